@@ -1,0 +1,10 @@
+// The process entry: turns argv into one run and returns its exit code.
+#pragma once
+
+namespace duvran::cli {
+
+struct Program {
+    static int Main(int argc, char** argv);
+};
+
+}  // namespace duvran::cli

@@ -1,0 +1,3 @@
+#include "cli/core/Program.h"
+
+int main(int argc, char** argv) { return duvran::cli::Program::Main(argc, argv); }
