@@ -1,0 +1,122 @@
+#include "platform/text/Numbers.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <locale.h>
+
+namespace duvran::text {
+
+std::string FormatDouble(double value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+    if (value == 0) return std::signbit(value) ? "-0" : "0";
+
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    std::string_view sci(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    bool negative = sci.front() == '-';
+    if (negative) sci.remove_prefix(1);
+    std::size_t e = sci.find('e');
+    std::string digits;
+    for (char c : sci.substr(0, e)) {
+        if (c != '.') digits.push_back(c);
+    }
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    int exponent = 0;
+    std::from_chars(sci.data() + e + 1 + (sci[e + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exponent);
+
+    std::string out = negative ? "-" : "";
+    int digitCount = static_cast<int>(digits.size());
+    int scale = exponent + 1;  // digits before the decimal point
+    int maxDigits = digitCount > 15 ? digitCount : 15;
+    if (scale > maxDigits || scale < -3) {
+        out += digits[0];
+        if (digitCount > 1) {
+            out += '.';
+            out.append(digits, 1);
+        }
+        out += 'E';
+        out += exponent < 0 ? '-' : '+';
+        int magnitude = exponent < 0 ? -exponent : exponent;
+        if (magnitude < 10) out += '0';
+        out += std::to_string(magnitude);
+        return out;
+    }
+    if (scale <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-scale), '0');
+        out += digits;
+    } else if (scale >= digitCount) {
+        out += digits;
+        out.append(static_cast<std::size_t>(scale - digitCount), '0');
+    } else {
+        out.append(digits, 0, static_cast<std::size_t>(scale));
+        out += '.';
+        out.append(digits, static_cast<std::size_t>(scale));
+    }
+    return out;
+}
+
+std::optional<double> ParseDouble(std::string_view text) {
+    std::size_t at = 0;
+    auto digitsFrom = [&](std::size_t& i) {
+        std::size_t start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        return i - start;
+    };
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    std::size_t whole = digitsFrom(at);
+    std::size_t fraction = 0;
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        fraction = digitsFrom(at);
+    }
+    if (whole == 0 && fraction == 0) return std::nullopt;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+        if (digitsFrom(at) == 0) return std::nullopt;
+    }
+    if (at != text.size()) return std::nullopt;
+
+    // strtod_l in the C locale rounds correctly and turns overflow into an infinity and underflow
+    // into zero, which is what the text means.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    std::string copy(text);
+    return strtod_l(copy.c_str(), nullptr, cLocale);
+}
+
+std::optional<std::int64_t> ParseInt64(std::string_view text, bool allowSign) {
+    bool negative = false;
+    if (allowSign && !text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return std::nullopt;
+    std::uint64_t magnitude = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+        if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
+        magnitude = magnitude * 10 + digit;
+    }
+    constexpr std::uint64_t kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (negative) {
+        if (magnitude > kMax + 1) return std::nullopt;
+        return magnitude == kMax + 1 ? std::numeric_limits<std::int64_t>::min()
+                                     : -static_cast<std::int64_t>(magnitude);
+    }
+    if (magnitude > kMax) return std::nullopt;
+    return static_cast<std::int64_t>(magnitude);
+}
+
+std::optional<std::int32_t> ParseInt32(std::string_view text, bool allowSign) {
+    auto value = ParseInt64(text, allowSign);
+    if (!value || *value < std::numeric_limits<std::int32_t>::min() || *value > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(*value);
+}
+
+}  // namespace duvran::text
