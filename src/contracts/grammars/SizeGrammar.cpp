@@ -19,7 +19,7 @@ std::optional<double> Multiplier(std::string_view unit) {
         std::string_view name;
         double multiplier;
     };
-    static constexpr std::array<Entry, 13> kUnits{{
+    static constexpr std::array<Entry, 14> kUnits{{
         {"", 1.0},
         {"B", 1.0},
         {"K", 1024.0},
@@ -33,9 +33,9 @@ std::optional<double> Multiplier(std::string_view unit) {
         {"GIB", 1073741824.0},
         {"T", 1099511627776.0},
         {"TB", 1099511627776.0},
+        {"TIB", 1099511627776.0},
     }};
     std::string upper = text::ToUpperInvariant(unit);
-    if (upper == "TIB") return 1099511627776.0;
     for (const auto& entry : kUnits) {
         if (entry.name == upper) return entry.multiplier;
     }
