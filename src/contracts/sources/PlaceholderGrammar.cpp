@@ -31,12 +31,11 @@ std::size_t IndexOfUnescaped(std::string_view text, std::string_view token, std:
     return npos;
 }
 
+// Searches back no further than `from`, so a long run of "}}" after one "{{" stays linear.
 std::size_t LastOpenBefore(std::string_view text, std::size_t close, std::size_t from) {
     if (close < from + 2) return npos;
-    for (std::size_t at = text.rfind("{{", close - 2); at != npos && at >= from;) {
-        if (!Escaped(text, at)) return at;
-        if (at == 0) break;
-        at = text.rfind("{{", at - 1);
+    for (std::size_t at = close - 1; at-- > from;) {
+        if (text[at] == '{' && text[at + 1] == '{' && !Escaped(text, at)) return at;
     }
     return npos;
 }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
+#include "contracts/sources/PlaceholderGrammar.h"
 #include "support/Corpus.h"
 
 namespace duvran::contracts {
@@ -35,6 +37,36 @@ TEST(CamelSourceText, KeepsLengthAndLineBreaksOfEveryCorpusSource) {
         }
     }
     EXPECT_GT(scanned, 300u);
+}
+
+// Texts made of the characters the scanners decide on, in every order: no scanner may run past
+// the text, lose its shape or fail, and the rules built on them must cope too.
+TEST(CamelSourceText, RandomTextsKeepTheirShape) {
+    static constexpr std::string_view kPieces[] = {" ", "\t", "\n", "\r", "\"", "'", "\\", "/", "*", "#", "!",
+                                                   "-", ":", "|", ">", "<", "{", "}", "[", "]", ",", "&",
+                                                   "a", "1", "0", "\xC3\xA9", "kamelet", "name", "<!--", "-->",
+                                                   "\"\"\"", "\xE3\x80\x80"};
+    std::mt19937 random(14);
+    std::uniform_int_distribution<std::size_t> piece(0, std::size(kPieces) - 1);
+    std::uniform_int_distribution<int> length(0, 60);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (int i = length(random); i > 0; --i) text += kPieces[piece(random)];
+        SCOPED_TRACE(text);
+        std::vector<std::int32_t> numbers(text.size());
+        ExpectSameShape(text, CamelSourceText::JavaStrings(text, numbers));
+        ExpectSameShape(text, CamelSourceText::JavaWithoutComments(text));
+        ExpectSameShape(text, CamelSourceText::PropertiesWithoutComments(text));
+        ExpectSameShape(text, CamelSourceText::XmlWithoutComments(text));
+        ExpectSameShape(text, CamelSourceText::CamelYamlText(text));
+        for (const char* path : {"r.yaml", "R.java", "r.xml"}) {
+            PlaceholderGrammar::File file{path, text};
+            PlaceholderGrammar::PlaceholdersOf({&file, 1});
+            PlaceholderGrammar::KameletReferencesOf({&file, 1});
+            PlaceholderGrammar::PropertyReferencesOf({&file, 1});
+            PlaceholderGrammar::Classify(path, text, {}, {});
+        }
+    }
 }
 
 TEST(CamelSourceText, EmptyInputGivesEmptyOutput) {
