@@ -12,7 +12,9 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // Blanks out[from, to) but keeps every line feed, so the output keeps its lines.
 std::size_t Blank(std::string_view text, std::string& out, std::size_t from, std::size_t to) {
@@ -116,7 +118,9 @@ bool CanStartScalar(std::string_view text, std::size_t lineStart, std::size_t po
     }
 }
 
-bool IsBlockHeaderChar(char c) { return c == '+' || c == '-' || (c >= '1' && c <= '9'); }
+bool IsBlockHeaderChar(char c) {
+    return c == '+' || c == '-' || (c >= '1' && c <= '9');
+}
 
 std::string_view TrimBlanksEnd(std::string_view text) {
     while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
@@ -255,8 +259,8 @@ std::string CamelSourceText::XmlWithoutComments(std::string_view text) {
 std::string CamelSourceText::CamelYamlText(std::string_view text) {
     std::string out(text);
     const std::size_t n = text.size();
-    char quote = 0;              // the quote still open from an earlier line
-    std::size_t block = npos;    // the parent column of an open block scalar
+    char quote = 0;            // the quote still open from an earlier line
+    std::size_t block = npos;  // the parent column of an open block scalar
     std::size_t lineStart = 0;
     for (;;) {
         std::size_t lineEnd = text.find('\n', lineStart);
@@ -274,12 +278,16 @@ std::string CamelSourceText::CamelYamlText(std::string_view text) {
             for (std::size_t p = lineStart; p < lineEnd; ++p) {
                 char c = text[p];
                 if (quote == '"') {
-                    if (c == '"') quote = 0;
-                    else if (c == '\\') ++p;
+                    if (c == '"')
+                        quote = 0;
+                    else if (c == '\\')
+                        ++p;
                 } else if (quote == '\'') {
                     if (c != '\'') continue;
-                    if (p + 1 < lineEnd && text[p + 1] == '\'') ++p;
-                    else quote = 0;
+                    if (p + 1 < lineEnd && text[p + 1] == '\'')
+                        ++p;
+                    else
+                        quote = 0;
                 } else if (c == '"' || c == '\'') {
                     if (CanStartScalar(text, lineStart, p)) quote = c;
                 } else if (c == '#' && (p == lineStart || IsBlank(text[p - 1]))) {
@@ -310,7 +318,8 @@ std::optional<char32_t> CamelSourceText::PreviousVisible(std::string_view text, 
     std::size_t p = std::min(position, text.size());
     while (p > 0) {
         std::size_t start = p - 1;
-        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 && p - start < 4) --start;
+        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 && p - start < 4)
+            --start;
         std::size_t at = start;
         char32_t cp = text::NextCodePoint(text, at);
         if (at != p) {

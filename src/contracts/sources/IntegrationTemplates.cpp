@@ -7,11 +7,12 @@ namespace duvran::contracts {
 namespace {
 
 constexpr std::array<std::string_view, 7> kIntegrationKinds = {
-    "integration", "mft", "schedule", "event-source", "event-channel", "event-subscription", "change-tracking"};
+    "integration",    "mft", "schedule", "event-source", "event-channel", "event-subscription",
+    "change-tracking"};
 
 constexpr std::array<std::string_view, 9> kTemplateNames = {
-    "integration",   "http-endpoint",      "mft", "schedule", "event-source",
-    "event-channel", "event-subscription", "change-tracking", "api"};
+    "integration",        "http-endpoint",   "mft", "schedule", "event-source", "event-channel",
+    "event-subscription", "change-tracking", "api"};
 
 // Harmless example addresses: the manifest's commented variable default, the commented SFTP
 // source, an integration on a site, and where a new API proxies until its address variable is set.
@@ -22,31 +23,25 @@ constexpr std::string_view kTestApiAddress = "https://httpbin.org/anything";
 
 // The templates mark what is filled in with @word@; everything else is the text as written.
 
-constexpr std::string_view kRoute = R"(- route:
+constexpr std::string_view kTimerFrom = R"(- route:
     id: @name@
     from:
       uri: timer
       parameters:
         timerName: tick
         period: 5000
-      steps:
-        - setBody:
-            expression:
-              constant:
-                expression: "{{message}}"
-        - to:
-            uri: log
-            parameters:
-              loggerName: @name@
 )";
 
-constexpr std::string_view kHttpEndpointRoute = R"(- route:
+constexpr std::string_view kHttpEndpointFrom = R"(- route:
     id: @name@
     from:
       uri: platform-http
       parameters:
         path: /@name@
-      steps:
+)";
+
+// The steps both integration templates share: the message property logged under the route's name.
+constexpr std::string_view kSteps = R"(      steps:
         - setBody:
             expression:
               constant:
@@ -100,7 +95,8 @@ constexpr std::string_view kEventSourceSpec =
   type: timer
   parameters: { period: 60000, message: "hello from @name@" })";
 
-constexpr std::string_view kEventChannelSpec = R"(  # Where each event is also delivered: log writes it to the log.
+constexpr std::string_view kEventChannelSpec =
+    R"(  # Where each event is also delivered: log writes it to the log.
   # Leave type out to only keep the events for the integrations that read them.
   type: log
   retention: 30d)";
@@ -230,36 +226,47 @@ std::string Fill(std::string_view layout, std::initializer_list<Value> values) {
 
 }  // namespace
 
-std::span<const std::string_view> IntegrationTemplates::IntegrationKinds() { return kIntegrationKinds; }
+std::span<const std::string_view> IntegrationTemplates::IntegrationKinds() {
+    return kIntegrationKinds;
+}
 
-std::span<const std::string_view> IntegrationTemplates::TemplateNames() { return kTemplateNames; }
+std::span<const std::string_view> IntegrationTemplates::TemplateNames() {
+    return kTemplateNames;
+}
 
-std::string IntegrationTemplates::Route(std::string_view name) { return Fill(kRoute, {{"name", name}}); }
+std::string IntegrationTemplates::Route(std::string_view name) {
+    return Fill(std::string(kTimerFrom).append(kSteps), {{"name", name}});
+}
 
 std::string IntegrationTemplates::HttpEndpointRoute(std::string_view name) {
-    return Fill(kHttpEndpointRoute, {{"name", name}});
+    return Fill(std::string(kHttpEndpointFrom).append(kSteps), {{"name", name}});
 }
 
 std::string IntegrationTemplates::Manifest(std::string_view name, std::string_view camelVersion,
                                            std::string_view fallbackLine) {
-    std::string versionLine = camelVersion.empty()
-                                  ? "# camelVersion: \"" + std::string(fallbackLine) + "\""
-                                  : "camelVersion: \"" + std::string(camelVersion) + "\"";
+    std::string versionLine = camelVersion.empty() ? "# camelVersion: \"" + std::string(fallbackLine) + "\""
+                                                   : "camelVersion: \"" + std::string(camelVersion) + "\"";
     return Fill(kManifest, {{"name", name}, {"camel-version", versionLine}, {"erp-address", kErpAddress}});
 }
 
-std::string IntegrationTemplates::Document(std::string_view kind, std::string_view name, std::string_view project) {
+std::string IntegrationTemplates::Document(std::string_view kind, std::string_view name,
+                                           std::string_view project) {
     std::string spec = Spec(kind, name);
     return Fill(kDocument, {{"kind", kind}, {"name", name}, {"project", project}, {"spec", spec}});
 }
 
 std::string IntegrationTemplates::Spec(std::string_view kind, std::string_view name) {
     std::string_view layout = kChangeTrackingSpec;
-    if (kind == "mft") layout = kMftSpec;
-    else if (kind == "schedule") layout = kScheduleSpec;
-    else if (kind == "event-source") layout = kEventSourceSpec;
-    else if (kind == "event-channel") layout = kEventChannelSpec;
-    else if (kind == "event-subscription") layout = kEventSubscriptionSpec;
+    if (kind == "mft")
+        layout = kMftSpec;
+    else if (kind == "schedule")
+        layout = kScheduleSpec;
+    else if (kind == "event-source")
+        layout = kEventSourceSpec;
+    else if (kind == "event-channel")
+        layout = kEventChannelSpec;
+    else if (kind == "event-subscription")
+        layout = kEventSubscriptionSpec;
     return Fill(layout, {{"name", name}, {"sftp-host", kSftpHost}});
 }
 

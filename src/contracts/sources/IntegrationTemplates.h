@@ -22,7 +22,8 @@ struct IntegrationTemplates {
     static std::string Route(std::string_view name);
     static std::string HttpEndpointRoute(std::string_view name);
     // "integration.yaml": camelVersion is set when given, else shown commented with the fallback line.
-    static std::string Manifest(std::string_view name, std::string_view camelVersion, std::string_view fallbackLine);
+    static std::string Manifest(std::string_view name, std::string_view camelVersion,
+                                std::string_view fallbackLine);
     static std::string Document(std::string_view kind, std::string_view name, std::string_view project);
     // The spec lines of a kind, without a final line feed; an unknown kind gets change-tracking's.
     static std::string Spec(std::string_view kind, std::string_view name);

@@ -15,9 +15,9 @@ namespace {
 constexpr std::size_t npos = std::string_view::npos;
 
 constexpr std::array<std::string_view, 19> kFunctionPrefixes = {
-    "env",       "sys",   "service", "service.host", "service.port",  "boolean",       "bean",
-    "ref",       "aws",   "gcp",     "azure",        "hashicorp",     "ibm",           "cyberark",
-    "spring-config", "secret", "secret-binary", "configmap", "configmap-binary"};
+    "env",           "sys",    "service",       "service.host", "service.port",    "boolean", "bean",
+    "ref",           "aws",    "gcp",           "azure",        "hashicorp",       "ibm",     "cyberark",
+    "spring-config", "secret", "secret-binary", "configmap",    "configmap-binary"};
 
 // One backslash before "{{" or "}}" escapes it; two do not.
 bool Escaped(std::string_view text, std::size_t at) {
@@ -173,8 +173,7 @@ std::optional<std::string_view> CamelBlockName(std::string_view t, std::size_t i
         std::string_view line = t.substr(pos, (lineEnd == npos ? t.size() : lineEnd) - pos);
         while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         std::size_t indent = line.find_first_not_of(' ');
-        bool passed = indent == npos || line[indent] == '#' ||
-                      line.find_first_not_of(" \t") == npos;
+        bool passed = indent == npos || line[indent] == '#' || line.find_first_not_of(" \t") == npos;
         if (!passed) {
             if (indent <= column) return std::nullopt;
             if (childIndent == npos) childIndent = indent;
@@ -217,7 +216,9 @@ std::optional<std::string_view> CamelReferenceAt(std::string_view t, std::size_t
 
 }  // namespace
 
-std::span<const std::string_view> PlaceholderGrammar::FunctionPrefixes() { return kFunctionPrefixes; }
+std::span<const std::string_view> PlaceholderGrammar::FunctionPrefixes() {
+    return kFunctionPrefixes;
+}
 
 bool PlaceholderGrammar::TryRead(std::string_view inner, std::optional<std::string_view>& name) {
     name.reset();
@@ -322,7 +323,7 @@ std::vector<std::string> PlaceholderGrammar::KameletReferencesOf(std::span<const
     for (const File& file : files) {
         if (file.Text.empty()) continue;
         std::string t = CamelSourceText::IsJava(file.Path) ? CamelSourceText::JavaWithoutComments(file.Text)
-                                                            : CamelSourceText::CamelText(file.Path, file.Text);
+                                                           : CamelSourceText::CamelText(file.Path, file.Text);
         for (std::size_t i = t.find("kamelet"); i != npos; i = t.find("kamelet", i + 7)) {
             auto name = CamelReferenceAt(t, i);
             // source and sink are a kamelet's own endpoints, not kamelets.
@@ -389,7 +390,8 @@ std::vector<PlaceholderFinding> PlaceholderGrammar::Classify(std::string_view pa
                             where + " refers to '" + innerText +
                                 "', which can't be a variable or secret name, so only a properties file of "
                                 "the integration can give it a value. Without one, Camel fails at start with "
-                                "'Property with key [" + innerText + "] not found'."});
+                                "'Property with key [" +
+                                innerText + "] not found'."});
     });
     return findings;
 }

@@ -9,14 +9,22 @@ namespace duvran::contracts {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\f'; }
-bool IsBreak(char c) { return c == '\n' || c == '\r'; }
-bool IsCommentStart(char c) { return c == '#' || c == '!'; }
-bool IsSeparator(char c) { return c == '=' || c == ':'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\f';
+}
+bool IsBreak(char c) {
+    return c == '\n' || c == '\r';
+}
+bool IsCommentStart(char c) {
+    return c == '#' || c == '!';
+}
+bool IsSeparator(char c) {
+    return c == '=' || c == ':';
+}
 
 // Walks the text one logical line at a time, counting line breaks (CR LF is one).
 class LineReader {
-public:
+  public:
     explicit LineReader(std::string_view text) : text_(text) {}
 
     bool AtEnd() const { return at_ >= text_.size(); }
@@ -58,7 +66,7 @@ public:
         }
     }
 
-private:
+  private:
     static std::optional<std::string> NoneIfEmpty(std::string text) {
         if (text.empty()) return std::nullopt;
         return text;
@@ -123,11 +131,21 @@ std::string Unescape(std::string_view text) {
         char next = text[i + 1];
         if (next != 'u') {
             switch (next) {
-                case 't': out.push_back('\t'); break;
-                case 'n': out.push_back('\n'); break;
-                case 'r': out.push_back('\r'); break;
-                case 'f': out.push_back('\f'); break;
-                default: out.push_back(next); break;
+                case 't':
+                    out.push_back('\t');
+                    break;
+                case 'n':
+                    out.push_back('\n');
+                    break;
+                case 'r':
+                    out.push_back('\r');
+                    break;
+                case 'f':
+                    out.push_back('\f');
+                    break;
+                default:
+                    out.push_back(next);
+                    break;
             }
             i += 2;
             continue;
@@ -143,7 +161,8 @@ std::string Unescape(std::string_view text) {
         if (unit >= 0xD800 && unit <= 0xDBFF) {
             int low = UnicodeEscapeAt(text, i);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
+                cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                     (static_cast<char32_t>(low) - 0xDC00);
                 i += 6;
             } else {
                 cp = text::kReplacement;
@@ -194,8 +213,8 @@ void AppendUnicodeEscape(std::string& out, unsigned unit) {
     for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(unit >> shift) & 0xF]);
 }
 
-constexpr std::array<std::string_view, 4> kLevels = {"integration-secret:", "integration-variable:", "secret:",
-                                                     "variable:"};
+constexpr std::array<std::string_view, 4> kLevels = {
+    "integration-secret:", "integration-variable:", "secret:", "variable:"};
 
 }  // namespace
 
@@ -225,11 +244,21 @@ std::string PropertiesText::Escape(std::string_view text, bool isKey) {
     for (std::size_t at = 0; at < text.size();) {
         char32_t cp = text::NextCodePoint(text, at);
         switch (cp) {
-            case U'\t': out += "\\t"; break;
-            case U'\n': out += "\\n"; break;
-            case U'\f': out += "\\f"; break;
-            case U'\r': out += "\\r"; break;
-            case U' ': out += isKey || leading ? "\\ " : " "; break;
+            case U'\t':
+                out += "\\t";
+                break;
+            case U'\n':
+                out += "\\n";
+                break;
+            case U'\f':
+                out += "\\f";
+                break;
+            case U'\r':
+                out += "\\r";
+                break;
+            case U' ':
+                out += isKey || leading ? "\\ " : " ";
+                break;
             case U'!':
             case U'#':
             case U':':
@@ -237,7 +266,9 @@ std::string PropertiesText::Escape(std::string_view text, bool isKey) {
                 if (isKey) out.push_back('\\');
                 out.push_back(static_cast<char>(cp));
                 break;
-            case U'\\': out += "\\\\"; break;
+            case U'\\':
+                out += "\\\\";
+                break;
             default:
                 if (cp < 0x20 || cp > 0x7E) {
                     if (cp >= 0x10000) {

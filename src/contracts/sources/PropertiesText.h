@@ -13,8 +13,8 @@
 namespace duvran::contracts {
 
 struct PropertyEntry {
-    std::string Key;    // unescaped
-    std::string Value;  // unescaped; "" when none
+    std::string Key;        // unescaped
+    std::string Value;      // unescaped; "" when none
     std::int32_t Line = 0;  // where the entry's logical line begins, from 1
 
     bool operator==(const PropertyEntry&) const = default;

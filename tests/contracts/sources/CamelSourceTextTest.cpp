@@ -23,12 +23,19 @@ void ExpectSameShape(std::string_view input, std::string_view output) {
     }
 }
 
+struct ScanCase {
+    const char* name;
+    const char* input;
+    const char* expected;
+};
+
 TEST(CamelSourceText, KeepsLengthAndLineBreaksOfEveryCorpusSource) {
     std::size_t scanned = 0;
     for (const char* folder : {"camel-routes", "kamelets"}) {
         for (const auto& path : testing::CorpusFiles(folder)) {
             std::string ext = path.extension().string();
-            if (ext != ".yaml" && ext != ".yml" && ext != ".java" && ext != ".xml" && ext != ".properties") continue;
+            if (ext != ".yaml" && ext != ".yml" && ext != ".java" && ext != ".xml" && ext != ".properties")
+                continue;
             SCOPED_TRACE(path.string());
             std::string text = testing::ReadFile(path);
             ExpectSameShape(text, CamelSourceText::CamelText(path.string(), text));
@@ -42,10 +49,10 @@ TEST(CamelSourceText, KeepsLengthAndLineBreaksOfEveryCorpusSource) {
 // Texts made of the characters the scanners decide on, in every order: no scanner may run past
 // the text, lose its shape or fail, and the rules built on them must cope too.
 TEST(CamelSourceText, RandomTextsKeepTheirShape) {
-    static constexpr std::string_view kPieces[] = {" ", "\t", "\n", "\r", "\"", "'", "\\", "/", "*", "#", "!",
-                                                   "-", ":", "|", ">", "<", "{", "}", "[", "]", ",", "&",
-                                                   "a", "1", "0", "\xC3\xA9", "kamelet", "name", "<!--", "-->",
-                                                   "\"\"\"", "\xE3\x80\x80"};
+    static constexpr std::string_view kPieces[] = {
+        " ", "\t", "\n", "\r",       "\"",      "'",    "\\",   "/",   "*",      "#",           "!",
+        "-", ":",  "|",  ">",        "<",       "{",    "}",    "[",   "]",      ",",           "&",
+        "a", "1",  "0",  "\xC3\xA9", "kamelet", "name", "<!--", "-->", "\"\"\"", "\xE3\x80\x80"};
     std::mt19937 random(14);
     std::uniform_int_distribution<std::size_t> piece(0, std::size(kPieces) - 1);
     std::uniform_int_distribution<int> length(0, 60);
@@ -90,13 +97,9 @@ TEST(CamelSourceText, ChoosesTheScannerByPathIgnoringCase) {
 }
 
 TEST(CamelSourceText, YamlBlanksCommentsOnly) {
-    struct Case {
-        const char* name;
-        const char* input;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"single-quoted value with an escaped quote and a hash", "key: 'it''s # here'", "key: 'it''s # here'"},
+    const ScanCase cases[] = {
+        {"single-quoted value with an escaped quote and a hash", "key: 'it''s # here'",
+         "key: 'it''s # here'"},
         {"apostrophe inside a plain scalar opens no quote", "text: it's # note", "text: it's       "},
         {"hash without a space before it", "a: b#c", "a: b#c"},
         {"comment line and end-of-line comment", "# top\na: 1 # one\n", "     \na: 1      \n"},
@@ -115,19 +118,14 @@ TEST(CamelSourceText, YamlBlanksCommentsOnly) {
         {"carriage returns stay outside comments", "a: 1 # x\r\nb: 2\r\n", "a: 1     \nb: 2\r\n"},
         {"unterminated quote runs to the end", "k: 'a\n# b", "k: 'a\n# b"},
     };
-    for (const Case& c : cases) {
+    for (const ScanCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CamelSourceText::CamelYamlText(c.input), c.expected);
     }
 }
 
 TEST(CamelSourceText, JavaStringsKeepsOnlyLiteralContentsAndNumbersThem) {
-    struct Case {
-        const char* name;
-        const char* input;
-        const char* expected;
-    };
-    const Case cases[] = {
+    const ScanCase cases[] = {
         {"slashes inside a literal", "s = \"a//b\"; // \"c\"", "     a//b         "},
         {"quote inside a line comment opens nothing", "// it's \"x\"\nf(\"y\");", "           \n   y   "},
         {"escaped quote does not end a literal", "\"a\\\"b\" + x", " a\\\"b     "},
@@ -137,7 +135,7 @@ TEST(CamelSourceText, JavaStringsKeepsOnlyLiteralContentsAndNumbersThem) {
         {"text block keeps its lines", "s = \"\"\"\n  {{x}}\n  \"\"\";", "       \n  {{x}}\n      "},
         {"unterminated block comment", "a /* \"b\"\n", "        \n"},
     };
-    for (const Case& c : cases) {
+    for (const ScanCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::string input = c.input;
         std::vector<std::int32_t> numbers(input.size());
@@ -148,8 +146,8 @@ TEST(CamelSourceText, JavaStringsKeepsOnlyLiteralContentsAndNumbersThem) {
     std::vector<std::int32_t> numbers(code.size());
     CamelSourceText::JavaStrings(code, numbers);
     std::vector<std::int32_t> expected(code.size(), 0);
-    expected[3] = 1;                      // the character literal keeps its mark
-    expected[8] = expected[9] = 2;        // "ab"
+    expected[3] = 1;                                 // the character literal keeps its mark
+    expected[8] = expected[9] = 2;                   // "ab"
     expected[16] = expected[17] = expected[18] = 3;  // the text block's line break and "cd"
     EXPECT_EQ(numbers, expected);
 }

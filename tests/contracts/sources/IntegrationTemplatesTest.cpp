@@ -11,7 +11,8 @@ namespace duvran::contracts {
 namespace {
 
 std::string Golden(const std::string& name) {
-    return testing::ReadFile(std::string(DUVRAN_SOURCE_DIR) + "/tests/contracts/sources/IntegrationTemplates/" + name);
+    return testing::ReadFile(std::string(DUVRAN_SOURCE_DIR) +
+                             "/tests/contracts/sources/IntegrationTemplates/" + name);
 }
 
 TEST(IntegrationTemplates, EveryTemplateMatchesItsGoldenFile) {
@@ -48,8 +49,10 @@ TEST(IntegrationTemplates, ManifestCamelVersionLine) {
         std::size_t start = text.find('\n') + 1;
         return text.substr(start, text.find('\n', start) - start);
     };
-    EXPECT_EQ(secondLine(IntegrationTemplates::Manifest("orders", "", "4.22.x")), "# camelVersion: \"4.22.x\"");
-    EXPECT_EQ(secondLine(IntegrationTemplates::Manifest("orders", "4.18.1", "4.22.x")), "camelVersion: \"4.18.1\"");
+    EXPECT_EQ(secondLine(IntegrationTemplates::Manifest("orders", "", "4.22.x")),
+              "# camelVersion: \"4.22.x\"");
+    EXPECT_EQ(secondLine(IntegrationTemplates::Manifest("orders", "4.18.1", "4.22.x")),
+              "camelVersion: \"4.18.1\"");
 }
 
 TEST(IntegrationTemplates, RoutesReadTheMessageProperty) {
@@ -65,17 +68,18 @@ TEST(IntegrationTemplates, RoutesReadTheMessageProperty) {
 TEST(IntegrationTemplates, SpecsByKind) {
     std::string channel = IntegrationTemplates::Document("event-channel", "x", "p");
     EXPECT_EQ(channel.substr(channel.find("spec:")).find('x'), std::string::npos);
-    EXPECT_TRUE(IntegrationTemplates::Document("change-tracking", "erp", "p").ends_with("\n  channel: erp-changes\n"));
-    EXPECT_EQ(IntegrationTemplates::Spec("integration", "erp"), IntegrationTemplates::Spec("change-tracking", "erp"));
+    EXPECT_TRUE(IntegrationTemplates::Document("change-tracking", "erp", "p")
+                    .ends_with("\n  channel: erp-changes\n"));
+    EXPECT_EQ(IntegrationTemplates::Spec("integration", "erp"),
+              IntegrationTemplates::Spec("change-tracking", "erp"));
     EXPECT_FALSE(IntegrationTemplates::Spec("schedule", "n").ends_with("\n"));
     // Names go in as they are, even when they look like the template's own markers.
     EXPECT_TRUE(IntegrationTemplates::Route("@name@").ends_with("loggerName: @name@\n"));
 }
 
 TEST(IntegrationTemplates, TemplateAndKindNames) {
-    const std::vector<std::string_view> kinds = {"integration",   "mft",
-                                                 "schedule",      "event-source",
-                                                 "event-channel", "event-subscription",
+    const std::vector<std::string_view> kinds = {"integration",    "mft",           "schedule",
+                                                 "event-source",   "event-channel", "event-subscription",
                                                  "change-tracking"};
     auto actualKinds = IntegrationTemplates::IntegrationKinds();
     EXPECT_TRUE(std::ranges::equal(actualKinds, kinds));

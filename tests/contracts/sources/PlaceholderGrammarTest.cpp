@@ -10,14 +10,23 @@ namespace {
 using Names = std::vector<std::string>;
 using File = PlaceholderGrammar::File;
 
-Names PlaceholdersOf(std::vector<File> files) { return PlaceholderGrammar::PlaceholdersOf(files); }
-Names KameletsOf(std::string_view path, std::string_view text) {
-    File file{path, text};
-    return PlaceholderGrammar::KameletReferencesOf({&file, 1});
+Names PlaceholdersOf(std::vector<File> files) {
+    return PlaceholderGrammar::PlaceholdersOf(files);
 }
-Names PropertyReferencesOf(std::string_view path, std::string_view text) {
-    File file{path, text};
-    return PlaceholderGrammar::PropertyReferencesOf({&file, 1});
+// A rule's names for one file at a time.
+struct SourceCase {
+    const char* name;
+    const char* path;
+    const char* text;
+    Names expected;
+};
+
+void ExpectNames(Names (*rule)(std::span<const File>), std::span<const SourceCase> cases) {
+    for (const SourceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        File file{c.path, c.text};
+        EXPECT_EQ(rule({&file, 1}), c.expected);
+    }
 }
 
 TEST(PlaceholderGrammar, TryReadTellsNamesFunctionsAndRefusals) {
@@ -50,14 +59,10 @@ TEST(PlaceholderGrammar, TryReadTellsNamesFunctionsAndRefusals) {
 }
 
 TEST(PlaceholderGrammar, PlaceholdersOfFindsNamesAsCamelReadsThem) {
-    struct Case {
-        const char* name;
-        const char* path;
-        const char* text;
-        Names expected;
-    };
-    const Case cases[] = {
-        {"plain, optional and default forms", "r.yaml", "a: {{db.url}} {{?db.url}} {{db.url:jdbc:h2:mem}}",
+    const SourceCase cases[] = {
+        {"plain, optional and default forms",
+         "r.yaml",
+         "a: {{db.url}} {{?db.url}} {{db.url:jdbc:h2:mem}}",
          {"db.url"}},
         {"functions give nothing", "r.yaml", "a: {{env:HOME}} {{sys:user.home}}", {}},
         {"a bare function word is a name", "r.yaml", "a: {{env}}", {"env"}},
@@ -76,10 +81,7 @@ TEST(PlaceholderGrammar, PlaceholdersOfFindsNamesAsCamelReadsThem) {
         {"other files as they stand", "notes.txt", "# {{a}}", {"a"}},
         {"ordinal order, distinct", "r.yaml", "{{b}} {{B}} {{a}} {{b}}", {"B", "a", "b"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(PlaceholdersOf({{c.path, c.text}}), c.expected);
-    }
+    ExpectNames(PlaceholderGrammar::PlaceholdersOf, cases);
     EXPECT_EQ(PlaceholdersOf({{"empty.yaml", ""}, {"r.yaml", "{{a}}"}}), Names{"a"});
 }
 
@@ -101,23 +103,27 @@ TEST(PlaceholderGrammar, TemplateParametersAreHiddenInTheirOwnFileOnly) {
 
     EXPECT_EQ(PlaceholderGrammar::TemplateParameters("t.yaml", "", yamlTemplate),
               (std::set<std::string, std::less<>>{"greeting"}));
-    EXPECT_EQ(PlaceholdersOf({{"t.xml", "<routeTemplate><templateParameter name='p'/>"
-                                        "<from uri=\"{{p}}:{{q}}\"/></routeTemplate>"}}),
+    EXPECT_EQ(PlaceholdersOf({{"t.xml",
+                               "<routeTemplate><templateParameter name='p'/>"
+                               "<from uri=\"{{p}}:{{q}}\"/></routeTemplate>"}}),
               Names{"q"});
-    EXPECT_EQ(PlaceholdersOf({{"T.java", "routeTemplate(\"t\").templateParameter(\"p\")\n"
-                                         "  .from(\"timer:{{p}}\").to(\"{{q}}\");\n"
-                                         "// templateParameter(\"q\")"}}),
+    EXPECT_EQ(PlaceholdersOf({{"T.java",
+                               "routeTemplate(\"t\").templateParameter(\"p\")\n"
+                               "  .from(\"timer:{{p}}\").to(\"{{q}}\");\n"
+                               "// templateParameter(\"q\")"}}),
               Names{"q"});
 }
 
 TEST(PlaceholderGrammar, ClassifyWordsEachFinding) {
-    const char* text = "- route:\n    from:\n      uri: \"{{ db.url }}\"\n      x: \"{{}}\" {{my name}}\n"
-                       "      y: {{my name:x}} {{?my name}} {{ok}} {{declared name}}\n";
+    const char* text =
+        "- route:\n    from:\n      uri: \"{{ db.url }}\"\n      x: \"{{}}\" {{my name}}\n"
+        "      y: {{my name:x}} {{?my name}} {{ok}} {{declared name}}\n";
     std::vector<std::string> declared = {"declared name"};
     auto findings = PlaceholderGrammar::Classify("r.yaml", text, declared, {});
     std::vector<PlaceholderFinding> expected = {
         {3, "{{ db.url }}", true,
-         "'{{ db.url }}' in 'r.yaml' line 3 has spaces around ' db.url '. Remove the spaces between the braces "
+         "'{{ db.url }}' in 'r.yaml' line 3 has spaces around ' db.url '. Remove the spaces between the "
+         "braces "
          "and the name."},
         {4, "{{}}", true, "'{{}}' in 'r.yaml' line 4 is empty. Write a name between the braces."},
         {4, "{{my name}}", false,
@@ -141,7 +147,8 @@ std::vector<std::string> DeclaredProperties(std::string_view text) {
     at = text.find('\n', at + 1);
     while (at != std::string_view::npos && at + 1 < text.size()) {
         std::size_t end = text.find('\n', at + 1);
-        std::string_view line = text.substr(at + 1, (end == std::string_view::npos ? text.size() : end) - at - 1);
+        std::string_view line =
+            text.substr(at + 1, (end == std::string_view::npos ? text.size() : end) - at - 1);
         at = end;
         std::size_t indent = line.find_first_not_of(' ');
         if (indent == std::string_view::npos) continue;
@@ -158,28 +165,29 @@ TEST(PlaceholderGrammar, CorpusKameletsGiveNoRefusedFinding) {
         SCOPED_TRACE(path.string());
         std::string text = testing::ReadFile(path);
         auto declared = DeclaredProperties(text);
-        for (const auto& finding : PlaceholderGrammar::Classify(path.filename().string(), text, declared, {})) {
+        for (const auto& finding :
+             PlaceholderGrammar::Classify(path.filename().string(), text, declared, {})) {
             EXPECT_FALSE(finding.Refused) << finding.Message;
         }
     }
 }
 
 TEST(PlaceholderGrammar, KameletReferencesInEveryForm) {
-    struct Case {
-        const char* name;
-        const char* path;
-        const char* text;
-        Names expected;
-    };
-    const Case cases[] = {
+    const SourceCase cases[] = {
         {"URI form", "r.yaml", "- from:\n    uri: kamelet:my-source?period=1", {"my-source"}},
-        {"block step form", "r.yaml", "steps:\n  - kamelet:\n      # comment\n\n      name: my-source\n",
+        {"block step form",
+         "r.yaml",
+         "steps:\n  - kamelet:\n      # comment\n\n      name: my-source\n",
          {"my-source"}},
-        {"block step with the name deeper than the children", "r.yaml",
-         "- kamelet:\n    properties:\n      name: x\n    name: 'my-source'\n", {"my-source"}},
+        {"block step with the name deeper than the children",
+         "r.yaml",
+         "- kamelet:\n    properties:\n      name: x\n    name: 'my-source'\n",
+         {"my-source"}},
         {"block step without a name", "r.yaml", "- kamelet:\nname: x\n", {}},
         {"flow form", "r.yaml", "- kamelet: {name: my-source}", {"my-source"}},
-        {"flow form with nested name", "r.yaml", "- kamelet: {properties: {name: x}, name: \"my-source\"}",
+        {"flow form with nested name",
+         "r.yaml",
+         "- kamelet: {properties: {name: x}, name: \"my-source\"}",
          {"my-source"}},
         {"flow form without a name", "r.yaml", "- kamelet: {properties: {name: x}}\nname: y", {}},
         {"value form", "r.yaml", "- to:\n    kamelet: \"my-sink-x\"", {"my-sink-x"}},
@@ -191,20 +199,11 @@ TEST(PlaceholderGrammar, KameletReferencesInEveryForm) {
         {"call that is not a step", "R.java", "kamelet(\"x\"); a.mykamelet(\"y\");", {}},
         {"YAML comment", "r.yaml", "# uri: kamelet:x", {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(KameletsOf(c.path, c.text), c.expected);
-    }
+    ExpectNames(PlaceholderGrammar::KameletReferencesOf, cases);
 }
 
 TEST(PlaceholderGrammar, PropertyReferencesFromFunctionsAndJavaReads) {
-    struct Case {
-        const char* name;
-        const char* path;
-        const char* text;
-        Names expected;
-    };
-    const Case cases[] = {
+    const SourceCase cases[] = {
         {"properties function", "r.yaml", "x: ${properties:a}", {"a"}},
         {"propertiesExist with negation", "r.yaml", "x: ${propertiesExist:!b}", {"b"}},
         {"function inside a property function", "r.yaml", "x: ${properties:env:X}", {}},
@@ -215,10 +214,7 @@ TEST(PlaceholderGrammar, PropertyReferencesFromFunctionsAndJavaReads) {
         {"Java comment", "R.java", "// resolveProperty(\"g\")", {}},
         {"invalid name", "R.java", "resolveProperty(\"my name\")", {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(PropertyReferencesOf(c.path, c.text), c.expected);
-    }
+    ExpectNames(PlaceholderGrammar::PropertyReferencesOf, cases);
     EXPECT_EQ(PlaceholderGrammar::PropertyInjectName(" value = \"x\""), "x");
     EXPECT_EQ(PlaceholderGrammar::PropertyInjectName("defaultValue = \"1\""), std::nullopt);
 }
@@ -229,10 +225,11 @@ TEST(PlaceholderGrammar, PlaceholdersOfPlainTexts) {
 }
 
 TEST(PlaceholderGrammar, NameRefusal) {
-    EXPECT_EQ(PlaceholderGrammar::NameRefusal("my name"),
-              "'my name' isn't a variable or secret name the platform can use. A variable or secret name can use "
-              "only letters (A-Z, a-z), digits, '.', '_' and '-'. It must start with a letter or digit and have "
-              "at most 200 characters.");
+    EXPECT_EQ(
+        PlaceholderGrammar::NameRefusal("my name"),
+        "'my name' isn't a variable or secret name the platform can use. A variable or secret name can use "
+        "only letters (A-Z, a-z), digits, '.', '_' and '-'. It must start with a letter or digit and have "
+        "at most 200 characters.");
 }
 
 }  // namespace
