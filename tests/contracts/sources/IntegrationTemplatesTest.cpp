@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "contracts/sources/CamelSourceFiles.h"
+
 #include <algorithm>
 
 #include "contracts/sources/PlaceholderGrammar.h"
@@ -61,6 +63,7 @@ TEST(IntegrationTemplates, RoutesReadTheMessageProperty) {
         PlaceholderGrammar::File file{"orders.camel.yaml", route};
         EXPECT_EQ(PlaceholderGrammar::PlaceholdersOf({&file, 1}), std::vector<std::string>{"message"});
         EXPECT_TRUE(route.starts_with("- route:\n"));
+        EXPECT_EQ(CamelSourceFiles::RoleOf("orders.camel.yaml", route), CamelFileRole::Route);
     }
     EXPECT_EQ(IntegrationTemplates::ApplicationProperties, "message=hello from duvran\n");
 }
