@@ -182,6 +182,13 @@ void Writer::String(std::string_view text) {
     Quoted(text);
 }
 
+void Writer::VerbatimString(std::string_view text) {
+    BeforeValue();
+    out_ += '"';
+    out_ += text;
+    out_ += '"';
+}
+
 void Writer::Write(const Value& value) {
     switch (value.GetKind()) {
         case Value::Kind::Undefined:

@@ -53,6 +53,9 @@ public:
     // A number's JSON text, written as it is.
     void NumberText(std::string_view text);
     void String(std::string_view text);
+    // A text the caller knows to need no escaping in either mode (the printable ASCII of dates and
+    // Base64, whose '+' is kept as it is), written between quotes unchanged.
+    void VerbatimString(std::string_view text);
     // An undefined value is written as null.
     void Write(const Value& value);
 
