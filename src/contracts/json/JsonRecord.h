@@ -5,8 +5,9 @@
 // A record is a plain struct whose members are named with their JSON names (a C++ keyword takes a
 // trailing underscore: `namespace_` is "namespace"), in writing order, with default member
 // initializers as the defaults a missing member reads as, `std::optional` for whatever may be
-// absent (texts, lists, maps, records, and the optional forms of value types), `operator==`
-// defaulted, and one BOOST_DESCRIBE_STRUCT line listing every member:
+// absent (texts, lists, maps, records, and the optional forms of value types; a plain type refuses
+// JSON null, an optional reads it as absent, a json::Value keeps it), `operator==` defaulted, and
+// one BOOST_DESCRIBE_STRUCT line listing every member:
 //
 //     struct OriginRef {
 //         std::optional<std::string> repository;
