@@ -27,7 +27,8 @@ bool AnimationGate::Allows(bool interactive, std::string_view outputFormat, bool
     for (auto marker : kBuildServiceMarkers) {
         if (const auto* value = Find(variables, marker); value && !value->empty()) return false;
     }
-    if (const auto* setting = Find(variables, "DUVRAN_ANIMATION"); setting && text::EqualsIgnoreCase(*setting, "off")) {
+    if (const auto* setting = Find(variables, "DUVRAN_ANIMATION");
+        setting && text::EqualsIgnoreCase(*setting, "off")) {
         return false;
     }
     if (outputFormat == "json" || outputFormat == "yaml") return false;

@@ -13,7 +13,7 @@ namespace duvran::cli::animation {
 
 // Thrown when a wait ends because its stop token was requested (Ctrl+C, the run's cancellation).
 class OperationCancelled : public std::runtime_error {
-public:
+  public:
     OperationCancelled() : std::runtime_error("The operation was cancelled.") {}
 };
 
@@ -24,13 +24,13 @@ struct TerminalSize {
 
 // Holds a Ctrl+C handler in place; dropping it removes the handler.
 class InterruptRegistration {
-public:
+  public:
     virtual ~InterruptRegistration() = default;
 };
 
 // A monotonic millisecond count and a delay that ends early when its stop token is requested.
 class IWaitClock {
-public:
+  public:
     virtual ~IWaitClock() = default;
     virtual std::int64_t Milliseconds() const = 0;
     virtual void Delay(std::int64_t milliseconds, std::stop_token stop) = 0;
@@ -38,14 +38,14 @@ public:
 
 // The steady clock of the machine; delays wake at once on a stop request.
 class SteadyWaitClock final : public IWaitClock {
-public:
+  public:
     std::int64_t Milliseconds() const override;
     void Delay(std::int64_t milliseconds, std::stop_token stop) override;
     static SteadyWaitClock& Instance();
 };
 
 class IAnimationTerminal {
-public:
+  public:
     virtual ~IAnimationTerminal() = default;
     // Columns and rows of the window; (0, 0) when either is 0 or the terminal cannot say.
     virtual TerminalSize Size() const = 0;

@@ -17,7 +17,7 @@ namespace duvran::cli::animation {
 
 // Something already running elsewhere that can be waited for.
 class RunningWork {
-public:
+  public:
     virtual ~RunningWork() = default;
     // Waits until the work has ended and throws its failure; false when `stop` came first.
     virtual bool WaitFor(std::stop_token stop) = 0;
@@ -27,7 +27,7 @@ public:
 
 // A work that has already ended: the welcome plays beside nothing.
 class CompletedWork final : public RunningWork {
-public:
+  public:
     bool WaitFor(std::stop_token) override { return true; }
     void RequestStop() override {}
 };
@@ -37,7 +37,7 @@ public:
 // the work must end soon after its token is requested.
 template <class T>
 class BackgroundWork final : public RunningWork {
-public:
+  public:
     BackgroundWork(std::function<T(std::stop_token)> work, std::stop_token run)
         : thread_([this, work = std::move(work)](std::stop_token stop) { Run(work, stop); }) {
         onRun_.emplace(std::move(run), RequestOn{&thread_});
@@ -63,7 +63,7 @@ public:
         if constexpr (!std::is_void_v<T>) return std::move(*result_);
     }
 
-private:
+  private:
     using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
 
     struct RequestOn {

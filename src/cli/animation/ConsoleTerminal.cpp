@@ -47,7 +47,7 @@ bool IsHandlerFunction(const struct sigaction& action) {
 // The self-pipe pattern: the handler only writes a byte, and a watcher thread runs the action,
 // which is then free to take locks and wake waits.
 class SignalRegistration final : public InterruptRegistration {
-public:
+  public:
     static std::unique_ptr<SignalRegistration> Make(std::function<void()> action) {
         std::unique_ptr<SignalRegistration> registration(new SignalRegistration(std::move(action)));
         return registration->Install() ? std::move(registration) : nullptr;
@@ -73,7 +73,7 @@ public:
         }
     }
 
-private:
+  private:
     explicit SignalRegistration(std::function<void()> action) : action_(std::move(action)) {}
 
     bool Install() {
@@ -124,7 +124,7 @@ private:
     int pipe_[2] = {-1, -1};
     int previousPipe_ = -1;
     struct sigaction previous_[kSignalCount] {};
-    std::atomic<bool> caught_[kSignalCount] {};
+    std::atomic<bool> caught_[kSignalCount]{};
     bool installed_ = false;
     std::thread watcher_;
 };
@@ -132,7 +132,8 @@ private:
 }  // namespace
 
 std::int64_t SteadyWaitClock::Milliseconds() const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -148,12 +149,15 @@ SteadyWaitClock& SteadyWaitClock::Instance() {
     return clock;
 }
 
-ConsoleTerminal::ConsoleTerminal() : ConsoleTerminal(STDIN_FILENO, STDOUT_FILENO, SteadyWaitClock::Instance()) {}
+ConsoleTerminal::ConsoleTerminal()
+    : ConsoleTerminal(STDIN_FILENO, STDOUT_FILENO, SteadyWaitClock::Instance()) {}
 
 ConsoleTerminal::ConsoleTerminal(int inputFd, int outputFd, IWaitClock& clock)
     : input_(inputFd), output_(outputFd), clock_(clock) {}
 
-ConsoleTerminal::~ConsoleTerminal() { Restore(); }
+ConsoleTerminal::~ConsoleTerminal() {
+    Restore();
+}
 
 TerminalSize ConsoleTerminal::Size() const {
     winsize window{};

@@ -11,7 +11,7 @@ struct termios;
 namespace duvran::cli::animation {
 
 class ConsoleTerminal final : public IAnimationTerminal {
-public:
+  public:
     // Standard input and standard output of the process, on the machine's clock.
     ConsoleTerminal();
     // A terminal on descriptors it does not own (a pseudo-terminal in tests).
@@ -34,7 +34,7 @@ public:
     // Reads a waiting key (the whole of an escape sequence) without echo; false when none waits.
     bool ReadKey();
 
-private:
+  private:
     int input_;
     int output_;
     IWaitClock& clock_;

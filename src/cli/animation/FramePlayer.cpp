@@ -12,7 +12,7 @@ namespace duvran::cli::animation {
 namespace {
 
 class Canvas {
-public:
+  public:
     Canvas(int rows, int depth, const FramePlayer::WriteText& write)
         : rows_(rows), depth_(depth), write_(write), shown_(static_cast<std::size_t>(rows)) {}
 
@@ -42,11 +42,9 @@ public:
         if (!text.empty()) write_(text);
     }
 
-    void Close() {
-        write_("\x1b[0m" + FramePainter::Move(cursor_, rows_ - 1) + "\r\n\x1b[?25h");
-    }
+    void Close() { write_("\x1b[0m" + FramePainter::Move(cursor_, rows_ - 1) + "\r\n\x1b[?25h"); }
 
-private:
+  private:
     int rows_;
     int depth_;
     const FramePlayer::WriteText& write_;

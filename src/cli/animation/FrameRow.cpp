@@ -2,7 +2,8 @@
 
 namespace duvran::cli::animation {
 
-FrameRow::FrameRow(std::u32string chars, std::string styles) : Chars(std::move(chars)), Styles(std::move(styles)) {
+FrameRow::FrameRow(std::u32string chars, std::string styles)
+    : Chars(std::move(chars)), Styles(std::move(styles)) {
     if (Chars.size() != Styles.size()) {
         throw ArgumentRefused("The styles must hold one style letter for each character.", "styles");
     }

@@ -10,12 +10,12 @@ namespace duvran::cli::animation {
 
 // A refused argument of a programming call, naming the argument.
 class ArgumentRefused : public std::invalid_argument {
-public:
+  public:
     ArgumentRefused(const std::string& message, std::string argument)
         : std::invalid_argument(message), argument_(std::move(argument)) {}
     const std::string& Argument() const { return argument_; }
 
-private:
+  private:
     std::string argument_;
 };
 

@@ -14,8 +14,8 @@ namespace duvran::cli::animation {
 enum class Eyes { Open, HalfOpen, Closed };
 
 struct RobotHead {
-    static constexpr int Size = 24;     // pixels across and down
-    static constexpr int TextRows = 12; // two pixel rows per text row
+    static constexpr int Size = 24;      // pixels across and down
+    static constexpr int TextRows = 12;  // two pixel rows per text row
     static constexpr std::u32string_view Name = U"duvran";
     static constexpr std::string_view NameStyles = "wwwwii";
 

@@ -12,13 +12,15 @@ constexpr int kNarrowest = 24;
 constexpr int kAllRows = RobotHead::TextRows;
 
 Frame Plain(int width, Eyes eyes, int columnShift, int rowShift, int visibleRows, int milliseconds) {
-    return {Scenes::RowsWith(RobotHead::Head(eyes, columnShift, rowShift, visibleRows), Scenes::NameLine(width)),
-            milliseconds};
+    return {
+        Scenes::RowsWith(RobotHead::Head(eyes, columnShift, rowShift, visibleRows), Scenes::NameLine(width)),
+        milliseconds};
 }
 
 Frame Named(int width, Eyes eyes, int columnShift, int milliseconds) {
-    return {RobotHead::WithName(RobotHead::Head(eyes, columnShift, 0, kAllRows), RobotHead::Name.size(), width),
-            milliseconds};
+    return {
+        RobotHead::WithName(RobotHead::Head(eyes, columnShift, 0, kAllRows), RobotHead::Name.size(), width),
+        milliseconds};
 }
 
 }  // namespace

@@ -7,20 +7,21 @@
 
 namespace duvran::cli::animation {
 
-std::unique_ptr<StartupAnimation> StartupAnimation::TryStart(IAnimationTerminal* terminal, bool interactive,
-                                                             const std::map<std::string, std::string>& variables,
-                                                             bool noColor, std::string_view outputFormat,
-                                                             bool namesOnly, bool wakeUp) {
+std::unique_ptr<StartupAnimation> StartupAnimation::TryStart(
+    IAnimationTerminal* terminal, bool interactive, const std::map<std::string, std::string>& variables,
+    bool noColor, std::string_view outputFormat, bool namesOnly, bool wakeUp) {
     if (!terminal) return nullptr;
     TerminalSize size = terminal->Size();
     auto scene = wakeUp ? Scenes::WakeUp(size.Width) : Scenes::Glance(size.Width);
     if (!scene) return nullptr;
-    if (!AnimationGate::Allows(interactive, outputFormat, namesOnly, variables, size, Scenes::RowsNeeded(*scene))) {
+    if (!AnimationGate::Allows(interactive, outputFormat, namesOnly, variables, size,
+                               Scenes::RowsNeeded(*scene))) {
         return nullptr;
     }
 
     std::unique_ptr<StartupAnimation> animation(new StartupAnimation(*terminal, std::move(*scene)));
-    animation->registration_ = terminal->OnInterrupt([source = animation->source_] { source.request_stop(); });
+    animation->registration_ =
+        terminal->OnInterrupt([source = animation->source_] { source.request_stop(); });
     if (!animation->registration_) return nullptr;
     if (!terminal->TryPrepare()) return nullptr;
     animation->prepared_ = true;
@@ -50,7 +51,9 @@ void StartupAnimation::PlayWhile(RunningWork& work, std::stop_token run) {
     HandBack();
 }
 
-StartupAnimation::~StartupAnimation() { HandBack(); }
+StartupAnimation::~StartupAnimation() {
+    HandBack();
+}
 
 void StartupAnimation::HandBack() {
     if (prepared_) {

@@ -15,7 +15,7 @@
 namespace duvran::cli::animation {
 
 class StartupAnimation {
-public:
+  public:
     // None when there is no terminal, the window is too small, the gate refuses, Ctrl+C cannot be
     // caught or the terminal cannot be prepared. `interactive`: standard output and standard input
     // are terminals; `noColor`: --no-color was given; `outputFormat`: the --output text as given
@@ -41,8 +41,9 @@ public:
     const Scene& Played() const { return scene_; }
     int Depth() const { return depth_; }
 
-private:
-    StartupAnimation(IAnimationTerminal& terminal, Scene scene) : terminal_(terminal), scene_(std::move(scene)) {}
+  private:
+    StartupAnimation(IAnimationTerminal& terminal, Scene scene)
+        : terminal_(terminal), scene_(std::move(scene)) {}
     void HandBack();
 
     IAnimationTerminal& terminal_;

@@ -53,8 +53,9 @@ TEST(AnimationGate, PlaysOnlyForAPersonAtAWideEnoughTerminal) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(AnimationGate::Allows(c.interactive, c.format, c.namesOnly, c.variables, c.size, c.rowsNeeded),
-                  c.plays);
+        EXPECT_EQ(
+            AnimationGate::Allows(c.interactive, c.format, c.namesOnly, c.variables, c.size, c.rowsNeeded),
+            c.plays);
     }
 }
 

@@ -20,7 +20,7 @@ namespace {
 // Time that passes only when waited for; a test may act at a delay, such as sending a signal and
 // then letting the delay end the way a real one does, when its stop token is requested.
 class FakeClock final : public IWaitClock {
-public:
+  public:
     std::int64_t now = 0;
     std::function<void()> atFirstDelay;
 
@@ -44,7 +44,7 @@ constexpr std::string_view kEnd = "\x07end\x07";
 // A pseudo-terminal whose far side is read into a text; output processing is off, so the text
 // is what the program wrote.
 class PseudoTerminal {
-public:
+  public:
     PseudoTerminal(unsigned short columns, unsigned short rows) {
         winsize size{};
         size.ws_col = columns;
@@ -77,7 +77,9 @@ public:
     int Slave() const { return slave_; }
 
     // What the command prints on its standard output.
-    void Print(std::string_view text) { ASSERT_EQ(::write(slave_, text.data(), text.size()), ssize_t(text.size())); }
+    void Print(std::string_view text) {
+        ASSERT_EQ(::write(slave_, text.data(), text.size()), ssize_t(text.size()));
+    }
 
     // Types on the keyboard and waits until the terminal hands the key to the program.
     void Type(std::string_view keys) {
@@ -105,7 +107,7 @@ public:
         return text_.substr(0, text_.size() - kEnd.size());
     }
 
-private:
+  private:
     int master_ = -1;
     int slave_ = -1;
     std::thread reader_;
@@ -119,9 +121,19 @@ std::size_t Count(std::string_view text, std::string_view part) {
     return count;
 }
 
-std::unique_ptr<StartupAnimation> Start(ConsoleTerminal& terminal, bool wakeUp) {
-    return StartupAnimation::TryStart(&terminal, true, {{"TERM", "xterm-256color"}}, false, "", false, wakeUp);
-}
+// An 80 by 24 pseudo-terminal with the console terminal over it, and its modes before the run.
+class OnAPseudoTerminal : public testing::Test {
+  protected:
+    std::unique_ptr<StartupAnimation> Start(bool wakeUp) {
+        return StartupAnimation::TryStart(&terminal, true, {{"TERM", "xterm-256color"}}, false, "", false,
+                                          wakeUp);
+    }
+
+    PseudoTerminal pty{80, 24};
+    FakeClock clock;
+    ConsoleTerminal terminal{pty.Slave(), pty.Slave(), clock};
+    tcflag_t before = pty.LocalModes();
+};
 
 TEST(ConsoleTerminal, ReadsTheWindowSize) {
     PseudoTerminal pty(100, 30);
@@ -140,18 +152,14 @@ TEST(ConsoleTerminal, ReadsTheWindowSize) {
     EXPECT_FALSE(notATerminal.TryPrepare());
 }
 
-TEST(ConsoleTerminal, PlaysBeforeTheCommandsOutputAndLeavesTheTerminalAsItWas) {
-    PseudoTerminal pty(80, 24);
-    FakeClock clock;
-    ConsoleTerminal terminal(pty.Slave(), pty.Slave(), clock);
-    tcflag_t before = pty.LocalModes();
-
-    auto animation = Start(terminal, false);
+TEST_F(OnAPseudoTerminal, PlaysBeforeTheCommandsOutputAndLeavesTheTerminalAsItWas) {
+    auto animation = Start(false);
     ASSERT_NE(animation, nullptr);
     EXPECT_EQ(pty.LocalModes() & (ECHO | ICANON), 0u);  // keys are read, not shown
 
     // The work ends long before the animation does; its output still waits for it.
-    BackgroundWork<std::string> work([](std::stop_token) { return std::string("server: https://hub 1.4.0"); }, {});
+    BackgroundWork<std::string> work([](std::stop_token) { return std::string("server: https://hub 1.4.0"); },
+                                     {});
     animation->PlayWhile(work, {});
     pty.Print("duvran 0.1.0 (linux/x64)\n");
     pty.Print(work.Get() + "\n");
@@ -163,17 +171,13 @@ TEST(ConsoleTerminal, PlaysBeforeTheCommandsOutputAndLeavesTheTerminalAsItWas) {
     EXPECT_EQ(Count(screen, "\x1b[?25l"), 1u);
     EXPECT_EQ(Count(screen, "\x1b[?25h"), 1u);
     EXPECT_NE(screen.find("\x1b[1mduvr\x1b[0m\x1b[1;38;5;38man\x1b[0m"), std::string::npos);
-    EXPECT_TRUE(screen.ends_with("\x1b[0m\x1b[3B\r\n\x1b[?25hduvran 0.1.0 (linux/x64)\nserver: https://hub 1.4.0\n"))
+    EXPECT_TRUE(
+        screen.ends_with("\x1b[0m\x1b[3B\r\n\x1b[?25hduvran 0.1.0 (linux/x64)\nserver: https://hub 1.4.0\n"))
         << screen.substr(screen.size() - 80);
 }
 
-TEST(ConsoleTerminal, AKeyEndsTheWakeUpAtOnceAndIsNotShown) {
-    PseudoTerminal pty(80, 24);
-    FakeClock clock;
-    ConsoleTerminal terminal(pty.Slave(), pty.Slave(), clock);
-    tcflag_t before = pty.LocalModes();
-
-    auto animation = Start(terminal, true);
+TEST_F(OnAPseudoTerminal, AKeyEndsTheWakeUpAtOnceAndIsNotShown) {
+    auto animation = Start(true);
     ASSERT_NE(animation, nullptr);
     pty.Type("x");
     CompletedWork done;
@@ -188,15 +192,11 @@ TEST(ConsoleTerminal, AKeyEndsTheWakeUpAtOnceAndIsNotShown) {
     EXPECT_TRUE(screen.ends_with("\r\n\x1b[?25h"));
 }
 
-TEST(ConsoleTerminal, CtrlCEndsThePlayingAndRestoresTheTerminal) {
-    PseudoTerminal pty(80, 24);
-    FakeClock clock;
-    ConsoleTerminal terminal(pty.Slave(), pty.Slave(), clock);
-    tcflag_t before = pty.LocalModes();
+TEST_F(OnAPseudoTerminal, CtrlCEndsThePlayingAndRestoresTheTerminal) {
     struct sigaction original {};
     ::sigaction(SIGINT, nullptr, &original);
 
-    auto animation = Start(terminal, false);
+    auto animation = Start(false);
     ASSERT_NE(animation, nullptr);
     clock.atFirstDelay = [] { std::raise(SIGINT); };
     CompletedWork done;
@@ -222,17 +222,15 @@ extern "C" void CountTermination(int) {
     ++g_terminations;
 }
 
-TEST(ConsoleTerminal, ATerminationRequestReachesTheProgramsHandlerAfterTheTerminalIsBack) {
-    PseudoTerminal pty(80, 24);
-    FakeClock clock;
-    ConsoleTerminal terminal(pty.Slave(), pty.Slave(), clock);
+TEST_F(OnAPseudoTerminal, ATerminationRequestReachesTheProgramsHandlerAfterTheTerminalIsBack) {
     g_terminalFd = pty.Slave();
-    struct sigaction counting {}, original{};
+    struct sigaction counting {
+    }, original{};
     counting.sa_handler = CountTermination;
     sigemptyset(&counting.sa_mask);
     ::sigaction(SIGTERM, &counting, &original);
 
-    auto animation = Start(terminal, false);
+    auto animation = Start(false);
     ASSERT_NE(animation, nullptr);
     clock.atFirstDelay = [] { std::raise(SIGTERM); };
     CompletedWork done;

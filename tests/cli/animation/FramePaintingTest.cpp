@@ -35,7 +35,8 @@ TEST(FramePainter, PaintsEachDepth) {
     } cases[] = {
         {"basic colours", U"ab cd", "oo bb", 1, "\x1b[33mab \x1b[0m\x1b[36mcd\x1b[0m"},
         {"256 colours", U"ab cd", "oo bb", 2, "\x1b[38;5;202mab \x1b[0m\x1b[38;5;38mcd\x1b[0m"},
-        {"24-bit colour", U"ab cd", "oo bb", 3, "\x1b[38;2;240;112;48mab \x1b[0m\x1b[38;2;30;173;225mcd\x1b[0m"},
+        {"24-bit colour", U"ab cd", "oo bb", 3,
+         "\x1b[38;2;240;112;48mab \x1b[0m\x1b[38;2;30;173;225mcd\x1b[0m"},
         {"no colour", U"ab cd", "oo bb", 0, "ab cd"},
         {"no colour drops bold too", U"duvran", "wwwwii", 0, "duvran"},
         {"bold and bold blue", U"█ duvran", "  wwwwii", 3,
@@ -63,18 +64,10 @@ TEST(FramePainter, MovesBetweenRows) {
 TEST(RobotHead, DrawsTheOutlineWithOpenEyes) {
     auto rows = RobotHead::Head(Eyes::Open, 0, 0, RobotHead::TextRows);
     std::vector<std::string> expected = {
-        "      ▄██▄    ▄██▄",
-        "      ▀██▀    ▀██▀",
-        "       ██      ██",
-        "       ██      ██",
-        "    ▄▄████████████▄▄",
-        "  ▄█▀▀            ▀▀█▄",
-        " ██                  ██",
-        "██    ▄██▄    ▄██▄    ██",
-        "██    ▀██▀▄   ▀██▀▄   ██",
-        " ██      ▀██▄    ▀██▄██",
-        "  ▀█▄▄     ▀██▄   ▄███",
-        "    ▀▀████████████████",
+        "      ▄██▄    ▄██▄",      "      ▀██▀    ▀██▀",       "       ██      ██",
+        "       ██      ██",       "    ▄▄████████████▄▄",     "  ▄█▀▀            ▀▀█▄",
+        " ██                  ██", "██    ▄██▄    ▄██▄    ██", "██    ▀██▀▄   ▀██▀▄   ██",
+        " ██      ▀██▄    ▀██▄██", "  ▀█▄▄     ▀██▄   ▄███",   "    ▀▀████████████████",
     };
     EXPECT_EQ(Plain(rows), expected);
     for (const auto& row : rows) EXPECT_EQ(row.Chars.size(), 24u);
@@ -92,17 +85,29 @@ TEST(RobotHead, EyesMoveCloseAndHide) {
         std::vector<std::string> rows6to8;
         std::string styles7;
     } cases[] = {
-        {"looking up left", Eyes::Open, -1, -1,
+        {"looking up left",
+         Eyes::Open,
+         -1,
+         -1,
          {" ██   ▄▄      ▄▄     ██", "██   ████    ████     ██", "██    ▀▀  ▄   ▀▀  ▄   ██"},
          "     oooo    bbbb       "},
-        {"looking right", Eyes::Open, 1, 0,
+        {"looking right",
+         Eyes::Open,
+         1,
+         0,
          {" ██                  ██", "██     ▄██▄    ▄██▄   ██", "██     ▀███    ▀███   ██"},
          "       oooo    bbbb     "},
-        {"half open", Eyes::HalfOpen, 0, 0,
+        {"half open",
+         Eyes::HalfOpen,
+         0,
+         0,
          {" ██                  ██", "██                    ██", "██    ▀██▀▄   ▀██▀▄   ██"},
          "                        "},
         // Closed eyes are outline, ignore the shifts, and take the marks under them away.
-        {"closed", Eyes::Closed, 1, 1,
+        {"closed",
+         Eyes::Closed,
+         1,
+         1,
          {" ██                  ██", "██                    ██", "██    ▀▀▀▀    ▀▀▀▀    ██"},
          "                        "},
     };
@@ -110,7 +115,8 @@ TEST(RobotHead, EyesMoveCloseAndHide) {
         SCOPED_TRACE(c.name);
         auto rows = Plain(RobotHead::Head(c.eyes, c.columnShift, c.rowShift, RobotHead::TextRows));
         EXPECT_EQ(std::vector<std::string>(rows.begin() + 6, rows.begin() + 9), c.rows6to8);
-        EXPECT_EQ(RobotHead::Head(c.eyes, c.columnShift, c.rowShift, RobotHead::TextRows)[7].Styles, c.styles7);
+        EXPECT_EQ(RobotHead::Head(c.eyes, c.columnShift, c.rowShift, RobotHead::TextRows)[7].Styles,
+                  c.styles7);
     }
     auto rows = RobotHead::Head(Eyes::Closed, 0, 0, 3);
     ASSERT_EQ(rows.size(), 12u);
@@ -145,8 +151,8 @@ TEST(Scenes, FitTheWindow) {
         std::size_t rows;
         int milliseconds;
     } cases[] = {
-        {23, false, 0, 0, 0}, {23, true, 0, 0, 0},     {24, false, 5, 13, 1010},
-        {34, false, 5, 13, 1010}, {34, true, 18, 13, 1720}, {35, false, 5, 12, 1010},
+        {23, false, 0, 0, 0},     {23, true, 0, 0, 0},       {24, false, 5, 13, 1010},
+        {34, false, 5, 13, 1010}, {34, true, 18, 13, 1720},  {35, false, 5, 12, 1010},
         {35, true, 18, 12, 1720}, {200, true, 18, 12, 1720},
     };
     for (const auto& c : cases) {

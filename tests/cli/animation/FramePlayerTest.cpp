@@ -33,26 +33,24 @@ struct Recorder {
 
 TEST(FramePlayer, RedrawsOnlyChangedRowsOneWritePerFrame) {
     Recorder terminal;
-    FramePlayer::Play(
-        ThreeFrames(), 1, terminal.Write(),
-        [&](int milliseconds, std::stop_token) {
-            terminal.waits.push_back(milliseconds);
-            return false;
-        },
-        {});
+    FramePlayer::Play(ThreeFrames(), 1, terminal.Write(),
+                      [&](int milliseconds, std::stop_token) {
+                          terminal.waits.push_back(milliseconds);
+                          return false;
+                      },
+                      {});
     EXPECT_EQ(terminal.writes, (std::vector<std::string>{kOpen, kFirst, kSecond, kThird, kClose}));
     EXPECT_EQ(terminal.waits, (std::vector<int>{10, 20, 30}));
 }
 
 TEST(FramePlayer, AKeyShowsTheLastFrameAndEnds) {
     Recorder terminal;
-    FramePlayer::Play(
-        ThreeFrames(), 1, terminal.Write(),
-        [&](int milliseconds, std::stop_token) {
-            terminal.waits.push_back(milliseconds);
-            return true;
-        },
-        {});
+    FramePlayer::Play(ThreeFrames(), 1, terminal.Write(),
+                      [&](int milliseconds, std::stop_token) {
+                          terminal.waits.push_back(milliseconds);
+                          return true;
+                      },
+                      {});
     EXPECT_EQ(terminal.writes, (std::vector<std::string>{kOpen, kFirst, kThird, kClose}));
     EXPECT_EQ(terminal.waits, (std::vector<int>{10}));
 }
@@ -93,7 +91,8 @@ TEST(FramePlayer, PaintsAtTheGivenDepth) {
     Recorder terminal;
     Scene scene = {{{FrameRow(U"ab", "oo")}, 5}};
     FramePlayer::Play(scene, 0, terminal.Write(), [](int, std::stop_token) { return false; }, {});
-    EXPECT_EQ(terminal.writes, (std::vector<std::string>{"\x1b[?25l\r", "\rab\x1b[K", "\x1b[0m\r\n\x1b[?25h"}));
+    EXPECT_EQ(terminal.writes,
+              (std::vector<std::string>{"\x1b[?25l\r", "\rab\x1b[K", "\x1b[0m\r\n\x1b[?25h"}));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ using Variables = std::map<std::string, std::string>;
 
 // An in-memory terminal that records what the animation does to it.
 class FakeTerminal final : public IAnimationTerminal {
-public:
+  public:
     TerminalSize size{80, 24};
     bool prepares = true;
     bool catchesInterrupts = true;
@@ -45,7 +45,7 @@ public:
         return std::make_unique<Registration>(*this);
     }
 
-private:
+  private:
     struct Registration final : InterruptRegistration {
         explicit Registration(FakeTerminal& owner) : owner(owner) {}
         ~Registration() override {
@@ -57,8 +57,8 @@ private:
 };
 
 std::unique_ptr<StartupAnimation> Start(FakeTerminal& terminal, const Variables& variables = {},
-                                        std::string_view format = "", bool namesOnly = false, bool noColor = false,
-                                        bool wakeUp = false) {
+                                        std::string_view format = "", bool namesOnly = false,
+                                        bool noColor = false, bool wakeUp = false) {
     return StartupAnimation::TryStart(&terminal, true, variables, noColor, format, namesOnly, wakeUp);
 }
 
