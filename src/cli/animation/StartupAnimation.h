@@ -1,0 +1,57 @@
+// The start-up animation as a command uses it: decide whether it may play and prepare the terminal
+// (TryStart), play it while the command's work runs (PlayWhile), and hand the terminal back.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "cli/animation/AnimationTerminal.h"
+#include "cli/animation/BackgroundWork.h"
+#include "cli/animation/FrameRow.h"
+
+namespace duvran::cli::animation {
+
+class StartupAnimation {
+  public:
+    // None when there is no terminal, the window is too small, the gate refuses, Ctrl+C cannot be
+    // caught or the terminal cannot be prepared. `interactive`: standard output and standard input
+    // are terminals; `noColor`: --no-color was given; `outputFormat`: the --output text as given
+    // (empty when not given); `namesOnly`: -q; `wakeUp`: the wake-up scene instead of the glance.
+    static std::unique_ptr<StartupAnimation> TryStart(IAnimationTerminal* terminal, bool interactive,
+                                                      const std::map<std::string, std::string>& variables,
+                                                      bool noColor, std::string_view outputFormat,
+                                                      bool namesOnly, bool wakeUp);
+
+    // Plays the scene while the work runs, then waits for the work and throws its failure. Ctrl+C
+    // or the run's token ends it with OperationCancelled and asks the work to stop. The terminal is
+    // restored whatever happens; the work's own output must wait until this has returned. Once.
+    void PlayWhile(RunningWork& work, std::stop_token run);
+
+    // Ends the playing as Ctrl+C does.
+    void Cancel() { source_.request_stop(); }
+
+    // Also hands the terminal back when the animation was prepared but never played.
+    ~StartupAnimation();
+    StartupAnimation(const StartupAnimation&) = delete;
+    StartupAnimation& operator=(const StartupAnimation&) = delete;
+
+    const Scene& Played() const { return scene_; }
+    int Depth() const { return depth_; }
+
+  private:
+    StartupAnimation(IAnimationTerminal& terminal, Scene scene)
+        : terminal_(terminal), scene_(std::move(scene)) {}
+    void HandBack();
+
+    IAnimationTerminal& terminal_;
+    Scene scene_;
+    int depth_ = 0;
+    bool prepared_ = false;
+    std::stop_source source_;
+    std::unique_ptr<InterruptRegistration> registration_;  // after the source its action cancels
+};
+
+}  // namespace duvran::cli::animation
