@@ -113,11 +113,11 @@ StreamedTable::StreamedTable(console::TextWriter& out, bool noHeaders, bool name
     for (const Table::Cell& cell : header_) widths_.push_back(cell.Width);
 }
 
-void StreamedTable::Widen(const Table::Row& row) {
+void StreamedTable::Raise(const Table::Row& row) {
     for (std::size_t c = 0; c < row.size(); ++c) widths_[c] = std::max(widths_[c], row[c].Width);
 }
 
-void StreamedTable::Widen(std::vector<std::string> cells) { Widen(Table::MakeRow(std::move(cells), header_.size())); }
+void StreamedTable::Widen(std::vector<std::string> cells) { Raise(Table::MakeRow(std::move(cells), header_.size())); }
 
 void StreamedTable::Start() {
     if (started_) return;
@@ -136,7 +136,7 @@ void StreamedTable::Add(std::vector<std::string> cells) {
         if (!row.empty()) line.append(row[0].Text);
         line.push_back('\n');
     } else {
-        Widen(row);
+        Raise(row);
         Table::Line(line, row, widths_);
     }
     out_.Write(line);

@@ -68,7 +68,7 @@ public:
     void Add(std::vector<std::string> cells);
 
 private:
-    void Widen(const Table::Row& row);
+    void Raise(const Table::Row& row);
 
     console::TextWriter& out_;
     bool noHeaders_;

@@ -111,7 +111,7 @@ KeyRead TerminalKeys::ReadKey(std::stop_token stop) {
     unsigned char first = 0;
     if (Byte got = ReadByte(stop, -1, first); got != Byte::Got) return interrupted(got);
 
-    if (first == '\r' || first == '\n') return KeyRead{KeyStatus::Read, Key{KeyKind::Enter, first}};
+    if (first == '\r' || first == '\n') return KeyRead{KeyStatus::Read, Key{KeyKind::Enter, U'\r'}};
     if (first == 0x7F || first == 0x08) return KeyRead{KeyStatus::Read, Key{KeyKind::Backspace, first}};
 
     if (first == kEscape) {

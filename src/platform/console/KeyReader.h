@@ -9,7 +9,7 @@ namespace duvran::console {
 
 enum class KeyKind {
     Character,  // `Character` holds the code point typed, control characters (TAB, Ctrl+letter) included
-    Enter,      // CR or LF
+    Enter,      // CR or LF (the character is always CR)
     Backspace,  // DEL (0x7F, what Backspace sends here) or BS (0x08)
     Other,      // Escape, an arrow, a function key, an Alt chord: no character
 };
