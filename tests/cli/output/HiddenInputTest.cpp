@@ -53,49 +53,53 @@ TEST(HiddenInput, KeysEditTheTextUntilEnter) {
     }
 }
 
-TEST(HiddenInput, OnATerminalNothingTypedIsShown) {
+// Standard input on a pseudo-terminal; standard output on it too, or redirected to memory.
+struct OnTerminal {
     testing::PseudoTerminal terminal;
-    console::TerminalKeys keys(terminal.Terminal());
-    console::StreamWriter out(terminal.Terminal());
+    console::TerminalKeys keys{terminal.Terminal()};
+    console::StreamWriter shown{terminal.Terminal()};
+    console::StringWriter redirected;
     console::StringWriter error;
-    console::StringReader in("");
-    HiddenInput::Streams streams{out, error, in, true, &keys};
-    auto reading = std::async(std::launch::async, [&] { return HiddenInput::ReadAsTyped(streams, "API key: "); });
-    ASSERT_TRUE(terminal.WaitUntilEchoIsOff());
-    terminal.Type("ab\x7f" "c\x1b[A\t\r");
+    console::StringReader in{""};
+
+    HiddenInput::Streams Streams(bool outputIsTerminal) {
+        return {outputIsTerminal ? static_cast<console::TextWriter&>(shown) : redirected, error, in,
+                outputIsTerminal, &keys};
+    }
+    std::future<std::optional<std::string>> Read(bool outputIsTerminal, std::string prompt, std::stop_token stop = {}) {
+        return std::async(std::launch::async, [this, outputIsTerminal, prompt, stop] {
+            return HiddenInput::ReadAsTyped(Streams(outputIsTerminal), prompt, stop);
+        });
+    }
+};
+
+TEST(HiddenInput, OnATerminalNothingTypedIsShown) {
+    OnTerminal on;
+    auto reading = on.Read(true, "API key: ");
+    ASSERT_TRUE(on.terminal.WaitUntilEchoIsOff());
+    on.terminal.Type("ab\x7f" "c\x1b[A\t\r");
     EXPECT_EQ(reading.get(), "ac");
-    EXPECT_EQ(terminal.Shown(11), "API key: \r\n");
-    EXPECT_EQ(error.Text(), "");
-    EXPECT_TRUE(terminal.Echoes());
+    EXPECT_EQ(on.terminal.Shown(11), "API key: \r\n");
+    EXPECT_EQ(on.error.Text(), "");
+    EXPECT_TRUE(on.terminal.Echoes());
 }
 
 TEST(HiddenInput, ThePromptGoesToStandardErrorWhenOutputIsRedirected) {
-    testing::PseudoTerminal terminal;
-    console::TerminalKeys keys(terminal.Terminal());
-    console::StringWriter out;
-    console::StringWriter error;
-    console::StringReader in("");
-    HiddenInput::Streams streams{out, error, in, false, &keys};
-    auto reading = std::async(std::launch::async, [&] { return HiddenInput::ReadAsTyped(streams, "Value: "); });
-    ASSERT_TRUE(terminal.WaitUntilEchoIsOff());
-    terminal.Type("v\n");
+    OnTerminal on;
+    auto reading = on.Read(false, "Value: ");
+    ASSERT_TRUE(on.terminal.WaitUntilEchoIsOff());
+    on.terminal.Type("v\n");
     EXPECT_EQ(reading.get(), "v");
-    EXPECT_EQ(out.Text(), "");
-    EXPECT_EQ(error.Text(), "Value: \n");
+    EXPECT_EQ(on.redirected.Text(), "");
+    EXPECT_EQ(on.error.Text(), "Value: \n");
 }
 
 TEST(HiddenInput, CancellationRestoresTheTerminalAndEndsTheLine) {
-    testing::PseudoTerminal terminal;
-    console::TerminalKeys keys(terminal.Terminal());
-    console::StreamWriter out(terminal.Terminal());
-    console::StringWriter error;
-    console::StringReader in("");
-    HiddenInput::Streams streams{out, error, in, true, &keys};
+    OnTerminal on;
     std::stop_source stop;
-    auto reading = std::async(std::launch::async,
-                              [&] { return HiddenInput::ReadAsTyped(streams, "Value: ", stop.get_token()); });
-    ASSERT_TRUE(terminal.WaitUntilEchoIsOff());
-    terminal.Type("se");
+    auto reading = on.Read(true, "Value: ", stop.get_token());
+    ASSERT_TRUE(on.terminal.WaitUntilEchoIsOff());
+    on.terminal.Type("se");
     stop.request_stop();
     try {
         reading.get();
@@ -103,8 +107,8 @@ TEST(HiddenInput, CancellationRestoresTheTerminalAndEndsTheLine) {
     } catch (const std::system_error& failure) {
         EXPECT_EQ(failure.code(), std::errc::operation_canceled);
     }
-    EXPECT_TRUE(terminal.Echoes());
-    EXPECT_EQ(terminal.Shown(9), "Value: \r\n");
+    EXPECT_TRUE(on.terminal.Echoes());
+    EXPECT_EQ(on.terminal.Shown(9), "Value: \r\n");
 }
 
 TEST(HiddenInput, RedirectedInputGivesOneLineWithoutAPrompt) {
