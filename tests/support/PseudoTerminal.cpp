@@ -13,7 +13,8 @@
 namespace duvran::testing {
 
 PseudoTerminal::PseudoTerminal() {
-    if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+    if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0)
+        throw std::runtime_error("openpty failed");
 }
 
 PseudoTerminal::~PseudoTerminal() {

@@ -8,7 +8,7 @@
 namespace duvran::testing {
 
 class PseudoTerminal {
-public:
+  public:
     PseudoTerminal();
     ~PseudoTerminal();
     PseudoTerminal(const PseudoTerminal&) = delete;
@@ -27,7 +27,7 @@ public:
     // Ends the keyboard's side: the program's reads end.
     void HangUp();
 
-private:
+  private:
     int master_ = -1;
     int slave_ = -1;
 };

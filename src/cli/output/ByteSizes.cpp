@@ -51,7 +51,8 @@ std::string FormatHundredths(double value) {
     if (static_cast<std::size_t>(keep) < digits.size()) digits.resize(static_cast<std::size_t>(keep));
     if (up) {
         int at = static_cast<int>(digits.size()) - 1;
-        while (at >= 0 && digits[static_cast<std::size_t>(at)] == '9') digits[static_cast<std::size_t>(at--)] = '0';
+        while (at >= 0 && digits[static_cast<std::size_t>(at)] == '9')
+            digits[static_cast<std::size_t>(at--)] = '0';
         if (at >= 0) {
             ++digits[static_cast<std::size_t>(at)];
         } else {
@@ -70,7 +71,8 @@ std::string FormatHundredths(double value) {
         fraction.assign(static_cast<std::size_t>(-whole), '0');
         fraction.append(digits);
     } else {
-        if (digits.size() < static_cast<std::size_t>(whole)) digits.resize(static_cast<std::size_t>(whole), '0');
+        if (digits.size() < static_cast<std::size_t>(whole))
+            digits.resize(static_cast<std::size_t>(whole), '0');
         number = digits.substr(0, static_cast<std::size_t>(whole));
         fraction = digits.substr(static_cast<std::size_t>(whole));
     }
@@ -88,7 +90,9 @@ int ByteSizes::UnitOf(double count) {
     return unit;
 }
 
-std::string ByteSizes::Number(double count, int unit) { return FormatHundredths(InUnit(count, unit)); }
+std::string ByteSizes::Number(double count, int unit) {
+    return FormatHundredths(InUnit(count, unit));
+}
 
 std::string ByteSizes::Of(double count) {
     int unit = UnitOf(count);

@@ -23,8 +23,8 @@ Parts Split(Moment moment) {
     year_month_day date{sys_days(days)};
     auto inDay = moment - days;
     auto ms = duration_cast<milliseconds>(inDay).count();
-    return Parts{static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                 static_cast<unsigned>(date.day()), static_cast<unsigned>(ms / 3'600'000),
+    return Parts{static_cast<int>(date.year()),           static_cast<unsigned>(date.month()),
+                 static_cast<unsigned>(date.day()),       static_cast<unsigned>(ms / 3'600'000),
                  static_cast<unsigned>(ms / 60'000 % 60), static_cast<unsigned>(ms / 1000 % 60),
                  static_cast<unsigned>(ms % 1000)};
 }
@@ -62,8 +62,8 @@ std::string Cells::Day(std::optional<Moment> moment) {
 std::string Cells::Millisecond(std::optional<Moment> moment) {
     if (!moment) return {};
     Parts p = Split(*moment);
-    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:03} UTC", p.year, p.month, p.day, p.hour, p.minute,
-                       p.second, p.millisecond);
+    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:03} UTC", p.year, p.month, p.day, p.hour,
+                       p.minute, p.second, p.millisecond);
 }
 
 std::string Cells::Clock(std::optional<Moment> moment) {
@@ -76,7 +76,8 @@ std::string Cells::Ago(Moment moment, Moment now) {
     std::int64_t from = moment.time_since_epoch().count();
     std::int64_t to = now.time_since_epoch().count();
     std::int64_t ticks = 0;
-    if (__builtin_sub_overflow(to, from, &ticks)) ticks = to > from ? std::numeric_limits<std::int64_t>::max() : 0;
+    if (__builtin_sub_overflow(to, from, &ticks))
+        ticks = to > from ? std::numeric_limits<std::int64_t>::max() : 0;
     if (ticks < 0) ticks = 0;
     constexpr std::int64_t kSecond = 10'000'000;
     auto whole = [&](std::int64_t unit, const char* suffix) {
@@ -126,6 +127,8 @@ std::string Cells::Revision(std::optional<std::string_view> tag) {
     return std::string(value);
 }
 
-std::string Cells::Word(std::string_view memberName) { return text::ToLowerInvariant(memberName); }
+std::string Cells::Word(std::string_view memberName) {
+    return text::ToLowerInvariant(memberName);
+}
 
 }  // namespace duvran::cli

@@ -68,7 +68,9 @@ Detail& Detail::AddTable(std::string_view title, Table table) {
     return *this;
 }
 
-std::string Detail::Capitalized(std::string_view key) { return Cells::Capitalized(key); }
+std::string Detail::Capitalized(std::string_view key) {
+    return Cells::Capitalized(key);
+}
 
 std::string Detail::Compose() const {
     std::size_t labelWidth = 0;
@@ -94,6 +96,8 @@ std::string Detail::Compose() const {
     return text;
 }
 
-void Detail::Write(console::TextWriter& out) const { out.Write(Compose()); }
+void Detail::Write(console::TextWriter& out) const {
+    out.Write(Compose());
+}
 
 }  // namespace duvran::cli

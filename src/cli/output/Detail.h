@@ -16,7 +16,7 @@
 namespace duvran::cli {
 
 class Detail {
-public:
+  public:
     // The row, unless the value is missing or empty.
     Detail& Add(std::string_view key, std::string_view value);
     Detail& Add(std::string_view key, const char* value) { return Add(key, std::string_view(value)); }
@@ -40,7 +40,7 @@ public:
     // The key with its first character upper-cased.
     static std::string Capitalized(std::string_view key);
 
-private:
+  private:
     std::vector<std::pair<std::string, std::string>> rows_;
     std::vector<std::pair<std::string, Table>> sections_;
 };

@@ -15,7 +15,9 @@ void RemoveLastCharacter(std::string& text) {
 }
 
 // C0 (TAB included), DEL and C1.
-bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+bool IsControl(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
 
 }  // namespace
 

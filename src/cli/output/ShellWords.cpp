@@ -11,7 +11,15 @@ bool StaysBare(std::string_view word) {
     for (char c : word) {
         if (text::IsAsciiLetter(c) || text::IsAsciiDigit(c)) continue;
         switch (c) {
-            case '.': case '_': case '/': case '\\': case '+': case '-': case '=': case ':': case '@':
+            case '.':
+            case '_':
+            case '/':
+            case '\\':
+            case '+':
+            case '-':
+            case '=':
+            case ':':
+            case '@':
                 continue;
             default:
                 return false;

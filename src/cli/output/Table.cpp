@@ -77,7 +77,8 @@ void Table::Line(std::string& builder, const Row& cells, const std::vector<std::
 std::string Table::Compose(bool noHeaders, bool namesOnly) const {
     std::string text;
     if (namesOnly) {
-        if (NameColumn >= headers_.size()) throw std::logic_error("the name column is not a column of the table");
+        if (NameColumn >= headers_.size())
+            throw std::logic_error("the name column is not a column of the table");
         for (const Row& row : rows_) text.append(row[NameColumn].Text).push_back('\n');
         return text;
     }
@@ -97,7 +98,8 @@ std::string Table::Compose(bool noHeaders, bool namesOnly) const {
     return text;
 }
 
-void Table::Write(console::TextWriter& out, console::TextWriter& error, bool noHeaders, bool namesOnly) const {
+void Table::Write(console::TextWriter& out, console::TextWriter& error, bool noHeaders,
+                  bool namesOnly) const {
     if (!rows_.empty()) {
         out.Write(Compose(noHeaders, namesOnly));
         return;
@@ -117,7 +119,9 @@ void StreamedTable::Raise(const Table::Row& row) {
     for (std::size_t c = 0; c < row.size(); ++c) widths_[c] = std::max(widths_[c], row[c].Width);
 }
 
-void StreamedTable::Widen(std::vector<std::string> cells) { Raise(Table::MakeRow(std::move(cells), header_.size())); }
+void StreamedTable::Widen(std::vector<std::string> cells) {
+    Raise(Table::MakeRow(std::move(cells), header_.size()));
+}
 
 void StreamedTable::Start() {
     if (started_) return;

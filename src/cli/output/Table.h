@@ -14,7 +14,7 @@
 namespace duvran::cli {
 
 class Table {
-public:
+  public:
     struct Cell {
         std::string Text;
         std::size_t Width = 0;
@@ -49,7 +49,7 @@ public:
     static void Line(std::string& builder, const Row& cells, const std::vector<std::size_t>& widths);
     static Row HeaderRow(const std::vector<std::string>& headerNames);
 
-private:
+  private:
     std::vector<std::string> headers_;
     std::vector<Row> rows_;
     std::map<std::size_t, std::vector<std::string>> details_;
@@ -58,8 +58,9 @@ private:
 // A table printed row by row as the rows come (followed streams, long listings); it keeps no rows.
 // Widths only grow: a wider row moves the later columns right from its own line on.
 class StreamedTable {
-public:
-    StreamedTable(console::TextWriter& out, bool noHeaders, bool namesOnly, std::vector<std::string> headerNames);
+  public:
+    StreamedTable(console::TextWriter& out, bool noHeaders, bool namesOnly,
+                  std::vector<std::string> headerNames);
 
     // Raises the widths to fit the row without printing it.
     void Widen(std::vector<std::string> cells);
@@ -67,7 +68,7 @@ public:
     void Start();
     void Add(std::vector<std::string> cells);
 
-private:
+  private:
     void Raise(const Table::Row& row);
 
     console::TextWriter& out_;

@@ -19,7 +19,8 @@ std::string TerminalColor::Paint(std::string_view code, std::string_view text) {
     return painted;
 }
 
-ColourChoice ChooseColours(const std::map<std::string, std::string, std::less<>>& variables, ConsoleColors& keeper) {
+ColourChoice ChooseColours(const std::map<std::string, std::string, std::less<>>& variables,
+                           ConsoleColors& keeper) {
     ColourChoice choice;
     if (!TerminalColor::Allowed(variables)) return choice;
     choice.Out = IsTerminal(StandardStream::Output) && keeper.Accepts(false);

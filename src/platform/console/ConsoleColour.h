@@ -20,7 +20,7 @@ struct TerminalColor {
 // interprets them as it is, so nothing is ever changed or restored; the keeper stays so that the
 // entry point and the shell keep one shape whatever the console.
 class ConsoleColors {
-public:
+  public:
     // Whether standard error (error true) or standard output accepts escape sequences. Only asked
     // for a stream that is a terminal.
     bool Accepts(bool error) const {
@@ -38,6 +38,7 @@ struct ColourChoice {
 // The colour decision of the process: colour on a standard stream when the environment allows it,
 // the stream is a terminal and the console accepts escape sequences on it. Standard output is
 // tried first; a redirected stream is never asked. `--no-color` is applied later, by the run.
-ColourChoice ChooseColours(const std::map<std::string, std::string, std::less<>>& variables, ConsoleColors& keeper);
+ColourChoice ChooseColours(const std::map<std::string, std::string, std::less<>>& variables,
+                           ConsoleColors& keeper);
 
 }  // namespace duvran::console

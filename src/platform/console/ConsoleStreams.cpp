@@ -45,7 +45,8 @@ void AppendUtf16(std::string& out, std::string& pending, char16_t& high, bool li
         auto unit = static_cast<char16_t>(littleEndian ? (b1 << 8 | b0) : (b0 << 8 | b1));
         if (high != 0) {
             if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                text::AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (unit - 0xDC00));
+                text::AppendUtf8(out,
+                                 0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (unit - 0xDC00));
                 high = 0;
                 continue;
             }
@@ -209,7 +210,8 @@ bool StringReader::Fill(std::string& into) {
 }
 
 StandardStreams::Opened StandardStreams::Open() {
-    return Opened{std::make_unique<StreamWriter>(STDOUT_FILENO), std::make_unique<StreamWriter>(STDERR_FILENO),
+    return Opened{std::make_unique<StreamWriter>(STDOUT_FILENO),
+                  std::make_unique<StreamWriter>(STDERR_FILENO),
                   std::make_unique<StreamReader>(STDIN_FILENO)};
 }
 

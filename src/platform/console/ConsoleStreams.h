@@ -16,7 +16,7 @@ namespace duvran::console {
 // A write to a pipe whose reader has closed it (EPIPE). The run catches it to end quietly, or to
 // say that a writing command stopped part way.
 class BrokenPipeError : public std::system_error {
-public:
+  public:
     BrokenPipeError();
 };
 
@@ -24,7 +24,7 @@ public:
 // one thread never interleaves with another's. Text is UTF-8 with "\n" line ends; invalid UTF-8 is
 // replaced by U+FFFD rather than refused.
 class TextWriter {
-public:
+  public:
     virtual ~TextWriter() = default;
     virtual void Write(std::string_view text) = 0;
     // The text and one line end, as one call.
@@ -36,23 +36,23 @@ public:
 // returns (no buffering between calls). Throws BrokenPipeError on EPIPE and std::system_error on
 // any other failed write.
 class StreamWriter final : public TextWriter {
-public:
+  public:
     explicit StreamWriter(int fd) : fd_(fd) {}
     void Write(std::string_view text) override;
     int Descriptor() const { return fd_; }
 
-private:
+  private:
     int fd_;
     std::mutex lock_;
 };
 
 // A writer that keeps what it is given, for composing output and for tests.
 class StringWriter final : public TextWriter {
-public:
+  public:
     void Write(std::string_view text) override;
     std::string Text() const;
 
-private:
+  private:
     mutable std::mutex lock_;
     std::string text_;
 };
@@ -60,18 +60,18 @@ private:
 // Text input read line by line. A line ends at LF, CR LF or a lone CR; the line end is not part of
 // the line. Invalid UTF-8 becomes U+FFFD.
 class TextReader {
-public:
+  public:
     virtual ~TextReader() = default;
     // The next line, or none at the end of the input.
     std::optional<std::string> ReadLine();
     // Everything up to the end of the input.
     std::string ReadToEnd();
 
-protected:
+  protected:
     // Appends more decoded text to `into`; false at the end of the input.
     virtual bool Fill(std::string& into) = 0;
 
-private:
+  private:
     bool More();
     std::mutex lock_;
     std::string buffer_;
@@ -83,13 +83,13 @@ private:
 // mark at the start picks the encoding: UTF-8 (skipped), UTF-16 little- or big-endian (decoded);
 // without one the input is UTF-8. Throws std::system_error when a read fails.
 class StreamReader final : public TextReader {
-public:
+  public:
     explicit StreamReader(int fd) : fd_(fd) {}
 
-protected:
+  protected:
     bool Fill(std::string& into) override;
 
-private:
+  private:
     enum class Encoding { Unknown, Utf8, Utf16Le, Utf16Be };
     int fd_;
     Encoding encoding_ = Encoding::Unknown;
@@ -99,13 +99,13 @@ private:
 
 // A reader over a text held in memory.
 class StringReader final : public TextReader {
-public:
+  public:
     explicit StringReader(std::string text) : text_(std::move(text)) {}
 
-protected:
+  protected:
     bool Fill(std::string& into) override;
 
-private:
+  private:
     std::string text_;
     bool given_ = false;
 };

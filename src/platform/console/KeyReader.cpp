@@ -41,13 +41,17 @@ TerminalKeys::Quiet::Quiet(TerminalKeys* owner) : owner_(owner) {
     if (owner_->quietDepth_++ == 0) owner_->EnterQuiet();
 }
 
-TerminalKeys::Quiet::Quiet(Quiet&& other) noexcept : owner_(other.owner_) { other.owner_ = nullptr; }
+TerminalKeys::Quiet::Quiet(Quiet&& other) noexcept : owner_(other.owner_) {
+    other.owner_ = nullptr;
+}
 
 TerminalKeys::Quiet::~Quiet() {
     if (owner_ && --owner_->quietDepth_ == 0) owner_->LeaveQuiet();
 }
 
-TerminalKeys::Quiet TerminalKeys::KeepQuiet() { return Quiet(this); }
+TerminalKeys::Quiet TerminalKeys::KeepQuiet() {
+    return Quiet(this);
+}
 
 bool TerminalKeys::EnterQuiet() {
     if (::tcgetattr(fd_, &saved_->mode) != 0) return false;  // not a terminal: nothing echoes anyway
@@ -125,7 +129,8 @@ KeyRead TerminalKeys::ReadKey(std::stop_token stop) {
             // console's F1..F5 send "ESC [ [ letter".
             got = ReadByte(stop, kSequenceMs, last);
             if (got == Byte::Got && last == '[') got = ReadByte(stop, kSequenceMs, last);
-            while (got == Byte::Got && !(last >= 0x40 && last <= 0x7E)) got = ReadByte(stop, kSequenceMs, last);
+            while (got == Byte::Got && !(last >= 0x40 && last <= 0x7E))
+                got = ReadByte(stop, kSequenceMs, last);
         } else if (next == 'O') {
             got = ReadByte(stop, kSequenceMs, last);  // SS3: one final byte
         }

@@ -33,7 +33,7 @@ struct KeyRead {
 // Keys from a terminal descriptor that it does not own (standard input, or a pseudo-terminal in
 // tests).
 class TerminalKeys {
-public:
+  public:
     explicit TerminalKeys(int fd);
     ~TerminalKeys();
     TerminalKeys(const TerminalKeys&) = delete;
@@ -43,14 +43,14 @@ public:
     // interrupts. The mode the terminal had is restored when it ends, whatever way the reading
     // ends. Hold one across a whole secret, so that no key typed between two reads is echoed.
     class Quiet {
-    public:
+      public:
         ~Quiet();
         Quiet(Quiet&& other) noexcept;
         Quiet(const Quiet&) = delete;
         Quiet& operator=(const Quiet&) = delete;
         Quiet& operator=(Quiet&&) = delete;
 
-    private:
+      private:
         friend class TerminalKeys;
         explicit Quiet(TerminalKeys* owner);
         TerminalKeys* owner_;
@@ -60,7 +60,7 @@ public:
     // One key; waits until a key comes, the terminal ends or `stop` is requested.
     KeyRead ReadKey(std::stop_token stop = {});
 
-private:
+  private:
     enum class Byte { Got, Ended, Cancelled, TimedOut };
     Byte ReadByte(std::stop_token& stop, int timeoutMs, unsigned char& byte);
     bool EnterQuiet();

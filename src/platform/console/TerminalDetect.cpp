@@ -4,6 +4,8 @@
 
 namespace duvran::console {
 
-bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
+bool IsTerminal(int fd) {
+    return ::isatty(fd) == 1;
+}
 
 }  // namespace duvran::console

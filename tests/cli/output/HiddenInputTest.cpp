@@ -23,8 +23,12 @@ std::function<KeyRead()> Script(std::vector<KeyRead> keys) {
     };
 }
 
-KeyRead Typed(char32_t c) { return {KeyStatus::Read, Key{KeyKind::Character, c}}; }
-KeyRead Pressed(KeyKind kind) { return {KeyStatus::Read, Key{kind, 0}}; }
+KeyRead Typed(char32_t c) {
+    return {KeyStatus::Read, Key{KeyKind::Character, c}};
+}
+KeyRead Pressed(KeyKind kind) {
+    return {KeyStatus::Read, Key{kind, 0}};
+}
 
 TEST(HiddenInput, KeysEditTheTextUntilEnter) {
     struct Case {
@@ -33,12 +37,21 @@ TEST(HiddenInput, KeysEditTheTextUntilEnter) {
         std::optional<std::string> text;
     } cases[] = {
         {"backspace removes the last character",
-         {Typed('a'), Typed('b'), Pressed(KeyKind::Backspace), Typed('c'), Pressed(KeyKind::Enter)}, "ac"},
-        {"backspace on nothing does nothing", {Pressed(KeyKind::Backspace), Typed('x'), Pressed(KeyKind::Enter)}, "x"},
-        {"backspace removes a whole character", {Typed(U'\u00e9'), Pressed(KeyKind::Backspace), Pressed(KeyKind::Enter)}, ""},
+         {Typed('a'), Typed('b'), Pressed(KeyKind::Backspace), Typed('c'), Pressed(KeyKind::Enter)},
+         "ac"},
+        {"backspace on nothing does nothing",
+         {Pressed(KeyKind::Backspace), Typed('x'), Pressed(KeyKind::Enter)},
+         "x"},
+        {"backspace removes a whole character",
+         {Typed(U'\u00e9'), Pressed(KeyKind::Backspace), Pressed(KeyKind::Enter)},
+         ""},
         {"escape, arrows and controls are ignored",
-         {Pressed(KeyKind::Other), Typed('\t'), Typed(0x1B), Typed(0x85), Typed('k'), Pressed(KeyKind::Enter)}, "k"},
-        {"non-ASCII kept", {Typed(U'\u00e9'), Typed(U'\U0001F600'), Pressed(KeyKind::Enter)}, "\xC3\xA9\xF0\x9F\x98\x80"},
+         {Pressed(KeyKind::Other), Typed('\t'), Typed(0x1B), Typed(0x85), Typed('k'),
+          Pressed(KeyKind::Enter)},
+         "k"},
+        {"non-ASCII kept",
+         {Typed(U'\u00e9'), Typed(U'\U0001F600'), Pressed(KeyKind::Enter)},
+         "\xC3\xA9\xF0\x9F\x98\x80"},
         {"keys that end before Enter give none", {Typed('a')}, std::nullopt},
     };
     for (Case& c : cases) {
@@ -66,7 +79,8 @@ struct OnTerminal {
         return {outputIsTerminal ? static_cast<console::TextWriter&>(shown) : redirected, error, in,
                 outputIsTerminal, &keys};
     }
-    std::future<std::optional<std::string>> Read(bool outputIsTerminal, std::string prompt, std::stop_token stop = {}) {
+    std::future<std::optional<std::string>> Read(bool outputIsTerminal, std::string prompt,
+                                                 std::stop_token stop = {}) {
         return std::async(std::launch::async, [this, outputIsTerminal, prompt, stop] {
             return HiddenInput::ReadAsTyped(Streams(outputIsTerminal), prompt, stop);
         });
@@ -77,7 +91,9 @@ TEST(HiddenInput, OnATerminalNothingTypedIsShown) {
     OnTerminal on;
     auto reading = on.Read(true, "API key: ");
     ASSERT_TRUE(on.terminal.WaitUntilEchoIsOff());
-    on.terminal.Type("ab\x7f" "c\x1b[A\t\r");
+    on.terminal.Type(
+        "ab\x7f"
+        "c\x1b[A\t\r");
     EXPECT_EQ(reading.get(), "ac");
     EXPECT_EQ(on.terminal.Shown(11), "API key: \r\n");
     EXPECT_EQ(on.error.Text(), "");

@@ -15,25 +15,26 @@ Table Integrations() {
 }
 
 TEST(Table, ColumnsAlignWithThreeSpacesAndNoTrailingBlanks) {
-    EXPECT_EQ(Integrations().Compose(false, false),
-              "NAME" + std::string(11, ' ') + "STATE\n"
-              "orders" + std::string(9, ' ') + "running\n"
-              "billing-sync" + std::string(3, ' ') + "stopped\n");
+    EXPECT_EQ(Integrations().Compose(false, false), "NAME" + std::string(11, ' ') +
+                                                        "STATE\n"
+                                                        "orders" +
+                                                        std::string(9, ' ') +
+                                                        "running\n"
+                                                        "billing-sync" +
+                                                        std::string(3, ' ') + "stopped\n");
 }
 
 TEST(Table, CellsAreMadeTerminalSafeAndMeasuredInUtf16Units) {
     Table table({"name", "note"});
-    table.Add({"a\nb", "x"});                 // shows as a\nb: four units
-    table.Add({"\xC3\xA9", "y"});             // é counts 1
-    table.Add({"\xF0\x9F\x98\x80", "z"});     // an emoji counts 2
-    table.Add({"\x1b[31mred", ""});           // ESC written out; an empty cell shows "-"
+    table.Add({"a\nb", "x"});              // shows as a\nb: four units
+    table.Add({"\xC3\xA9", "y"});          // é counts 1
+    table.Add({"\xF0\x9F\x98\x80", "z"});  // an emoji counts 2
+    table.Add({"\x1b[31mred", ""});        // ESC written out; an empty cell shows "-"
     // The widest cell, ESC written out, is 11 units: the second column starts at 14.
     auto pad = [](std::size_t n) { return std::string(n, ' '); };
-    EXPECT_EQ(table.Compose(false, false), "NAME" + pad(10) + "NOTE\n" +
-                                               "a\\nb" + pad(10) + "x\n" +
-                                               "\xC3\xA9" + pad(13) + "y\n" +
-                                               "\xF0\x9F\x98\x80" + pad(12) + "z\n" +
-                                               "\\x1b[31mred" + pad(3) + "-\n");
+    EXPECT_EQ(table.Compose(false, false), "NAME" + pad(10) + "NOTE\n" + "a\\nb" + pad(10) + "x\n" +
+                                               "\xC3\xA9" + pad(13) + "y\n" + "\xF0\x9F\x98\x80" + pad(12) +
+                                               "z\n" + "\\x1b[31mred" + pad(3) + "-\n");
 }
 
 TEST(Table, RowsAreCutOrFilledToTheColumns) {

@@ -25,7 +25,10 @@ TEST(TerminalText, VisibleWritesOutWhatCouldMoveOrReorderTheText) {
         {"backslash not doubled", "a\\nb", "a\\nb"},
         {"letters and emoji kept", "\xC3\xA9\xF0\x9F\x98\x80", "\xC3\xA9\xF0\x9F\x98\x80"},
         {"invalid UTF-8 becomes U+FFFD", "a\xFF\xC2", "a\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {"an encoded C1 control from outside is still caught", "\xC2\x9B" "31m", "\\x9b31m"},
+        {"an encoded C1 control from outside is still caught",
+         "\xC2\x9B"
+         "31m",
+         "\\x9b31m"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

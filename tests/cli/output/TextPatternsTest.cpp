@@ -24,10 +24,14 @@ TEST(TextPatterns, ExamplesAndNonExamples) {
         {"route", TextPatterns::RoutePattern(), "GET /a\xC2\x85tail", "GET /a"},  // U+0085 is white space
         {"flow", TextPatterns::FlowWordBreak(), "HTTPSTimeout", std::nullopt},
         {"flow", TextPatterns::FlowWordBreak(), "a1B", std::nullopt},
-        {"flow", TextPatterns::FlowWordBreak(), "\xC3\xA9" "B", std::nullopt},
+        {"flow", TextPatterns::FlowWordBreak(),
+         "\xC3\xA9"
+         "B",
+         std::nullopt},
         {"installer", TextPatterns::InstallerName(), "run duvran-agent-win-x64-1.4.0.msi now",
          "duvran-agent-win-x64-1.4.0.msi"},
-        {"installer", TextPatterns::InstallerName(), "duvran-agent-win-x64-2.0.msi.bak", "duvran-agent-win-x64-2.0.msi"},
+        {"installer", TextPatterns::InstallerName(), "duvran-agent-win-x64-2.0.msi.bak",
+         "duvran-agent-win-x64-2.0.msi"},
         {"installer", TextPatterns::InstallerName(), "C:\\setup\\duvran-agent-win-x64-1.0.msi",
          "duvran-agent-win-x64-1.0.msi"},
         {"installer", TextPatterns::InstallerName(), "duvran-agent-win-x64-.msi", std::nullopt},
@@ -43,7 +47,8 @@ TEST(TextPatterns, ExamplesAndNonExamples) {
         {"master", TextPatterns::MasterEndpoint(), "master:lock timer:tick", std::nullopt},
         {"master", TextPatterns::MasterEndpoint(), "master:lock", std::nullopt},
         {"master", TextPatterns::MasterEndpoint(), "MASTER:lock:timer:tick", std::nullopt},
-        {"trace id", TextPatterns::TraceIdPattern(), "4bf92f3577b34da6A3CE929D0E0E4736", "4bf92f3577b34da6A3CE929D0E0E4736"},
+        {"trace id", TextPatterns::TraceIdPattern(), "4bf92f3577b34da6A3CE929D0E0E4736",
+         "4bf92f3577b34da6A3CE929D0E0E4736"},
         {"trace id", TextPatterns::TraceIdPattern(), "4bf92f3577b34da6a3ce929d0e0e473", std::nullopt},
         {"trace id", TextPatterns::TraceIdPattern(), "4bf92f3577b34da6a3ce929d0e0e47366", std::nullopt},
         {"trace id", TextPatterns::TraceIdPattern(), "0x4bf92f3577b34da6a3ce929d0e0e4736", std::nullopt},
@@ -83,7 +88,8 @@ TEST(TextPatterns, Groups) {
     EXPECT_EQ(route->Group(1), "PUT");
     EXPECT_EQ(route->Group(2), "/api/v1/items/7");
 
-    auto parent = TextPatterns::TraceparentPattern().Find("00-4bf92f3577b34da6a3ce929d0e0e4736-00f067aa0ba902b7-01");
+    auto parent =
+        TextPatterns::TraceparentPattern().Find("00-4bf92f3577b34da6a3ce929d0e0e4736-00f067aa0ba902b7-01");
     ASSERT_TRUE(parent);
     EXPECT_EQ(parent->Group("trace"), "4bf92f3577b34da6a3ce929d0e0e4736");
     EXPECT_EQ(parent->Group(1), "4bf92f3577b34da6a3ce929d0e0e4736");
@@ -94,7 +100,8 @@ TEST(TextPatterns, FlowWordsAndTraceIds) {
     EXPECT_EQ(TextPatterns::BreakFlowWords("OrderPlacedTwice"), "Order Placed Twice");
     EXPECT_EQ(TextPatterns::BreakFlowWords("HTTPSTimeout"), "HTTPSTimeout");
 
-    EXPECT_EQ(TextPatterns::TraceIdOf("  4BF92F3577B34DA6A3CE929D0E0E4736 "), "4bf92f3577b34da6a3ce929d0e0e4736");
+    EXPECT_EQ(TextPatterns::TraceIdOf("  4BF92F3577B34DA6A3CE929D0E0E4736 "),
+              "4bf92f3577b34da6a3ce929d0e0e4736");
     EXPECT_EQ(TextPatterns::TraceIdOf("traceparent: 00-4BF92F3577B34DA6A3CE929D0E0E4736-00f067aa0ba902b7-01"),
               "4bf92f3577b34da6a3ce929d0e0e4736");
     EXPECT_EQ(TextPatterns::TraceIdOf("   "), std::nullopt);

@@ -39,10 +39,15 @@ TEST(ConsoleStreams, ReaderEndsLinesAtLfCrLfAndLoneCr) {
         {"empty lines kept", "\n\nx\n", {"", "", "x"}},
         {"empty input", "", {}},
         {"UTF-8 mark skipped", "\xEF\xBB\xBFname\n", {"name"}},
-        {"UTF-16 little-endian with its mark", std::string("\xFF\xFEk\0\xE9\0\x3D\xD8\x00\xDE\r\0\n\0", 14),
+        {"UTF-16 little-endian with its mark",
+         std::string("\xFF\xFEk\0\xE9\0\x3D\xD8\x00\xDE\r\0\n\0", 14),
          {"k\xC3\xA9\xF0\x9F\x98\x80"}},
         {"UTF-16 big-endian with its mark", std::string("\xFE\xFF\0o\0k", 6), {"ok"}},
-        {"invalid UTF-8 replaced", "a\xFF" "b\n", {"a\xEF\xBF\xBD" "b"}},
+        {"invalid UTF-8 replaced",
+         "a\xFF"
+         "b\n",
+         {"a\xEF\xBF\xBD"
+          "b"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -59,7 +64,8 @@ TEST(ConsoleStreams, ReaderJoinsWhatA4096ByteReadCutsApart) {
     input += std::string(4095, 'b') + "\xC3\xA9\n";
     FileWith file(input);
     StreamReader reader(file.Fd());
-    EXPECT_EQ(AllLines(reader), (std::vector<std::string>{std::string(4095, 'a'), std::string(4095, 'b') + "\xC3\xA9"}));
+    EXPECT_EQ(AllLines(reader),
+              (std::vector<std::string>{std::string(4095, 'a'), std::string(4095, 'b') + "\xC3\xA9"}));
 }
 
 TEST(ConsoleStreams, ReadToEndTakesTheRest) {
@@ -90,12 +96,16 @@ TEST(ConsoleStreams, WriteToAClosedPipeIsABrokenPipe) {
 TEST(ConsoleStreams, WriterReplacesInvalidUtf8) {
     std::FILE* file = std::tmpfile();
     StreamWriter writer(fileno(file));
-    writer.Write("a\xC0" "b\xC3\xA9\n");
+    writer.Write(
+        "a\xC0"
+        "b\xC3\xA9\n");
     std::rewind(file);
     char buffer[32] = {};
     std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
     std::fclose(file);
-    EXPECT_EQ(std::string(buffer, got), "a\xEF\xBF\xBD" "b\xC3\xA9\n");
+    EXPECT_EQ(std::string(buffer, got),
+              "a\xEF\xBF\xBD"
+              "b\xC3\xA9\n");
 }
 
 TEST(ConsoleStreams, LinesFromTwoThreadsNeverInterleave) {
@@ -106,7 +116,8 @@ TEST(ConsoleStreams, LinesFromTwoThreadsNeverInterleave) {
     std::thread reader([&] {
         char buffer[65536];
         ssize_t got;
-        while ((got = ::read(ends[0], buffer, sizeof buffer)) > 0) received.append(buffer, static_cast<std::size_t>(got));
+        while ((got = ::read(ends[0], buffer, sizeof buffer)) > 0)
+            received.append(buffer, static_cast<std::size_t>(got));
     });
     {
         StreamWriter writer(ends[1]);
@@ -127,7 +138,8 @@ TEST(ConsoleStreams, LinesFromTwoThreadsNeverInterleave) {
     while (auto line = lines.ReadLine()) {
         ++count;
         ASSERT_EQ(line->size(), 200000u);
-        ASSERT_EQ(line->find_first_not_of(line->front()), std::string::npos) << "line " << count << " is mixed";
+        ASSERT_EQ(line->find_first_not_of(line->front()), std::string::npos)
+            << "line " << count << " is mixed";
     }
     EXPECT_EQ(count, 40);
 }

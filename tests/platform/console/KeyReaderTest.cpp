@@ -17,7 +17,8 @@ struct Seen {
 };
 
 std::ostream& operator<<(std::ostream& out, const Seen& seen) {
-    return out << "kind " << static_cast<int>(seen.kind) << " U+" << std::hex << static_cast<unsigned>(seen.character);
+    return out << "kind " << static_cast<int>(seen.kind) << " U+" << std::hex
+               << static_cast<unsigned>(seen.character);
 }
 
 TEST(KeyReader, SequencesArriveAsOneKeyAndNothingIsEchoed) {
