@@ -1,0 +1,38 @@
+// The texts that stand in table cells: times (always in UTC), ages, scopes, revisions, commits.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/time/Time.h"
+
+namespace duvran::cli {
+
+struct Cells {
+    static std::string Time(std::optional<Moment> moment);         // "yyyy-MM-dd HH:mm UTC"
+    static std::string Second(std::optional<Moment> moment);       // "yyyy-MM-dd HH:mm:ss UTC"
+    static std::string Day(std::optional<Moment> moment);          // "yyyy-MM-dd"
+    static std::string Millisecond(std::optional<Moment> moment);  // "yyyy-MM-dd HH:mm:ss.fff UTC"
+    static std::string Clock(std::optional<Moment> moment);        // "HH:mm:ss.fff UTC"; "-" when none
+
+    // "59s ago", "12m ago", "3h ago", "2d ago": whole units, cut off, never negative.
+    static std::string Ago(Moment moment, Moment now);
+
+    // The items joined with ", "; "all" when that is empty.
+    static std::string Scope(std::span<const std::string> items);
+    // These joined; else "none" when the others say something; else "all".
+    static std::string GrantScope(std::span<const std::string> these, std::span<const std::string> others);
+
+    // The first character upper-cased (invariant casing), the rest unchanged.
+    static std::string Capitalized(std::string_view text);
+    // The whole commit when shorter than 8 characters, else its first 7.
+    static std::string ShortCommit(std::optional<std::string_view> commit);
+    // An entity tag without its surrounding double quotes; "-" when none or empty.
+    static std::string Revision(std::optional<std::string_view> tag);
+    // An enumeration member's name as a cell: lower case.
+    static std::string Word(std::string_view memberName);
+};
+
+}  // namespace duvran::cli

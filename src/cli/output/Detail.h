@@ -1,0 +1,48 @@
+// One resource as an aligned block of "Key:  value" rows, followed by titled tables: the layout of
+// every describe.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "cli/output/Table.h"
+#include "platform/console/ConsoleStreams.h"
+#include "platform/time/Time.h"
+
+namespace duvran::cli {
+
+class Detail {
+  public:
+    // The row, unless the value is missing or empty.
+    Detail& Add(std::string_view key, std::string_view value);
+    Detail& Add(std::string_view key, const char* value) { return Add(key, std::string_view(value)); }
+    Detail& Add(std::string_view key, const std::string& value) { return Add(key, std::string_view(value)); }
+    Detail& Add(std::string_view key, const std::optional<std::string>& value);
+    // The values that are not empty, joined with ", "; nothing when none is left.
+    Detail& Add(std::string_view key, std::span<const std::string> values);
+    Detail& Add(std::string_view key, std::span<const std::optional<std::string>> values);
+    // The moment as a cell time, when there is one.
+    Detail& Add(std::string_view key, std::optional<Moment> moment);
+    // The first value on the key's row (skipped when empty), the others on rows of their own below.
+    Detail& AddRows(std::string_view key, std::span<const std::string> values);
+    // One row without a key for every value, whatever it holds.
+    Detail& AddUnder(std::span<const std::string> values);
+    // A titled table, when it has rows.
+    Detail& AddTable(std::string_view title, Table table);
+
+    void Write(console::TextWriter& out) const;
+    std::string Compose() const;
+
+    // The key with its first character upper-cased.
+    static std::string Capitalized(std::string_view key);
+
+  private:
+    std::vector<std::pair<std::string, std::string>> rows_;
+    std::vector<std::pair<std::string, Table>> sections_;
+};
+
+}  // namespace duvran::cli

@@ -1,0 +1,71 @@
+#include "cli/output/HiddenInput.h"
+
+#include <system_error>
+
+#include "platform/text/Utf8.h"
+
+namespace duvran::cli {
+
+namespace {
+
+void RemoveLastCharacter(std::string& text) {
+    std::size_t end = text.size();
+    while (end > 0 && (static_cast<unsigned char>(text[end - 1]) & 0xC0) == 0x80) --end;
+    text.resize(end > 0 ? end - 1 : 0);
+}
+
+// C0 (TAB included), DEL and C1.
+bool IsControl(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+}  // namespace
+
+std::optional<std::string> HiddenInput::ReadKeys(const std::function<console::KeyRead()>& readKey) {
+    std::string typed;
+    for (;;) {
+        console::KeyRead read = readKey();
+        if (read.Status == console::KeyStatus::Cancelled) {
+            throw std::system_error(std::make_error_code(std::errc::operation_canceled), "reading keys");
+        }
+        if (read.Status == console::KeyStatus::Ended) return std::nullopt;
+        const console::Key& key = read.Pressed;
+        switch (key.Kind) {
+            case console::KeyKind::Enter:
+                return typed;
+            case console::KeyKind::Backspace:
+                RemoveLastCharacter(typed);
+                break;
+            case console::KeyKind::Character:
+                if (!IsControl(key.Character)) text::AppendUtf8(typed, key.Character);
+                break;
+            case console::KeyKind::Other:
+                break;
+        }
+    }
+}
+
+std::optional<std::string> HiddenInput::ReadAsTyped(const Streams& streams, std::string_view prompt,
+                                                    std::stop_token stop) {
+    if (!streams.Keys) return streams.In.ReadLine();
+
+    console::TextWriter& writer = streams.OutputIsTerminal ? streams.Out : streams.Error;
+    writer.Write(prompt);
+    std::optional<std::string> typed;
+    try {
+        auto quiet = streams.Keys->KeepQuiet();
+        typed = ReadKeys([&] { return streams.Keys->ReadKey(stop); });
+    } catch (...) {
+        // The Enter key was not echoed: end the prompt's line whatever way the reading ended. The
+        // reason the reading ended matters more than a failure to end the line.
+        try {
+            writer.WriteLine();
+        } catch (...) {
+        }
+        throw;
+    }
+    writer.WriteLine();
+    return typed;
+}
+
+}  // namespace duvran::cli

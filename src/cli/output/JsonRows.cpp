@@ -1,0 +1,129 @@
+#include "cli/output/JsonRows.h"
+
+#include <stdexcept>
+
+#include "cli/output/ByteSizes.h"
+#include "cli/output/Records.h"
+#include "platform/json/JsonError.h"
+#include "platform/json/Parser.h"
+#include "platform/text/Numbers.h"
+
+namespace duvran::cli {
+
+namespace {
+
+std::optional<json::Value> TryParse(std::string_view text) {
+    try {
+        return json::Parse(text);
+    } catch (const json::JsonError&) {
+        return std::nullopt;
+    }
+}
+
+json::Value EmptyArray() { return json::Value(json::Value::Array{}); }
+
+// The member, or nullptr when the node is none or lacks it.
+const json::Value* Member(const json::Value* node, std::string_view name) {
+    if (!node) return nullptr;
+    if (!node->IsObject()) throw std::logic_error("a JSON row must be an object");
+    return node->AsObject().Find(name);
+}
+
+std::optional<std::int64_t> WholeNumber(const json::Value& value) {
+    if (!value.IsNumber()) return std::nullopt;
+    const std::string& number = value.AsNumberText();
+    if (number.starts_with('+')) return std::nullopt;
+    return text::ParseInt64(number);
+}
+
+std::string ItemText(const json::Value& item) {
+    if (item.IsString()) return item.AsString();
+    if (item.IsNull() || item.IsUndefined()) return {};
+    return Records::Compact(item);
+}
+
+}  // namespace
+
+json::Value JsonRows::Read(std::string_view text) {
+    auto value = TryParse(text);
+    return value && value->IsArray() ? std::move(*value) : EmptyArray();
+}
+
+json::Value JsonRows::Rows(std::string_view text) {
+    auto value = TryParse(text);
+    if (!value || !value->IsObject()) return EmptyArray();
+    json::Value* items = value->AsObject().Find("items");
+    return items && items->IsArray() ? std::move(*items) : EmptyArray();
+}
+
+std::optional<json::Value> JsonRows::One(std::string_view text) {
+    auto value = TryParse(text);
+    if (!value || !value->IsObject()) return std::nullopt;
+    return value;
+}
+
+const json::Value& JsonRows::Spec(const json::Value* node) {
+    static const json::Value empty{json::Value::Object{}};
+    const json::Value* spec = Member(node, "spec");
+    return spec && spec->IsObject() ? *spec : empty;
+}
+
+std::string JsonRows::Text(const json::Value* node, std::string_view name) {
+    const json::Value* member = Member(node, name);
+    if (!member) return {};
+    switch (member->GetKind()) {
+        case json::Value::Kind::String:
+            return member->AsString();
+        case json::Value::Kind::Bool:
+            return member->AsBool() ? "yes" : "no";
+        case json::Value::Kind::Number:
+            if (auto whole = WholeNumber(*member)) return std::to_string(*whole);
+            return member->AsNumberText();
+        default:
+            return {};
+    }
+}
+
+std::optional<std::string> JsonRows::OptionalText(const json::Value* node, std::string_view name) {
+    const json::Value* member = Member(node, name);
+    if (!member || !member->IsString()) return std::nullopt;
+    return member->AsString();
+}
+
+std::optional<std::int64_t> JsonRows::Number(const json::Value* node, std::string_view name) {
+    const json::Value* member = Member(node, name);
+    return member ? WholeNumber(*member) : std::nullopt;
+}
+
+bool JsonRows::Flag(const json::Value* node, std::string_view name) {
+    const json::Value* member = Member(node, name);
+    return member && member->IsBool() && member->AsBool();
+}
+
+std::vector<std::string> JsonRows::Items(const json::Value* node, std::string_view name) {
+    std::vector<std::string> items;
+    const json::Value* member = Member(node, name);
+    if (!member || !member->IsArray()) return items;
+    items.reserve(member->AsArray().size());
+    for (const json::Value& item : member->AsArray()) items.push_back(ItemText(item));
+    return items;
+}
+
+std::string JsonRows::List(const json::Value* node, std::string_view name) {
+    std::string joined;
+    const json::Value* member = Member(node, name);
+    if (!member || !member->IsArray()) return joined;
+    bool first = true;
+    for (const json::Value& item : member->AsArray()) {
+        if (!first) joined.append(", ");
+        first = false;
+        joined.append(ItemText(item));
+    }
+    return joined;
+}
+
+std::string JsonRows::Bytes(std::optional<std::int64_t> count) {
+    return count && *count > 0 ? ByteSizes::Of(static_cast<double>(*count)) : std::string();
+}
+
+}  // namespace duvran::cli

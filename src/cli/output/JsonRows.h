@@ -1,0 +1,58 @@
+// Picking values out of JSON replies and turning them into cell texts. A "node" is an object or
+// none (nullptr); every member lookup compares names exactly, and none gives each operation's
+// empty result. Handing in an array or a plain value is a programming error (std::logic_error).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/json/Value.h"
+
+namespace duvran::cli {
+
+struct JsonRows {
+    // The text as an array; an empty array when it is not JSON or not an array.
+    static json::Value Read(std::string_view text);
+    // The top object's "items" when that is an array; else an empty array (also for text that is
+    // not JSON).
+    static json::Value Rows(std::string_view text);
+    // The top value when it is an object; none otherwise (also for text that is not JSON).
+    static std::optional<json::Value> One(std::string_view text);
+    // The node's "spec" when it is an object; else an empty object.
+    static const json::Value& Spec(const json::Value* node);
+
+    // The cell text of a member: a string's text, "yes"/"no", a whole 64-bit number's digits, any
+    // other number's text as received; the empty text for none, null, objects and arrays.
+    static std::string Text(const json::Value* node, std::string_view name);
+    // The member's text when it is a string.
+    static std::optional<std::string> OptionalText(const json::Value* node, std::string_view name);
+    // The member's value when it is a number that is a whole 64-bit integer.
+    static std::optional<std::int64_t> Number(const json::Value* node, std::string_view name);
+    // True only for JSON true.
+    static bool Flag(const json::Value* node, std::string_view name);
+    // A non-empty array's items as texts joined with ", "; else the empty text.
+    static std::string List(const json::Value* node, std::string_view name);
+    // An array's items as texts: a string's text, null the empty text, anything else its JSON.
+    static std::vector<std::string> Items(const json::Value* node, std::string_view name);
+    // ByteSizes::Of the count when it is present and above 0; else the empty text.
+    static std::string Bytes(std::optional<std::int64_t> count);
+
+    static std::string Text(const json::Value& node, std::string_view name) { return Text(&node, name); }
+    static std::optional<std::string> OptionalText(const json::Value& node, std::string_view name) {
+        return OptionalText(&node, name);
+    }
+    static std::optional<std::int64_t> Number(const json::Value& node, std::string_view name) {
+        return Number(&node, name);
+    }
+    static bool Flag(const json::Value& node, std::string_view name) { return Flag(&node, name); }
+    static std::string List(const json::Value& node, std::string_view name) { return List(&node, name); }
+    static std::vector<std::string> Items(const json::Value& node, std::string_view name) {
+        return Items(&node, name);
+    }
+    static const json::Value& Spec(const json::Value& node) { return Spec(&node); }
+};
+
+}  // namespace duvran::cli

@@ -1,0 +1,41 @@
+#include "cli/output/Records.h"
+
+#include <stdexcept>
+
+#include "platform/json/Parser.h"
+#include "platform/json/Writer.h"
+
+namespace duvran::cli {
+
+namespace {
+
+constexpr json::WriterOptions kIndented{.escaping = json::Escaping::Minimal, .indented = true};
+constexpr json::WriterOptions kCompact{.escaping = json::Escaping::Minimal, .indented = false};
+
+// The YAML form of a record: the place where the YAML writer plugs in. Until it does, asking for
+// YAML is a programming error rather than JSON printed under a YAML name.
+std::string ComposeYaml(const json::Value& value) {
+    (void)value;
+    throw std::logic_error("YAML records are written by the YAML writer, which is not built in yet");
+}
+
+}  // namespace
+
+std::string Records::Indent(std::string_view json) {
+    std::string text = json::Write(json::Parse(json), kIndented);
+    text.push_back('\n');
+    return text;
+}
+
+std::string Records::Compose(std::string_view json, OutputFormat format) {
+    if (format == OutputFormat::Yaml) return ComposeYaml(json::Parse(json));
+    return Indent(json);
+}
+
+void Records::Write(console::TextWriter& out, std::string_view json, OutputFormat format) {
+    out.Write(Compose(json, format));
+}
+
+std::string Records::Compact(const json::Value& value) { return json::Write(value, kCompact); }
+
+}  // namespace duvran::cli

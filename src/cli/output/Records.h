@@ -1,0 +1,26 @@
+// A hub reply or a built document printed as the user asked: indented JSON, or YAML. Member order
+// and the text of every number stay as they came; escaping is minimal, so é prints as é.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "cli/output/OutputFormat.h"
+#include "platform/console/ConsoleStreams.h"
+#include "platform/json/Value.h"
+
+namespace duvran::cli {
+
+struct Records {
+    // Compose's text in one call. Text that is not JSON throws json::JsonError, which the run turns
+    // into the unreadable-reply error.
+    static void Write(console::TextWriter& out, std::string_view json, OutputFormat format);
+    // YAML for the yaml format; indented JSON for any other.
+    static std::string Compose(std::string_view json, OutputFormat format);
+    // Two spaces per level, "\n" line ends, one final "\n".
+    static std::string Indent(std::string_view json);
+    // Without any white space, with the same escaping.
+    static std::string Compact(const json::Value& value);
+};
+
+}  // namespace duvran::cli

@@ -1,0 +1,129 @@
+// The standard streams as text: UTF-8 writers and readers over file descriptors, safe for several
+// threads, and the broken-pipe failure a write meets when the reading program has gone.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace duvran::console {
+
+// A write to a pipe whose reader has closed it (EPIPE). The run catches it to end quietly, or to
+// say that a writing command stopped part way.
+class BrokenPipeError : public std::system_error {
+  public:
+    BrokenPipeError();
+};
+
+// Text output. Every call is complete before another thread's call starts, so a line written by
+// one thread never interleaves with another's. Text is UTF-8 with "\n" line ends; invalid UTF-8 is
+// replaced by U+FFFD rather than refused.
+class TextWriter {
+  public:
+    virtual ~TextWriter() = default;
+    virtual void Write(std::string_view text) = 0;
+    // The text and one line end, as one call.
+    void WriteLine(std::string_view text);
+    void WriteLine() { Write("\n"); }
+};
+
+// A writer over a file descriptor that it does not own. Each call reaches the descriptor before it
+// returns (no buffering between calls). Throws BrokenPipeError on EPIPE and std::system_error on
+// any other failed write.
+class StreamWriter final : public TextWriter {
+  public:
+    explicit StreamWriter(int fd) : fd_(fd) {}
+    void Write(std::string_view text) override;
+    int Descriptor() const { return fd_; }
+
+  private:
+    int fd_;
+    std::mutex lock_;
+};
+
+// A writer that keeps what it is given, for composing output and for tests.
+class StringWriter final : public TextWriter {
+  public:
+    void Write(std::string_view text) override;
+    std::string Text() const;
+
+  private:
+    mutable std::mutex lock_;
+    std::string text_;
+};
+
+// Text input read line by line. A line ends at LF, CR LF or a lone CR; the line end is not part of
+// the line. Invalid UTF-8 becomes U+FFFD.
+class TextReader {
+  public:
+    virtual ~TextReader() = default;
+    // The next line, or none at the end of the input.
+    std::optional<std::string> ReadLine();
+    // Everything up to the end of the input.
+    std::string ReadToEnd();
+
+  protected:
+    // Appends more decoded text to `into`; false at the end of the input.
+    virtual bool Fill(std::string& into) = 0;
+
+  private:
+    bool More();
+    std::mutex lock_;
+    std::string buffer_;
+    std::size_t at_ = 0;
+    bool ended_ = false;
+};
+
+// A reader over a file descriptor that it does not own, reading 4096 bytes at a time. A byte-order
+// mark at the start picks the encoding: UTF-8 (skipped), UTF-16 little- or big-endian (decoded);
+// without one the input is UTF-8. Throws std::system_error when a read fails.
+class StreamReader final : public TextReader {
+  public:
+    explicit StreamReader(int fd) : fd_(fd) {}
+
+  protected:
+    bool Fill(std::string& into) override;
+
+  private:
+    enum class Encoding { Unknown, Utf8, Utf16Le, Utf16Be };
+    int fd_;
+    Encoding encoding_ = Encoding::Unknown;
+    std::string pending_;  // raw bytes not yet decoded: a cut sequence, or the start while the mark is read
+    char16_t highSurrogate_ = 0;
+};
+
+// A reader over a text held in memory.
+class StringReader final : public TextReader {
+  public:
+    explicit StringReader(std::string text) : text_(std::move(text)) {}
+
+  protected:
+    bool Fill(std::string& into) override;
+
+  private:
+    std::string text_;
+    bool given_ = false;
+};
+
+struct StandardStreams {
+    struct Opened {
+        std::unique_ptr<TextWriter> Out;
+        std::unique_ptr<TextWriter> Error;
+        std::unique_ptr<TextReader> In;
+    };
+    // The three streams of the process (descriptors 1, 2 and 0). Call once; they live for the
+    // process and are never closed.
+    static Opened Open();
+    // True for the failure a write meets when the reader of the stream has gone.
+    static bool IsBrokenPipe(const std::exception& failure);
+    // Makes a write to a closed pipe fail with EPIPE instead of ending the process. Called once by
+    // the entry point, before anything is written.
+    static void IgnoreBrokenPipeSignal();
+};
+
+}  // namespace duvran::console

@@ -1,0 +1,78 @@
+// Reading single keys from a terminal without echo (termios), so that a secret can be typed
+// without showing on screen. Escape sequences of arrows and function keys arrive as one key.
+#pragma once
+
+#include <memory>
+#include <stop_token>
+
+namespace duvran::console {
+
+enum class KeyKind {
+    Character,  // `Character` holds the code point typed, control characters (TAB, Ctrl+letter) included
+    Enter,      // CR or LF (the character is always CR)
+    Backspace,  // DEL (0x7F, what Backspace sends here) or BS (0x08)
+    Other,      // Escape, an arrow, a function key, an Alt chord: no character
+};
+
+struct Key {
+    KeyKind Kind = KeyKind::Other;
+    char32_t Character = 0;
+};
+
+enum class KeyStatus {
+    Read,       // a key was read
+    Ended,      // the terminal has nothing more to give (hang-up, end of input)
+    Cancelled,  // the run's cancellation was requested while waiting
+};
+
+struct KeyRead {
+    KeyStatus Status = KeyStatus::Ended;
+    Key Pressed;
+};
+
+// Keys from a terminal descriptor that it does not own (standard input, or a pseudo-terminal in
+// tests).
+class TerminalKeys {
+  public:
+    explicit TerminalKeys(int fd);
+    ~TerminalKeys();
+    TerminalKeys(const TerminalKeys&) = delete;
+    TerminalKeys& operator=(const TerminalKeys&) = delete;
+
+    // While a Quiet lives, nothing typed is echoed and keys arrive one by one; Ctrl+C still
+    // interrupts. The mode the terminal had is restored when it ends, whatever way the reading
+    // ends. Hold one across a whole secret, so that no key typed between two reads is echoed.
+    class Quiet {
+      public:
+        ~Quiet();
+        Quiet(Quiet&& other) noexcept;
+        Quiet(const Quiet&) = delete;
+        Quiet& operator=(const Quiet&) = delete;
+        Quiet& operator=(Quiet&&) = delete;
+
+      private:
+        friend class TerminalKeys;
+        explicit Quiet(TerminalKeys* owner);
+        TerminalKeys* owner_;
+    };
+    Quiet KeepQuiet();
+
+    // One key; waits until a key comes, the terminal ends or `stop` is requested.
+    KeyRead ReadKey(std::stop_token stop = {});
+
+  private:
+    enum class Byte { Got, Ended, Cancelled, TimedOut };
+    Byte ReadByte(std::stop_token& stop, int timeoutMs, unsigned char& byte);
+    bool EnterQuiet();
+    void LeaveQuiet();
+
+    int fd_;
+    int wake_[2] = {-1, -1};
+    int pushedBack_ = -1;
+    int quietDepth_ = 0;
+    bool changed_ = false;
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
+};
+
+}  // namespace duvran::console

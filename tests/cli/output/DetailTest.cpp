@@ -1,0 +1,80 @@
+#include "cli/output/Detail.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/time/Iso8601.h"
+
+namespace duvran::cli {
+namespace {
+
+TEST(Detail, ValuesStartInOneColumnTwoSpacesAfterTheLongestLabel) {
+    Detail detail;
+    detail.Add("name", "orders").Add("project", "sales").Add("labels", "-");
+    EXPECT_EQ(detail.Compose(),
+              "Name:     orders\n"
+              "Project:  sales\n"
+              "Labels:   none\n");
+}
+
+TEST(Detail, RowsSkipEmptyValuesAndWriteOutControls) {
+    std::vector<std::string> labels = {"", "team=a", "", "tier=1"};
+    std::vector<std::string> lines = {"first", "second"};
+    std::vector<std::string> empty;
+    Detail detail;
+    detail.Add("name", "")
+        .Add("note", std::optional<std::string>())
+        .Add("labels", labels)
+        .Add("created", std::optional<Moment>(*ParseIsoMoment("2026-01-02T03:04:05Z")))
+        .Add("updated", std::optional<Moment>())
+        .Add("message", "two\nlines")
+        .Add("dashes", "--")
+        .AddRows("errors", lines)
+        .AddRows("none", empty);
+    EXPECT_EQ(detail.Compose(),
+              "Labels:   team=a, tier=1\n"
+              "Created:  2026-01-02 03:04 UTC\n"
+              "Message:  two\\nlines\n"
+              "Dashes:   --\n"
+              "Errors:   first\n"
+              "          second\n");
+}
+
+TEST(Detail, RowsUnderNoKeyStartWithTwoSpaces) {
+    std::vector<std::string> values = {"a", ""};
+    Detail detail;
+    detail.AddUnder(values);
+    EXPECT_EQ(detail.Compose(), "  a\n  \n");
+}
+
+TEST(Detail, SectionsAreTitledTablesSeparatedByOneEmptyLine) {
+    Table versions({"version", "state"});
+    versions.Add({"3", "live"});
+    Table events({"event"});
+    events.Add({"deployed"});
+
+    Detail onlyEmpty;
+    onlyEmpty.AddTable("versions", Table({"version"}));
+    EXPECT_EQ(onlyEmpty.Compose(), "");
+
+    Detail detail;
+    detail.Add("name", "orders").AddTable("versions", versions).AddTable("events", events);
+    EXPECT_EQ(detail.Compose(),
+              "Name:  orders\n"
+              "\n"
+              "VERSIONS\n"
+              "VERSION   STATE\n"
+              "3         live\n"
+              "\n"
+              "EVENTS\n"
+              "EVENT\n"
+              "deployed\n");
+
+    Detail sectionFirst;
+    sectionFirst.AddTable("events", events);
+    EXPECT_EQ(sectionFirst.Compose(), "EVENTS\nEVENT\ndeployed\n");
+}
+
+}  // namespace
+}  // namespace duvran::cli

@@ -1,0 +1,100 @@
+#include "cli/output/Records.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/output/JsonRows.h"
+#include "platform/json/JsonError.h"
+#include "platform/json/Parser.h"
+
+namespace duvran::cli {
+namespace {
+
+TEST(Records, IndentKeepsOrderNumberTextAndLetters) {
+    EXPECT_EQ(Records::Indent(R"({"b":2.50,"a":1e3,"c":"\u00e9","d":[],"e":{"f":[1,null]},"g":"<&'>\"\\\n"})"),
+              "{\n"
+              "  \"b\": 2.50,\n"
+              "  \"a\": 1e3,\n"
+              "  \"c\": \"\xC3\xA9\",\n"
+              "  \"d\": [],\n"
+              "  \"e\": {\n"
+              "    \"f\": [\n"
+              "      1,\n"
+              "      null\n"
+              "    ]\n"
+              "  },\n"
+              "  \"g\": \"<&'>\\\"\\\\\\n\"\n"
+              "}\n");
+    EXPECT_EQ(Records::Compose("[]", OutputFormat::Json), "[]\n");
+    EXPECT_EQ(Records::Compose("\"x\"", OutputFormat::Table), "\"x\"\n");
+    EXPECT_THROW(Records::Indent("{\"a\":"), json::JsonError);
+}
+
+TEST(Records, WriteIsOneCallOfTheComposedText) {
+    console::StringWriter out;
+    Records::Write(out, R"({"name":"orders"})", OutputFormat::Json);
+    EXPECT_EQ(out.Text(), "{\n  \"name\": \"orders\"\n}\n");
+}
+
+TEST(Records, CompactHasNoWhiteSpaceAndMinimalEscaping) {
+    EXPECT_EQ(Records::Compact(json::Parse(R"({ "a" : [ 1 , "\u00e9<" ] , "b" : 1.50 })")),
+              "{\"a\":[1,\"\xC3\xA9<\"],\"b\":1.50}");
+}
+
+TEST(JsonRows, TextsOfMembers) {
+    json::Value row = json::Parse(
+        R"({"whole":5,"fraction":5.0,"exp":1e3,"negative":-12,"big":123456789012345678901,"yes":true,"no":false,)"
+        R"("name":"orders","nothing":null,"nested":{"a":1},"list":["a",2,null,{"b":true}],"empty":[],"flag":"true"})");
+    struct Case {
+        const char* member;
+        const char* text;
+    } cases[] = {
+        {"whole", "5"},    {"fraction", "5.0"}, {"exp", "1e3"},       {"negative", "-12"},
+        {"big", "123456789012345678901"},       {"yes", "yes"},       {"no", "no"},
+        {"name", "orders"}, {"nothing", ""},    {"nested", ""},       {"list", ""},
+        {"missing", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        EXPECT_EQ(JsonRows::Text(row, c.member), c.text);
+    }
+    EXPECT_EQ(JsonRows::Text(nullptr, "whole"), "");
+    EXPECT_EQ(JsonRows::Number(row, "whole"), 5);
+    EXPECT_EQ(JsonRows::Number(row, "fraction"), std::nullopt);
+    EXPECT_EQ(JsonRows::Number(row, "big"), std::nullopt);
+    EXPECT_EQ(JsonRows::OptionalText(row, "name"), "orders");
+    EXPECT_EQ(JsonRows::OptionalText(row, "whole"), std::nullopt);
+    EXPECT_TRUE(JsonRows::Flag(row, "yes"));
+    EXPECT_FALSE(JsonRows::Flag(row, "flag"));  // the string "true" is no flag
+    EXPECT_EQ(JsonRows::List(row, "list"), "a, 2, , {\"b\":true}");
+    EXPECT_EQ(JsonRows::List(row, "empty"), "");
+    EXPECT_EQ(JsonRows::Items(row, "list"), (std::vector<std::string>{"a", "2", "", "{\"b\":true}"}));
+    EXPECT_TRUE(JsonRows::Items(row, "name").empty());
+    EXPECT_THROW(JsonRows::Text(json::Parse("[1]"), "a"), std::logic_error);
+}
+
+TEST(JsonRows, ReadingRepliesNeverFails) {
+    EXPECT_EQ(JsonRows::Read("[1,2]").AsArray().size(), 2u);
+    EXPECT_TRUE(JsonRows::Read("{}").AsArray().empty());
+    EXPECT_TRUE(JsonRows::Read("not json").AsArray().empty());
+    EXPECT_EQ(JsonRows::Rows(R"({"items":[{"name":"a"}]})").AsArray().size(), 1u);
+    EXPECT_TRUE(JsonRows::Rows(R"({"items":{"name":"a"}})").AsArray().empty());
+    EXPECT_TRUE(JsonRows::Rows("null").AsArray().empty());
+    EXPECT_TRUE(JsonRows::Rows("{").AsArray().empty());
+    EXPECT_TRUE(JsonRows::One(R"({"a":1})").has_value());
+    EXPECT_FALSE(JsonRows::One("[]").has_value());
+    EXPECT_FALSE(JsonRows::One("").has_value());
+
+    json::Value document = json::Parse(R"({"spec":{"image":"x"},"status":"ok"})");
+    EXPECT_EQ(JsonRows::Text(JsonRows::Spec(document), "image"), "x");
+    EXPECT_TRUE(JsonRows::Spec(json::Parse(R"({"spec":"text"})")).AsObject().empty());
+    EXPECT_TRUE(JsonRows::Spec(nullptr).AsObject().empty());
+}
+
+TEST(JsonRows, Bytes) {
+    EXPECT_EQ(JsonRows::Bytes(0), "");
+    EXPECT_EQ(JsonRows::Bytes(std::nullopt), "");
+    EXPECT_EQ(JsonRows::Bytes(1536), "1.5 KiB");
+}
+
+}  // namespace
+}  // namespace duvran::cli

@@ -1,0 +1,136 @@
+#include "cli/output/Table.h"
+
+#include <gtest/gtest.h>
+
+namespace duvran::cli {
+namespace {
+
+using console::StringWriter;
+
+Table Integrations() {
+    Table table({"name", "state"});
+    table.Add({"orders", "running"});
+    table.Add({"billing-sync", "stopped"});
+    return table;
+}
+
+TEST(Table, ColumnsAlignWithThreeSpacesAndNoTrailingBlanks) {
+    EXPECT_EQ(Integrations().Compose(false, false), "NAME" + std::string(11, ' ') +
+                                                        "STATE\n"
+                                                        "orders" +
+                                                        std::string(9, ' ') +
+                                                        "running\n"
+                                                        "billing-sync" +
+                                                        std::string(3, ' ') + "stopped\n");
+}
+
+TEST(Table, CellsAreMadeTerminalSafeAndMeasuredInUtf16Units) {
+    Table table({"name", "note"});
+    table.Add({"a\nb", "x"});              // shows as a\nb: four units
+    table.Add({"\xC3\xA9", "y"});          // é counts 1
+    table.Add({"\xF0\x9F\x98\x80", "z"});  // an emoji counts 2
+    table.Add({"\x1b[31mred", ""});        // ESC written out; an empty cell shows "-"
+    // The widest cell, ESC written out, is 11 units: the second column starts at 14.
+    auto pad = [](std::size_t n) { return std::string(n, ' '); };
+    EXPECT_EQ(table.Compose(false, false), "NAME" + pad(10) + "NOTE\n" + "a\\nb" + pad(10) + "x\n" +
+                                               "\xC3\xA9" + pad(13) + "y\n" + "\xF0\x9F\x98\x80" + pad(12) +
+                                               "z\n" + "\\x1b[31mred" + pad(3) + "-\n");
+}
+
+TEST(Table, RowsAreCutOrFilledToTheColumns) {
+    Table table({"name", "state", "age"});
+    table.Add({"orders"});
+    table.Add({"billing", "running", "1d ago", "extra"});
+    EXPECT_EQ(table.Compose(true, false),
+              "orders    -         -\n"
+              "billing   running   1d ago\n");
+}
+
+TEST(Table, HeadersStillWidenColumnsWithoutTheHeaderLine) {
+    Table table({"integration", "state"});
+    table.Add({"a", "b"});
+    EXPECT_EQ(table.Compose(true, false), "a             b\n");
+}
+
+TEST(Table, NamesOnlyPrintsTheNameColumn) {
+    Table table({"project", "name"});
+    table.NameColumn = 1;
+    table.Add({"sales", "orders"});
+    table.Add({"sales", ""});
+    EXPECT_EQ(table.Compose(false, true), "orders\n-\n");
+}
+
+TEST(Table, DetailLinesAreIndentedUnderTheirRow) {
+    Table table({"name", "state"});
+    table.Add({"orders", "failed"}, {"", "Route r1 failed.", "line\x07two"});
+    table.Add({"billing", "running"}, {"", ""});
+    EXPECT_EQ(table.Compose(false, false),
+              "NAME      STATE\n"
+              "orders    failed\n"
+              "    Route r1 failed.\n"
+              "    line\\x07two\n"
+              "billing   running\n");
+    EXPECT_EQ(table.Compose(false, true), "orders\nbilling\n");
+}
+
+TEST(Table, WriteSendsRowsToOutputAndTheEmptyTextToErrorOnly) {
+    struct Case {
+        const char* name;
+        bool rows;
+        std::optional<std::string> empty;
+        bool namesOnly;
+        std::string out;
+        std::string error;
+    } cases[] = {
+        {"rows", true, "No integrations.", false, Integrations().Compose(false, false), ""},
+        {"empty with its text", false, "No integrations.", false, "", "No integrations.\n"},
+        {"empty with -q", false, "No integrations.", true, "", ""},
+        {"empty without a text", false, std::nullopt, false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Table table = c.rows ? Integrations() : Table({"name", "state"});
+        table.Empty = c.empty;
+        StringWriter out, error;
+        table.Write(out, error, false, c.namesOnly);
+        EXPECT_EQ(out.Text(), c.out);
+        EXPECT_EQ(error.Text(), c.error);
+    }
+}
+
+TEST(StreamedTable, WidthsOnlyGrowAndPrintedLinesStay) {
+    StringWriter out;
+    StreamedTable table(out, false, false, {"name", "state"});
+    table.Add({"short", "running"});
+    table.Add({"billing-sync", "stopped"});
+    table.Add({"a", "x"});
+    // The header goes out before the first row widens the column.
+    EXPECT_EQ(out.Text(),
+              "NAME   STATE\n"
+              "short   running\n"
+              "billing-sync   stopped\n"
+              "a              x\n");
+}
+
+TEST(StreamedTable, WidenSizesColumnsBeforeTheFirstRow) {
+    StringWriter out;
+    StreamedTable table(out, false, false, {"name", "state"});
+    table.Widen({"billing-sync", "x"});
+    table.Add({"a", "b"});
+    EXPECT_EQ(out.Text(), "NAME           STATE\na              b\n");
+}
+
+TEST(StreamedTable, NamesOnlyAndNoRows) {
+    StringWriter names;
+    StreamedTable quiet(names, false, true, {"name", "state"});
+    quiet.Add({"", "running"});
+    quiet.Add({"orders", "running"});
+    EXPECT_EQ(names.Text(), "-\norders\n");
+
+    StringWriter nothing;
+    StreamedTable none(nothing, false, false, {"name"});
+    EXPECT_EQ(nothing.Text(), "");
+}
+
+}  // namespace
+}  // namespace duvran::cli
