@@ -20,7 +20,8 @@ namespace {
 // What a TLS context carries for the callback; freed with the context.
 struct Hook {
     ServerCheck check;
-    std::shared_ptr<HandshakeRecord> record;
+    std::shared_ptr<std::atomic<bool>> refused;
+    std::shared_ptr<HandshakeRecord> record;  // never null here: a private one when none was given
 };
 
 void FreeHook(void*, void* ptr, CRYPTO_EX_DATA*, int, long, void*) { delete static_cast<Hook*>(ptr); }
@@ -67,11 +68,11 @@ int VerifyServer(X509_STORE_CTX* ctx, void* arg) {
                 return 1;
             }
         }
-        record.refused = true;
+        *hook->refused = true;
         return 0;
     } catch (...) {
         // Nothing may unwind through OpenSSL; a check that cannot decide refuses.
-        record.refused = true;
+        *hook->refused = true;
         X509_STORE_CTX_set_error(ctx, X509_V_ERR_UNSPECIFIED);
         return 0;
     }
@@ -90,11 +91,13 @@ std::optional<ServerCheck> ServerCheck::For(std::optional<std::string_view> auth
     return Pinned(std::move(*authority));
 }
 
-void ServerCheck::Install(void* sslContext, std::shared_ptr<HandshakeRecord> record) const {
-    if (!sslContext || !record) throw std::invalid_argument("no TLS context or record");
+void ServerCheck::Install(void* sslContext, std::shared_ptr<std::atomic<bool>> refused,
+                          std::shared_ptr<HandshakeRecord> record) const {
+    if (!sslContext || !refused) throw std::invalid_argument("no TLS context or refusal mark");
+    if (!record) record = std::make_shared<HandshakeRecord>();
     auto* ctx = static_cast<SSL_CTX*>(sslContext);
     int index = HookIndex();
-    auto hook = std::make_unique<Hook>(Hook{*this, std::move(record)});
+    auto hook = std::make_unique<Hook>(Hook{*this, std::move(refused), std::move(record)});
     // A second install on the same context replaces the first; the old hook is freed here because
     // setting the data slot does not call the free function.
     auto* old = static_cast<Hook*>(SSL_CTX_get_ex_data(ctx, index));

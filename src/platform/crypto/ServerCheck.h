@@ -6,6 +6,7 @@
 
 #include "platform/crypto/Certificate.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -20,12 +21,8 @@ enum class TlsPolicyErrors : unsigned {
     ChainErrors = 4,
 };
 
-// What the check saw on a connection and what it decided. One per transfer; the check writes it
-// during the handshake, the transfer reads it after.
+// What the check saw during a handshake: written by the check, read after the exchange.
 struct HandshakeRecord {
-    // The check refused a certificate the server presented (not a missing one): the transfer's
-    // failure is an untrusted server, not a network fault.
-    bool refused = false;
     TlsPolicyErrors errors = TlsPolicyErrors::None;
     // The server's own certificate; kept by the probe only.
     std::optional<Certificate> presented;
@@ -45,9 +42,13 @@ public:
     static ServerCheck Probe();
 
     // Installs the check on an OpenSSL SSL_CTX, as libcurl hands it to its SSL context hook
-    // (CURLOPT_SSL_CTX_FUNCTION). The context keeps its own copy of the check and shares `record`,
-    // so both live as long as any connection made from it.
-    void Install(void* sslContext, std::shared_ptr<HandshakeRecord> record) const;
+    // (CURLOPT_SSL_CTX_FUNCTION), after the machine's trusted authorities were loaded into it.
+    // `refused` is set when the check turns down a certificate the server presented (not a missing
+    // one), so the transfer's failure reads as an untrusted server rather than a network fault.
+    // `record`, when given, receives what the handshake saw. The context keeps its own copy of the
+    // check and shares both, so all live as long as any connection made from it.
+    void Install(void* sslContext, std::shared_ptr<std::atomic<bool>> refused,
+                 std::shared_ptr<HandshakeRecord> record = nullptr) const;
 
     const std::optional<Certificate>& Authority() const { return authority_; }
 

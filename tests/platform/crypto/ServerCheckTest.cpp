@@ -29,7 +29,12 @@ struct Outcome {
 // One TLS handshake in memory: a server presenting `server` and `sent` against a client whose
 // machine trust is `machineTrust` and whose check is `check`. No sockets, no host names: the
 // chain decision alone.
-Outcome Handshake(const ServerCheck& check, const std::shared_ptr<HandshakeRecord>& record,
+struct Seen {
+    std::shared_ptr<std::atomic<bool>> refused = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<HandshakeRecord> record = std::make_shared<HandshakeRecord>();
+};
+
+Outcome Handshake(const ServerCheck& check, const Seen& seen,
                   const std::vector<std::string>& machineTrust, const IssuedCertificate& server,
                   const std::vector<std::string>& sent) {
     std::unique_ptr<SSL_CTX, SslCtxFree> clientCtx(SSL_CTX_new(TLS_client_method()));
@@ -40,7 +45,7 @@ Outcome Handshake(const ServerCheck& check, const std::shared_ptr<HandshakeRecor
                   1);
     }
     SSL_CTX_set_verify(clientCtx.get(), SSL_VERIFY_PEER, nullptr);
-    check.Install(clientCtx.get(), record);
+    check.Install(clientCtx.get(), seen.refused, seen.record);
 
     auto leaf = Certificate::FromPem(server.certificatePem);
     BIO* keyBio = BIO_new_mem_buf(server.keyPem.data(), static_cast<int>(server.keyPem.size()));
@@ -136,16 +141,16 @@ TEST_F(ServerCheckTest, MachineTrustFirstThenThePinnedAuthorityOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto record = std::make_shared<HandshakeRecord>();
-        Outcome outcome = Handshake(c.check, record, c.machineTrust, c.server, c.sent);
+        Seen seen;
+        Outcome outcome = Handshake(c.check, seen, c.machineTrust, c.server, c.sent);
         EXPECT_EQ(outcome.connected, c.connected);
         // Accepted means accepted all the way: the HTTP library reads the verify result after the
         // handshake and must find nothing to object to.
         if (c.connected) EXPECT_EQ(outcome.verifyResult, X509_V_OK);
         else EXPECT_NE(outcome.verifyResult, X509_V_OK);
-        EXPECT_EQ(record->refused, c.refused);
-        EXPECT_EQ(record->errors, c.errors);
-        EXPECT_FALSE(record->presented);
+        EXPECT_EQ(*seen.refused, c.refused);
+        EXPECT_EQ(seen.record->errors, c.errors);
+        EXPECT_FALSE(seen.record->presented);
     }
 }
 
@@ -165,14 +170,14 @@ TEST_F(ServerCheckTest, ProbeRecordsWhatTheServerPresentsAndLetsTheExchangeGoOn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto record = std::make_shared<HandshakeRecord>();
-        Outcome outcome = Handshake(ServerCheck::Probe(), record, c.machineTrust, c.server, c.sent);
+        Seen seen;
+        Outcome outcome = Handshake(ServerCheck::Probe(), seen, c.machineTrust, c.server, c.sent);
         EXPECT_TRUE(outcome.connected);
         EXPECT_EQ(outcome.verifyResult, X509_V_OK);
-        EXPECT_FALSE(record->refused);
-        EXPECT_EQ(record->errors, c.errors);
-        ASSERT_TRUE(record->presented);
-        EXPECT_EQ(record->presented->Fingerprint(), Of(c.server.certificatePem).Fingerprint());
+        EXPECT_FALSE(*seen.refused);
+        EXPECT_EQ(seen.record->errors, c.errors);
+        ASSERT_TRUE(seen.record->presented);
+        EXPECT_EQ(seen.record->presented->Fingerprint(), Of(c.server.certificatePem).Fingerprint());
     }
 }
 
@@ -188,8 +193,8 @@ TEST_F(ServerCheckTest, ForReadsTheAuthorityPem) {
 TEST_F(ServerCheckTest, InstallingTwiceKeepsOnlyTheLastCheck) {
     IssuedCertificate viaI = i_->Leaf("hub", {"127.0.0.1"});
     std::unique_ptr<SSL_CTX, SslCtxFree> ctx(SSL_CTX_new(TLS_client_method()));
-    auto first = std::make_shared<HandshakeRecord>();
-    auto second = std::make_shared<HandshakeRecord>();
+    auto first = std::make_shared<std::atomic<bool>>(false);
+    auto second = std::make_shared<std::atomic<bool>>(false);
     ServerCheck::Pinned(Of(r_->Own().certificatePem)).Install(ctx.get(), first);
     ServerCheck::MachineTrust().Install(ctx.get(), second);
     EXPECT_EQ(first.use_count(), 1) << "the replaced hook is released";
