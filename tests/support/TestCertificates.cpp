@@ -152,4 +152,15 @@ IssuedCertificate TestAuthority::SelfSigned(const std::string& commonName, const
 
 const IssuedCertificate& TestAuthority::Own() const { return impl_->own; }
 
+const PinningAuthorities& Pinning() {
+    static const PinningAuthorities authorities = [] {
+        TestAuthority r = TestAuthority::Root("Platform Authority");
+        TestAuthority i = r.Intermediate("Platform Issuer");
+        TestAuthority r2 = TestAuthority::Root("Platform Authority");
+        TestAuthority i2 = r2.Intermediate("Platform Issuer");
+        return PinningAuthorities{std::move(r), std::move(i), std::move(r2), std::move(i2)};
+    }();
+    return authorities;
+}
+
 }  // namespace duvran::testing

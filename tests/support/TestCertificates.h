@@ -38,4 +38,14 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// The authorities of the pinning tests, made once per test program: root R, its intermediate I,
+// and R2, another root with R's very subject but a key of its own, with its intermediate I2.
+struct PinningAuthorities {
+    TestAuthority r;
+    TestAuthority i;
+    TestAuthority r2;
+    TestAuthority i2;
+};
+const PinningAuthorities& Pinning();
+
 }  // namespace duvran::testing

@@ -122,42 +122,19 @@ TEST(CertificateTest, NormalisedFingerprintKeepsHexDigitsInLowerCase) {
     }
 }
 
-// Root R, its intermediate I, and R2: another root with R's very subject but its own key.
-class ChainsToTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        r_ = new TestAuthority(TestAuthority::Root("Platform Authority"));
-        i_ = new TestAuthority(r_->Intermediate("Platform Issuer"));
-        r2_ = new TestAuthority(TestAuthority::Root("Platform Authority"));
-        i2_ = new TestAuthority(r2_->Intermediate("Platform Issuer"));
-    }
-    static void TearDownTestSuite() {
-        delete r_;
-        delete i_;
-        delete r2_;
-        delete i2_;
-    }
-    static Certificate Of(const std::string& pem) { return *Certificate::FromPem(pem); }
-    static TestAuthority* r_;
-    static TestAuthority* i_;
-    static TestAuthority* r2_;
-    static TestAuthority* i2_;
-};
-TestAuthority* ChainsToTest::r_ = nullptr;
-TestAuthority* ChainsToTest::i_ = nullptr;
-TestAuthority* ChainsToTest::r2_ = nullptr;
-TestAuthority* ChainsToTest::i2_ = nullptr;
+Certificate Of(const std::string& pem) { return *Certificate::FromPem(pem); }
 
-TEST_F(ChainsToTest, OnlyTheAuthorityItselfAnchorsTheChain) {
-    Certificate r = Of(r_->Own().certificatePem);
-    Certificate i = Of(i_->Own().certificatePem);
-    Certificate r2 = Of(r2_->Own().certificatePem);
-    Certificate i2 = Of(i2_->Own().certificatePem);
-    Certificate leaf = Of(i_->Leaf("hub", {"127.0.0.1"}).certificatePem);
-    Certificate otherName = Of(i_->Leaf("elsewhere", {"elsewhere.example"}).certificatePem);
-    Certificate leafOfR2 = Of(i2_->Leaf("hub", {"127.0.0.1"}).certificatePem);
-    Certificate direct = Of(r_->Leaf("hub", {"127.0.0.1"}).certificatePem);
-    Certificate expired = Of(i_->Leaf("hub", {"127.0.0.1"}, -1).certificatePem);
+TEST(ChainsToTest, OnlyTheAuthorityItselfAnchorsTheChain) {
+    const testing::PinningAuthorities& pki = testing::Pinning();
+    Certificate r = Of(pki.r.Own().certificatePem);
+    Certificate i = Of(pki.i.Own().certificatePem);
+    Certificate r2 = Of(pki.r2.Own().certificatePem);
+    Certificate i2 = Of(pki.i2.Own().certificatePem);
+    Certificate leaf = Of(pki.i.Leaf("hub", {"127.0.0.1"}).certificatePem);
+    Certificate otherName = Of(pki.i.Leaf("elsewhere", {"elsewhere.example"}).certificatePem);
+    Certificate leafOfR2 = Of(pki.i2.Leaf("hub", {"127.0.0.1"}).certificatePem);
+    Certificate direct = Of(pki.r.Leaf("hub", {"127.0.0.1"}).certificatePem);
+    Certificate expired = Of(pki.i.Leaf("hub", {"127.0.0.1"}, -1).certificatePem);
     Certificate self = Of(TestAuthority::SelfSigned("self", {"127.0.0.1"}).certificatePem);
     ASSERT_EQ(r.Subject(), r2.Subject());
 

@@ -89,33 +89,15 @@ Outcome Handshake(const ServerCheck& check, const Seen& seen,
     return outcome;
 }
 
-class ServerCheckTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        r_ = new TestAuthority(TestAuthority::Root("Platform Authority"));
-        i_ = new TestAuthority(r_->Intermediate("Platform Issuer"));
-        r2_ = new TestAuthority(TestAuthority::Root("Platform Authority"));
-    }
-    static void TearDownTestSuite() {
-        delete r_;
-        delete i_;
-        delete r2_;
-    }
-    static Certificate Of(const std::string& pem) { return *Certificate::FromPem(pem); }
-    static TestAuthority* r_;
-    static TestAuthority* i_;
-    static TestAuthority* r2_;
-};
-TestAuthority* ServerCheckTest::r_ = nullptr;
-TestAuthority* ServerCheckTest::i_ = nullptr;
-TestAuthority* ServerCheckTest::r2_ = nullptr;
+Certificate Of(const std::string& pem) { return *Certificate::FromPem(pem); }
 
-TEST_F(ServerCheckTest, MachineTrustFirstThenThePinnedAuthorityOnly) {
-    const std::string& r = r_->Own().certificatePem;
-    const std::string& i = i_->Own().certificatePem;
-    const std::string& r2 = r2_->Own().certificatePem;
-    IssuedCertificate viaI = i_->Leaf("hub", {"127.0.0.1"});
-    IssuedCertificate viaR2 = r2_->Leaf("hub", {"127.0.0.1"});
+TEST(ServerCheckTest, MachineTrustFirstThenThePinnedAuthorityOnly) {
+    const testing::PinningAuthorities& pki = testing::Pinning();
+    const std::string& r = pki.r.Own().certificatePem;
+    const std::string& i = pki.i.Own().certificatePem;
+    const std::string& r2 = pki.r2.Own().certificatePem;
+    IssuedCertificate viaI = pki.i.Leaf("hub", {"127.0.0.1"});
+    IssuedCertificate viaR2 = pki.r2.Leaf("hub", {"127.0.0.1"});
     IssuedCertificate self = TestAuthority::SelfSigned("hub", {"127.0.0.1"});
 
     struct Case {
@@ -154,9 +136,10 @@ TEST_F(ServerCheckTest, MachineTrustFirstThenThePinnedAuthorityOnly) {
     }
 }
 
-TEST_F(ServerCheckTest, ProbeRecordsWhatTheServerPresentsAndLetsTheExchangeGoOn) {
+TEST(ServerCheckTest, ProbeRecordsWhatTheServerPresentsAndLetsTheExchangeGoOn) {
+    const testing::PinningAuthorities& pki = testing::Pinning();
     IssuedCertificate self = TestAuthority::SelfSigned("hub", {"127.0.0.1"});
-    IssuedCertificate viaI = i_->Leaf("hub", {"127.0.0.1"});
+    IssuedCertificate viaI = pki.i.Leaf("hub", {"127.0.0.1"});
     struct Case {
         const char* name;
         std::vector<std::string> machineTrust;
@@ -165,8 +148,8 @@ TEST_F(ServerCheckTest, ProbeRecordsWhatTheServerPresentsAndLetsTheExchangeGoOn)
         TlsPolicyErrors errors;
     } cases[] = {
         {"self-signed", {}, self, {}, TlsPolicyErrors::ChainErrors},
-        {"private authority", {}, viaI, {i_->Own().certificatePem}, TlsPolicyErrors::ChainErrors},
-        {"trusted by the machine", {r_->Own().certificatePem}, viaI, {i_->Own().certificatePem}, TlsPolicyErrors::None},
+        {"private authority", {}, viaI, {pki.i.Own().certificatePem}, TlsPolicyErrors::ChainErrors},
+        {"trusted by the machine", {pki.r.Own().certificatePem}, viaI, {pki.i.Own().certificatePem}, TlsPolicyErrors::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,21 +164,23 @@ TEST_F(ServerCheckTest, ProbeRecordsWhatTheServerPresentsAndLetsTheExchangeGoOn)
     }
 }
 
-TEST_F(ServerCheckTest, ForReadsTheAuthorityPem) {
+TEST(ServerCheckTest, ForReadsTheAuthorityPem) {
+    const testing::PinningAuthorities& pki = testing::Pinning();
     EXPECT_FALSE(ServerCheck::For(std::nullopt)->Authority());
-    auto pinned = ServerCheck::For(r_->Own().certificatePem);
+    auto pinned = ServerCheck::For(pki.r.Own().certificatePem);
     ASSERT_TRUE(pinned);
-    EXPECT_EQ(pinned->Authority()->Fingerprint(), Of(r_->Own().certificatePem).Fingerprint());
+    EXPECT_EQ(pinned->Authority()->Fingerprint(), Of(pki.r.Own().certificatePem).Fingerprint());
     EXPECT_FALSE(ServerCheck::For("not a certificate"));
     EXPECT_FALSE(ServerCheck::For(""));
 }
 
-TEST_F(ServerCheckTest, InstallingTwiceKeepsOnlyTheLastCheck) {
-    IssuedCertificate viaI = i_->Leaf("hub", {"127.0.0.1"});
+TEST(ServerCheckTest, InstallingTwiceKeepsOnlyTheLastCheck) {
+    const testing::PinningAuthorities& pki = testing::Pinning();
+    IssuedCertificate viaI = pki.i.Leaf("hub", {"127.0.0.1"});
     std::unique_ptr<SSL_CTX, SslCtxFree> ctx(SSL_CTX_new(TLS_client_method()));
     auto first = std::make_shared<std::atomic<bool>>(false);
     auto second = std::make_shared<std::atomic<bool>>(false);
-    ServerCheck::Pinned(Of(r_->Own().certificatePem)).Install(ctx.get(), first);
+    ServerCheck::Pinned(Of(pki.r.Own().certificatePem)).Install(ctx.get(), first);
     ServerCheck::MachineTrust().Install(ctx.get(), second);
     EXPECT_EQ(first.use_count(), 1) << "the replaced hook is released";
     EXPECT_EQ(second.use_count(), 2);
