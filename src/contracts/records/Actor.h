@@ -1,11 +1,7 @@
 // Whoever acted on the hub: a user, the break-glass account, an API key, an agent or nobody.
 #pragma once
 
-#include <optional>
-#include <string>
-#include <string_view>
-
-#include <boost/describe/class.hpp>
+#include "contracts/json/JsonRecord.h"
 
 namespace duvran::contracts {
 
@@ -25,8 +21,13 @@ struct Actor {
     // missing, first or last.
     static bool TryParseStored(std::optional<std::string_view> text, std::string& kind, std::string& id);
 
-    bool operator==(const Actor&) const = default;
+    friend bool operator==(const Actor&, const Actor&) = default;
 };
 BOOST_DESCRIBE_STRUCT(Actor, (), (kind, id, display, provider, keyName))
+
+template <>
+struct JsonMarkings<Actor> {
+    static constexpr std::string_view ignored[] = {"stored"};
+};
 
 }  // namespace duvran::contracts

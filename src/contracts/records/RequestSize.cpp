@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/text/Utf8.h"
+
 namespace duvran::contracts {
 
 namespace {
@@ -12,18 +14,7 @@ struct Unit {
 };
 
 // "B" comes last: the first suffix that ends the text wins, and "B" ends "KB" too.
-constexpr std::array<Unit, 4> kUnits{{{"KB", 1024}, {"MB", 1048576}, {"GB", 1073741824}, {"B", 1}}};
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
-    if (text.size() < suffix.size()) return false;
-    std::string_view tail = text.substr(text.size() - suffix.size());
-    for (std::size_t i = 0; i < suffix.size(); ++i) {
-        if (AsciiUpper(tail[i]) != suffix[i]) return false;
-    }
-    return true;
-}
+constexpr std::array<Unit, 4> kUnits{{{"kb", 1024}, {"mb", 1048576}, {"gb", 1073741824}, {"b", 1}}};
 
 }  // namespace
 
@@ -33,7 +24,8 @@ bool RequestSize::TryParse(std::optional<std::string_view> text, std::int64_t& b
     std::string_view number = *text;
     std::int64_t factor = 1;
     for (const Unit& unit : kUnits) {
-        if (EndsWithIgnoringCase(*text, unit.suffix)) {
+        if (text->size() >= unit.suffix.size() &&
+            text::AsciiLower(text->substr(text->size() - unit.suffix.size())) == unit.suffix) {
             number.remove_suffix(unit.suffix.size());
             factor = unit.factor;
             break;
