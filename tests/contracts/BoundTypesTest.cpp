@@ -29,19 +29,21 @@ namespace {
 
 using BoundRecords = ::testing::Types<
     // Envelopes and the error body.
-    Document<json::Value>, Page<json::Value>, Page<AuditRecord>, Renamed<json::Value>, ApiError, NameReference,
-    NamingDeployment,
+    Document<json::Value>, Page<json::Value>, Page<AuditRecord>, Renamed<json::Value>, ApiError,
+    NameReference, NamingDeployment,
     // Shared value records.
     Actor, AuditRecord, BoundGrant, Capability, CertificateCredential, ConnectionOptions, Credential,
-    DeliverySettings, Grant, JvmSettings, LimitPartition, OidcCredential, OriginRef, RateLimit, ReadStart, RecordRef,
-    RoutePublish, RouteRead, RouteStore, RouteUse, UpstreamAuth>;
+    DeliverySettings, Grant, JvmSettings, LimitPartition, OidcCredential, OriginRef, RateLimit, ReadStart,
+    RecordRef, RoutePublish, RouteRead, RouteStore, RouteUse, UpstreamAuth>;
 
 template <class T>
 class BoundType : public ::testing::Test {};
 TYPED_TEST_SUITE(BoundType, BoundRecords);
 
 template <class T>
-constexpr bool kHasMustAppear = requires { JsonMarkings<T>::mustAppear; };
+constexpr bool kHasMustAppear = requires {
+    JsonMarkings<T>::mustAppear;
+};
 
 TYPED_TEST(BoundType, EmptyObjectReadsLenientlyAndWritesStrictly) {
     if constexpr (kHasMustAppear<TypeParam>) {
@@ -62,7 +64,9 @@ TYPED_TEST(BoundType, UnknownMemberRefusedStrictlyKeptLenientlyWhereThereIsExtra
         const std::string written =
             DuvranJson::Write(DuvranJson::Read<TypeParam>(unknown, DuvranJson::Lenient), DuvranJson::Lenient);
         const bool kept = written.find(R"("zzUnknown":1)") != std::string::npos;
-        EXPECT_EQ(kept, requires(TypeParam t) { t.extra; }) << written;
+        EXPECT_EQ(
+            kept, requires(TypeParam t) { t.extra; })
+            << written;
     }
 }
 

@@ -40,8 +40,8 @@ struct Document {
     friend bool operator==(const Document&, const Document&) = default;
 
     BOOST_DESCRIBE_CLASS(Document, (),
-                         (v, kind, id, project, createdAt, createdBy, updatedAt, updatedBy, spec, uid, status, origin,
-                          name, environment, integration, api, version),
+                         (v, kind, id, project, createdAt, createdBy, updatedAt, updatedBy, spec, uid, status,
+                          origin, name, environment, integration, api, version),
                          (), ())
 };
 

@@ -37,7 +37,7 @@ struct AuditRecord {
     friend bool operator==(const AuditRecord&, const AuditRecord&) = default;
 };
 BOOST_DESCRIBE_STRUCT(AuditRecord, (),
-                      (at, actor, action, target, outcome, ip, userAgent, correlationId, diff, reason, project,
-                       environment, origin, dryRun, projectUid, owner, environmentUid, seq))
+                      (at, actor, action, target, outcome, ip, userAgent, correlationId, diff, reason,
+                       project, environment, origin, dryRun, projectUid, owner, environmentUid, seq))
 
 }  // namespace duvran::contracts

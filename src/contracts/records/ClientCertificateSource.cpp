@@ -28,8 +28,10 @@ void Read(json::Value& value, void* out, JsonOptions) {
         return;
     }
     if (!value.IsObject()) {
-        Refuse("A client certificate is a secret's placeholder, or an object naming the authority that issues it in "
-               "'issuedBy'.");
+        Refuse(
+            "A client certificate is a secret's placeholder, or an object naming the authority that issues "
+            "it in "
+            "'issuedBy'.");
     }
     for (const auto& [name, member] : value.AsObject()) {
         // Only ASCII letters fold: a name spelled with other characters is another name.
@@ -43,8 +45,9 @@ void Read(json::Value& value, void* out, JsonOptions) {
         }
     }
     if (!source.issuedBy) {
-        Refuse("A client certificate written as an object names the authority that issues it in 'issuedBy': "
-               "platform, or a certificate authority of the installation.");
+        Refuse(
+            "A client certificate written as an object names the authority that issues it in 'issuedBy': "
+            "platform, or a certificate authority of the installation.");
     }
 }
 

@@ -2,7 +2,8 @@
 
 namespace duvran::contracts {
 
-std::vector<std::string> UpstreamSettings::PlaceholderTexts(const std::optional<ConnectionOptions>& connection) {
+std::vector<std::string> UpstreamSettings::PlaceholderTexts(
+    const std::optional<ConnectionOptions>& connection) {
     std::vector<std::string> texts;
     if (!connection) return texts;
     if (connection->automaticDecompression) texts.push_back(*connection->automaticDecompression);

@@ -41,6 +41,7 @@ struct Credential {
     friend bool operator==(const Credential&, const Credential&) = default;
 };
 BOOST_DESCRIBE_STRUCT(Credential, (),
-                      (apiKeyHash, basicHash, queryParameterHash, oidc, certificate, basicUsername, issuedAt, extra))
+                      (apiKeyHash, basicHash, queryParameterHash, oidc, certificate, basicUsername, issuedAt,
+                       extra))
 
 }  // namespace duvran::contracts

@@ -18,6 +18,7 @@ struct DeliverySettings {
 
     friend bool operator==(const DeliverySettings&, const DeliverySettings&) = default;
 };
-BOOST_DESCRIBE_STRUCT(DeliverySettings, (), (retries, retryDelays, maxRouteTime, inFlight, ordered, maxPending, extra))
+BOOST_DESCRIBE_STRUCT(DeliverySettings, (),
+                      (retries, retryDelays, maxRouteTime, inFlight, ordered, maxPending, extra))
 
 }  // namespace duvran::contracts

@@ -36,7 +36,11 @@ struct BoundGrant {
 
     // A requested grant shown beside stored ones: the names, no IDs.
     static BoundGrant From(const Grant& grant) {
-        return {grant.project, grant.role, grant.environments, grant.integrations, grant.apis, {}, {}, {}, {}, {}, {}};
+        return {.project = grant.project,
+                .role = grant.role,
+                .environments = grant.environments,
+                .integrations = grant.integrations,
+                .apis = grant.apis};
     }
 
     friend bool operator==(const BoundGrant&, const BoundGrant&) = default;

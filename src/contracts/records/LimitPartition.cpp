@@ -4,7 +4,8 @@
 
 namespace duvran::contracts {
 
-std::string LimitPartition::NameOf(std::optional<std::string_view> gatewayUid, std::optional<std::string_view> apiUid,
+std::string LimitPartition::NameOf(std::optional<std::string_view> gatewayUid,
+                                   std::optional<std::string_view> apiUid,
                                    std::optional<std::string_view> subscriptionUid) {
     std::string name;
     name.append(gatewayUid.value_or("")).append("/").append(apiUid.value_or("")).append(":");
@@ -20,7 +21,8 @@ bool LimitPartition::TryKey(std::string& key, std::string& error) const {
     }
     // Fractions of a second are dropped: windows of 1.2 s and 1.9 s count as one.
     const std::int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(limit->window).count();
-    const std::string limitText = name() + "@" + std::to_string(limit->permitLimit) + "/" + std::to_string(seconds);
+    const std::string limitText =
+        name() + "@" + std::to_string(limit->permitLimit) + "/" + std::to_string(seconds);
     key = gatewayUid.value_or("") + "." + SecretHash::Sha256Hex(limitText);
     return true;
 }

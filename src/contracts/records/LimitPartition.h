@@ -13,7 +13,8 @@ struct LimitPartition {
     std::optional<RateLimit> limit;
 
     // "<gateway>/<api>:<subscription>", an absent uid counting as empty.
-    static std::string NameOf(std::optional<std::string_view> gatewayUid, std::optional<std::string_view> apiUid,
+    static std::string NameOf(std::optional<std::string_view> gatewayUid,
+                              std::optional<std::string_view> apiUid,
                               std::optional<std::string_view> subscriptionUid);
     std::string name() const { return NameOf(gatewayUid, apiUid, subscriptionUid); }
 

@@ -2,7 +2,8 @@
 
 namespace duvran::contracts {
 
-std::string WebhookChannels::Undeclared(std::optional<std::string_view> project, std::optional<std::string_view> api,
+std::string WebhookChannels::Undeclared(std::optional<std::string_view> project,
+                                        std::optional<std::string_view> api,
                                         std::optional<std::string_view> version,
                                         std::optional<std::string_view> channel) {
     const std::string_view p = project.value_or(""), a = api.value_or(""), v = version.value_or(""),

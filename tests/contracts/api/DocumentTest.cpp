@@ -43,8 +43,8 @@ TEST(Document, SpecNullIsARawNullOrAnAbsentRecord) {
     EXPECT_FALSE(raw.status);
     auto typed = DuvranJson::Read<Document<SampleStatus>>(R"({"spec":null})", DuvranJson::Lenient);
     EXPECT_FALSE(typed.spec);
-    auto withSpec =
-        DuvranJson::Read<Document<SampleStatus>>(R"({"spec":{"phase":"p"},"origin":{"ref":"main"}})", DuvranJson::Lenient);
+    auto withSpec = DuvranJson::Read<Document<SampleStatus>>(
+        R"({"spec":{"phase":"p"},"origin":{"ref":"main"}})", DuvranJson::Lenient);
     ASSERT_TRUE(withSpec.spec);
     EXPECT_EQ(withSpec.spec->phase, "p");
     EXPECT_EQ(withSpec.origin->ref, "main");

@@ -41,7 +41,8 @@ TEST(Page, LenientNamesAndStrictRefusals) {
 }
 
 TEST(Page, RowsGoThroughTheirOwnBinding) {
-    auto page = DuvranJson::Read<Page<AuditRecord>>(R"({"items":[{"seq":"2"},{"seq":1}]})", DuvranJson::Lenient);
+    auto page =
+        DuvranJson::Read<Page<AuditRecord>>(R"({"items":[{"seq":"2"},{"seq":1}]})", DuvranJson::Lenient);
     ASSERT_EQ(page.items->size(), 2u);
     EXPECT_EQ((*page.items)[0].seq, 2);
     EXPECT_THROW(DuvranJson::Read<Page<AuditRecord>>(R"({"items":[{"at":null}]})", DuvranJson::Lenient),

@@ -16,18 +16,22 @@ BOOST_DESCRIBE_STRUCT(SampleSpec, (), (displayName, extra))
 
 constexpr std::string_view kRecord = R"({"v":1,"kind":"project","name":"new","spec":{"displayName":"New"}})";
 
-std::string Reply(std::string_view members) { return "{" + std::string(members) + "}"; }
+std::string Reply(std::string_view members) {
+    return "{" + std::string(members) + "}";
+}
 
 TEST(Renamed, ReadsRecordsReferencesAndWarnings) {
-    const std::string text = Reply(R"("Records":[)" + std::string(kRecord) +
-                                   R"(],"References":[{"kind":"deployment","name":"d","detail":"Still named:",)"
-                                   R"("details":["duvran deploy x"]}],"Warnings":["w"],"etag":"x")");
+    const std::string text =
+        Reply(R"("Records":[)" + std::string(kRecord) +
+              R"(],"References":[{"kind":"deployment","name":"d","detail":"Still named:",)"
+              R"("details":["duvran deploy x"]}],"Warnings":["w"],"etag":"x")");
     auto reply = DuvranJson::Read<Renamed<SampleSpec>>(text, DuvranJson::Lenient);
     ASSERT_EQ(reply.records->size(), 1u);
     EXPECT_EQ(reply.records->front().spec->displayName, "New");
     ASSERT_EQ(reply.references->size(), 1u);
-    EXPECT_EQ(reply.references->front(),
-              (NameReference{"deployment", "d", "Still named:", std::vector<std::string>{"duvran deploy x"}}));
+    EXPECT_EQ(
+        reply.references->front(),
+        (NameReference{"deployment", "d", "Still named:", std::vector<std::string>{"duvran deploy x"}}));
     EXPECT_EQ(reply.warnings, std::vector<std::string>{"w"});
     EXPECT_THROW(DuvranJson::Read<Renamed<SampleSpec>>(text, DuvranJson::Strict), json::JsonError);
 
@@ -52,8 +56,10 @@ TEST(Renamed, MissingListsStayAbsent) {
 }
 
 TEST(Renamed, ListsMustBeArrays) {
-    EXPECT_THROW(DuvranJson::Read<Renamed<SampleSpec>>(R"({"records":{}})", DuvranJson::Lenient), json::JsonError);
-    EXPECT_THROW(DuvranJson::Read<Renamed<SampleSpec>>(R"({"warnings":[1]})", DuvranJson::Lenient), json::JsonError);
+    EXPECT_THROW(DuvranJson::Read<Renamed<SampleSpec>>(R"({"records":{}})", DuvranJson::Lenient),
+                 json::JsonError);
+    EXPECT_THROW(DuvranJson::Read<Renamed<SampleSpec>>(R"({"warnings":[1]})", DuvranJson::Lenient),
+                 json::JsonError);
     EXPECT_FALSE(DuvranJson::Read<Renamed<SampleSpec>>(R"({"records":null})", DuvranJson::Lenient).records);
 }
 
@@ -68,11 +74,13 @@ TEST(Renamed, AReplyWithoutRecordsGivesAnErrorToReport) {
 }
 
 TEST(NameReference, DetailsAbsentEmptyOrListed) {
-    auto absent = DuvranJson::Read<NameReference>(R"({"kind":"k","name":"n","detail":"d"})", DuvranJson::Lenient);
+    auto absent =
+        DuvranJson::Read<NameReference>(R"({"kind":"k","name":"n","detail":"d"})", DuvranJson::Lenient);
     EXPECT_FALSE(absent.details);
     auto empty = DuvranJson::Read<NameReference>(R"({"detail":"d","details":[]})", DuvranJson::Lenient);
     EXPECT_TRUE(empty.details && empty.details->empty());
-    auto deployment = DuvranJson::Read<NamingDeployment>(R"({"project":"p","deployment":"d"})", DuvranJson::Strict);
+    auto deployment =
+        DuvranJson::Read<NamingDeployment>(R"({"project":"p","deployment":"d"})", DuvranJson::Strict);
     EXPECT_FALSE(deployment.environment);
     EXPECT_EQ(DuvranJson::Write(deployment, DuvranJson::Strict), R"({"project":"p","deployment":"d"})");
 }

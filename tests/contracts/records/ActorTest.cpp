@@ -48,15 +48,16 @@ TEST(Actor, StoredIsComputedNeverRead) {
 }
 
 TEST(AuditRecord, ReadLenientlyAndWrittenBack) {
-    auto record = DuvranJson::Read<AuditRecord>(R"({"seq":"12","dryRun":false,"diff":null,"targetExists":true})",
-                                                DuvranJson::Lenient);
+    auto record = DuvranJson::Read<AuditRecord>(
+        R"({"seq":"12","dryRun":false,"diff":null,"targetExists":true})", DuvranJson::Lenient);
     EXPECT_EQ(record.seq, 12);
     EXPECT_EQ(record.dryRun, false);
     EXPECT_FALSE(record.diff);
     constexpr std::string_view written = R"({"at":"0001-01-01T00:00:00+00:00","dryRun":false,"seq":12})";
     EXPECT_EQ(DuvranJson::Write(record, DuvranJson::Lenient), written);
     EXPECT_EQ(DuvranJson::Write(record, DuvranJson::Strict), written);
-    EXPECT_THROW(DuvranJson::Read<AuditRecord>(R"({"targetExists":true})", DuvranJson::Strict), json::JsonError);
+    EXPECT_THROW(DuvranJson::Read<AuditRecord>(R"({"targetExists":true})", DuvranJson::Strict),
+                 json::JsonError);
 }
 
 TEST(AuditRecord, NestedRecordsAndRawDiff) {

@@ -16,7 +16,8 @@ TEST(UpstreamSettings, PlaceholderTexts) {
         {"no connection", std::nullopt, {}},
         {"nothing set", ConnectionOptions{}, {}},
         {"all three",
-         ConnectionOptions{{}, {}, "{{gzip}}", {}, {}, ClientCertificateSource{"{{cert}}", {}, {}}, "{{pw}}", {}, {}},
+         ConnectionOptions{
+             {}, {}, "{{gzip}}", {}, {}, ClientCertificateSource{"{{cert}}", {}, {}}, "{{pw}}", {}, {}},
          {"{{gzip}}", "{{cert}}", "{{pw}}"}},
         {"issued certificate has no text",
          ConnectionOptions{{}, {}, {}, {}, {}, ClientCertificateSource{{}, "platform", {}}, "{{pw}}", {}, {}},
@@ -46,8 +47,8 @@ TEST(ConnectionOptions, RoundTrip) {
 }
 
 TEST(UpstreamAuth, NullParameterValuesStay) {
-    auto auth = DuvranJson::Read<UpstreamAuth>(R"({"type":"basic","parameters":{"username":"{{u}}","password":null}})",
-                                               DuvranJson::Lenient);
+    auto auth = DuvranJson::Read<UpstreamAuth>(
+        R"({"type":"basic","parameters":{"username":"{{u}}","password":null}})", DuvranJson::Lenient);
     ASSERT_TRUE(auth.parameters);
     ASSERT_NE(auth.parameters->Find("password"), nullptr);
     EXPECT_FALSE(*auth.parameters->Find("password"));

@@ -9,9 +9,11 @@ namespace duvran::contracts {
 namespace {
 
 constexpr std::string_view kNotTextOrObject =
-    "A client certificate is a secret's placeholder, or an object naming the authority that issues it in 'issuedBy'.";
+    "A client certificate is a secret's placeholder, or an object naming the authority that issues it in "
+    "'issuedBy'.";
 constexpr std::string_view kNoIssuedBy =
-    "A client certificate written as an object names the authority that issues it in 'issuedBy': platform, or a "
+    "A client certificate written as an object names the authority that issues it in 'issuedBy': platform, "
+    "or a "
     "certificate authority of the installation.";
 
 TEST(ClientCertificateSource, Reads) {
@@ -73,9 +75,11 @@ TEST(ClientCertificateSource, WritesTheTextFirst) {
 
 TEST(Credential, WrittenWithItsPresentMembersOnly) {
     Credential oidc{{}, {}, {}, OidcCredential{"https://id.example", "api", {}}, {}, {}, {}, {}};
-    EXPECT_EQ(DuvranJson::Write(oidc, DuvranJson::Strict), R"({"oidc":{"issuer":"https://id.example","audience":"api"}})");
+    EXPECT_EQ(DuvranJson::Write(oidc, DuvranJson::Strict),
+              R"({"oidc":{"issuer":"https://id.example","audience":"api"}})");
 
-    auto read = DuvranJson::Read<Credential>(R"({"oidc":{"issuer":"i","audience":"a","scope":"s"}})", DuvranJson::Lenient);
+    auto read = DuvranJson::Read<Credential>(R"({"oidc":{"issuer":"i","audience":"a","scope":"s"}})",
+                                             DuvranJson::Lenient);
     EXPECT_EQ(read.oidc->extra, (json::Value::Object{{"scope", json::Value::String("s")}}));
     EXPECT_EQ(DuvranJson::Write(read, DuvranJson::Strict), R"({"oidc":{"issuer":"i","audience":"a"}})");
 }

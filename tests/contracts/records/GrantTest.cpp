@@ -22,7 +22,8 @@ TEST(BoundGrant, ExtraOnlyUnderLenient) {
     constexpr std::string_view text = R"({"project":"p","role":"r","projectUid":"u1","zz":true})";
     auto grant = DuvranJson::Read<BoundGrant>(text, DuvranJson::Lenient);
     EXPECT_EQ(DuvranJson::Write(grant, DuvranJson::Lenient), text);
-    EXPECT_EQ(DuvranJson::Write(grant, DuvranJson::Strict), R"({"project":"p","role":"r","projectUid":"u1"})");
+    EXPECT_EQ(DuvranJson::Write(grant, DuvranJson::Strict),
+              R"({"project":"p","role":"r","projectUid":"u1"})");
     EXPECT_THROW(DuvranJson::Read<BoundGrant>(text, DuvranJson::Strict), json::JsonError);
 
     auto fromGrant = BoundGrant::From(Grant{"p", "r", Names{"dev"}, Names{}, Names{}});
@@ -32,7 +33,8 @@ TEST(BoundGrant, ExtraOnlyUnderLenient) {
 
 TEST(Capability, EqualityIgnoresUnknownMembers) {
     auto plain = DuvranJson::Read<Capability>(R"({"identifier":"os","value":"linux"})", DuvranJson::Lenient);
-    auto extra = DuvranJson::Read<Capability>(R"({"identifier":"os","value":"linux","since":1})", DuvranJson::Lenient);
+    auto extra =
+        DuvranJson::Read<Capability>(R"({"identifier":"os","value":"linux","since":1})", DuvranJson::Lenient);
     EXPECT_EQ(plain, extra);
     EXPECT_NE(plain, (Capability{"OS", "linux", {}}));
     EXPECT_EQ(DuvranJson::Read<Capability>(R"({"identifier":"os"})", DuvranJson::Lenient),

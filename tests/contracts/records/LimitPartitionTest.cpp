@@ -32,8 +32,8 @@ TEST(LimitPartition, KeyCountsWholeSecondsAndTheLimit) {
 }
 
 TEST(LimitPartition, WithoutALimitThereIsNoKey) {
-    auto partition = DuvranJson::Read<LimitPartition>(R"({"gatewayUid":"g1","apiUid":"a1","subscriptionUid":"s1"})",
-                                                      DuvranJson::Lenient);
+    auto partition = DuvranJson::Read<LimitPartition>(
+        R"({"gatewayUid":"g1","apiUid":"a1","subscriptionUid":"s1"})", DuvranJson::Lenient);
     std::string key = "k", error;
     EXPECT_FALSE(partition.TryKey(key, error));
     EXPECT_EQ(key, "");
@@ -46,13 +46,15 @@ TEST(LimitPartition, ComputedNamesAreNeverWritten) {
         R"("name":"x","key":"y"})",
         DuvranJson::Lenient);
     EXPECT_EQ(partition, Partition(600, std::chrono::minutes(1)));
-    EXPECT_EQ(DuvranJson::Write(partition, DuvranJson::Strict),
-              R"({"gatewayUid":"g1","apiUid":"a1","subscriptionUid":"s1","limit":{"permitLimit":600,"window":"1m"}})");
+    EXPECT_EQ(
+        DuvranJson::Write(partition, DuvranJson::Strict),
+        R"({"gatewayUid":"g1","apiUid":"a1","subscriptionUid":"s1","limit":{"permitLimit":600,"window":"1m"}})");
 }
 
 TEST(RateLimit, UnknownMembersDoNotCount) {
     auto plain = DuvranJson::Read<RateLimit>(R"({"permitLimit":10,"window":"30s"})", DuvranJson::Lenient);
-    auto extra = DuvranJson::Read<RateLimit>(R"({"permitLimit":10,"window":"30s","burst":5})", DuvranJson::Lenient);
+    auto extra =
+        DuvranJson::Read<RateLimit>(R"({"permitLimit":10,"window":"30s","burst":5})", DuvranJson::Lenient);
     EXPECT_TRUE(extra.extra);
     EXPECT_EQ(plain, extra);
     EXPECT_EQ((LimitPartition{"g", "a", "s", plain}), (LimitPartition{"g", "a", "s", extra}));

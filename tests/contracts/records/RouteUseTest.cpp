@@ -44,14 +44,14 @@ TEST(ReadStart, ConsumerAndAddressMustAppear) {
 }
 
 TEST(ReadStart, DefaultsAndFailureOfTheWholeReply) {
-    auto start = DuvranJson::Read<ReadStart>(R"({"read":{"family":"ev","channel":"orders"},"consumer":"c","address":null})",
-                                             DuvranJson::Lenient);
+    auto start = DuvranJson::Read<ReadStart>(
+        R"({"read":{"family":"ev","channel":"orders"},"consumer":"c","address":null})", DuvranJson::Lenient);
     EXPECT_EQ(start.startSequence, 0);
     EXPECT_EQ(start.startTime, DateTimeOffset{});
     EXPECT_FALSE(start.address);
     EXPECT_EQ(start.read->channel, "orders");
-    EXPECT_THROW(DuvranJson::Read<std::vector<ReadStart>>(R"([{"consumer":"c","address":"a"},{"consumer":"c"}])",
-                                                          DuvranJson::Lenient),
+    EXPECT_THROW(DuvranJson::Read<std::vector<ReadStart>>(
+                     R"([{"consumer":"c","address":"a"},{"consumer":"c"}])", DuvranJson::Lenient),
                  json::JsonError);
 }
 

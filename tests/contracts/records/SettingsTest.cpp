@@ -39,8 +39,8 @@ TEST(JvmSettings, TelemetryIsASwitch) {
 }
 
 TEST(JvmSettings, OptionsAndSampling) {
-    auto settings = DuvranJson::Read<JvmSettings>(R"({"options":["-XX:MaxRAMPercentage=60"],"traceSampling":0.25})",
-                                                  DuvranJson::Lenient);
+    auto settings = DuvranJson::Read<JvmSettings>(
+        R"({"options":["-XX:MaxRAMPercentage=60"],"traceSampling":0.25})", DuvranJson::Lenient);
     EXPECT_EQ(settings.traceSampling, 0.25);
     EXPECT_EQ(DuvranJson::Write(settings, DuvranJson::Strict),
               R"({"options":["-XX:MaxRAMPercentage=60"],"traceSampling":0.25})");
