@@ -1,0 +1,70 @@
+// What a record header needs to declare a record with its JSON form: the member types that carry
+// JSON meaning, the extension-data member and the markings. Include the binding (DuvranJson.h)
+// only where records are read or written.
+//
+// A record is a plain struct whose members are named with their JSON names (a C++ keyword takes a
+// trailing underscore: `namespace_` is "namespace"), in writing order, with default member
+// initializers as the defaults a missing member reads as, `std::optional` for whatever may be
+// absent (texts, lists, maps, records, and the optional forms of value types; a plain type refuses
+// JSON null, an optional reads it as absent, a json::Value keeps it), `operator==` defaulted, and
+// one BOOST_DESCRIBE_STRUCT line listing every member:
+//
+//     struct OriginRef {
+//         std::optional<std::string> repository;
+//         ...
+//         ExtensionData extra;
+//         friend bool operator==(const OriginRef&, const OriginRef&) = default;
+//     };
+//     BOOST_DESCRIBE_STRUCT(OriginRef, (), (repository, ..., extra))
+//
+// A record template lists its members with BOOST_DESCRIBE_CLASS inside its body instead.
+// Enumerations are `enum class X : std::int32_t` with camelCase enumerators and one
+// BOOST_DESCRIBE_ENUM line.
+#pragma once
+
+#include <boost/describe/class.hpp>
+#include <boost/describe/enum.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/json/Value.h"
+#include "platform/time/DateTimeOffset.h"
+#include "platform/time/Time.h"
+
+namespace duvran::contracts {
+
+// A byte string, written as standard Base64 with padding.
+using Bytes = std::vector<std::uint8_t>;
+
+// The members a lenient read found that the record does not declare, with their raw values; written
+// after the declared members, except under the strict set, which neither fills nor writes it. A
+// record's member of this type must be named `extra`; it stays absent when nothing was found.
+using ExtensionData = std::optional<json::Value::Object>;
+
+struct JsonBinding;
+
+// A member read and written by a converter of its own instead of its type's binding.
+struct JsonOwnConverter {
+    std::string_view member;
+    const JsonBinding* converter;
+};
+
+// The departures from the default scheme that a record makes, as a specialization beside the
+// record; every name is a member's JSON name. Any of these may be left out:
+//
+//     template <> struct JsonMarkings<ReadStart> {
+//         // A read fails unless the object has these members (JSON null counts as present).
+//         static constexpr std::string_view mustAppear[] = {"consumer", "address"};
+//         // Written as null when absent instead of being left out.
+//         static constexpr std::string_view writeNull[] = {...};
+//         // Names of computed values: read past and dropped under either set, never written.
+//         static constexpr std::string_view ignored[] = {...};
+//         static constexpr JsonOwnConverter converters[] = {{"telemetry", &OnOffConverter}};
+//     };
+template <class T>
+struct JsonMarkings {};
+
+}  // namespace duvran::contracts

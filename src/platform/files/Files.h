@@ -1,0 +1,70 @@
+// Reading files and folders the user named: failures as values, stable listings, link chains
+// followed one hop at a time, and whole-file writes that never leave half a file behind.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace duvran::files {
+
+// Why a file operation failed, in the few kinds the program words differently.
+struct FileFailure {
+    enum class Kind { NotFound, AccessDenied, Other };
+    Kind kind = Kind::Other;
+    int error = 0;        // errno
+    std::string message;  // the operating system's words for it
+
+    static FileFailure FromErrno(int error);
+};
+
+// Thrown by the reading helpers below; callers turn it into the program's own refusal.
+struct FileError {
+    std::string path;
+    FileFailure failure;
+};
+
+struct DirectoryEntry {
+    std::string name;
+    std::string path;
+    bool isDirectory = false;
+    bool isLink = false;
+};
+
+constexpr int kMaxLinkHops = 40;
+
+// The whole file's bytes. Throws FileError.
+std::string ReadAllBytes(const std::string& path);
+// Bytes that start with a byte-order mark (UTF-8, UTF-16 LE/BE, UTF-32 LE/BE) are decoded from
+// that encoding into UTF-8 and the mark dropped; anything else is returned as it is.
+std::string DecodeText(std::string bytes);
+
+// Every file and folder directly in the folder, ordered by name in ordinal order. Throws FileError.
+std::vector<DirectoryEntry> Entries(const std::string& directory);
+
+// For a link: whether the end of its chain exists (a folder for a folder entry, else a file).
+// True for anything that is not a link; false when following the chain fails.
+bool LeadsSomewhere(const DirectoryEntry& entry);
+bool LeadsSomewhere(const std::string& path);
+
+// The link's target as stored, or none when the path is not a link or cannot be read.
+std::optional<std::string> LinkTarget(const std::string& path);
+
+// The path made absolute against `cwd`, with ".", ".." and every link on the way resolved, one hop
+// at a time. None after more than 40 hops. When a link cannot be read the absolute path is returned.
+std::optional<std::string> RealPath(std::string_view path, const std::string& cwd);
+
+// "/" joins; an absolute second part wins.
+std::string JoinPath(std::string_view base, std::string_view rest);
+std::string CurrentDirectory();
+
+// Writes the bytes to a temporary file beside the target and renames it over the target, so a
+// reader sees the old file or the new one, never half of one. `mode` applies to a new file
+// (0600 for files that hold keys). Throws FileError.
+void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode = 0644);
+// Creates the folder and its parents with the given mode where missing. Throws FileError.
+void CreateDirectories(const std::string& path, unsigned mode = 0700);
+
+}  // namespace duvran::files

@@ -1,0 +1,156 @@
+#include "platform/json/Parser.h"
+
+#include <boost/json/basic_parser_impl.hpp>
+#include <limits>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/json/JsonError.h"
+
+namespace duvran::json {
+
+namespace {
+
+using boost::json::error_code;
+using boost::json::string_view;
+
+// Builds the value tree from the tokenizer's events on two stacks: finished values, and the keys
+// of the objects still open. A closed array or object takes its elements off the top.
+class TreeBuilder {
+public:
+    static constexpr std::size_t max_object_size = std::numeric_limits<std::size_t>::max();
+    static constexpr std::size_t max_array_size = std::numeric_limits<std::size_t>::max();
+    static constexpr std::size_t max_key_size = std::numeric_limits<std::size_t>::max();
+    static constexpr std::size_t max_string_size = std::numeric_limits<std::size_t>::max();
+
+    Value TakeResult() { return std::move(values_.back()); }
+
+    bool on_document_begin(error_code&) { return true; }
+    bool on_document_end(error_code&) { return true; }
+    bool on_array_begin(error_code&) { return true; }
+    bool on_object_begin(error_code&) { return true; }
+
+    bool on_array_end(std::size_t count, error_code&) {
+        Value::Array array;
+        array.reserve(count);
+        auto first = values_.end() - static_cast<std::ptrdiff_t>(count);
+        std::move(first, values_.end(), std::back_inserter(array));
+        values_.erase(first, values_.end());
+        values_.emplace_back(std::move(array));
+        return true;
+    }
+
+    bool on_object_end(std::size_t count, error_code&) {
+        auto firstValue = values_.end() - static_cast<std::ptrdiff_t>(count);
+        auto firstKey = keys_.end() - static_cast<std::ptrdiff_t>(count);
+        Value::Object object;
+        object.Reserve(count);
+        if (count <= kLinearLimit) {
+            for (std::size_t i = 0; i < count; ++i) {
+                object.Set(std::move(firstKey[i]), std::move(firstValue[i]));
+            }
+        } else {
+            // Keys point into the object's own entries, which the reserve above keeps in place.
+            std::unordered_map<std::string_view, Value*> seen;
+            seen.reserve(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                auto found = seen.find(firstKey[i]);
+                if (found != seen.end()) {
+                    *found->second = std::move(firstValue[i]);
+                    continue;
+                }
+                Value& added = object.Append(std::move(firstKey[i]), std::move(firstValue[i]));
+                auto last = std::prev(object.end());
+                seen.emplace(std::string_view(last->first), &added);
+            }
+        }
+        values_.erase(firstValue, values_.end());
+        keys_.erase(firstKey, keys_.end());
+        values_.emplace_back(std::move(object));
+        return true;
+    }
+
+    bool on_string_part(string_view part, std::size_t, error_code&) {
+        pending_.append(part.data(), part.size());
+        return true;
+    }
+    bool on_string(string_view part, std::size_t, error_code&) {
+        pending_.append(part.data(), part.size());
+        values_.push_back(Value::String(std::move(pending_)));
+        pending_.clear();
+        return true;
+    }
+    bool on_key_part(string_view part, std::size_t, error_code&) {
+        pending_.append(part.data(), part.size());
+        return true;
+    }
+    bool on_key(string_view part, std::size_t, error_code&) {
+        pending_.append(part.data(), part.size());
+        keys_.push_back(std::move(pending_));
+        pending_.clear();
+        return true;
+    }
+
+    bool on_number_part(string_view part, error_code&) {
+        pending_.append(part.data(), part.size());
+        return true;
+    }
+    bool on_int64(std::int64_t, string_view part, error_code&) { return Number(part); }
+    bool on_uint64(std::uint64_t, string_view part, error_code&) { return Number(part); }
+    bool on_double(double, string_view part, error_code&) { return Number(part); }
+
+    bool on_bool(bool value, error_code&) {
+        values_.push_back(Value::Boolean(value));
+        return true;
+    }
+    bool on_null(error_code&) {
+        values_.push_back(Value::Null());
+        return true;
+    }
+    bool on_comment_part(string_view, error_code&) { return true; }
+    bool on_comment(string_view, error_code&) { return true; }
+
+private:
+    static constexpr std::size_t kLinearLimit = 16;
+
+    bool Number(string_view part) {
+        pending_.append(part.data(), part.size());
+        values_.push_back(Value::Number(std::move(pending_)));
+        pending_.clear();
+        return true;
+    }
+
+    std::vector<Value> values_;
+    std::vector<std::string> keys_;
+    std::string pending_;
+};
+
+[[noreturn]] void Fail(std::string_view text, std::size_t at, const error_code& error) {
+    std::size_t line = 1, column = 1;
+    for (std::size_t i = 0; i < at && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    throw JsonError("The JSON text is not valid: " + error.message() + " (line " + std::to_string(line) +
+                    ", column " + std::to_string(column) + ").");
+}
+
+}  // namespace
+
+Value Parse(std::string_view text, const ParseOptions& options) {
+    boost::json::parse_options settings;
+    settings.max_depth = options.maxDepth;
+    boost::json::basic_parser<TreeBuilder> parser(settings);
+    error_code error;
+    std::size_t used = parser.write_some(false, text.data(), text.size(), error);
+    if (!error && used < text.size()) error = boost::json::error::extra_data;
+    if (error) Fail(text, used, error);
+    return parser.handler().TakeResult();
+}
+
+}  // namespace duvran::json

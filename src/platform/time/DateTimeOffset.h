@@ -1,0 +1,25 @@
+// A moment together with the offset from UTC it was stated in, as the hub's date-times travel.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/time/Time.h"
+
+namespace duvran {
+
+// 0001-01-01T00:00:00Z and 9999-12-31T23:59:59.9999999Z: the range a date-time may take.
+inline constexpr Moment kMinMoment{Ticks{-621'355'968'000'000'000}};
+inline constexpr Moment kMaxMoment{Ticks{2'534'023'007'999'999'999}};
+
+struct DateTimeOffset {
+    Moment utc = kMinMoment;
+    // From -840 to 840.
+    std::int32_t offsetMinutes = 0;
+
+    Moment Local() const { return utc + std::chrono::minutes(offsetMinutes); }
+
+    // Two date-times are equal when they name the same moment, whatever offsets they were stated in.
+    friend bool operator==(const DateTimeOffset& a, const DateTimeOffset& b) { return a.utc == b.utc; }
+};
+
+}  // namespace duvran
