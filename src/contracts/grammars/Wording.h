@@ -20,9 +20,14 @@ struct TelemetryNames {
         "certificate_untrusted", "certificate_expired", "certificate_revoked"};
 };
 
+struct Credential;
+
 struct SubscriptionTypes {
     // Whether a subscription of this type issues a secret.
     static bool IsIssued(std::optional<std::string_view> type);
+    // Whether the hub has issued the credential's secret (it set the issue time). Defined beside
+    // the credential record.
+    static bool HasIssuedSecret(const std::optional<Credential>& credential);
 };
 
 struct CertificateStates {

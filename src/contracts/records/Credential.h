@@ -1,0 +1,47 @@
+// The credential of an API subscription: the hub's hashes of the caller's secret, or the OIDC
+// issuer and audience, or the authority and name of the caller's client certificate.
+#pragma once
+
+#include "contracts/json/JsonRecord.h"
+
+namespace duvran::contracts {
+
+struct OidcCredential {
+    // A URL.
+    std::optional<std::string> issuer;
+    std::optional<std::string> audience;
+    ExtensionData extra;
+
+    friend bool operator==(const OidcCredential&, const OidcCredential&) = default;
+};
+BOOST_DESCRIBE_STRUCT(OidcCredential, (), (issuer, audience, extra))
+
+struct CertificateCredential {
+    // The gateway authority that issues the caller's client certificate.
+    std::optional<std::string> authority;
+    // The name in that certificate.
+    std::optional<std::string> name;
+    ExtensionData extra;
+
+    friend bool operator==(const CertificateCredential&, const CertificateCredential&) = default;
+};
+BOOST_DESCRIBE_STRUCT(CertificateCredential, (), (authority, name, extra))
+
+struct Credential {
+    // The hashes, the user name and the issue time are the hub's; opaque here.
+    std::optional<std::string> apiKeyHash;
+    std::optional<std::string> basicHash;
+    std::optional<std::string> queryParameterHash;
+    std::optional<OidcCredential> oidc;
+    std::optional<CertificateCredential> certificate;
+    std::optional<std::string> basicUsername;
+    std::optional<DateTimeOffset> issuedAt;
+    ExtensionData extra;
+
+    friend bool operator==(const Credential&, const Credential&) = default;
+};
+BOOST_DESCRIBE_STRUCT(Credential, (),
+                      (apiKeyHash, basicHash, queryParameterHash, oidc, certificate, basicUsername, issuedAt,
+                       extra))
+
+}  // namespace duvran::contracts
