@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <string>
+#include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -30,10 +32,19 @@ public:
     const_iterator begin() const { return entries_.begin(); }
     const_iterator end() const { return entries_.end(); }
     void Reserve(std::size_t count) { entries_.reserve(count); }
-    void Clear() { entries_.clear(); }
+    void Clear() {
+        entries_.clear();
+        index_.reset();
+    }
 
-    // Linear in the number of entries: the maps that travel as JSON are small.
+    // A scan while the map is small; past that a hash index, built once and kept up by Append,
+    // so that filling a large map key by key stays linear.
     V* Find(std::string_view key) {
+        if (entries_.size() > kIndexFrom) {
+            if (!index_) BuildIndex();
+            auto it = index_->find(key);
+            return it == index_->end() ? nullptr : &entries_[it->second].second;
+        }
         for (Entry& entry : entries_) {
             if (entry.first == key) return &entry.second;
         }
@@ -53,6 +64,7 @@ public:
     // For callers that already know the key is new (a reader walking an object whose keys are
     // unique); skips the search.
     V& Append(std::string key, V value) {
+        if (index_) index_->emplace(key, entries_.size());
         entries_.emplace_back(std::move(key), std::move(value));
         return entries_.back().second;
     }
@@ -60,7 +72,23 @@ public:
     friend bool operator==(const OrderedMap& a, const OrderedMap& b) { return a.entries_ == b.entries_; }
 
 private:
+    static constexpr std::size_t kIndexFrom = 16;
+
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
+    using Index = std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>>;
+
+    void BuildIndex() {
+        index_.emplace();
+        index_->reserve(entries_.size() * 2);
+        // A key appended twice through Append keeps its first place, as a scan would find it.
+        for (std::size_t i = 0; i < entries_.size(); ++i) index_->emplace(entries_[i].first, i);
+    }
+
     std::vector<Entry> entries_;
+    std::optional<Index> index_;
 };
 
 }  // namespace duvran::json
