@@ -34,7 +34,7 @@ struct CollectorPlaceFrame {
 
 class CollectorReader {
 public:
-    using Configurations = std::vector<std::shared_ptr<const CollectorConfiguration>>;
+    using ConfigurationList = std::vector<std::shared_ptr<const CollectorConfiguration>>;
 
     // The text must outlive the reader.
     static CollectorReader OfDocuments(std::string_view text) { return CollectorReader(text, false); }
@@ -50,7 +50,7 @@ public:
 
     int Next() const;
     // One entry per document end, none for a document without a collector; whole-text mode keeps the first.
-    const Configurations& Results() const { return configurations_; }
+    const ConfigurationList& Configurations() const { return configurations_; }
 
     // Loads the reader's text (nesting up to 1000 levels, aliases allowed but never inside their
     // own anchor, at most 100000 repeated values) and then feeds it every event. The YAML error when
@@ -83,7 +83,7 @@ private:
     CollectorNode* root_ = nullptr;
     std::shared_ptr<const CollectorConfiguration> current_;
     Position lastEnd_;
-    Configurations configurations_;
+    ConfigurationList configurations_;
 };
 
 }  // namespace duvran::contracts

@@ -176,12 +176,19 @@ struct EventReader::Impl {
         failure = std::move(error);
     }
 
-    void OpenCollection(bool flow) {
+    // Sequence and mapping starts carry the same data in libyaml's two union members.
+    template <typename Start>
+    void StartCollection(EventType type, const Start& start, bool flow) {
+        current.type = type;
+        current.anchor = View(start.anchor);
+        current.tag = View(start.tag);
+        current.flow = flow;
         openFlow.push_back(flow);
         flowDepth += flow ? 1 : 0;
     }
 
-    void CloseCollection() {
+    void EndCollection(EventType type) {
+        current.type = type;
         if (openFlow.empty()) return;
         flowDepth -= openFlow.back() ? 1 : 0;
         openFlow.pop_back();
@@ -229,27 +236,15 @@ struct EventReader::Impl {
                 e.style = StyleOf(event.data.scalar.style);
                 break;
             case YAML_SEQUENCE_START_EVENT:
-                e.type = EventType::SequenceStart;
-                e.anchor = View(event.data.sequence_start.anchor);
-                e.tag = View(event.data.sequence_start.tag);
-                e.flow = event.data.sequence_start.style == YAML_FLOW_SEQUENCE_STYLE;
-                OpenCollection(e.flow);
+                StartCollection(EventType::SequenceStart, event.data.sequence_start,
+                                event.data.sequence_start.style == YAML_FLOW_SEQUENCE_STYLE);
                 break;
-            case YAML_SEQUENCE_END_EVENT:
-                e.type = EventType::SequenceEnd;
-                CloseCollection();
-                break;
+            case YAML_SEQUENCE_END_EVENT: EndCollection(EventType::SequenceEnd); break;
             case YAML_MAPPING_START_EVENT:
-                e.type = EventType::MappingStart;
-                e.anchor = View(event.data.mapping_start.anchor);
-                e.tag = View(event.data.mapping_start.tag);
-                e.flow = event.data.mapping_start.style == YAML_FLOW_MAPPING_STYLE;
-                OpenCollection(e.flow);
+                StartCollection(EventType::MappingStart, event.data.mapping_start,
+                                event.data.mapping_start.style == YAML_FLOW_MAPPING_STYLE);
                 break;
-            case YAML_MAPPING_END_EVENT:
-                e.type = EventType::MappingEnd;
-                CloseCollection();
-                break;
+            case YAML_MAPPING_END_EVENT: EndCollection(EventType::MappingEnd); break;
             case YAML_NO_EVENT:
                 finished = true;
                 return false;

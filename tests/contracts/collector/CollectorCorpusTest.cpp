@@ -40,7 +40,7 @@ Checked CheckFile(const std::string& text, const std::vector<std::string>& expor
     CollectorReader reader = wholeText ? CollectorReader::OfCollector(document) : CollectorReader::OfDocuments(document);
     if (reader.Read()) return checked;
     checked.read = true;
-    checked.configuration = reader.Results().empty() ? nullptr : reader.Results()[0];
+    checked.configuration = reader.Configurations().empty() ? nullptr : reader.Configurations()[0];
     checked.refusals = CollectorRules::Validate(checked.configuration.get(), exporters, processors);
     return checked;
 }

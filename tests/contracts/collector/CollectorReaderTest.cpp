@@ -109,12 +109,12 @@ TEST(CollectorReader, DocumentsWithoutACollectorGiveNoConfiguration) {
 
     CollectorReader comments = CollectorReader::OfCollector("# only a comment\n");
     EXPECT_FALSE(comments.Read());
-    EXPECT_TRUE(comments.Results().empty());
+    EXPECT_TRUE(comments.Configurations().empty());
 
     CollectorReader two = CollectorReader::OfCollector("a: 1\n---\nb: 2\n");
     EXPECT_FALSE(two.Read());
-    ASSERT_EQ(two.Results().size(), 1u);
-    EXPECT_NE(two.Results()[0]->root->Member("a"), nullptr);
+    ASSERT_EQ(two.Configurations().size(), 1u);
+    EXPECT_NE(two.Configurations()[0]->root->Member("a"), nullptr);
 }
 
 TEST(CollectorReader, RefusedTextsAreNotRead) {
@@ -122,7 +122,7 @@ TEST(CollectorReader, RefusedTextsAreNotRead) {
     std::optional<yaml::Error> error = self.Read();
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message, "An alias refers to the list or mapping it's in. Write the value out where it's used.");
-    EXPECT_TRUE(self.Results().empty());
+    EXPECT_TRUE(self.Configurations().empty());
 }
 
 TEST(CollectorReader, AliasesInsideTheCollectorHaveTargets) {

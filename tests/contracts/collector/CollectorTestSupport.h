@@ -41,18 +41,18 @@ inline std::string Forwarding(std::string_view collector, std::string_view rest 
     return text + std::string(rest);
 }
 
-inline CollectorReader::Configurations ReadDocuments(std::string_view text) {
+inline CollectorReader::ConfigurationList ReadDocuments(std::string_view text) {
     CollectorReader reader = CollectorReader::OfDocuments(text);
     std::optional<yaml::Error> error = reader.Read();
     EXPECT_FALSE(error) << error->message;
-    return reader.Results();
+    return reader.Configurations();
 }
 
 inline std::shared_ptr<const CollectorConfiguration> ReadCollector(std::string_view text) {
     CollectorReader reader = CollectorReader::OfCollector(text);
     std::optional<yaml::Error> error = reader.Read();
     EXPECT_FALSE(error) << error->message;
-    return reader.Results().empty() ? nullptr : reader.Results()[0];
+    return reader.Configurations().empty() ? nullptr : reader.Configurations()[0];
 }
 
 }  // namespace testing_support
