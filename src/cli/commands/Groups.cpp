@@ -22,7 +22,7 @@ void Groups::AddTo(const Groups& groups, cmdline::Command& root) {
 
 std::string Groups::ToString() const {
     const auto name = [](const std::shared_ptr<cmdline::Command>& command) {
-        return command ? command->Name() : std::string();
+        return command ? std::string(command->Name()) : std::string();
     };
     return "Groups { Get = " + name(Get) + ", Describe = " + name(Describe) + ", Delete = " + name(Delete) +
            ", Create = " + name(Create) + " }";

@@ -12,23 +12,24 @@ bool IsNumberBlank(char c) {
 }
 
 template <class T>
-std::shared_ptr<cmdline::Option<T>> MakeOption(std::string name, std::string description,
-                                               std::initializer_list<std::string_view> aliases) {
+std::shared_ptr<cmdline::Option<T>> MakeOption(cmdline::SymbolText name, cmdline::SymbolText description,
+                                               std::initializer_list<cmdline::SymbolText> aliases) {
     auto option = std::make_shared<cmdline::Option<T>>(std::move(name), std::move(description));
-    for (auto alias : aliases) option->AddAlias(std::string(alias));
+    for (const auto& alias : aliases) option->AddAlias(alias);
     return option;
 }
 
 }  // namespace
 
-std::shared_ptr<cmdline::Command> Verb::Named(std::string name, std::string description,
-                                              std::initializer_list<std::string_view> aliases) {
+std::shared_ptr<cmdline::Command> Verb::Named(cmdline::SymbolText name, cmdline::SymbolText description,
+                                              std::initializer_list<cmdline::SymbolText> aliases) {
     auto command = std::make_shared<cmdline::Command>(std::move(name), std::move(description));
-    for (auto alias : aliases) command->AddAlias(std::string(alias));
+    for (const auto& alias : aliases) command->AddAlias(alias);
     return command;
 }
 
-std::shared_ptr<Verb::TextArgument> Verb::Optional(std::string name, std::string description) {
+std::shared_ptr<Verb::TextArgument> Verb::Optional(cmdline::SymbolText name,
+                                                   cmdline::SymbolText description) {
     auto argument =
         std::make_shared<TextArgument>(std::move(name), std::move(description), cmdline::kZeroOrOne);
     argument->AddValidator([](cmdline::ArgumentResult& result) {
@@ -39,34 +40,33 @@ std::shared_ptr<Verb::TextArgument> Verb::Optional(std::string name, std::string
     return argument;
 }
 
-std::shared_ptr<Verb::TextsArgument> Verb::Many(std::string name, std::string description) {
+std::shared_ptr<Verb::TextsArgument> Verb::Many(cmdline::SymbolText name, cmdline::SymbolText description) {
     return std::make_shared<TextsArgument>(std::move(name), std::move(description), cmdline::kZeroOrMore);
 }
 
-std::shared_ptr<Verb::TextsOption> Verb::Values(std::string name, std::string description,
-                                                std::initializer_list<std::string_view> aliases) {
+std::shared_ptr<Verb::TextsOption> Verb::Values(cmdline::SymbolText name, cmdline::SymbolText description,
+                                                std::initializer_list<cmdline::SymbolText> aliases) {
     auto option = MakeOption<std::vector<std::string>>(std::move(name), std::move(description), aliases);
     option->SetArity(cmdline::kOneOrMore);
     option->SetManyPerToken(true);
     return option;
 }
 
-std::shared_ptr<Verb::TextOption> Verb::Text(std::string name, std::string description,
-                                             std::initializer_list<std::string_view> aliases) {
+std::shared_ptr<Verb::TextOption> Verb::Text(cmdline::SymbolText name, cmdline::SymbolText description,
+                                             std::initializer_list<cmdline::SymbolText> aliases) {
     return MakeOption<std::string>(std::move(name), std::move(description), aliases);
 }
 
-std::shared_ptr<Verb::FlagOption> Verb::Flag(std::string name, std::string description,
-                                             std::initializer_list<std::string_view> aliases) {
+std::shared_ptr<Verb::FlagOption> Verb::Flag(cmdline::SymbolText name, cmdline::SymbolText description,
+                                             std::initializer_list<cmdline::SymbolText> aliases) {
     return MakeOption<bool>(std::move(name), std::move(description), aliases);
 }
 
-std::shared_ptr<Verb::NumberOption> Verb::Number(std::string name, std::string description,
+std::shared_ptr<Verb::NumberOption> Verb::Number(cmdline::SymbolText name, cmdline::SymbolText description,
                                                  std::string expected) {
     auto option = std::make_shared<NumberOption>(name, std::move(description));
-    option->SetParser([name, expected = std::move(expected)](cmdline::OptionResult& result) {
-        return WholeNumber(result, name, expected);
-    });
+    option->SetParser([name = std::move(name), expected = std::move(expected)](
+                          cmdline::OptionResult& result) { return WholeNumber(result, name, expected); });
     return option;
 }
 

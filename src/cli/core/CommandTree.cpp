@@ -37,7 +37,10 @@ namespace {
 
 std::shared_ptr<cmdline::OptionBase> HelpOption(CommonOptions& common) {
     auto help = std::make_shared<cmdline::Option<bool>>("--help", "Show help and usage information");
-    for (auto alias : {"-h", "/h", "-?", "/?"}) help->AddAlias(alias);
+    help->AddAlias("-h");
+    help->AddAlias("/h");
+    help->AddAlias("-?");
+    help->AddAlias("/?");
     help->SetArity(cmdline::kZero);
     help->SetRecursive(true);
     help->SetAction(std::make_shared<RootHelp>(common));
@@ -48,7 +51,7 @@ std::shared_ptr<cmdline::OptionBase> HelpOption(CommonOptions& common) {
 
 BuiltTree CommandTree::Build() {
     auto options = std::make_shared<TreeOptions>();
-    auto root = Verb::Named("duvran", std::string(kRootDescription));
+    auto root = Verb::Named("duvran", "The command line of the Duvran integration platform.");
 
     root->Add(HelpOption(options->Common));
     for (auto& option : options->Common.Recursive()) root->Add(std::move(option));

@@ -9,6 +9,8 @@ namespace duvran::cli {
 
 namespace {
 
+constexpr const char kEnvDescription[] = "The environment to work in.";
+
 template <class T>
 std::shared_ptr<T> MadeRecursive(std::shared_ptr<T> option) {
     option->SetRecursive(true);
@@ -21,7 +23,7 @@ CommonOptions::CommonOptions()
     : Context(MadeRecursive(Verb::Text("--context", "The context to use instead of the current one."))),
       Server(MadeRecursive(Verb::Text("--server", "The server to use instead of the context's."))),
       Project(MadeRecursive(Verb::Text("--project", "The project to work in."))),
-      Env(MadeRecursive(Verb::Text("--env", std::string(kEnvDescription), {"--environment"}))),
+      Env(MadeRecursive(Verb::Text("--env", kEnvDescription, {"--environment"}))),
       Output(MadeRecursive(Verb::Text("--output", "Output format: table, json or yaml.", {"-o"}))),
       NoHeaders(MadeRecursive(Verb::Flag("--no-headers", "Print a table without its header row."))),
       Quiet(MadeRecursive(Verb::Flag("-q", "Print names only."))),
@@ -51,7 +53,7 @@ bool CommonOptions::AcceptsCsv(const cmdline::Command& command) const {
     return std::find(csv_.begin(), csv_.end(), &command) != csv_.end();
 }
 
-void CommonOptions::DescribeEnv(const cmdline::Command& command, std::string description) {
+void CommonOptions::DescribeEnv(const cmdline::Command& command, cmdline::SymbolText description) {
     for (auto& [owner, text] : envDescriptions_) {
         if (owner == &command) {
             text = std::move(description);
@@ -68,7 +70,7 @@ void CommonOptions::DescribeFlagsOf(const cmdline::Command& command) {
             return;
         }
     }
-    Env->SetDescription(std::string(kEnvDescription));
+    Env->SetDescription(kEnvDescription);
 }
 
 bool CommonOptions::Read(const cmdline::ParseResult& parse, const Switch& option) {

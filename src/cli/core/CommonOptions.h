@@ -23,7 +23,6 @@ class CommonOptions {
     using Number = cmdline::Option<std::optional<std::int32_t>>;
 
     static constexpr std::array<std::string_view, 3> Formats{"table", "json", "yaml"};
-    static constexpr std::string_view kEnvDescription = "The environment to work in.";
 
     CommonOptions();
     CommonOptions(const CommonOptions&) = delete;
@@ -55,7 +54,7 @@ class CommonOptions {
     void AcceptCsv(const cmdline::Command& command);
     bool AcceptsCsv(const cmdline::Command& command) const;
     // A command's own wording of --env, shown in its help.
-    void DescribeEnv(const cmdline::Command& command, std::string description);
+    void DescribeEnv(const cmdline::Command& command, cmdline::SymbolText description);
     // Puts the command's wording of --env (or the common one) on the shared option object.
     void DescribeFlagsOf(const cmdline::Command& command);
 
@@ -77,7 +76,7 @@ class CommonOptions {
 
   private:
     std::vector<const cmdline::Command*> csv_;
-    std::vector<std::pair<const cmdline::Command*, std::string>> envDescriptions_;
+    std::vector<std::pair<const cmdline::Command*, cmdline::SymbolText>> envDescriptions_;
 };
 
 }  // namespace duvran::cli

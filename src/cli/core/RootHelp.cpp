@@ -96,7 +96,7 @@ cmdline::HelpRow RootHelp::CommandRow(const cmdline::Command& root, std::string_
         found = command.get();
     }
     if (found == nullptr) throw std::logic_error("the root has no command named " + std::string(name));
-    return {cmdline::HelpLayout::CommandLabel(*found), found->Description()};
+    return {cmdline::HelpLayout::CommandLabel(*found), std::string(found->Description())};
 }
 
 }  // namespace duvran::cli

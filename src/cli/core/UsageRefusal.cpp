@@ -2,13 +2,15 @@
 
 #include <vector>
 
+#include "platform/cmdline/Parser.h"
+
 namespace duvran::cli {
 
 namespace {
 
 using cmdline::SymbolResult;
 
-bool AllTokensAre(const cmdline::OptionResult& result, const std::string& name) {
+bool AllTokensAre(const cmdline::OptionResult& result, std::string_view name) {
     for (const auto& token : result.Tokens()) {
         if (token != name) return false;
     }
@@ -48,8 +50,8 @@ std::optional<std::string> UsageRefusal::GivenNoValue(const cmdline::ParseResult
         const auto& result = static_cast<const cmdline::OptionResult&>(*error.Result);
         if (result.GetOption().Arity().Min < 1) continue;
         const auto& typed = result.IdentifierToken();
-        if (!AllTokensAre(result, typed.empty() ? result.GetOption().Name() : typed)) continue;
-        return typed.empty() ? result.GetOption().Name() : typed;
+        const std::string name = typed.empty() ? std::string(result.GetOption().Name()) : typed;
+        if (AllTokensAre(result, name)) return name;
     }
     return std::nullopt;
 }
@@ -70,7 +72,7 @@ std::optional<std::string> UsageRefusal::Missing(const cmdline::ParseResult& par
     }
     if (example == nullptr) return std::nullopt;
     return "Choose " + std::string(NounOf(command.Name())) + ", such as 'duvran " + std::string(path) +
-           example->Name() + "'.";
+           std::string(example->Name()) + "'.";
 }
 
 CliError UsageRefusal::Of(const cmdline::ParseResult& parse) {
@@ -101,6 +103,10 @@ CliError UsageRefusal::Of(const cmdline::ParseResult& parse) {
             message = errors.front().Message;
             for (std::size_t index = 1; index < errors.size(); ++index)
                 extra.push_back(errors[index].Message);
+        } else {
+            // A line that parsed but reached a command with nothing to run: a group whose
+            // subcommands are not there yet.
+            message = std::string(cmdline::Parser::kRequiredCommand);
         }
     }
     return CliError(ExitCodes::kUsage, std::move(message),

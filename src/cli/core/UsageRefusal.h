@@ -14,6 +14,7 @@ namespace duvran::cli {
 
 struct UsageRefusal {
     // Exit code 2, the chosen message and the help fix; extra lines only when no rule picks one.
+    // Also refuses a line that parsed but reached a command without an action.
     static CliError Of(const cmdline::ParseResult& parse);
     static std::string NeedsValue(std::string_view name);
     static Fix Help(const cmdline::ParseResult& parse);

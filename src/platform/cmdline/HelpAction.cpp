@@ -47,7 +47,7 @@ std::string HelpAction::Text(const std::vector<const Command*>& path, int width)
     std::vector<HelpRow> arguments;
     for (const auto& argument : command.Arguments()) {
         if (!argument->Hidden())
-            arguments.push_back({HelpLayout::ArgumentLabel(*argument), argument->Description()});
+            arguments.push_back({HelpLayout::ArgumentLabel(*argument), std::string(argument->Description())});
     }
     // Own options first, then the recursive ones of the commands above, nearest first; help last.
     std::vector<const OptionBase*> options;
@@ -61,7 +61,8 @@ std::string HelpAction::Text(const std::vector<const Command*>& path, int width)
     std::vector<HelpRow> commands;
     for (const auto& subcommand : command.Subcommands()) {
         if (!subcommand->Hidden())
-            commands.push_back({HelpLayout::CommandLabel(*subcommand), subcommand->Description()});
+            commands.push_back(
+                {HelpLayout::CommandLabel(*subcommand), std::string(subcommand->Description())});
     }
 
     std::string usage;

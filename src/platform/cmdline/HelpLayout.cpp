@@ -95,7 +95,7 @@ void HelpLayout::WriteIndented(std::string& out, std::string_view text, int widt
     for (const auto& line : Wrap(text, std::max(width - 2, 20))) AppendLine(out, "  " + line);
 }
 
-std::string HelpLayout::Names(std::string_view name, const std::vector<std::string>& aliases) {
+std::string HelpLayout::Names(std::string_view name, const std::vector<SymbolText>& aliases) {
     struct Split {
         std::string_view prefix;
         std::string_view rest;
@@ -142,7 +142,7 @@ std::string HelpLayout::OptionLabel(const OptionBase& option) {
 }
 
 std::string HelpLayout::OptionDescription(const OptionBase& option) {
-    std::string description = option.Description();
+    std::string description(option.Description());
     if (IsSwitch(option)) return description;
     const auto shown = option.DefaultText();
     if (shown && !shown->empty()) description += " [default: " + *shown + "]";
@@ -165,7 +165,7 @@ std::vector<HelpRow> HelpLayout::OptionRows(const std::vector<const OptionBase*>
 }
 
 std::string HelpLayout::ArgumentLabel(const ArgumentBase& argument) {
-    return "<" + (argument.HelpName().empty() ? argument.Name() : argument.HelpName()) + ">";
+    return "<" + std::string(argument.HelpName().empty() ? argument.Name() : argument.HelpName()) + ">";
 }
 
 std::string HelpLayout::CommandLabel(const Command& command) {

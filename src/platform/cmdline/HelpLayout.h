@@ -30,7 +30,7 @@ struct HelpLayout {
 
     // The name and aliases ordered by prefix ("-", "--", "/") and then by the rest, ignoring letter
     // case, one per rest: "-?, -h, --help".
-    static std::string Names(std::string_view name, const std::vector<std::string>& aliases);
+    static std::string Names(std::string_view name, const std::vector<SymbolText>& aliases);
     static bool IsSwitch(const OptionBase& option);
     // "-o, --output <output>"; a switch has no value part.
     static std::string OptionLabel(const OptionBase& option);

@@ -19,7 +19,7 @@ bool IsTruthText(std::string_view word) {
 class Parser::Walk {
   public:
     Walk(ParseResult& result, const Command& root) : r_(result) {
-        r_.commands_.emplace_back(root, root.Name(), nullptr);
+        r_.commands_.emplace_back(root, std::string(root.Name()), nullptr);
         positional_.emplace_back();
     }
 
@@ -239,7 +239,7 @@ class Parser::Walk {
         const auto& argument = result.GetArgument();
         if (static_cast<int>(result.Tokens().size()) < argument.Arity().Min) {
             result.AddError("Required argument missing for command: '" +
-                            result.Parent()->GetCommand().Name() + "'.");
+                            std::string(result.Parent()->GetCommand().Name()) + "'.");
         }
         if (result.Errors().empty()) result.SetValue(argument.Convert(result));
         if (result.Errors().empty()) {

@@ -4,15 +4,15 @@
 
 namespace duvran::cmdline {
 
-Symbol::Symbol(std::string name, std::string description)
+Symbol::Symbol(SymbolText name, SymbolText description)
     : name_(std::move(name)), description_(std::move(description)) {
-    if (name_.empty()) throw std::invalid_argument("a command-line symbol needs a name");
+    if (name_.Empty()) throw std::invalid_argument("a command-line symbol needs a name");
 }
 
-bool Aliased::Names(const std::string& name, std::string_view text) const {
+bool Aliased::Names(std::string_view name, std::string_view text) const {
     if (name == text) return true;
     for (const auto& alias : aliases_) {
-        if (alias == text) return true;
+        if (alias.View() == text) return true;
     }
     return false;
 }
@@ -39,7 +39,7 @@ std::vector<std::string> AllTokens(const SymbolResult& result) {
 
 }  // namespace detail
 
-OptionBase::OptionBase(std::string name, std::string description, ArgumentArity arity, bool truthValue)
+OptionBase::OptionBase(SymbolText name, SymbolText description, ArgumentArity arity, bool truthValue)
     : Symbol(std::move(name), std::move(description)), arity_(arity), truthValue_(truthValue) {}
 
 std::optional<std::string> OptionBase::DefaultText() const {
@@ -47,7 +47,7 @@ std::optional<std::string> OptionBase::DefaultText() const {
     return default_();
 }
 
-ArgumentBase::ArgumentBase(std::string name, std::string description, ArgumentArity arity)
+ArgumentBase::ArgumentBase(SymbolText name, SymbolText description, ArgumentArity arity)
     : Symbol(std::move(name), std::move(description)), arity_(arity) {}
 
 void Command::Add(std::shared_ptr<ArgumentBase> argument) {

@@ -64,37 +64,57 @@ class FunctionAction final : public Action {
     Function function_;
 };
 
+// The text of a symbol (a name, an alias, a description). A string literal lives as long as the
+// program and is kept by reference; any other text is owned. The tree is built on every run, and
+// nearly all of its texts are literals, so this keeps building it from allocating for them.
+class SymbolText {
+  public:
+    SymbolText() = default;
+    template <std::size_t N>
+    SymbolText(const char (&literal)[N]) : view_(literal, N - 1) {}  // NOLINT: literals convert implicitly
+    SymbolText(std::string text) : owned_(std::move(text)), isOwned_(true) {}  // NOLINT
+
+    std::string_view View() const { return isOwned_ ? std::string_view(owned_) : view_; }
+    operator std::string_view() const { return View(); }  // NOLINT
+    bool Empty() const { return View().empty(); }
+
+  private:
+    std::string_view view_;
+    std::string owned_;
+    bool isOwned_ = false;
+};
+
 class Symbol {
   public:
     // An empty name is a programming error (std::invalid_argument).
-    Symbol(std::string name, std::string description);
+    Symbol(SymbolText name, SymbolText description);
     virtual ~Symbol() = default;
     Symbol(const Symbol&) = delete;
     Symbol& operator=(const Symbol&) = delete;
 
-    const std::string& Name() const { return name_; }
-    const std::string& Description() const { return description_; }
-    void SetDescription(std::string description) { description_ = std::move(description); }
+    std::string_view Name() const { return name_; }
+    std::string_view Description() const { return description_; }
+    void SetDescription(SymbolText description) { description_ = std::move(description); }
     bool Hidden() const { return hidden_; }
     void SetHidden(bool hidden) { hidden_ = hidden; }
 
   private:
-    std::string name_;
-    std::string description_;
+    SymbolText name_;
+    SymbolText description_;
     bool hidden_ = false;
 };
 
 // A name and its aliases, any of which may be typed.
 class Aliased {
   public:
-    const std::vector<std::string>& Aliases() const { return aliases_; }
-    void AddAlias(std::string alias) { aliases_.push_back(std::move(alias)); }
+    const std::vector<SymbolText>& Aliases() const { return aliases_; }
+    void AddAlias(SymbolText alias) { aliases_.push_back(std::move(alias)); }
 
   protected:
-    bool Names(const std::string& name, std::string_view text) const;
+    bool Names(std::string_view name, std::string_view text) const;
 
   private:
-    std::vector<std::string> aliases_;
+    std::vector<SymbolText> aliases_;
 };
 
 namespace detail {
@@ -108,7 +128,7 @@ class OptionBase : public Symbol, public Aliased {
   public:
     using Validator = std::function<void(OptionResult&)>;
 
-    OptionBase(std::string name, std::string description, ArgumentArity arity, bool truthValue);
+    OptionBase(SymbolText name, SymbolText description, ArgumentArity arity, bool truthValue);
 
     bool HasName(std::string_view text) const { return Names(Name(), text); }
     ArgumentArity Arity() const { return arity_; }
@@ -122,8 +142,8 @@ class OptionBase : public Symbol, public Aliased {
     bool ManyPerToken() const { return manyPerToken_; }
     void SetManyPerToken(bool many) { manyPerToken_ = many; }
     // The name shown between angle brackets in help; empty shows the name without its dashes.
-    const std::string& HelpName() const { return helpName_; }
-    void SetHelpName(std::string helpName) { helpName_ = std::move(helpName); }
+    std::string_view HelpName() const { return helpName_; }
+    void SetHelpName(SymbolText helpName) { helpName_ = std::move(helpName); }
     // The default value as help shows it; only asked for when help is printed.
     void SetDefault(std::function<std::string()> factory) { default_ = std::move(factory); }
     std::optional<std::string> DefaultText() const;
@@ -141,7 +161,7 @@ class OptionBase : public Symbol, public Aliased {
     bool truthValue_;
     bool recursive_ = false;
     bool manyPerToken_ = false;
-    std::string helpName_;
+    SymbolText helpName_;
     std::function<std::string()> default_;
     std::shared_ptr<const Action> action_;
     std::vector<Validator> validators_;
@@ -154,7 +174,7 @@ class Option final : public OptionBase {
   public:
     using Parser = std::function<T(OptionResult&)>;
 
-    Option(std::string name, std::string description)
+    Option(SymbolText name, SymbolText description)
         : OptionBase(std::move(name), std::move(description), DefaultArity(), std::is_same_v<T, bool>) {
         if constexpr (std::is_same_v<T, std::vector<std::string>>) SetManyPerToken(true);
     }
@@ -170,7 +190,7 @@ class Option final : public OptionBase {
         } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
             return std::any(detail::AllTokens(result));
         } else {
-            throw std::logic_error("option " + Name() + " has no parser for its value");
+            throw std::logic_error("option " + std::string(Name()) + " has no parser for its value");
         }
     }
 
@@ -188,13 +208,13 @@ class ArgumentBase : public Symbol {
   public:
     using Validator = std::function<void(ArgumentResult&)>;
 
-    ArgumentBase(std::string name, std::string description, ArgumentArity arity);
+    ArgumentBase(SymbolText name, SymbolText description, ArgumentArity arity);
 
     ArgumentArity Arity() const { return arity_; }
     void SetArity(ArgumentArity arity) { arity_ = arity; }
     // The name shown between angle brackets in help; empty shows the name.
-    const std::string& HelpName() const { return helpName_; }
-    void SetHelpName(std::string helpName) { helpName_ = std::move(helpName); }
+    std::string_view HelpName() const { return helpName_; }
+    void SetHelpName(SymbolText helpName) { helpName_ = std::move(helpName); }
     void AddValidator(Validator validator) { validators_.push_back(std::move(validator)); }
     const std::vector<Validator>& Validators() const { return validators_; }
 
@@ -202,7 +222,7 @@ class ArgumentBase : public Symbol {
 
   private:
     ArgumentArity arity_;
-    std::string helpName_;
+    SymbolText helpName_;
     std::vector<Validator> validators_;
 };
 
@@ -212,7 +232,7 @@ class Argument final : public ArgumentBase {
   public:
     using Parser = std::function<T(ArgumentResult&)>;
 
-    Argument(std::string name, std::string description, ArgumentArity arity)
+    Argument(SymbolText name, SymbolText description, ArgumentArity arity)
         : ArgumentBase(std::move(name), std::move(description), arity) {}
 
     void SetParser(Parser parser) { parser_ = std::move(parser); }
@@ -224,7 +244,7 @@ class Argument final : public ArgumentBase {
         } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
             return std::any(detail::AllTokens(result));
         } else {
-            throw std::logic_error("argument " + Name() + " has no parser for its value");
+            throw std::logic_error("argument " + std::string(Name()) + " has no parser for its value");
         }
     }
 
@@ -234,7 +254,7 @@ class Argument final : public ArgumentBase {
 
 class Command final : public Symbol, public Aliased {
   public:
-    Command(std::string name, std::string description) : Symbol(std::move(name), std::move(description)) {}
+    Command(SymbolText name, SymbolText description) : Symbol(std::move(name), std::move(description)) {}
 
     bool HasName(std::string_view text) const { return Names(Name(), text); }
 
