@@ -118,10 +118,23 @@ class Aliased {
 };
 
 namespace detail {
-// The default readings of values, shared by options and arguments of the common types.
-std::any ReadTruth(SymbolResult& result, std::string_view typedName);
+std::any ReadTruth(SymbolResult& result, std::string_view shownName);
 std::string FirstToken(const SymbolResult& result);
 std::vector<std::string> AllTokens(const SymbolResult& result);
+
+// The value of a symbol of one of the common types, read without a parser of its own.
+template <class T>
+std::any DefaultValue(SymbolResult& result, std::string_view shownName) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return ReadTruth(result, shownName);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        return std::any(FirstToken(result));
+    } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+        return std::any(AllTokens(result));
+    } else {
+        throw std::logic_error(std::string(shownName) + " has no parser for its value");
+    }
+}
 }  // namespace detail
 
 class OptionBase : public Symbol, public Aliased {
@@ -183,15 +196,7 @@ class Option final : public OptionBase {
 
     std::any Convert(OptionResult& result) const override {
         if (parser_) return std::any(parser_(result));
-        if constexpr (std::is_same_v<T, bool>) {
-            return detail::ReadTruth(result, result.IdentifierToken());
-        } else if constexpr (std::is_same_v<T, std::string>) {
-            return std::any(detail::FirstToken(result));
-        } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
-            return std::any(detail::AllTokens(result));
-        } else {
-            throw std::logic_error("option " + std::string(Name()) + " has no parser for its value");
-        }
+        return detail::DefaultValue<T>(result, result.IdentifierToken());
     }
 
   private:
@@ -239,13 +244,7 @@ class Argument final : public ArgumentBase {
 
     std::any Convert(ArgumentResult& result) const override {
         if (parser_) return std::any(parser_(result));
-        if constexpr (std::is_same_v<T, std::string>) {
-            return std::any(detail::FirstToken(result));
-        } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
-            return std::any(detail::AllTokens(result));
-        } else {
-            throw std::logic_error("argument " + std::string(Name()) + " has no parser for its value");
-        }
+        return detail::DefaultValue<T>(result, Name());
     }
 
   private:

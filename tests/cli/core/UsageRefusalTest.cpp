@@ -99,7 +99,7 @@ TEST_F(UsageRefusalTest, Refusals) {
          "get integrations "},
         {"an option-like argument", {"writer", "-x"}, "Unrecognized command or argument '-x'.", "writer "},
         {"a lone dash as the argument", {"writer", "-"}, "Unrecognized command or argument '-'.", "writer "},
-        {"a stub group reached on its own", {"agent"}, "Required command was not provided.", "agent "},
+        {"a group without subcommands yet", {"agent"}, "Required command was not provided.", "agent "},
         {"a group with subcommands and no action",
          {"platform"},
          "Choose the command to run, such as 'duvran platform secret'.",
