@@ -9,6 +9,8 @@
 
 namespace duvran::cli {
 
+// The root and the options its commands share; the options' validators and the help read the
+// options, so keep both for as long as the root is parsed against.
 struct BuiltTree {
     std::shared_ptr<cmdline::Command> Root;
     std::shared_ptr<TreeOptions> Options;
