@@ -1,0 +1,11 @@
+#include "cli/commands/ActivityCommands.h"
+
+#include "cli/commands/Verb.h"
+
+namespace duvran::cli {
+
+void ActivityCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root) {
+    root.Add(Verb::Named("activity", "List recent changes to projects, newest first."));
+}
+
+}  // namespace duvran::cli

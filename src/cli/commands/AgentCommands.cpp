@@ -1,0 +1,11 @@
+#include "cli/commands/AgentCommands.h"
+
+#include "cli/commands/Verb.h"
+
+namespace duvran::cli {
+
+void AgentCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/) {
+    root.Add(Verb::Named("agent", "Manage agents."));
+}
+
+}  // namespace duvran::cli

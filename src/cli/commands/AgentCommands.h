@@ -1,0 +1,16 @@
+// The agent commands.
+#pragma once
+
+#include "cli/commands/Groups.h"
+#include "platform/cmdline/Symbols.h"
+
+namespace duvran::cli {
+
+struct TreeOptions;
+
+struct AgentCommands {
+    // Adds agent to the root; and the agent kinds to the generic verbs.
+    static void AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups);
+};
+
+}  // namespace duvran::cli

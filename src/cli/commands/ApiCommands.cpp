@@ -1,0 +1,12 @@
+#include "cli/commands/ApiCommands.h"
+
+#include "cli/commands/Verb.h"
+
+namespace duvran::cli {
+
+void ApiCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/) {
+    root.Add(Verb::Named("api", "Deploy, promote and roll back API versions."));
+    root.Add(Verb::Named("subscription", "Manage API subscriptions."));
+}
+
+}  // namespace duvran::cli

@@ -1,0 +1,16 @@
+// The API and subscription commands.
+#pragma once
+
+#include "cli/commands/Groups.h"
+#include "platform/cmdline/Symbols.h"
+
+namespace duvran::cli {
+
+struct TreeOptions;
+
+struct ApiCommands {
+    // Adds api and subscription to the root; and the API kinds to the generic verbs.
+    static void AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups);
+};
+
+}  // namespace duvran::cli

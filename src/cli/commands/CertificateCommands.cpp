@@ -1,0 +1,12 @@
+#include "cli/commands/CertificateCommands.h"
+
+#include "cli/commands/Verb.h"
+
+namespace duvran::cli {
+
+void CertificateCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/) {
+    root.Add(Verb::Named("certificates",
+                         "Renew certificates, and manage DNS connections and certificate authorities."));
+}
+
+}  // namespace duvran::cli

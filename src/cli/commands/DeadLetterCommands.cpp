@@ -1,0 +1,11 @@
+#include "cli/commands/DeadLetterCommands.h"
+
+#include "cli/commands/Verb.h"
+
+namespace duvran::cli {
+
+void DeadLetterCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root) {
+    root.Add(Verb::Named("deadletters", "Read, resend and discard the events integrations couldn't handle."));
+}
+
+}  // namespace duvran::cli

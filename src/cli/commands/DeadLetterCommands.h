@@ -1,0 +1,15 @@
+// The dead-letter commands.
+#pragma once
+
+#include "platform/cmdline/Symbols.h"
+
+namespace duvran::cli {
+
+struct TreeOptions;
+
+struct DeadLetterCommands {
+    // Adds deadletters to the root.
+    static void AddTo(TreeOptions& options, cmdline::Command& root);
+};
+
+}  // namespace duvran::cli

@@ -1,0 +1,19 @@
+#include "cli/commands/DiagnosticCommands.h"
+
+#include "cli/commands/Verb.h"
+
+namespace duvran::cli {
+
+void DiagnosticCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/,
+                               std::shared_ptr<cmdline::Command> platformSecret) {
+    root.Add(Verb::Named("audit", "Read the audit log."));
+    auto platform =
+        Verb::Named("platform",
+                    "Read the hub's logs, figures and health, show its break-glass window, and set, list and "
+                    "delete platform secrets.");
+    platform->Add(std::move(platformSecret));
+    root.Add(std::move(platform));
+    root.Add(Verb::Named("settings", "Show and change the installation's settings."));
+}
+
+}  // namespace duvran::cli

@@ -1,0 +1,11 @@
+#include "cli/commands/EnvironmentCommands.h"
+
+#include "cli/commands/Verb.h"
+
+namespace duvran::cli {
+
+void EnvironmentCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/) {
+    root.Add(Verb::Named("env", "Create and change environments.", {"environment", "envs", "environments"}));
+}
+
+}  // namespace duvran::cli

@@ -1,0 +1,16 @@
+// The event channel, stored event and entity store commands.
+#pragma once
+
+#include "cli/commands/Groups.h"
+#include "platform/cmdline/Symbols.h"
+
+namespace duvran::cli {
+
+struct TreeOptions;
+
+struct EventCommands {
+    // Adds channel, events, entities and entitystore to the root; and the channel kinds to the generic verbs.
+    static void AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups);
+};
+
+}  // namespace duvran::cli

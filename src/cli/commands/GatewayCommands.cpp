@@ -1,0 +1,11 @@
+#include "cli/commands/GatewayCommands.h"
+
+#include "cli/commands/Verb.h"
+
+namespace duvran::cli {
+
+void GatewayCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/) {
+    root.Add(Verb::Named("gateway", "Create and change gateways."));
+}
+
+}  // namespace duvran::cli

@@ -1,0 +1,38 @@
+// Label filters given with -l (key=value), and whether a document's labels hold every one.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace duvran::cli {
+
+// Labels by key (ordinal, case-sensitive), in the order keys were first added.
+class LabelMap {
+  public:
+    // A later value of a key replaces the earlier one; the key keeps its place.
+    void Set(std::string key, std::string value);
+    const std::string* Find(std::string_view key) const;
+    const std::vector<std::pair<std::string, std::string>>& Entries() const { return entries_; }
+    bool Empty() const { return entries_.empty(); }
+
+    friend bool operator==(const LabelMap& a, const LabelMap& b) { return a.entries_ == b.entries_; }
+
+  private:
+    std::vector<std::pair<std::string, std::string>> entries_;
+    std::unordered_map<std::string, std::size_t> index_;  // key to its entry
+};
+
+struct Labels {
+    // Each value split at its first '='; a value without one is a key with the empty value.
+    static LabelMap Read(const std::vector<std::string>& values);
+    // Whether the labels hold every wanted pair exactly; absent labels match only nothing wanted.
+    static bool Matches(const std::optional<LabelMap>& labels, const LabelMap& wanted);
+    // "k=v, k2=v2"; empty for absent labels.
+    static std::string Text(const std::optional<LabelMap>& labels);
+};
+
+}  // namespace duvran::cli

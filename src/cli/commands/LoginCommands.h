@@ -1,0 +1,15 @@
+// The session commands' entry into the command tree.
+#pragma once
+
+#include "platform/cmdline/Symbols.h"
+
+namespace duvran::cli {
+
+struct TreeOptions;
+
+struct LoginCommands {
+    // Adds login, logout, context, whoami and completion to the root, in that order.
+    static void AddTo(TreeOptions& options, cmdline::Command& root);
+};
+
+}  // namespace duvran::cli

@@ -1,0 +1,16 @@
+// The notice commands.
+#pragma once
+
+#include "cli/commands/Groups.h"
+#include "platform/cmdline/Symbols.h"
+
+namespace duvran::cli {
+
+struct TreeOptions;
+
+struct NoticeCommands {
+    // Adds notice to the root; and the notice under get and delete.
+    static void AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups);
+};
+
+}  // namespace duvran::cli

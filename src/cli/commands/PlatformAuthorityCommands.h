@@ -1,0 +1,16 @@
+// The platform authority commands, under the root's platform command.
+#pragma once
+
+#include "platform/cmdline/Symbols.h"
+
+namespace duvran::cli {
+
+struct TreeOptions;
+
+struct PlatformAuthorityCommands {
+    // Adds authority under the root's platform command, which must exist exactly once (std::logic_error
+    // otherwise).
+    static void AddTo(TreeOptions& options, cmdline::Command& root);
+};
+
+}  // namespace duvran::cli

@@ -1,0 +1,11 @@
+#include "cli/commands/PlatformSecretCommands.h"
+
+#include "cli/commands/Verb.h"
+
+namespace duvran::cli {
+
+std::shared_ptr<cmdline::Command> PlatformSecretCommands::Group(TreeOptions& /*options*/) {
+    return Verb::Named("secret", "Set, list and delete platform secrets (values are never printed).");
+}
+
+}  // namespace duvran::cli

@@ -1,0 +1,11 @@
+#include "cli/commands/ProblemCommands.h"
+
+#include "cli/commands/Verb.h"
+
+namespace duvran::cli {
+
+void ProblemCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root) {
+    root.Add(Verb::Named("problems", "List problems."));
+}
+
+}  // namespace duvran::cli

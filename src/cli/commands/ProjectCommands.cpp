@@ -1,0 +1,13 @@
+#include "cli/commands/ProjectCommands.h"
+
+#include "cli/commands/Verb.h"
+
+namespace duvran::cli {
+
+void ProjectCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/) {
+    root.Add(Verb::Named("project", "Create and change projects."));
+    root.Add(Verb::Named("member", "Add and remove project members."));
+    root.Add(Verb::Named("role", "Create and change roles."));
+}
+
+}  // namespace duvran::cli

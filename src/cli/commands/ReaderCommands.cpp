@@ -1,0 +1,11 @@
+#include "cli/commands/ReaderCommands.h"
+
+#include "cli/commands/Verb.h"
+
+namespace duvran::cli {
+
+void ReaderCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/) {
+    root.Add(Verb::Named("reader", "Move where a deployed integration reads its events from."));
+}
+
+}  // namespace duvran::cli

@@ -1,0 +1,11 @@
+#include "cli/commands/RecordCommands.h"
+
+#include "cli/commands/Verb.h"
+
+namespace duvran::cli {
+
+void RecordCommands::AddTo(TreeOptions& /*options*/, const Groups& groups) {
+    groups.Get->Add(Verb::Named("record", "Print a record's kind and address from its ID."));
+}
+
+}  // namespace duvran::cli

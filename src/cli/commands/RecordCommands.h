@@ -1,0 +1,16 @@
+// The record lookup under get.
+#pragma once
+
+#include "cli/commands/Groups.h"
+#include "platform/cmdline/Symbols.h"
+
+namespace duvran::cli {
+
+struct TreeOptions;
+
+struct RecordCommands {
+    // Adds record under get; it does not touch the root.
+    static void AddTo(TreeOptions& options, const Groups& groups);
+};
+
+}  // namespace duvran::cli

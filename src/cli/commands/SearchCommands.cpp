@@ -1,0 +1,11 @@
+#include "cli/commands/SearchCommands.h"
+
+#include "cli/commands/Verb.h"
+
+namespace duvran::cli {
+
+void SearchCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root) {
+    root.Add(Verb::Named("search", "Find projects, integrations, APIs and other things by name."));
+}
+
+}  // namespace duvran::cli

@@ -1,0 +1,35 @@
+// Parses the words after the program's name against a command tree.
+//
+// The rules users see:
+// - A word that names a subcommand of the command reached so far enters it; one that names an
+//   option of that command, or a recursive option of a command above it, is that option.
+// - "--name=value" is the option and its value; "-qy" is "-q -y" when every letter is a known
+//   single-letter option (a letter that takes a value takes the rest of the word, "-ojson").
+// - An option that needs a value takes the next word whatever it is, even another option's name.
+// - A true-or-false option takes a following "true" or "false" (any letter case) as its value.
+// - After "--" every word is an argument.
+// - A word starting with "@" is an ordinary word: there are no response files.
+// - Words that nothing takes are errors, one "Unrecognized command or argument" each, listed last.
+// - Errors are collected in the result, never thrown; a help option on the line clears them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/cmdline/ParseResult.h"
+
+namespace duvran::cmdline {
+
+class Parser {
+  public:
+    // The tree must outlive the result: results point at its symbols.
+    static ParseResult Parse(const Command& root, const std::vector<std::string>& words);
+
+    static std::string Unrecognized(std::string_view word);
+    static constexpr std::string_view kRequiredCommand = "Required command was not provided.";
+
+  private:
+    class Walk;
+};
+
+}  // namespace duvran::cmdline

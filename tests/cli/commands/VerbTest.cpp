@@ -1,0 +1,110 @@
+#include "cli/commands/Verb.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/cmdline/Parser.h"
+
+namespace duvran::cli {
+namespace {
+
+using Words = std::vector<std::string>;
+
+std::vector<std::string> Messages(const cmdline::ParseResult& parse) {
+    std::vector<std::string> messages;
+    for (const auto& error : parse.Errors()) messages.push_back(error.Message);
+    return messages;
+}
+
+TEST(Verb, NamedKeepsAliasesInOrder) {
+    const auto command = Verb::Named("env", "Environments.", {"environment", "envs"});
+    std::vector<std::string_view> aliases(command->Aliases().begin(), command->Aliases().end());
+    EXPECT_EQ(aliases, (std::vector<std::string_view>{"environment", "envs"}));
+    EXPECT_EQ(command->GetAction(), nullptr);
+}
+
+TEST(Verb, OptionalRefusesAnOptionLikeValue) {
+    auto command = Verb::Named("c", "C.");
+    auto argument = Verb::Optional("name", "The name.");
+    command->Add(argument);
+    struct Case {
+        Words words;
+        std::vector<std::string> errors;
+        std::string value;
+    } cases[] = {
+        {{"-x"}, {"Unrecognized command or argument '-x'."}, "-x"},
+        {{"-"}, {"Unrecognized command or argument '-'."}, "-"},
+        {{}, {}, ""},
+        {{"a-b"}, {}, "a-b"},
+        {{"--", "-x"}, {"Unrecognized command or argument '-x'."}, "-x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words.empty() ? "none" : c.words.back());
+        const auto parse = cmdline::Parser::Parse(*command, c.words);
+        EXPECT_EQ(Messages(parse), c.errors);
+        EXPECT_EQ(parse.GetValue(*argument), c.value);
+    }
+}
+
+TEST(Verb, WholeNumber) {
+    auto command = Verb::Named("c", "C.");
+    auto limit = Verb::Number("--limit", "How many.", "the number of traces to list, at most 1,000");
+    command->Add(limit);
+    struct Case {
+        std::string word;
+        std::optional<std::int32_t> value;
+        bool refused;
+    } cases[] = {
+        {" 42 ", 42, false},
+        {"+7", 7, false},
+        {"-3", -3, false},
+        {"\t9\r\n", 9, false},
+        {"2147483647", 2147483647, false},
+        {"-2147483648", -2147483648LL, false},
+        {"2147483648", {}, true},
+        {"1,000", {}, true},
+        {"1e3", {}, true},
+        {"ten", {}, true},
+        {"", {}, true},
+        {"+-1", {}, true},
+        {"\xD9\xA3", {}, true},  // an Arabic-Indic three
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        const auto parse = cmdline::Parser::Parse(*command, {"--limit", c.word});
+        EXPECT_EQ(parse.GetValue(*limit), c.value);
+        if (c.refused) {
+            EXPECT_EQ(Messages(parse),
+                      (std::vector<std::string>{
+                          "'" + c.word +
+                          "' isn't a whole number. Give --limit the number of traces to list, at "
+                          "most 1,000."}));
+        } else {
+            EXPECT_TRUE(parse.Errors().empty());
+        }
+    }
+    const auto absent = cmdline::Parser::Parse(*command, {});
+    EXPECT_TRUE(absent.Errors().empty());
+    EXPECT_EQ(absent.GetValue(*limit), std::nullopt);
+}
+
+TEST(Verb, ValuesAddUpAndNeedOne) {
+    auto command = Verb::Named("c", "C.");
+    auto set = Verb::Values("--set", "Overrides.", {"-s"});
+    command->Add(set);
+    const auto parse = cmdline::Parser::Parse(*command, {"--set", "a", "b", "-s", "c"});
+    EXPECT_TRUE(parse.Errors().empty());
+    EXPECT_EQ(parse.GetValue(*set), (Words{"a", "b", "c"}));
+    EXPECT_EQ(Messages(cmdline::Parser::Parse(*command, {"--set"})),
+              (std::vector<std::string>{"Required argument missing for option: '--set'."}));
+}
+
+TEST(Verb, ManyTakesAnyNumber) {
+    auto command = Verb::Named("c", "C.");
+    auto many = Verb::Many("names", "Names.");
+    command->Add(many);
+    EXPECT_TRUE(cmdline::Parser::Parse(*command, {}).GetValue(*many).empty());
+    EXPECT_EQ(cmdline::Parser::Parse(*command, {"a", "b"}).GetValue(*many), (Words{"a", "b"}));
+}
+
+}  // namespace
+}  // namespace duvran::cli

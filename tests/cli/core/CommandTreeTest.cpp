@@ -1,0 +1,75 @@
+#include "cli/core/CommandTree.h"
+
+#include <gtest/gtest.h>
+
+namespace duvran::cli {
+namespace {
+
+std::vector<std::string> NamesOf(const std::vector<std::shared_ptr<cmdline::Command>>& commands) {
+    std::vector<std::string> names;
+    for (const auto& command : commands) names.emplace_back(command->Name());
+    return names;
+}
+
+const cmdline::Command& Child(const cmdline::Command& parent, std::string_view name) {
+    const auto* child = parent.Subcommand(name);
+    if (child == nullptr) throw std::runtime_error("no " + std::string(name));
+    return *child;
+}
+
+TEST(CommandTree, RootCommandsInTheOrderTheGroupsAddThem) {
+    const auto tree = CommandTree::Build();
+    EXPECT_EQ(
+        NamesOf(tree.Root->Subcommands()),
+        (std::vector<std::string>{
+            "login",    "logout",   "context",      "whoami",   "completion",   "project",     "member",
+            "role",     "env",      "init",         "validate", "apply",        "diff",        "run",
+            "dev",      "kamelets", "status",       "logs",     "invoke",       "export",      "versions",
+            "deploy",   "promote",  "rollback",     "stop",     "start",        "restart",     "undeploy",
+            "variable", "secret",   "channel",      "events",   "entities",     "entitystore", "deadletters",
+            "reader",   "api",      "subscription", "gateway",  "certificates", "agent",       "user",
+            "apikey",   "provider", "mapping",      "audit",    "platform",     "settings",    "forwarding",
+            "notice",   "problems", "metrics",      "traces",   "trace",        "activity",    "search",
+            "rename",   "version",  "get",          "describe", "delete",       "create"}));
+    EXPECT_EQ(tree.Root->Name(), "duvran");
+    EXPECT_EQ(tree.Root->Description(), "The command line of the Duvran integration platform.");
+}
+
+TEST(CommandTree, RootOptionsHelpFirstThenTheRecursiveOnesThenVersion) {
+    const auto tree = CommandTree::Build();
+    std::vector<std::string> names;
+    std::vector<std::string> recursive;
+    for (const auto& option : tree.Root->Options()) {
+        names.emplace_back(option->Name());
+        if (option->Recursive()) recursive.emplace_back(option->Name());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"--help", "--context", "--server", "--project", "--env",
+                                               "--output", "--no-headers", "-q", "--no-color", "--version"}));
+    EXPECT_EQ(recursive.size(), 9u);
+    EXPECT_TRUE(cmdline::IsHelpOption(*tree.Root->Options().front()));
+}
+
+TEST(CommandTree, GroupsHangWhereTheirNeighboursExpect) {
+    const auto tree = CommandTree::Build();
+    EXPECT_EQ(NamesOf(Child(*tree.Root, "platform").Subcommands()),
+              (std::vector<std::string>{"secret", "authority"}));
+    EXPECT_EQ(NamesOf(Child(*tree.Root, "get").Subcommands()),
+              (std::vector<std::string>{"integrations", "record"}));
+    EXPECT_EQ(Child(*tree.Root, "environments").Name(), "env");
+    EXPECT_EQ(Child(*tree.Root, "remove").Name(), "undeploy");
+    EXPECT_TRUE(tree.Options->Common.AcceptsCsv(Child(*tree.Root, "metrics")));
+    EXPECT_FALSE(tree.Options->Common.AcceptsCsv(Child(Child(*tree.Root, "get"), "integrations")));
+    const auto& metrics = Child(*tree.Root, "metrics");
+    EXPECT_TRUE(metrics.HasOption(*tree.Options->LogFlags.Since));
+    EXPECT_EQ(metrics.Arguments().front(), tree.Options->MetricFlags.Integration);
+}
+
+TEST(CommandTree, EachBuildIsItsOwn) {
+    const auto first = CommandTree::Build();
+    const auto second = CommandTree::Build();
+    EXPECT_NE(first.Root, second.Root);
+    EXPECT_NE(first.Options->Common.Reason, second.Options->Common.Reason);
+}
+
+}  // namespace
+}  // namespace duvran::cli

@@ -1,0 +1,278 @@
+#include "platform/cmdline/Parser.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+
+#include "platform/cmdline/HelpAction.h"
+
+namespace duvran::cmdline {
+namespace {
+
+using Words = std::vector<std::string>;
+
+std::shared_ptr<const Action> Returns(int code) {
+    return std::make_shared<FunctionAction>(
+        [code](const ParseResult&, const InvocationSettings&) { return code; });
+}
+
+// A small tree shaped like the program's: recursive options on the root, a group without an
+// action, and leaves with arguments and options of every kind.
+struct Tree {
+    std::shared_ptr<Command> root = std::make_shared<Command>("tool", "A tool.");
+    std::shared_ptr<Option<bool>> help = std::make_shared<Option<bool>>("--help", "Show help.");
+    std::shared_ptr<Option<std::string>> output =
+        std::make_shared<Option<std::string>>("--output", "Format.");
+    std::shared_ptr<Option<bool>> quiet = std::make_shared<Option<bool>>("-q", "Quiet.");
+    std::shared_ptr<Option<bool>> noColor = std::make_shared<Option<bool>>("--no-color", "No colour.");
+    std::shared_ptr<Option<bool>> rootOnly = std::make_shared<Option<bool>>("--version", "Version.");
+    std::shared_ptr<Option<bool>> yes = std::make_shared<Option<bool>>("--yes", "Yes.");
+    std::shared_ptr<Option<std::string>> reason = std::make_shared<Option<std::string>>("--reason", "Why.");
+    std::shared_ptr<Option<std::vector<std::string>>> file =
+        std::make_shared<Option<std::vector<std::string>>>("--file", "Files.");
+    std::shared_ptr<Option<std::optional<int>>> limit =
+        std::make_shared<Option<std::optional<int>>>("--limit", "N.");
+    std::shared_ptr<Argument<std::string>> from =
+        std::make_shared<Argument<std::string>>("from", "From.", kExactlyOne);
+    std::shared_ptr<Argument<std::string>> to =
+        std::make_shared<Argument<std::string>>("to", "To.", kExactlyOne);
+    std::shared_ptr<Argument<std::vector<std::string>>> rest =
+        std::make_shared<Argument<std::vector<std::string>>>("rest", "Rest.", kZeroOrMore);
+    std::shared_ptr<Command> group = std::make_shared<Command>("group", "A group.");
+    std::shared_ptr<Command> copy = std::make_shared<Command>("copy", "Copy.");
+    std::shared_ptr<Command> list = std::make_shared<Command>("list", "List.");
+
+    Tree() {
+        help->AddAlias("-h");
+        help->AddAlias("/?");
+        help->SetArity(kZero);
+        help->SetRecursive(true);
+        help->SetAction(std::make_shared<HelpAction>());
+        output->AddAlias("-o");
+        output->SetRecursive(true);
+        quiet->SetRecursive(true);
+        noColor->SetRecursive(true);
+        yes->AddAlias("-y");
+        file->AddAlias("-f");
+        limit->SetParser([](OptionResult& result) -> std::optional<int> {
+            if (result.Tokens().front() == "ten") {
+                result.AddError("'ten' isn't a number.");
+                return std::nullopt;
+            }
+            return std::stoi(result.Tokens().front());
+        });
+        for (auto option : {help, quiet, noColor, rootOnly}) root->Add(std::shared_ptr<OptionBase>(option));
+        root->Add(output);
+        copy->Add(from);
+        copy->Add(to);
+        copy->Add(yes);
+        copy->Add(reason);
+        copy->Add(file);
+        copy->SetAction(Returns(0));
+        list->Add(rest);
+        list->Add(limit);
+        list->AddAlias("ls");
+        list->SetAction(Returns(0));
+        group->Add(copy);
+        group->Add(list);
+        root->Add(group);
+    }
+
+    ParseResult Parse(const Words& words) const { return Parser::Parse(*root, words); }
+};
+
+std::vector<std::string> Messages(const ParseResult& parse) {
+    std::vector<std::string> messages;
+    for (const auto& error : parse.Errors()) messages.push_back(error.Message);
+    return messages;
+}
+
+TEST(Parser, TokensKeepTheLineInOrderWithKinds) {
+    Tree tree;
+    const auto parse = tree.Parse({"group", "ls", "--output=json", "-qh", "x", "--", "-y", "@args.txt"});
+    const std::vector<Token> expected{
+        {"group", TokenKind::Command},      {"ls", TokenKind::Command},    {"--output", TokenKind::Option},
+        {"json", TokenKind::Argument},      {"-q", TokenKind::Option},     {"-h", TokenKind::Option},
+        {"x", TokenKind::Argument},         {"--", TokenKind::DoubleDash}, {"-y", TokenKind::Argument},
+        {"@args.txt", TokenKind::Argument},
+    };
+    EXPECT_EQ(parse.Tokens(), expected);
+    EXPECT_EQ(parse.GetValue(*tree.rest), (std::vector<std::string>{"x", "-y", "@args.txt"}));
+    EXPECT_EQ(parse.Find(*tree.output)->IdentifierToken(), "--output");
+}
+
+TEST(Parser, ValuesAndErrors) {
+    struct Case {
+        const char* name;
+        Words words;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {"a group without its subcommand", {"group"}, {"Required command was not provided."}},
+        {"the root alone", {}, {"Required command was not provided."}},
+        {"unmatched words come last, one each",
+         {"group", "copy", "a", "b", "c", "--bogus", "--limit", "1"},
+         {"Unrecognized command or argument 'c'.", "Unrecognized command or argument '--bogus'.",
+          "Unrecognized command or argument '--limit'.", "Unrecognized command or argument '1'."}},
+        {"a missing argument", {"group", "copy", "a"}, {"Required argument missing for command: 'copy'."}},
+        {"an option without its value",
+         {"group", "copy", "a", "b", "--reason"},
+         {"Required argument missing for option: '--reason'."}},
+        {"a single-value option given twice",
+         {"group", "copy", "a", "b", "--reason", "x", "--reason", "y"},
+         {"Option '--reason' expects a single argument but 2 were provided."}},
+        {"a truth value that is neither",
+         {"group", "copy", "a", "b", "--yes=maybe"},
+         {"Cannot parse argument 'maybe' for option '--yes' as true or false."}},
+        {"a custom parser's refusal", {"group", "list", "--limit", "ten"}, {"'ten' isn't a number."}},
+        {"a root option that is not recursive is not valid below",
+         {"group", "copy", "a", "b", "--version"},
+         {"Unrecognized command or argument '--version'."}},
+        {"the required-command error comes first",
+         {"group", "--bogus"},
+         {"Required command was not provided.", "Unrecognized command or argument '--bogus'."}},
+        {"help clears every error", {"group", "--bogus", "--help"}, {}},
+    };
+    Tree tree;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Messages(tree.Parse(c.words)), c.errors);
+    }
+}
+
+TEST(Parser, AnOptionThatNeedsAValueTakesTheNextWordWhateverItIs) {
+    Tree tree;
+    const auto parse = tree.Parse({"group", "copy", "a", "b", "--reason", "--yes"});
+    EXPECT_TRUE(parse.Errors().empty());
+    EXPECT_EQ(parse.GetValue(*tree.reason), "--yes");
+    EXPECT_EQ(parse.Find(*tree.yes), nullptr);
+    EXPECT_EQ(parse.Tokens().back(), (Token{"--yes", TokenKind::Argument}));
+}
+
+TEST(Parser, TruthValues) {
+    struct Case {
+        const char* name;
+        Words words;
+        bool value;
+        std::vector<std::string> unmatched;
+    } cases[] = {
+        {"alone", {"--no-color"}, true, {}},
+        {"followed by false", {"--no-color", "false"}, false, {}},
+        {"followed by TRUE", {"--no-color", "TRUE"}, true, {}},
+        {"with =false", {"--no-color=false"}, false, {}},
+        {"a following word that is no truth value stays a word", {"--no-color", "maybe"}, true, {"maybe"}},
+    };
+    Tree tree;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto words = c.words;
+        words.insert(words.begin(), {"group", "list"});
+        words.insert(words.end(), "--");  // keeps the list's words apart from the option's
+        const auto parse = tree.Parse(words);
+        EXPECT_EQ(parse.GetValue(*tree.noColor), c.value);
+        EXPECT_EQ(parse.GetValue(*tree.rest), c.unmatched);
+    }
+}
+
+TEST(Parser, ListsTakeSeveralWordsAndAddUpOverRepeats) {
+    Tree tree;
+    for (const auto& words : {Words{"group", "copy", "a", "b", "-f", "x", "y"},
+                              Words{"group", "copy", "a", "b", "-f", "x", "-f", "y"},
+                              Words{"group", "copy", "-f", "x", "y", "-y", "a", "b"}}) {
+        const auto parse = tree.Parse(words);
+        EXPECT_TRUE(parse.Errors().empty()) << words.size();
+        EXPECT_EQ(parse.GetValue(*tree.file), (std::vector<std::string>{"x", "y"}));
+    }
+}
+
+TEST(Parser, BundlesAndSplits) {
+    Tree tree;
+    const auto bundled = tree.Parse({"group", "list", "-qo", "json"});
+    EXPECT_TRUE(bundled.Errors().empty());
+    EXPECT_TRUE(bundled.GetValue(*tree.quiet));
+    EXPECT_EQ(bundled.GetValue(*tree.output), "json");
+
+    const auto valueInTheWord = tree.Parse({"group", "list", "-qojson"});
+    EXPECT_EQ(valueInTheWord.GetValue(*tree.output), "json");
+
+    // An unknown letter leaves the whole word alone.
+    const auto unknown = tree.Parse({"group", "list", "-qx"});
+    EXPECT_EQ(unknown.GetValue(*tree.rest), (std::vector<std::string>{"-qx"}));
+    EXPECT_EQ(unknown.Find(*tree.quiet), nullptr);
+
+    // '=' splits only when the text before it names an option.
+    const auto notAnOption = tree.Parse({"group", "list", "--x=1", "a=b"});
+    EXPECT_EQ(notAnOption.GetValue(*tree.rest), (std::vector<std::string>{"--x=1", "a=b"}));
+}
+
+TEST(Parser, RecursiveOptionsAreValidBelowAndKeepOneResult) {
+    Tree tree;
+    const auto before = tree.Parse({"-o", "json", "group", "list"});
+    const auto after = tree.Parse({"group", "list", "-o", "json"});
+    EXPECT_TRUE(before.Errors().empty());
+    EXPECT_EQ(before.GetValue(*tree.output), "json");
+    EXPECT_EQ(after.GetValue(*tree.output), "json");
+    EXPECT_EQ(before.Find(*tree.output)->Parent(), &before.RootCommandResult());
+    EXPECT_EQ(after.Find(*tree.output)->Parent(), &after.Innermost());
+}
+
+TEST(Parser, ValidatorsSeeTheWholeParse) {
+    Tree tree;
+    tree.output->AddValidator([](OptionResult& result) {
+        const SymbolResult* at = &result;
+        while (at->Parent() != nullptr) at = at->Parent();
+        const auto* root = static_cast<const CommandResult*>(at);
+        result.AddError("reached " + std::to_string(root->Children().size()));
+    });
+    const auto parse = tree.Parse({"-o", "json", "group"});
+    ASSERT_EQ(parse.Errors().size(), 2u);
+    EXPECT_EQ(parse.Errors()[1].Message, "reached 2");  // the option and the group
+    EXPECT_EQ(parse.Errors()[1].Result, parse.Find(*tree.output));
+}
+
+TEST(Parser, TheActionIsTheFirstOptionActionElseTheCommand) {
+    Tree tree;
+    EXPECT_EQ(tree.Parse({"group", "copy", "a", "b"}).GetAction(), tree.copy->GetAction().get());
+    EXPECT_EQ(tree.Parse({"group", "copy", "/?"}).GetAction(), tree.help->GetAction().get());
+    EXPECT_EQ(tree.Parse({"group"}).GetAction(), nullptr);
+}
+
+TEST(Parser, ArgumentsTakeWhatTheyMayLeavingEnoughForTheLaterOnes) {
+    auto command = std::make_shared<Command>("c", "");
+    auto many = std::make_shared<Argument<std::vector<std::string>>>("many", "", kZeroOrMore);
+    auto last = std::make_shared<Argument<std::string>>("last", "", kExactlyOne);
+    command->Add(many);
+    command->Add(last);
+    const auto parse = Parser::Parse(*command, {"a", "b", "c"});
+    EXPECT_TRUE(parse.Errors().empty());
+    EXPECT_EQ(parse.GetValue(*many), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(parse.GetValue(*last), "c");
+}
+
+TEST(Parser, HelpWritesTheInnermostCommandsHelp) {
+    Tree tree;
+    const auto parse = tree.Parse({"group", "--bogus", "-h"});
+    std::ostringstream out;
+    ASSERT_NE(parse.GetAction(), nullptr);
+    EXPECT_EQ(parse.GetAction()->Invoke(parse, {&out, nullptr, 80}), 0);
+    EXPECT_EQ(out.str(),
+              "Description:\n"
+              "  A group.\n"
+              "\n"
+              "Usage:\n"
+              "  tool group [command] [options]\n"
+              "\n"
+              "Options:\n"
+              "  -q                     Quiet.\n"
+              "  --no-color             No colour.\n"
+              "  -o, --output <output>  Format.\n"
+              "  -h, --help, /?         Show help.\n"
+              "\n"
+              "Commands:\n"
+              "  copy <from> <to>  Copy.\n"
+              "  list, ls <rest>   List.\n"
+              "\n");
+}
+
+}  // namespace
+}  // namespace duvran::cmdline
