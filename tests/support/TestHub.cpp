@@ -14,7 +14,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/err.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -32,6 +31,7 @@
 #include <variant>
 
 #include "platform/crypto/Sha256.h"
+#include "support/OpenSslHandles.h"
 #include "support/TestHub.h"
 
 namespace duvran::testing {
@@ -107,28 +107,14 @@ struct Route {
     HubHandler always;
 };
 
-template <class T, void (*Free)(T*)>
-struct Deleter {
-    void operator()(T* p) const noexcept { Free(p); }
-};
-using BioPtr = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
-using CertPtr = std::unique_ptr<X509, Deleter<X509, X509_free>>;
-using KeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
-
-CertPtr Certificate(const std::string& pem) {
-    BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
-    return CertPtr(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
-}
-
 bool InstallIdentity(SSL_CTX* context, const TlsIdentity& identity) {
-    CertPtr leaf = Certificate(identity.leaf.certificatePem);
-    BioPtr keyBio(BIO_new_mem_buf(identity.leaf.keyPem.data(), static_cast<int>(identity.leaf.keyPem.size())));
-    KeyPtr key(PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr));
+    CertPtr leaf = ReadCertificatePem(identity.leaf.certificatePem);
+    KeyPtr key = ReadKeyPem(identity.leaf.keyPem);
     if (!leaf || !key) return false;
     if (SSL_CTX_use_certificate(context, leaf.get()) != 1) return false;
     if (SSL_CTX_use_PrivateKey(context, key.get()) != 1) return false;
     for (const auto& pem : identity.chainPems) {
-        CertPtr link = Certificate(pem);
+        CertPtr link = ReadCertificatePem(pem);
         if (!link || SSL_CTX_add1_chain_cert(context, link.get()) != 1) return false;
     }
     return SSL_CTX_check_private_key(context) == 1;
@@ -237,10 +223,7 @@ httplib::Headers FieldsOf(std::string_view head) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         auto colon = line.find(':');
         if (line.empty() || colon == std::string_view::npos) continue;
-        std::string_view value = line.substr(colon + 1);
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-        fields.emplace(std::string(line.substr(0, colon)), std::string(value));
+        fields.emplace(std::string(line.substr(0, colon)), std::string(http::TrimBlanks(line.substr(colon + 1))));
     }
     return fields;
 }

@@ -42,7 +42,7 @@ struct HubChunk {
 struct HubReply {
     int status = 200;
     http::HeaderList headers;
-    std::string contentType;  // none when empty
+    std::string contentType;  // none when empty (the server still labels a non-empty body text/plain)
     std::string body;
     std::vector<HubChunk> chunks;          // when not empty: sent chunked instead of `body`
     std::optional<std::size_t> cutAfter;   // the connection closes after this many body bytes

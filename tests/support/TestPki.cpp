@@ -1,5 +1,7 @@
 #include "support/TestPki.h"
 
+#include "support/OpenSslHandles.h"
+
 #include <arpa/inet.h>
 #include <openssl/bn.h>
 #include <openssl/evp.h>
@@ -13,14 +15,6 @@
 
 namespace duvran::testing {
 namespace {
-
-template <class T, void (*Free)(T*)>
-struct Deleter {
-    void operator()(T* p) const noexcept { Free(p); }
-};
-using KeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
-using CertPtr = std::unique_ptr<X509, Deleter<X509, X509_free>>;
-using BioPtr = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
 
 void Check(bool ok, const char* what) {
     if (!ok) throw std::runtime_error(std::string("test certificate: ") + what);
@@ -39,15 +33,13 @@ KeyPtr NewKey() {
 }
 
 KeyPtr ReadKey(const std::string& pem) {
-    BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
-    KeyPtr key(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
+    KeyPtr key = ReadKeyPem(pem);
     Check(key != nullptr, "reading a key");
     return key;
 }
 
 CertPtr ReadCertificate(const std::string& pem) {
-    BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
-    CertPtr cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
+    CertPtr cert = ReadCertificatePem(pem);
     Check(cert != nullptr, "reading a certificate");
     return cert;
 }

@@ -173,19 +173,9 @@ void Client::Engine::CollectFinished() {
 
 namespace {
 
-std::string_view TrimBlanks(std::string_view text) {
-    constexpr std::string_view kBlank = " \t";
-    auto first = text.find_first_not_of(kBlank);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
-}
-
 // Every status line starts the reply's headers afresh, so interim replies (100, 103) and a
 // proxy's answer to CONNECT leave nothing behind; trailers after the body are not headers.
-size_t OnHeader(char* data, size_t size, size_t count, void* user) {
-    auto& t = *static_cast<Transfer*>(user);
-    const size_t length = size * count;
-    std::string_view line(data, length);
+void ReadHeaderLine(Transfer& t, std::string_view line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
 
     if (line.starts_with("HTTP/")) {
@@ -201,25 +191,35 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
                 t.status = t.status * 10 + (c - '0');
             }
         }
-        return length;
+        return;
     }
-    if (t.headersDone) return length;
+    if (t.headersDone) return;
     if (line.empty()) {
         if (t.status >= 200) t.headersDone = true;
-        return length;
+        return;
     }
     if (line.front() == ' ' || line.front() == '\t') {  // an obsolete folded continuation
         if (t.haveLastField) {
             t.lastField->second += ' ';
             t.lastField->second += TrimBlanks(line);
         }
-        return length;
+        return;
     }
     auto colon = line.find(':');
-    if (colon == std::string_view::npos) return length;
+    if (colon == std::string_view::npos) return;
     t.lastField = t.headers.emplace(std::string(line.substr(0, colon)), std::string(TrimBlanks(line.substr(colon + 1))));
     t.haveLastField = true;
-    return length;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    try {
+        ReadHeaderLine(t, std::string_view(data, size * count));
+    } catch (...) {
+        t.thrown = std::current_exception();
+        return 0;  // stops the transfer
+    }
+    return size * count;
 }
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -231,7 +231,12 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
         t.paused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
-    t.buffer.append(data, length);
+    try {
+        t.buffer.append(data, length);
+    } catch (...) {
+        t.thrown = std::current_exception();
+        return 0;  // stops the transfer
+    }
     return length;
 }
 
@@ -442,12 +447,6 @@ Result<std::unique_ptr<Transfer>> StartTransfer(Client::Engine& engine, const Re
     return t;
 }
 
-ReadResult Ending(const Transfer& t) {
-    if (t.thrown) std::rethrow_exception(t.thrown);
-    if (t.code == CURLE_OK) return ReadResult{ReadStatus::End, std::nullopt};
-    return ReadResult{ReadStatus::Failed, FailureOf(t)};
-}
-
 Failure QuietBoundPassed() {
     return Failure{FailureKind::NoAnswer, {}, "No byte arrived within the quiet bound."};
 }
@@ -477,7 +476,8 @@ Result<Reply> Client::Send(const Request& request, std::stop_token stop) {
     }
     t.Detach();
     if (t.thrown) std::rethrow_exception(t.thrown);
-    if (t.code != CURLE_OK) return FailureOf(t);
+    // A connection that broke because the run is stopping is the stop, not a failure.
+    if (t.code != CURLE_OK) return stop.stop_requested() ? Result<Reply>(Cancelled{}) : FailureOf(t);
     return Reply{t.status, std::move(t.headers), std::move(t.buffer)};
 }
 
@@ -488,10 +488,27 @@ struct Stream::State {
             transfer.reset();
         }
     }
+    // How the finished transfer ended. A connection that broke because the run is stopping is the
+    // stop, not a failure.
+    ReadResult Ending(const std::stop_token& stop) {
+        if (transfer->thrown) std::rethrow_exception(transfer->thrown);
+        if (transfer->code == CURLE_OK) return ReadResult{ReadStatus::End, std::nullopt};
+        if (stop.stop_requested()) return Cancel();
+        return ReadResult{ReadStatus::Failed, FailureOf(*transfer)};
+    }
+
+    // Ends the transfer at once: a cancelled read leaves nothing running behind it.
+    ReadResult Cancel() {
+        transfer->Detach();
+        cancelled = true;
+        return ReadResult{ReadStatus::Cancelled, std::nullopt};
+    }
+
     std::shared_ptr<Client::Engine> engine;
     std::unique_ptr<Transfer> transfer;
     std::string partial;  // the start of a line whose end has not arrived
     bool skipLf = false;  // the last line ended with CR: a LF right after it belongs to it
+    bool cancelled = false;
 };
 
 Result<Stream> Client::Open(const Request& request, std::stop_token stop) {
@@ -511,7 +528,7 @@ Result<Stream> Client::Open(const Request& request, std::stop_token stop) {
         std::optional<Failure> failure;
         if (wait == Engine::Wait::TimedOut) {
             failure = Failure{FailureKind::NoAnswer, {}, "No reply headers within the time-out."};
-        } else if (wait == Engine::Wait::Ready) {
+        } else if (wait == Engine::Wait::Ready && !stop.stop_requested()) {
             failure = FailureOf(t);
         }
         state->transfer.reset();
@@ -532,15 +549,16 @@ int Stream::Status() const { return state_->transfer->status; }
 const Headers& Stream::ReplyHeaders() const { return state_->transfer->headers; }
 
 ReadResult Stream::Read(std::string& into, std::optional<std::chrono::milliseconds> quietBound, std::stop_token stop) {
-    if (stop.stop_requested()) return ReadResult{ReadStatus::Cancelled, std::nullopt};
-    auto& engine = *state_->engine;
+    State& s = *state_;
+    auto& engine = *s.engine;
     std::lock_guard lock(engine.mutex);
-    Transfer& t = *state_->transfer;
+    if (s.cancelled || stop.stop_requested()) return s.Cancel();
+    Transfer& t = *s.transfer;
     if (t.Unread() == 0 && !t.done) {
         std::optional<SteadyTime> deadline;
         if (quietBound) deadline = engine.Now() + *quietBound;
         auto wait = engine.Drive([&] { return t.Unread() > 0 || t.done; }, deadline, stop);
-        if (wait == Client::Engine::Wait::Cancelled) return ReadResult{ReadStatus::Cancelled, std::nullopt};
+        if (wait == Client::Engine::Wait::Cancelled) return s.Cancel();
         if (wait == Client::Engine::Wait::TimedOut) return ReadResult{ReadStatus::Failed, QuietBoundPassed()};
     }
     if (t.Unread() > 0) {
@@ -548,15 +566,15 @@ ReadResult Stream::Read(std::string& into, std::optional<std::chrono::millisecon
         t.Consume(t.Unread());
         return ReadResult{ReadStatus::Data, std::nullopt};
     }
-    return Ending(t);
+    return s.Ending(stop);
 }
 
 ReadResult Stream::ReadLine(std::string& line, std::optional<std::chrono::milliseconds> quietBound,
                             std::stop_token stop) {
-    if (stop.stop_requested()) return ReadResult{ReadStatus::Cancelled, std::nullopt};
     State& s = *state_;
     auto& engine = *s.engine;
     std::lock_guard lock(engine.mutex);
+    if (s.cancelled || stop.stop_requested()) return s.Cancel();
     Transfer& t = *s.transfer;
     for (;;) {
         while (t.Unread() > 0) {
@@ -588,12 +606,12 @@ ReadResult Stream::ReadLine(std::string& line, std::optional<std::chrono::millis
                 return ReadResult{ReadStatus::Data, std::nullopt};
             }
             s.partial.clear();
-            return Ending(t);
+            return s.Ending(stop);
         }
         std::optional<SteadyTime> deadline;
         if (quietBound) deadline = engine.Now() + *quietBound;
         auto wait = engine.Drive([&] { return t.Unread() > 0 || t.done; }, deadline, stop);
-        if (wait == Client::Engine::Wait::Cancelled) return ReadResult{ReadStatus::Cancelled, std::nullopt};
+        if (wait == Client::Engine::Wait::Cancelled) return s.Cancel();
         if (wait == Client::Engine::Wait::TimedOut) return ReadResult{ReadStatus::Failed, QuietBoundPassed()};
     }
 }

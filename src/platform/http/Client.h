@@ -44,9 +44,11 @@ struct ReadResult {
     std::optional<Failure> failure;
 };
 
-// A reply whose headers are in and whose body is read as it arrives. Move-only; destroying it ends
-// the transfer (and closes its connection if the body was not read to the end). It keeps what it
-// needs of its client alive.
+// A reply whose headers are in and whose body is read as it arrives, either by Read and ReadToEnd
+// or by ReadLine (a line begun by ReadLine is not handed to Read). A cancelled read ends the
+// transfer, and every later read reports cancellation. Move-only; destroying it ends the transfer
+// (and closes its connection if the body was not read to the end). It keeps what it needs of its
+// client alive.
 class Stream {
 public:
     struct State;

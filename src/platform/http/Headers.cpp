@@ -27,6 +27,13 @@ std::optional<std::string_view> FirstValue(const Headers& headers, std::string_v
     return std::string_view(found->second);
 }
 
+std::string_view TrimBlanks(std::string_view text) noexcept {
+    constexpr std::string_view kBlanks = " \t";
+    auto first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
 bool IsFieldName(std::string_view name) noexcept {
     if (name.empty()) return false;
     constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";

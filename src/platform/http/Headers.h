@@ -29,6 +29,9 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) noexcept;
 // The first value of the named field, or none.
 std::optional<std::string_view> FirstValue(const Headers& headers, std::string_view name);
 
+// The text without the spaces and tabs around it (the optional white space around field values).
+std::string_view TrimBlanks(std::string_view text) noexcept;
+
 // A field name is a token: one or more of the visible ASCII characters that are not delimiters.
 bool IsFieldName(std::string_view name) noexcept;
 // A field value may hold anything but CR, LF and NUL, which would end the field (or the whole

@@ -11,13 +11,6 @@
 namespace duvran::http {
 namespace {
 
-std::string_view Trim(std::string_view text) {
-    constexpr std::string_view kBlank = " \t";
-    auto first = text.find_first_not_of(kBlank);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
-}
-
 std::string_view WithoutBrackets(std::string_view host) {
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') return host.substr(1, host.size() - 2);
     return host;
@@ -75,7 +68,7 @@ std::string ProxySettings::For(std::string_view scheme, std::string_view host) c
     std::string_view list = noProxy;
     while (!list.empty()) {
         auto comma = list.find(',');
-        std::string_view entry = Trim(list.substr(0, comma));
+        std::string_view entry = TrimBlanks(list.substr(0, comma));
         list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
         if (entry == "*" || Matches(entry, bare)) return {};
     }

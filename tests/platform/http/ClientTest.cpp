@@ -13,6 +13,7 @@
 
 #include "platform/crypto/Sha256.h"
 #include "platform/files/Files.h"
+#include "support/OpenSslHandles.h"
 #include "support/TempDir.h"
 #include "support/TestHub.h"
 
@@ -359,17 +360,14 @@ private:
     }
 
     bool ChainsToAuthority(X509_STORE_CTX* presented) const {
-        BIO* bio = BIO_new_mem_buf(authorityPem_.data(), static_cast<int>(authorityPem_.size()));
-        X509* authority = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
-        BIO_free(bio);
+        testing::CertPtr authority = testing::ReadCertificatePem(authorityPem_);
         X509_STORE* store = X509_STORE_new();
-        X509_STORE_add_cert(store, authority);
+        X509_STORE_add_cert(store, authority.get());
         X509_STORE_CTX* context = X509_STORE_CTX_new();
         X509_STORE_CTX_init(context, store, X509_STORE_CTX_get0_cert(presented), X509_STORE_CTX_get0_untrusted(presented));
         bool ok = X509_verify_cert(context) == 1;
         X509_STORE_CTX_free(context);
         X509_STORE_free(store);
-        X509_free(authority);
         return ok;
     }
 

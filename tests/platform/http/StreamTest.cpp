@@ -143,6 +143,7 @@ TEST(HttpStream, CancellationEndsAWaitingRead) {
     watcher.join();
     EXPECT_EQ(waited.status, ReadStatus::Cancelled);
     EXPECT_FALSE(waited.failure.has_value());
+    EXPECT_EQ(opened.Value().ReadLine(line, std::nullopt).status, ReadStatus::Cancelled);
 }
 
 // A reader that falls behind holds back the transfer rather than buffering the whole reply.
