@@ -162,8 +162,12 @@ public:
         return static_cast<ssize_t>(size);
     }
 
-    void get_remote_ip_and_port(std::string& ip, int& port) const override { Address(::getpeername, ip, port); }
-    void get_local_ip_and_port(std::string& ip, int& port) const override { Address(::getsockname, ip, port); }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        Address(::getpeername, ip, port);
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        Address(::getsockname, ip, port);
+    }
     socket_t socket() const override { return fd_; }
 
     // Starts keeping bytes for the next request's header block.
@@ -218,12 +222,14 @@ httplib::Headers FieldsOf(std::string_view head) {
     std::size_t start = head.find("\n");
     while (start != std::string_view::npos) {
         std::size_t end = head.find('\n', start + 1);
-        std::string_view line = head.substr(start + 1, end == std::string_view::npos ? std::string_view::npos : end - start - 1);
+        std::string_view line =
+            head.substr(start + 1, end == std::string_view::npos ? std::string_view::npos : end - start - 1);
         start = end;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         auto colon = line.find(':');
         if (line.empty() || colon == std::string_view::npos) continue;
-        fields.emplace(std::string(line.substr(0, colon)), std::string(http::TrimBlanks(line.substr(colon + 1))));
+        fields.emplace(std::string(line.substr(0, colon)),
+                       std::string(http::TrimBlanks(line.substr(colon + 1))));
     }
     return fields;
 }
@@ -296,7 +302,9 @@ struct TestHub::Impl {
         }
         if (ready) {
             Connection connection(fd, ssl);
-            auto setup = [&](httplib::Request& request) { request.headers = FieldsOf(connection.TakeHead()); };
+            auto setup = [&](httplib::Request& request) {
+                request.headers = FieldsOf(connection.TakeHead());
+            };
             bool closed = false;
             while (!closed) {
                 connection.BeginRequest();
@@ -362,7 +370,8 @@ struct TestHub::Impl {
         return std::nullopt;
     }
 
-    void Handle(const httplib::Request& request, httplib::Response& response, const httplib::ContentReader* reader) {
+    void Handle(const httplib::Request& request, httplib::Response& response,
+                const httplib::ContentReader* reader) {
         RecordedRequest record = Record(request, reader);
         std::optional<Scripted> scripted;
         {
@@ -373,11 +382,13 @@ struct TestHub::Impl {
         }
         if (!scripted) {
             response.status = 599;
-            response.set_content("No reply is scripted for " + record.method + " " + record.target + ".", "text/plain");
+            response.set_content("No reply is scripted for " + record.method + " " + record.target + ".",
+                                 "text/plain");
             return;
         }
-        HubReply reply = std::holds_alternative<HubReply>(*scripted) ? std::get<HubReply>(std::move(*scripted))
-                                                                      : std::get<HubHandler>(*scripted)(record);
+        HubReply reply = std::holds_alternative<HubReply>(*scripted)
+                             ? std::get<HubReply>(std::move(*scripted))
+                             : std::get<HubHandler>(*scripted)(record);
         Render(std::move(reply), response);
     }
 
@@ -400,28 +411,30 @@ struct TestHub::Impl {
                 std::size_t sent = 0;
             };
             auto progress = std::make_shared<Progress>(Progress{std::move(reply.chunks)});
-            response.set_chunked_content_provider(contentType, [this, progress, cut](std::size_t, httplib::DataSink& sink) {
-                if (progress->next == progress->chunks.size()) {
-                    sink.done();
-                    return true;
-                }
-                const HubChunk& chunk = progress->chunks[progress->next++];
-                if (chunk.delay.count() > 0 && !Wait(chunk.delay)) return false;
-                std::size_t size = std::min(chunk.bytes.size(), cut - progress->sent);
-                // An empty chunk would end the body early.
-                if (size > 0 && !sink.write(chunk.bytes.data(), size)) return false;
-                progress->sent += size;
-                return progress->sent < cut;  // false closes the connection without the last chunk
-            });
+            response.set_chunked_content_provider(
+                contentType, [this, progress, cut](std::size_t, httplib::DataSink& sink) {
+                    if (progress->next == progress->chunks.size()) {
+                        sink.done();
+                        return true;
+                    }
+                    const HubChunk& chunk = progress->chunks[progress->next++];
+                    if (chunk.delay.count() > 0 && !Wait(chunk.delay)) return false;
+                    std::size_t size = std::min(chunk.bytes.size(), cut - progress->sent);
+                    // An empty chunk would end the body early.
+                    if (size > 0 && !sink.write(chunk.bytes.data(), size)) return false;
+                    progress->sent += size;
+                    return progress->sent < cut;  // false closes the connection without the last chunk
+                });
             return;
         }
         if (cut < reply.body.size()) {
             auto body = std::make_shared<std::string>(std::move(reply.body));
-            response.set_content_provider(body->size(), contentType,
-                                          [body, cut](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                              if (offset >= cut) return false;
-                                              return sink.write(body->data() + offset, cut - offset);
-                                          });
+            response.set_content_provider(
+                body->size(), contentType,
+                [body, cut](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                    if (offset >= cut) return false;
+                    return sink.write(body->data() + offset, cut - offset);
+                });
             return;
         }
         response.body = std::move(reply.body);
@@ -446,7 +459,8 @@ TestHub::TestHub(TestHubOptions options) : impl_(std::make_shared<Impl>()) {
             impl.authorityPem = authority.certificatePem;
         }
         impl.tls = SSL_CTX_new(TLS_server_method());
-        if (!impl.tls || SSL_CTX_set_min_proto_version(impl.tls, TLS1_2_VERSION) != 1 || !InstallIdentity(impl.tls, identity)) {
+        if (!impl.tls || SSL_CTX_set_min_proto_version(impl.tls, TLS1_2_VERSION) != 1 ||
+            !InstallIdentity(impl.tls, identity)) {
             throw std::runtime_error("The test hub could not set up TLS.");
         }
     }
@@ -472,14 +486,17 @@ TestHub::TestHub(TestHubOptions options) : impl_(std::make_shared<Impl>()) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
     if (impl.listener < 0 || ::bind(impl.listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        ::listen(impl.listener, 64) != 0 || ::getsockname(impl.listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        ::listen(impl.listener, 64) != 0 ||
+        ::getsockname(impl.listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
         throw std::runtime_error("The test hub could not listen on 127.0.0.1.");
     }
     impl.port = ntohs(address.sin_port);
     impl.acceptor = std::thread([self] { self->Accept(); });
 }
 
-TestHub::~TestHub() { Stop(); }
+TestHub::~TestHub() {
+    Stop();
+}
 
 void TestHub::Stop() {
     Impl& impl = *impl_;
@@ -502,13 +519,18 @@ void TestHub::Stop() {
     for (auto& connection : connections) connection.join();
 }
 
-int TestHub::Port() const { return impl_->port; }
-
-std::string TestHub::Url() const {
-    return std::string(impl_->options.https ? "https" : "http") + "://127.0.0.1:" + std::to_string(impl_->port) + "/";
+int TestHub::Port() const {
+    return impl_->port;
 }
 
-const std::string& TestHub::AuthorityPem() const { return impl_->authorityPem; }
+std::string TestHub::Url() const {
+    return std::string(impl_->options.https ? "https" : "http") +
+           "://127.0.0.1:" + std::to_string(impl_->port) + "/";
+}
+
+const std::string& TestHub::AuthorityPem() const {
+    return impl_->authorityPem;
+}
 
 void TestHub::On(std::string method, std::string target, HubReply reply) {
     std::lock_guard lock(impl_->mutex);

@@ -44,10 +44,10 @@ struct HubReply {
     http::HeaderList headers;
     std::string contentType;  // none when empty (the server still labels a non-empty body text/plain)
     std::string body;
-    std::vector<HubChunk> chunks;          // when not empty: sent chunked instead of `body`
-    std::optional<std::size_t> cutAfter;   // the connection closes after this many body bytes
-    std::chrono::milliseconds delay{0};    // waited before anything is answered
-    bool hang = false;                     // never answered; released when the hub stops
+    std::vector<HubChunk> chunks;         // when not empty: sent chunked instead of `body`
+    std::optional<std::size_t> cutAfter;  // the connection closes after this many body bytes
+    std::chrono::milliseconds delay{0};   // waited before anything is answered
+    bool hang = false;                    // never answered; released when the hub stops
 
     static HubReply Json(int status, std::string json);
     static HubReply Text(int status, std::string text, std::string contentType = "text/plain");

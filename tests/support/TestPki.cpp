@@ -58,7 +58,8 @@ std::string SubjectAltNames(const std::vector<std::string>& names) {
     std::string text;
     for (const auto& name : names) {
         unsigned char address[16];
-        bool ip = inet_pton(AF_INET, name.c_str(), address) == 1 || inet_pton(AF_INET6, name.c_str(), address) == 1;
+        bool ip =
+            inet_pton(AF_INET, name.c_str(), address) == 1 || inet_pton(AF_INET6, name.c_str(), address) == 1;
         if (!text.empty()) text += ",";
         text += (ip ? "IP:" : "DNS:") + name;
     }
@@ -83,7 +84,8 @@ TestCertificate Make(const TestCertificate* issuer, std::string_view commonName,
     X509_set_pubkey(cert.get(), key.get());
 
     X509_NAME* subject = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(commonName.data()),
+    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char*>(commonName.data()),
                                static_cast<int>(commonName.size()), -1, 0);
 
     CertPtr issuerCert = issuer ? ReadCertificate(issuer->certificatePem) : nullptr;
@@ -107,13 +109,16 @@ TestCertificate Make(const TestCertificate* issuer, std::string_view commonName,
     BioPtr certOut(BIO_new(BIO_s_mem()));
     BioPtr keyOut(BIO_new(BIO_s_mem()));
     Check(PEM_write_bio_X509(certOut.get(), cert.get()) == 1, "writing a certificate");
-    Check(PEM_write_bio_PrivateKey(keyOut.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1, "writing a key");
+    Check(PEM_write_bio_PrivateKey(keyOut.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1,
+          "writing a key");
     return TestCertificate{ReadBio(certOut.get()), ReadBio(keyOut.get())};
 }
 
 }  // namespace
 
-TestCertificate TestPki::Authority(std::string_view commonName) { return Make(nullptr, commonName, true, {}); }
+TestCertificate TestPki::Authority(std::string_view commonName) {
+    return Make(nullptr, commonName, true, {});
+}
 
 TestCertificate TestPki::Intermediate(const TestCertificate& issuer, std::string_view commonName) {
     return Make(&issuer, commonName, true, {});

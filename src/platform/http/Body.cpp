@@ -24,7 +24,8 @@ BodySource* Body::Source() const {
     return source ? source->get() : nullptr;
 }
 
-std::shared_ptr<FileBody> FileBody::Open(const std::string& path, std::uint64_t offset, std::uint64_t length) {
+std::shared_ptr<FileBody> FileBody::Open(const std::string& path, std::uint64_t offset,
+                                         std::uint64_t length) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw files::FileError{path, files::FileFailure::FromErrno(errno)};
     return std::shared_ptr<FileBody>(new FileBody(fd, path, offset, length));
@@ -33,7 +34,9 @@ std::shared_ptr<FileBody> FileBody::Open(const std::string& path, std::uint64_t 
 FileBody::FileBody(int fd, std::string path, std::uint64_t offset, std::uint64_t length)
     : fd_(fd), path_(std::move(path)), offset_(offset), length_(length) {}
 
-FileBody::~FileBody() { ::close(fd_); }
+FileBody::~FileBody() {
+    ::close(fd_);
+}
 
 std::size_t FileBody::Read(char* buffer, std::size_t size) {
     std::uint64_t left = length_ - position_;

@@ -17,7 +17,8 @@ constexpr int kLongestPollMs = 1000;
 void StartLibcurl() {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("libcurl could not start.");
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            throw std::runtime_error("libcurl could not start.");
     });
 }
 
@@ -38,7 +39,8 @@ struct CurlText {
 template <class Value>
 void Set(CURL* easy, CURLoption option, Value value) {
     CURLcode code = curl_easy_setopt(easy, option, value);
-    if (code != CURLE_OK) throw std::runtime_error(std::string("libcurl refused an option: ") + curl_easy_strerror(code));
+    if (code != CURLE_OK)
+        throw std::runtime_error(std::string("libcurl refused an option: ") + curl_easy_strerror(code));
 }
 
 }  // namespace
@@ -207,7 +209,8 @@ void ReadHeaderLine(Transfer& t, std::string_view line) {
     }
     auto colon = line.find(':');
     if (colon == std::string_view::npos) return;
-    t.lastField = t.headers.emplace(std::string(line.substr(0, colon)), std::string(TrimBlanks(line.substr(colon + 1))));
+    t.lastField = t.headers.emplace(std::string(line.substr(0, colon)),
+                                    std::string(TrimBlanks(line.substr(colon + 1))));
     t.haveLastField = true;
 }
 
@@ -248,7 +251,8 @@ size_t OnUpload(char* buffer, size_t size, size_t count, void* user) {
         std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(size * count, total - t.given));
         if (room == 0) return 0;
         std::size_t got = source->Read(buffer, room);
-        if (got == 0 || got > room) throw std::runtime_error("The request body ended before its stated length.");
+        if (got == 0 || got > room)
+            throw std::runtime_error("The request body ended before its stated length.");
         t.given += got;
         return got;
     } catch (...) {
@@ -281,7 +285,9 @@ CURLcode OnTlsContext(CURL*, void* sslContext, void* user) {
     return CURLE_OK;
 }
 
-Failure Refused(FailureKind kind, std::string header = {}) { return Failure{kind, std::move(header), {}}; }
+Failure Refused(FailureKind kind, std::string header = {}) {
+    return Failure{kind, std::move(header), {}};
+}
 
 // The address with any user name, password and fragment taken out (credentials go in headers, never
 // in the address), its path kept exactly as written; plus its scheme and host.
@@ -294,12 +300,14 @@ struct Address {
 std::optional<Address> ReadAddress(const std::string& url) {
     std::unique_ptr<CURLU, UrlDelete> parsed(curl_url());
     if (!parsed) throw std::bad_alloc();
-    if (curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_PATH_AS_IS) != CURLUE_OK) return std::nullopt;
+    if (curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_PATH_AS_IS) != CURLUE_OK)
+        return std::nullopt;
     Address address;
     CurlText scheme, host, full;
     if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme.text, 0) != CURLUE_OK) return std::nullopt;
     address.scheme = scheme.text;
-    if (!EqualsIgnoringCase(address.scheme, "http") && !EqualsIgnoringCase(address.scheme, "https")) return std::nullopt;
+    if (!EqualsIgnoringCase(address.scheme, "http") && !EqualsIgnoringCase(address.scheme, "https"))
+        return std::nullopt;
     if (curl_url_get(parsed.get(), CURLUPART_HOST, &host.text, 0) != CURLUE_OK) return std::nullopt;
     address.host = host.text;
     for (CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS, CURLUPART_FRAGMENT}) {
@@ -311,7 +319,8 @@ std::optional<Address> ReadAddress(const std::string& url) {
 }
 
 bool HasField(const HeaderList& fields, std::string_view name) {
-    return std::any_of(fields.begin(), fields.end(), [&](const auto& field) { return EqualsIgnoringCase(field.first, name); });
+    return std::any_of(fields.begin(), fields.end(),
+                       [&](const auto& field) { return EqualsIgnoringCase(field.first, name); });
 }
 
 void Append(std::unique_ptr<curl_slist, ListDelete>& list, const std::string& line) {
@@ -356,7 +365,8 @@ Failure FailureOf(const Transfer& t) {
     return failure;
 }
 
-Result<std::unique_ptr<Transfer>> StartTransfer(Client::Engine& engine, const Request& request, bool streamed) {
+Result<std::unique_ptr<Transfer>> StartTransfer(Client::Engine& engine, const Request& request,
+                                                bool streamed) {
     if (!IsFieldName(request.method)) throw std::invalid_argument("The request method is not a token.");
     for (const auto& [name, value] : request.headers) {
         if (!IsFieldName(name) || !IsFieldValue(value)) return Refused(FailureKind::HeaderRefused, name);
@@ -545,10 +555,15 @@ Stream::Stream(Stream&&) noexcept = default;
 Stream& Stream::operator=(Stream&&) noexcept = default;
 Stream::~Stream() = default;
 
-int Stream::Status() const { return state_->transfer->status; }
-const Headers& Stream::ReplyHeaders() const { return state_->transfer->headers; }
+int Stream::Status() const {
+    return state_->transfer->status;
+}
+const Headers& Stream::ReplyHeaders() const {
+    return state_->transfer->headers;
+}
 
-ReadResult Stream::Read(std::string& into, std::optional<std::chrono::milliseconds> quietBound, std::stop_token stop) {
+ReadResult Stream::Read(std::string& into, std::optional<std::chrono::milliseconds> quietBound,
+                        std::stop_token stop) {
     State& s = *state_;
     auto& engine = *s.engine;
     std::lock_guard lock(engine.mutex);

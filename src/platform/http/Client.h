@@ -27,7 +27,7 @@ struct ClientOptions {
     // When not empty, the PEM certificates of the only authorities trusted, in place of the machine's.
     std::string trustedAuthoritiesPem;
     std::chrono::milliseconds timeout = std::chrono::minutes(10);  // per request, unless it names its own
-    std::function<SteadyTime()> now;                                // steady_clock::now when empty
+    std::function<SteadyTime()> now;                               // steady_clock::now when empty
     // A streamed reply's transfer pauses while this many bytes wait unread.
     std::size_t streamBufferLimit = std::size_t{1} << 20;
 };

@@ -5,7 +5,9 @@
 namespace duvran::http {
 namespace {
 
-constexpr unsigned char Lower(unsigned char c) noexcept { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+constexpr unsigned char Lower(unsigned char c) noexcept {
+    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
 
 }  // namespace
 

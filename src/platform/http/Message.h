@@ -31,7 +31,8 @@ public:
 // A byte range of a file, read as it is sent. Open throws files::FileError.
 class FileBody final : public BodySource {
 public:
-    static std::shared_ptr<FileBody> Open(const std::string& path, std::uint64_t offset, std::uint64_t length);
+    static std::shared_ptr<FileBody> Open(const std::string& path, std::uint64_t offset,
+                                          std::uint64_t length);
     ~FileBody() override;
     FileBody(const FileBody&) = delete;
     FileBody& operator=(const FileBody&) = delete;
@@ -53,7 +54,9 @@ private:
 class Body {
 public:
     Body() = default;
-    static Body Bytes(std::string bytes) { return Body(std::make_shared<const std::string>(std::move(bytes))); }
+    static Body Bytes(std::string bytes) {
+        return Body(std::make_shared<const std::string>(std::move(bytes)));
+    }
     static Body Streamed(std::shared_ptr<BodySource> source) { return Body(std::move(source)); }
 
     bool Present() const { return !std::holds_alternative<std::monostate>(content_); }

@@ -18,7 +18,8 @@ struct ProxySettings {
     // (the lower-case name first; a variable set to "" counts as unset). `lookup` answers a
     // variable's value from the snapshot. HTTP_PROXY is not read when GATEWAY_INTERFACE is set: under
     // a web server a client's "Proxy:" request header arrives as HTTP_PROXY.
-    static ProxySettings FromEnvironment(const std::function<std::optional<std::string>(std::string_view)>& lookup);
+    static ProxySettings FromEnvironment(
+        const std::function<std::optional<std::string>(std::string_view)>& lookup);
 
     // The proxy for a request to this scheme ("http" or "https") and host, or "" for a direct
     // connection. Loopback hosts are never proxied.

@@ -96,8 +96,9 @@ private:
 
 TEST(HttpClient, SendsTheRequestAsBuiltAndReadsTheReply) {
     TestHub hub;
-    hub.On("PUT", "/api/v1/projects/p/integrations/a%2Fb",
-           HubReply::Json(200, R"({"ok":true})").With("ETag", "\"7\"").With("Link", "<x>").With("link", "<y>"));
+    hub.On(
+        "PUT", "/api/v1/projects/p/integrations/a%2Fb",
+        HubReply::Json(200, R"({"ok":true})").With("ETag", "\"7\"").With("Link", "<x>").With("link", "<y>"));
     Client client;
     auto result = client.Send(Make("PUT", hub.Url() + "api/v1/projects/p/integrations/a%2Fb",
                                    {{"Duvran-Reason", "UTF-8''d%C3%A9ploiement"},
@@ -140,9 +141,12 @@ TEST(HttpClient, PathsQueriesAndBodilessWritesGoAsWritten) {
     hub.On("DELETE", "/thing", HubReply::Status(204));
     hub.On("HEAD", "/thing", HubReply::Text(200, "not sent"));
     Client client;
-    for (const auto& [method, route] : std::vector<std::pair<std::string, std::string>>{
-             {"GET", "api/./v1/../x"}, {"GET", "q?logs=7d&traces=30%20d#fragment"}, {"POST", "complete"},
-             {"DELETE", "thing"}, {"HEAD", "thing"}}) {
+    for (const auto& [method, route] :
+         std::vector<std::pair<std::string, std::string>>{{"GET", "api/./v1/../x"},
+                                                          {"GET", "q?logs=7d&traces=30%20d#fragment"},
+                                                          {"POST", "complete"},
+                                                          {"DELETE", "thing"},
+                                                          {"HEAD", "thing"}}) {
         SCOPED_TRACE(method + " " + route);
         auto result = client.Send(Make(method, hub.Url() + route));
         ASSERT_TRUE(result.Ok());
@@ -164,7 +168,8 @@ TEST(HttpClient, CredentialsInTheAddressAreNeverSent) {
     TestHub hub;
     hub.On("GET", "/x", HubReply::Status(204));
     Client client;
-    auto result = client.Send(Make("GET", "http://user:secret@127.0.0.1:" + std::to_string(hub.Port()) + "/x"));
+    auto result =
+        client.Send(Make("GET", "http://user:secret@127.0.0.1:" + std::to_string(hub.Port()) + "/x"));
     ASSERT_TRUE(result.Ok());
     EXPECT_EQ(hub.Requests().at(0).Header("Authorization"), std::nullopt);
 }
@@ -172,7 +177,9 @@ TEST(HttpClient, CredentialsInTheAddressAreNeverSent) {
 TEST(HttpClient, RedirectsAreNotFollowedAndNothingIsDecompressed) {
     TestHub hub;
     hub.On("GET", "/moved", HubReply::Status(302).With("Location", "/elsewhere"));
-    hub.On("GET", "/packed", HubReply::Text(200, "\x1f\x8b not really gzip", "application/json").With("Content-Encoding", "gzip"));
+    hub.On(
+        "GET", "/packed",
+        HubReply::Text(200, "\x1f\x8b not really gzip", "application/json").With("Content-Encoding", "gzip"));
     Client client;
     auto moved = client.Send(Make("GET", hub.Url() + "moved"));
     ASSERT_TRUE(moved.Ok());
@@ -212,10 +219,14 @@ TEST(HttpClient, RefusesBadFieldsAndAddressesBeforeSending) {
     };
     const std::string secret = "Bearer k\r\nX-Injected: 1";
     const Case cases[] = {
-        {"CR LF in a value", Make("GET", hub.Url() + "x", {{"Authorization", secret}}), FailureKind::HeaderRefused, "Authorization"},
-        {"LF in a value", Make("GET", hub.Url() + "x", {{"Duvran-Origin", "a\nb"}}), FailureKind::HeaderRefused, "Duvran-Origin"},
-        {"NUL in a value", Make("GET", hub.Url() + "x", {{"If-Match", std::string("a\0b", 3)}}), FailureKind::HeaderRefused, "If-Match"},
-        {"name not a token", Make("GET", hub.Url() + "x", {{"Bad Name", "v"}}), FailureKind::HeaderRefused, "Bad Name"},
+        {"CR LF in a value", Make("GET", hub.Url() + "x", {{"Authorization", secret}}),
+         FailureKind::HeaderRefused, "Authorization"},
+        {"LF in a value", Make("GET", hub.Url() + "x", {{"Duvran-Origin", "a\nb"}}),
+         FailureKind::HeaderRefused, "Duvran-Origin"},
+        {"NUL in a value", Make("GET", hub.Url() + "x", {{"If-Match", std::string("a\0b", 3)}}),
+         FailureKind::HeaderRefused, "If-Match"},
+        {"name not a token", Make("GET", hub.Url() + "x", {{"Bad Name", "v"}}), FailureKind::HeaderRefused,
+         "Bad Name"},
         {"other scheme", Make("GET", "ftp://127.0.0.1/x"), FailureKind::AddressRefused, ""},
         {"relative", Make("GET", "api/v1/projects"), FailureKind::AddressRefused, ""},
         {"blank in the path", Make("GET", hub.Url() + "a b"), FailureKind::AddressRefused, ""},
@@ -234,7 +245,8 @@ TEST(HttpClient, RefusesBadFieldsAndAddressesBeforeSending) {
 // One row per transport failure.
 TEST(HttpClient, UnreachableWhenNothingListens) {
     Client client;
-    auto result = client.Send(Make("GET", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/api/v1/projects"));
+    auto result =
+        client.Send(Make("GET", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/api/v1/projects"));
     ASSERT_TRUE(result.Failed());
     EXPECT_EQ(result.Error().kind, FailureKind::Unreachable);
 }
@@ -258,11 +270,13 @@ TEST(HttpClient, UnreachableWhenTheReplyIsNotHttp) {
 TEST(HttpClient, ReplyEndedWhenTheBodyIsCut) {
     TestHub hub;
     hub.On("PUT", "/cut", HubReply::Json(200, R"({"items":[1,2,3,4,5,6,7,8]})").CutAfter(10));
-    hub.On("GET", "/cut", HubReply::Chunked("text/plain", {{0ms, "line 1\n"}, {0ms, "line 2\n"}}).CutAfter(9));
+    hub.On("GET", "/cut",
+           HubReply::Chunked("text/plain", {{0ms, "line 1\n"}, {0ms, "line 2\n"}}).CutAfter(9));
     Client client;
     for (std::string method : {"PUT", "GET"}) {
         SCOPED_TRACE(method);
-        auto result = client.Send(Make(method, hub.Url() + "cut", {}, method == "PUT" ? Body::Bytes("{}") : Body()));
+        auto result =
+            client.Send(Make(method, hub.Url() + "cut", {}, method == "PUT" ? Body::Bytes("{}") : Body()));
         ASSERT_TRUE(result.Failed());
         EXPECT_EQ(result.Error().kind, FailureKind::ReplyEnded);
     }
@@ -332,13 +346,15 @@ TEST(HttpClient, UntrustedWhenTheNameDoesNotMatch) {
 // A check of our own: trusts chains that end in one authority beside the usual trust, or refuses all.
 class PinnedCheck final : public TlsCheck {
 public:
-    PinnedCheck(std::string authorityPem, bool refuseAll) : authorityPem_(std::move(authorityPem)), refuseAll_(refuseAll) {}
+    PinnedCheck(std::string authorityPem, bool refuseAll)
+        : authorityPem_(std::move(authorityPem)), refuseAll_(refuseAll) {}
     int prepared = 0;
 
     void Prepare(void* sslContext, const std::shared_ptr<TlsOutcome>& outcome) override {
         ++prepared;
         handshakes_.push_back(std::make_unique<Handshake>(Handshake{this, outcome}));
-        SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX*>(sslContext), &Verify, handshakes_.back().get());
+        SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX*>(sslContext), &Verify,
+                                         handshakes_.back().get());
     }
 
 private:
@@ -364,7 +380,8 @@ private:
         X509_STORE* store = X509_STORE_new();
         X509_STORE_add_cert(store, authority.get());
         X509_STORE_CTX* context = X509_STORE_CTX_new();
-        X509_STORE_CTX_init(context, store, X509_STORE_CTX_get0_cert(presented), X509_STORE_CTX_get0_untrusted(presented));
+        X509_STORE_CTX_init(context, store, X509_STORE_CTX_get0_cert(presented),
+                            X509_STORE_CTX_get0_untrusted(presented));
         bool ok = X509_verify_cert(context) == 1;
         X509_STORE_CTX_free(context);
         X509_STORE_free(store);
@@ -399,7 +416,8 @@ TEST(HttpClient, TheTlsCheckDecidesAndItsRefusalReadsAsUntrusted) {
         SCOPED_TRACE(c.name);
         auto check = std::make_shared<PinnedCheck>(c.pinned, c.refuseAll);
         // The machine's trust is an unrelated authority, so only the check can accept.
-        Client client(ClientOptions{.tlsCheck = check, .trustedAuthoritiesPem = TestPki::Authority("Machine").certificatePem});
+        Client client(ClientOptions{.tlsCheck = check,
+                                    .trustedAuthoritiesPem = TestPki::Authority("Machine").certificatePem});
         auto result = client.Send(Make("GET", hub.Url() + "x"));
         EXPECT_EQ(check->prepared, 1);
         if (c.succeeds) {
@@ -433,7 +451,8 @@ TEST(HttpClient, CancellationIsNotAFailure) {
 
 class CountingSource final : public BodySource {
 public:
-    explicit CountingSource(std::uint64_t length, std::uint64_t failAt = UINT64_MAX) : length_(length), failAt_(failAt) {}
+    explicit CountingSource(std::uint64_t length, std::uint64_t failAt = UINT64_MAX)
+        : length_(length), failAt_(failAt) {}
     std::uint64_t Length() const override { return length_; }
     std::size_t Read(char* buffer, std::size_t size) override {
         if (position_ >= failAt_) throw files::FileError{"part", files::FileFailure::FromErrno(EIO)};
@@ -461,7 +480,8 @@ TEST(HttpClient, StreamedBodiesAreSentInPieces) {
     const std::uint64_t length = 3 * 1024 * 1024 + 7;
     auto source = std::make_shared<CountingSource>(length);
     Client client;
-    auto result = client.Send(Make("PUT", hub.Url() + "blob", {{"Content-Range", "bytes 0-3145734/3145735"}}, Body::Streamed(source)));
+    auto result = client.Send(Make("PUT", hub.Url() + "blob", {{"Content-Range", "bytes 0-3145734/3145735"}},
+                                   Body::Streamed(source)));
     ASSERT_TRUE(result.Ok());
     EXPECT_EQ(result.Value().status, 201);
     EXPECT_LE(source->largestRead, std::size_t{1} << 20);
@@ -469,7 +489,8 @@ TEST(HttpClient, StreamedBodiesAreSentInPieces) {
     CountingSource again(length);
     crypto::Sha256Stream digest;
     std::string piece(65536, '\0');
-    while (std::size_t got = again.Read(piece.data(), piece.size())) digest.Update(std::string_view(piece.data(), got));
+    while (std::size_t got = again.Read(piece.data(), piece.size()))
+        digest.Update(std::string_view(piece.data(), got));
     auto sent = hub.Requests().at(0);
     EXPECT_EQ(sent.bodyLength, length);
     EXPECT_EQ(sent.bodySha256, crypto::ToHex(digest.Finish()));
@@ -484,7 +505,8 @@ TEST(HttpClient, AFailingBodySourceStopsTheTransferAndIsRethrown) {
     TestHub hub;
     Client client;
     auto source = std::make_shared<CountingSource>(4 * 1024 * 1024, 1024 * 1024);
-    EXPECT_THROW((void)client.Send(Make("PUT", hub.Url() + "blob", {}, Body::Streamed(source))), files::FileError);
+    EXPECT_THROW((void)client.Send(Make("PUT", hub.Url() + "blob", {}, Body::Streamed(source))),
+                 files::FileError);
 }
 
 TEST(HttpClient, FileBodiesSendTheirRange) {
@@ -493,7 +515,8 @@ TEST(HttpClient, FileBodiesSendTheirRange) {
     TestHub hub;
     hub.On("PUT", "/part", HubReply::Status(204));
     Client client;
-    auto result = client.Send(Make("PUT", hub.Url() + "part", {}, Body::Streamed(FileBody::Open(path, 3, 4))));
+    auto result =
+        client.Send(Make("PUT", hub.Url() + "part", {}, Body::Streamed(FileBody::Open(path, 3, 4))));
     ASSERT_TRUE(result.Ok());
     EXPECT_EQ(hub.Requests().at(0).body, "3456");
     EXPECT_THROW(FileBody::Open(dir / "missing", 0, 1), files::FileError);

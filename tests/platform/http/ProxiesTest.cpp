@@ -25,10 +25,22 @@ TEST(Proxies, ReadFromTheSnapshot) {
     };
     const Case cases[] = {
         {"none", {}, "", "", ""},
-        {"lower case wins", {{"https_proxy", "http://a:1"}, {"HTTPS_PROXY", "http://b:1"}}, "", "http://a:1", ""},
-        {"upper case alone", {{"HTTPS_PROXY", "http://b:1"}, {"HTTP_PROXY", "http://c:1"}}, "http://c:1", "http://b:1", ""},
+        {"lower case wins",
+         {{"https_proxy", "http://a:1"}, {"HTTPS_PROXY", "http://b:1"}},
+         "",
+         "http://a:1",
+         ""},
+        {"upper case alone",
+         {{"HTTPS_PROXY", "http://b:1"}, {"HTTP_PROXY", "http://c:1"}},
+         "http://c:1",
+         "http://b:1",
+         ""},
         {"empty counts as unset", {{"https_proxy", ""}, {"HTTPS_PROXY", "http://b:1"}}, "", "http://b:1", ""},
-        {"all for both", {{"ALL_PROXY", "socks5://s:1"}, {"http_proxy", "http://h:1"}}, "http://h:1", "socks5://s:1", ""},
+        {"all for both",
+         {{"ALL_PROXY", "socks5://s:1"}, {"http_proxy", "http://h:1"}},
+         "http://h:1",
+         "socks5://s:1",
+         ""},
         {"under a web server HTTP_PROXY is a request header",
          {{"HTTP_PROXY", "http://evil:1"}, {"GATEWAY_INTERFACE", "CGI/1.1"}},
          "",
@@ -46,7 +58,8 @@ TEST(Proxies, ReadFromTheSnapshot) {
 }
 
 TEST(Proxies, ChosenPerSchemeAndHost) {
-    ProxySettings settings{"http://hp:3128", "http://sp:3128", "corp.example, .internal,10.1.2.3, [fd00::1], host:8080"};
+    ProxySettings settings{"http://hp:3128", "http://sp:3128",
+                           "corp.example, .internal,10.1.2.3, [fd00::1], host:8080"};
     struct Case {
         const char* scheme;
         const char* host;

@@ -20,7 +20,8 @@ Request Get(std::string url, std::optional<std::chrono::milliseconds> timeout = 
     return request;
 }
 
-std::vector<std::string> Lines(Stream& stream, ReadStatus& last, std::optional<std::chrono::milliseconds> bound = {}) {
+std::vector<std::string> Lines(Stream& stream, ReadStatus& last,
+                               std::optional<std::chrono::milliseconds> bound = {}) {
     std::vector<std::string> lines;
     std::string line;
     for (;;) {
@@ -57,8 +58,10 @@ TEST(HttpStream, TheTimeOutCoversOnlyTheHeaders) {
 
 TEST(HttpStream, LinesEndAtCrLfOrCrLfEvenWhenSplit) {
     TestHub hub;
-    hub.On("GET", "/lines", HubReply::Chunked("text/plain", {{0ms, "a\r"}, {20ms, "\nb\n"}, {20ms, "\n"},
-                                                              {0ms, "c\rd"}, {20ms, "\r"}, {20ms, "\r\ne"}}));
+    hub.On("GET", "/lines",
+           HubReply::Chunked(
+               "text/plain",
+               {{0ms, "a\r"}, {20ms, "\nb\n"}, {20ms, "\n"}, {0ms, "c\rd"}, {20ms, "\r"}, {20ms, "\r\ne"}}));
     Client client;
     auto opened = client.Open(Get(hub.Url() + "lines"));
     ASSERT_TRUE(opened.Ok());
@@ -94,14 +97,16 @@ TEST(HttpStream, TheQuietBoundLimitsSilenceBetweenBytes) {
 
 TEST(HttpStream, ACutReplyHandsOutWhatArrivedThenFails) {
     TestHub hub;
-    hub.On("GET", "/cut", HubReply::Chunked("text/plain", {{0ms, "one\ntwo\n"}, {20ms, "three\nfour\n"}}).CutAfter(12));
+    hub.On("GET", "/cut",
+           HubReply::Chunked("text/plain", {{0ms, "one\ntwo\n"}, {20ms, "three\nfour\n"}}).CutAfter(12));
     Client client;
     auto opened = client.Open(Get(hub.Url() + "cut"));
     ASSERT_TRUE(opened.Ok());
     std::vector<std::string> lines;
     std::string line;
     ReadResult result;
-    while ((result = opened.Value().ReadLine(line, std::nullopt)).status == ReadStatus::Data) lines.push_back(line);
+    while ((result = opened.Value().ReadLine(line, std::nullopt)).status == ReadStatus::Data)
+        lines.push_back(line);
     EXPECT_EQ(lines, (std::vector<std::string>{"one", "two"}));  // "th" is not a line
     ASSERT_EQ(result.status, ReadStatus::Failed);
     EXPECT_EQ(result.failure->kind, FailureKind::ReplyEnded);
@@ -127,7 +132,8 @@ TEST(HttpStream, OpenFailsLikeSend) {
 
 TEST(HttpStream, CancellationEndsAWaitingRead) {
     TestHub hub;
-    hub.On("GET", "/follow", HubReply::Chunked("text/event-stream", {{0ms, "data: 1\n\n"}, {10000ms, "data: 2\n\n"}}));
+    hub.On("GET", "/follow",
+           HubReply::Chunked("text/event-stream", {{0ms, "data: 1\n\n"}, {10000ms, "data: 2\n\n"}}));
     Client client;
     auto opened = client.Open(Get(hub.Url() + "follow"));
     ASSERT_TRUE(opened.Ok());
