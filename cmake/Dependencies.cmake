@@ -11,6 +11,8 @@ pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
 if(DUVRAN_TESTS)
   find_package(GTest REQUIRED)
+  # The loopback test hub. Its compile options carry the feature macros the library was built with.
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 endif()
 if(DUVRAN_BENCH)
   find_package(benchmark REQUIRED)
