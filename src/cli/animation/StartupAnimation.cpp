@@ -8,7 +8,7 @@
 namespace duvran::cli::animation {
 
 std::unique_ptr<StartupAnimation> StartupAnimation::TryStart(
-    IAnimationTerminal* terminal, bool interactive, const std::map<std::string, std::string>& variables,
+    IAnimationTerminal* terminal, bool interactive, const console::Variables& variables,
     bool noColor, std::string_view outputFormat, bool namesOnly, bool wakeUp) {
     if (!terminal) return nullptr;
     TerminalSize size = terminal->Size();

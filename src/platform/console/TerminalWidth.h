@@ -1,10 +1,20 @@
-// How many columns standard output has: the window's width on a terminal, unlimited otherwise.
-// Behind a small interface so that help layouts can be tested at a fixed width.
+// How many columns and rows a terminal has: the window's size on a terminal, unlimited width
+// otherwise. Behind a small interface so that help layouts can be tested at a fixed width.
 #pragma once
 
 #include <limits>
+#include <optional>
 
 namespace duvran::console {
+
+struct WindowSize {
+    int Columns = 0;
+    int Rows = 0;
+};
+
+// The size of the window of the terminal behind the descriptor; none when it is no terminal or
+// the terminal gives 0 for either.
+std::optional<WindowSize> WindowSizeOf(int fd);
 
 // The width of output that nobody reads on a window (a file, a pipe): nothing is wrapped.
 inline constexpr int kUnlimitedWidth = std::numeric_limits<int>::max();

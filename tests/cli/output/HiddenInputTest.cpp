@@ -61,8 +61,8 @@ TEST(HiddenInput, KeysEditTheTextUntilEnter) {
     try {
         HiddenInput::ReadKeys(Script({Typed('a'), {KeyStatus::Cancelled, {}}}));
         FAIL() << "no cancellation";
-    } catch (const std::system_error& failure) {
-        EXPECT_EQ(failure.code(), std::errc::operation_canceled);
+    } catch (const OperationCancelled&) {
+        SUCCEED();
     }
 }
 
@@ -120,8 +120,8 @@ TEST(HiddenInput, CancellationRestoresTheTerminalAndEndsTheLine) {
     try {
         reading.get();
         FAIL() << "no cancellation";
-    } catch (const std::system_error& failure) {
-        EXPECT_EQ(failure.code(), std::errc::operation_canceled);
+    } catch (const OperationCancelled&) {
+        SUCCEED();
     }
     EXPECT_TRUE(on.terminal.Echoes());
     EXPECT_EQ(on.terminal.Shown(9), "Value: \r\n");
