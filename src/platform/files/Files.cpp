@@ -181,8 +181,8 @@ std::vector<DirectoryEntry> Entries(const std::string& directory) {
     DIR* dir = ::opendir(directory.c_str());
     if (!dir) Throw(directory, errno);
     std::vector<DirectoryEntry> entries;
-    errno = 0;
-    while (dirent* d = ::readdir(dir)) {
+    // The stat calls below set errno too: clear it before each read, so that only a failed read counts.
+    for (errno = 0; dirent* d = ::readdir(dir); errno = 0) {
         std::string_view name = d->d_name;
         if (name == "." || name == "..") continue;
         DirectoryEntry e;
