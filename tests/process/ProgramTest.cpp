@@ -99,7 +99,8 @@ class Program {
         if (fd < 0) return text;
         char buffer[4096];
         ssize_t got;
-        while ((got = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+        while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<std::size_t>(got));
         return text;
     }
 
@@ -118,11 +119,17 @@ TEST(Program, ExitCodesAndWhereTheyArePrinted) {
         std::string error;
     } cases[] = {
         {"the root help", {"--help"}, 0, true, ""},
-        {"a group without its kind", {"get"}, 2, false,
+        {"a group without its kind",
+         {"get"},
+         2,
+         false,
          "error: Choose the kind to list, such as 'duvran get integrations'.\n"
          "       To see options, run:\n"
          "         duvran get --help\n"},
-        {"an option without its value", {"get", "integrations", "--project", "--env", "dev"}, 2, false,
+        {"an option without its value",
+         {"get", "integrations", "--project", "--env", "dev"},
+         2,
+         false,
          "error: Option '--project' needs a value.\n"
          "       To see options, run:\n"
          "         duvran get integrations --help\n"},

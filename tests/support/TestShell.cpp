@@ -167,7 +167,8 @@ std::string TestShell::WriteFile(std::string_view relative, std::string_view con
     return root_.Write("work/" + std::string(relative), content);
 }
 
-RunResult TestShell::Run(const std::vector<std::string>& arguments, const cli::Client::TreeExtension& extend) {
+RunResult TestShell::Run(const std::vector<std::string>& arguments,
+                         const cli::Client::TreeExtension& extend) {
     cli::Shell& shell = Shell();
     const int code = cli::Client::Run(arguments, shell, extend);
     return RunResult{code, Out(), Error(), shell.TypedLine};

@@ -121,6 +121,7 @@ class TestShell {
 };
 
 // A whole command line run in-process against a fresh TestShell.
-RunResult RunInProcess(const std::vector<std::string>& arguments, const cli::Client::TreeExtension& extend = {});
+RunResult RunInProcess(const std::vector<std::string>& arguments,
+                       const cli::Client::TreeExtension& extend = {});
 
 }  // namespace duvran::testing

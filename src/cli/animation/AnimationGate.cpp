@@ -20,8 +20,7 @@ const std::string* Find(const console::Variables& variables, std::string_view na
 }  // namespace
 
 bool AnimationGate::Allows(bool interactive, std::string_view outputFormat, bool namesOnly,
-                           const console::Variables& variables, TerminalSize size,
-                           std::size_t rowsNeeded) {
+                           const console::Variables& variables, TerminalSize size, std::size_t rowsNeeded) {
     if (!interactive) return false;
     if (const auto* term = Find(variables, "TERM"); term && *term == "dumb") return false;
     for (auto marker : kBuildServiceMarkers) {

@@ -15,8 +15,7 @@ struct AnimationGate {
     // `interactive`: standard output and standard input are both terminals. `outputFormat`: the
     // --output text as given (empty when not given). `namesOnly`: -q.
     static bool Allows(bool interactive, std::string_view outputFormat, bool namesOnly,
-                       const console::Variables& variables, TerminalSize size,
-                       std::size_t rowsNeeded);
+                       const console::Variables& variables, TerminalSize size, std::size_t rowsNeeded);
 };
 
 }  // namespace duvran::cli::animation

@@ -120,7 +120,8 @@ bool ConsoleTerminal::Wait(int milliseconds, std::stop_token stop) {
 
 std::unique_ptr<InterruptRegistration> ConsoleTerminal::OnInterrupt(std::function<void()> action) {
     auto listener = [action = std::move(action)](int) { action(); };
-    if (run_ != nullptr) return std::make_unique<WatchRegistration>(nullptr, run_->Listen(std::move(listener)));
+    if (run_ != nullptr)
+        return std::make_unique<WatchRegistration>(nullptr, run_->Listen(std::move(listener)));
     auto own = console::InterruptWatch::Install(console::InterruptWatch::CaughtSignals::HandOn);
     if (!own) return nullptr;
     auto listening = own->Listen(std::move(listener));

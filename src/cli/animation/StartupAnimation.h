@@ -21,9 +21,9 @@ class StartupAnimation {
     // are terminals; `noColor`: --no-color was given; `outputFormat`: the --output text as given
     // (empty when not given); `namesOnly`: -q; `wakeUp`: the wake-up scene instead of the glance.
     static std::unique_ptr<StartupAnimation> TryStart(IAnimationTerminal* terminal, bool interactive,
-                                                      const console::Variables& variables,
-                                                      bool noColor, std::string_view outputFormat,
-                                                      bool namesOnly, bool wakeUp);
+                                                      const console::Variables& variables, bool noColor,
+                                                      std::string_view outputFormat, bool namesOnly,
+                                                      bool wakeUp);
 
     // Plays the scene while the work runs, then waits for the work and throws its failure. Ctrl+C
     // or the run's token ends it with OperationCancelled and asks the work to stop. The terminal is

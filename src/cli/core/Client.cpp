@@ -41,7 +41,14 @@ class GraceWatch {
   private:
     struct Starter {
         GraceWatch* watch;
-        void operator()() const { watch->Start(); }
+        // Runs inside the request for the stop, where nothing may be thrown. Without a timer the
+        // action still sees the stop; only its grace goes unwatched.
+        void operator()() const noexcept {
+            try {
+                watch->Start();
+            } catch (...) {
+            }
+        }
     };
 
     void Start() {
@@ -109,7 +116,8 @@ int Client::RunCommand(const cmdline::ParseResult& parse, const TreeOptions& opt
 
     // Before any refusal is printed, so that refusals come without colour too.
     const auto& noColor = *options.Common.NoColor;
-    if (const auto* given = parse.Find(noColor); given != nullptr && given->Errors().empty() && parse.GetValue(noColor)) {
+    if (const auto* given = parse.Find(noColor);
+        given != nullptr && given->Errors().empty() && parse.GetValue(noColor)) {
         shell.NoColor = true;
     }
 

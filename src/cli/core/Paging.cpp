@@ -19,7 +19,8 @@ std::string Paging::Again(const cmdline::ParseResult& parse, std::span<const Pai
         }
         line.append(" ").append(ShellWords::Word(token.Text));
     }
-    for (const auto& [flag, value] : pairs) line.append(" ").append(flag).append(" ").append(ShellWords::Word(value));
+    for (const auto& [flag, value] : pairs)
+        line.append(" ").append(flag).append(" ").append(ShellWords::Word(value));
     return line;
 }
 

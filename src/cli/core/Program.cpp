@@ -69,8 +69,9 @@ int Program::Main(int argc, char** argv) {
         auto shell = Shell::Process(keeper, watch.get());
         std::unique_ptr<console::InterruptWatch::Listening> listening;
         if (watch) {
-            listening = watch->Listen(
-                [&cancellation = shell->Cancellation](int signal) { cancellation.Request(ReasonOf(signal)); });
+            listening = watch->Listen([&cancellation = shell->Cancellation](int signal) {
+                cancellation.Request(ReasonOf(signal));
+            });
             // A signal caught while the shell was being made.
             if (int caught = watch->FirstCaught()) shell->Cancellation.Request(ReasonOf(caught));
         }

@@ -21,13 +21,15 @@ CliError RunRefusals::FileFailure(std::string_view systemMessage) {
 }
 
 CliError RunRefusals::StoppedPartWay() {
-    return CliError(ExitCodes::kBadInput,
-                    "The command stopped part way because the program reading its output closed it, so some of "
-                    "its work may not be done.");
+    return CliError(
+        ExitCodes::kBadInput,
+        "The command stopped part way because the program reading its output closed it, so some of "
+        "its work may not be done.");
 }
 
 CliError RunRefusals::Unexpected(std::string_view message) {
-    return CliError(ExitCodes::kRefused, message.empty() ? std::string("The command failed.") : std::string(message));
+    return CliError(ExitCodes::kRefused,
+                    message.empty() ? std::string("The command failed.") : std::string(message));
 }
 
 }  // namespace duvran::cli

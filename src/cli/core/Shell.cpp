@@ -20,9 +20,11 @@ namespace {
 constexpr std::string_view kBold = "1";
 
 ShellParts Completed(ShellParts parts) {
-    if (!parts.Out || !parts.Error || !parts.In) throw std::invalid_argument("a shell needs its three streams");
+    if (!parts.Out || !parts.Error || !parts.In)
+        throw std::invalid_argument("a shell needs its three streams");
     if (!parts.Terminal) {
-        parts.Terminal = std::make_unique<animation::ConsoleTerminal>(-1, -1, animation::SteadyWaitClock::Instance());
+        parts.Terminal =
+            std::make_unique<animation::ConsoleTerminal>(-1, -1, animation::SteadyWaitClock::Instance());
     }
     return parts;
 }
@@ -41,7 +43,8 @@ std::string LeadIn(std::string_view leadIn) {
 
 std::string HomeFolder(const console::Variables& variables) {
     if (auto home = Shell::Variable(variables, "HOME")) return *home;
-    if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir != nullptr) return user->pw_dir;
+    if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir != nullptr)
+        return user->pw_dir;
     return ".";
 }
 
@@ -85,7 +88,8 @@ std::unique_ptr<Shell> Shell::Process(console::ConsoleColors& keeper, console::I
     parts.ColorOut = colours.Out;
     parts.ColorError = colours.Error;
     if (parts.InputIsTerminal) parts.Keys = std::make_unique<console::TerminalKeys>(STDIN_FILENO);
-    if (SecretStoreAllowed(parts.Variables)) parts.SecretStore = std::make_unique<keyring::SecretServiceKeyring>();
+    if (SecretStoreAllowed(parts.Variables))
+        parts.SecretStore = std::make_unique<keyring::SecretServiceKeyring>();
     parts.Terminal = std::make_unique<animation::ConsoleTerminal>(watch);
     parts.ConfigDirectory = ConfigurationDirectory(parts.Variables);
     parts.CurrentDirectory = files::CurrentDirectory();
@@ -105,7 +109,8 @@ bool Shell::SecretStoreAllowed(const console::Variables& variables) {
 
 std::string Shell::ConfigurationDirectory(const console::Variables& variables) {
     for (const auto& [name, value] : variables) {
-        if (!value.empty() && text::EqualsIgnoreCase(name, "APPDATA")) return files::JoinPath(value, "duvran");
+        if (!value.empty() && text::EqualsIgnoreCase(name, "APPDATA"))
+            return files::JoinPath(value, "duvran");
     }
     if (auto config = Variable(variables, "XDG_CONFIG_HOME")) return files::JoinPath(*config, "duvran");
     return files::JoinPath(files::JoinPath(HomeFolder(variables), ".config"), "duvran");
@@ -122,7 +127,8 @@ std::string Shell::Painted(std::string_view label, bool colour) {
     if (!colour) return std::string(label);
     std::size_t end = label.size();
     while (end > 0 && label[end - 1] == ' ') --end;
-    return console::TerminalColor::Paint(ColourOf(label), label.substr(0, end)) + std::string(label.substr(end));
+    return console::TerminalColor::Paint(ColourOf(label), label.substr(0, end)) +
+           std::string(label.substr(end));
 }
 
 int Shell::OutputWidth() const {
@@ -151,8 +157,9 @@ void Shell::Warn(std::string_view message, const std::vector<Fix>& fixes) {
     Labelled(kWarning, message, {}, {}, fixes);
 }
 
-void Shell::Labelled(std::string_view label, std::string_view message, const std::vector<std::string>& commands,
-                     const std::vector<std::string>& extra, const std::vector<Fix>& fixes) {
+void Shell::Labelled(std::string_view label, std::string_view message,
+                     const std::vector<std::string>& commands, const std::vector<std::string>& extra,
+                     const std::vector<Fix>& fixes) {
     const bool colour = Colors(Error);
     const auto command = [colour](std::string_view text) {
         std::string visible = TerminalText::Visible(text);
@@ -184,12 +191,15 @@ void Shell::Note(std::string_view text) {
     Error.WriteLine(line);
 }
 
-void Shell::Suggest(console::TextWriter& writer, std::string_view leadIn, const std::vector<std::string>& commands) {
+void Shell::Suggest(console::TextWriter& writer, std::string_view leadIn,
+                    const std::vector<std::string>& commands) {
     const bool colour = Colors(writer);
     std::string lines = "\n" + LeadIn(leadIn) + "\n";
     for (const auto& each : commands) {
         std::string visible = TerminalText::Visible(each);
-        lines.append("  ").append(colour ? console::TerminalColor::Paint(kBold, visible) : visible).push_back('\n');
+        lines.append("  ")
+            .append(colour ? console::TerminalColor::Paint(kBold, visible) : visible)
+            .push_back('\n');
     }
     writer.Write(lines);
 }

@@ -126,7 +126,8 @@ class Shell {
     void Note(std::string_view text);
     // An empty line, the lead-in with its ':', then each command on its own line, bold when colour
     // is allowed on the writer.
-    void Suggest(console::TextWriter& writer, std::string_view leadIn, const std::vector<std::string>& commands);
+    void Suggest(console::TextWriter& writer, std::string_view leadIn,
+                 const std::vector<std::string>& commands);
 
     struct SaidParts {
         std::string Message;

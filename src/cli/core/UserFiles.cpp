@@ -7,8 +7,8 @@ namespace duvran::cli {
 namespace {
 
 bool StartsWithMark(std::string_view bytes) {
-    return bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
-           bytes.starts_with(std::string_view("\x00\x00\xFE\xFF", 4));
+    return bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
+           bytes.starts_with("\xFE\xFF") || bytes.starts_with(std::string_view("\x00\x00\xFE\xFF", 4));
 }
 
 std::string FromLatin1(std::string_view bytes) {
@@ -47,7 +47,8 @@ std::vector<files::DirectoryEntry> UserFiles::Entries(const std::string& directo
     return Read(directory, std::nullopt, [&] { return files::Entries(directory); });
 }
 
-CliError UserFiles::Unreadable(std::string_view shown, const std::string& path, const files::FileFailure& failure) {
+CliError UserFiles::Unreadable(std::string_view shown, const std::string& path,
+                               const files::FileFailure& failure) {
     const std::string lead = "Can't read '" + std::string(shown) + "': ";
     if (failure.kind == files::FileFailure::Kind::AccessDenied) {
         return CliError(ExitCodes::kBadInput, lead + "permission denied.");
@@ -57,7 +58,8 @@ CliError UserFiles::Unreadable(std::string_view shown, const std::string& path, 
             return CliError(ExitCodes::kBadInput, lead + "broken link to '" + *target + "'.");
         }
     }
-    if (failure.kind == files::FileFailure::Kind::NotFound) return CliError(ExitCodes::kBadInput, lead + "not found.");
+    if (failure.kind == files::FileFailure::Kind::NotFound)
+        return CliError(ExitCodes::kBadInput, lead + "not found.");
     return CliError(ExitCodes::kBadInput, lead + Sentence(failure.message));
 }
 

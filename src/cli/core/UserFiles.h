@@ -32,16 +32,19 @@ struct UserFiles {
             const bool systems = failure.code().category() == std::generic_category() ||
                                  failure.code().category() == std::system_category();
             if (!systems || failure.code() == std::errc::broken_pipe) throw;
-            throw CliException(Unreadable(shown.value_or(path), path, files::FileFailure::FromErrno(failure.code().value())));
+            throw CliException(Unreadable(shown.value_or(path), path,
+                                          files::FileFailure::FromErrno(failure.code().value())));
         }
     }
 
     // The whole file as text: a byte-order mark (UTF-8, UTF-16, UTF-32) decides the encoding,
     // UTF-8 without one.
-    static std::string ReadAllText(const std::string& path, std::optional<std::string_view> shown = std::nullopt);
+    static std::string ReadAllText(const std::string& path,
+                                   std::optional<std::string_view> shown = std::nullopt);
     // The whole file in the given encoding (a byte-order mark still wins); the path is shown.
     static std::string ReadAllText(const std::string& path, Encoding encoding);
-    static std::string ReadAllBytes(const std::string& path, std::optional<std::string_view> shown = std::nullopt);
+    static std::string ReadAllBytes(const std::string& path,
+                                    std::optional<std::string_view> shown = std::nullopt);
     static files::InputFile OpenRead(const std::string& path);
     // Every file and folder directly in the folder, by name in ordinal order ("B" before "a").
     static std::vector<files::DirectoryEntry> Entries(const std::string& directory);
@@ -56,7 +59,8 @@ struct UserFiles {
 
     // "Can't read '<shown>': permission denied." / "broken link to '<target>'." / "not found." /
     // the system's words; exit 8.
-    static CliError Unreadable(std::string_view shown, const std::string& path, const files::FileFailure& failure);
+    static CliError Unreadable(std::string_view shown, const std::string& path,
+                               const files::FileFailure& failure);
 };
 
 }  // namespace duvran::cli

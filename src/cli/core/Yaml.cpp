@@ -107,7 +107,8 @@ std::vector<json::Value> Yaml::Read(const std::vector<yaml::Document>& stream) {
     std::vector<json::Value> values;
     values.reserve(stream.size());
     MemberPath path;
-    for (const auto& document : stream) values.push_back(ToJson(document, document.Root(), false, std::nullopt, path));
+    for (const auto& document : stream)
+        values.push_back(ToJson(document, document.Root(), false, std::nullopt, path));
     return values;
 }
 
@@ -138,8 +139,10 @@ json::Value Yaml::ToJson(const yaml::Document& document, yaml::NodeId id, bool f
     const yaml::Node& node = Resolved(document, id);
     switch (node.kind) {
         case yaml::NodeKind::Scalar: {
-            const bool holdsText = forceText || (kind && contracts::ProxyTextPositions::HoldsText(*kind, path));
-            return JsonOf(DocumentScalars::Read(node.value, node.IsPlain(), holdsText, TagOf(node)), node.value);
+            const bool holdsText =
+                forceText || (kind && contracts::ProxyTextPositions::HoldsText(*kind, path));
+            return JsonOf(DocumentScalars::Read(node.value, node.IsPlain(), holdsText, TagOf(node)),
+                          node.value);
         }
         case yaml::NodeKind::Sequence: {
             json::Value::Array items;
@@ -198,13 +201,14 @@ std::string Yaml::Detail(const yaml::Error& error) {
     return error.message;
 }
 
-CliException Yaml::Refusal(std::string_view file, std::string_view text, int linesBefore, const yaml::Error& error) {
+CliException Yaml::Refusal(std::string_view file, std::string_view text, int linesBefore,
+                           const yaml::Error& error) {
     const auto slash = file.find_last_of('/');
     const std::string_view name = slash == std::string_view::npos ? file : file.substr(slash + 1);
-    return CliException(CliError(ExitCodes::kBadInput,
-                                 "'" + std::string(name) + "' can't be read as YAML at line " +
-                                     std::to_string(LineOf(error, text) + linesBefore) + ": " + Detail(error) +
-                                     " Fix the file."));
+    return CliException(CliError(ExitCodes::kBadInput, "'" + std::string(name) +
+                                                           "' can't be read as YAML at line " +
+                                                           std::to_string(LineOf(error, text) + linesBefore) +
+                                                           ": " + Detail(error) + " Fix the file."));
 }
 
 }  // namespace duvran::cli

@@ -37,12 +37,14 @@ struct Yaml {
     static std::vector<yaml::Document> Load(std::string_view text, const yaml::LoadLimits& limits);
 
     // One value per document of a resource file. Throws the file's refusal (CliException, exit 8).
-    static std::vector<json::Value> ParseDocuments(std::string_view file, std::string_view text, int linesBefore = 0);
+    static std::vector<json::Value> ParseDocuments(std::string_view file, std::string_view text,
+                                                   int linesBefore = 0);
     // The first document of a local file or any other text; none when the text has no document.
     // Throws YamlError.
     static std::optional<json::Value> ParseOne(std::string_view text);
     // ParseOne with a failure turned into the file's refusal (CliException, exit 8).
-    static std::optional<json::Value> ParseFile(std::string_view file, std::string_view text, int linesBefore = 0);
+    static std::optional<json::Value> ParseFile(std::string_view file, std::string_view text,
+                                                int linesBefore = 0);
     // The number of documents; 1 when the text is not valid YAML.
     static int DocumentCount(std::string_view text);
 

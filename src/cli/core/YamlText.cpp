@@ -94,9 +94,7 @@ class Writer {
         out_.append(text).push_back('\n');
     }
 
-    bool HoldsText() const {
-        return kind_ && contracts::ProxyTextPositions::HoldsText(*kind_, path_);
-    }
+    bool HoldsText() const { return kind_ && contracts::ProxyTextPositions::HoldsText(*kind_, path_); }
 
     std::string Scalar(const json::Value& value) const { return YamlText::Scalar(&value, HoldsText()); }
 
@@ -186,12 +184,23 @@ std::string YamlText::Quote(std::string_view text) {
         const std::size_t start = at;
         const char32_t c = text::NextCodePoint(text, at);
         switch (c) {
-            case '\t': out.append("\\t"); continue;
-            case '\n': out.append("\\n"); continue;
-            case '\r': out.append("\\r"); continue;
-            case '"': out.append("\\\""); continue;
-            case '\\': out.append("\\\\"); continue;
-            default: break;
+            case '\t':
+                out.append("\\t");
+                continue;
+            case '\n':
+                out.append("\\n");
+                continue;
+            case '\r':
+                out.append("\\r");
+                continue;
+            case '"':
+                out.append("\\\"");
+                continue;
+            case '\\':
+                out.append("\\\\");
+                continue;
+            default:
+                break;
         }
         if (IsControl(c)) {
             out.append("\\u");

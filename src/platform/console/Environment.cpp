@@ -13,7 +13,8 @@ Variables ReadEnvironment() {
         std::string_view text(*entry);
         const auto equals = text.find('=');
         std::string name(text.substr(0, equals));
-        std::string value = equals == std::string_view::npos ? std::string() : std::string(text.substr(equals + 1));
+        std::string value =
+            equals == std::string_view::npos ? std::string() : std::string(text.substr(equals + 1));
         variables.insert_or_assign(std::move(name), std::move(value));
     }
     return variables;

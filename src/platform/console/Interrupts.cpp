@@ -87,7 +87,8 @@ namespace {
 
 class ListeningHere final : public InterruptWatch::Listening {
   public:
-    ListeningHere(std::shared_ptr<void> owner, std::mutex& lock, std::list<InterruptWatch::Listener>& listeners,
+    ListeningHere(std::shared_ptr<void> owner, std::mutex& lock,
+                  std::list<InterruptWatch::Listener>& listeners,
                   std::list<InterruptWatch::Listener>::iterator at)
         : owner_(std::move(owner)), lock_(lock), listeners_(listeners), at_(at) {}
     ~ListeningHere() override {
@@ -138,7 +139,8 @@ InterruptWatch::~InterruptWatch() {
     for (std::size_t i = 0; i < kSignalCount; ++i) {
         if (!state.seen[i].load()) continue;
         bool termination = kSignals[i] == SIGTERM;
-        bool defaultAction = !(state.previous[i].sa_flags & SA_SIGINFO) && state.previous[i].sa_handler == SIG_DFL;
+        bool defaultAction =
+            !(state.previous[i].sa_flags & SA_SIGINFO) && state.previous[i].sa_handler == SIG_DFL;
         if (IsHandlerFunction(state.previous[i]) || (termination && defaultAction)) std::raise(kSignals[i]);
     }
 }

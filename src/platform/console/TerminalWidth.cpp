@@ -1,20 +1,14 @@
 #include "platform/console/TerminalWidth.h"
 
 #include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace duvran::console {
 
 std::optional<WindowSize> WindowSizeOf(int fd) {
     winsize size{};
-    if (fd < 0 || ::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return std::nullopt;
+    if (fd < 0 || ::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
+        return std::nullopt;
     return WindowSize{size.ws_col, size.ws_row};
-}
-
-int StandardOutputWidth::Width() const {
-    if (::isatty(STDOUT_FILENO) != 1) return kUnlimitedWidth;
-    auto size = WindowSizeOf(STDOUT_FILENO);
-    return size ? size->Columns : kUnlimitedWidth;
 }
 
 }  // namespace duvran::console

@@ -28,7 +28,9 @@ Client::TreeExtension With(Action action, std::string_view name = "probe") {
         auto command = Verb::Named(std::string(name), "Runs a test action.");
         if (name == "writer") command->Add(options.Common.Reason);
         command->SetAction(std::make_shared<cmdline::FunctionAction>(
-            [action, &shell](const cmdline::ParseResult&, const cmdline::InvocationSettings&) { return action(shell); }));
+            [action, &shell](const cmdline::ParseResult&, const cmdline::InvocationSettings&) {
+                return action(shell);
+            }));
         root.Add(std::move(command));
     };
 }
@@ -63,7 +65,9 @@ TEST(Client, AnOptionGivenAnotherOptionAsItsValueIsRefusedBeforeAnythingRuns) {
     } cases[] = {
         {"a recursive option", {"get", "integrations", "--project", "--env", "dev"}, "--project"},
         {"a short alias named as typed", {"get", "integrations", "-o", "--no-color"}, "-o"},
-        {"an alias of the option taken", {"get", "integrations", "--project", "--environment", "dev"}, "--project"},
+        {"an alias of the option taken",
+         {"get", "integrations", "--project", "--environment", "dev"},
+         "--project"},
         {"the help option's alias", {"get", "integrations", "--server", "-?"}, "--server"},
     };
     for (const auto& c : cases) {
@@ -86,7 +90,9 @@ TEST(Client, NoEscapeSequenceReachesEitherStreamWhenColourIsOff) {
         {"NO_COLOR", "NO_COLOR", "1", {"get"}},
         {"TERM=dumb", "TERM", "dumb", {"get", "integrations", "--bogus"}},
         {"--no-color on a refused line", "TERM", "xterm", {"get", "--no-color"}},
-        {"--no-color on a line refused for a missing value", "TERM", "xterm",
+        {"--no-color on a line refused for a missing value",
+         "TERM",
+         "xterm",
          {"get", "integrations", "--project", "--env", "--no-color"}},
     };
     for (const auto& c : cases) {
@@ -121,8 +127,7 @@ TEST(Client, FailuresEscapingTheActionBecomeOneErrorAndItsCode) {
     } cases[] = {
         {"an error carried out of deep code", [] { throw CliException(CliError(4, "Not found.")); }, 4,
          "error: Not found.\n"},
-        {"a YAML document that cannot be read",
-         [] { Yaml::ParseOne("a: [1"); }, 8,
+        {"a YAML document that cannot be read", [] { Yaml::ParseOne("a: [1"); }, 8,
          "error: Couldn't read a document as YAML.\n"
          "       Check the file and run the command again.\n"},
         {"a reply that is not the JSON expected", [] { json::Parse("<html>"); }, 6,
@@ -136,7 +141,10 @@ TEST(Client, FailuresEscapingTheActionBecomeOneErrorAndItsCode) {
          "error: Couldn't read or write a file: Permission denied\n"
          "       Check the path and run the command again.\n"},
         {"a file failure of the platform",
-         [] { throw files::FileError{"/etc/x", files::FileFailure::FromErrno(EACCES)}; }, 8,
+         [] {
+             throw files::FileError{"/etc/x", files::FileFailure::FromErrno(EACCES)};
+         },
+         8,
          "error: Couldn't read or write a file: Permission denied: '/etc/x'\n"
          "       Check the path and run the command again.\n"},
         {"anything else, terminal-safe", [] { throw std::runtime_error("bad\x1b"); }, 1, "error: bad\\x1b\n"},
@@ -202,11 +210,14 @@ TEST(Client, TheTypedLineIsSetOnceTheLineParses) {
         Words words;
         std::string typed;
     } cases[] = {
-        {"a value with a blank is quoted again", {"get", "integrations", "--project", "a b"},
+        {"a value with a blank is quoted again",
+         {"get", "integrations", "--project", "a b"},
          "duvran get integrations --project \"a b\""},
-        {"an option with its value in one word", {"get", "integrations", "-o=json"},
+        {"an option with its value in one word",
+         {"get", "integrations", "-o=json"},
          "duvran get integrations -o json"},
-        {"an empty value and an at sign", {"get", "integrations", "--project", "", "-l", "@x"},
+        {"an empty value and an at sign",
+         {"get", "integrations", "--project", "", "-l", "@x"},
          "duvran get integrations --project \"\" -l \"@x\""},
     };
     for (const auto& c : cases) {
@@ -226,14 +237,16 @@ TEST(Client, PagingAgainDropsAndAddsFlags) {
             if (kind->Name() == "integrations") kind->Add(Verb::Number("--limit", "How many.", "a number"));
         }
     }
-    const auto parse = cmdline::Parser::Parse(*tree.Root, {"get", "integrations", "-o", "json", "--limit", "50"});
+    const auto parse =
+        cmdline::Parser::Parse(*tree.Root, {"get", "integrations", "-o", "json", "--limit", "50"});
     const std::string_view drops[] = {"--limit"};
     const Paging::Pair after[] = {{"--after", "x y"}};
     EXPECT_EQ(Paging::Again(parse, after, drops), "duvran get integrations -o json --after \"x y\"");
     EXPECT_EQ(Paging::Again(parse), "duvran get integrations -o json --limit 50");
 
     Paging::WriteNext(shell.Shell(), parse, "To see the next page, run", after, drops);
-    EXPECT_EQ(shell.Out(), "\nTo see the next page, run:\n  duvran get integrations -o json --after \"x y\"\n");
+    EXPECT_EQ(shell.Out(),
+              "\nTo see the next page, run:\n  duvran get integrations -o json --after \"x y\"\n");
 }
 
 TEST(Client, CtrlCEndsAWaitingActionWith130AndNothingPrinted) {
@@ -298,8 +311,10 @@ TEST(Client, TheHelpRunsAtTheWindowsWidth) {
     shell.Terminals(true, true, true).Window(60, 20);
     const auto run = shell.Run({"--help"});
     EXPECT_EQ(run.ExitCode, 0);
-    EXPECT_TRUE(run.Out.starts_with("Description:\n  The command line of the Duvran integration platform.\n"));
-    EXPECT_NE(run.Out.find("  -o, --output <output>       Output format: table, json or\n"), std::string::npos)
+    EXPECT_TRUE(
+        run.Out.starts_with("Description:\n  The command line of the Duvran integration platform.\n"));
+    EXPECT_NE(run.Out.find("  -o, --output <output>       Output format: table, json or\n"),
+              std::string::npos)
         << run.Out;
     EXPECT_EQ(run.TypedLine, "duvran --help");
 }

@@ -146,8 +146,10 @@ TEST(Shell, Variables) {
     EXPECT_EQ(Shell::Variable(variables, "LOWER"), std::nullopt);
     EXPECT_EQ(Shell::Variable(variables, "MISSING"), std::nullopt);
 
-    for (const char* off : {"off", "OFF", "Off"}) EXPECT_FALSE(Shell::SecretStoreAllowed({{"DUVRAN_KEYRING", off}}));
-    for (const char* on : {"on", "", "0", "offline"}) EXPECT_TRUE(Shell::SecretStoreAllowed({{"DUVRAN_KEYRING", on}}));
+    for (const char* off : {"off", "OFF", "Off"})
+        EXPECT_FALSE(Shell::SecretStoreAllowed({{"DUVRAN_KEYRING", off}}));
+    for (const char* on : {"on", "", "0", "offline"})
+        EXPECT_TRUE(Shell::SecretStoreAllowed({{"DUVRAN_KEYRING", on}}));
     EXPECT_TRUE(Shell::SecretStoreAllowed({}));
 }
 

@@ -39,7 +39,8 @@ TEST(UserFiles, RefusalsNameTheFileAsTheUserWroteIt) {
         std::string message;
     } cases[] = {
         {"a missing file", dir / "missing.yaml", "./missing.yaml", "Can't read './missing.yaml': not found."},
-        {"a missing folder on the way", dir / "none/x.yaml", "none/x.yaml", "Can't read 'none/x.yaml': not found."},
+        {"a missing folder on the way", dir / "none/x.yaml", "none/x.yaml",
+         "Can't read 'none/x.yaml': not found."},
         {"a file below a file", dir / "folder/x.yaml/y", "y", "Can't read 'y': not found."},
         {"a link to a deleted file", dir / "dangling.yaml", "dangling.yaml",
          "Can't read 'dangling.yaml': broken link to '" + (dir / "deleted.yaml") + "'."},
@@ -126,12 +127,13 @@ TEST(UserFiles, LinksLeadSomewhereOrNot) {
     fs::create_symlink(dir / "folder", dir / "to-folder");
     fs::create_symlink(dir / "gone", dir / "to-nothing");
     std::map<std::string, bool> leads;
-    for (const auto& entry : UserFiles::Entries(dir.Path())) leads[entry.name] = UserFiles::LeadsSomewhere(entry);
+    for (const auto& entry : UserFiles::Entries(dir.Path()))
+        leads[entry.name] = UserFiles::LeadsSomewhere(entry);
     EXPECT_EQ(leads, (std::map<std::string, bool>{{"file", true},
-                                                 {"folder", true},
-                                                 {"to-file", true},
-                                                 {"to-folder", true},
-                                                 {"to-nothing", false}}));
+                                                  {"folder", true},
+                                                  {"to-file", true},
+                                                  {"to-folder", true},
+                                                  {"to-nothing", false}}));
 }
 
 TEST(UserFiles, RealPathFollowsAtMost40Links) {
@@ -139,7 +141,8 @@ TEST(UserFiles, RealPathFollowsAtMost40Links) {
     dir.Write("end", "");
     // link0 -> end, linkN -> link(N-1): reaching the file through linkN takes N+1 hops.
     fs::create_symlink("end", dir / "link0");
-    for (int i = 1; i <= 40; ++i) fs::create_symlink("link" + std::to_string(i - 1), dir / ("link" + std::to_string(i)));
+    for (int i = 1; i <= 40; ++i)
+        fs::create_symlink("link" + std::to_string(i - 1), dir / ("link" + std::to_string(i)));
     EXPECT_EQ(UserFiles::RealPath("link39", dir.Path()), dir / "end");
     EXPECT_EQ(UserFiles::RealPath("link40", dir.Path()), std::nullopt);
     fs::create_symlink("self", dir / "self");

@@ -31,7 +31,8 @@ std::string NestedMappings(int levels) {
 }
 
 std::string NestedLists(int levels) {
-    return std::string(static_cast<std::size_t>(levels), '[') + std::string(static_cast<std::size_t>(levels), ']');
+    return std::string(static_cast<std::size_t>(levels), '[') +
+           std::string(static_cast<std::size_t>(levels), ']');
 }
 
 std::optional<std::string> RefusalOf(const std::function<void()>& read) {
@@ -46,13 +47,15 @@ std::optional<std::string> RefusalOf(const std::function<void()>& read) {
 
 TEST(Yaml, NestingLimits) {
     EXPECT_EQ(Yaml::ParseDocuments("deep.yaml", NestedMappings(64)).size(), 1u);
-    EXPECT_EQ(RefusalOf([] { Yaml::ParseDocuments("folder/deep.yaml", NestedMappings(65)); }),
-              "'deep.yaml' can't be read as YAML at line 65: A document can nest lists and mappings at most 64 "
-              "levels deep. Use fewer levels. Fix the file.");
+    EXPECT_EQ(
+        RefusalOf([] { Yaml::ParseDocuments("folder/deep.yaml", NestedMappings(65)); }),
+        "'deep.yaml' can't be read as YAML at line 65: A document can nest lists and mappings at most 64 "
+        "levels deep. Use fewer levels. Fix the file.");
     EXPECT_TRUE(Yaml::ParseFile("config.yaml", NestedLists(1000)).has_value());
-    EXPECT_EQ(RefusalOf([] { Yaml::ParseFile("config.yaml", NestedLists(1001)); }),
-              "'config.yaml' can't be read as YAML at line 1: Lists and mappings are nested more than 1000 levels "
-              "deep. Use fewer levels. Fix the file.");
+    EXPECT_EQ(
+        RefusalOf([] { Yaml::ParseFile("config.yaml", NestedLists(1001)); }),
+        "'config.yaml' can't be read as YAML at line 1: Lists and mappings are nested more than 1000 levels "
+        "deep. Use fewer levels. Fix the file.");
 }
 
 TEST(Yaml, AliasesRepeatAtMost100000Values) {
@@ -64,9 +67,10 @@ TEST(Yaml, AliasesRepeatAtMost100000Values) {
     const auto read = Yaml::ParseOne(text(9090));
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->AsObject().Find("copies")->AsArray().size(), 9090u);
-    EXPECT_EQ(RefusalOf([&] { Yaml::ParseFile("big.yaml", text(9091)); }),
-              "'big.yaml' can't be read as YAML at line 9093: Aliases repeat more than 100000 values. Write the "
-              "values out where they're used. Fix the file.");
+    EXPECT_EQ(
+        RefusalOf([&] { Yaml::ParseFile("big.yaml", text(9091)); }),
+        "'big.yaml' can't be read as YAML at line 9093: Aliases repeat more than 100000 values. Write the "
+        "values out where they're used. Fix the file.");
 }
 
 TEST(Yaml, Refusals) {
@@ -81,7 +85,8 @@ TEST(Yaml, Refusals) {
          "line 3: The key 'a' is written twice in one mapping. Write each key once."},
         {"a sequence as a key", "x: 1\n? [a]\n: 1\n",
          "line 2: a mapping key must be plain text, not a sequence or a mapping."},
-        {"an unclosed list", "a: [1, 2\n\n\n", "line 1: A '[' or '{' isn't closed. Close it with ']' or '}'."},
+        {"an unclosed list", "a: [1, 2\n\n\n",
+         "line 1: A '[' or '{' isn't closed. Close it with ']' or '}'."},
         {"an error after trailing empty lines points at the last line with content", "a: 1\nb: \"x\n\n\n",
          "line 2: "},
     };
@@ -96,7 +101,8 @@ TEST(Yaml, Refusals) {
     }
     // The lines before a block of a larger file count.
     EXPECT_EQ(RefusalOf([] { Yaml::ParseDocuments("all.yaml", "a: 1\na: 2\n", 10); }),
-              "'all.yaml' can't be read as YAML at line 12: The key 'a' is written twice in one mapping. Write each "
+              "'all.yaml' can't be read as YAML at line 12: The key 'a' is written twice in one mapping. "
+              "Write each "
               "key once. Fix the file.");
 }
 
@@ -108,14 +114,19 @@ TEST(Yaml, AliasesInResourceDocuments) {
     EXPECT_EQ(Compact(read.front()),
               R"({"kind":"telemetry-forwarding","spec":{"collector":{"a":{"b":1},"c":{"b":1}}}})");
 
-    EXPECT_EQ(RefusalOf([] { Yaml::ParseDocuments("f.yaml", "kind: telemetry-forwarding\nspec:\n  a: &x 1\n  b: *x\n"); }),
-              "'f.yaml' can't be read as YAML at line 4: Aliases aren't allowed in a document. Write the value out "
-              "where it's used. Fix the file.");
-    EXPECT_EQ(RefusalOf([] {
-                  Yaml::ParseDocuments("f.yaml", "kind: settings\nspec:\n  collector:\n    a: &x 1\n    b: *x\n    c: *x\n");
-              }),
-              "'f.yaml' can't be read as YAML at line 5: Aliases aren't allowed in a document. Write the value out "
-              "where it's used. Fix the file.");
+    EXPECT_EQ(
+        RefusalOf([] {
+            Yaml::ParseDocuments("f.yaml", "kind: telemetry-forwarding\nspec:\n  a: &x 1\n  b: *x\n");
+        }),
+        "'f.yaml' can't be read as YAML at line 4: Aliases aren't allowed in a document. Write the value out "
+        "where it's used. Fix the file.");
+    EXPECT_EQ(
+        RefusalOf([] {
+            Yaml::ParseDocuments("f.yaml",
+                                 "kind: settings\nspec:\n  collector:\n    a: &x 1\n    b: *x\n    c: *x\n");
+        }),
+        "'f.yaml' can't be read as YAML at line 5: Aliases aren't allowed in a document. Write the value out "
+        "where it's used. Fix the file.");
     // Anchors do not reach into the next document.
     EXPECT_THROW(Yaml::ParseOne("a: &x 1\n---\nb: *x\n"), YamlError);
 }
@@ -126,11 +137,13 @@ TEST(Yaml, ScalarsAreTypedWithTheDocumentsKindInView) {
         std::string text;
         std::string json;
     } cases[] = {
-        {"plain scalars by the scalar rules", "a: 12\nb: yes\nc: ~\nd: 1.50\ne: '12'\nf: !!int 007\ng: 1e400\n",
+        {"plain scalars by the scalar rules",
+         "a: 12\nb: yes\nc: ~\nd: 1.50\ne: '12'\nf: !!int 007\ng: 1e400\n",
          R"({"a":12,"b":"yes","c":null,"d":1.5,"e":"12","f":"007","g":1e400})"},
         {"a quoted key 1 is the member named 1", "\"1\": x\n", R"({"1":"x"})"},
         {"the scalars directly under a known kind's metadata are text",
-         "kind: project\nmetadata:\n  name: 12\n  on: true\n  none: null\n  labels:\n    n: 5\nspec:\n  n: 5\n",
+         "kind: project\nmetadata:\n  name: 12\n  on: true\n  none: null\n  labels:\n    n: 5\nspec:\n  n: "
+         "5\n",
          R"({"kind":"project","metadata":{"name":"12","on":"true","none":null,"labels":{"n":5}},"spec":{"n":5}})"},
         {"an unknown kind's metadata is typed", "kind: other\nmetadata:\n  name: 12\n",
          R"({"kind":"other","metadata":{"name":12}})"},
@@ -216,11 +229,10 @@ TEST(YamlText, StringRules) {
         const char* text;
         bool needsQuotes;
     } cases[] = {
-        {"", true},         {" a", true},      {"a ", true},    {"null", true},   {"True", true},
-        {"~", true},        {"-x", true},      {"@x", true},    {"#x", true},     {"a: b", true},
-        {"a #b", true},     {"a:", true},      {"a\tb", true},  {"a\u0085", true}, {"12", true},
-        {"1.5", true},      {"0x1A", false},   {"yes", false},  {"on", false},    {"a-b", false},
-        {"a:b", false},     {"a#b", false},    {"café", false}, {"012", false},
+        {"", true},     {" a", true},      {"a ", true},   {"null", true}, {"True", true},  {"~", true},
+        {"-x", true},   {"@x", true},      {"#x", true},   {"a: b", true}, {"a #b", true},  {"a:", true},
+        {"a\tb", true}, {"a\u0085", true}, {"12", true},   {"1.5", true},  {"0x1A", false}, {"yes", false},
+        {"on", false},  {"a-b", false},    {"a:b", false}, {"a#b", false}, {"café", false}, {"012", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -255,7 +267,8 @@ TEST(Yaml, TheYamlTestSuite) {
             refused = true;
             EXPECT_FALSE(failure.Error().message.empty());
         }
-        const bool invalid = fs::exists(c.dir / "error") && !testing::YamlSuiteInvalidAccepted().contains(c.id);
+        const bool invalid =
+            fs::exists(c.dir / "error") && !testing::YamlSuiteInvalidAccepted().contains(c.id);
         EXPECT_TRUE(refused || !invalid);
     }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/PseudoTerminal.h"
+#include "support/TestShell.h"
 
 namespace duvran::cli {
 namespace {
@@ -152,6 +153,24 @@ TEST(HiddenInput, RedirectedInputGivesOneLineWithoutAPrompt) {
         EXPECT_EQ(error.Text(), "");
         ::close(ends[0]);
     }
+}
+
+TEST(HiddenInput, TheShellsKeysAndStreams) {
+    testing::TestShell typed;
+    typed.Keys("ab\x7f" "c\r");
+    EXPECT_EQ(HiddenInput::ReadAsTyped(typed.Shell(), "Value: "), "ac");
+    EXPECT_EQ(typed.Error(), "Value: \n");  // standard output is no terminal here
+    EXPECT_EQ(typed.Out(), "");
+
+    testing::TestShell redirected;
+    redirected.Input("secret\nnext\n");
+    EXPECT_EQ(HiddenInput::ReadAsTyped(redirected.Shell(), "Value: "), "secret");
+    EXPECT_EQ(redirected.Error(), "");
+
+    testing::TestShell cancelled;
+    cancelled.Keys("ab");
+    cancelled.Shell().Cancellation.Request(RunCancellation::Reason::Interrupt);
+    EXPECT_THROW(HiddenInput::ReadAsTyped(cancelled.Shell(), "Value: "), OperationCancelled);
 }
 
 }  // namespace

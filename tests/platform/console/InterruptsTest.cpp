@@ -13,7 +13,8 @@ namespace {
 
 // Waits until the watcher thread has called the listeners as often.
 bool Reaches(const std::atomic<int>& count, int wanted) {
-    for (int i = 0; i < 2000 && count.load() < wanted; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 2000 && count.load() < wanted; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return count.load() >= wanted;
 }
 
