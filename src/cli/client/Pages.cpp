@@ -54,7 +54,8 @@ ApiResponse Pages::ReadAll(DuvranClient& client, std::string_view route, animati
     ApiResponse reply = client.Get(route, cancel);
     for (;;) {
         if (!reply.Ok()) return reply;
-        for (const json::Value& row : JsonRows::Rows(reply.Body).AsArray()) {
+        const json::Value page = JsonRows::Rows(reply.Body);
+        for (const json::Value& row : page.AsArray()) {
             if (!first) rows += ',';
             first = false;
             rows += Records::Compact(row);
