@@ -212,7 +212,8 @@ http::Request DuvranClient::Build(std::string_view method, const Target& target,
 }
 
 template <class Completion>
-DuvranClient::Exchange DuvranClient::SendOnce(const http::Request& request, std::stop_token cancel, Completion) {
+DuvranClient::Exchange DuvranClient::SendOnce(const Target& target, const http::Request& request,
+                                              std::stop_token cancel, Completion) {
     Exchange exchange;
     auto fail = [&](const http::Failure& failure) {
         const std::string& server = options_.server;
@@ -221,7 +222,7 @@ DuvranClient::Exchange DuvranClient::SendOnce(const http::Request& request, std:
             case http::FailureKind::HeaderRefused:
                 return ApiFailure::HeaderRefused(failure.header);
             case http::FailureKind::AddressRefused:
-                return ApiFailure::AddressRefused(request.url == base_ ? server : request.url);
+                return ApiFailure::AddressRefused(target.absolute ? request.url : server);
             case http::FailureKind::Untrusted:
                 return ApiFailure::Untrusted(server, options_.loginCommand);
             case http::FailureKind::ReplyEnded:
@@ -261,7 +262,7 @@ DuvranClient::Exchange DuvranClient::SendCore(std::string_view method, const Tar
                                               const std::optional<RequestBody>& body, const RequestHeaders& headers,
                                               std::stop_token cancel, Completion completion) {
     bool carriesPosition = false;
-    Exchange exchange = SendOnce(Build(method, target, body, headers, carriesPosition), cancel, completion);
+    Exchange exchange = SendOnce(target, Build(method, target, body, headers, carriesPosition), cancel, completion);
     if (exchange.failure || !carriesPosition) return exchange;
 
     int status = exchange.reply ? exchange.reply->status : exchange.stream->Status();
@@ -285,7 +286,7 @@ DuvranClient::Exchange DuvranClient::SendCore(std::string_view method, const Tar
     // and ask once more without one.
     Forget();
     if (body && body->Content.Source() && !body->Content.Source()->Rewind()) return exchange;
-    return SendOnce(Build(method, target, body, headers, carriesPosition), cancel, completion);
+    return SendOnce(target, Build(method, target, body, headers, carriesPosition), cancel, completion);
 }
 
 ApiResponse DuvranClient::ReadReply(const http::Reply& reply) const {

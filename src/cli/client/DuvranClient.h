@@ -146,7 +146,8 @@ private:
     Exchange SendCore(std::string_view method, const Target& target, const std::optional<RequestBody>& body,
                       const RequestHeaders& headers, std::stop_token cancel, Completion completion);
     template <class Completion>
-    Exchange SendOnce(const http::Request& request, std::stop_token cancel, Completion completion);
+    Exchange SendOnce(const Target& target, const http::Request& request, std::stop_token cancel,
+                      Completion completion);
     ApiResponse ReadReply(const http::Reply& reply) const;
     std::optional<CliError> NotTheApi(const std::optional<std::string>& mediaType, std::string_view body) const;
     std::optional<Ticks> RetryAfter(const http::Headers& headers) const;
