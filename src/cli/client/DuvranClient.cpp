@@ -24,9 +24,13 @@ constexpr std::string_view kEncodedPrefix = "UTF-8''";
 struct WholeReply {};
 struct HeadersOnly {};
 
-[[noreturn]] void ThrowCancelled() { throw std::system_error(std::make_error_code(std::errc::operation_canceled)); }
+[[noreturn]] void ThrowCancelled() {
+    throw std::system_error(std::make_error_code(std::errc::operation_canceled));
+}
 
-bool IsSuccess(int status) { return status >= 200 && status <= 299; }
+bool IsSuccess(int status) {
+    return status >= 200 && status <= 299;
+}
 
 // Whether the request may have changed something on the server before its reply was lost.
 bool MayHaveBeenDone(std::string_view method) {
@@ -37,7 +41,8 @@ bool HasScheme(std::string_view route) {
     if (route.empty() || !text::IsAsciiLetter(route[0])) return false;
     for (char c : route.substr(1)) {
         if (c == ':') return true;
-        if (!text::IsAsciiLetter(c) && !text::IsAsciiDigit(c) && c != '+' && c != '-' && c != '.') return false;
+        if (!text::IsAsciiLetter(c) && !text::IsAsciiDigit(c) && c != '+' && c != '-' && c != '.')
+            return false;
     }
     return false;
 }
@@ -134,7 +139,9 @@ DuvranClient::DuvranClient(DuvranClientOptions options) : options_(std::move(opt
     }
 }
 
-DuvranClient::~DuvranClient() { Dispose(); }
+DuvranClient::~DuvranClient() {
+    Dispose();
+}
 
 void DuvranClient::Dispose() {
     if (!http_) return;
@@ -158,7 +165,8 @@ void DuvranClient::Raise(std::int64_t position) {
 void DuvranClient::Forget() {
     writePosition_.exchange(0);
     startPosition_.store(0);
-    if (options_.configurationDirectory) PositionFile::Forget(*options_.configurationDirectory, options_.server);
+    if (options_.configurationDirectory)
+        PositionFile::Forget(*options_.configurationDirectory, options_.server);
 }
 
 std::optional<CliError> DuvranClient::Resolve(std::string_view route, Target& target) const {
@@ -191,7 +199,8 @@ http::Request DuvranClient::Build(std::string_view method, const Target& target,
     request.url = target.url;
     auto& fields = request.headers;
     // The key is for the run's own server only; a link to anywhere else goes without it.
-    if (!options_.apiKey.empty() && target.sameOrigin) fields.emplace_back("Authorization", "Bearer " + options_.apiKey);
+    if (!options_.apiKey.empty() && target.sameOrigin)
+        fields.emplace_back("Authorization", "Bearer " + options_.apiKey);
     fields.emplace_back("Duvran-Correlation-Id", correlationId_);
     fields.emplace_back("traceparent", traceParent_);
     std::int64_t position = writePosition_.load();
@@ -228,8 +237,8 @@ DuvranClient::Exchange DuvranClient::SendOnce(const Target& target, const http::
             case http::FailureKind::ReplyEnded:
                 return ApiFailure::ReplyEnded(server, mayHaveBeenDone);
             case http::FailureKind::NoAnswer:
-                return ApiFailure::NoAnswer(server, std::chrono::duration_cast<Ticks>(options_.requestTimeout),
-                                            mayHaveBeenDone);
+                return ApiFailure::NoAnswer(
+                    server, std::chrono::duration_cast<Ticks>(options_.requestTimeout), mayHaveBeenDone);
             case http::FailureKind::Unreachable:
             default:
                 return ApiFailure::Unreachable(server);
@@ -259,10 +268,12 @@ DuvranClient::Exchange DuvranClient::SendOnce(const Target& target, const http::
 
 template <class Completion>
 DuvranClient::Exchange DuvranClient::SendCore(std::string_view method, const Target& target,
-                                              const std::optional<RequestBody>& body, const RequestHeaders& headers,
-                                              std::stop_token cancel, Completion completion) {
+                                              const std::optional<RequestBody>& body,
+                                              const RequestHeaders& headers, std::stop_token cancel,
+                                              Completion completion) {
     bool carriesPosition = false;
-    Exchange exchange = SendOnce(target, Build(method, target, body, headers, carriesPosition), cancel, completion);
+    Exchange exchange =
+        SendOnce(target, Build(method, target, body, headers, carriesPosition), cancel, completion);
     if (exchange.failure || !carriesPosition) return exchange;
 
     int status = exchange.reply ? exchange.reply->status : exchange.stream->Status();
@@ -274,7 +285,8 @@ DuvranClient::Exchange DuvranClient::SendCore(std::string_view method, const Tar
         if (read.status == http::ReadStatus::Cancelled) ThrowCancelled();
         exchange.stream.reset();
         if (read.status == http::ReadStatus::Failed) {
-            exchange.failure = ApiResponse::Failed(ApiFailure::ReplyEnded(options_.server, MayHaveBeenDone(method)));
+            exchange.failure =
+                ApiResponse::Failed(ApiFailure::ReplyEnded(options_.server, MayHaveBeenDone(method)));
             return exchange;
         }
         exchange.reply = std::move(reply);
@@ -305,10 +317,12 @@ ApiResponse DuvranClient::ReadReply(const http::Reply& reply) const {
 std::optional<CliError> DuvranClient::NotTheApi(const std::optional<std::string>& mediaType,
                                                 std::string_view body) const {
     if (!mediaType) return std::nullopt;
-    if (http::EqualsIgnoringCase(*mediaType, "text/html") || http::EqualsIgnoringCase(*mediaType, "application/xhtml+xml")) {
+    if (http::EqualsIgnoringCase(*mediaType, "text/html") ||
+        http::EqualsIgnoringCase(*mediaType, "application/xhtml+xml")) {
         return ApiFailure::Page(options_.server);
     }
-    if (http::EqualsIgnoringCase(*mediaType, "application/json") && !text::Trim(body).empty() && !json::IsJson(body)) {
+    if (http::EqualsIgnoringCase(*mediaType, "application/json") && !text::Trim(body).empty() &&
+        !json::IsJson(body)) {
         return ApiFailure::NotJson(options_.server);
     }
     return std::nullopt;
@@ -325,8 +339,9 @@ std::optional<Ticks> DuvranClient::RetryAfter(const http::Headers& headers) cons
     return std::nullopt;
 }
 
-ApiResponse DuvranClient::Send(std::string_view method, std::string_view route, const std::optional<RequestBody>& body,
-                               const RequestHeaders& headers, std::stop_token cancel) {
+ApiResponse DuvranClient::Send(std::string_view method, std::string_view route,
+                               const std::optional<RequestBody>& body, const RequestHeaders& headers,
+                               std::stop_token cancel) {
     Target target;
     if (auto refused = Resolve(route, target)) return ApiResponse::Failed(std::move(*refused));
     Exchange exchange = SendCore(method, target, body, headers, cancel, WholeReply{});
@@ -348,7 +363,8 @@ ApiResponse DuvranClient::Get(std::string_view route, std::stop_token cancel) {
 
 BytesReply DuvranClient::GetBytes(std::string_view route, std::stop_token cancel) {
     Target target;
-    if (auto refused = Resolve(route, target)) return {std::nullopt, ApiResponse::Failed(std::move(*refused))};
+    if (auto refused = Resolve(route, target))
+        return {std::nullopt, ApiResponse::Failed(std::move(*refused))};
     Exchange exchange = SendCore("GET", target, std::nullopt, RequestHeaders{}, cancel, WholeReply{});
     if (exchange.failure) return {std::nullopt, std::move(exchange.failure)};
     http::Reply& reply = *exchange.reply;
@@ -363,7 +379,8 @@ BytesReply DuvranClient::GetBytes(std::string_view route, std::stop_token cancel
 
 OpenedReply DuvranClient::Open(std::string_view route, std::stop_token cancel) {
     Target target;
-    if (auto refused = Resolve(route, target)) return {std::nullopt, ApiResponse::Failed(std::move(*refused))};
+    if (auto refused = Resolve(route, target))
+        return {std::nullopt, ApiResponse::Failed(std::move(*refused))};
     Exchange exchange = SendCore("GET", target, std::nullopt, RequestHeaders{}, cancel, HeadersOnly{});
     if (exchange.failure) return {std::nullopt, std::move(exchange.failure)};
     if (exchange.reply) return {std::nullopt, ReadReply(*exchange.reply)};

@@ -14,7 +14,8 @@ constexpr const char* kLogin = "duvran login https://hub.example.com";
 const Fix kLoginFix{"To log in again, run:", kLogin};
 const Fix kGrants{"To see your grants, run:", "duvran whoami"};
 const Fix kAdminSettings{"Ask a platform admin to run:", "duvran settings get"};
-const Fix kBackendLogs{"Run the command again. To check the backend's logs, run:", "duvran platform logs backend"};
+const Fix kBackendLogs{"Run the command again. To check the backend's logs, run:",
+                       "duvran platform logs backend"};
 const Fix kVersions{"To compare the CLI and server versions, run:", "duvran version"};
 const Fix kAddress{"To check the address, run:", "duvran context show"};
 const Fix kDoctor{"If it keeps failing, ask an operator to run:", "duvran-backend doctor"};
@@ -41,6 +42,7 @@ TEST(ApiFailure, RefusedReplies) {
         Fixes fixes;
         Lines commands;
     };
+    // clang-format off
     const Case cases[] = {
         {"404 without a body", 404, "", {}, {}, 4, "Not found. Check the name and the environment."},
         {"404 with a detail", 404, R"({"detail":"Integration 'x' doesn't exist."})", {}, {}, 4,
@@ -134,17 +136,19 @@ TEST(ApiFailure, RefusedReplies) {
         {"budget details are not printed", 422, R"({"code":"budget_exceeded","detail":"Over budget.","details":["a"]})",
          {}, {}, 1, "Over budget."},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ExpectError(ApiFailure::From(kLogin, c.status, c.body, c.revision, c.retryAfter), c.exitCode, c.message,
-                    c.extra, c.fixes, c.commands);
+        ExpectError(ApiFailure::From(kLogin, c.status, c.body, c.revision, c.retryAfter), c.exitCode,
+                    c.message, c.extra, c.fixes, c.commands);
     }
 }
 
 TEST(ApiFailure, TransportAndShapeWordings) {
     const std::string server = "https://ops:s3cret@hub.example.com:8443";
     const std::string shown = "https://hub.example.com:8443";
-    const std::string applied = "The request may have been applied. Check it before you run the command again.";
+    const std::string applied =
+        "The request may have been applied. Check it before you run the command again.";
     ExpectError(ApiFailure::Untrusted(server, kLogin), 6,
                 "The certificate of " + shown + " isn't trusted on this machine. Nothing was written.", {},
                 {{"If the platform authority signed it, to trust that authority, run:", kLogin}});
@@ -155,14 +159,17 @@ TEST(ApiFailure, TransportAndShapeWordings) {
     ExpectError(ApiFailure::NoAnswer(server, std::chrono::seconds(90), true), 6,
                 "The server at " + shown + " didn't respond within 90 seconds.", {applied});
     ExpectError(ApiFailure::ReplyEnded(server, true), 6,
-                "The server at " + shown + " closed the connection before its reply was complete.", {applied});
+                "The server at " + shown + " closed the connection before its reply was complete.",
+                {applied});
     ExpectError(ApiFailure::ReplyEnded(server, false), 6,
                 "The server at " + shown + " closed the connection before its reply was complete.");
     ExpectError(ApiFailure::Page(server), 6,
-                "The server at " + shown + " replied with a web page, not the platform's API.", {}, {kAddress});
+                "The server at " + shown + " replied with a web page, not the platform's API.", {},
+                {kAddress});
     ExpectError(ApiFailure::NotJson(server), 6, "The reply from " + shown + " isn't the platform's API.", {},
                 {kAddress});
-    ExpectError(ApiFailure::UnreadableReply(), 6, "Unexpected reply from the server.", {}, {kAddress, kVersions});
+    ExpectError(ApiFailure::UnreadableReply(), 6, "Unexpected reply from the server.", {},
+                {kAddress, kVersions});
 }
 
 TEST(ApiFailure, WordsForWaitsAndCounts) {
@@ -203,7 +210,8 @@ TEST(ApiFailure, CodesAndTelemetryReads) {
     const std::string narrow = "Narrow the read with --since, or --from and --to.";
     ExpectError(ApiFailure::InCommand(tooLarge, true), 1, "Too much data to read at once.", {narrow});
     ExpectError(ApiFailure::InCommand(tooLarge, false), 1, "Too much data to read at once.");
-    ExpectError(ApiFailure::InCommand(timedOut, true), 6, "Read timed out.", {narrow, "Nothing was written."});
+    ExpectError(ApiFailure::InCommand(timedOut, true), 6, "Read timed out.",
+                {narrow, "Nothing was written."});
     ExpectError(ApiFailure::InCommand(timedOut, false), 6, "Read timed out.", {"Nothing was written."},
                 {kBackendLogs});
     EXPECT_EQ(ApiFailure::InCommand(notFound, true), *notFound.Error);
@@ -218,12 +226,16 @@ TEST(ApiFailure, RevealRefusals) {
         std::string message;
         Fix fix;
     };
-    const Fix perEnvironment{"Ask a platform admin to run:", "duvran env set <environment> --allow-secret-reveal=true"};
+    const Fix perEnvironment{"Ask a platform admin to run:",
+                             "duvran env set <environment> --allow-secret-reveal=true"};
     const Case cases[] = {
-        {"none", contracts::ApiError{}, false, "Secret reveals aren't allowed in this environment.", perEnvironment},
+        {"none", contracts::ApiError{}, false, "Secret reveals aren't allowed in this environment.",
+         perEnvironment},
         {"none, default secret", std::nullopt, true,
          "Can't reveal a default secret: an environment doesn't allow secret reveals.", perEnvironment},
-        {"one, default secret", contracts::ApiError{"reveal_not_allowed", {}, Lines{"my env"}}, true,
+        {"one, default secret",
+         contracts::ApiError{"reveal_not_allowed", {}, Lines{"my env"}},
+         true,
          "Can't reveal a default secret: secret reveals aren't allowed in my env.",
          {"Ask a platform admin to run:", "duvran env set \"my env\" --allow-secret-reveal=true"}},
     };

@@ -54,7 +54,8 @@ std::string Repeat(std::string_view piece, std::size_t times) {
 
 TEST(DuvranClient, RoutesGoOnTheWireAsBuilt) {
     TestHub hub;
-    hub.Always("GET", "/api/v1/projects/p/integrations/a%2Fb", [](const auto&) { return HubReply::Json(200, "{}"); });
+    hub.Always("GET", "/api/v1/projects/p/integrations/a%2Fb",
+               [](const auto&) { return HubReply::Json(200, "{}"); });
     hub.Always("GET", "/api/v1/projects/%C3%A9", [](const auto&) { return HubReply::Json(200, "{}"); });
     hub.On("POST", "/api/v1/settings/install/telemetry-retention/erasure?logs=7d&traces=30%20d",
            HubReply::Json(200, "{}"));
@@ -67,15 +68,17 @@ TEST(DuvranClient, RoutesGoOnTheWireAsBuilt) {
     }
     DuvranClient client(For(hub.Url()));
     EXPECT_TRUE(client.Get(Routes::Project("é")).Ok());
-    EXPECT_TRUE(client.Send("POST", Routes::TelemetryRetentionErasure("7d", std::nullopt, "30 d"), std::nullopt, {})
-                    .Ok());
+    EXPECT_TRUE(
+        client.Send("POST", Routes::TelemetryRetentionErasure("7d", std::nullopt, "30 d"), std::nullopt, {})
+            .Ok());
 
     auto requests = hub.Requests();
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(requests[0].target, "/api/v1/projects/p/integrations/a%2Fb");
     EXPECT_EQ(requests[1].target, "/api/v1/projects/p/integrations/a%2Fb");
     EXPECT_EQ(requests[2].target, "/api/v1/projects/%C3%A9");
-    EXPECT_EQ(requests[3].target, "/api/v1/settings/install/telemetry-retention/erasure?logs=7d&traces=30%20d");
+    EXPECT_EQ(requests[3].target,
+              "/api/v1/settings/install/telemetry-retention/erasure?logs=7d&traces=30%20d");
     EXPECT_TRUE(hub.Unscripted().empty());
 }
 
@@ -117,7 +120,8 @@ TEST(DuvranClient, SendsTheRunsHeadersAndTheWritesHeaders) {
     const RecordedRequest& get = requests[1];
     EXPECT_EQ(get.Header("Duvran-Correlation-Id"), id);
     EXPECT_EQ(get.Header("traceparent"), trace);
-    for (const char* name : {"Duvran-Reason", "Duvran-Origin", "If-Match", "If-None-Match", "Prefer", "Content-Type"}) {
+    for (const char* name :
+         {"Duvran-Reason", "Duvran-Origin", "If-Match", "If-None-Match", "Prefer", "Content-Type"}) {
         EXPECT_FALSE(get.Header(name).has_value()) << name;
     }
     EXPECT_FALSE(requests[2].Header("Authorization").has_value());
@@ -243,7 +247,8 @@ TEST(DuvranClient, SendsOnceMoreWithoutAPositionTheHubDoesNotKnow) {
     EXPECT_FALSE(requests[1].Header("Duvran-Position").has_value());
     EXPECT_EQ(requests[1].body, "{\"x\":1}");
     EXPECT_FALSE(requests[2].Header("Duvran-Position").has_value());
-    EXPECT_EQ(files::ReadAllBytes(config / "positions.yaml"), "https://elsewhere.example.com: 3\n" + key + ": 7\n");
+    EXPECT_EQ(files::ReadAllBytes(config / "positions.yaml"),
+              "https://elsewhere.example.com: 3\n" + key + ": 7\n");
 
     // A second refusal is the result; a request sent without a position is never resent.
     hub.On("GET", "/api/v1/projects/p", HubReply::Json(400, unknown).With("Duvran-Position", "50"));
@@ -271,7 +276,8 @@ TEST(DuvranClient, ReadsTheRepliesFields) {
                .With("Link", "<api/v1/projects?after=5>; rel=\"next\"")
                .With("X-Trace", "a")
                .With("Last-Modified", "Sun, 06 Nov 1994 08:49:37 GMT"));
-    hub.On("GET", "/api/v1/projects/p", HubReply::Json(429, "").With("Retry-After", "Wed, 21 Oct 2015 07:28:00 GMT"));
+    hub.On("GET", "/api/v1/projects/p",
+           HubReply::Json(429, "").With("Retry-After", "Wed, 21 Oct 2015 07:28:00 GMT"));
     hub.On("GET", "/api/v1/projects/q", HubReply::Json(503, "").With("Retry-After", "12"));
 
     struct FixedClock final : IClock {
@@ -295,7 +301,8 @@ TEST(DuvranClient, ReadsTheRepliesFields) {
 
     auto throttled = client.Get(Routes::Project("p"));
     EXPECT_EQ(throttled.RetryAfter, std::chrono::duration_cast<Ticks>(30s));
-    EXPECT_EQ(throttled.Error->Extra, std::vector<std::string>{"Retry after 30 seconds. Nothing was written."});
+    EXPECT_EQ(throttled.Error->Extra,
+              std::vector<std::string>{"Retry after 30 seconds. Nothing was written."});
     EXPECT_TRUE(throttled.Headers.empty());
     auto unavailable = client.Get(Routes::Project("q"));
     EXPECT_EQ(unavailable.RetryAfter, std::chrono::duration_cast<Ticks>(12s));
@@ -317,7 +324,8 @@ TEST(DuvranClient, RepliesThatAreNotTheApi) {
     ASSERT_FALSE(page.Ok());
     EXPECT_EQ(page.Status, 200);
     EXPECT_EQ(page.Body, "");
-    EXPECT_EQ(page.Error->Message, "The server at " + server + " replied with a web page, not the platform's API.");
+    EXPECT_EQ(page.Error->Message,
+              "The server at " + server + " replied with a web page, not the platform's API.");
     EXPECT_EQ(page.Error->Fixes->at(0).Command, kAddressFix);
     auto notJson = client.Get("b");
     EXPECT_EQ(notJson.Error->Message, "The reply from " + server + " isn't the platform's API.");
@@ -331,7 +339,8 @@ TEST(DuvranClient, RepliesThatAreNotTheApi) {
 }
 
 TEST(DuvranClient, TransportFailures) {
-    const std::string applied = "The request may have been applied. Check it before you run the command again.";
+    const std::string applied =
+        "The request may have been applied. Check it before you run the command again.";
     {
         std::string server = "http://ops:s3cret@127.0.0.1:" + std::to_string(ClosedPort());
         DuvranClient client(For(server));
@@ -339,8 +348,9 @@ TEST(DuvranClient, TransportFailures) {
         ASSERT_FALSE(reply.Ok());
         EXPECT_EQ(reply.Status, 0);
         EXPECT_EQ(reply.Error->ExitCode, 6);
-        EXPECT_EQ(reply.Error->Message, "The server at http://127.0.0.1:" + server.substr(server.rfind(':') + 1) +
-                                            " could not be reached. Nothing was written.");
+        EXPECT_EQ(reply.Error->Message,
+                  "The server at http://127.0.0.1:" + server.substr(server.rfind(':') + 1) +
+                      " could not be reached. Nothing was written.");
         EXPECT_EQ(reply.Error->Fixes, (std::vector<Fix>{{"To check the address, run:", kAddressFix}}));
     }
     TestHub hub;
@@ -355,9 +365,11 @@ TEST(DuvranClient, TransportFailures) {
     std::string server = hub.Url();
 
     auto cut = client.Get("cut");
-    EXPECT_EQ(cut.Error->Message, "The server at " + server + " closed the connection before its reply was complete.");
+    EXPECT_EQ(cut.Error->Message,
+              "The server at " + server + " closed the connection before its reply was complete.");
     EXPECT_FALSE(cut.Error->Extra.has_value());
-    EXPECT_EQ(client.Send("PUT", "cut", DuvranClient::Json("{}"), {}).Error->Extra, std::vector<std::string>{applied});
+    EXPECT_EQ(client.Send("PUT", "cut", DuvranClient::Json("{}"), {}).Error->Extra,
+              std::vector<std::string>{applied});
 
     auto hung = client.Get("hang");
     EXPECT_EQ(hung.Error->Message, "The server at " + server + " didn't respond within 1 second.");
@@ -375,8 +387,9 @@ TEST(DuvranClient, UntrustedServers) {
     ASSERT_FALSE(reply.Ok());
     EXPECT_EQ(reply.Error->Message,
               "The certificate of " + hub.Url() + " isn't trusted on this machine. Nothing was written.");
-    EXPECT_EQ(reply.Error->Fixes, (std::vector<Fix>{{"If the platform authority signed it, to trust that authority, run:",
-                                                     "duvran login " + hub.Url()}}));
+    EXPECT_EQ(reply.Error->Fixes,
+              (std::vector<Fix>{{"If the platform authority signed it, to trust that authority, run:",
+                                 "duvran login " + hub.Url()}}));
     EXPECT_TRUE(hub.Requests().empty());
 }
 
@@ -390,7 +403,8 @@ TEST(DuvranClient, TheKeyGoesOnlyToTheRunsOwnServer) {
     DuvranClient client(For(hub.Url()));
     std::string otherPort = std::to_string(other.Port());
     std::string ownPort = std::to_string(hub.Port());
-    const std::string elsewhere[] = {other.Url() + "api/v1/events?after=5", "//127.0.0.1:" + otherPort + "/api/v1/events",
+    const std::string elsewhere[] = {other.Url() + "api/v1/events?after=5",
+                                     "//127.0.0.1:" + otherPort + "/api/v1/events",
                                      "http://localhost:" + ownPort + "/api/v1/events"};
     for (const std::string& link : elsewhere) {
         SCOPED_TRACE(link);
@@ -406,7 +420,8 @@ TEST(DuvranClient, TheKeyGoesOnlyToTheRunsOwnServer) {
     auto ownRequests = hub.Requests();
     ASSERT_EQ(ownRequests.size(), 4u);
     EXPECT_FALSE(ownRequests[0].Header("Authorization").has_value());  // "localhost" is another origin
-    for (std::size_t i = 1; i < ownRequests.size(); ++i) EXPECT_EQ(ownRequests[i].Header("Authorization"), "Bearer k");
+    for (std::size_t i = 1; i < ownRequests.size(); ++i)
+        EXPECT_EQ(ownRequests[i].Header("Authorization"), "Bearer k");
 
     auto moved = client.Get("moved");
     EXPECT_EQ(moved.Status, 302);
@@ -422,8 +437,9 @@ TEST(DuvranClient, RefusesBeforeSending) {
     auto origin = client.Send("POST", "api/v1/projects", DuvranClient::Json("{}"), headers);
     ASSERT_FALSE(origin.Ok());
     EXPECT_EQ(origin.Error->ExitCode, 2);
-    EXPECT_EQ(origin.Error->Message, "The value for the header 'Duvran-Origin' holds a line break or a NUL character, "
-                                     "so it can't be sent. Nothing was sent.");
+    EXPECT_EQ(origin.Error->Message,
+              "The value for the header 'Duvran-Origin' holds a line break or a NUL character, "
+              "so it can't be sent. Nothing was sent.");
 
     DuvranClient badKey(For(hub.Url(), "secret\nkey"));
     auto key = badKey.Get(Routes::Project("p"));
@@ -434,9 +450,10 @@ TEST(DuvranClient, RefusesBeforeSending) {
         SCOPED_TRACE(name);
         auto dots = client.Get(Routes::Integration("p", name));
         EXPECT_EQ(dots.Error->ExitCode, 2);
-        EXPECT_EQ(dots.Error->Message, "'" + std::string(name) +
-                                           "' can't be sent as a name: in an address it would lead to another "
-                                           "resource. Nothing was sent.");
+        EXPECT_EQ(dots.Error->Message,
+                  "'" + std::string(name) +
+                      "' can't be sent as a name: in an address it would lead to another "
+                      "resource. Nothing was sent.");
     }
     EXPECT_EQ(client.Get(hub.Url() + "api/v1/../../etc").Error->ExitCode, 2);
     EXPECT_TRUE(client.Get(Routes::Integration("p", "..a")).Status == 599);
@@ -505,7 +522,8 @@ TEST(DuvranClient, JsonHelpers) {
     EXPECT_EQ(DuvranClient::ReadArray<contracts::ApiError>(R"({"items":[]})").size(), 0u);
     EXPECT_THROW(DuvranClient::ReadArray<contracts::ApiError>("{"), json::JsonError);
     EXPECT_EQ(DuvranClient::Read<contracts::ApiError>(R"({"Code":"x"})").code, "x");
-    const contracts::ApiError errors[] = {{"a", std::nullopt, std::nullopt}, {std::nullopt, "d", std::nullopt}};
+    const contracts::ApiError errors[] = {{"a", std::nullopt, std::nullopt},
+                                          {std::nullopt, "d", std::nullopt}};
     EXPECT_EQ(DuvranClient::WriteArray<contracts::ApiError>(errors), R"([{"code":"a"},{"detail":"d"}])");
     EXPECT_EQ(DuvranClient::WriteArray<contracts::ApiError>({}), "[]");
     EXPECT_FALSE(DuvranClient::Refusal("  ").has_value());

@@ -19,11 +19,13 @@ using testing::TempDir;
 
 constexpr const char* kServer = "https://hub.example.com";
 
-std::string Contents(const TempDir& dir) { return files::ReadAllBytes(dir / "positions.yaml"); }
+std::string Contents(const TempDir& dir) {
+    return files::ReadAllBytes(dir / "positions.yaml");
+}
 
 // Holds the file's lock the way another run would, until released.
 class OtherRun {
-public:
+  public:
     explicit OtherRun(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
         EXPECT_GE(fd_, 0);
         EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
@@ -34,7 +36,7 @@ public:
         fd_ = -1;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -58,7 +60,8 @@ TEST(PositionFile, KeysAServerByItsNormalisedAddress) {
         SCOPED_TRACE(c.server);
         EXPECT_EQ(PositionFile::KeyOf(c.server), c.key);
     }
-    EXPECT_NE(PositionFile::KeyOf("https://hub.example.com/a"), PositionFile::KeyOf("https://hub.example.com/b"));
+    EXPECT_NE(PositionFile::KeyOf("https://hub.example.com/a"),
+              PositionFile::KeyOf("https://hub.example.com/b"));
 }
 
 TEST(PositionFile, RaisesOnlyUpwardsAndKeepsOtherServers) {
@@ -82,8 +85,15 @@ TEST(PositionFile, StoredValuesCountOnlyAsPlainDigits) {
         std::int64_t read;
     };
     const Case cases[] = {
-        {"12", 12}, {"\"12\"", 0}, {"'12'", 0}, {"-3", 0}, {"1.5", 0}, {"+4", 0},
-        {"9223372036854775807", 9223372036854775807}, {"9223372036854775808", 0}, {"[1]", 0},
+        {"12", 12},
+        {"\"12\"", 0},
+        {"'12'", 0},
+        {"-3", 0},
+        {"1.5", 0},
+        {"+4", 0},
+        {"9223372036854775807", 9223372036854775807},
+        {"9223372036854775808", 0},
+        {"[1]", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
