@@ -11,6 +11,7 @@
 #include "platform/http/HttpDate.h"
 #include "platform/text/Graphemes.h"
 #include "platform/text/Numbers.h"
+#include "platform/text/PercentEncoding.h"
 #include "platform/text/Utf8.h"
 
 namespace duvran::cli {
@@ -280,16 +281,8 @@ DuvranClient::Exchange DuvranClient::SendCore(std::string_view method, const Tar
     if (status != 400) return exchange;
     if (exchange.stream) {
         // A refusal's body is short: read it whole, then judge it like any other.
-        http::Reply reply{status, exchange.stream->ReplyHeaders(), {}};
-        auto read = exchange.stream->ReadToEnd(reply.body, cancel);
-        if (read.status == http::ReadStatus::Cancelled) ThrowCancelled();
-        exchange.stream.reset();
-        if (read.status == http::ReadStatus::Failed) {
-            exchange.failure =
-                ApiResponse::Failed(ApiFailure::ReplyEnded(options_.server, MayHaveBeenDone(method)));
-            return exchange;
-        }
-        exchange.reply = std::move(reply);
+        ReadWhole(exchange, method, cancel);
+        if (exchange.failure) return exchange;
     }
     auto refusal = Refusal(exchange.reply->body);
     if (!refusal || refusal->code != "position_unknown") return exchange;
@@ -314,18 +307,34 @@ ApiResponse DuvranClient::ReadReply(const http::Reply& reply) const {
     return refused;
 }
 
-std::optional<CliError> DuvranClient::NotTheApi(const std::optional<std::string>& mediaType,
-                                                std::string_view body) const {
+std::optional<ApiResponse> DuvranClient::NotTheApi(int status, const std::optional<std::string>& mediaType,
+                                                   std::string_view body) const {
     if (!mediaType) return std::nullopt;
+    std::optional<CliError> objection;
     if (http::EqualsIgnoringCase(*mediaType, "text/html") ||
         http::EqualsIgnoringCase(*mediaType, "application/xhtml+xml")) {
-        return ApiFailure::Page(options_.server);
+        objection = ApiFailure::Page(options_.server);
+    } else if (http::EqualsIgnoringCase(*mediaType, "application/json") && !text::Trim(body).empty() &&
+               !json::IsJson(body)) {
+        objection = ApiFailure::NotJson(options_.server);
     }
-    if (http::EqualsIgnoringCase(*mediaType, "application/json") && !text::Trim(body).empty() &&
-        !json::IsJson(body)) {
-        return ApiFailure::NotJson(options_.server);
+    if (!objection) return std::nullopt;
+    ApiResponse rejected = ApiResponse::Failed(std::move(*objection));
+    rejected.Status = status;
+    return rejected;
+}
+
+void DuvranClient::ReadWhole(Exchange& exchange, std::string_view method, std::stop_token cancel) const {
+    http::Reply reply{exchange.stream->Status(), exchange.stream->ReplyHeaders(), {}};
+    auto read = exchange.stream->ReadToEnd(reply.body, cancel);
+    if (read.status == http::ReadStatus::Cancelled) ThrowCancelled();
+    exchange.stream.reset();
+    if (read.status == http::ReadStatus::Failed) {
+        exchange.failure =
+            ApiResponse::Failed(ApiFailure::ReplyEnded(options_.server, MayHaveBeenDone(method)));
+    } else {
+        exchange.reply = std::move(reply);
     }
-    return std::nullopt;
 }
 
 std::optional<Ticks> DuvranClient::RetryAfter(const http::Headers& headers) const {
@@ -348,11 +357,7 @@ ApiResponse DuvranClient::Send(std::string_view method, std::string_view route,
     if (exchange.failure) return std::move(*exchange.failure);
     ApiResponse response = ReadReply(*exchange.reply);
     if (response.Ok()) {
-        if (auto objection = NotTheApi(response.MediaType, response.Body)) {
-            ApiResponse rejected = ApiResponse::Failed(std::move(*objection));
-            rejected.Status = response.Status;
-            return rejected;
-        }
+        if (auto rejected = NotTheApi(response.Status, response.MediaType, response.Body)) return *rejected;
     }
     return response;
 }
@@ -369,11 +374,8 @@ BytesReply DuvranClient::GetBytes(std::string_view route, std::stop_token cancel
     if (exchange.failure) return {std::nullopt, std::move(exchange.failure)};
     http::Reply& reply = *exchange.reply;
     if (!IsSuccess(reply.status)) return {std::nullopt, ReadReply(reply)};
-    if (auto objection = NotTheApi(MediaTypeOf(reply.headers), {})) {
-        ApiResponse rejected = ApiResponse::Failed(std::move(*objection));
-        rejected.Status = reply.status;
-        return {std::nullopt, std::move(rejected)};
-    }
+    if (auto rejected = NotTheApi(reply.status, MediaTypeOf(reply.headers), {}))
+        return {std::nullopt, rejected};
     return {std::move(reply.body), std::nullopt};
 }
 
@@ -384,23 +386,16 @@ OpenedReply DuvranClient::Open(std::string_view route, std::stop_token cancel) {
     Exchange exchange = SendCore("GET", target, std::nullopt, RequestHeaders{}, cancel, HeadersOnly{});
     if (exchange.failure) return {std::nullopt, std::move(exchange.failure)};
     if (exchange.reply) return {std::nullopt, ReadReply(*exchange.reply)};
-    http::Stream& stream = *exchange.stream;
-    int status = stream.Status();
+    int status = exchange.stream->Status();
     if (IsSuccess(status)) {
-        if (auto objection = NotTheApi(MediaTypeOf(stream.ReplyHeaders()), {})) {
-            ApiResponse rejected = ApiResponse::Failed(std::move(*objection));
-            rejected.Status = status;
-            return {std::nullopt, std::move(rejected)};
+        if (auto rejected = NotTheApi(status, MediaTypeOf(exchange.stream->ReplyHeaders()), {})) {
+            return {std::nullopt, rejected};
         }
         return {std::move(exchange.stream), std::nullopt};
     }
-    http::Reply reply{status, stream.ReplyHeaders(), {}};
-    auto read = stream.ReadToEnd(reply.body, cancel);
-    if (read.status == http::ReadStatus::Cancelled) ThrowCancelled();
-    if (read.status == http::ReadStatus::Failed) {
-        return {std::nullopt, ApiResponse::Failed(ApiFailure::ReplyEnded(options_.server, false))};
-    }
-    return {std::nullopt, ReadReply(reply)};
+    ReadWhole(exchange, "GET", cancel);
+    if (exchange.failure) return {std::nullopt, std::move(exchange.failure)};
+    return {std::nullopt, ReadReply(*exchange.reply)};
 }
 
 RequestBody DuvranClient::Json(std::string text) {
@@ -431,26 +426,13 @@ std::string DuvranClient::FittedReason(std::string_view reason) {
     return fitted;
 }
 
-std::string DuvranClient::ReasonHeaderValue(std::string_view text) {
-    bool plain = !StartsWithIgnoringCase(text, kEncodedPrefix);
-    for (char c : text) {
+std::string DuvranClient::ReasonHeaderValue(std::string_view reason) {
+    bool plain = !StartsWithIgnoringCase(reason, kEncodedPrefix);
+    for (char c : reason) {
         if (c < 0x20 || c > 0x7E) plain = false;
     }
-    if (plain) return std::string(text);
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded(kEncodedPrefix);
-    for (char c : text) {
-        if (text::IsAsciiLetter(c) || text::IsAsciiDigit(c) ||
-            std::string_view("!#$&+-.^_`|~").find(c) != std::string_view::npos) {
-            encoded += c;
-        } else {
-            auto byte = static_cast<unsigned char>(c);
-            encoded += '%';
-            encoded += kHex[byte >> 4];
-            encoded += kHex[byte & 15];
-        }
-    }
-    return encoded;
+    if (plain) return std::string(reason);
+    return std::string(kEncodedPrefix) + text::PercentEncode(reason, "!#$&+-.^_`|~");
 }
 
 }  // namespace duvran::cli

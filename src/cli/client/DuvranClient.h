@@ -150,8 +150,10 @@ class DuvranClient {
     Exchange SendOnce(const Target& target, const http::Request& request, std::stop_token cancel,
                       Completion completion);
     ApiResponse ReadReply(const http::Reply& reply) const;
-    std::optional<CliError> NotTheApi(const std::optional<std::string>& mediaType,
-                                      std::string_view body) const;
+    void ReadWhole(Exchange& exchange, std::string_view method, std::stop_token cancel) const;
+    // The failed reply of a success that isn't the platform's API, or none.
+    std::optional<ApiResponse> NotTheApi(int status, const std::optional<std::string>& mediaType,
+                                         std::string_view body) const;
     std::optional<Ticks> RetryAfter(const http::Headers& headers) const;
     void Forget();
     http::Client& Transport();

@@ -1,6 +1,6 @@
 #include "cli/client/Routes.h"
 
-#include "platform/text/Utf8.h"
+#include "platform/text/PercentEncoding.h"
 
 namespace duvran::cli {
 
@@ -34,20 +34,7 @@ std::string OnePair(std::string_view route, std::string key, std::optional<std::
 }  // namespace
 
 std::string Routes::Escape(std::string_view value) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string escaped;
-    escaped.reserve(value.size());
-    for (char c : value) {
-        if (text::IsAsciiLetter(c) || text::IsAsciiDigit(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            escaped += c;
-        } else {
-            auto byte = static_cast<unsigned char>(c);
-            escaped += '%';
-            escaped += kHex[byte >> 4];
-            escaped += kHex[byte & 15];
-        }
-    }
-    return escaped;
+    return text::PercentEncode(value, "-._~");
 }
 
 std::string Routes::WithQuery(std::string_view route, std::span<const QueryPair> pairs) {

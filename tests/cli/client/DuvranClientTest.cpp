@@ -499,6 +499,17 @@ TEST(DuvranClient, BytesAndStreamedReplies) {
     EXPECT_EQ(hub.Requests().at(4).Header("Duvran-Position"), "4");
 }
 
+TEST(DuvranClient, ProxiesComeFromTheRunsEnvironmentSnapshot) {
+    TestHub proxy;  // plays the proxy, so nothing is resolved or reached beyond this machine
+    proxy.On("GET", "http://hub.duvran.test/api/v1/projects", HubReply::Json(200, "{}"));
+    DuvranClientOptions options = For("http://hub.duvran.test");
+    options.environment = {{"HTTP_PROXY", proxy.Url()}, {"NO_PROXY", "other.test"}};
+    DuvranClient client(options);
+    EXPECT_TRUE(client.Get("api/v1/projects").Ok());
+    ASSERT_EQ(proxy.Requests().size(), 1u);
+    EXPECT_EQ(proxy.Requests()[0].Header("Authorization"), "Bearer k");
+}
+
 TEST(DuvranClient, TheRunsCancellationEndsAWaitingRequest) {
     TestHub hub;
     hub.On("GET", "/hang", HubReply::Hang());
