@@ -71,7 +71,7 @@ class DuvranClient {
     DuvranClient& operator=(const DuvranClient&) = delete;
 
     // Writes the write position back when it rose above the stored one, then closes the
-    // connections. Once only; no request may follow.
+    // connections. Later calls do nothing; no request may follow.
     void Dispose();
 
     // One request, the whole reply read. `route` is relative to the server's address (as built by
