@@ -21,20 +21,25 @@ constexpr int kUnavailable = ExitCodes::kUnavailable;
 
 const Fix kAdminSettingsFix{"Ask a platform admin to run:", "duvran settings get"};
 const Fix kGrantsFix{"To see your grants, run:", "duvran whoami"};
-const Fix kBackendLogsFix{"Run the command again. To check the backend's logs, run:", "duvran platform logs backend"};
+const Fix kBackendLogsFix{"Run the command again. To check the backend's logs, run:",
+                          "duvran platform logs backend"};
 const Fix kVersionsFix{"To compare the CLI and server versions, run:", "duvran version"};
 const Fix kAddressFix{"To check the address, run:", "duvran context show"};
 
 constexpr std::array<std::string_view, 11> kValidationCodes = {
-    "invalid_body",   "invalid_spec",    "route_invalid",    "digest_mismatch",
-    "dependency_not_allowed", "content_range_malformed", "reason_too_long", "reason_malformed",
-    "origin_too_long", "origin_malformed", "blob_too_large"};
+    "invalid_body",     "invalid_spec",           "route_invalid",
+    "digest_mismatch",  "dependency_not_allowed", "content_range_malformed",
+    "reason_too_long",  "reason_malformed",       "origin_too_long",
+    "origin_malformed", "blob_too_large"};
 constexpr std::array<std::string_view, 7> kNoConflictCodes = {
-    "credential_not_issued",    "prefix_taken", "certificate_order_running", "certificate_failure_limit",
-    "certificate_weekly_limit", "dead_letter_holds_no_event", "dead_letter_reader_not_reading"};
+    "credential_not_issued",         "prefix_taken",
+    "certificate_order_running",     "certificate_failure_limit",
+    "certificate_weekly_limit",      "dead_letter_holds_no_event",
+    "dead_letter_reader_not_reading"};
 constexpr std::array<std::string_view, 8> kUnprintedDetailCodes = {
-    "budget_exceeded", "verb_unknown",           "reveal_not_allowed",      "file_too_large",
-    "rule_loosens",    "networks_servers_behind", "networks_exclude_caller", "break_glass_closed"};
+    "budget_exceeded",         "verb_unknown",      "reveal_not_allowed",
+    "file_too_large",          "rule_loosens",      "networks_servers_behind",
+    "networks_exclude_caller", "break_glass_closed"};
 
 template <std::size_t N>
 bool In(const std::array<std::string_view, N>& codes, const std::optional<std::string>& code) {
@@ -75,16 +80,18 @@ Worded Reveal(std::span<const std::string> environments, bool forDefault) {
     }
     Worded worded;
     if (environments.empty()) {
-        worded.message = forDefault ? "Can't reveal a default secret: an environment doesn't allow secret reveals."
-                                    : "Secret reveals aren't allowed in this environment.";
+        worded.message = forDefault
+                             ? "Can't reveal a default secret: an environment doesn't allow secret reveals."
+                             : "Secret reveals aren't allowed in this environment.";
     } else {
         worded.message = (forDefault ? "Can't reveal a default secret: secret reveals aren't allowed in "
                                      : "Secret reveals aren't allowed in ") +
                          list + ".";
     }
     if (environments.size() == 1) {
-        worded.next.Fix = Fix{"Ask a platform admin to run:",
-                              "duvran env set " + ShellWords::Word(environments[0]) + " --allow-secret-reveal=true"};
+        worded.next.Fix =
+            Fix{"Ask a platform admin to run:",
+                "duvran env set " + ShellWords::Word(environments[0]) + " --allow-secret-reveal=true"};
     } else {
         worded.next.Fix = Fix{environments.empty() ? "Ask a platform admin to run:"
                                                    : "Ask a platform admin to run it for each:",
@@ -96,14 +103,16 @@ Worded Reveal(std::span<const std::string> environments, bool forDefault) {
 std::optional<Worded> Own(std::string_view loginCommand, int status, const std::optional<ApiError>& refusal) {
     switch (status) {
         case 401:
-            return Worded{"API key not accepted.", {std::nullopt, Fix{"To log in again, run:", std::string(loginCommand)}}};
+            return Worded{"API key not accepted.",
+                          {std::nullopt, Fix{"To log in again, run:", std::string(loginCommand)}}};
         case 403: {
             if (HasCode(refusal, "reveal_not_allowed")) return Reveal(DetailsOf(refusal), false);
             if (HasCode(refusal, "break_glass_closed")) {
-                return Worded{"This emergency account's API key can't be used: no break-glass window is open, or "
-                              "this address isn't allowed.",
-                              {std::nullopt, Fix{"To open one, run on a hub host:",
-                                                 "duvran-backend breakglass enable --hours <n>"}}};
+                return Worded{
+                    "This emergency account's API key can't be used: no break-glass window is open, or "
+                    "this address isn't allowed.",
+                    {std::nullopt,
+                     Fix{"To open one, run on a hub host:", "duvran-backend breakglass enable --hours <n>"}}};
             }
             std::string detail = DetailOf(refusal);
             if (!detail.empty()) {
@@ -113,9 +122,10 @@ std::optional<Worded> Own(std::string_view loginCommand, int status, const std::
                 return worded;
             }
             if (refusal) return Worded{"You don't have permission to do this.", {std::nullopt, kGrantsFix}};
-            return Worded{"Request refused (403) with no reason: the hub's allowed networks may not include this "
-                          "computer's address.",
-                          {std::nullopt, kAdminSettingsFix}};
+            return Worded{
+                "Request refused (403) with no reason: the hub's allowed networks may not include this "
+                "computer's address.",
+                {std::nullopt, kAdminSettingsFix}};
         }
         case 422: {
             auto details = DetailsOf(refusal);
@@ -123,7 +133,8 @@ std::optional<Worded> Own(std::string_view loginCommand, int status, const std::
                 auto wording = ApiFailure::VersionExists(details[0]);
                 return Worded{wording.Message, {wording.Line, std::nullopt}};
             }
-            if (HasCode(refusal, "verb_unknown") && std::find(details.begin(), details.end(), "platform") != details.end()) {
+            if (HasCode(refusal, "verb_unknown") &&
+                std::find(details.begin(), details.end(), "platform") != details.end()) {
                 return Worded{"Verb 'platform' doesn't exist: platform admin is set on a user or an API key.",
                               {std::nullopt, Fix{"To make a user a platform admin, run:",
                                                  "duvran user set <id|email> --platform-admin=true"}}};
@@ -147,11 +158,13 @@ Worded Fallback(int status, const std::optional<Ticks>& retryAfter) {
             return {"The document changed since it was read. Read it again and repeat the change.", {}};
         case 429:
             if (retryAfter) return {"Too many requests to the server.", {}};
-            return {"Too many requests to the server.", {"Wait a moment, then run the command again.", std::nullopt}};
+            return {"Too many requests to the server.",
+                    {"Wait a moment, then run the command again.", std::nullopt}};
         case 503:
             return {"The server isn't ready.", {}};
         case 507:
-            return {"The server is out of storage.", {"Ask an operator to free disk space on the hub.", std::nullopt}};
+            return {"The server is out of storage.",
+                    {"Ask an operator to free disk space on the hub.", std::nullopt}};
         default:
             if (status >= 400 && status <= 499) return {NoReason(status), {std::nullopt, kVersionsFix}};
             return {NoReason(status), {std::nullopt, kBackendLogsFix}};
@@ -163,10 +176,12 @@ void Add(CliError& error, const ApiFailure::Next& next) {
     if (next.Fix) error.Fixes->push_back(*next.Fix);
 }
 
-ApiFailure::Next WhenUnavailable(const std::optional<ApiError>& refusal, const std::optional<Ticks>& retryAfter) {
+ApiFailure::Next WhenUnavailable(const std::optional<ApiError>& refusal,
+                                 const std::optional<Ticks>& retryAfter) {
     if (!DetailOf(refusal).empty()) {
         if (HasCode(refusal, "unavailable")) {
-            return {std::nullopt, Fix{"If it keeps failing, ask an operator to run:", "duvran-backend doctor"}};
+            return {std::nullopt,
+                    Fix{"If it keeps failing, ask an operator to run:", "duvran-backend doctor"}};
         }
         return {};
     }
@@ -189,8 +204,8 @@ std::optional<std::string> Current(std::string_view body, std::optional<std::str
         if (!updatedBy || !updatedBy->IsString() || !updatedAt || !updatedAt->IsString()) return std::nullopt;
         auto at = ParseIsoDateTimeOffset(updatedAt->AsString());
         if (!at) return std::nullopt;
-        return "Current revision: " + Cells::Revision(revision) + ", updated by " + updatedBy->AsString() + " at " +
-               Cells::Second(at->utc) + ".";
+        return "Current revision: " + Cells::Revision(revision) + ", updated by " + updatedBy->AsString() +
+               " at " + Cells::Second(at->utc) + ".";
     } catch (const json::JsonError&) {
         return std::nullopt;
     }
@@ -203,7 +218,9 @@ CliError Transport(std::string message, std::optional<std::string> line, std::op
     return error;
 }
 
-std::string Shown(std::string_view server) { return Url::ForDisplay(server); }
+std::string Shown(std::string_view server) {
+    return Url::ForDisplay(server);
+}
 
 std::optional<std::string> MayHaveBeenApplied(bool mayHaveBeenDone) {
     if (!mayHaveBeenDone) return std::nullopt;
@@ -239,7 +256,8 @@ int ApiFailure::Code(int status, const std::optional<ApiError>& refusal) {
 }
 
 bool ApiFailure::IsValidation(std::optional<std::string_view> code) {
-    return code && std::find(kValidationCodes.begin(), kValidationCodes.end(), *code) != kValidationCodes.end();
+    return code &&
+           std::find(kValidationCodes.begin(), kValidationCodes.end(), *code) != kValidationCodes.end();
 }
 
 CliError ApiFailure::From(std::string_view loginCommand, int status, const std::optional<ApiError>& refusal,
@@ -252,11 +270,12 @@ CliError ApiFailure::From(std::string_view loginCommand, int status, const std::
     } else {
         worded = Fallback(status, retryAfter);
     }
-    CliError error(Code(status, refusal), std::move(worded.message), std::vector<std::string>{}, std::vector<Fix>{},
-                   std::vector<std::string>{});
+    CliError error(Code(status, refusal), std::move(worded.message), std::vector<std::string>{},
+                   std::vector<Fix>{}, std::vector<std::string>{});
     Add(error, worded.next);
     auto code = CodeOf(refusal);
-    bool detailsPrinted = !In(kUnprintedDetailCodes, code) && !(status == 422 && code && *code == "no_running_agent");
+    bool detailsPrinted =
+        !In(kUnprintedDetailCodes, code) && !(status == 422 && code && *code == "no_running_agent");
     if (detailsPrinted) {
         bool asCommands = !error.Message.empty() && error.Message.back() == ':';
         for (const std::string& detail : DetailsOf(refusal)) {
@@ -285,7 +304,8 @@ ApiFailure::Wording ApiFailure::VersionExists(std::string_view version) {
             "Set another with --version " + v + ", or bump it with --bump patch."};
 }
 
-CliError ApiFailure::RevealRefused(const CliError& error, const std::optional<ApiError>& refusal, bool forDefault) {
+CliError ApiFailure::RevealRefused(const CliError& error, const std::optional<ApiError>& refusal,
+                                   bool forDefault) {
     Worded worded = Reveal(DetailsOf(refusal), forDefault);
     CliError refused = error;
     refused.Message = std::move(worded.message);
@@ -299,7 +319,9 @@ bool ApiFailure::TooLarge(int status, std::string_view body) {
     return status == 422 && HasCode(ApiError::Refusal(body), "read_too_large");
 }
 
-bool ApiFailure::TooLarge(const ApiResponse& reply) { return TooLarge(reply.Status, reply.Body); }
+bool ApiFailure::TooLarge(const ApiResponse& reply) {
+    return TooLarge(reply.Status, reply.Body);
+}
 
 bool ApiFailure::TimedOut(const ApiResponse& reply) {
     return reply.Status == 504 && HasCode(ApiError::Refusal(reply.Body), "read_timeout");
@@ -321,14 +343,15 @@ CliError ApiFailure::InCommand(const ApiResponse& reply, bool hasWindow) {
 }
 
 CliError ApiFailure::Untrusted(std::string_view server, std::string_view loginCommand) {
-    return Transport("The certificate of " + Shown(server) + " isn't trusted on this machine. Nothing was written.",
-                     std::nullopt,
-                     Fix{"If the platform authority signed it, to trust that authority, run:", std::string(loginCommand)});
+    return Transport(
+        "The certificate of " + Shown(server) + " isn't trusted on this machine. Nothing was written.",
+        std::nullopt,
+        Fix{"If the platform authority signed it, to trust that authority, run:", std::string(loginCommand)});
 }
 
 CliError ApiFailure::Unreachable(std::string_view server) {
-    return Transport("The server at " + Shown(server) + " could not be reached. Nothing was written.", std::nullopt,
-                     kAddressFix);
+    return Transport("The server at " + Shown(server) + " could not be reached. Nothing was written.",
+                     std::nullopt, kAddressFix);
 }
 
 CliError ApiFailure::NoAnswer(std::string_view server, Ticks wait, bool mayHaveBeenDone) {
@@ -337,8 +360,9 @@ CliError ApiFailure::NoAnswer(std::string_view server, Ticks wait, bool mayHaveB
 }
 
 CliError ApiFailure::ReplyEnded(std::string_view server, bool mayHaveBeenDone) {
-    return Transport("The server at " + Shown(server) + " closed the connection before its reply was complete.",
-                     MayHaveBeenApplied(mayHaveBeenDone), std::nullopt);
+    return Transport(
+        "The server at " + Shown(server) + " closed the connection before its reply was complete.",
+        MayHaveBeenApplied(mayHaveBeenDone), std::nullopt);
 }
 
 CliError ApiFailure::Page(std::string_view server) {
@@ -347,7 +371,8 @@ CliError ApiFailure::Page(std::string_view server) {
 }
 
 CliError ApiFailure::NotJson(std::string_view server) {
-    return Transport("The reply from " + Shown(server) + " isn't the platform's API.", std::nullopt, kAddressFix);
+    return Transport("The reply from " + Shown(server) + " isn't the platform's API.", std::nullopt,
+                     kAddressFix);
 }
 
 CliError ApiFailure::UnreadableReply() {
@@ -363,14 +388,16 @@ CliError ApiFailure::HeaderRefused(std::string_view header) {
 }
 
 CliError ApiFailure::AddressRefused(std::string_view address) {
-    return CliError(ExitCodes::kUsage, "'" + Shown(address) + "' isn't an http or https address. Nothing was sent.",
-                    std::vector<std::string>{"Write the server address in full, such as https://hub.example.com."});
+    return CliError(
+        ExitCodes::kUsage, "'" + Shown(address) + "' isn't an http or https address. Nothing was sent.",
+        std::vector<std::string>{"Write the server address in full, such as https://hub.example.com."});
 }
 
 CliError ApiFailure::DotSegment(std::string_view segment) {
-    return CliError(ExitCodes::kUsage, "'" + std::string(segment) +
-                                           "' can't be sent as a name: in an address it would lead to another "
-                                           "resource. Nothing was sent.");
+    return CliError(ExitCodes::kUsage,
+                    "'" + std::string(segment) +
+                        "' can't be sent as a name: in an address it would lead to another "
+                        "resource. Nothing was sent.");
 }
 
 std::string ApiFailure::WaitInWords(Ticks wait) {

@@ -13,10 +13,17 @@ namespace {
 // The fields that describe the body rather than the reply; commands read them through MediaType
 // and ContentLength.
 bool IsBodyField(std::string_view name) {
-    static constexpr std::array<std::string_view, 11> kBodyFields = {
-        "Allow",         "Content-Disposition", "Content-Encoding", "Content-Language",
-        "Content-Length", "Content-Location",   "Content-MD5",      "Content-Range",
-        "Content-Type",  "Expires",             "Last-Modified"};
+    static constexpr std::array<std::string_view, 11> kBodyFields = {"Allow",
+                                                                     "Content-Disposition",
+                                                                     "Content-Encoding",
+                                                                     "Content-Language",
+                                                                     "Content-Length",
+                                                                     "Content-Location",
+                                                                     "Content-MD5",
+                                                                     "Content-Range",
+                                                                     "Content-Type",
+                                                                     "Expires",
+                                                                     "Last-Modified"};
     for (std::string_view field : kBodyFields) {
         if (http::EqualsIgnoringCase(name, field)) return true;
     }
@@ -25,7 +32,8 @@ bool IsBodyField(std::string_view name) {
 
 }  // namespace
 
-ApiResponse ApiResponse::Succeeded(std::string body, std::optional<std::string> revision, const http::Reply& reply) {
+ApiResponse ApiResponse::Succeeded(std::string body, std::optional<std::string> revision,
+                                   const http::Reply& reply) {
     ApiResponse response;
     response.Status = reply.status;
     response.Revision = std::move(revision);

@@ -34,7 +34,8 @@ struct ApiResponse {
     bool Ok() const { return !Error.has_value(); }
 
     // A successful reply: body, revision and status, with the fields read from the reply.
-    static ApiResponse Succeeded(std::string body, std::optional<std::string> revision, const http::Reply& reply);
+    static ApiResponse Succeeded(std::string body, std::optional<std::string> revision,
+                                 const http::Reply& reply);
     // A failure without a reply (transport failures, refusals before sending).
     static ApiResponse Failed(CliError error);
 

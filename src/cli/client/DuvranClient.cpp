@@ -11,6 +11,7 @@
 #include "platform/http/HttpDate.h"
 #include "platform/text/Graphemes.h"
 #include "platform/text/Numbers.h"
+#include "platform/text/PercentEncoding.h"
 #include "platform/text/Utf8.h"
 
 namespace duvran::cli {
@@ -24,9 +25,13 @@ constexpr std::string_view kEncodedPrefix = "UTF-8''";
 struct WholeReply {};
 struct HeadersOnly {};
 
-[[noreturn]] void ThrowCancelled() { throw std::system_error(std::make_error_code(std::errc::operation_canceled)); }
+[[noreturn]] void ThrowCancelled() {
+    throw std::system_error(std::make_error_code(std::errc::operation_canceled));
+}
 
-bool IsSuccess(int status) { return status >= 200 && status <= 299; }
+bool IsSuccess(int status) {
+    return status >= 200 && status <= 299;
+}
 
 // Whether the request may have changed something on the server before its reply was lost.
 bool MayHaveBeenDone(std::string_view method) {
@@ -37,7 +42,8 @@ bool HasScheme(std::string_view route) {
     if (route.empty() || !text::IsAsciiLetter(route[0])) return false;
     for (char c : route.substr(1)) {
         if (c == ':') return true;
-        if (!text::IsAsciiLetter(c) && !text::IsAsciiDigit(c) && c != '+' && c != '-' && c != '.') return false;
+        if (!text::IsAsciiLetter(c) && !text::IsAsciiDigit(c) && c != '+' && c != '-' && c != '.')
+            return false;
     }
     return false;
 }
@@ -134,7 +140,9 @@ DuvranClient::DuvranClient(DuvranClientOptions options) : options_(std::move(opt
     }
 }
 
-DuvranClient::~DuvranClient() { Dispose(); }
+DuvranClient::~DuvranClient() {
+    Dispose();
+}
 
 void DuvranClient::Dispose() {
     if (!http_) return;
@@ -158,7 +166,8 @@ void DuvranClient::Raise(std::int64_t position) {
 void DuvranClient::Forget() {
     writePosition_.exchange(0);
     startPosition_.store(0);
-    if (options_.configurationDirectory) PositionFile::Forget(*options_.configurationDirectory, options_.server);
+    if (options_.configurationDirectory)
+        PositionFile::Forget(*options_.configurationDirectory, options_.server);
 }
 
 std::optional<CliError> DuvranClient::Resolve(std::string_view route, Target& target) const {
@@ -191,7 +200,8 @@ http::Request DuvranClient::Build(std::string_view method, const Target& target,
     request.url = target.url;
     auto& fields = request.headers;
     // The key is for the run's own server only; a link to anywhere else goes without it.
-    if (!options_.apiKey.empty() && target.sameOrigin) fields.emplace_back("Authorization", "Bearer " + options_.apiKey);
+    if (!options_.apiKey.empty() && target.sameOrigin)
+        fields.emplace_back("Authorization", "Bearer " + options_.apiKey);
     fields.emplace_back("Duvran-Correlation-Id", correlationId_);
     fields.emplace_back("traceparent", traceParent_);
     std::int64_t position = writePosition_.load();
@@ -213,7 +223,8 @@ http::Request DuvranClient::Build(std::string_view method, const Target& target,
 }
 
 template <class Completion>
-DuvranClient::Exchange DuvranClient::SendOnce(const http::Request& request, std::stop_token cancel, Completion) {
+DuvranClient::Exchange DuvranClient::SendOnce(const Target& target, const http::Request& request,
+                                              std::stop_token cancel, Completion) {
     Exchange exchange;
     auto fail = [&](const http::Failure& failure) {
         const std::string& server = options_.server;
@@ -222,14 +233,14 @@ DuvranClient::Exchange DuvranClient::SendOnce(const http::Request& request, std:
             case http::FailureKind::HeaderRefused:
                 return ApiFailure::HeaderRefused(failure.header);
             case http::FailureKind::AddressRefused:
-                return ApiFailure::AddressRefused(request.url == base_ ? server : request.url);
+                return ApiFailure::AddressRefused(target.absolute ? request.url : server);
             case http::FailureKind::Untrusted:
                 return ApiFailure::Untrusted(server, options_.loginCommand);
             case http::FailureKind::ReplyEnded:
                 return ApiFailure::ReplyEnded(server, mayHaveBeenDone);
             case http::FailureKind::NoAnswer:
-                return ApiFailure::NoAnswer(server, std::chrono::duration_cast<Ticks>(options_.requestTimeout),
-                                            mayHaveBeenDone);
+                return ApiFailure::NoAnswer(
+                    server, std::chrono::duration_cast<Ticks>(options_.requestTimeout), mayHaveBeenDone);
             case http::FailureKind::Unreachable:
             default:
                 return ApiFailure::Unreachable(server);
@@ -259,25 +270,20 @@ DuvranClient::Exchange DuvranClient::SendOnce(const http::Request& request, std:
 
 template <class Completion>
 DuvranClient::Exchange DuvranClient::SendCore(std::string_view method, const Target& target,
-                                              const std::optional<RequestBody>& body, const RequestHeaders& headers,
-                                              std::stop_token cancel, Completion completion) {
+                                              const std::optional<RequestBody>& body,
+                                              const RequestHeaders& headers, std::stop_token cancel,
+                                              Completion completion) {
     bool carriesPosition = false;
-    Exchange exchange = SendOnce(Build(method, target, body, headers, carriesPosition), cancel, completion);
+    Exchange exchange =
+        SendOnce(target, Build(method, target, body, headers, carriesPosition), cancel, completion);
     if (exchange.failure || !carriesPosition) return exchange;
 
     int status = exchange.reply ? exchange.reply->status : exchange.stream->Status();
     if (status != 400) return exchange;
     if (exchange.stream) {
         // A refusal's body is short: read it whole, then judge it like any other.
-        http::Reply reply{status, exchange.stream->ReplyHeaders(), {}};
-        auto read = exchange.stream->ReadToEnd(reply.body, cancel);
-        if (read.status == http::ReadStatus::Cancelled) ThrowCancelled();
-        exchange.stream.reset();
-        if (read.status == http::ReadStatus::Failed) {
-            exchange.failure = ApiResponse::Failed(ApiFailure::ReplyEnded(options_.server, MayHaveBeenDone(method)));
-            return exchange;
-        }
-        exchange.reply = std::move(reply);
+        ReadWhole(exchange, method, cancel);
+        if (exchange.failure) return exchange;
     }
     auto refusal = Refusal(exchange.reply->body);
     if (!refusal || refusal->code != "position_unknown") return exchange;
@@ -286,7 +292,7 @@ DuvranClient::Exchange DuvranClient::SendCore(std::string_view method, const Tar
     // and ask once more without one.
     Forget();
     if (body && body->Content.Source() && !body->Content.Source()->Rewind()) return exchange;
-    return SendOnce(Build(method, target, body, headers, carriesPosition), cancel, completion);
+    return SendOnce(target, Build(method, target, body, headers, carriesPosition), cancel, completion);
 }
 
 ApiResponse DuvranClient::ReadReply(const http::Reply& reply) const {
@@ -302,16 +308,34 @@ ApiResponse DuvranClient::ReadReply(const http::Reply& reply) const {
     return refused;
 }
 
-std::optional<CliError> DuvranClient::NotTheApi(const std::optional<std::string>& mediaType,
-                                                std::string_view body) const {
+std::optional<ApiResponse> DuvranClient::NotTheApi(int status, const std::optional<std::string>& mediaType,
+                                                   std::string_view body) const {
     if (!mediaType) return std::nullopt;
-    if (http::EqualsIgnoringCase(*mediaType, "text/html") || http::EqualsIgnoringCase(*mediaType, "application/xhtml+xml")) {
-        return ApiFailure::Page(options_.server);
+    std::optional<CliError> objection;
+    if (http::EqualsIgnoringCase(*mediaType, "text/html") ||
+        http::EqualsIgnoringCase(*mediaType, "application/xhtml+xml")) {
+        objection = ApiFailure::Page(options_.server);
+    } else if (http::EqualsIgnoringCase(*mediaType, "application/json") && !text::Trim(body).empty() &&
+               !json::IsJson(body)) {
+        objection = ApiFailure::NotJson(options_.server);
     }
-    if (http::EqualsIgnoringCase(*mediaType, "application/json") && !text::Trim(body).empty() && !json::IsJson(body)) {
-        return ApiFailure::NotJson(options_.server);
+    if (!objection) return std::nullopt;
+    ApiResponse rejected = ApiResponse::Failed(std::move(*objection));
+    rejected.Status = status;
+    return rejected;
+}
+
+void DuvranClient::ReadWhole(Exchange& exchange, std::string_view method, std::stop_token cancel) const {
+    http::Reply reply{exchange.stream->Status(), exchange.stream->ReplyHeaders(), {}};
+    auto read = exchange.stream->ReadToEnd(reply.body, cancel);
+    if (read.status == http::ReadStatus::Cancelled) ThrowCancelled();
+    exchange.stream.reset();
+    if (read.status == http::ReadStatus::Failed) {
+        exchange.failure =
+            ApiResponse::Failed(ApiFailure::ReplyEnded(options_.server, MayHaveBeenDone(method)));
+    } else {
+        exchange.reply = std::move(reply);
     }
-    return std::nullopt;
 }
 
 std::optional<Ticks> DuvranClient::RetryAfter(const http::Headers& headers) const {
@@ -325,19 +349,16 @@ std::optional<Ticks> DuvranClient::RetryAfter(const http::Headers& headers) cons
     return std::nullopt;
 }
 
-ApiResponse DuvranClient::Send(std::string_view method, std::string_view route, const std::optional<RequestBody>& body,
-                               const RequestHeaders& headers, std::stop_token cancel) {
+ApiResponse DuvranClient::Send(std::string_view method, std::string_view route,
+                               const std::optional<RequestBody>& body, const RequestHeaders& headers,
+                               std::stop_token cancel) {
     Target target;
     if (auto refused = Resolve(route, target)) return ApiResponse::Failed(std::move(*refused));
     Exchange exchange = SendCore(method, target, body, headers, cancel, WholeReply{});
     if (exchange.failure) return std::move(*exchange.failure);
     ApiResponse response = ReadReply(*exchange.reply);
     if (response.Ok()) {
-        if (auto objection = NotTheApi(response.MediaType, response.Body)) {
-            ApiResponse rejected = ApiResponse::Failed(std::move(*objection));
-            rejected.Status = response.Status;
-            return rejected;
-        }
+        if (auto rejected = NotTheApi(response.Status, response.MediaType, response.Body)) return *rejected;
     }
     return response;
 }
@@ -348,42 +369,34 @@ ApiResponse DuvranClient::Get(std::string_view route, std::stop_token cancel) {
 
 BytesReply DuvranClient::GetBytes(std::string_view route, std::stop_token cancel) {
     Target target;
-    if (auto refused = Resolve(route, target)) return {std::nullopt, ApiResponse::Failed(std::move(*refused))};
+    if (auto refused = Resolve(route, target))
+        return {std::nullopt, ApiResponse::Failed(std::move(*refused))};
     Exchange exchange = SendCore("GET", target, std::nullopt, RequestHeaders{}, cancel, WholeReply{});
     if (exchange.failure) return {std::nullopt, std::move(exchange.failure)};
     http::Reply& reply = *exchange.reply;
     if (!IsSuccess(reply.status)) return {std::nullopt, ReadReply(reply)};
-    if (auto objection = NotTheApi(MediaTypeOf(reply.headers), {})) {
-        ApiResponse rejected = ApiResponse::Failed(std::move(*objection));
-        rejected.Status = reply.status;
-        return {std::nullopt, std::move(rejected)};
-    }
+    if (auto rejected = NotTheApi(reply.status, MediaTypeOf(reply.headers), {}))
+        return {std::nullopt, rejected};
     return {std::move(reply.body), std::nullopt};
 }
 
 OpenedReply DuvranClient::Open(std::string_view route, std::stop_token cancel) {
     Target target;
-    if (auto refused = Resolve(route, target)) return {std::nullopt, ApiResponse::Failed(std::move(*refused))};
+    if (auto refused = Resolve(route, target))
+        return {std::nullopt, ApiResponse::Failed(std::move(*refused))};
     Exchange exchange = SendCore("GET", target, std::nullopt, RequestHeaders{}, cancel, HeadersOnly{});
     if (exchange.failure) return {std::nullopt, std::move(exchange.failure)};
     if (exchange.reply) return {std::nullopt, ReadReply(*exchange.reply)};
-    http::Stream& stream = *exchange.stream;
-    int status = stream.Status();
+    int status = exchange.stream->Status();
     if (IsSuccess(status)) {
-        if (auto objection = NotTheApi(MediaTypeOf(stream.ReplyHeaders()), {})) {
-            ApiResponse rejected = ApiResponse::Failed(std::move(*objection));
-            rejected.Status = status;
-            return {std::nullopt, std::move(rejected)};
+        if (auto rejected = NotTheApi(status, MediaTypeOf(exchange.stream->ReplyHeaders()), {})) {
+            return {std::nullopt, rejected};
         }
         return {std::move(exchange.stream), std::nullopt};
     }
-    http::Reply reply{status, stream.ReplyHeaders(), {}};
-    auto read = stream.ReadToEnd(reply.body, cancel);
-    if (read.status == http::ReadStatus::Cancelled) ThrowCancelled();
-    if (read.status == http::ReadStatus::Failed) {
-        return {std::nullopt, ApiResponse::Failed(ApiFailure::ReplyEnded(options_.server, false))};
-    }
-    return {std::nullopt, ReadReply(reply)};
+    ReadWhole(exchange, "GET", cancel);
+    if (exchange.failure) return {std::nullopt, std::move(exchange.failure)};
+    return {std::nullopt, ReadReply(*exchange.reply)};
 }
 
 RequestBody DuvranClient::Json(std::string text) {
@@ -414,26 +427,13 @@ std::string DuvranClient::FittedReason(std::string_view reason) {
     return fitted;
 }
 
-std::string DuvranClient::ReasonHeaderValue(std::string_view text) {
-    bool plain = !StartsWithIgnoringCase(text, kEncodedPrefix);
-    for (char c : text) {
+std::string DuvranClient::ReasonHeaderValue(std::string_view reason) {
+    bool plain = !StartsWithIgnoringCase(reason, kEncodedPrefix);
+    for (char c : reason) {
         if (c < 0x20 || c > 0x7E) plain = false;
     }
-    if (plain) return std::string(text);
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded(kEncodedPrefix);
-    for (char c : text) {
-        if (text::IsAsciiLetter(c) || text::IsAsciiDigit(c) ||
-            std::string_view("!#$&+-.^_`|~").find(c) != std::string_view::npos) {
-            encoded += c;
-        } else {
-            auto byte = static_cast<unsigned char>(c);
-            encoded += '%';
-            encoded += kHex[byte >> 4];
-            encoded += kHex[byte & 15];
-        }
-    }
-    return encoded;
+    if (plain) return std::string(reason);
+    return std::string(kEncodedPrefix) + text::PercentEncode(reason, "!#$&+-.^_`|~");
 }
 
 }  // namespace duvran::cli

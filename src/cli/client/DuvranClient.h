@@ -32,8 +32,8 @@ namespace duvran::cli {
 using EnvironmentSnapshot = std::map<std::string, std::string, std::less<>>;
 
 struct DuvranClientOptions {
-    std::string server;  // as resolved for the run; shown (without user information) in messages
-    std::string apiKey;  // none sent when empty
+    std::string server;        // as resolved for the run; shown (without user information) in messages
+    std::string apiKey;        // none sent when empty
     std::string loginCommand;  // the fix of a refused key or an untrusted certificate
     // Where "positions.yaml" lives; without it positions are neither read nor written.
     std::optional<std::string> configurationDirectory;
@@ -64,7 +64,7 @@ struct OpenedReply {
 };
 
 class DuvranClient {
-public:
+  public:
     // Draws the correlation id and reads the server's stored position. Sends nothing.
     explicit DuvranClient(DuvranClientOptions options);
     // Dispose.
@@ -73,7 +73,7 @@ public:
     DuvranClient& operator=(const DuvranClient&) = delete;
 
     // Writes the write position back when it rose above the stored one, then closes the
-    // connections. Once only; no request may follow.
+    // connections. Later calls do nothing; no request may follow.
     void Dispose();
 
     // One request, the whole reply read. `route` is relative to the server's address (as built by
@@ -122,7 +122,8 @@ public:
         if (!root.IsArray()) return values;
         values.reserve(root.AsArray().size());
         for (json::Value& element : root.AsArray()) {
-            values.push_back(contracts::DuvranJson::Read<T>(std::move(element), contracts::DuvranJson::Lenient));
+            values.push_back(
+                contracts::DuvranJson::Read<T>(std::move(element), contracts::DuvranJson::Lenient));
         }
         return values;
     }
@@ -137,7 +138,7 @@ public:
     // "UTF-8''" and percent-encoded bytes.
     static std::string ReasonHeaderValue(std::string_view text);
 
-private:
+  private:
     struct Target;
     struct Exchange;
 
@@ -148,16 +149,20 @@ private:
     Exchange SendCore(std::string_view method, const Target& target, const std::optional<RequestBody>& body,
                       const RequestHeaders& headers, std::stop_token cancel, Completion completion);
     template <class Completion>
-    Exchange SendOnce(const http::Request& request, std::stop_token cancel, Completion completion);
+    Exchange SendOnce(const Target& target, const http::Request& request, std::stop_token cancel,
+                      Completion completion);
     ApiResponse ReadReply(const http::Reply& reply) const;
-    std::optional<CliError> NotTheApi(const std::optional<std::string>& mediaType, std::string_view body) const;
+    void ReadWhole(Exchange& exchange, std::string_view method, std::stop_token cancel) const;
+    // The failed reply of a success that isn't the platform's API, or none.
+    std::optional<ApiResponse> NotTheApi(int status, const std::optional<std::string>& mediaType,
+                                         std::string_view body) const;
     std::optional<Ticks> RetryAfter(const http::Headers& headers) const;
     void Forget();
     http::Client& Transport();
 
     DuvranClientOptions options_;
-    std::string base_;  // the server's address without query, ending in '/'
-    std::string root_;  // scheme and authority of the server's address
+    std::string base_;                   // the server's address without query, ending in '/'
+    std::string root_;                   // scheme and authority of the server's address
     std::optional<std::string> origin_;  // the server's origin, normalised; none when not a URL
     std::string correlationId_;
     std::string traceParent_;

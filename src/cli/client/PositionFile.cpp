@@ -26,7 +26,7 @@ constexpr auto kLockWait = std::chrono::milliseconds(2000);
 constexpr auto kLockRetry = std::chrono::milliseconds(10);
 
 class Descriptor {
-public:
+  public:
     explicit Descriptor(int fd) : fd_(fd) {}
     Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     Descriptor& operator=(Descriptor&&) = delete;
@@ -35,7 +35,7 @@ public:
     }
     int Get() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -137,7 +137,9 @@ void Save(const std::string& path, const std::vector<Entry>& entries) {
     files::WriteFileAtomic(path, emitter.Text());
 }
 
-std::string PathIn(const std::string& directory) { return files::JoinPath(directory, PositionFile::kFileName); }
+std::string PathIn(const std::string& directory) {
+    return files::JoinPath(directory, PositionFile::kFileName);
+}
 
 }  // namespace
 

@@ -17,7 +17,8 @@ struct PositionFile {
     // of digits, an unreadable or locked file).
     static std::int64_t Read(const std::string& configurationDirectory, std::string_view server);
     // Stores the position when it is higher than the stored one; otherwise leaves the file as it is.
-    static void Raise(const std::string& configurationDirectory, std::string_view server, std::int64_t position);
+    static void Raise(const std::string& configurationDirectory, std::string_view server,
+                      std::int64_t position);
     // Removes the server's entry; a file without one is left as it is.
     static void Forget(const std::string& configurationDirectory, std::string_view server);
     // An http or https address up to the end of its path, normalised, without a trailing '/';

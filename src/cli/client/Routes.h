@@ -30,7 +30,8 @@ struct Routes {
     static std::string Integrations(std::string_view project);
     static std::string Integration(std::string_view project, std::string_view integration);
     static std::string Versions(std::string_view project, std::string_view integration);
-    static std::string Version(std::string_view project, std::string_view integration, std::string_view version);
+    static std::string Version(std::string_view project, std::string_view integration,
+                               std::string_view version);
     static std::string IntegrationChannels(std::string_view project, std::string_view integration);
     static std::string Source(std::string_view project, std::string_view integration);
     static std::string SourceMissing(std::string_view project, std::string_view integration);
@@ -57,20 +58,26 @@ struct Routes {
 
     // Environments: "api/v1/environments/{environment}..."
     static std::string Environment(std::string_view environment);
-    static std::string InEnvironment(std::string_view environment, std::string_view project, std::string_view kind);
-    static std::string Deployment(std::string_view environment, std::string_view project, std::string_view deployment);
+    static std::string InEnvironment(std::string_view environment, std::string_view project,
+                                     std::string_view kind);
+    static std::string Deployment(std::string_view environment, std::string_view project,
+                                  std::string_view deployment);
     // "?name=a&name=b" after the route, one pair per name in order; no query for no names.
     static std::string DeploymentConfiguration(std::string_view environment, std::string_view project,
-                                               std::string_view deployment, std::span<const std::string> names);
-    static std::string Secret(std::string_view environment, std::string_view project, std::string_view secret);
+                                               std::string_view deployment,
+                                               std::span<const std::string> names);
+    static std::string Secret(std::string_view environment, std::string_view project,
+                              std::string_view secret);
     static std::string IntegrationValuesIn(std::string_view environment, std::string_view project,
                                            std::string_view integration, std::string_view kind);
-    static std::string EntityPolicy(std::string_view environment, std::string_view project, std::string_view type);
-    static std::string Entities(std::string_view environment, std::string_view project, std::string_view type);
+    static std::string EntityPolicy(std::string_view environment, std::string_view project,
+                                    std::string_view type);
+    static std::string Entities(std::string_view environment, std::string_view project,
+                                std::string_view type);
     static std::string Entity(std::string_view environment, std::string_view project, std::string_view type,
                               std::string_view id);
-    static std::string ApiDeployment(std::string_view environment, std::string_view project, std::string_view api,
-                                     std::string_view version);
+    static std::string ApiDeployment(std::string_view environment, std::string_view project,
+                                     std::string_view api, std::string_view version);
     static std::string ClientCertificateRenewal(std::string_view environment, std::string_view project,
                                                 std::string_view api);
     static std::string Subscription(std::string_view environment, std::string_view project,
@@ -93,7 +100,8 @@ struct Routes {
     static std::string Trace(std::string_view trace);
     static std::string Gateway(std::string_view gateway);
     static std::string GatewayDiff(std::string_view gateway, std::string_view other);
-    static std::string GatewayCertificateRenewal(std::string_view gateway, std::optional<std::string_view> hostname);
+    static std::string GatewayCertificateRenewal(std::string_view gateway,
+                                                 std::optional<std::string_view> hostname);
     static std::string User(std::string_view user);
     static std::string UserClaims(std::string_view user);
     static std::string Provider(std::string_view provider);

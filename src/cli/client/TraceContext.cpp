@@ -24,8 +24,12 @@ std::string RandomHex() {
 
 }  // namespace
 
-std::string TraceContext::NewTraceId() { return RandomHex<16>(); }
+std::string TraceContext::NewTraceId() {
+    return RandomHex<16>();
+}
 
-std::string TraceContext::Of(std::string_view traceId) { return "00-" + std::string(traceId) + "-" + RandomHex<8>() + "-01"; }
+std::string TraceContext::Of(std::string_view traceId) {
+    return "00-" + std::string(traceId) + "-" + RandomHex<8>() + "-01";
+}
 
 }  // namespace duvran::cli

@@ -153,7 +153,9 @@ std::optional<int> Url::DefaultPort(std::string_view scheme) {
     return std::nullopt;
 }
 
-std::optional<int> Url::EffectivePort() const { return Port ? Port : DefaultPort(Scheme); }
+std::optional<int> Url::EffectivePort() const {
+    return Port ? Port : DefaultPort(Scheme);
+}
 
 std::string Url::Origin() const {
     std::string origin = Scheme + "://" + Host;
@@ -161,7 +163,9 @@ std::string Url::Origin() const {
     return origin;
 }
 
-std::string Url::WithoutQuery() const { return WithoutTrailingSlashes(Origin() + Path); }
+std::string Url::WithoutQuery() const {
+    return WithoutTrailingSlashes(Origin() + Path);
+}
 
 std::string Url::ForDisplay(std::string_view address) {
     std::size_t start = 0;

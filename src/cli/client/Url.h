@@ -10,10 +10,10 @@
 namespace duvran::cli {
 
 struct Url {
-    std::string Scheme;        // lower case
-    std::string Host;          // lower case; an IPv6 address in brackets
-    std::optional<int> Port;   // none when omitted or the scheme's default
-    std::string Path;          // "/" at least; dot segments resolved, otherwise as written
+    std::string Scheme;                   // lower case
+    std::string Host;                     // lower case; an IPv6 address in brackets
+    std::optional<int> Port;              // none when omitted or the scheme's default
+    std::string Path;                     // "/" at least; dot segments resolved, otherwise as written
     std::optional<std::string> Query;     // after '?', without it
     std::optional<std::string> Fragment;  // after '#', without it
     bool HasUserInfo = false;

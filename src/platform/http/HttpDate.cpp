@@ -17,7 +17,7 @@ constexpr std::array<std::string_view, 7> kLongDays = {"Monday", "Tuesday",  "We
 
 // Reads from the front of `text`, failing softly: every step returns false once a part is missing.
 class Cursor {
-public:
+  public:
     explicit Cursor(std::string_view text) : text_(text) {}
 
     bool Literal(std::string_view expected) {
@@ -53,7 +53,7 @@ public:
     }
     bool AtEnd() const { return text_.empty(); }
 
-private:
+  private:
     std::string_view text_;
 };
 
