@@ -14,7 +14,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // The event-stream format: "field: value" lines, an empty line ending each event, lines starting
 // with ':' being comments. An event cut off by the end of the stream is never completed.
 class EventParser {
-public:
+  public:
     explicit EventParser(const std::function<void(const ServerSentEvent&)>& onEvent) : onEvent_(onEvent) {}
 
     void Line(std::string_view line) {
@@ -22,7 +22,8 @@ public:
         if (line.front() == ':') return;
         std::size_t colon = line.find(':');
         std::string_view field = line.substr(0, colon);
-        std::string_view value = colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
+        std::string_view value =
+            colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
         if (value.starts_with(' ')) value.remove_prefix(1);
         if (field == "event") {
             type_ = value;
@@ -35,7 +36,7 @@ public:
         // "retry" asks for a reconnection delay; this client never reconnects by itself.
     }
 
-private:
+  private:
     void Dispatch() {
         if (data_.empty()) {
             type_.clear();
@@ -85,7 +86,8 @@ std::optional<CliError> EventStream::Read(const std::function<void(const ServerS
                 return std::nullopt;
             case http::ReadStatus::Failed:
                 if (!cancel.stop_requested()) {
-                    return CliError(ExitCodes::kUnavailable, "Lost connection to the server at " + server_ + ".",
+                    return CliError(ExitCodes::kUnavailable,
+                                    "Lost connection to the server at " + server_ + ".",
                                     std::vector<std::string>{"Run the command again to keep following."});
                 }
                 [[fallthrough]];

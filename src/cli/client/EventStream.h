@@ -26,7 +26,7 @@ struct ServerSentEvent {
 };
 
 class EventStream {
-public:
+  public:
     // A GET whose reply is kept open; the request's time-out covers only the wait for its headers.
     // Never fails: a transport failure, a web page or a refusal comes back as Failure.
     static EventStream Open(DuvranClient& client, std::string_view route, std::stop_token cancel = {});
@@ -45,12 +45,13 @@ public:
     // comes back as the lost-connection error (exit code 6); the run's cancellation is thrown.
     // Read once.
     std::optional<CliError> Read(const std::function<void(const ServerSentEvent&)>& onEvent,
-                                 std::optional<std::chrono::milliseconds> quietBound, std::stop_token cancel = {});
+                                 std::optional<std::chrono::milliseconds> quietBound,
+                                 std::stop_token cancel = {});
 
     // Releases the reply and its connection.
     void Dispose() { response_.reset(); }
 
-private:
+  private:
     EventStream(std::optional<http::Stream> response, std::string server, std::optional<ApiResponse> failure)
         : response_(std::move(response)), server_(std::move(server)), failure_(std::move(failure)) {}
 

@@ -17,7 +17,7 @@
 namespace duvran::cli {
 
 class LineStream {
-public:
+  public:
     // A GET whose reply is kept open; the request's time-out covers only the wait for its headers.
     // Never fails: a transport failure, a web page or a refusal comes back as Failure.
     static LineStream Open(DuvranClient& client, std::string_view route, std::stop_token cancel = {});
@@ -41,7 +41,7 @@ public:
     // Releases the reply and its connection.
     void Dispose() { response_.reset(); }
 
-private:
+  private:
     LineStream(std::optional<http::Stream> response, std::optional<ApiResponse> failure);
 
     std::optional<http::Stream> response_;

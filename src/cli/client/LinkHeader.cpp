@@ -22,7 +22,8 @@ std::string Decoded(std::string_view part) {
         char c = part[i];
         if (c == '+') {
             bytes += ' ';
-        } else if (c == '%' && i + 2 < part.size() && HexDigit(part[i + 1]) >= 0 && HexDigit(part[i + 2]) >= 0) {
+        } else if (c == '%' && i + 2 < part.size() && HexDigit(part[i + 1]) >= 0 &&
+                   HexDigit(part[i + 2]) >= 0) {
             bytes += static_cast<char>(HexDigit(part[i + 1]) * 16 + HexDigit(part[i + 2]));
             i += 2;
         } else {
@@ -53,7 +54,8 @@ std::optional<std::string> LinkHeader::NextOf(const http::Headers& headers) {
 
 std::optional<std::string> LinkHeader::QueryValue(std::string_view link, std::string_view name) {
     std::size_t question = link.find('?');
-    std::string_view query = question == std::string_view::npos ? std::string_view() : link.substr(question + 1);
+    std::string_view query =
+        question == std::string_view::npos ? std::string_view() : link.substr(question + 1);
     std::optional<std::string> value;
     while (!query.empty()) {
         std::size_t amp = query.find('&');
@@ -62,7 +64,8 @@ std::optional<std::string> LinkHeader::QueryValue(std::string_view link, std::st
         if (pair.empty()) continue;
         std::size_t equals = pair.find('=');
         if (Decoded(pair.substr(0, equals)) != name) continue;
-        std::string found = equals == std::string_view::npos ? std::string() : Decoded(pair.substr(equals + 1));
+        std::string found =
+            equals == std::string_view::npos ? std::string() : Decoded(pair.substr(equals + 1));
         if (value) {
             *value += ',';
             *value += found;

@@ -19,7 +19,8 @@ bool HasScheme(std::string_view link) {
 
 std::optional<NextPageHint> Hint(const std::optional<std::string>& next, std::string leadIn) {
     if (!next) return std::nullopt;
-    if (auto after = LinkHeader::QueryValue(*next, "after")) return NextPageHint{std::move(leadIn), "--after", *after};
+    if (auto after = LinkHeader::QueryValue(*next, "after"))
+        return NextPageHint{std::move(leadIn), "--after", *after};
     return NextPageHint{std::move(leadIn), "--before", LinkHeader::QueryValue(*next, "before").value_or("")};
 }
 
@@ -46,7 +47,8 @@ bool PageTrail::MayFollow(std::string_view next) {
     return read_.emplace(next).second;
 }
 
-ApiResponse Pages::ReadAll(DuvranClient& client, std::string_view route, animation::IWaitClock& wait, std::stop_token cancel) {
+ApiResponse Pages::ReadAll(DuvranClient& client, std::string_view route, animation::IWaitClock& wait,
+                           std::stop_token cancel) {
     PageTrail trail(client, route);
     // The rows go on as the hub wrote them: members in their order, numbers in their own text.
     std::string rows;
@@ -70,11 +72,12 @@ ApiResponse Pages::ReadAll(DuvranClient& client, std::string_view route, animati
     }
 }
 
-ApiResponse Pages::ReadAgainAfterWait(DuvranClient& client, std::string_view route, animation::IWaitClock& wait,
-                                      std::stop_token cancel) {
+ApiResponse Pages::ReadAgainAfterWait(DuvranClient& client, std::string_view route,
+                                      animation::IWaitClock& wait, std::stop_token cancel) {
     ApiResponse reply = client.Get(route, cancel);
     if (reply.Status != 429 || !reply.RetryAfter || *reply.RetryAfter > kLongestWait) return reply;
-    auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(std::max(*reply.RetryAfter, Ticks::zero()));
+    auto milliseconds =
+        std::chrono::ceil<std::chrono::milliseconds>(std::max(*reply.RetryAfter, Ticks::zero()));
     wait.Delay(milliseconds.count(), cancel);
     if (cancel.stop_requested()) throw std::system_error(std::make_error_code(std::errc::operation_canceled));
     return client.Get(route, cancel);
@@ -103,10 +106,12 @@ bool Pages::Narrows(std::span<const QueryPair> query) {
 }
 
 std::optional<NextPageHint> Pages::HintOf(const std::optional<std::string>& next, std::string_view noun) {
-    return Hint(next, "To read " + std::string(IsNewer(next) ? "newer " : "older ") + std::string(noun) + ", run:");
+    return Hint(next,
+                "To read " + std::string(IsNewer(next) ? "newer " : "older ") + std::string(noun) + ", run:");
 }
 
-std::optional<NextPageHint> Pages::HintByKeyOf(const std::optional<std::string>& next, std::string_view noun) {
+std::optional<NextPageHint> Pages::HintByKeyOf(const std::optional<std::string>& next,
+                                               std::string_view noun) {
     return Hint(next, "To read more " + std::string(noun) + ", run:");
 }
 

@@ -48,11 +48,11 @@ struct NextPageHint {
 // any list holds, or sends the read to another server (where the key must not go) breaks the
 // paging, and the read ends as an unreadable reply.
 class PageTrail {
-public:
+  public:
     PageTrail(const DuvranClient& client, std::string_view first);
     bool MayFollow(std::string_view next);
 
-private:
+  private:
     std::optional<std::string> origin_;
     std::string scheme_;
     std::unordered_set<std::string> read_;
@@ -73,8 +73,8 @@ struct Pages {
                                std::stop_token cancel = {});
     // A GET of a later page: a 429 with a Retry-After of at most 60 seconds is read once more after
     // the wait (a negative one waits 0). The wait ends early, and throws, on the run's cancellation.
-    static ApiResponse ReadAgainAfterWait(DuvranClient& client, std::string_view route, animation::IWaitClock& wait,
-                                          std::stop_token cancel = {});
+    static ApiResponse ReadAgainAfterWait(DuvranClient& client, std::string_view route,
+                                          animation::IWaitClock& wait, std::stop_token cancel = {});
 
     // Typed rows, page by page: the next page is asked for only when the consumer wants the row after
     // the last of the current one. `refused` is called once with the failed page, and the rows end.
@@ -122,12 +122,13 @@ struct Pages {
     // with "after", else "--before" and "older". None without a next link.
     static std::optional<NextPageHint> HintOf(const std::optional<std::string>& next, std::string_view noun);
     // The same for lists ordered by key, where older and newer don't apply.
-    static std::optional<NextPageHint> HintByKeyOf(const std::optional<std::string>& next, std::string_view noun);
+    static std::optional<NextPageHint> HintByKeyOf(const std::optional<std::string>& next,
+                                                   std::string_view noun);
 };
 
 template <class T>
 class PageRows {
-public:
+  public:
     // The next row, reading the next page when the current one is used up; none at the end and
     // after a failed page. The cancellation given here is combined with the one given at the call.
     std::optional<T> Next(std::stop_token cancel = {}) {
@@ -158,7 +159,7 @@ public:
         }
     }
 
-private:
+  private:
     friend struct Pages;
     PageRows(DuvranClient& client, std::string route, std::function<void(const ApiResponse&)> refused,
              animation::IWaitClock& wait, std::stop_token cancel)
@@ -196,8 +197,9 @@ private:
 };
 
 template <class T>
-PageRows<T> Pages::ReadAll(DuvranClient& client, std::string route, std::function<void(const ApiResponse&)> refused,
-                           animation::IWaitClock& wait, std::stop_token cancel) {
+PageRows<T> Pages::ReadAll(DuvranClient& client, std::string route,
+                           std::function<void(const ApiResponse&)> refused, animation::IWaitClock& wait,
+                           std::stop_token cancel) {
     if (!refused) throw std::invalid_argument("refused");
     return PageRows<T>(client, std::move(route), std::move(refused), wait, std::move(cancel));
 }

@@ -18,7 +18,7 @@ namespace {
 
 // A range of bytes held in memory, handed out as the request goes out without another copy.
 class SentSlice final : public http::BodySource {
-public:
+  public:
     SentSlice(std::shared_ptr<const std::string> bytes, std::size_t offset, std::size_t length)
         : bytes_(std::move(bytes)), offset_(offset), length_(length) {}
 
@@ -34,7 +34,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::shared_ptr<const std::string> bytes_;
     std::size_t offset_;
     std::size_t length_;
@@ -71,8 +71,9 @@ http::Body SourceFile::OpenSent(std::uint64_t offset, std::uint64_t length) cons
     return http::Body::Streamed(std::make_shared<SentSlice>(Sent, offset, length));
 }
 
-MissingBlobs SourceUpload::Missing(DuvranClient& client, std::string_view project, std::string_view integration,
-                                   std::span<const contracts::FileRef> files, std::stop_token cancel) {
+MissingBlobs SourceUpload::Missing(DuvranClient& client, std::string_view project,
+                                   std::string_view integration, std::span<const contracts::FileRef> files,
+                                   std::stop_token cancel) {
     json::Writer writer;
     writer.StartArray();
     for (const auto& file : files) writer.String(file.sha256.value_or(""));
@@ -105,7 +106,8 @@ std::optional<CliError> SourceUpload::Put(DuvranClient& client, std::string_view
                                           std::stop_token cancel) {
     const std::string blob = Routes::Source(project, integration) + "/blobs/" + file.Sha256;
     if (file.Size <= kWholeLimit) {
-        RequestBody body{file.OpenSent(0, static_cast<std::uint64_t>(std::max<std::int64_t>(file.Size, 0))), ""};
+        RequestBody body{file.OpenSent(0, static_cast<std::uint64_t>(std::max<std::int64_t>(file.Size, 0))),
+                         ""};
         return client.Send("PUT", blob, body, RequestHeaders{}, cancel).Error;
     }
 
@@ -160,9 +162,9 @@ ApiResponse SourceUpload::PutPart(DuvranClient& client, std::string_view blobRou
     return client.Send("PUT", blobRoute, body, RequestHeaders{}, cancel);
 }
 
-ApiResponse SourceUpload::PutManifest(DuvranClient& client, std::string_view project, std::string_view integration,
-                                      std::span<const contracts::FileRef> files, bool dryRun,
-                                      const std::optional<std::string>& version,
+ApiResponse SourceUpload::PutManifest(DuvranClient& client, std::string_view project,
+                                      std::string_view integration, std::span<const contracts::FileRef> files,
+                                      bool dryRun, const std::optional<std::string>& version,
                                       const std::optional<std::vector<contracts::RouteFileText>>& texts,
                                       const RequestHeaders& headers, std::stop_token cancel) {
     json::Writer writer;

@@ -58,13 +58,14 @@ struct SourceUpload {
     static MissingBlobs Missing(DuvranClient& client, std::string_view project, std::string_view integration,
                                 std::span<const contracts::FileRef> files, std::stop_token cancel = {});
     // Stores one file's blob: none when it is stored, else the failure.
-    static std::optional<CliError> Put(DuvranClient& client, std::string_view project, std::string_view integration,
-                                       const SourceFile& file, std::stop_token cancel = {});
+    static std::optional<CliError> Put(DuvranClient& client, std::string_view project,
+                                       std::string_view integration, const SourceFile& file,
+                                       std::stop_token cancel = {});
     // Puts the manifest ({"files":[...]} and, when texts are given, "texts"), as a dry run that only
     // plans the change or for real, optionally naming the version to publish.
-    static ApiResponse PutManifest(DuvranClient& client, std::string_view project, std::string_view integration,
-                                   std::span<const contracts::FileRef> files, bool dryRun,
-                                   const std::optional<std::string>& version,
+    static ApiResponse PutManifest(DuvranClient& client, std::string_view project,
+                                   std::string_view integration, std::span<const contracts::FileRef> files,
+                                   bool dryRun, const std::optional<std::string>& version,
                                    const std::optional<std::vector<contracts::RouteFileText>>& texts,
                                    const RequestHeaders& headers, std::stop_token cancel = {});
 

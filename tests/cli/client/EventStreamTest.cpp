@@ -18,7 +18,9 @@ using Events = std::vector<ServerSentEvent>;
 
 constexpr const char* kFollow = "api/v1/logs/follow";
 
-HubReply Stream(std::vector<HubChunk> chunks) { return HubReply::Chunked("text/event-stream", std::move(chunks)); }
+HubReply Stream(std::vector<HubChunk> chunks) {
+    return HubReply::Chunked("text/event-stream", std::move(chunks));
+}
 
 struct Followed {
     Events events;
@@ -45,14 +47,22 @@ TEST(EventStream, HandsOnEventsAsTheHubSplitsAndEndsThem) {
     };
     const Case cases[] = {
         {"split across chunks with CRLF and comments",
-         {": hello\r\n", "event: log\r\ndata: fir", "st\r\n\r", "\n: keep\r\ndata: second\r\ndata:  two\r\nid: 7\r\n\r\n"},
+         {": hello\r\n", "event: log\r\ndata: fir", "st\r\n\r",
+          "\n: keep\r\ndata: second\r\ndata:  two\r\nid: 7\r\n\r\n"},
          {{"log", "first", ""}, {"message", "second\n two", "7"}}},
-        {"CR alone ends lines", {"data: a\rdata: b\r\r", "data: c\r", "\r"}, {{"message", "a\nb", ""}, {"message", "c", ""}}},
-        {"a byte-order mark at the start", {"\xEF\xBB", "\xBF" "data: a\n\n"}, {{"message", "a", ""}}},
+        {"CR alone ends lines",
+         {"data: a\rdata: b\r\r", "data: c\r", "\r"},
+         {{"message", "a\nb", ""}, {"message", "c", ""}}},
+        {"a byte-order mark at the start",
+         {"\xEF\xBB",
+          "\xBF"
+          "data: a\n\n"},
+         {{"message", "a", ""}}},
         {"an event without data", {"event: ping\n\ndata: a\n\n"}, {{"message", "a", ""}}},
         {"an event cut by the end of the stream", {"data: a\n\ndata: b\n"}, {{"message", "a", ""}}},
         {"retry and unknown fields", {"retry: 10\nfoo: bar\ndata:a\n\n"}, {{"message", "a", ""}}},
-        {"an id holding NUL", {std::string("id: 1\ndata: a\n\nid: 2\0x\ndata: b\n\n", 32)},
+        {"an id holding NUL",
+         {std::string("id: 1\ndata: a\n\nid: 2\0x\ndata: b\n\n", 32)},
          {{"message", "a", "1"}, {"message", "b", "1"}}},
         {"a data field without a value", {"data\n\n"}, {{"message", "", ""}}},
     };

@@ -21,7 +21,7 @@ inline DuvranClient ClientFor(const testing::TestHub& hub) {
 }
 
 class RecordedWaits final : public animation::IWaitClock {
-public:
+  public:
     std::int64_t Milliseconds() const override { return 0; }
     void Delay(std::int64_t milliseconds, std::stop_token) override { waits.push_back(milliseconds); }
 

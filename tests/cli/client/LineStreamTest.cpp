@@ -46,7 +46,11 @@ TEST(LineStream, HandsOnEveryLineThatIsNotEmpty) {
         {"an empty line between", {"a\n\nb"}, {"a", "b"}},
         {"CRLF split across arrivals", {"a\r", "\nb\r", "\n\r\nc"}, {"a", "b", "c"}},
         {"CR alone", {"a\rb\r\r"}, {"a", "b"}},
-        {"a byte-order mark at the start", {"\xEF\xBB\xBF" "a\n", "b\n"}, {"a", "b"}},
+        {"a byte-order mark at the start",
+         {"\xEF\xBB\xBF"
+          "a\n",
+          "b\n"},
+         {"a", "b"}},
         {"nothing", {"\n\r\n"}, {}},
     };
     for (const Case& c : cases) {
@@ -78,7 +82,8 @@ TEST(LineStream, AReplyCutAfterTwoLinesKeepsThemAndReportsTheCut) {
 
 TEST(LineStream, KeepsTheNextPageLink) {
     TestHub hub;
-    hub.On("GET", "/api/v1/logs", HubReply::Text(200, "a\n").With("Link", "<api/v1/logs?before=9>; rel=next"));
+    hub.On("GET", "/api/v1/logs",
+           HubReply::Text(200, "a\n").With("Link", "<api/v1/logs?before=9>; rel=next"));
     DuvranClient client = ClientFor(hub);
 
     LineStream stream = LineStream::Open(client, kLogs);

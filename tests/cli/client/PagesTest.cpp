@@ -5,8 +5,8 @@
 #include <system_error>
 #include <thread>
 
-#include "cli/client/LinkHeader.h"
 #include "cli/client/HubClientFixture.h"
+#include "cli/client/LinkHeader.h"
 #include "contracts/api/FileRef.h"
 
 namespace duvran::cli {
@@ -36,7 +36,9 @@ TEST(PagesReadAll, JoinsThreePagesInOrderWithTheLastPagesHeadersAndRevision) {
     hub.On("GET", "/api/v1/events?after=3",
            Page(R"({"id":4},{"id":5},{"id":6})").With("Link", R"(<api/v1/events?after=6>; rel="next")"));
     hub.On("GET", "/api/v1/events?after=6",
-           Page(R"({"id":7},{"id":8},{"n":1.10,"e":1E2,"s":"é\u00e9"})").With("ETag", "\"rev-3\"").With("X-Page", "3"));
+           Page(R"({"id":7},{"id":8},{"n":1.10,"e":1E2,"s":"é\u00e9"})")
+               .With("ETag", "\"rev-3\"")
+               .With("X-Page", "3"));
     DuvranClient client = ClientFor(hub);
     RecordedWaits waits;
 
@@ -190,7 +192,8 @@ TEST(PagesReadAll, ALinkToTheSameServerWrittenInFullIsFollowed) {
     TestHub hub;
     std::string port = std::to_string(hub.Port());
     hub.On("GET", "/api/v1/events", Page(R"({"id":1})", hub.Url() + "api/v1/events?after=1"));
-    hub.On("GET", "/api/v1/events?after=1", Page(R"({"id":2})", "//127.0.0.1:" + port + "/api/v1/events?after=2"));
+    hub.On("GET", "/api/v1/events?after=1",
+           Page(R"({"id":2})", "//127.0.0.1:" + port + "/api/v1/events?after=2"));
     hub.On("GET", "/api/v1/events?after=2", Page(R"({"id":3})", "/api/v1/events?after=3"));
     hub.On("GET", "/api/v1/events?after=3", Page(R"({"id":4})"));
     DuvranClient client = ClientFor(hub);
@@ -245,8 +248,8 @@ TEST(PagesTyped, ReadsTheNextPageOnlyWhenItsFirstRowIsAskedFor) {
     RecordedWaits waits;
     int refusals = 0;
 
-    auto rows = Pages::ReadAll<contracts::FileRef>(client, "api/v1/files", [&](const ApiResponse&) { ++refusals; },
-                                                   waits);
+    auto rows = Pages::ReadAll<contracts::FileRef>(
+        client, "api/v1/files", [&](const ApiResponse&) { ++refusals; }, waits);
     EXPECT_TRUE(hub.Requests().empty());
     EXPECT_EQ(rows.Next()->path, "a");
     EXPECT_EQ(rows.Next()->size, 2);
@@ -273,7 +276,8 @@ TEST(PagesTyped, AFailedPageIsHandedToRefusedOnceAfterTheRowsBeforeIt) {
     EXPECT_EQ(rows.Next(), std::nullopt);
     EXPECT_EQ(refused, std::vector<int>{403});
 
-    EXPECT_THROW(Pages::ReadAll<contracts::FileRef>(client, "api/v1/files", nullptr, waits), std::invalid_argument);
+    EXPECT_THROW(Pages::ReadAll<contracts::FileRef>(client, "api/v1/files", nullptr, waits),
+                 std::invalid_argument);
 }
 
 TEST(PagesTyped, RowsOfReadsItemsLenientlyAndRefusesWhatIsNoPage) {
@@ -286,7 +290,8 @@ TEST(PagesTyped, RowsOfReadsItemsLenientlyAndRefusesWhatIsNoPage) {
 }
 
 TEST(PagesTyped, BodyWritesTheRowsAsAPage) {
-    const std::vector<contracts::FileRef> rows{{"a", "sha256:0", 1, std::nullopt}, {"b", std::nullopt, 0, std::nullopt}};
+    const std::vector<contracts::FileRef> rows{{"a", "sha256:0", 1, std::nullopt},
+                                               {"b", std::nullopt, 0, std::nullopt}};
     EXPECT_EQ(Pages::Body<contracts::FileRef>(rows),
               R"({"items":[{"path":"a","sha256":"sha256:0","size":1},{"path":"b","size":0}]})");
     EXPECT_EQ(Pages::Body<contracts::FileRef>({}), R"({"items":[]})");
@@ -316,13 +321,15 @@ TEST(PagesPosition, TheOptionsGiveTheQueryOrAUsageRefusal) {
             EXPECT_EQ(error, CliError(2, *c.refusal));
             EXPECT_TRUE(query.empty());
         } else {
-            EXPECT_EQ(query, (std::vector<QueryPair>{{"before", c.before}, {"after", c.after}, {"order", c.order}}));
+            EXPECT_EQ(query,
+                      (std::vector<QueryPair>{{"before", c.before}, {"after", c.after}, {"order", c.order}}));
         }
     }
 }
 
 TEST(PagesPosition, OnlyKeysBeyondSizeAndOrderNarrowTheRead) {
-    EXPECT_FALSE(Pages::Narrows(std::vector<QueryPair>{{"limit", "5"}, {"order", "newest"}, {"withBody", "true"}}));
+    EXPECT_FALSE(
+        Pages::Narrows(std::vector<QueryPair>{{"limit", "5"}, {"order", "newest"}, {"withBody", "true"}}));
     EXPECT_FALSE(Pages::Narrows(std::vector<QueryPair>{{"level", ""}, {"before", std::nullopt}}));
     EXPECT_TRUE(Pages::Narrows(std::vector<QueryPair>{{"limit", "5"}, {"level", "error"}}));
 }
@@ -379,7 +386,8 @@ TEST(PagesHint, NamesTheOptionThatReadsTheNextPage) {
               (NextPageHint{"To read newer events, run:", "--after", "5"}));
     EXPECT_EQ(Pages::HintOf("api/v1/logs?before=9&limit=2", "lines"),
               (NextPageHint{"To read older lines, run:", "--before", "9"}));
-    EXPECT_EQ(Pages::HintOf("api/v1/logs?limit=2", "lines"), (NextPageHint{"To read older lines, run:", "--before", ""}));
+    EXPECT_EQ(Pages::HintOf("api/v1/logs?limit=2", "lines"),
+              (NextPageHint{"To read older lines, run:", "--before", ""}));
     EXPECT_EQ(Pages::HintByKeyOf("api/v1/entities?after=k7", "entities"),
               (NextPageHint{"To read more entities, run:", "--after", "k7"}));
     EXPECT_EQ(Pages::HintOf(std::nullopt, "events"), std::nullopt);

@@ -45,14 +45,16 @@ SourceFile FileOf(std::string localPath, std::int64_t size) {
 std::vector<std::string> Exchange(const TestHub& hub) {
     std::vector<std::string> lines;
     for (const RecordedRequest& request : hub.Requests()) {
-        lines.push_back(request.method + " " + request.target + " " + request.Header("Content-Range").value_or("-") +
-                        " " + std::to_string(request.bodyLength));
+        lines.push_back(request.method + " " + request.target + " " +
+                        request.Header("Content-Range").value_or("-") + " " +
+                        std::to_string(request.bodyLength));
     }
     return lines;
 }
 
 std::string RangeMismatch(std::string detail) {
-    return R"({"code":"range_mismatch","detail":"The upload stands elsewhere.","details":[")" + detail + R"("]})";
+    return R"({"code":"range_mismatch","detail":"The upload stands elsewhere.","details":[")" + detail +
+           R"("]})";
 }
 
 TEST(SourceUploadPut, AFileUpToTheLimitGoesWholeInOnePutWithoutAMediaType) {
@@ -188,14 +190,16 @@ TEST(SourceUploadPut, AnUploadTheHubAlreadyHoldsWholeOnlyCompletes) {
     TempDir folder;
     TestHub hub;
     hub.On("GET", kBlob + "/offset", HubReply::Json(200, R"({"offset":33554433})"));
-    hub.On("POST", kBlob + "/complete", HubReply::Json(409, R"({"code":"blob_exists","detail":"Stored already."})"));
+    hub.On("POST", kBlob + "/complete",
+           HubReply::Json(409, R"({"code":"blob_exists","detail":"Stored already."})"));
     DuvranClient client = ClientFor(hub);
 
     auto error = SourceUpload::Put(client, "shop", "orders", FileOf(Sparse(folder, kLimit + 1), kLimit + 1));
 
     ASSERT_TRUE(error);
     EXPECT_EQ(error->Message, "Stored already.");
-    EXPECT_EQ(Exchange(hub), (std::vector<std::string>{"GET " + kBlob + "/offset - 0", "POST " + kBlob + "/complete - 0"}));
+    EXPECT_EQ(Exchange(hub),
+              (std::vector<std::string>{"GET " + kBlob + "/offset - 0", "POST " + kBlob + "/complete - 0"}));
 }
 
 TEST(SourceUploadPut, AGibibyteGoesThroughInBoundedMemory) {
@@ -233,7 +237,8 @@ TEST(SourceUploadPut, ACopyWithOtherLineEndsIsSentInPlaceOfTheFile) {
     hub.On("PUT", kBlob, HubReply::Status(201));
     hub.On("PUT", kBlob, HubReply::Status(204));
     DuvranClient client = ClientFor(hub);
-    SourceFile file{"routes/a.yaml", kDigest, 11, "/nowhere/a.yaml", std::make_shared<const std::string>("hello\nworld")};
+    SourceFile file{"routes/a.yaml", kDigest, 11, "/nowhere/a.yaml",
+                    std::make_shared<const std::string>("hello\nworld")};
 
     EXPECT_EQ(SourceUpload::Put(client, "shop", "orders", file), std::nullopt);
     EXPECT_TRUE(SourceUpload::PutPart(client, kBlob.substr(1), file, 6, 5, 11).Ok());
@@ -316,9 +321,7 @@ TEST(SourceUploadManifest, ListsTheFilesAndOnlyGivenTextsUnderTheChosenRoute) {
     const Case cases[] = {
         {"a publish", false, {}, {}, kSource, listing + "}"},
         {"a dry run", true, {}, {}, kSource + "?dryRun=true", listing + "}"},
-        {"a dry run of a version with texts",
-         true,
-         "1.2.0",
+        {"a dry run of a version with texts", true, "1.2.0",
          std::vector<contracts::RouteFileText>{{"routes/a.yaml", "- from: \"timer:x\"\n"}},
          kSource + "?dryRun=true&version=1.2.0",
          listing + R"(,"texts":[{"path":"routes/a.yaml","text":"- from: \u0022timer:x\u0022\n"}]})"},
@@ -328,13 +331,14 @@ TEST(SourceUploadManifest, ListsTheFilesAndOnlyGivenTextsUnderTheChosenRoute) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestHub hub;
-        hub.Always("PUT", kSource, [](const RecordedRequest&) { return HubReply::Json(200, R"({"outcome":"ok"})"); });
+        hub.Always("PUT", kSource,
+                   [](const RecordedRequest&) { return HubReply::Json(200, R"({"outcome":"ok"})"); });
         DuvranClient client = ClientFor(hub);
         RequestHeaders headers;
         headers.Reason = "release";
 
-        ApiResponse reply = SourceUpload::PutManifest(client, "shop", "orders", files, c.dryRun, c.version, c.texts,
-                                                      headers);
+        ApiResponse reply =
+            SourceUpload::PutManifest(client, "shop", "orders", files, c.dryRun, c.version, c.texts, headers);
 
         EXPECT_TRUE(reply.Ok());
         EXPECT_EQ(reply.Body, R"({"outcome":"ok"})");
