@@ -69,9 +69,7 @@ TEST(EventStream, HandsOnEventsAsTheHubSplitsAndEndsThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestHub hub;
-        std::vector<HubChunk> chunks;
-        for (const auto& bytes : c.chunks) chunks.push_back({5ms, bytes});
-        hub.On("GET", "/api/v1/logs/follow", Stream(std::move(chunks)));
+        hub.On("GET", "/api/v1/logs/follow", Arriving("text/event-stream", c.chunks));
 
         Followed followed = Follow(hub, 5s);
 

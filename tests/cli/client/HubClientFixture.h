@@ -2,8 +2,10 @@
 // of slept.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <stop_token>
+#include <string>
 #include <vector>
 
 #include "cli/animation/AnimationTerminal.h"
@@ -18,6 +20,13 @@ inline DuvranClient ClientFor(const testing::TestHub& hub) {
     options.apiKey = "key-1";
     options.loginCommand = "duvran login";
     return DuvranClient(std::move(options));
+}
+
+// A chunked reply whose pieces arrive a few milliseconds apart, so each is read on its own.
+inline testing::HubReply Arriving(std::string contentType, const std::vector<std::string>& pieces) {
+    std::vector<testing::HubChunk> chunks;
+    for (const auto& bytes : pieces) chunks.push_back({std::chrono::milliseconds(5), bytes});
+    return testing::HubReply::Chunked(std::move(contentType), std::move(chunks));
 }
 
 class RecordedWaits final : public animation::IWaitClock {

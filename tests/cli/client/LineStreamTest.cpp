@@ -56,9 +56,7 @@ TEST(LineStream, HandsOnEveryLineThatIsNotEmpty) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestHub hub;
-        std::vector<HubChunk> chunks;
-        for (const auto& bytes : c.chunks) chunks.push_back({5ms, bytes});
-        hub.On("GET", "/api/v1/logs", HubReply::Chunked("text/plain", std::move(chunks)));
+        hub.On("GET", "/api/v1/logs", Arriving("text/plain", c.chunks));
 
         ReadLines read = ReadAll(hub);
 

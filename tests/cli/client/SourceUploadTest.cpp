@@ -73,43 +73,39 @@ TEST(SourceUploadPut, AFileUpToTheLimitGoesWholeInOnePutWithoutAMediaType) {
     }
 }
 
-TEST(SourceUploadPut, AFileOverTheLimitGoesInPartsThenCompletes) {
+TEST(SourceUploadPut, AFileOverTheLimitGoesInPartsFromWhereTheHubStandsThenCompletes) {
+    struct Case {
+        const char* name;
+        HubReply offset;
+        std::vector<std::string> parts;
+    };
+    const Case cases[] = {
+        {"a blob the hub doesn't know",
+         HubReply::Status(404),
+         {"bytes 0-33554431/33554433 33554432", "bytes 33554432-33554432/33554433 1"}},
+        {"a blob the hub holds in part",
+         HubReply::Json(200, R"({"offset":33554432,"total":33554433})"),
+         {"bytes 33554432-33554432/33554433 1"}},
+    };
     TempDir folder;
-    TestHub hub;
-    hub.On("GET", kBlob + "/offset", HubReply::Status(404));
-    hub.On("PUT", kBlob, HubReply::Status(204));
-    hub.On("PUT", kBlob, HubReply::Status(204));
-    hub.On("POST", kBlob + "/complete", HubReply::Json(200, "{}"));
-    DuvranClient client = ClientFor(hub);
+    const std::string path = Sparse(folder, kLimit + 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        hub.On("GET", kBlob + "/offset", c.offset);
+        hub.Always("PUT", kBlob, [](const RecordedRequest&) { return HubReply::Status(204); });
+        hub.On("POST", kBlob + "/complete", HubReply::Json(200, "{}"));
+        DuvranClient client = ClientFor(hub);
 
-    auto error = SourceUpload::Put(client, "shop", "orders", FileOf(Sparse(folder, kLimit + 1), kLimit + 1));
+        auto error = SourceUpload::Put(client, "shop", "orders", FileOf(path, kLimit + 1));
 
-    EXPECT_EQ(error, std::nullopt);
-    EXPECT_EQ(Exchange(hub), (std::vector<std::string>{
-                                 "GET " + kBlob + "/offset - 0",
-                                 "PUT " + kBlob + " bytes 0-33554431/33554433 33554432",
-                                 "PUT " + kBlob + " bytes 33554432-33554432/33554433 1",
-                                 "POST " + kBlob + "/complete - 0",
-                             }));
-    EXPECT_EQ(hub.Requests()[1].Header("Content-Type"), std::nullopt);
-}
-
-TEST(SourceUploadPut, AResumedUploadStartsWhereTheHubStands) {
-    TempDir folder;
-    TestHub hub;
-    hub.On("GET", kBlob + "/offset", HubReply::Json(200, R"({"offset":33554432,"total":33554433})"));
-    hub.On("PUT", kBlob, HubReply::Status(204));
-    hub.On("POST", kBlob + "/complete", HubReply::Json(200, "{}"));
-    DuvranClient client = ClientFor(hub);
-
-    auto error = SourceUpload::Put(client, "shop", "orders", FileOf(Sparse(folder, kLimit + 1), kLimit + 1));
-
-    EXPECT_EQ(error, std::nullopt);
-    EXPECT_EQ(Exchange(hub), (std::vector<std::string>{
-                                 "GET " + kBlob + "/offset - 0",
-                                 "PUT " + kBlob + " bytes 33554432-33554432/33554433 1",
-                                 "POST " + kBlob + "/complete - 0",
-                             }));
+        EXPECT_EQ(error, std::nullopt);
+        std::vector<std::string> exchange{"GET " + kBlob + "/offset - 0"};
+        for (const auto& part : c.parts) exchange.push_back("PUT " + kBlob + " " + part);
+        exchange.push_back("POST " + kBlob + "/complete - 0");
+        EXPECT_EQ(Exchange(hub), exchange);
+        EXPECT_EQ(hub.Requests()[1].Header("Content-Type"), std::nullopt);
+    }
 }
 
 TEST(SourceUploadPut, ARangeMismatchNamingAnOffsetMovesThereAndAnyOtherRefusalEndsTheUpload) {
