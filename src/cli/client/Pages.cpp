@@ -98,6 +98,16 @@ bool Pages::TryPosition(const std::optional<std::string>& before, const std::opt
     return true;
 }
 
+bool Pages::TryPosition(const cmdline::ParseResult& parse, const cmdline::Option<std::string>& before,
+                        const cmdline::Option<std::string>& after, const cmdline::Option<std::string>& order,
+                        std::vector<QueryPair>& query, std::optional<CliError>& error) {
+    auto typed = [&parse](const cmdline::Option<std::string>& option) -> std::optional<std::string> {
+        if (!parse.Find(option)) return std::nullopt;
+        return parse.GetValue(option);
+    };
+    return TryPosition(typed(before), typed(after), typed(order), query, error);
+}
+
 bool Pages::Narrows(std::span<const QueryPair> query) {
     for (const auto& [key, value] : query) {
         if (value && !value->empty() && key != "limit" && key != "order" && key != "withBody") return true;

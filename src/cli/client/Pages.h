@@ -22,6 +22,7 @@
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Routes.h"
 #include "cli/core/CliError.h"
+#include "platform/cmdline/ParseResult.h"
 #include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 
@@ -114,6 +115,12 @@ struct Pages {
     // the position options, or the usage refusal (exit code 2) when they don't go together.
     static bool TryPosition(const std::optional<std::string>& before, const std::optional<std::string>& after,
                             const std::optional<std::string>& order, std::vector<QueryPair>& query,
+                            std::optional<CliError>& error);
+    // The same with the options' values as the command line gives them (none when not typed). The
+    // messages name --before, --after and --order whatever the options are called.
+    static bool TryPosition(const cmdline::ParseResult& parse, const cmdline::Option<std::string>& before,
+                            const cmdline::Option<std::string>& after,
+                            const cmdline::Option<std::string>& order, std::vector<QueryPair>& query,
                             std::optional<CliError>& error);
     // Whether the query narrows the read beyond its size and order (to word an empty result).
     static bool Narrows(std::span<const QueryPair> query);

@@ -49,8 +49,8 @@ struct SourceUpload {
     // Files up to this size (inclusive) go in one request; larger ones in parts of this size.
     static constexpr std::int64_t kWholeLimit = 33'554'432;
     static constexpr std::int64_t kPartSize = 33'554'432;
-    // How often the hub may send a resumable upload back to an offset it had passed before the
-    // upload counts as going nowhere.
+    // How often the hub may answer a part with an offset no further on than the part's own before
+    // the upload counts as going nowhere (reaching beyond the furthest offset so far starts afresh).
     static constexpr int kMostMovesBack = 3;
 
     // Which digests of the listing the hub lacks. A reply that is not a JSON array of texts breaks

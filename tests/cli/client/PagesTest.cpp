@@ -8,6 +8,7 @@
 #include "cli/client/HubClientFixture.h"
 #include "cli/client/LinkHeader.h"
 #include "contracts/api/FileRef.h"
+#include "platform/cmdline/Parser.h"
 
 namespace duvran::cli {
 namespace {
@@ -325,6 +326,30 @@ TEST(PagesPosition, TheOptionsGiveTheQueryOrAUsageRefusal) {
                       (std::vector<QueryPair>{{"before", c.before}, {"after", c.after}, {"order", c.order}}));
         }
     }
+}
+
+TEST(PagesPosition, ReadsTheOptionsFromTheCommandLineBeforeAnythingIsSent) {
+    using Text = cmdline::Option<std::string>;
+    auto before = std::make_shared<Text>("--before", "Older than.");
+    auto after = std::make_shared<Text>("--since-id", "Newer than.");
+    auto order = std::make_shared<Text>("--order", "newest or oldest.");
+    auto list = std::make_shared<cmdline::Command>("list", "List events.");
+    list->Add(before);
+    list->Add(after);
+    list->Add(order);
+    cmdline::Command root("duvran", "The command line.");
+    root.Add(list);
+    std::vector<QueryPair> query;
+    std::optional<CliError> error;
+
+    auto both = cmdline::Parser::Parse(root, {"list", "--before", "10", "--since-id", "20"});
+    EXPECT_FALSE(Pages::TryPosition(both, *before, *after, *order, query, error));
+    EXPECT_EQ(error, CliError(2, "--before and --after can't be used together."));
+
+    auto one = cmdline::Parser::Parse(root, {"list", "--since-id", "20"});
+    EXPECT_TRUE(Pages::TryPosition(one, *before, *after, *order, query, error));
+    EXPECT_EQ(query,
+              (std::vector<QueryPair>{{"before", std::nullopt}, {"after", "20"}, {"order", std::nullopt}}));
 }
 
 TEST(PagesPosition, OnlyKeysBeyondSizeAndOrderNarrowTheRead) {
