@@ -1,12 +1,12 @@
 #include "cli/client/DuvranClient.h"
 
-#include <system_error>
 #include <type_traits>
 
 #include "cli/client/ApiFailure.h"
 #include "cli/client/PositionFile.h"
 #include "cli/client/TraceContext.h"
 #include "cli/client/Url.h"
+#include "cli/core/Cancellation.h"
 #include "platform/files/Files.h"
 #include "platform/http/HttpDate.h"
 #include "platform/text/Graphemes.h"
@@ -25,9 +25,7 @@ constexpr std::string_view kEncodedPrefix = "UTF-8''";
 struct WholeReply {};
 struct HeadersOnly {};
 
-[[noreturn]] void ThrowCancelled() {
-    throw std::system_error(std::make_error_code(std::errc::operation_canceled));
-}
+[[noreturn]] void ThrowCancelled() { throw OperationCancelled(); }
 
 bool IsSuccess(int status) {
     return status >= 200 && status <= 299;
@@ -123,7 +121,7 @@ DuvranClient::DuvranClient(DuvranClientOptions options) : options_(std::move(opt
     correlationId_ = TraceContext::NewTraceId();
     traceParent_ = TraceContext::Of(correlationId_);
 
-    const EnvironmentSnapshot& environment = options_.environment;
+    const console::Variables& environment = options_.environment;
     http::ClientOptions transport;
     transport.proxies = http::ProxySettings::FromEnvironment([&environment](std::string_view name) {
         auto found = environment.find(name);
