@@ -1,12 +1,12 @@
 #include "cli/client/DuvranClient.h"
 
-#include <system_error>
 #include <type_traits>
 
 #include "cli/client/ApiFailure.h"
 #include "cli/client/PositionFile.h"
 #include "cli/client/TraceContext.h"
 #include "cli/client/Url.h"
+#include "cli/core/Cancellation.h"
 #include "platform/files/Files.h"
 #include "platform/http/HttpDate.h"
 #include "platform/text/Graphemes.h"
@@ -26,7 +26,7 @@ struct WholeReply {};
 struct HeadersOnly {};
 
 [[noreturn]] void ThrowCancelled() {
-    throw std::system_error(std::make_error_code(std::errc::operation_canceled));
+    throw OperationCancelled();
 }
 
 bool IsSuccess(int status) {

@@ -2,7 +2,7 @@
 // identifying headers (the API key only to the run's own server), keeps the run's write position
 // and hands it back to later runs through "positions.yaml", resends once a request whose position
 // the hub doesn't know, and turns every failure into a failed ApiResponse. Only the run's own
-// cancellation leaves it as an exception: std::system_error with std::errc::operation_canceled.
+// cancellation leaves it as an exception: OperationCancelled.
 #pragma once
 
 #include <atomic>

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "cli/client/Routes.h"
+#include "cli/core/Cancellation.h"
 #include "platform/files/Files.h"
 #include "platform/text/Regex.h"
 #include "platform/time/Iso8601.h"
@@ -522,8 +523,7 @@ TEST(DuvranClient, TheRunsCancellationEndsAWaitingRequest) {
     try {
         (void)client.Get("hang", stop.get_token());
         ADD_FAILURE() << "the request ended without the cancellation";
-    } catch (const std::system_error& error) {
-        EXPECT_EQ(error.code(), std::errc::operation_canceled);
+    } catch (const OperationCancelled&) {
     }
     canceller.join();
 }
