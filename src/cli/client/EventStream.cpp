@@ -1,9 +1,9 @@
 #include "cli/client/EventStream.h"
 
 #include <stdexcept>
-#include <system_error>
 
 #include "cli/client/Url.h"
+#include "cli/core/Cancellation.h"
 
 namespace duvran::cli {
 
@@ -92,7 +92,7 @@ std::optional<CliError> EventStream::Read(const std::function<void(const ServerS
                 }
                 [[fallthrough]];
             case http::ReadStatus::Cancelled:
-                throw std::system_error(std::make_error_code(std::errc::operation_canceled));
+                throw OperationCancelled();
         }
     }
 }

@@ -1,9 +1,9 @@
 #include "cli/client/LineStream.h"
 
 #include <stdexcept>
-#include <system_error>
 
 #include "cli/client/LinkHeader.h"
+#include "cli/core/Cancellation.h"
 
 namespace duvran::cli {
 
@@ -41,7 +41,7 @@ bool LineStream::Read(const std::function<void(const std::string&)>& onLine, std
                 if (!cancel.stop_requested()) return false;
                 [[fallthrough]];
             case http::ReadStatus::Cancelled:
-                throw std::system_error(std::make_error_code(std::errc::operation_canceled));
+                throw OperationCancelled();
         }
     }
 }

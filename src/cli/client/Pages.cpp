@@ -1,9 +1,9 @@
 #include "cli/client/Pages.h"
 
-#include <system_error>
-
 #include "cli/client/LinkHeader.h"
 #include "cli/client/Url.h"
+#include "cli/core/Cancellation.h"
+#include "cli/core/Paging.h"
 #include "cli/output/JsonRows.h"
 #include "cli/output/Records.h"
 
@@ -22,6 +22,13 @@ std::optional<NextPageHint> Hint(const std::optional<std::string>& next, std::st
     if (auto after = LinkHeader::QueryValue(*next, "after"))
         return NextPageHint{std::move(leadIn), "--after", *after};
     return NextPageHint{std::move(leadIn), "--before", LinkHeader::QueryValue(*next, "before").value_or("")};
+}
+
+void Write(Shell& shell, const cmdline::ParseResult& parse, const std::optional<NextPageHint>& hint) {
+    if (!hint) return;
+    static constexpr std::string_view kPositions[] = {"--before", "--after"};
+    const Paging::Pair next[] = {{hint->Option, hint->Value}};
+    Paging::WriteNext(shell, parse, hint->LeadIn, next, kPositions);
 }
 
 bool IsNewer(const std::optional<std::string>& next) {
@@ -79,7 +86,7 @@ ApiResponse Pages::ReadAgainAfterWait(DuvranClient& client, std::string_view rou
     auto milliseconds =
         std::chrono::ceil<std::chrono::milliseconds>(std::max(*reply.RetryAfter, Ticks::zero()));
     wait.Delay(milliseconds.count(), cancel);
-    if (cancel.stop_requested()) throw std::system_error(std::make_error_code(std::errc::operation_canceled));
+    if (cancel.stop_requested()) throw OperationCancelled();
     return client.Get(route, cancel);
 }
 
@@ -123,6 +130,16 @@ std::optional<NextPageHint> Pages::HintOf(const std::optional<std::string>& next
 std::optional<NextPageHint> Pages::HintByKeyOf(const std::optional<std::string>& next,
                                                std::string_view noun) {
     return Hint(next, "To read more " + std::string(noun) + ", run:");
+}
+
+void Pages::WriteNext(Shell& shell, const cmdline::ParseResult& parse, const std::optional<std::string>& next,
+                      std::string_view noun) {
+    Write(shell, parse, HintOf(next, noun));
+}
+
+void Pages::WriteNextByKey(Shell& shell, const cmdline::ParseResult& parse,
+                           const std::optional<std::string>& next, std::string_view noun) {
+    Write(shell, parse, HintByKeyOf(next, noun));
 }
 
 }  // namespace duvran::cli

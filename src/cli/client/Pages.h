@@ -22,6 +22,7 @@
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Routes.h"
 #include "cli/core/CliError.h"
+#include "cli/core/Shell.h"
 #include "platform/cmdline/ParseResult.h"
 #include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
@@ -131,6 +132,12 @@ struct Pages {
     // The same for lists ordered by key, where older and newer don't apply.
     static std::optional<NextPageHint> HintByKeyOf(const std::optional<std::string>& next,
                                                    std::string_view noun);
+    // Suggests on standard output the typed command that reads the next page: its --before and
+    // --after with their values left out, the hint's option and value added. Nothing without a link.
+    static void WriteNext(Shell& shell, const cmdline::ParseResult& parse,
+                          const std::optional<std::string>& next, std::string_view noun);
+    static void WriteNextByKey(Shell& shell, const cmdline::ParseResult& parse,
+                               const std::optional<std::string>& next, std::string_view noun);
 };
 
 template <class T>

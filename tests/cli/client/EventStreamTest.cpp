@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <system_error>
 #include <thread>
 
 #include "cli/client/HubClientFixture.h"
+#include "cli/core/Cancellation.h"
 
 namespace duvran::cli {
 namespace {
@@ -126,8 +126,7 @@ TEST(EventStream, CancellingWhileItWaitsEndsTheRunNotTheConnection) {
         try {
             Follow(hub, bound, run.get_token());
             ADD_FAILURE() << "the stream was read on after the run was cancelled";
-        } catch (const std::system_error& cancelled) {
-            EXPECT_EQ(cancelled.code(), std::errc::operation_canceled);
+        } catch (const OperationCancelled&) {
         }
     }
 }

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <system_error>
 #include <thread>
 
 #include "cli/client/ApiFailure.h"
 #include "cli/client/HubClientFixture.h"
+#include "cli/core/Cancellation.h"
 
 namespace duvran::cli {
 namespace {
@@ -125,7 +125,7 @@ TEST(LineStream, CancellingWhileItWaitsEndsTheRun) {
         std::this_thread::sleep_for(200ms);
         run.request_stop();
     });
-    EXPECT_THROW(ReadAll(hub, run.get_token()), std::system_error);
+    EXPECT_THROW(ReadAll(hub, run.get_token()), OperationCancelled);
 }
 
 }  // namespace

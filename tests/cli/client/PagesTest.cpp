@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <system_error>
 #include <thread>
 
 #include "cli/client/HubClientFixture.h"
+#include "cli/core/Cancellation.h"
 #include "cli/client/LinkHeader.h"
 #include "contracts/api/FileRef.h"
 #include "platform/cmdline/Parser.h"
@@ -152,8 +152,7 @@ TEST(PagesReadAll, CancellingDuringTheThrottlingWaitEndsTheRead) {
     try {
         Pages::ReadAll(client, kEvents, animation::SteadyWaitClock::Instance(), run.get_token());
         FAIL() << "the read went on after the run was cancelled";
-    } catch (const std::system_error& cancelled) {
-        EXPECT_EQ(cancelled.code(), std::errc::operation_canceled);
+    } catch (const OperationCancelled&) {
     }
     EXPECT_EQ(hub.Requests().size(), 2u);
 }
