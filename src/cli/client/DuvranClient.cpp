@@ -25,9 +25,7 @@ constexpr std::string_view kEncodedPrefix = "UTF-8''";
 struct WholeReply {};
 struct HeadersOnly {};
 
-[[noreturn]] void ThrowCancelled() {
-    throw OperationCancelled();
-}
+[[noreturn]] void ThrowCancelled() { throw OperationCancelled(); }
 
 bool IsSuccess(int status) {
     return status >= 200 && status <= 299;
@@ -123,7 +121,7 @@ DuvranClient::DuvranClient(DuvranClientOptions options) : options_(std::move(opt
     correlationId_ = TraceContext::NewTraceId();
     traceParent_ = TraceContext::Of(correlationId_);
 
-    const EnvironmentSnapshot& environment = options_.environment;
+    const console::Variables& environment = options_.environment;
     http::ClientOptions transport;
     transport.proxies = http::ProxySettings::FromEnvironment([&environment](std::string_view name) {
         auto found = environment.find(name);

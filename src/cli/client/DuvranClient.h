@@ -2,14 +2,12 @@
 // identifying headers (the API key only to the run's own server), keeps the run's write position
 // and hands it back to later runs through "positions.yaml", resends once a request whose position
 // the hub doesn't know, and turns every failure into a failed ApiResponse. Only the run's own
-// cancellation leaves it as an exception: OperationCancelled.
+// cancellation leaves it, as OperationCancelled.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -22,14 +20,12 @@
 #include "cli/client/RequestHeaders.h"
 #include "contracts/api/ApiError.h"
 #include "contracts/json/DuvranJson.h"
+#include "platform/console/Environment.h"
 #include "platform/http/Client.h"
 #include "platform/json/Parser.h"
 #include "platform/time/Time.h"
 
 namespace duvran::cli {
-
-// The environment as the run saw it at start-up; proxies are read from it, never from the live one.
-using EnvironmentSnapshot = std::map<std::string, std::string, std::less<>>;
 
 struct DuvranClientOptions {
     std::string server;        // as resolved for the run; shown (without user information) in messages
@@ -37,8 +33,8 @@ struct DuvranClientOptions {
     std::string loginCommand;  // the fix of a refused key or an untrusted certificate
     // Where "positions.yaml" lives; without it positions are neither read nor written.
     std::optional<std::string> configurationDirectory;
-    EnvironmentSnapshot environment;
-    const IClock* clock = nullptr;  // the system clock when none; dates in Retry-After are read against it
+    console::Variables environment;  // the run's snapshot: proxies are read from it, never from the live one
+    const IClock* clock = nullptr;   // the system clock when none; dates in Retry-After are read against it
     std::shared_ptr<http::TlsCheck> tlsCheck;  // the pinned authority's check, or none
     std::chrono::milliseconds requestTimeout = std::chrono::minutes(10);
 };
