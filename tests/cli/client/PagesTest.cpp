@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "cli/client/HubClientFixture.h"
-#include "cli/core/Cancellation.h"
 #include "cli/client/LinkHeader.h"
+#include "cli/core/Cancellation.h"
 #include "contracts/api/FileRef.h"
 #include "platform/cmdline/Parser.h"
 
