@@ -38,6 +38,24 @@ std::vector<std::string_view> Pieces(std::string_view text) {
     return pieces;
 }
 
+// bash and zsh: a case over the typed path that sets the words to offer, between the lines that
+// declare it and the lines that offer them.
+std::string CaseScript(const std::vector<CompletionEntry>& entries, std::string_view head,
+                       std::string_view open, std::string_view close, std::string_view tail) {
+    std::string script(head);
+    script += "  case \"$typed\" in\n";
+    for (const auto& entry : entries) {
+        script += "    \"" + entry.Path + "\") ";
+        script += open;
+        script += entry.Words;
+        script += close;
+        script += " ;;\n";
+    }
+    script += "  esac\n";
+    script += tail;
+    return script;
+}
+
 }  // namespace
 
 std::optional<std::string> CompletionScript::Of(std::string_view shell, const cmdline::Command& root) {
@@ -77,40 +95,28 @@ std::vector<std::string_view> CompletionScript::Flags(const cmdline::Command& co
 }
 
 std::string CompletionScript::Bash(const std::vector<CompletionEntry>& entries) {
-    std::string script =
-        "_duvran_completions()\n"
-        "{\n"
-        "  local typed=\"${COMP_WORDS[*]:1:COMP_CWORD-1}\"\n"
-        "  local words=\"\"\n"
-        "  case \"$typed\" in\n";
-    for (const auto& entry : entries) {
-        script += "    \"" + entry.Path + "\") words=\"" + entry.Words + "\" ;;\n";
-    }
-    script +=
-        "  esac\n"
-        "  COMPREPLY=( $(compgen -W \"$words\" -- \"${COMP_WORDS[COMP_CWORD]}\") )\n"
-        "}\n"
-        "complete -F _duvran_completions duvran\n";
-    return script;
+    return CaseScript(entries,
+                      "_duvran_completions()\n"
+                      "{\n"
+                      "  local typed=\"${COMP_WORDS[*]:1:COMP_CWORD-1}\"\n"
+                      "  local words=\"\"\n",
+                      "words=\"", "\"",
+                      "  COMPREPLY=( $(compgen -W \"$words\" -- \"${COMP_WORDS[COMP_CWORD]}\") )\n"
+                      "}\n"
+                      "complete -F _duvran_completions duvran\n");
 }
 
 std::string CompletionScript::Zsh(const std::vector<CompletionEntry>& entries) {
-    std::string script =
-        "#compdef duvran\n"
-        "_duvran()\n"
-        "{\n"
-        "  local typed=\"${words[2,CURRENT-1]}\"\n"
-        "  local -a candidates\n"
-        "  case \"$typed\" in\n";
-    for (const auto& entry : entries) {
-        script += "    \"" + entry.Path + "\") candidates=(" + entry.Words + ") ;;\n";
-    }
-    script +=
-        "  esac\n"
-        "  compadd -- $candidates\n"
-        "}\n"
-        "_duvran \"$@\"\n";
-    return script;
+    return CaseScript(entries,
+                      "#compdef duvran\n"
+                      "_duvran()\n"
+                      "{\n"
+                      "  local typed=\"${words[2,CURRENT-1]}\"\n"
+                      "  local -a candidates\n",
+                      "candidates=(", ")",
+                      "  compadd -- $candidates\n"
+                      "}\n"
+                      "_duvran \"$@\"\n");
 }
 
 std::string CompletionScript::Fish(const std::vector<CompletionEntry>& entries) {
