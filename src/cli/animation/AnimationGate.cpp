@@ -12,16 +12,15 @@ constexpr std::string_view kBuildServiceMarkers[] = {
     "CI", "GITHUB_ACTIONS", "GITLAB_CI", "TF_BUILD", "BUILD_BUILDID", "JENKINS_URL", "TEAMCITY_VERSION",
 };
 
-const std::string* Find(const std::map<std::string, std::string>& variables, std::string_view name) {
-    auto found = variables.find(std::string(name));
+const std::string* Find(const console::Variables& variables, std::string_view name) {
+    auto found = variables.find(name);
     return found == variables.end() ? nullptr : &found->second;
 }
 
 }  // namespace
 
 bool AnimationGate::Allows(bool interactive, std::string_view outputFormat, bool namesOnly,
-                           const std::map<std::string, std::string>& variables, TerminalSize size,
-                           std::size_t rowsNeeded) {
+                           const console::Variables& variables, TerminalSize size, std::size_t rowsNeeded) {
     if (!interactive) return false;
     if (const auto* term = Find(variables, "TERM"); term && *term == "dumb") return false;
     for (auto marker : kBuildServiceMarkers) {

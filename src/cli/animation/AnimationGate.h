@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
 #include <string>
 #include <string_view>
 
 #include "cli/animation/AnimationTerminal.h"
+#include "platform/console/Environment.h"
 
 namespace duvran::cli::animation {
 
@@ -15,8 +15,7 @@ struct AnimationGate {
     // `interactive`: standard output and standard input are both terminals. `outputFormat`: the
     // --output text as given (empty when not given). `namesOnly`: -q.
     static bool Allows(bool interactive, std::string_view outputFormat, bool namesOnly,
-                       const std::map<std::string, std::string>& variables, TerminalSize size,
-                       std::size_t rowsNeeded);
+                       const console::Variables& variables, TerminalSize size, std::size_t rowsNeeded);
 };
 
 }  // namespace duvran::cli::animation

@@ -1,21 +1,17 @@
 // The console as the start-up animation needs it, as an interface so that the animation can play
-// against an in-memory terminal; the time it waits on; the cancellation that ends it.
+// against an in-memory terminal, and the time it waits on. Its waits end with the run's
+// OperationCancelled.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <stop_token>
 #include <string_view>
 
-namespace duvran::cli::animation {
+#include "cli/core/Cancellation.h"
 
-// Thrown when a wait ends because its stop token was requested (Ctrl+C, the run's cancellation).
-class OperationCancelled : public std::runtime_error {
-  public:
-    OperationCancelled() : std::runtime_error("The operation was cancelled.") {}
-};
+namespace duvran::cli::animation {
 
 struct TerminalSize {
     int Width = 0;

@@ -6,14 +6,14 @@ namespace duvran::cli::animation {
 
 namespace {
 
-std::string_view NonEmpty(const std::map<std::string, std::string>& variables, const std::string& name) {
+std::string_view NonEmpty(const console::Variables& variables, const std::string& name) {
     auto found = variables.find(name);
     return found == variables.end() ? std::string_view() : std::string_view(found->second);
 }
 
 }  // namespace
 
-int ColorDepths::FromVariables(const std::map<std::string, std::string>& variables) {
+int ColorDepths::FromVariables(const console::Variables& variables) {
     if (!NonEmpty(variables, "NO_COLOR").empty()) return None;
     auto colorTerm = NonEmpty(variables, "COLORTERM");
     if (!colorTerm.empty()) {

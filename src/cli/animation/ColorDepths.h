@@ -1,8 +1,9 @@
 // How many colours the terminal shows, read from the environment snapshot.
 #pragma once
 
-#include <map>
 #include <string>
+
+#include "platform/console/Environment.h"
 
 namespace duvran::cli::animation {
 
@@ -12,7 +13,7 @@ struct ColorDepths {
     static constexpr int Palette256 = 2;  // the 256-colour palette
     static constexpr int TrueColor = 3;   // 24-bit colour
 
-    static int FromVariables(const std::map<std::string, std::string>& variables);
+    static int FromVariables(const console::Variables& variables);
 };
 
 }  // namespace duvran::cli::animation

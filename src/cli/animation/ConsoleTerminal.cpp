@@ -1,20 +1,18 @@
 #include "cli/animation/ConsoleTerminal.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <mutex>
 #include <system_error>
-#include <thread>
+
+#include "cli/core/Cancellation.h"
+#include "platform/console/TerminalWidth.h"
 
 namespace duvran::cli::animation {
 
@@ -22,111 +20,16 @@ namespace {
 
 constexpr std::int64_t kSliceMilliseconds = 15;
 
-// The write end of the pipe the signal handler reports to; -1 while nothing listens.
-std::atomic<int> g_signalPipe{-1};
-
-extern "C" void ReportSignal(int signal) {
-    int saved = errno;
-    int fd = g_signalPipe.load();
-    if (fd >= 0) {
-        unsigned char byte = static_cast<unsigned char>(signal);
-        [[maybe_unused]] auto written = ::write(fd, &byte, 1);
-    }
-    errno = saved;
-}
-
-constexpr int kSignals[] = {SIGINT, SIGTERM};
-constexpr std::size_t kSignalCount = std::size(kSignals);
-constexpr unsigned char kStopWatching = 0;
-
-bool IsHandlerFunction(const struct sigaction& action) {
-    if (action.sa_flags & SA_SIGINFO) return action.sa_sigaction != nullptr;
-    return action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
-}
-
-// The self-pipe pattern: the handler only writes a byte, and a watcher thread runs the action,
-// which is then free to take locks and wake waits.
-class SignalRegistration final : public InterruptRegistration {
+// A listener on the run's watch, or on a watch of the terminal's own that lives as long as it.
+class WatchRegistration final : public InterruptRegistration {
   public:
-    static std::unique_ptr<SignalRegistration> Make(std::function<void()> action) {
-        std::unique_ptr<SignalRegistration> registration(new SignalRegistration(std::move(action)));
-        return registration->Install() ? std::move(registration) : nullptr;
-    }
-
-    ~SignalRegistration() override {
-        if (!installed_) {
-            ClosePipe();
-            return;
-        }
-        for (std::size_t i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &previous_[i], nullptr);
-        g_signalPipe.store(previousPipe_);
-        unsigned char stop = kStopWatching;
-        while (::write(pipe_[1], &stop, 1) < 0 && errno == EINTR) {
-        }
-        if (watcher_.joinable()) watcher_.join();
-        ClosePipe();
-        for (std::size_t i = 0; i < kSignalCount; ++i) {
-            if (!caught_[i].load()) continue;
-            bool termination = kSignals[i] == SIGTERM;
-            bool defaultAction = !(previous_[i].sa_flags & SA_SIGINFO) && previous_[i].sa_handler == SIG_DFL;
-            if (IsHandlerFunction(previous_[i]) || (termination && defaultAction)) std::raise(kSignals[i]);
-        }
-    }
+    WatchRegistration(std::unique_ptr<console::InterruptWatch> own,
+                      std::unique_ptr<console::InterruptWatch::Listening> listening)
+        : own_(std::move(own)), listening_(std::move(listening)) {}
 
   private:
-    explicit SignalRegistration(std::function<void()> action) : action_(std::move(action)) {}
-
-    bool Install() {
-        if (::pipe2(pipe_, O_CLOEXEC) != 0) return false;
-        // The handler must never block, whatever the pipe holds.
-        if (::fcntl(pipe_[1], F_SETFL, O_NONBLOCK) != 0) return false;
-        watcher_ = std::thread([this] { Watch(); });
-        previousPipe_ = g_signalPipe.exchange(pipe_[1]);
-        struct sigaction action {};
-        action.sa_handler = ReportSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        for (std::size_t i = 0; i < kSignalCount; ++i) {
-            if (sigaction(kSignals[i], &action, &previous_[i]) != 0) {
-                for (std::size_t j = 0; j < i; ++j) sigaction(kSignals[j], &previous_[j], nullptr);
-                g_signalPipe.store(previousPipe_);
-                unsigned char stop = kStopWatching;
-                [[maybe_unused]] auto written = ::write(pipe_[1], &stop, 1);
-                watcher_.join();
-                return false;
-            }
-        }
-        installed_ = true;
-        return true;
-    }
-
-    void Watch() {
-        for (;;) {
-            unsigned char byte = 0;
-            ssize_t got = ::read(pipe_[0], &byte, 1);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0 || byte == kStopWatching) return;
-            for (std::size_t i = 0; i < kSignalCount; ++i) {
-                if (kSignals[i] == byte) caught_[i].store(true);
-            }
-            action_();
-        }
-    }
-
-    void ClosePipe() {
-        for (int& fd : pipe_) {
-            if (fd >= 0) ::close(fd);
-            fd = -1;
-        }
-    }
-
-    std::function<void()> action_;
-    int pipe_[2] = {-1, -1};
-    int previousPipe_ = -1;
-    struct sigaction previous_[kSignalCount] {};
-    std::atomic<bool> caught_[kSignalCount]{};
-    bool installed_ = false;
-    std::thread watcher_;
+    std::unique_ptr<console::InterruptWatch> own_;
+    std::unique_ptr<console::InterruptWatch::Listening> listening_;  // dropped before the watch
 };
 
 }  // namespace
@@ -149,20 +52,20 @@ SteadyWaitClock& SteadyWaitClock::Instance() {
     return clock;
 }
 
-ConsoleTerminal::ConsoleTerminal()
-    : ConsoleTerminal(STDIN_FILENO, STDOUT_FILENO, SteadyWaitClock::Instance()) {}
+ConsoleTerminal::ConsoleTerminal(console::InterruptWatch* run)
+    : ConsoleTerminal(STDIN_FILENO, STDOUT_FILENO, SteadyWaitClock::Instance(), run) {}
 
-ConsoleTerminal::ConsoleTerminal(int inputFd, int outputFd, IWaitClock& clock)
-    : input_(inputFd), output_(outputFd), clock_(clock) {}
+ConsoleTerminal::ConsoleTerminal(int inputFd, int outputFd, IWaitClock& clock, console::InterruptWatch* run)
+    : input_(inputFd), output_(outputFd), clock_(clock), run_(run) {}
 
 ConsoleTerminal::~ConsoleTerminal() {
     Restore();
 }
 
 TerminalSize ConsoleTerminal::Size() const {
-    winsize window{};
-    if (::ioctl(output_, TIOCGWINSZ, &window) != 0 || window.ws_col == 0 || window.ws_row == 0) return {};
-    return {window.ws_col, window.ws_row};
+    auto size = console::WindowSizeOf(output_);
+    if (!size) return {};
+    return {size->Columns, size->Rows};
 }
 
 bool ConsoleTerminal::TryPrepare() {
@@ -216,7 +119,13 @@ bool ConsoleTerminal::Wait(int milliseconds, std::stop_token stop) {
 }
 
 std::unique_ptr<InterruptRegistration> ConsoleTerminal::OnInterrupt(std::function<void()> action) {
-    return SignalRegistration::Make(std::move(action));
+    auto listener = [action = std::move(action)](int) { action(); };
+    if (run_ != nullptr)
+        return std::make_unique<WatchRegistration>(nullptr, run_->Listen(std::move(listener)));
+    auto own = console::InterruptWatch::Install(console::InterruptWatch::CaughtSignals::HandOn);
+    if (!own) return nullptr;
+    auto listening = own->Listen(std::move(listener));
+    return std::make_unique<WatchRegistration>(std::move(own), std::move(listening));
 }
 
 bool ConsoleTerminal::ReadKey() {

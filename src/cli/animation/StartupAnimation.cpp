@@ -7,9 +7,10 @@
 
 namespace duvran::cli::animation {
 
-std::unique_ptr<StartupAnimation> StartupAnimation::TryStart(
-    IAnimationTerminal* terminal, bool interactive, const std::map<std::string, std::string>& variables,
-    bool noColor, std::string_view outputFormat, bool namesOnly, bool wakeUp) {
+std::unique_ptr<StartupAnimation> StartupAnimation::TryStart(IAnimationTerminal* terminal, bool interactive,
+                                                             const console::Variables& variables,
+                                                             bool noColor, std::string_view outputFormat,
+                                                             bool namesOnly, bool wakeUp) {
     if (!terminal) return nullptr;
     TerminalSize size = terminal->Size();
     auto scene = wakeUp ? Scenes::WakeUp(size.Width) : Scenes::Glance(size.Width);

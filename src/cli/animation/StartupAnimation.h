@@ -2,7 +2,6 @@
 // (TryStart), play it while the command's work runs (PlayWhile), and hand the terminal back.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <stop_token>
 #include <string>
@@ -11,6 +10,7 @@
 #include "cli/animation/AnimationTerminal.h"
 #include "cli/animation/BackgroundWork.h"
 #include "cli/animation/FrameRow.h"
+#include "platform/console/Environment.h"
 
 namespace duvran::cli::animation {
 
@@ -21,9 +21,9 @@ class StartupAnimation {
     // are terminals; `noColor`: --no-color was given; `outputFormat`: the --output text as given
     // (empty when not given); `namesOnly`: -q; `wakeUp`: the wake-up scene instead of the glance.
     static std::unique_ptr<StartupAnimation> TryStart(IAnimationTerminal* terminal, bool interactive,
-                                                      const std::map<std::string, std::string>& variables,
-                                                      bool noColor, std::string_view outputFormat,
-                                                      bool namesOnly, bool wakeUp);
+                                                      const console::Variables& variables, bool noColor,
+                                                      std::string_view outputFormat, bool namesOnly,
+                                                      bool wakeUp);
 
     // Plays the scene while the work runs, then waits for the work and throws its failure. Ctrl+C
     // or the run's token ends it with OperationCancelled and asks the work to stop. The terminal is

@@ -4,7 +4,7 @@
 
 namespace duvran::cli {
 
-void ActivityCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root) {
+void ActivityCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, Shell& /*shell*/) {
     root.Add(Verb::Named("activity", "List recent changes to projects, newest first."));
 }
 

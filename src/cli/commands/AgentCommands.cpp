@@ -4,7 +4,8 @@
 
 namespace duvran::cli {
 
-void AgentCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/) {
+void AgentCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/,
+                          Shell& /*shell*/) {
     root.Add(Verb::Named("agent", "Manage agents."));
 }
 

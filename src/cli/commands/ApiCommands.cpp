@@ -4,7 +4,8 @@
 
 namespace duvran::cli {
 
-void ApiCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/) {
+void ApiCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/,
+                        Shell& /*shell*/) {
     root.Add(Verb::Named("api", "Deploy, promote and roll back API versions."));
     root.Add(Verb::Named("subscription", "Manage API subscriptions."));
 }

@@ -4,7 +4,8 @@
 
 namespace duvran::cli {
 
-void CertificateCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/) {
+void CertificateCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/,
+                                Shell& /*shell*/) {
     root.Add(Verb::Named("certificates",
                          "Renew certificates, and manage DNS connections and certificate authorities."));
 }

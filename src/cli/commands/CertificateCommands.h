@@ -6,11 +6,12 @@
 
 namespace duvran::cli {
 
+class Shell;
 struct TreeOptions;
 
 struct CertificateCommands {
     // Adds certificates to the root; and the certificate kinds to get and describe.
-    static void AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups);
+    static void AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups, Shell& shell);
 };
 
 }  // namespace duvran::cli

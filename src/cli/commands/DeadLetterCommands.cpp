@@ -4,7 +4,7 @@
 
 namespace duvran::cli {
 
-void DeadLetterCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root) {
+void DeadLetterCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, Shell& /*shell*/) {
     root.Add(Verb::Named("deadletters", "Read, resend and discard the events integrations couldn't handle."));
 }
 

@@ -5,7 +5,7 @@
 namespace duvran::cli {
 
 void DiagnosticCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/,
-                               std::shared_ptr<cmdline::Command> platformSecret) {
+                               std::shared_ptr<cmdline::Command> platformSecret, Shell& /*shell*/) {
     root.Add(Verb::Named("audit", "Read the audit log."));
     auto platform =
         Verb::Named("platform",

@@ -4,7 +4,8 @@
 
 namespace duvran::cli {
 
-void EnvironmentCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/) {
+void EnvironmentCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/,
+                                Shell& /*shell*/) {
     root.Add(Verb::Named("env", "Create and change environments.", {"environment", "envs", "environments"}));
 }
 

@@ -4,7 +4,8 @@
 
 namespace duvran::cli {
 
-void EventCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/) {
+void EventCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/,
+                          Shell& /*shell*/) {
     root.Add(Verb::Named("channel", "Create and change event channels."));
     root.Add(Verb::Named("events", "List, show, resend and purge stored events."));
     root.Add(Verb::Named("entities", "Read and delete entities."));

@@ -6,11 +6,12 @@
 
 namespace duvran::cli {
 
+class Shell;
 struct TreeOptions;
 
 struct EventCommands {
     // Adds channel, events, entities and entitystore to the root; and the channel kinds to the generic verbs.
-    static void AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups);
+    static void AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups, Shell& shell);
 };
 
 }  // namespace duvran::cli

@@ -4,7 +4,8 @@
 
 namespace duvran::cli {
 
-void ForwardingCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/) {
+void ForwardingCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/,
+                               Shell& /*shell*/) {
     root.Add(Verb::Named(
         "forwarding",
         "Read and delete the telemetry forwarding document, and show what the forwarder runs. Set its "

@@ -6,11 +6,12 @@
 
 namespace duvran::cli {
 
+class Shell;
 struct TreeOptions;
 
 struct ForwardingCommands {
     // Adds forwarding to the root; and the forwarding document under get and delete.
-    static void AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups);
+    static void AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups, Shell& shell);
 };
 
 }  // namespace duvran::cli

@@ -4,7 +4,8 @@
 
 namespace duvran::cli {
 
-void GatewayCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/) {
+void GatewayCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/,
+                            Shell& /*shell*/) {
     root.Add(Verb::Named("gateway", "Create and change gateways."));
 }
 

@@ -1,5 +1,7 @@
 #include "cli/commands/Labels.h"
 
+#include "cli/output/JsonRows.h"
+
 namespace duvran::cli {
 
 void LabelMap::Set(std::string key, std::string value) {
@@ -27,6 +29,14 @@ LabelMap Labels::Read(const std::vector<std::string>& values) {
         }
     }
     return labels;
+}
+
+std::optional<LabelMap> Labels::Of(const json::Value& document) {
+    const json::Value* labels = JsonRows::Spec(document).AsObject().Find("labels");
+    if (labels == nullptr || !labels->IsObject()) return std::nullopt;
+    LabelMap map;
+    for (const auto& [key, value] : labels->AsObject()) map.Set(key, JsonRows::ValueText(value));
+    return map;
 }
 
 bool Labels::Matches(const std::optional<LabelMap>& labels, const LabelMap& wanted) {

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/json/Value.h"
+
 namespace duvran::cli {
 
 // Labels by key (ordinal, case-sensitive), in the order keys were first added.
@@ -29,10 +31,14 @@ class LabelMap {
 struct Labels {
     // Each value split at its first '='; a value without one is a key with the empty value.
     static LabelMap Read(const std::vector<std::string>& values);
+    // The labels of a hub document: its spec's "labels" when that is an object, each value as its
+    // cell text; none otherwise.
+    static std::optional<LabelMap> Of(const json::Value& document);
     // Whether the labels hold every wanted pair exactly; absent labels match only nothing wanted.
     static bool Matches(const std::optional<LabelMap>& labels, const LabelMap& wanted);
     // "k=v, k2=v2"; empty for absent labels.
     static std::string Text(const std::optional<LabelMap>& labels);
+    static std::string Text(const json::Value& document) { return Text(Of(document)); }
 };
 
 }  // namespace duvran::cli

@@ -4,7 +4,7 @@
 
 namespace duvran::cli {
 
-void LoginCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root) {
+void LoginCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, Shell& /*shell*/) {
     root.Add(Verb::Named("login", "Log in to a server and make it the current context."));
     root.Add(Verb::Named("logout", "Remove a context's stored key (the context is kept)."));
     root.Add(Verb::Named("context", "Manage the contexts on this machine."));

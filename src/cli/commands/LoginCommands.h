@@ -5,11 +5,12 @@
 
 namespace duvran::cli {
 
+class Shell;
 struct TreeOptions;
 
 struct LoginCommands {
     // Adds login, logout, context, whoami and completion to the root, in that order.
-    static void AddTo(TreeOptions& options, cmdline::Command& root);
+    static void AddTo(TreeOptions& options, cmdline::Command& root, Shell& shell);
 };
 
 }  // namespace duvran::cli

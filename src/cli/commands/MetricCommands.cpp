@@ -5,7 +5,7 @@
 
 namespace duvran::cli {
 
-void MetricCommands::AddTo(TreeOptions& options, cmdline::Command& root) {
+void MetricCommands::AddTo(TreeOptions& options, cmdline::Command& root, Shell& /*shell*/) {
     auto metrics = Verb::Named(
         "metrics",
         "Show the metrics of an integration, an API or an environment, or chart one metric over a "

@@ -4,7 +4,8 @@
 
 namespace duvran::cli {
 
-void NoticeCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/) {
+void NoticeCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/,
+                           Shell& /*shell*/) {
     root.Add(
         Verb::Named("notice", "Set, read and delete the notice at the top of every page of the admin UI."));
 }

@@ -6,7 +6,7 @@
 
 namespace duvran::cli {
 
-void PlatformAuthorityCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root) {
+void PlatformAuthorityCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, Shell& /*shell*/) {
     cmdline::Command* platform = nullptr;
     for (const auto& command : root.Subcommands()) {
         if (command->Name() != "platform") continue;

@@ -5,12 +5,13 @@
 
 namespace duvran::cli {
 
+class Shell;
 struct TreeOptions;
 
 struct PlatformAuthorityCommands {
     // Adds authority under the root's platform command, which must exist exactly once (std::logic_error
     // otherwise).
-    static void AddTo(TreeOptions& options, cmdline::Command& root);
+    static void AddTo(TreeOptions& options, cmdline::Command& root, Shell& shell);
 };
 
 }  // namespace duvran::cli

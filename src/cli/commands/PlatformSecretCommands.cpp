@@ -4,7 +4,7 @@
 
 namespace duvran::cli {
 
-std::shared_ptr<cmdline::Command> PlatformSecretCommands::Group(TreeOptions& /*options*/) {
+std::shared_ptr<cmdline::Command> PlatformSecretCommands::Group(TreeOptions& /*options*/, Shell& /*shell*/) {
     return Verb::Named("secret", "Set, list and delete platform secrets (values are never printed).");
 }
 

@@ -7,11 +7,12 @@
 
 namespace duvran::cli {
 
+class Shell;
 struct TreeOptions;
 
 struct PlatformSecretCommands {
     // The secret group of platform secrets, not yet placed.
-    static std::shared_ptr<cmdline::Command> Group(TreeOptions& options);
+    static std::shared_ptr<cmdline::Command> Group(TreeOptions& options, Shell& shell);
 };
 
 }  // namespace duvran::cli

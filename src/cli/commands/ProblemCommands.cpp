@@ -4,7 +4,7 @@
 
 namespace duvran::cli {
 
-void ProblemCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root) {
+void ProblemCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, Shell& /*shell*/) {
     root.Add(Verb::Named("problems", "List problems."));
 }
 

@@ -4,7 +4,8 @@
 
 namespace duvran::cli {
 
-void ProjectCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/) {
+void ProjectCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/,
+                            Shell& /*shell*/) {
     root.Add(Verb::Named("project", "Create and change projects."));
     root.Add(Verb::Named("member", "Add and remove project members."));
     root.Add(Verb::Named("role", "Create and change roles."));

@@ -6,11 +6,12 @@
 
 namespace duvran::cli {
 
+class Shell;
 struct TreeOptions;
 
 struct ProjectCommands {
     // Adds project, then the member and role groups, to the root; and the project kinds to the generic verbs.
-    static void AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups);
+    static void AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups, Shell& shell);
 };
 
 }  // namespace duvran::cli

@@ -4,7 +4,8 @@
 
 namespace duvran::cli {
 
-void ReaderCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/) {
+void ReaderCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/,
+                           Shell& /*shell*/) {
     root.Add(Verb::Named("reader", "Move where a deployed integration reads its events from."));
 }
 

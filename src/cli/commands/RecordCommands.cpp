@@ -4,7 +4,7 @@
 
 namespace duvran::cli {
 
-void RecordCommands::AddTo(TreeOptions& /*options*/, const Groups& groups) {
+void RecordCommands::AddTo(TreeOptions& /*options*/, const Groups& groups, Shell& /*shell*/) {
     groups.Get->Add(Verb::Named("record", "Print a record's kind and address from its ID."));
 }
 

@@ -6,11 +6,12 @@
 
 namespace duvran::cli {
 
+class Shell;
 struct TreeOptions;
 
 struct RecordCommands {
     // Adds record under get; it does not touch the root.
-    static void AddTo(TreeOptions& options, const Groups& groups);
+    static void AddTo(TreeOptions& options, const Groups& groups, Shell& shell);
 };
 
 }  // namespace duvran::cli

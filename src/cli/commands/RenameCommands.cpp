@@ -4,7 +4,7 @@
 
 namespace duvran::cli {
 
-void RenameCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root) {
+void RenameCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, Shell& /*shell*/) {
     root.Add(Verb::Named("rename", "Rename a record."));
 }
 

@@ -5,11 +5,12 @@
 
 namespace duvran::cli {
 
+class Shell;
 struct TreeOptions;
 
 struct RenameCommands {
     // Adds rename to the root.
-    static void AddTo(TreeOptions& options, cmdline::Command& root);
+    static void AddTo(TreeOptions& options, cmdline::Command& root, Shell& shell);
 };
 
 }  // namespace duvran::cli

@@ -4,7 +4,7 @@
 
 namespace duvran::cli {
 
-void SearchCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root) {
+void SearchCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, Shell& /*shell*/) {
     root.Add(Verb::Named("search", "Find projects, integrations, APIs and other things by name."));
 }
 

@@ -6,11 +6,12 @@
 
 namespace duvran::cli {
 
+class Shell;
 struct TreeOptions;
 
 struct SecretCommands {
     // Adds variable and secret to the root; and their kinds to the generic verbs.
-    static void AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups);
+    static void AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups, Shell& shell);
 };
 
 }  // namespace duvran::cli

@@ -4,7 +4,8 @@
 
 namespace duvran::cli {
 
-void UserCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/) {
+void UserCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/,
+                         Shell& /*shell*/) {
     root.Add(Verb::Named("user", "Create and change users."));
     root.Add(Verb::Named("apikey", "Create and revoke API keys."));
     root.Add(Verb::Named("provider", "Create and change identity providers."));

@@ -4,7 +4,7 @@
 
 namespace duvran::cli {
 
-std::shared_ptr<cmdline::Command> VersionCommands::Version(TreeOptions& /*options*/) {
+std::shared_ptr<cmdline::Command> VersionCommands::Version(TreeOptions& /*options*/, Shell& /*shell*/) {
     return Verb::Named("version", "Print the CLI and server versions.");
 }
 

@@ -49,7 +49,7 @@ std::shared_ptr<cmdline::OptionBase> HelpOption(CommonOptions& common) {
 
 }  // namespace
 
-BuiltTree CommandTree::Build() {
+BuiltTree CommandTree::Build(Shell& shell) {
     auto options = std::make_shared<TreeOptions>();
     auto root = Verb::Named("duvran", "The command line of the Duvran integration platform.");
 
@@ -60,33 +60,33 @@ BuiltTree CommandTree::Build() {
     root->Add(std::move(version));
 
     const auto groups = Groups::Build();
-    auto versionCommand = VersionCommands::Version(*options);
+    auto versionCommand = VersionCommands::Version(*options, shell);
 
-    LoginCommands::AddTo(*options, *root);
-    ProjectCommands::AddTo(*options, *root, groups);
-    EnvironmentCommands::AddTo(*options, *root, groups);
-    DeliveryCommands::AddTo(*options, *root, groups, *versionCommand);
-    DeploymentCommands::AddTo(*options, *root, groups);
-    SecretCommands::AddTo(*options, *root, groups);
-    EventCommands::AddTo(*options, *root, groups);
-    DeadLetterCommands::AddTo(*options, *root);
-    ReaderCommands::AddTo(*options, *root, groups);
-    ApiCommands::AddTo(*options, *root, groups);
-    GatewayCommands::AddTo(*options, *root, groups);
-    CertificateCommands::AddTo(*options, *root, groups);
-    AgentCommands::AddTo(*options, *root, groups);
-    UserCommands::AddTo(*options, *root, groups);
-    DiagnosticCommands::AddTo(*options, *root, groups, PlatformSecretCommands::Group(*options));
-    ForwardingCommands::AddTo(*options, *root, groups);
-    NoticeCommands::AddTo(*options, *root, groups);
-    PlatformAuthorityCommands::AddTo(*options, *root);
-    ProblemCommands::AddTo(*options, *root);
-    MetricCommands::AddTo(*options, *root);
-    TraceCommands::AddTo(*options, *root);
-    ActivityCommands::AddTo(*options, *root);
-    SearchCommands::AddTo(*options, *root);
-    RenameCommands::AddTo(*options, *root);
-    RecordCommands::AddTo(*options, groups);
+    LoginCommands::AddTo(*options, *root, shell);
+    ProjectCommands::AddTo(*options, *root, groups, shell);
+    EnvironmentCommands::AddTo(*options, *root, groups, shell);
+    DeliveryCommands::AddTo(*options, *root, groups, *versionCommand, shell);
+    DeploymentCommands::AddTo(*options, *root, groups, shell);
+    SecretCommands::AddTo(*options, *root, groups, shell);
+    EventCommands::AddTo(*options, *root, groups, shell);
+    DeadLetterCommands::AddTo(*options, *root, shell);
+    ReaderCommands::AddTo(*options, *root, groups, shell);
+    ApiCommands::AddTo(*options, *root, groups, shell);
+    GatewayCommands::AddTo(*options, *root, groups, shell);
+    CertificateCommands::AddTo(*options, *root, groups, shell);
+    AgentCommands::AddTo(*options, *root, groups, shell);
+    UserCommands::AddTo(*options, *root, groups, shell);
+    DiagnosticCommands::AddTo(*options, *root, groups, PlatformSecretCommands::Group(*options, shell), shell);
+    ForwardingCommands::AddTo(*options, *root, groups, shell);
+    NoticeCommands::AddTo(*options, *root, groups, shell);
+    PlatformAuthorityCommands::AddTo(*options, *root, shell);
+    ProblemCommands::AddTo(*options, *root, shell);
+    MetricCommands::AddTo(*options, *root, shell);
+    TraceCommands::AddTo(*options, *root, shell);
+    ActivityCommands::AddTo(*options, *root, shell);
+    SearchCommands::AddTo(*options, *root, shell);
+    RenameCommands::AddTo(*options, *root, shell);
+    RecordCommands::AddTo(*options, groups, shell);
 
     root->Add(std::move(versionCommand));
     Groups::AddTo(groups, *root);

@@ -9,6 +9,8 @@
 
 namespace duvran::cli {
 
+class Shell;
+
 // The root and the options its commands share; the options' validators and the help read the
 // options, so keep both for as long as the root is parsed against.
 struct BuiltTree {
@@ -20,7 +22,8 @@ struct CommandTree {
     static constexpr std::string_view kRootDescription =
         "The command line of the Duvran integration platform.";
 
-    static BuiltTree Build();
+    // Every group receives the shell, for the actions it builds.
+    static BuiltTree Build(Shell& shell);
 };
 
 }  // namespace duvran::cli

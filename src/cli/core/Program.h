@@ -1,4 +1,5 @@
-// The process entry: turns argv into one run and returns its exit code.
+// The process entry: turns argv into one run and returns its exit code. No failure of any kind
+// leaves it as an exception.
 #pragma once
 
 namespace duvran::cli {

@@ -49,15 +49,11 @@ std::span<const RootHelp::Heading> RootHelp::Headings() {
 int RootHelp::Invoke(const cmdline::ParseResult& parse, const cmdline::InvocationSettings& settings) const {
     const auto& command = parse.Innermost().GetCommand();
     if (&command == &parse.RootCommand()) {
-        if (settings.Out != nullptr) Write(command, *settings.Out, settings.Width);
+        if (settings.Out != nullptr) settings.Out->Write(Text(command, settings.Width));
         return 0;
     }
     common_->DescribeFlagsOf(command);
     return standard_.Invoke(parse, settings);
-}
-
-void RootHelp::Write(const cmdline::Command& root, std::ostream& out, int width) {
-    out << Text(root, width);
 }
 
 std::string RootHelp::Text(const cmdline::Command& root, int width) {

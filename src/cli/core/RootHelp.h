@@ -3,7 +3,6 @@
 #pragma once
 
 #include <array>
-#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,7 +33,6 @@ class RootHelp final : public cmdline::Action {
     int Invoke(const cmdline::ParseResult& parse, const cmdline::InvocationSettings& settings) const override;
 
     // Throws std::logic_error when a heading names a command the root lacks (a fault of the tree).
-    static void Write(const cmdline::Command& root, std::ostream& out, int width);
     static std::string Text(const cmdline::Command& root, int width);
     static cmdline::HelpRow CommandRow(const cmdline::Command& root, std::string_view name);
 

@@ -6,7 +6,7 @@
 namespace duvran::cli {
 
 void DeliveryCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups,
-                             cmdline::Command& /*version*/) {
+                             cmdline::Command& /*version*/, Shell& /*shell*/) {
     root.Add(Verb::Named("init", "Scaffold an integration directory or a generated document."));
     root.Add(Verb::Named("validate", "Run the checks an apply runs, without sending anything."));
     root.Add(Verb::Named("apply", "Publish documents and integration directories."));

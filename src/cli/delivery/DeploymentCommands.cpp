@@ -4,7 +4,8 @@
 
 namespace duvran::cli {
 
-void DeploymentCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/) {
+void DeploymentCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/,
+                               Shell& /*shell*/) {
     root.Add(Verb::Named("deploy", "Deploy a version of one or more integrations to an environment."));
     root.Add(Verb::Named("promote", "Promote a deployment's version from one environment to another."));
     root.Add(Verb::Named("rollback", "Roll a deployment back to its previous version."));

@@ -1,7 +1,5 @@
 #include "cli/output/HiddenInput.h"
 
-#include <system_error>
-
 #include "platform/text/Utf8.h"
 
 namespace duvran::cli {
@@ -26,7 +24,7 @@ std::optional<std::string> HiddenInput::ReadKeys(const std::function<console::Ke
     for (;;) {
         console::KeyRead read = readKey();
         if (read.Status == console::KeyStatus::Cancelled) {
-            throw std::system_error(std::make_error_code(std::errc::operation_canceled), "reading keys");
+            throw OperationCancelled();
         }
         if (read.Status == console::KeyStatus::Ended) return std::nullopt;
         const console::Key& key = read.Pressed;
@@ -43,6 +41,11 @@ std::optional<std::string> HiddenInput::ReadKeys(const std::function<console::Ke
                 break;
         }
     }
+}
+
+std::optional<std::string> HiddenInput::ReadAsTyped(Shell& shell, std::string_view prompt) {
+    return ReadAsTyped(Streams{shell.Out, shell.Error, shell.In, shell.OutputIsTerminal, shell.Keys}, prompt,
+                       shell.Stop());
 }
 
 std::optional<std::string> HiddenInput::ReadAsTyped(const Streams& streams, std::string_view prompt,

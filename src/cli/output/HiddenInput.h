@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/core/Shell.h"
 #include "platform/console/ConsoleStreams.h"
 #include "platform/console/KeyReader.h"
 
@@ -27,10 +28,11 @@ struct HiddenInput {
     // With keys: the prompt (on standard output when it is a terminal, else on standard error),
     // the keys up to Enter, then one line end on the same writer. Without keys: one line of standard
     // input and no prompt. None at the end of the input. A cancellation of the run ends the reading
-    // with std::system_error(std::errc::operation_canceled), after the terminal mode is restored and
-    // the line ended.
+    // with OperationCancelled, after the terminal mode is restored and the line ended.
     static std::optional<std::string> ReadAsTyped(const Streams& streams, std::string_view prompt,
                                                   std::stop_token stop = {});
+    // The same on the shell's streams and keys, within the run's cancellation.
+    static std::optional<std::string> ReadAsTyped(Shell& shell, std::string_view prompt);
 
     // Keys until Enter: Backspace removes the last character, a key whose character is not a
     // control character is kept, every other key is ignored. None when the keys end first.

@@ -70,15 +70,18 @@ const json::Value& JsonRows::Spec(const json::Value* node) {
 
 std::string JsonRows::Text(const json::Value* node, std::string_view name) {
     const json::Value* member = Member(node, name);
-    if (!member) return {};
-    switch (member->GetKind()) {
+    return member ? ValueText(*member) : std::string();
+}
+
+std::string JsonRows::ValueText(const json::Value& value) {
+    switch (value.GetKind()) {
         case json::Value::Kind::String:
-            return member->AsString();
+            return value.AsString();
         case json::Value::Kind::Bool:
-            return member->AsBool() ? "yes" : "no";
+            return value.AsBool() ? "yes" : "no";
         case json::Value::Kind::Number:
-            if (auto whole = WholeNumber(*member)) return std::to_string(*whole);
-            return member->AsNumberText();
+            if (auto whole = WholeNumber(value)) return std::to_string(*whole);
+            return value.AsNumberText();
         default:
             return {};
     }

@@ -27,6 +27,8 @@ struct JsonRows {
     // The cell text of a member: a string's text, "yes"/"no", a whole 64-bit number's digits, any
     // other number's text as received; the empty text for none, null, objects and arrays.
     static std::string Text(const json::Value* node, std::string_view name);
+    // The same for a value that is at hand.
+    static std::string ValueText(const json::Value& value);
     // The member's text when it is a string.
     static std::optional<std::string> OptionalText(const json::Value* node, std::string_view name);
     // The member's value when it is a number that is a whole 64-bit integer.

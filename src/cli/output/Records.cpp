@@ -1,7 +1,6 @@
 #include "cli/output/Records.h"
 
-#include <stdexcept>
-
+#include "cli/core/YamlText.h"
 #include "platform/json/Parser.h"
 #include "platform/json/Writer.h"
 
@@ -12,13 +11,6 @@ namespace {
 constexpr json::WriterOptions kIndented{.escaping = json::Escaping::Minimal, .indented = true};
 constexpr json::WriterOptions kCompact{.escaping = json::Escaping::Minimal, .indented = false};
 
-// The YAML form of a record: the place where the YAML writer plugs in. Until it does, asking for
-// YAML is a programming error rather than JSON printed under a YAML name.
-std::string ComposeYaml(const json::Value& value) {
-    (void)value;
-    throw std::logic_error("YAML records are written by the YAML writer, which is not built in yet");
-}
-
 }  // namespace
 
 std::string Records::Indent(std::string_view json) {
@@ -28,7 +20,7 @@ std::string Records::Indent(std::string_view json) {
 }
 
 std::string Records::Compose(std::string_view json, OutputFormat format) {
-    if (format == OutputFormat::Yaml) return ComposeYaml(json::Parse(json));
+    if (format == OutputFormat::Yaml) return YamlText::Write(json::Parse(json));
     return Indent(json);
 }
 

@@ -23,7 +23,7 @@ std::string UsageOf(const ArgumentBase& argument) {
 }  // namespace
 
 int HelpAction::Invoke(const ParseResult& parse, const InvocationSettings& settings) const {
-    if (settings.Out != nullptr) *settings.Out << Text(PathOf(parse), settings.Width);
+    if (settings.Out != nullptr) settings.Out->Write(Text(PathOf(parse), settings.Width));
     return 0;
 }
 

@@ -2,7 +2,6 @@
 // the recursive ones of the commands above it, help last) and subcommands.
 #pragma once
 
-#include <ostream>
 #include <string>
 #include <vector>
 

@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "platform/cmdline/SymbolResults.h"
+#include "platform/console/ConsoleStreams.h"
 #include "platform/console/TerminalWidth.h"
 
 namespace duvran::cmdline {
@@ -39,8 +39,8 @@ inline constexpr ArgumentArity kOneOrMore{1, kMaxValues};
 
 // What an action is given besides the parse: where to write and how wide the output is.
 struct InvocationSettings {
-    std::ostream* Out = nullptr;
-    std::ostream* Error = nullptr;
+    console::TextWriter* Out = nullptr;
+    console::TextWriter* Error = nullptr;
     int Width = console::kUnlimitedWidth;
 };
 

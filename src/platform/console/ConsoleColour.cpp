@@ -1,10 +1,8 @@
 #include "platform/console/ConsoleColour.h"
 
-#include "platform/console/TerminalDetect.h"
-
 namespace duvran::console {
 
-bool TerminalColor::Allowed(const std::map<std::string, std::string, std::less<>>& variables) {
+bool TerminalColor::Allowed(const Variables& variables) {
     if (auto noColor = variables.find("NO_COLOR"); noColor != variables.end() && !noColor->second.empty()) {
         return false;
     }
@@ -19,12 +17,12 @@ std::string TerminalColor::Paint(std::string_view code, std::string_view text) {
     return painted;
 }
 
-ColourChoice ChooseColours(const std::map<std::string, std::string, std::less<>>& variables,
+ColourChoice ChooseColours(const Variables& variables, bool outputIsTerminal, bool errorIsTerminal,
                            ConsoleColors& keeper) {
     ColourChoice choice;
     if (!TerminalColor::Allowed(variables)) return choice;
-    choice.Out = IsTerminal(StandardStream::Output) && keeper.Accepts(false);
-    choice.Error = IsTerminal(StandardStream::Error) && keeper.Accepts(true);
+    choice.Out = outputIsTerminal && keeper.Accepts(false);
+    choice.Error = errorIsTerminal && keeper.Accepts(true);
     return choice;
 }
 

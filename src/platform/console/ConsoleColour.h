@@ -1,17 +1,17 @@
 // When colour may be written, and how a text is painted with an SGR code.
 #pragma once
 
-#include <functional>
-#include <map>
 #include <string>
 #include <string_view>
+
+#include "platform/console/Environment.h"
 
 namespace duvran::console {
 
 struct TerminalColor {
     // The environment's permission: no colour when NO_COLOR holds a non-empty value or TERM is
     // exactly "dumb". Names and values are compared exactly.
-    static bool Allowed(const std::map<std::string, std::string, std::less<>>& variables);
+    static bool Allowed(const Variables& variables);
     // ESC "[" code "m" text ESC "[0m".
     static std::string Paint(std::string_view code, std::string_view text);
 };
@@ -38,7 +38,7 @@ struct ColourChoice {
 // The colour decision of the process: colour on a standard stream when the environment allows it,
 // the stream is a terminal and the console accepts escape sequences on it. Standard output is
 // tried first; a redirected stream is never asked. `--no-color` is applied later, by the run.
-ColourChoice ChooseColours(const std::map<std::string, std::string, std::less<>>& variables,
+ColourChoice ChooseColours(const Variables& variables, bool outputIsTerminal, bool errorIsTerminal,
                            ConsoleColors& keeper);
 
 }  // namespace duvran::console

@@ -1,15 +1,14 @@
 #include "platform/console/TerminalWidth.h"
 
 #include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace duvran::console {
 
-int StandardOutputWidth::Width() const {
-    if (::isatty(STDOUT_FILENO) != 1) return kUnlimitedWidth;
+std::optional<WindowSize> WindowSizeOf(int fd) {
     winsize size{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return kUnlimitedWidth;
-    return size.ws_col;
+    if (fd < 0 || ::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
+        return std::nullopt;
+    return WindowSize{size.ws_col, size.ws_row};
 }
 
 }  // namespace duvran::console

@@ -74,6 +74,41 @@ void PushComponents(std::vector<std::string>& stack, std::string_view rest) {
 }
 }  // namespace
 
+InputFile::InputFile(const std::string& path) : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd_ < 0) Throw(path, errno);
+    struct stat st {};
+    int error = ::fstat(fd_, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    if (error != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        Throw(path, error);
+    }
+}
+
+InputFile::~InputFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+InputFile::InputFile(InputFile&& other) noexcept : path_(std::move(other.path_)), fd_(other.fd_) { other.fd_ = -1; }
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        path_ = std::move(other.path_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+std::size_t InputFile::Read(char* into, std::size_t size) {
+    while (true) {
+        ssize_t n = ::read(fd_, into, size);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) Throw(path_, errno);
+    }
+}
+
 std::string ReadAllBytes(const std::string& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) Throw(path, errno);
@@ -146,8 +181,8 @@ std::vector<DirectoryEntry> Entries(const std::string& directory) {
     DIR* dir = ::opendir(directory.c_str());
     if (!dir) Throw(directory, errno);
     std::vector<DirectoryEntry> entries;
-    errno = 0;
-    while (dirent* d = ::readdir(dir)) {
+    // The stat calls below set errno too: clear it before each read, so that only a failed read counts.
+    for (errno = 0; dirent* d = ::readdir(dir); errno = 0) {
         std::string_view name = d->d_name;
         if (name == "." || name == "..") continue;
         DirectoryEntry e;

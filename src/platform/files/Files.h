@@ -41,6 +41,26 @@ std::string ReadAllBytes(const std::string& path);
 // that encoding into UTF-8 and the mark dropped; anything else is returned as it is.
 std::string DecodeText(std::string bytes);
 
+// A file opened for reading and read in pieces (the whole of a large file need not be held).
+// Move-only; the descriptor is closed with it. Throws FileError.
+class InputFile {
+public:
+    explicit InputFile(const std::string& path);
+    ~InputFile();
+    InputFile(InputFile&& other) noexcept;
+    InputFile& operator=(InputFile&& other) noexcept;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Up to `size` bytes into `into`; 0 at the end of the file.
+    std::size_t Read(char* into, std::size_t size);
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
 // Every file and folder directly in the folder, ordered by name in ordinal order. Throws FileError.
 std::vector<DirectoryEntry> Entries(const std::string& directory);
 

@@ -104,7 +104,7 @@ bool BrowserOpener::Run(const std::vector<std::string>& words, std::string_view 
     return false;
 }
 
-bool BrowserOpener::Open(const std::map<std::string, std::string>& variables, std::string_view address,
+bool BrowserOpener::Open(const console::Variables& variables, std::string_view address,
                          const std::stop_token& stop) {
     if (!Openable(address)) return false;
     auto browser = variables.find("DUVRAN_BROWSER");

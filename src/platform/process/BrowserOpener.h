@@ -5,17 +5,18 @@
 
 #include <chrono>
 #include <functional>
-#include <map>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/console/Environment.h"
+
 namespace duvran::process {
 
 struct BrowserOpener {
     // Whether a browser is started for the address; `variables` is the environment snapshot.
-    static bool Open(const std::map<std::string, std::string>& variables, std::string_view address,
+    static bool Open(const console::Variables& variables, std::string_view address,
                      const std::stop_token& stop = {});
 
     // An absolute http or https address (scheme in any case, a host) with no white space, no

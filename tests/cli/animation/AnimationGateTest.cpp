@@ -6,7 +6,7 @@
 namespace duvran::cli::animation {
 namespace {
 
-using Variables = std::map<std::string, std::string>;
+using Variables = console::Variables;
 
 TEST(AnimationGate, PlaysOnlyForAPersonAtAWideEnoughTerminal) {
     struct Case {

@@ -8,7 +8,7 @@
 namespace duvran::cli::animation {
 namespace {
 
-using Variables = std::map<std::string, std::string>;
+using Variables = console::Variables;
 
 // An in-memory terminal that records what the animation does to it.
 class FakeTerminal final : public IAnimationTerminal {

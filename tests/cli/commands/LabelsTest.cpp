@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/commands/Groups.h"
+#include "platform/json/Parser.h"
 
 namespace duvran::cli {
 namespace {
@@ -40,6 +41,36 @@ TEST(Labels, Matches) {
 TEST(Labels, Text) {
     EXPECT_EQ(Labels::Text(Labels::Read({"team=a", "tier"})), "team=a, tier=");
     EXPECT_EQ(Labels::Text(std::nullopt), "");
+}
+
+TEST(Labels, OfADocument) {
+    struct Case {
+        const char* name;
+        const char* document;
+        std::optional<std::vector<std::pair<std::string, std::string>>> labels;
+        std::string text;
+    } cases[] = {
+        {"every label as its cell text", R"({"spec":{"labels":{"team":"a","on":true,"off":false,"n":5,"f":1.50}}})",
+         std::vector<std::pair<std::string, std::string>>{{"team", "a"}, {"on", "yes"}, {"off", "no"}, {"n", "5"}, {"f", "1.50"}},
+         "team=a, on=yes, off=no, n=5, f=1.50"},
+        {"no spec", R"({"kind":"project"})", std::nullopt, ""},
+        {"a spec that is no object", R"({"spec":"x"})", std::nullopt, ""},
+        {"labels that are an array", R"({"spec":{"labels":["a=b"]}})", std::nullopt, ""},
+        {"labels that are a text", R"({"spec":{"labels":"a=b"}})", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = json::Parse(c.document);
+        const auto labels = Labels::Of(document);
+        ASSERT_EQ(labels.has_value(), c.labels.has_value());
+        if (labels) {
+            EXPECT_EQ(labels->Entries(), *c.labels);
+        }
+        EXPECT_EQ(Labels::Text(document), c.text);
+    }
+    const auto on = json::Parse(R"({"spec":{"labels":{"on":true}}})");
+    EXPECT_TRUE(Labels::Matches(Labels::Of(on), Labels::Read({"on=yes"})));
+    EXPECT_FALSE(Labels::Matches(Labels::Of(on), Labels::Read({"on=true"})));
 }
 
 TEST(Groups, FourVerbsAddedLastInOrder) {

@@ -1,4 +1,5 @@
 #include "cli/core/CommandTree.h"
+#include "support/TestShell.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,8 @@ const cmdline::Command& Child(const cmdline::Command& parent, std::string_view n
 }
 
 TEST(CommandTree, RootCommandsInTheOrderTheGroupsAddThem) {
-    const auto tree = CommandTree::Build();
+    testing::TestShell shell;
+    const auto tree = CommandTree::Build(shell.Shell());
     EXPECT_EQ(
         NamesOf(tree.Root->Subcommands()),
         (std::vector<std::string>{
@@ -36,7 +38,8 @@ TEST(CommandTree, RootCommandsInTheOrderTheGroupsAddThem) {
 }
 
 TEST(CommandTree, RootOptionsHelpFirstThenTheRecursiveOnesThenVersion) {
-    const auto tree = CommandTree::Build();
+    testing::TestShell shell;
+    const auto tree = CommandTree::Build(shell.Shell());
     std::vector<std::string> names;
     std::vector<std::string> recursive;
     for (const auto& option : tree.Root->Options()) {
@@ -50,7 +53,8 @@ TEST(CommandTree, RootOptionsHelpFirstThenTheRecursiveOnesThenVersion) {
 }
 
 TEST(CommandTree, GroupsHangWhereTheirNeighboursExpect) {
-    const auto tree = CommandTree::Build();
+    testing::TestShell shell;
+    const auto tree = CommandTree::Build(shell.Shell());
     EXPECT_EQ(NamesOf(Child(*tree.Root, "platform").Subcommands()),
               (std::vector<std::string>{"secret", "authority"}));
     EXPECT_EQ(NamesOf(Child(*tree.Root, "get").Subcommands()),
@@ -65,8 +69,9 @@ TEST(CommandTree, GroupsHangWhereTheirNeighboursExpect) {
 }
 
 TEST(CommandTree, EachBuildIsItsOwn) {
-    const auto first = CommandTree::Build();
-    const auto second = CommandTree::Build();
+    testing::TestShell shell;
+    const auto first = CommandTree::Build(shell.Shell());
+    const auto second = CommandTree::Build(shell.Shell());
     EXPECT_NE(first.Root, second.Root);
     EXPECT_NE(first.Options->Common.Reason, second.Options->Common.Reason);
 }

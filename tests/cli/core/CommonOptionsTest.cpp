@@ -2,18 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 #include "cli/commands/Verb.h"
 #include "cli/core/CommandTree.h"
 #include "platform/cmdline/Parser.h"
+#include "platform/console/ConsoleStreams.h"
+#include "support/TestShell.h"
 
 namespace duvran::cli {
 namespace {
 
 using Words = std::vector<std::string>;
 
-class CommonOptionsTest : public testing::Test {
+class CommonOptionsTest : public ::testing::Test {
   protected:
     CommonOptionsTest() {
         // A command carrying the shared options, the way the groups that use them will add them.
@@ -35,7 +36,8 @@ class CommonOptionsTest : public testing::Test {
     CommonOptions& common() { return tree_.Options->Common; }
     cmdline::ParseResult Parse(const Words& words) { return cmdline::Parser::Parse(*tree_.Root, words); }
 
-    BuiltTree tree_ = CommandTree::Build();
+    testing::TestShell shell_;
+    BuiltTree tree_ = CommandTree::Build(shell_.Shell());
     std::shared_ptr<Verb::NumberOption> number_ = Verb::Number("--limit", "How many.", "a number");
     cmdline::Command* probe_ = nullptr;
 };
@@ -130,9 +132,9 @@ TEST_F(CommonOptionsTest, TheHelpOfACommandShowsItsOwnWordingOfEnv) {
     // The description beside --env in the help the line asks for.
     const auto envLine = [&](const Words& words) {
         const auto parse = Parse(words);
-        std::ostringstream out;
+        console::StringWriter out;
         parse.GetAction()->Invoke(parse, {&out, nullptr, console::kUnlimitedWidth});
-        const auto text = out.str();
+        const auto text = out.Text();
         const auto at = text.find("  --env, --environment <env>  ");
         if (at == std::string::npos) return std::string();
         const auto end = text.find('\n', at);

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <sstream>
 
 #include "cli/core/CommandTree.h"
 #include "platform/cmdline/Parser.h"
+#include "platform/console/ConsoleStreams.h"
+#include "support/TestShell.h"
 
 namespace duvran::cli {
 namespace {
@@ -34,7 +35,8 @@ constexpr std::string_view kHeadAt80 =
     "Getting started:\n";
 
 TEST(RootHelp, OptionsBlockAt80Columns) {
-    const auto tree = CommandTree::Build();
+    testing::TestShell shell;
+    const auto tree = CommandTree::Build(shell.Shell());
     const auto text = RootHelp::Text(*tree.Root, 80);
     EXPECT_EQ(text.substr(0, kHeadAt80.size()), kHeadAt80);
 }
@@ -47,7 +49,8 @@ std::string Row(std::string_view label, std::string_view description) {
 }
 
 TEST(RootHelp, NothingWrapsWhenOutputIsRedirected) {
-    const auto tree = CommandTree::Build();
+    testing::TestShell shell;
+    const auto tree = CommandTree::Build(shell.Shell());
     const auto text = RootHelp::Text(*tree.Root, console::kUnlimitedWidth);
     EXPECT_NE(
         text.find("\n  -o, --output <output>       Output format: table, json or yaml. [default: table]\n"),
@@ -59,7 +62,8 @@ TEST(RootHelp, NothingWrapsWhenOutputIsRedirected) {
 }
 
 TEST(RootHelp, HeadingsListEveryRootCommand) {
-    const auto tree = CommandTree::Build();
+    testing::TestShell shell;
+    const auto tree = CommandTree::Build(shell.Shell());
     std::set<std::string_view> listed;
     for (const auto& heading : RootHelp::Headings())
         listed.insert(heading.Commands.begin(), heading.Commands.end());
@@ -99,14 +103,15 @@ TEST(RootHelp, AHeadingWithoutItsCommandIsAFaultOfTheTree) {
 }
 
 TEST(RootHelp, TheHelpOptionShowsTheRootHelpOrTheCommandsOwn) {
-    const auto tree = CommandTree::Build();
+    testing::TestShell shell;
+    const auto tree = CommandTree::Build(shell.Shell());
     for (const auto* word : {"--help", "-h", "/h", "-?", "/?"}) {
         SCOPED_TRACE(word);
         const auto parse = cmdline::Parser::Parse(*tree.Root, {word});
         ASSERT_NE(dynamic_cast<const RootHelp*>(parse.GetAction()), nullptr);
-        std::ostringstream out;
+        console::StringWriter out;
         EXPECT_EQ(parse.GetAction()->Invoke(parse, {&out, nullptr, 80}), 0);
-        EXPECT_TRUE(out.str().starts_with(kHeadAt80));
+        EXPECT_TRUE(out.Text().starts_with(kHeadAt80));
     }
 }
 

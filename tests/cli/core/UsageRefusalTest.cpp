@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 #include "cli/commands/Verb.h"
 #include "cli/core/CommandTree.h"
-#include "cli/core/MessageLayout.h"
 #include "platform/cmdline/Parser.h"
+#include "platform/console/ConsoleStreams.h"
+#include "support/TestShell.h"
 
 namespace duvran::cli {
 namespace {
@@ -23,8 +23,9 @@ struct Refused {
 
 std::optional<Refused> RefusalOf(const cmdline::ParseResult& parse) {
     if (parse.Errors().empty() && parse.GetAction() != nullptr) return std::nullopt;
-    const auto error = UsageRefusal::Of(parse);
-    return Refused{error.ExitCode, MessageLayout::Failure(error)};
+    testing::TestShell printer;
+    const int code = printer.Shell().Fail(UsageRefusal::Of(parse));
+    return Refused{code, printer.Error()};
 }
 
 std::string Printed(std::string_view message, std::string_view path) {
@@ -32,9 +33,10 @@ std::string Printed(std::string_view message, std::string_view path) {
            std::string(path) + "--help\n";
 }
 
-class UsageRefusalTest : public testing::Test {
+class UsageRefusalTest : public ::testing::Test {
   protected:
-    BuiltTree tree_ = CommandTree::Build();
+    testing::TestShell shell_;
+    BuiltTree tree_ = CommandTree::Build(shell_.Shell());
 
     cmdline::ParseResult Parse(const Words& words) { return cmdline::Parser::Parse(*tree_.Root, words); }
 
@@ -140,13 +142,13 @@ TEST_F(UsageRefusalTest, AGroupOffersItsFirstVisibleSubcommandOnceItHasOne) {
 TEST_F(UsageRefusalTest, HelpAfterAnUnknownWordShowsTheCommandsHelp) {
     const auto parse = Parse({"get", "--bogus", "--help"});
     ASSERT_NE(parse.GetAction(), nullptr);
-    std::ostringstream out;
+    console::StringWriter out;
     EXPECT_EQ(parse.GetAction()->Invoke(parse, {&out, nullptr, console::kUnlimitedWidth}), 0);
     EXPECT_TRUE(
-        out.str().starts_with("Description:\n  List things of one kind.\n\nUsage:\n  duvran get [command] "
+        out.Text().starts_with("Description:\n  List things of one kind.\n\nUsage:\n  duvran get [command] "
                               "[options]\n\nOptions:\n"));
     EXPECT_TRUE(
-        out.str().ends_with("\nCommands:\n"
+        out.Text().ends_with("\nCommands:\n"
                             "  integrations  List the integrations of a project.\n"
                             "  record        Print a record's kind and address from its ID.\n\n"));
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/PseudoTerminal.h"
+#include "support/TestShell.h"
 
 namespace duvran::cli {
 namespace {
@@ -61,8 +62,8 @@ TEST(HiddenInput, KeysEditTheTextUntilEnter) {
     try {
         HiddenInput::ReadKeys(Script({Typed('a'), {KeyStatus::Cancelled, {}}}));
         FAIL() << "no cancellation";
-    } catch (const std::system_error& failure) {
-        EXPECT_EQ(failure.code(), std::errc::operation_canceled);
+    } catch (const OperationCancelled&) {
+        SUCCEED();
     }
 }
 
@@ -120,8 +121,8 @@ TEST(HiddenInput, CancellationRestoresTheTerminalAndEndsTheLine) {
     try {
         reading.get();
         FAIL() << "no cancellation";
-    } catch (const std::system_error& failure) {
-        EXPECT_EQ(failure.code(), std::errc::operation_canceled);
+    } catch (const OperationCancelled&) {
+        SUCCEED();
     }
     EXPECT_TRUE(on.terminal.Echoes());
     EXPECT_EQ(on.terminal.Shown(9), "Value: \r\n");
@@ -152,6 +153,24 @@ TEST(HiddenInput, RedirectedInputGivesOneLineWithoutAPrompt) {
         EXPECT_EQ(error.Text(), "");
         ::close(ends[0]);
     }
+}
+
+TEST(HiddenInput, TheShellsKeysAndStreams) {
+    testing::TestShell typed;
+    typed.Keys("ab\x7f" "c\r");
+    EXPECT_EQ(HiddenInput::ReadAsTyped(typed.Shell(), "Value: "), "ac");
+    EXPECT_EQ(typed.Error(), "Value: \n");  // standard output is no terminal here
+    EXPECT_EQ(typed.Out(), "");
+
+    testing::TestShell redirected;
+    redirected.Input("secret\nnext\n");
+    EXPECT_EQ(HiddenInput::ReadAsTyped(redirected.Shell(), "Value: "), "secret");
+    EXPECT_EQ(redirected.Error(), "");
+
+    testing::TestShell cancelled;
+    cancelled.Keys("ab");
+    cancelled.Shell().Cancellation.Request(RunCancellation::Reason::Interrupt);
+    EXPECT_THROW(HiddenInput::ReadAsTyped(cancelled.Shell(), "Value: "), OperationCancelled);
 }
 
 }  // namespace

@@ -29,6 +29,19 @@ TEST(Records, IndentKeepsOrderNumberTextAndLetters) {
     EXPECT_THROW(Records::Indent("{\"a\":"), json::JsonError);
 }
 
+TEST(Records, YamlForTheYamlFormat) {
+    EXPECT_EQ(Records::Compose(R"({"kind":"project","metadata":{"name":"12"},"spec":{"n":1.50,"tags":["a"]}})",
+                               OutputFormat::Yaml),
+              "kind: project\n"
+              "metadata:\n"
+              "  name: \"12\"\n"
+              "spec:\n"
+              "  n: !!float 1.50\n"
+              "  tags:\n"
+              "    - a\n");
+    EXPECT_THROW(Records::Compose("<html>", OutputFormat::Yaml), json::JsonError);
+}
+
 TEST(Records, WriteIsOneCallOfTheComposedText) {
     console::StringWriter out;
     Records::Write(out, R"({"name":"orders"})", OutputFormat::Json);

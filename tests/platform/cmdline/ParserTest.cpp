@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <sstream>
 
 #include "platform/cmdline/HelpAction.h"
+#include "platform/console/ConsoleStreams.h"
 
 namespace duvran::cmdline {
 namespace {
@@ -252,10 +252,10 @@ TEST(Parser, ArgumentsTakeWhatTheyMayLeavingEnoughForTheLaterOnes) {
 TEST(Parser, HelpWritesTheInnermostCommandsHelp) {
     Tree tree;
     const auto parse = tree.Parse({"group", "--bogus", "-h"});
-    std::ostringstream out;
+    console::StringWriter out;
     ASSERT_NE(parse.GetAction(), nullptr);
     EXPECT_EQ(parse.GetAction()->Invoke(parse, {&out, nullptr, 80}), 0);
-    EXPECT_EQ(out.str(),
+    EXPECT_EQ(out.Text(),
               "Description:\n"
               "  A group.\n"
               "\n"

@@ -64,7 +64,8 @@ TEST(ConsoleColour, OnlyTheTerminalGetsColourAndOnlyWhenAllowed) {
             ::dup2(fileno(file), STDOUT_FILENO);
             ::dup2(terminal.Terminal(), STDERR_FILENO);
             ConsoleColors keeper;
-            ColourChoice colour = ChooseColours(c.variables, keeper);
+            ColourChoice colour = ChooseColours(c.variables, IsTerminal(StandardStream::Output),
+                                                IsTerminal(StandardStream::Error), keeper);
             auto streams = StandardStreams::Open();
             std::string label = colour.Error ? TerminalColor::Paint("1;31", "error:") : "error:";
             streams.Error->WriteLine(label + " The hub is unavailable.");

@@ -17,9 +17,11 @@ TEST(Files, EntriesInOrdinalOrder) {
     dir.Write("a.yaml", "");
     dir.Write("A.yaml", "");
     dir.Write("sub/x", "");
+    // A link that leads nowhere is listed like any other entry.
+    ::symlink((dir / "gone").c_str(), (dir / "broken").c_str());
     std::vector<std::string> names;
     for (const auto& e : Entries(dir.Path())) names.push_back(e.name + (e.isDirectory ? "/" : ""));
-    EXPECT_EQ(names, (std::vector<std::string>{"A.yaml", "a.yaml", "b.yaml", "sub/"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"A.yaml", "a.yaml", "b.yaml", "broken", "sub/"}));
 }
 
 TEST(Files, ReadFailuresAreTold) {

@@ -118,7 +118,7 @@ TEST(BrowserOpenerTest, RunTellsWhetherABrowserStarted) {
 TEST(BrowserOpenerTest, OpenUsesDuvranBrowserAndChecksTheAddressFirst) {
     testing::TempDir dir;
     std::string browser = FakeBrowser(dir, "my browser", "exit 0");
-    std::map<std::string, std::string> variables{{"DUVRAN_BROWSER", browser}};
+    console::Variables variables{{"DUVRAN_BROWSER", browser}};
 
     EXPECT_TRUE(BrowserOpener::Open(variables, "https://hub.example/p?x=1&y=2"));
     EXPECT_EQ(Recorded(browser), "https://hub.example/p?x=1&y=2\n") << "a path with a space is one program";

@@ -1,0 +1,194 @@
+#include "cli/core/Client.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "cli/core/CommandTree.h"
+#include "cli/core/Paging.h"
+#include "cli/core/RunRefusals.h"
+#include "cli/core/UsageRefusal.h"
+#include "cli/core/Yaml.h"
+#include "platform/cmdline/Parser.h"
+#include "platform/files/Files.h"
+#include "platform/json/JsonError.h"
+
+namespace duvran::cli {
+
+namespace {
+
+// Once the run is cancelled, gives the running action the shell's grace to finish; an action still
+// running after it is abandoned, and the process ends with 130 or 143.
+class GraceWatch {
+  public:
+    explicit GraceWatch(Shell& shell) : shell_(shell) { onStop_.emplace(shell.Stop(), Starter{this}); }
+
+    ~GraceWatch() {
+        onStop_.reset();  // no timer starts after this, and one being started is in place
+        {
+            std::lock_guard held(lock_);
+            done_ = true;
+        }
+        ended_.notify_all();
+        if (timer_.joinable()) timer_.join();
+    }
+
+    GraceWatch(const GraceWatch&) = delete;
+    GraceWatch& operator=(const GraceWatch&) = delete;
+
+  private:
+    struct Starter {
+        GraceWatch* watch;
+        // Runs inside the request for the stop, where nothing may be thrown. Without a timer the
+        // action still sees the stop; only its grace goes unwatched.
+        void operator()() const noexcept {
+            try {
+                watch->Start();
+            } catch (...) {
+            }
+        }
+    };
+
+    void Start() {
+        std::lock_guard held(lock_);
+        if (done_ || timer_.joinable()) return;
+        timer_ = std::thread([this] {
+            std::unique_lock waiting(lock_);
+            if (ended_.wait_for(waiting, shell_.Grace, [this] { return done_; })) return;
+            waiting.unlock();
+            shell_.Abandon(shell_.Cancellation.AbandonedExitCode());
+        });
+    }
+
+    Shell& shell_;
+    std::mutex lock_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    std::thread timer_;
+    std::optional<std::stop_callback<Starter>> onStop_;  // last: it calls into the members above
+};
+
+std::string FileWords(const files::FileError& failure) {
+    return failure.failure.message + ": '" + failure.path + "'";
+}
+
+// A failure the runner has no words for: its own message, exit 1; never a second failure.
+int Unexpected(Shell& shell, std::string_view message) {
+    try {
+        return shell.Fail(RunRefusals::Unexpected(message));
+    } catch (...) {
+        return ExitCodes::kRefused;
+    }
+}
+
+void AddNames(std::vector<std::string_view>& names, const cmdline::OptionBase& option) {
+    names.push_back(option.Name());
+    for (const auto& alias : option.Aliases()) names.push_back(alias.View());
+}
+
+}  // namespace
+
+int Client::Run(const std::vector<std::string>& arguments, Shell& shell, const TreeExtension& extend) {
+    BuiltTree tree;
+    std::optional<cmdline::ParseResult> parse;
+    try {
+        tree = CommandTree::Build(shell);
+        if (extend) extend(*tree.Root, *tree.Options, shell);
+        parse.emplace(cmdline::Parser::Parse(*tree.Root, arguments));
+        return RunCommand(*parse, *tree.Options, shell);
+    } catch (const std::exception& failure) {
+        if (console::StandardStreams::IsBrokenPipe(failure)) {
+            // The program reading the output has gone: a listing has nothing more to say, while a
+            // command that writes must say that its work may be half done.
+            if (parse && tree.Options->Common.Writes(*parse)) return StoppedPartWay(shell);
+            return ExitCodes::kSuccess;
+        }
+        return Unexpected(shell, failure.what());
+    } catch (...) {
+        return Unexpected(shell, {});
+    }
+}
+
+int Client::RunCommand(const cmdline::ParseResult& parse, const TreeOptions& options, Shell& shell) {
+    const cmdline::InvocationSettings settings{&shell.Out, &shell.Error, shell.OutputWidth()};
+
+    // Before any refusal is printed, so that refusals come without colour too.
+    const auto& noColor = *options.Common.NoColor;
+    if (const auto* given = parse.Find(noColor);
+        given != nullptr && given->Errors().empty() && parse.GetValue(noColor)) {
+        shell.NoColor = true;
+    }
+
+    if (const auto* given = GivenAnOption(parse)) {
+        const auto& typed = given->IdentifierToken();
+        const std::string name = typed.empty() ? std::string(given->GetOption().Name()) : typed;
+        return shell.Fail(CliError(ExitCodes::kUsage, UsageRefusal::NeedsValue(name), std::nullopt,
+                                   std::vector<Fix>{UsageRefusal::Help(parse)}));
+    }
+    // A line that did not parse, or that reached a command group with nothing of its own to run.
+    if (!parse.Errors().empty() || parse.GetAction() == nullptr) return shell.Fail(UsageRefusal::Of(parse));
+
+    shell.TypedLine = Paging::Again(parse);
+    GraceWatch grace(shell);
+    try {
+        return parse.GetAction()->Invoke(parse, settings);
+    } catch (const OperationCancelled&) {
+        return ExitCodes::kCancelled;
+    } catch (const CliException& failure) {
+        return shell.Fail(failure.Error());
+    } catch (const json::JsonError&) {
+        return shell.Fail(RunRefusals::UnreadableReply());
+    } catch (const YamlError&) {
+        return shell.Fail(RunRefusals::UnreadableYaml());
+    } catch (const files::FileError& failure) {
+        return shell.Fail(RunRefusals::FileFailure(FileWords(failure)));
+    } catch (const std::system_error& failure) {
+        if (console::StandardStreams::IsBrokenPipe(failure)) throw;
+        return shell.Fail(RunRefusals::FileFailure(failure.code().message()));
+    }
+}
+
+const cmdline::OptionResult* Client::GivenAnOption(const cmdline::ParseResult& parse) {
+    const auto& innermost = parse.Innermost();
+    std::vector<std::string_view> names;
+    for (const auto& option : innermost.GetCommand().Options()) AddNames(names, *option);
+    for (const auto* above = innermost.Parent(); above != nullptr; above = above->Parent()) {
+        for (const auto& option : above->GetCommand().Options()) {
+            if (option->Recursive()) AddNames(names, *option);
+        }
+    }
+    for (const auto* result : Options(parse.RootCommandResult())) {
+        for (const auto& token : result->Tokens()) {
+            if (std::find(names.begin(), names.end(), token) != names.end()) return result;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<const cmdline::OptionResult*> Client::Options(const cmdline::CommandResult& command) {
+    std::vector<const cmdline::OptionResult*> options;
+    const auto collect = [&options](const auto& self, const cmdline::CommandResult& at) -> void {
+        for (const auto* child : at.Children()) {
+            if (child->ResultKind() == cmdline::SymbolResult::Kind::Option) {
+                options.push_back(static_cast<const cmdline::OptionResult*>(child));
+            } else if (child->ResultKind() == cmdline::SymbolResult::Kind::Command) {
+                self(self, static_cast<const cmdline::CommandResult&>(*child));
+            }
+        }
+    };
+    collect(collect, command);
+    return options;
+}
+
+int Client::StoppedPartWay(Shell& shell) {
+    try {
+        shell.Fail(RunRefusals::StoppedPartWay());
+    } catch (...) {
+        // Standard error may have gone with standard output: the code still says it.
+    }
+    return ExitCodes::kBadInput;
+}
+
+}  // namespace duvran::cli

@@ -1,0 +1,23 @@
+#include "platform/console/Environment.h"
+
+#include <string_view>
+
+extern char** environ;
+
+namespace duvran::console {
+
+Variables ReadEnvironment() {
+    Variables variables;
+    if (environ == nullptr) return variables;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string_view text(*entry);
+        const auto equals = text.find('=');
+        std::string name(text.substr(0, equals));
+        std::string value =
+            equals == std::string_view::npos ? std::string() : std::string(text.substr(equals + 1));
+        variables.insert_or_assign(std::move(name), std::move(value));
+    }
+    return variables;
+}
+
+}  // namespace duvran::console
