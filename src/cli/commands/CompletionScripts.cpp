@@ -76,7 +76,7 @@ std::optional<std::string> CompletionScript::Of(std::string_view shell, const cm
 
 CliError CompletionScript::Unsupported(std::string_view shell) {
     return CliError(ExitCodes::kUsage,
-                    "Shell '" + std::string(shell) + "' isn't supported. Use " + std::string(kShells));
+                    "Shell '" + std::string(shell) + "' isn't supported. Use bash, zsh, fish or powershell.");
 }
 
 std::vector<CompletionEntry> CompletionScript::Walk(const cmdline::Command& command, std::string_view path) {

@@ -23,8 +23,6 @@ struct CompletionEntry {
 };
 
 struct CompletionScript {
-    static constexpr std::string_view kShells = "bash, zsh, fish or powershell.";
-
     // The script for "bash", "zsh", "fish" or "powershell" (exactly so written); none for any other.
     static std::optional<std::string> Of(std::string_view shell, const cmdline::Command& root);
     // "Shell '<name>' isn't supported. Use bash, zsh, fish or powershell." (exit 2)

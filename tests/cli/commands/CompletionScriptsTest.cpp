@@ -10,6 +10,7 @@
 
 #include "cli/core/CommandTree.h"
 #include "support/TempDir.h"
+#include "support/TestShell.h"
 
 namespace duvran::cli {
 namespace {
@@ -196,7 +197,8 @@ TEST(CompletionScript, BashOffersTheEntryOfTheTypedPath) {
 
 // The scripts of the real tree are checked by each shell that is installed here.
 TEST(CompletionScript, RealTreeScriptsAreValidSyntax) {
-    const auto tree = CommandTree::Build();
+    testing::TestShell shell;
+    const auto tree = CommandTree::Build(shell.Shell());
     testing::TempDir folder;
     struct Check {
         const char* shell;
@@ -216,7 +218,8 @@ TEST(CompletionScript, RealTreeScriptsAreValidSyntax) {
 
 // Names go into the scripts unescaped, so the tree must keep them to letters, digits and dashes.
 TEST(CompletionScript, RealTreeNamesNeedNoEscaping) {
-    const auto tree = CommandTree::Build();
+    testing::TestShell shell;
+    const auto tree = CommandTree::Build(shell.Shell());
     for (const auto& entry : CompletionScript::Walk(*tree.Root, "")) {
         SCOPED_TRACE(entry.Path);
         for (const char c : entry.Path + " " + entry.Words) {
@@ -226,7 +229,8 @@ TEST(CompletionScript, RealTreeNamesNeedNoEscaping) {
 }
 
 TEST(CompletionScript, RealTree) {
-    const auto tree = CommandTree::Build();
+    testing::TestShell shell;
+    const auto tree = CommandTree::Build(shell.Shell());
     const auto entries = CompletionScript::Walk(*tree.Root, "");
     ASSERT_FALSE(entries.empty());
     const auto& root = entries.front();
@@ -256,6 +260,27 @@ TEST(CompletionScript, RealTree) {
     EXPECT_EQ(fish.find(" '--"), std::string::npos);
     EXPECT_NE(fish.find("complete -c duvran -f -n '__fish_use_subcommand' -a 'completion'\n"),
               std::string::npos);
+}
+
+TEST(CompletionCommand, PrintsTheScriptOfTheWholeTree) {
+    testing::TestShell shell;
+    const auto tree = CommandTree::Build(shell.Shell());
+    for (const char* name : {"bash", "zsh", "fish", "powershell"}) {
+        SCOPED_TRACE(name);
+        const auto run = testing::RunInProcess({"completion", name});
+        EXPECT_EQ(run.ExitCode, 0);
+        EXPECT_EQ(run.Out, *CompletionScript::Of(name, *tree.Root));
+        EXPECT_EQ(run.Error, "");
+    }
+    const auto bash = testing::RunInProcess({"completion", "bash"}).Out;
+    EXPECT_NE(bash.find("\n    \"\") words=\"login logout context whoami completion "), std::string::npos);
+}
+
+TEST(CompletionCommand, RefusesAShellItDoesNotKnow) {
+    const auto run = testing::RunInProcess({"completion", "Bash"});
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Error, "error: Shell 'Bash' isn't supported. Use bash, zsh, fish or powershell.\n");
 }
 
 }  // namespace
