@@ -104,4 +104,7 @@ private:
     std::shared_ptr<Impl> impl_;
 };
 
+// A loopback port that nothing listens on (bound, read and closed again), for unreachable servers.
+int ClosedPort();
+
 }  // namespace duvran::testing

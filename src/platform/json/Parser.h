@@ -18,4 +18,9 @@ struct ParseOptions {
 // place of the first. Throws JsonError (with the line and column) on malformed text.
 Value Parse(std::string_view text, const ParseOptions& options = {});
 
+// Whether the text is exactly one JSON value with nothing but white space around it. Builds nothing.
+// The tokenizer descends by recursion, so nesting is bounded far beyond any reply a program reads
+// (2048 levels) to keep a hostile text from exhausting the stack; deeper text is not JSON here.
+bool IsJson(std::string_view text);
+
 }  // namespace duvran::json

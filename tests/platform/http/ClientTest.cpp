@@ -25,6 +25,7 @@ using testing::HubChunk;
 using testing::HubReply;
 using testing::TestHub;
 using testing::TestHubOptions;
+using testing::ClosedPort;
 using testing::TestPki;
 
 Request Make(std::string method, std::string url, HeaderList headers = {}, Body body = {}) {
@@ -34,19 +35,6 @@ Request Make(std::string method, std::string url, HeaderList headers = {}, Body 
     request.headers = std::move(headers);
     request.body = std::move(body);
     return request;
-}
-
-// A port nothing listens on.
-int ClosedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 // Answers one connection with bytes written by hand, for replies the test hub cannot make; with

@@ -66,7 +66,18 @@ TEST(ParserTest, RefusesWhatIsNotStandardJson) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_THROW(Parse(c.text), JsonError);
+        if (c.text != Nested(65)) {
+            EXPECT_FALSE(IsJson(c.text));
+        }
     }
+}
+
+TEST(ParserTest, IsJsonChecksOneValueAtAnyReasonableDepth) {
+    EXPECT_TRUE(IsJson(" {\"a\":[1,2.5e3,\"\\u00e9\",null,true]}\n"));
+    EXPECT_TRUE(IsJson(Nested(2048)));
+    EXPECT_FALSE(IsJson(Nested(2049)));
+    EXPECT_FALSE(IsJson(std::string(100000, '[')));
+    EXPECT_FALSE(IsJson("{"));
 }
 
 TEST(ParserTest, NestsUpToTheDepthLimit) {
@@ -104,8 +115,10 @@ TEST(ParserTest, ConformanceSuite) {
         }
         if (name[0] == 'y') {
             EXPECT_TRUE(parsed);
+            EXPECT_TRUE(IsJson(text));
         } else if (name[0] == 'n') {
             EXPECT_FALSE(parsed);
+            EXPECT_FALSE(IsJson(text));
         }
         (parsed ? accepted : refused)++;
     }

@@ -1,0 +1,79 @@
+// The one place where a hub refusal, a transport failure or a reply that isn't the platform's API
+// becomes a printable error: the exit code from the status and the hub's code, and the program's
+// own wordings where it knows better than the hub's text. Server addresses in these messages never
+// show a user name or password.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cli/client/ApiResponse.h"
+#include "cli/core/CliError.h"
+#include "contracts/api/ApiError.h"
+#include "platform/time/Time.h"
+
+namespace duvran::cli {
+
+struct ApiFailure {
+    // A line and a fix a wording adds to an error.
+    struct Next {
+        std::optional<std::string> Sentence;
+        std::optional<cli::Fix> Fix;
+    };
+
+    struct Wording {
+        std::string Message;
+        std::string Line;
+    };
+
+    // The error of a refused reply (status outside 200..299), read from its body.
+    static CliError From(std::string_view loginCommand, int status, std::string_view body,
+                         std::optional<std::string_view> revision, std::optional<Ticks> retryAfter);
+    // The same from an error body already read, without the current-revision line of a conflict.
+    static CliError From(std::string_view loginCommand, int status,
+                         const std::optional<contracts::ApiError>& refusal, std::optional<Ticks> retryAfter);
+    static int Code(int status, const std::optional<contracts::ApiError>& refusal);
+    // Whether the hub's code says the input itself was refused.
+    static bool IsValidation(std::optional<std::string_view> code);
+
+    // "Version '<version>' is already published." and how to choose another.
+    static Wording VersionExists(std::string_view version);
+    // A refused secret reveal: the reveal wording and its fix, the exit code kept.
+    static CliError RevealRefused(const CliError& error, const std::optional<contracts::ApiError>& refusal,
+                                  bool forDefault);
+    // The error of a failed read, with advice for telemetry reads that were too large or too slow.
+    static CliError InCommand(const ApiResponse& reply, bool hasWindow);
+    static bool TooLarge(const ApiResponse& reply);
+    static bool TooLarge(int status, std::string_view body);
+    static bool TimedOut(const ApiResponse& reply);
+
+    // Transport and reply-shape failures, all exit code 6.
+    static CliError Untrusted(std::string_view server, std::string_view loginCommand);
+    static CliError Unreachable(std::string_view server);
+    static CliError NoAnswer(std::string_view server, Ticks wait, bool mayHaveBeenDone);
+    static CliError ReplyEnded(std::string_view server, bool mayHaveBeenDone);
+    static CliError Page(std::string_view server);
+    static CliError NotJson(std::string_view server);
+    static CliError UnreadableReply();
+
+    // Requests refused before anything is sent (exit code 2).
+    // A header value holding CR, LF or NUL; only the header's name is shown, never its value.
+    static CliError HeaderRefused(std::string_view header);
+    // An address that isn't an absolute http or https URL.
+    static CliError AddressRefused(std::string_view address);
+    // A path segment "." or "..", which would address another resource than the one named.
+    static CliError DotSegment(std::string_view segment);
+
+    // "10 minutes", "90 seconds": whole minutes when the wait is one, else seconds rounded up.
+    static std::string WaitInWords(Ticks wait);
+    // "1 second", "3 seconds", "0 seconds".
+    static std::string Counted(std::int64_t count, std::string_view noun);
+
+    static constexpr std::string_view kMayHaveBeenApplied =
+        "The request may have been applied. Check it before you run the command again.";
+};
+
+}  // namespace duvran::cli

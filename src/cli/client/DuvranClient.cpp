@@ -1,0 +1,436 @@
+#include "cli/client/DuvranClient.h"
+
+#include <type_traits>
+
+#include "cli/client/ApiFailure.h"
+#include "cli/client/PositionFile.h"
+#include "cli/client/TraceContext.h"
+#include "cli/client/Url.h"
+#include "cli/core/Cancellation.h"
+#include "platform/files/Files.h"
+#include "platform/http/HttpDate.h"
+#include "platform/text/Graphemes.h"
+#include "platform/text/Numbers.h"
+#include "platform/text/PercentEncoding.h"
+#include "platform/text/Utf8.h"
+
+namespace duvran::cli {
+
+namespace {
+
+constexpr std::size_t kReasonLimit = 1024;
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
+constexpr std::string_view kEncodedPrefix = "UTF-8''";
+
+struct WholeReply {};
+struct HeadersOnly {};
+
+[[noreturn]] void ThrowCancelled() { throw OperationCancelled(); }
+
+bool IsSuccess(int status) {
+    return status >= 200 && status <= 299;
+}
+
+// Whether the request may have changed something on the server before its reply was lost.
+bool MayHaveBeenDone(std::string_view method) {
+    return !http::EqualsIgnoringCase(method, "GET") && !http::EqualsIgnoringCase(method, "HEAD");
+}
+
+bool HasScheme(std::string_view route) {
+    if (route.empty() || !text::IsAsciiLetter(route[0])) return false;
+    for (char c : route.substr(1)) {
+        if (c == ':') return true;
+        if (!text::IsAsciiLetter(c) && !text::IsAsciiDigit(c) && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    return false;
+}
+
+// The path of a route as the server will read it: after the authority of an absolute address,
+// up to the query or fragment.
+std::string_view PathOf(std::string_view route, bool absolute) {
+    if (absolute) {
+        std::size_t start = route.find("//");
+        start = start == std::string_view::npos ? 0 : route.find_first_of("/?#", start + 2);
+        if (start == std::string_view::npos) return {};
+        route.remove_prefix(start);
+    }
+    return route.substr(0, route.find_first_of("?#"));
+}
+
+std::optional<std::string_view> DotSegmentIn(std::string_view path) {
+    while (true) {
+        std::size_t slash = path.find('/');
+        std::string_view segment = path.substr(0, slash);
+        if (segment == "." || segment == "..") return segment;
+        if (slash == std::string_view::npos) return std::nullopt;
+        path.remove_prefix(slash + 1);
+    }
+}
+
+std::optional<std::string> MediaTypeOf(const http::Headers& headers) {
+    auto type = http::FirstValue(headers, "Content-Type");
+    if (!type) return std::nullopt;
+    std::string_view mediaType = http::TrimBlanks(type->substr(0, type->find(';')));
+    if (mediaType.empty()) return std::nullopt;
+    return std::string(mediaType);
+}
+
+// The tag of a strong or weak entity tag, quotes kept, weak marker dropped; none when malformed.
+std::optional<std::string> RevisionOf(const http::Headers& headers) {
+    auto value = http::FirstValue(headers, "ETag");
+    if (!value) return std::nullopt;
+    std::string_view tag = http::TrimBlanks(*value);
+    if (tag.substr(0, 2) == "W/") tag.remove_prefix(2);
+    if (tag.size() < 2 || tag.front() != '"' || tag.back() != '"') return std::nullopt;
+    if (tag.substr(1, tag.size() - 2).find('"') != std::string_view::npos) return std::nullopt;
+    return std::string(tag);
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && http::EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
+}  // namespace
+
+struct DuvranClient::Target {
+    std::string url;
+    bool absolute = false;    // the route named its own address
+    bool sameOrigin = false;  // it goes to the run's own server
+};
+
+// One exchange's outcome: a whole reply, an open stream, or the failure it came to.
+struct DuvranClient::Exchange {
+    std::optional<http::Reply> reply;
+    std::optional<http::Stream> stream;
+    std::optional<ApiResponse> failure;
+};
+
+DuvranClient::DuvranClient(DuvranClientOptions options) : options_(std::move(options)) {
+    if (!options_.clock) options_.clock = &SystemClock::Instance();
+
+    // A query or fragment of the server's address is no part of where routes go.
+    std::string_view server = options_.server;
+    std::size_t schemeEnd = server.find("://");
+    std::size_t authorityStart = schemeEnd == std::string_view::npos ? 0 : schemeEnd + 3;
+    base_ = std::string(server.substr(0, server.find_first_of("?#", authorityStart)));
+    if (base_.empty() || base_.back() != '/') base_ += '/';
+    root_ = base_.substr(0, base_.find('/', authorityStart));
+    if (auto url = Url::Parse(base_)) origin_ = url->Origin();
+
+    correlationId_ = TraceContext::NewTraceId();
+    traceParent_ = TraceContext::Of(correlationId_);
+
+    const console::Variables& environment = options_.environment;
+    http::ClientOptions transport;
+    transport.proxies = http::ProxySettings::FromEnvironment([&environment](std::string_view name) {
+        auto found = environment.find(name);
+        return found == environment.end() ? std::nullopt : std::optional<std::string>(found->second);
+    });
+    transport.tlsCheck = options_.tlsCheck;
+    transport.timeout = options_.requestTimeout;
+    http_ = std::make_unique<http::Client>(std::move(transport));
+
+    if (options_.configurationDirectory) {
+        std::int64_t stored = PositionFile::Read(*options_.configurationDirectory, options_.server);
+        startPosition_ = stored;
+        writePosition_ = stored;
+    }
+}
+
+DuvranClient::~DuvranClient() {
+    Dispose();
+}
+
+void DuvranClient::Dispose() {
+    if (!http_) return;
+    if (options_.configurationDirectory && writePosition_.load() > startPosition_.load()) {
+        PositionFile::Raise(*options_.configurationDirectory, options_.server, writePosition_.load());
+    }
+    http_.reset();
+}
+
+http::Client& DuvranClient::Transport() {
+    if (!http_) throw std::logic_error("The hub client was used after it was disposed.");
+    return *http_;
+}
+
+void DuvranClient::Raise(std::int64_t position) {
+    std::int64_t current = writePosition_.load();
+    while (current < position && !writePosition_.compare_exchange_weak(current, position)) {
+    }
+}
+
+void DuvranClient::Forget() {
+    writePosition_.exchange(0);
+    startPosition_.store(0);
+    if (options_.configurationDirectory)
+        PositionFile::Forget(*options_.configurationDirectory, options_.server);
+}
+
+std::optional<CliError> DuvranClient::Resolve(std::string_view route, Target& target) const {
+    if (route.empty()) {
+        target.url = base_;
+    } else if (HasScheme(route)) {
+        target.url = std::string(route);
+        target.absolute = true;
+    } else if (route.substr(0, 2) == "//") {
+        target.url = base_.substr(0, base_.find(':') + 1) + std::string(route);
+        target.absolute = true;
+    } else if (route.front() == '/') {
+        target.url = root_ + std::string(route);
+    } else {
+        target.url = base_ + std::string(route);
+    }
+    // Sent as built, a "." or ".." step would make the server (or a proxy) read another resource
+    // than the name the user gave.
+    if (auto segment = DotSegmentIn(PathOf(route, target.absolute))) return ApiFailure::DotSegment(*segment);
+    auto url = Url::Parse(target.url);
+    target.sameOrigin = origin_ && url && url->Origin() == *origin_;
+    return std::nullopt;
+}
+
+http::Request DuvranClient::Build(std::string_view method, const Target& target,
+                                  const std::optional<RequestBody>& body, const RequestHeaders& headers,
+                                  bool& carriesPosition) const {
+    http::Request request;
+    request.method = std::string(method);
+    request.url = target.url;
+    auto& fields = request.headers;
+    // The key is for the run's own server only; a link to anywhere else goes without it.
+    if (!options_.apiKey.empty() && target.sameOrigin)
+        fields.emplace_back("Authorization", "Bearer " + options_.apiKey);
+    fields.emplace_back("Duvran-Correlation-Id", correlationId_);
+    fields.emplace_back("traceparent", traceParent_);
+    std::int64_t position = writePosition_.load();
+    carriesPosition = position > 0;
+    if (carriesPosition) fields.emplace_back("Duvran-Position", std::to_string(position));
+    if (headers.Reason && !headers.Reason->empty()) {
+        fields.emplace_back("Duvran-Reason", ReasonHeaderValue(FittedReason(*headers.Reason)));
+    }
+    if (headers.Origin && !headers.Origin->empty()) fields.emplace_back("Duvran-Origin", *headers.Origin);
+    if (headers.Revision && !headers.Revision->empty()) fields.emplace_back("If-Match", *headers.Revision);
+    if (headers.IfNoneMatch) fields.emplace_back("If-None-Match", "*");
+    if (headers.PreferAsync) fields.emplace_back("Prefer", "respond-async");
+    if (body) {
+        if (!body->MediaType.empty()) fields.emplace_back("Content-Type", body->MediaType);
+        request.body = body->Content;
+    }
+    return request;
+}
+
+template <class Completion>
+DuvranClient::Exchange DuvranClient::SendOnce(const Target& target, const http::Request& request,
+                                              std::stop_token cancel, Completion) {
+    Exchange exchange;
+    auto fail = [&](const http::Failure& failure) {
+        const std::string& server = options_.server;
+        bool mayHaveBeenDone = MayHaveBeenDone(request.method);
+        switch (failure.kind) {
+            case http::FailureKind::HeaderRefused:
+                return ApiFailure::HeaderRefused(failure.header);
+            case http::FailureKind::AddressRefused:
+                return ApiFailure::AddressRefused(target.absolute ? request.url : server);
+            case http::FailureKind::Untrusted:
+                return ApiFailure::Untrusted(server, options_.loginCommand);
+            case http::FailureKind::ReplyEnded:
+                return ApiFailure::ReplyEnded(server, mayHaveBeenDone);
+            case http::FailureKind::NoAnswer:
+                return ApiFailure::NoAnswer(
+                    server, std::chrono::duration_cast<Ticks>(options_.requestTimeout), mayHaveBeenDone);
+            case http::FailureKind::Unreachable:
+            default:
+                return ApiFailure::Unreachable(server);
+        }
+    };
+    if constexpr (std::is_same_v<Completion, WholeReply>) {
+        auto result = Transport().Send(request, cancel);
+        if (result.WasCancelled()) ThrowCancelled();
+        if (result.Failed()) {
+            exchange.failure = ApiResponse::Failed(fail(result.Error()));
+            return exchange;
+        }
+        Raise(PositionOf(result.Value().headers));
+        exchange.reply = std::move(result).Value();
+    } else {
+        auto result = Transport().Open(request, cancel);
+        if (result.WasCancelled()) ThrowCancelled();
+        if (result.Failed()) {
+            exchange.failure = ApiResponse::Failed(fail(result.Error()));
+            return exchange;
+        }
+        Raise(PositionOf(result.Value().ReplyHeaders()));
+        exchange.stream = std::move(result).Value();
+    }
+    return exchange;
+}
+
+template <class Completion>
+DuvranClient::Exchange DuvranClient::SendCore(std::string_view method, const Target& target,
+                                              const std::optional<RequestBody>& body,
+                                              const RequestHeaders& headers, std::stop_token cancel,
+                                              Completion completion) {
+    bool carriesPosition = false;
+    Exchange exchange =
+        SendOnce(target, Build(method, target, body, headers, carriesPosition), cancel, completion);
+    if (exchange.failure || !carriesPosition) return exchange;
+
+    int status = exchange.reply ? exchange.reply->status : exchange.stream->Status();
+    if (status != 400) return exchange;
+    if (exchange.stream) {
+        // A refusal's body is short: read it whole, then judge it like any other.
+        ReadWhole(exchange, method, cancel);
+        if (exchange.failure) return exchange;
+    }
+    auto refusal = Refusal(exchange.reply->body);
+    if (!refusal || refusal->code != "position_unknown") return exchange;
+
+    // The hub no longer knows the position this machine kept (a restored or replaced hub): drop it
+    // and ask once more without one.
+    Forget();
+    if (body && body->Content.Source() && !body->Content.Source()->Rewind()) return exchange;
+    return SendOnce(target, Build(method, target, body, headers, carriesPosition), cancel, completion);
+}
+
+ApiResponse DuvranClient::ReadReply(const http::Reply& reply) const {
+    std::string body = files::DecodeText(reply.body);
+    auto revision = RevisionOf(reply.headers);
+    if (IsSuccess(reply.status)) return ApiResponse::Succeeded(std::move(body), std::move(revision), reply);
+    ApiResponse refused;
+    refused.Status = reply.status;
+    refused.RetryAfter = RetryAfter(reply.headers);
+    refused.Error = ApiFailure::From(options_.loginCommand, reply.status, body, revision, refused.RetryAfter);
+    refused.Body = std::move(body);
+    refused.Revision = std::move(revision);
+    return refused;
+}
+
+std::optional<ApiResponse> DuvranClient::NotTheApi(int status, const std::optional<std::string>& mediaType,
+                                                   std::string_view body) const {
+    if (!mediaType) return std::nullopt;
+    std::optional<CliError> objection;
+    if (http::EqualsIgnoringCase(*mediaType, "text/html") ||
+        http::EqualsIgnoringCase(*mediaType, "application/xhtml+xml")) {
+        objection = ApiFailure::Page(options_.server);
+    } else if (http::EqualsIgnoringCase(*mediaType, "application/json") && !text::Trim(body).empty() &&
+               !json::IsJson(body)) {
+        objection = ApiFailure::NotJson(options_.server);
+    }
+    if (!objection) return std::nullopt;
+    ApiResponse rejected = ApiResponse::Failed(std::move(*objection));
+    rejected.Status = status;
+    return rejected;
+}
+
+void DuvranClient::ReadWhole(Exchange& exchange, std::string_view method, std::stop_token cancel) const {
+    http::Reply reply{exchange.stream->Status(), exchange.stream->ReplyHeaders(), {}};
+    auto read = exchange.stream->ReadToEnd(reply.body, cancel);
+    if (read.status == http::ReadStatus::Cancelled) ThrowCancelled();
+    exchange.stream.reset();
+    if (read.status == http::ReadStatus::Failed) {
+        exchange.failure =
+            ApiResponse::Failed(ApiFailure::ReplyEnded(options_.server, MayHaveBeenDone(method)));
+    } else {
+        exchange.reply = std::move(reply);
+    }
+}
+
+std::optional<Ticks> DuvranClient::RetryAfter(const http::Headers& headers) const {
+    auto value = http::FirstValue(headers, "Retry-After");
+    if (!value) return std::nullopt;
+    std::string_view text = http::TrimBlanks(*value);
+    if (auto seconds = text::ParseInt64(text, false)) {
+        return std::chrono::duration_cast<Ticks>(std::chrono::seconds(*seconds));
+    }
+    if (auto date = http::ParseHttpDate(text)) return *date - options_.clock->Now();
+    return std::nullopt;
+}
+
+ApiResponse DuvranClient::Send(std::string_view method, std::string_view route,
+                               const std::optional<RequestBody>& body, const RequestHeaders& headers,
+                               std::stop_token cancel) {
+    Target target;
+    if (auto refused = Resolve(route, target)) return ApiResponse::Failed(std::move(*refused));
+    Exchange exchange = SendCore(method, target, body, headers, cancel, WholeReply{});
+    if (exchange.failure) return std::move(*exchange.failure);
+    ApiResponse response = ReadReply(*exchange.reply);
+    if (response.Ok()) {
+        if (auto rejected = NotTheApi(response.Status, response.MediaType, response.Body)) return *rejected;
+    }
+    return response;
+}
+
+ApiResponse DuvranClient::Get(std::string_view route, std::stop_token cancel) {
+    return Send("GET", route, std::nullopt, RequestHeaders{}, cancel);
+}
+
+BytesReply DuvranClient::GetBytes(std::string_view route, std::stop_token cancel) {
+    Target target;
+    if (auto refused = Resolve(route, target))
+        return {std::nullopt, ApiResponse::Failed(std::move(*refused))};
+    Exchange exchange = SendCore("GET", target, std::nullopt, RequestHeaders{}, cancel, WholeReply{});
+    if (exchange.failure) return {std::nullopt, std::move(exchange.failure)};
+    http::Reply& reply = *exchange.reply;
+    if (!IsSuccess(reply.status)) return {std::nullopt, ReadReply(reply)};
+    if (auto rejected = NotTheApi(reply.status, MediaTypeOf(reply.headers), {}))
+        return {std::nullopt, rejected};
+    return {std::move(reply.body), std::nullopt};
+}
+
+OpenedReply DuvranClient::Open(std::string_view route, std::stop_token cancel) {
+    Target target;
+    if (auto refused = Resolve(route, target))
+        return {std::nullopt, ApiResponse::Failed(std::move(*refused))};
+    Exchange exchange = SendCore("GET", target, std::nullopt, RequestHeaders{}, cancel, HeadersOnly{});
+    if (exchange.failure) return {std::nullopt, std::move(exchange.failure)};
+    if (exchange.reply) return {std::nullopt, ReadReply(*exchange.reply)};
+    int status = exchange.stream->Status();
+    if (IsSuccess(status)) {
+        if (auto rejected = NotTheApi(status, MediaTypeOf(exchange.stream->ReplyHeaders()), {})) {
+            return {std::nullopt, rejected};
+        }
+        return {std::move(exchange.stream), std::nullopt};
+    }
+    ReadWhole(exchange, "GET", cancel);
+    if (exchange.failure) return {std::nullopt, std::move(exchange.failure)};
+    return {std::nullopt, ReadReply(*exchange.reply)};
+}
+
+RequestBody DuvranClient::Json(std::string text) {
+    return RequestBody{http::Body::Bytes(std::move(text)), "application/json; charset=utf-8"};
+}
+
+std::optional<contracts::ApiError> DuvranClient::Refusal(std::string_view body) {
+    return contracts::ApiError::Refusal(body);
+}
+
+std::int64_t DuvranClient::PositionOf(const http::Headers& headers) {
+    auto value = http::FirstValue(headers, "Duvran-Position");
+    if (!value) return 0;
+    return text::ParseInt64(*value, false).value_or(0);
+}
+
+std::string DuvranClient::FittedReason(std::string_view reason) {
+    if (reason.size() <= kReasonLimit) return std::string(reason);
+    const std::size_t budget = kReasonLimit - kEllipsis.size();
+    std::size_t kept = 0;
+    while (kept < reason.size()) {
+        std::size_t end = text::NextGraphemeEnd(reason, kept);
+        if (end > budget) break;
+        kept = end;
+    }
+    std::string fitted(text::TrimEnd(reason.substr(0, kept)));
+    fitted += kEllipsis;
+    return fitted;
+}
+
+std::string DuvranClient::ReasonHeaderValue(std::string_view reason) {
+    bool plain = !StartsWithIgnoringCase(reason, kEncodedPrefix);
+    for (char c : reason) {
+        if (c < 0x20 || c > 0x7E) plain = false;
+    }
+    if (plain) return std::string(reason);
+    return std::string(kEncodedPrefix) + text::PercentEncode(reason, "!#$&+-.^_`|~");
+}
+
+}  // namespace duvran::cli

@@ -1,0 +1,168 @@
+// The hub client of one run: every request to the hub goes through it. It sends the run's
+// identifying headers (the API key only to the run's own server), keeps the run's write position
+// and hands it back to later runs through "positions.yaml", resends once a request whose position
+// the hub doesn't know, and turns every failure into a failed ApiResponse. Only the run's own
+// cancellation leaves it, as OperationCancelled.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/client/ApiResponse.h"
+#include "cli/client/RequestHeaders.h"
+#include "contracts/api/ApiError.h"
+#include "contracts/json/DuvranJson.h"
+#include "platform/console/Environment.h"
+#include "platform/http/Client.h"
+#include "platform/json/Parser.h"
+#include "platform/time/Time.h"
+
+namespace duvran::cli {
+
+struct DuvranClientOptions {
+    std::string server;        // as resolved for the run; shown (without user information) in messages
+    std::string apiKey;        // none sent when empty
+    std::string loginCommand;  // the fix of a refused key or an untrusted certificate
+    // Where "positions.yaml" lives; without it positions are neither read nor written.
+    std::optional<std::string> configurationDirectory;
+    console::Variables environment;  // the run's snapshot: proxies are read from it, never from the live one
+    const IClock* clock = nullptr;   // the system clock when none; dates in Retry-After are read against it
+    std::shared_ptr<http::TlsCheck> tlsCheck;  // the pinned authority's check, or none
+    std::chrono::milliseconds requestTimeout = std::chrono::minutes(10);
+};
+
+// A request body and the media type it is sent as.
+struct RequestBody {
+    http::Body Content;
+    std::string MediaType;
+};
+
+// A binary reply: the bytes, or the failed reply.
+struct BytesReply {
+    std::optional<std::string> Bytes;
+    std::optional<ApiResponse> Failure;
+};
+
+// A reply whose body is read as it arrives: the open stream, or the failed reply.
+struct OpenedReply {
+    std::optional<http::Stream> Stream;
+    std::optional<ApiResponse> Failure;
+};
+
+class DuvranClient {
+  public:
+    // Draws the correlation id and reads the server's stored position. Sends nothing.
+    explicit DuvranClient(DuvranClientOptions options);
+    // Dispose.
+    ~DuvranClient();
+    DuvranClient(const DuvranClient&) = delete;
+    DuvranClient& operator=(const DuvranClient&) = delete;
+
+    // Writes the write position back when it rose above the stored one, then closes the
+    // connections. Later calls do nothing; no request may follow.
+    void Dispose();
+
+    // One request, the whole reply read. `route` is relative to the server's address (as built by
+    // Routes), an absolute address, or empty for the server's address itself.
+    ApiResponse Send(std::string_view method, std::string_view route, const std::optional<RequestBody>& body,
+                     const RequestHeaders& headers, std::stop_token cancel = {});
+    ApiResponse Get(std::string_view route, std::stop_token cancel = {});
+    // A GET of a binary reply (the bytes as received).
+    BytesReply GetBytes(std::string_view route, std::stop_token cancel = {});
+    // A GET whose reply is read as it arrives; the time-out covers only the wait for its headers.
+    OpenedReply Open(std::string_view route, std::stop_token cancel = {});
+
+    // Raises the write position to `position` when that is higher; never lowers it.
+    void Raise(std::int64_t position);
+    std::int64_t WritePosition() const { return writePosition_.load(); }
+
+    const std::string& Server() const { return options_.server; }
+    const std::string& LoginCommand() const { return options_.loginCommand; }
+    const std::string& CorrelationId() const { return correlationId_; }
+
+    // Bodies and replies through the JSON binding: requests written strictly, replies read
+    // leniently. Read, ReadArray and Write throw json::JsonError for text that isn't JSON.
+    static RequestBody Json(std::string text);
+    template <class T>
+    static std::string Write(const T& value) {
+        return contracts::DuvranJson::Write(value, contracts::DuvranJson::Strict);
+    }
+    template <class T>
+    static std::string WriteArray(std::span<const T> values) {
+        std::string text = "[";
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (i > 0) text += ',';
+            text += Write(values[i]);
+        }
+        return text + "]";
+    }
+    template <class T>
+    static T Read(std::string_view body) {
+        return contracts::DuvranJson::Read<T>(body, contracts::DuvranJson::Lenient);
+    }
+    // Each element of a JSON array; any other root gives no values.
+    template <class T>
+    static std::vector<T> ReadArray(std::string_view body) {
+        json::Value root = json::Parse(body);
+        std::vector<T> values;
+        if (!root.IsArray()) return values;
+        values.reserve(root.AsArray().size());
+        for (json::Value& element : root.AsArray()) {
+            values.push_back(
+                contracts::DuvranJson::Read<T>(std::move(element), contracts::DuvranJson::Lenient));
+        }
+        return values;
+    }
+    // The hub's error body, or none for an empty, blank or unreadable body.
+    static std::optional<contracts::ApiError> Refusal(std::string_view body);
+    // The reply's first "Duvran-Position" when it is digits only; else 0.
+    static std::int64_t PositionOf(const http::Headers& headers);
+
+    // The reason cut to at most 1024 UTF-8 bytes between grapheme clusters, ending in "…" when cut.
+    static std::string FittedReason(std::string_view reason);
+    // Printable ASCII as it is; anything else (and a text that starts like an encoded one) as
+    // "UTF-8''" and percent-encoded bytes.
+    static std::string ReasonHeaderValue(std::string_view text);
+
+  private:
+    struct Target;
+    struct Exchange;
+
+    std::optional<CliError> Resolve(std::string_view route, Target& target) const;
+    http::Request Build(std::string_view method, const Target& target, const std::optional<RequestBody>& body,
+                        const RequestHeaders& headers, bool& carriesPosition) const;
+    template <class Completion>
+    Exchange SendCore(std::string_view method, const Target& target, const std::optional<RequestBody>& body,
+                      const RequestHeaders& headers, std::stop_token cancel, Completion completion);
+    template <class Completion>
+    Exchange SendOnce(const Target& target, const http::Request& request, std::stop_token cancel,
+                      Completion completion);
+    ApiResponse ReadReply(const http::Reply& reply) const;
+    void ReadWhole(Exchange& exchange, std::string_view method, std::stop_token cancel) const;
+    // The failed reply of a success that isn't the platform's API, or none.
+    std::optional<ApiResponse> NotTheApi(int status, const std::optional<std::string>& mediaType,
+                                         std::string_view body) const;
+    std::optional<Ticks> RetryAfter(const http::Headers& headers) const;
+    void Forget();
+    http::Client& Transport();
+
+    DuvranClientOptions options_;
+    std::string base_;                   // the server's address without query, ending in '/'
+    std::string root_;                   // scheme and authority of the server's address
+    std::optional<std::string> origin_;  // the server's origin, normalised; none when not a URL
+    std::string correlationId_;
+    std::string traceParent_;
+    std::atomic<std::int64_t> writePosition_{0};
+    std::atomic<std::int64_t> startPosition_{0};
+    std::unique_ptr<http::Client> http_;
+};
+
+}  // namespace duvran::cli
