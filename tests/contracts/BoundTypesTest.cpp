@@ -4,9 +4,11 @@
 
 #include "contracts/api/ApiError.h"
 #include "contracts/api/Document.h"
+#include "contracts/api/FileRef.h"
 #include "contracts/api/NameReference.h"
 #include "contracts/api/Page.h"
 #include "contracts/api/Renamed.h"
+#include "contracts/api/SourceListing.h"
 #include "contracts/json/DuvranJson.h"
 #include "contracts/records/Actor.h"
 #include "contracts/records/AuditRecord.h"
@@ -31,6 +33,8 @@ using BoundRecords = ::testing::Types<
     // Envelopes and the error body.
     Document<json::Value>, Page<json::Value>, Page<AuditRecord>, Renamed<json::Value>, ApiError,
     NameReference, NamingDeployment,
+    // Source uploads.
+    BlobState, FileRef, RouteFileText, SourceListing,
     // Shared value records.
     Actor, AuditRecord, BoundGrant, Capability, CertificateCredential, ConnectionOptions, Credential,
     DeliverySettings, Grant, JvmSettings, LimitPartition, OidcCredential, OriginRef, RateLimit, ReadStart,

@@ -214,6 +214,7 @@ http::Request DuvranClient::Build(std::string_view method, const Target& target,
     if (headers.PreferAsync) fields.emplace_back("Prefer", "respond-async");
     if (body) {
         if (!body->MediaType.empty()) fields.emplace_back("Content-Type", body->MediaType);
+        if (body->Range) fields.emplace_back("Content-Range", *body->Range);
         request.body = body->Content;
     }
     return request;

@@ -39,10 +39,12 @@ struct DuvranClientOptions {
     std::chrono::milliseconds requestTimeout = std::chrono::minutes(10);
 };
 
-// A request body and the media type it is sent as.
+// A request body, the media type it is sent as (none when empty) and, for one part of a resumable
+// upload, the range of the whole it holds ("Content-Range").
 struct RequestBody {
     http::Body Content;
     std::string MediaType;
+    std::optional<std::string> Range;
 };
 
 // A binary reply: the bytes, or the failed reply.

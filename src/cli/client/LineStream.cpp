@@ -1,0 +1,49 @@
+#include "cli/client/LineStream.h"
+
+#include <stdexcept>
+
+#include "cli/client/LinkHeader.h"
+#include "cli/core/Cancellation.h"
+
+namespace duvran::cli {
+
+LineStream::LineStream(std::optional<http::Stream> response, std::optional<ApiResponse> failure)
+    : response_(std::move(response)), failure_(std::move(failure)) {
+    if (response_) next_ = LinkHeader::NextOf(response_->ReplyHeaders());
+}
+
+LineStream LineStream::Open(DuvranClient& client, std::string_view route, std::stop_token cancel) {
+    OpenedReply opened = client.Open(route, cancel);
+    return LineStream(std::move(opened.Stream), std::move(opened.Failure));
+}
+
+bool LineStream::Read(const std::function<void(const std::string&)>& onLine, std::stop_token cancel) {
+    if (!onLine) throw std::invalid_argument("onLine");
+    if (!response_) throw std::logic_error("A reply that did not open has no lines to read.");
+    if (read_) throw std::logic_error("A line reply is read once.");
+    read_ = true;
+    std::string line;
+    bool first = true;
+    for (;;) {
+        http::ReadResult result = response_->ReadLine(line, std::nullopt, cancel);
+        switch (result.status) {
+            case http::ReadStatus::Data:
+                // The text is UTF-8; a byte-order mark at its start is no part of the first line.
+                if (first && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+                first = false;
+                if (line.empty()) break;
+                ++count_;
+                onLine(line);
+                break;
+            case http::ReadStatus::End:
+                return true;
+            case http::ReadStatus::Failed:
+                if (!cancel.stop_requested()) return false;
+                [[fallthrough]];
+            case http::ReadStatus::Cancelled:
+                throw OperationCancelled();
+        }
+    }
+}
+
+}  // namespace duvran::cli

@@ -1,0 +1,145 @@
+#include "cli/client/Pages.h"
+
+#include "cli/client/LinkHeader.h"
+#include "cli/client/Url.h"
+#include "cli/core/Cancellation.h"
+#include "cli/core/Paging.h"
+#include "cli/output/JsonRows.h"
+#include "cli/output/Records.h"
+
+namespace duvran::cli {
+
+namespace {
+
+// A scheme is letters, digits, '+', '-' and '.' before a ':' that comes before any '/', '?' or '#'.
+bool HasScheme(std::string_view link) {
+    std::size_t colon = link.find(':');
+    return colon != std::string_view::npos && colon < link.find_first_of("/?#");
+}
+
+std::optional<NextPageHint> Hint(const std::optional<std::string>& next, std::string leadIn) {
+    if (!next) return std::nullopt;
+    if (auto after = LinkHeader::QueryValue(*next, "after"))
+        return NextPageHint{std::move(leadIn), "--after", *after};
+    return NextPageHint{std::move(leadIn), "--before", LinkHeader::QueryValue(*next, "before").value_or("")};
+}
+
+void Write(Shell& shell, const cmdline::ParseResult& parse, const std::optional<NextPageHint>& hint) {
+    if (!hint) return;
+    static constexpr std::string_view kPositions[] = {"--before", "--after"};
+    const Paging::Pair next[] = {{hint->Option, hint->Value}};
+    Paging::WriteNext(shell, parse, hint->LeadIn, next, kPositions);
+}
+
+bool IsNewer(const std::optional<std::string>& next) {
+    return next && LinkHeader::QueryValue(*next, "after").has_value();
+}
+
+}  // namespace
+
+PageTrail::PageTrail(const DuvranClient& client, std::string_view first) {
+    if (auto server = Url::Parse(client.Server())) {
+        origin_ = server->Origin();
+        scheme_ = server->Scheme;
+    }
+    read_.emplace(first);
+}
+
+bool PageTrail::MayFollow(std::string_view next) {
+    if (read_.size() >= Pages::kMostPages) return false;
+    if (next.starts_with("//") || HasScheme(next)) {
+        auto url = Url::Parse(next.starts_with("//") ? scheme_ + ":" + std::string(next) : std::string(next));
+        if (!url || !origin_ || url->Origin() != *origin_) return false;
+    }
+    return read_.emplace(next).second;
+}
+
+ApiResponse Pages::ReadAll(DuvranClient& client, std::string_view route, animation::IWaitClock& wait,
+                           std::stop_token cancel) {
+    PageTrail trail(client, route);
+    // The rows go on as the hub wrote them: members in their order, numbers in their own text.
+    std::string rows;
+    bool first = true;
+    ApiResponse reply = client.Get(route, cancel);
+    for (;;) {
+        if (!reply.Ok()) return reply;
+        const json::Value page = JsonRows::Rows(reply.Body);
+        for (const json::Value& row : page.AsArray()) {
+            if (!first) rows += ',';
+            first = false;
+            rows += Records::Compact(row);
+        }
+        if (!reply.Next) {
+            reply.Body = "{\"items\":[" + rows + "]}";
+            return reply;
+        }
+        if (!trail.MayFollow(*reply.Next)) return ApiResponse::Failed(ApiFailure::UnreadableReply());
+        std::string next = std::move(*reply.Next);
+        reply = ReadAgainAfterWait(client, next, wait, cancel);
+    }
+}
+
+ApiResponse Pages::ReadAgainAfterWait(DuvranClient& client, std::string_view route,
+                                      animation::IWaitClock& wait, std::stop_token cancel) {
+    ApiResponse reply = client.Get(route, cancel);
+    if (reply.Status != 429 || !reply.RetryAfter || *reply.RetryAfter > kLongestWait) return reply;
+    auto milliseconds =
+        std::chrono::ceil<std::chrono::milliseconds>(std::max(*reply.RetryAfter, Ticks::zero()));
+    wait.Delay(milliseconds.count(), cancel);
+    if (cancel.stop_requested()) throw OperationCancelled();
+    return client.Get(route, cancel);
+}
+
+bool Pages::TryPosition(const std::optional<std::string>& before, const std::optional<std::string>& after,
+                        const std::optional<std::string>& order, std::vector<QueryPair>& query,
+                        std::optional<CliError>& error) {
+    if (before && after) {
+        error = CliError(ExitCodes::kUsage, "--before and --after can't be used together.");
+        return false;
+    }
+    if (order && *order != "newest" && *order != "oldest") {
+        error = CliError(ExitCodes::kUsage, "--order accepts newest or oldest, not '" + *order + "'.");
+        return false;
+    }
+    query = {{"before", before}, {"after", after}, {"order", order}};
+    return true;
+}
+
+bool Pages::TryPosition(const cmdline::ParseResult& parse, const cmdline::Option<std::string>& before,
+                        const cmdline::Option<std::string>& after, const cmdline::Option<std::string>& order,
+                        std::vector<QueryPair>& query, std::optional<CliError>& error) {
+    auto typed = [&parse](const cmdline::Option<std::string>& option) -> std::optional<std::string> {
+        if (!parse.Find(option)) return std::nullopt;
+        return parse.GetValue(option);
+    };
+    return TryPosition(typed(before), typed(after), typed(order), query, error);
+}
+
+bool Pages::Narrows(std::span<const QueryPair> query) {
+    for (const auto& [key, value] : query) {
+        if (value && !value->empty() && key != "limit" && key != "order" && key != "withBody") return true;
+    }
+    return false;
+}
+
+std::optional<NextPageHint> Pages::HintOf(const std::optional<std::string>& next, std::string_view noun) {
+    return Hint(next,
+                "To read " + std::string(IsNewer(next) ? "newer " : "older ") + std::string(noun) + ", run:");
+}
+
+std::optional<NextPageHint> Pages::HintByKeyOf(const std::optional<std::string>& next,
+                                               std::string_view noun) {
+    return Hint(next, "To read more " + std::string(noun) + ", run:");
+}
+
+void Pages::WriteNext(Shell& shell, const cmdline::ParseResult& parse, const std::optional<std::string>& next,
+                      std::string_view noun) {
+    Write(shell, parse, HintOf(next, noun));
+}
+
+void Pages::WriteNextByKey(Shell& shell, const cmdline::ParseResult& parse,
+                           const std::optional<std::string>& next, std::string_view noun) {
+    Write(shell, parse, HintByKeyOf(next, noun));
+}
+
+}  // namespace duvran::cli

@@ -1,0 +1,221 @@
+// Reading the hub's paged lists: all pages joined into one reply, typed rows page by page as the
+// consumer asks for them, the one page of a long list, the options that choose a page (--before,
+// --after, --order) and the hint that names the command reading the next page.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "cli/animation/AnimationTerminal.h"
+#include "cli/client/ApiFailure.h"
+#include "cli/client/ApiResponse.h"
+#include "cli/client/DuvranClient.h"
+#include "cli/client/Routes.h"
+#include "cli/core/CliError.h"
+#include "cli/core/Shell.h"
+#include "platform/cmdline/ParseResult.h"
+#include "platform/json/JsonError.h"
+#include "platform/json/Parser.h"
+
+namespace duvran::cli {
+
+// The rows of one page and the reply they came in; no rows when the reply failed.
+template <class T>
+struct TypedPage {
+    std::vector<T> Rows;
+    ApiResponse Reply;
+};
+
+// What the next-page hint says: the lead-in, and the option with its value that the typed command
+// gets in place of its own --before and --after.
+struct NextPageHint {
+    std::string LeadIn;
+    std::string Option;
+    std::string Value;
+
+    friend bool operator==(const NextPageHint&, const NextPageHint&) = default;
+};
+
+// The links a paged read has followed. A hub that names a page already read, names more pages than
+// any list holds, or sends the read to another server (where the key must not go) breaks the
+// paging, and the read ends as an unreadable reply.
+class PageTrail {
+  public:
+    PageTrail(const DuvranClient& client, std::string_view first);
+    bool MayFollow(std::string_view next);
+
+  private:
+    std::optional<std::string> origin_;
+    std::string scheme_;
+    std::unordered_set<std::string> read_;
+};
+
+template <class T>
+class PageRows;
+
+struct Pages {
+    static constexpr std::size_t kMostPages = 100'000;
+    // The longest Retry-After a later page is waited out for; a longer one fails the read.
+    static constexpr std::chrono::seconds kLongestWait{60};
+
+    // Every page of a list route, following "next" links, as one reply whose body is
+    // {"items":[...]} with the rows of all pages in order as the hub wrote them, and whose other
+    // members are those of the last page; or the first failed page.
+    static ApiResponse ReadAll(DuvranClient& client, std::string_view route, animation::IWaitClock& wait,
+                               std::stop_token cancel = {});
+    // A GET of a later page: a 429 with a Retry-After of at most 60 seconds is read once more after
+    // the wait (a negative one waits 0). The wait ends early, and throws, on the run's cancellation.
+    static ApiResponse ReadAgainAfterWait(DuvranClient& client, std::string_view route,
+                                          animation::IWaitClock& wait, std::stop_token cancel = {});
+
+    // Typed rows, page by page: the next page is asked for only when the consumer wants the row after
+    // the last of the current one. `refused` is called once with the failed page, and the rows end.
+    template <class T>
+    static PageRows<T> ReadAll(DuvranClient& client, std::string route,
+                               std::function<void(const ApiResponse&)> refused, animation::IWaitClock& wait,
+                               std::stop_token cancel = {});
+    // One GET, no throttling retry.
+    template <class T>
+    static TypedPage<T> ReadPage(DuvranClient& client, std::string_view route, std::stop_token cancel = {}) {
+        TypedPage<T> page{{}, client.Get(route, cancel)};
+        if (page.Reply.Ok()) page.Rows = RowsOf<T>(page.Reply.Body);
+        return page;
+    }
+    // The page's "items" read leniently; none when "items" is missing or not an array. A body that
+    // is not JSON, or JSON that is not an object, throws json::JsonError (an unreadable reply).
+    template <class T>
+    static std::vector<T> RowsOf(std::string_view body) {
+        json::Value page = json::Parse(body);
+        if (!page.IsObject()) throw json::JsonError("A page of a list must be a JSON object.");
+        std::vector<T> rows;
+        json::Value* items = page.AsObject().Find("items");
+        if (!items || !items->IsArray()) return rows;
+        rows.reserve(items->AsArray().size());
+        for (json::Value& item : items->AsArray()) {
+            rows.push_back(contracts::DuvranJson::Read<T>(std::move(item), contracts::DuvranJson::Lenient));
+        }
+        return rows;
+    }
+    // {"items":[...]} of the rows, written strictly, without spaces.
+    template <class T>
+    static std::string Body(std::span<const T> rows) {
+        return "{\"items\":" + DuvranClient::WriteArray(rows) + "}";
+    }
+
+    // The query pairs ("before", "after", "order", in this order; absent ones without a value) of
+    // the position options, or the usage refusal (exit code 2) when they don't go together.
+    static bool TryPosition(const std::optional<std::string>& before, const std::optional<std::string>& after,
+                            const std::optional<std::string>& order, std::vector<QueryPair>& query,
+                            std::optional<CliError>& error);
+    // The same with the options' values as the command line gives them (none when not typed). The
+    // messages name --before, --after and --order whatever the options are called.
+    static bool TryPosition(const cmdline::ParseResult& parse, const cmdline::Option<std::string>& before,
+                            const cmdline::Option<std::string>& after,
+                            const cmdline::Option<std::string>& order, std::vector<QueryPair>& query,
+                            std::optional<CliError>& error);
+    // Whether the query narrows the read beyond its size and order (to word an empty result).
+    static bool Narrows(std::span<const QueryPair> query);
+
+    // The hint under a page of a list ordered in time: "--after" and "newer" when the link reads on
+    // with "after", else "--before" and "older". None without a next link.
+    static std::optional<NextPageHint> HintOf(const std::optional<std::string>& next, std::string_view noun);
+    // The same for lists ordered by key, where older and newer don't apply.
+    static std::optional<NextPageHint> HintByKeyOf(const std::optional<std::string>& next,
+                                                   std::string_view noun);
+    // Suggests on standard output the typed command that reads the next page: its --before and
+    // --after with their values left out, the hint's option and value added. Nothing without a link.
+    static void WriteNext(Shell& shell, const cmdline::ParseResult& parse,
+                          const std::optional<std::string>& next, std::string_view noun);
+    static void WriteNextByKey(Shell& shell, const cmdline::ParseResult& parse,
+                               const std::optional<std::string>& next, std::string_view noun);
+};
+
+template <class T>
+class PageRows {
+  public:
+    // The next row, reading the next page when the current one is used up; none at the end and
+    // after a failed page. The cancellation given here is combined with the one given at the call.
+    std::optional<T> Next(std::stop_token cancel = {}) {
+        for (;;) {
+            if (next_ < rows_.size()) return std::move(rows_[next_++]);
+            if (ended_) return std::nullopt;
+            std::stop_source linked;
+            std::stop_callback fromCall(callCancel_, [&linked] { linked.request_stop(); });
+            std::stop_callback fromHere(cancel, [&linked] { linked.request_stop(); });
+            if (!started_) {
+                started_ = true;
+                TypedPage<T> page = Pages::ReadPage<T>(*client_, route_, linked.get_token());
+                if (!Take(page.Reply)) return std::nullopt;
+                rows_ = std::move(page.Rows);
+                continue;
+            }
+            if (!link_) {
+                ended_ = true;
+                return std::nullopt;
+            }
+            if (!trail_.MayFollow(*link_)) {
+                Take(ApiResponse::Failed(ApiFailure::UnreadableReply()));
+                return std::nullopt;
+            }
+            ApiResponse reply = Pages::ReadAgainAfterWait(*client_, *link_, *wait_, linked.get_token());
+            if (!Take(reply)) return std::nullopt;
+            rows_ = Pages::RowsOf<T>(reply.Body);
+        }
+    }
+
+  private:
+    friend struct Pages;
+    PageRows(DuvranClient& client, std::string route, std::function<void(const ApiResponse&)> refused,
+             animation::IWaitClock& wait, std::stop_token cancel)
+        : client_(&client),
+          route_(std::move(route)),
+          refused_(std::move(refused)),
+          wait_(&wait),
+          callCancel_(std::move(cancel)),
+          trail_(client, route_) {}
+
+    // Whether the page came; a failed page is handed to `refused` and ends the rows.
+    bool Take(const ApiResponse& reply) {
+        rows_.clear();
+        next_ = 0;
+        if (!reply.Ok()) {
+            ended_ = true;
+            refused_(reply);
+            return false;
+        }
+        link_ = reply.Next;
+        return true;
+    }
+
+    DuvranClient* client_;
+    std::string route_;
+    std::function<void(const ApiResponse&)> refused_;
+    animation::IWaitClock* wait_;
+    std::stop_token callCancel_;
+    PageTrail trail_;
+    std::vector<T> rows_;
+    std::size_t next_ = 0;
+    std::optional<std::string> link_;
+    bool started_ = false;
+    bool ended_ = false;
+};
+
+template <class T>
+PageRows<T> Pages::ReadAll(DuvranClient& client, std::string route,
+                           std::function<void(const ApiResponse&)> refused, animation::IWaitClock& wait,
+                           std::stop_token cancel) {
+    if (!refused) throw std::invalid_argument("refused");
+    return PageRows<T>(client, std::move(route), std::move(refused), wait, std::move(cancel));
+}
+
+}  // namespace duvran::cli

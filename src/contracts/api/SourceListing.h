@@ -1,0 +1,39 @@
+// The records of a source upload: the manifest that lists an integration's files (with the texts
+// of its route files for a dry run), and the hub's state of a resumable blob upload.
+#pragma once
+
+#include "contracts/api/FileRef.h"
+#include "contracts/json/JsonRecord.h"
+
+namespace duvran::contracts {
+
+// The text of one route file, sent with a dry-run manifest.
+struct RouteFileText {
+    std::optional<std::string> path;
+    std::optional<std::string> text;
+
+    friend bool operator==(const RouteFileText&, const RouteFileText&) = default;
+};
+BOOST_DESCRIBE_STRUCT(RouteFileText, (), (path, text))
+
+// The manifest of an integration's source. This program never sends `readManifest` or `note`.
+struct SourceListing {
+    std::optional<std::vector<FileRef>> files;
+    std::optional<bool> readManifest;
+    std::optional<std::string> note;
+    std::optional<std::vector<RouteFileText>> texts;
+
+    friend bool operator==(const SourceListing&, const SourceListing&) = default;
+};
+BOOST_DESCRIBE_STRUCT(SourceListing, (), (files, readManifest, note, texts))
+
+// How much of a blob the hub holds; the next part of a resumable upload starts at `offset`.
+struct BlobState {
+    std::int64_t offset = 0;
+    std::optional<std::int64_t> total;
+
+    friend bool operator==(const BlobState&, const BlobState&) = default;
+};
+BOOST_DESCRIBE_STRUCT(BlobState, (), (offset, total))
+
+}  // namespace duvran::contracts

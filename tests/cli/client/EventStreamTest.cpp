@@ -1,0 +1,163 @@
+#include "cli/client/EventStream.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "cli/client/HubClientFixture.h"
+#include "cli/core/Cancellation.h"
+
+namespace duvran::cli {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::HubChunk;
+using testing::HubReply;
+using testing::TestHub;
+using Events = std::vector<ServerSentEvent>;
+
+constexpr const char* kFollow = "api/v1/logs/follow";
+
+HubReply Stream(std::vector<HubChunk> chunks) {
+    return HubReply::Chunked("text/event-stream", std::move(chunks));
+}
+
+struct Followed {
+    Events events;
+    std::optional<CliError> error;
+};
+
+Followed Follow(TestHub& hub, std::optional<std::chrono::milliseconds> quietBound = std::nullopt,
+                std::stop_token cancel = {}) {
+    DuvranClient client = ClientFor(hub);
+    EventStream stream = EventStream::Open(client, kFollow, cancel);
+    EXPECT_FALSE(stream.Failure()) << stream.Failure()->Error->ToString();
+    Followed followed;
+    followed.error = stream.Read([&](const ServerSentEvent& event) { followed.events.push_back(event); },
+                                 quietBound, cancel);
+    stream.Dispose();
+    return followed;
+}
+
+TEST(EventStream, HandsOnEventsAsTheHubSplitsAndEndsThem) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> chunks;
+        Events events;
+    };
+    const Case cases[] = {
+        {"split across chunks with CRLF and comments",
+         {": hello\r\n", "event: log\r\ndata: fir", "st\r\n\r",
+          "\n: keep\r\ndata: second\r\ndata:  two\r\nid: 7\r\n\r\n"},
+         {{"log", "first", ""}, {"message", "second\n two", "7"}}},
+        {"CR alone ends lines",
+         {"data: a\rdata: b\r\r", "data: c\r", "\r"},
+         {{"message", "a\nb", ""}, {"message", "c", ""}}},
+        {"a byte-order mark at the start",
+         {"\xEF\xBB",
+          "\xBF"
+          "data: a\n\n"},
+         {{"message", "a", ""}}},
+        {"an event without data", {"event: ping\n\ndata: a\n\n"}, {{"message", "a", ""}}},
+        {"an event cut by the end of the stream", {"data: a\n\ndata: b\n"}, {{"message", "a", ""}}},
+        {"retry and unknown fields", {"retry: 10\nfoo: bar\ndata:a\n\n"}, {{"message", "a", ""}}},
+        {"an id holding NUL",
+         {std::string("id: 1\ndata: a\n\nid: 2\0x\ndata: b\n\n", 32)},
+         {{"message", "a", "1"}, {"message", "b", "1"}}},
+        {"a data field without a value", {"data\n\n"}, {{"message", "", ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        hub.On("GET", "/api/v1/logs/follow", Arriving("text/event-stream", c.chunks));
+
+        Followed followed = Follow(hub, 5s);
+
+        EXPECT_EQ(followed.events, c.events);
+        EXPECT_EQ(followed.error, std::nullopt);
+    }
+}
+
+TEST(EventStream, AHubSilentLongerThanTheQuietBoundLosesTheConnection) {
+    TestHub hub;
+    hub.On("GET", "/api/v1/logs/follow", Stream({{0ms, "data: a\n\n"}, {10s, "data: b\n\n"}}));
+
+    Followed followed = Follow(hub, 300ms);
+
+    EXPECT_EQ(followed.events, (Events{{"message", "a", ""}}));
+    EXPECT_EQ(followed.error, CliError(6, "Lost connection to the server at " + hub.Url() + ".",
+                                       std::vector<std::string>{"Run the command again to keep following."}));
+}
+
+TEST(EventStream, AByteWithinTheQuietBoundKeepsTheStreamAlive) {
+    TestHub hub;
+    std::vector<HubChunk> chunks{{0ms, "data: a\n"}};
+    for (int i = 0; i < 8; ++i) chunks.push_back({100ms, ":\n"});
+    chunks.push_back({100ms, "\n"});
+    hub.On("GET", "/api/v1/logs/follow", Stream(std::move(chunks)));
+
+    Followed followed = Follow(hub, 300ms);
+
+    EXPECT_EQ(followed.events, (Events{{"message", "a", ""}}));
+    EXPECT_EQ(followed.error, std::nullopt);
+}
+
+TEST(EventStream, ABrokenConnectionIsALostConnection) {
+    TestHub hub;
+    hub.On("GET", "/api/v1/logs/follow", Stream({{0ms, "data: a\n\n"}, {0ms, "data: b\n\n"}}).CutAfter(14));
+
+    Followed followed = Follow(hub);
+
+    EXPECT_EQ(followed.events, (Events{{"message", "a", ""}}));
+    ASSERT_TRUE(followed.error);
+    EXPECT_EQ(followed.error->ExitCode, 6);
+}
+
+TEST(EventStream, CancellingWhileItWaitsEndsTheRunNotTheConnection) {
+    using Bound = std::optional<std::chrono::milliseconds>;
+    for (Bound bound : {Bound(10s), Bound()}) {
+        TestHub hub;
+        hub.On("GET", "/api/v1/logs/follow", Stream({{0ms, "data: a\n\n"}, {10s, "data: b\n\n"}}));
+        std::stop_source run;
+        std::jthread interrupt([&run] {
+            std::this_thread::sleep_for(200ms);
+            run.request_stop();
+        });
+        try {
+            Follow(hub, bound, run.get_token());
+            ADD_FAILURE() << "the stream was read on after the run was cancelled";
+        } catch (const OperationCancelled&) {
+        }
+    }
+}
+
+TEST(EventStream, AStreamThatDidNotOpenCarriesItsFailure) {
+    TestHub hub;
+    hub.On("GET", "/api/v1/logs/follow", HubReply::Status(404));
+    DuvranClient client = ClientFor(hub);
+
+    EventStream stream = EventStream::Open(client, kFollow);
+
+    ASSERT_TRUE(stream.Failure());
+    EXPECT_EQ(stream.Failure()->Status, 404);
+    EXPECT_EQ(stream.Failure()->Error->ExitCode, 4);
+    EXPECT_EQ(stream.Response(), nullptr);
+    try {
+        stream.Read([](const ServerSentEvent&) {}, std::nullopt);
+        FAIL() << "a stream without a reply was read";
+    } catch (const std::logic_error& error) {
+        EXPECT_STREQ(error.what(), "A stream that did not open has no events to read.");
+    }
+}
+
+TEST(EventStream, ReadingNeedsAHandler) {
+    TestHub hub;
+    hub.On("GET", "/api/v1/logs/follow", Stream({{0ms, "data: a\n\n"}}));
+    DuvranClient client = ClientFor(hub);
+    EventStream stream = EventStream::Open(client, kFollow);
+    ASSERT_NE(stream.Response(), nullptr);
+    EXPECT_THROW(stream.Read(nullptr, std::nullopt), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace duvran::cli

@@ -1,0 +1,132 @@
+#include "cli/client/LineStream.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "cli/client/ApiFailure.h"
+#include "cli/client/HubClientFixture.h"
+#include "cli/core/Cancellation.h"
+
+namespace duvran::cli {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::HubChunk;
+using testing::HubReply;
+using testing::TestHub;
+using Lines = std::vector<std::string>;
+
+constexpr const char* kLogs = "api/v1/logs";
+
+struct ReadLines {
+    Lines lines;
+    bool ended = false;
+    std::int32_t count = 0;
+};
+
+ReadLines ReadAll(TestHub& hub, std::stop_token cancel = {}) {
+    DuvranClient client = ClientFor(hub);
+    LineStream stream = LineStream::Open(client, kLogs, cancel);
+    EXPECT_FALSE(stream.Failure()) << stream.Failure()->Error->ToString();
+    ReadLines read;
+    read.ended = stream.Read([&](const std::string& line) { read.lines.push_back(line); }, cancel);
+    read.count = stream.Count();
+    stream.Dispose();
+    return read;
+}
+
+TEST(LineStream, HandsOnEveryLineThatIsNotEmpty) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> chunks;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"an empty line between", {"a\n\nb"}, {"a", "b"}},
+        {"CRLF split across arrivals", {"a\r", "\nb\r", "\n\r\nc"}, {"a", "b", "c"}},
+        {"CR alone", {"a\rb\r\r"}, {"a", "b"}},
+        {"a byte-order mark at the start",
+         {"\xEF\xBB\xBF"
+          "a\n",
+          "b\n"},
+         {"a", "b"}},
+        {"nothing", {"\n\r\n"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        hub.On("GET", "/api/v1/logs", Arriving("text/plain", c.chunks));
+
+        ReadLines read = ReadAll(hub);
+
+        EXPECT_EQ(read.lines, c.lines);
+        EXPECT_EQ(read.count, static_cast<std::int32_t>(c.lines.size()));
+        EXPECT_TRUE(read.ended);
+    }
+}
+
+TEST(LineStream, AReplyCutAfterTwoLinesKeepsThemAndReportsTheCut) {
+    TestHub hub;
+    hub.On("GET", "/api/v1/logs",
+           HubReply::Chunked("text/plain", {{0ms, "line 1\nline 2\n"}, {0ms, "line 3\n"}}).CutAfter(16));
+
+    ReadLines read = ReadAll(hub);
+
+    EXPECT_EQ(read.lines, (Lines{"line 1", "line 2"}));
+    EXPECT_EQ(read.count, 2);
+    EXPECT_FALSE(read.ended);
+}
+
+TEST(LineStream, KeepsTheNextPageLink) {
+    TestHub hub;
+    hub.On("GET", "/api/v1/logs",
+           HubReply::Text(200, "a\n").With("Link", "<api/v1/logs?before=9>; rel=next"));
+    DuvranClient client = ClientFor(hub);
+
+    LineStream stream = LineStream::Open(client, kLogs);
+
+    EXPECT_EQ(stream.Next(), "api/v1/logs?before=9");
+}
+
+TEST(LineStream, AReplyThatDidNotOpenCarriesItsFailure) {
+    TestHub hub;
+    hub.On("GET", "/api/v1/logs", HubReply::Status(404));
+    hub.On("GET", "/api/v1/logs", HubReply::Text(200, "<html></html>", "text/html"));
+    DuvranClient client = ClientFor(hub);
+
+    LineStream missing = LineStream::Open(client, kLogs);
+    ASSERT_TRUE(missing.Failure());
+    EXPECT_EQ(missing.Failure()->Error->ExitCode, 4);
+    EXPECT_EQ(missing.Response(), nullptr);
+    EXPECT_EQ(missing.Next(), std::nullopt);
+    try {
+        missing.Read([](const std::string&) {});
+        FAIL() << "a reply that did not open was read";
+    } catch (const std::logic_error& error) {
+        EXPECT_STREQ(error.what(), "A reply that did not open has no lines to read.");
+    }
+
+    LineStream page = LineStream::Open(client, kLogs);
+    ASSERT_TRUE(page.Failure());
+    EXPECT_EQ(page.Failure()->Status, 200);
+    EXPECT_EQ(page.Failure()->Body, "");
+    EXPECT_EQ(*page.Failure()->Error, ApiFailure::Page(hub.Url()));
+    EXPECT_EQ(page.Failure()->Error->Message,
+              "The server at " + hub.Url() + " replied with a web page, not the platform's API.");
+    EXPECT_EQ(page.Response(), nullptr);
+}
+
+TEST(LineStream, CancellingWhileItWaitsEndsTheRun) {
+    TestHub hub;
+    hub.On("GET", "/api/v1/logs", HubReply::Chunked("text/plain", {{0ms, "a\n"}, {10s, "b\n"}}));
+    std::stop_source run;
+    std::jthread interrupt([&run] {
+        std::this_thread::sleep_for(200ms);
+        run.request_stop();
+    });
+    EXPECT_THROW(ReadAll(hub, run.get_token()), OperationCancelled);
+}
+
+}  // namespace
+}  // namespace duvran::cli
