@@ -74,13 +74,16 @@ std::optional<std::int32_t> Verb::WholeNumber(cmdline::SymbolResult& result, std
                                               std::string_view expected) {
     if (result.Tokens().empty()) return std::nullopt;
     const std::string& token = result.Tokens().back();
-    std::string_view digits = token;
-    while (!digits.empty() && IsNumberBlank(digits.front())) digits.remove_prefix(1);
-    while (!digits.empty() && IsNumberBlank(digits.back())) digits.remove_suffix(1);
-    if (auto number = text::ParseInt32(digits)) return number;
+    if (auto number = ReadWholeNumber(token)) return number;
     result.AddError("'" + token + "' isn't a whole number. Give " + std::string(name) + " " +
                     std::string(expected) + ".");
     return std::nullopt;
+}
+
+std::optional<std::int32_t> Verb::ReadWholeNumber(std::string_view text) {
+    while (!text.empty() && IsNumberBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsNumberBlank(text.back())) text.remove_suffix(1);
+    return text::ParseInt32(text);
 }
 
 }  // namespace duvran::cli

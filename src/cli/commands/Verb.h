@@ -46,6 +46,9 @@ struct Verb {
     // word; an error on the result for anything else.
     static std::optional<std::int32_t> WholeNumber(cmdline::SymbolResult& result, std::string_view name,
                                                    std::string_view expected);
+    // The text as a 32-bit whole number: ASCII digits, one leading sign, blanks (space, TAB to CR)
+    // around them.
+    static std::optional<std::int32_t> ReadWholeNumber(std::string_view text);
 };
 
 }  // namespace duvran::cli

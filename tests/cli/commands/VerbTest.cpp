@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/core/Shell.h"
 #include "platform/cmdline/Parser.h"
+#include "support/TestShell.h"
 
 namespace duvran::cli {
 namespace {
@@ -104,6 +106,51 @@ TEST(Verb, ManyTakesAnyNumber) {
     command->Add(many);
     EXPECT_TRUE(cmdline::Parser::Parse(*command, {}).GetValue(*many).empty());
     EXPECT_EQ(cmdline::Parser::Parse(*command, {"a", "b"}).GetValue(*many), (Words{"a", "b"}));
+}
+
+// A stand-in for a listing command: it says what it read, so a refused line shows it never ran.
+void AddListing(cmdline::Command& root, TreeOptions&, Shell& shell) {
+    auto listing = Verb::Named("listing", "List things.");
+    auto name = Verb::Optional("name", "The name.");
+    auto limit = Verb::Number("--limit", "How many.", "the number of traces to list, at most 1,000");
+    listing->Add(name);
+    listing->Add(limit);
+    listing->SetAction(std::make_shared<cmdline::FunctionAction>(
+        [&shell, name, limit](const cmdline::ParseResult& parse, const cmdline::InvocationSettings&) {
+            const auto value = parse.GetValue(*limit);
+            shell.Out.WriteLine("ran " + parse.GetValue(*name) + " " +
+                                (value ? std::to_string(*value) : "-"));
+            return 0;
+        }));
+    root.Add(std::move(listing));
+}
+
+TEST(Verb, RefusalsEndTheRunBeforeTheAction) {
+    struct Case {
+        std::vector<std::string> words;
+        int exitCode;
+        std::string out;
+        std::string firstError;
+    } cases[] = {
+        {{"listing", "x", "--limit", " 42 "}, 0, "ran x 42\n", ""},
+        {{"listing", "x"}, 0, "ran x -\n", ""},
+        {{"listing", "x", "--limit", "ten"},
+         2,
+         "",
+         "error: 'ten' isn't a whole number. Give --limit the number of traces to list, at most 1,000."},
+        {{"listing", "x", "--limit", "1,000"},
+         2,
+         "",
+         "error: '1,000' isn't a whole number. Give --limit the number of traces to list, at most 1,000."},
+        {{"listing", "-x"}, 2, "", "error: Unrecognized command or argument '-x'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words.back());
+        const auto run = testing::RunInProcess(c.words, AddListing);
+        EXPECT_EQ(run.ExitCode, c.exitCode);
+        EXPECT_EQ(run.Out, c.out);
+        EXPECT_EQ(run.Error.substr(0, run.Error.find('\n')), c.firstError);
+    }
 }
 
 }  // namespace
