@@ -7,8 +7,10 @@
 #include "contracts/api/FileRef.h"
 #include "contracts/api/NameReference.h"
 #include "contracts/api/Page.h"
+#include "contracts/api/RecordOwner.h"
 #include "contracts/api/Renamed.h"
 #include "contracts/api/SourceListing.h"
+#include "contracts/api/VersionInfo.h"
 #include "contracts/json/DuvranJson.h"
 #include "contracts/records/Actor.h"
 #include "contracts/records/AuditRecord.h"
@@ -25,6 +27,7 @@
 #include "contracts/records/RecordRef.h"
 #include "contracts/records/RouteUse.h"
 #include "contracts/records/UpstreamAuth.h"
+#include "contracts/specs/EnvironmentSpec.h"
 
 namespace duvran::contracts {
 namespace {
@@ -38,7 +41,9 @@ using BoundRecords = ::testing::Types<
     // Shared value records.
     Actor, AuditRecord, BoundGrant, Capability, CertificateCredential, ConnectionOptions, Credential,
     DeliverySettings, Grant, JvmSettings, LimitPartition, OidcCredential, OriginRef, RateLimit, ReadStart,
-    RecordRef, RoutePublish, RouteRead, RouteStore, RouteUse, UpstreamAuth>;
+    RecordRef, RoutePublish, RouteRead, RouteStore, RouteUse, UpstreamAuth,
+    // Specs and transfer types the command line's core reads.
+    Document<EnvironmentSpec>, EnvironmentSpec, EventPublisher, RecordOwner, VersionInfo>;
 
 template <class T>
 class BoundType : public ::testing::Test {};

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/crypto/SecureRandom.h"
 #include "platform/text/Utf8.h"
@@ -242,6 +243,22 @@ std::string JoinPath(std::string_view base, std::string_view rest) {
     return out;
 }
 
+bool IsFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::optional<std::string> RelativeTo(std::string_view base, std::string_view path) {
+    if (!base.starts_with('/') || !path.starts_with('/')) return std::nullopt;
+    const std::filesystem::path from = std::filesystem::path(base).lexically_normal();
+    const std::filesystem::path to = std::filesystem::path(path).lexically_normal();
+    std::filesystem::path relative = to.lexically_relative(from);
+    if (relative.empty() || *relative.begin() == "..") return std::nullopt;
+    std::string text = relative.generic_string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
 std::string CurrentDirectory() {
     std::string buffer(4096, '\0');
     while (!::getcwd(buffer.data(), buffer.size())) {
@@ -310,6 +327,10 @@ void CreateDirectories(const std::string& path, unsigned mode) {
 }
 
 void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode) {
+    WriteFileAtomic(path, bytes, mode, &::rename);
+}
+
+void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode, RenameStep rename) {
     unsigned char random[6];
     crypto::FillRandom(random);
     std::string suffix;
@@ -339,7 +360,7 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned m
     }
     if (::fsync(fd.get()) != 0) fail(errno);
     if (::close(fd.release()) != 0) fail(errno);
-    if (::rename(temp.c_str(), path.c_str()) != 0) fail(errno);
+    if (rename(temp.c_str(), path.c_str()) != 0) fail(errno);
 }
 
 }  // namespace duvran::files

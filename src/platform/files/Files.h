@@ -69,6 +69,9 @@ std::vector<DirectoryEntry> Entries(const std::string& directory);
 bool LeadsSomewhere(const DirectoryEntry& entry);
 bool LeadsSomewhere(const std::string& path);
 
+// Whether a regular file is at the path, following links.
+bool IsFile(const std::string& path);
+
 // The link's target as stored, or none when the path is not a link or cannot be read.
 std::optional<std::string> LinkTarget(const std::string& path);
 
@@ -78,12 +81,20 @@ std::optional<std::string> RealPath(std::string_view path, const std::string& cw
 
 // "/" joins; an absolute second part wins.
 std::string JoinPath(std::string_view base, std::string_view rest);
+// The absolute path as seen from the absolute folder `base` ("." for the folder itself), by their
+// names alone (case-sensitive, no link followed); none when it lies outside the folder or either
+// path is relative.
+std::optional<std::string> RelativeTo(std::string_view base, std::string_view path);
 std::string CurrentDirectory();
 
-// Writes the bytes to a temporary file beside the target and renames it over the target, so a
-// reader sees the old file or the new one, never half of one. `mode` applies to a new file
-// (0600 for files that hold keys). Throws FileError.
+// Writes the bytes to a temporary file beside the target, flushes it to the disk and renames it
+// over the target, so a reader sees the old file or the new one, never half of one. The temporary
+// file is made with `mode` from the start; an existing target's tighter mode is kept, a wider one
+// narrowed to `mode` (0600 for files that hold keys). Throws FileError.
 void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode = 0644);
+// The same with the last step handed in, so a test can fail it as a crash would (::rename).
+using RenameStep = int (*)(const char* from, const char* to);
+void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode, RenameStep rename);
 // Creates the folder and its parents with the given mode where missing. Throws FileError.
 void CreateDirectories(const std::string& path, unsigned mode = 0700);
 

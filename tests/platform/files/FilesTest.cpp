@@ -93,5 +93,41 @@ TEST(Files, AtomicWriteKeepsOwnerOnlyModes) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+TEST(Files, AFailedRenameLeavesTheOldFileAndNoTemporaryOne) {
+    TempDir dir;
+    std::string path = dir / "config.yaml";
+    WriteFileAtomic(path, "old\n");
+    const RenameStep crash = [](const char*, const char*) {
+        errno = EIO;
+        return -1;
+    };
+    EXPECT_THROW(WriteFileAtomic(path, "new\n", 0644, crash), FileError);
+    EXPECT_EQ(ReadAllBytes(path), "old\n");
+    EXPECT_EQ(Entries(dir.Path()).size(), 1u);
+}
+
+TEST(Files, RelativeToAFolder) {
+    struct Case {
+        const char* base;
+        const char* path;
+        std::optional<std::string> relative;
+    };
+    const Case cases[] = {
+        {"/work", "/work/a/b.yaml", "a/b.yaml"},
+        {"/work/", "/work/a/./b.yaml", "a/b.yaml"},
+        {"/work", "/work", "."},
+        {"/work", "/other/b.yaml", std::nullopt},
+        {"/work", "/workshop/b.yaml", std::nullopt},
+        {"/work/a", "/work/b.yaml", std::nullopt},
+        {"/work", "/Work/b.yaml", std::nullopt},
+        {"/work", "a/b.yaml", std::nullopt},
+        {"", "/work/b.yaml", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.base) + " " + c.path);
+        EXPECT_EQ(RelativeTo(c.base, c.path), c.relative);
+    }
+}
+
 }  // namespace
 }  // namespace duvran::files

@@ -1,0 +1,41 @@
+#include "cli/context/ConfigFiles.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "cli/core/UserFiles.h"
+#include "cli/core/Yaml.h"
+#include "platform/files/Files.h"
+
+namespace duvran::cli {
+
+namespace {
+
+bool NothingAt(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+}  // namespace
+
+std::optional<json::Value> ConfigFiles::Read(const std::string& directory, std::string_view name) {
+    const std::string path = files::JoinPath(directory, name);
+    if (NothingAt(path)) return std::nullopt;
+    return Yaml::ParseOne(UserFiles::ReadAllText(path));
+}
+
+void ConfigFiles::Replace(const std::string& directory, std::string_view name, std::string_view text,
+                          unsigned mode) {
+    files::CreateDirectories(directory, 0700);
+    files::WriteFileAtomic(files::JoinPath(directory, name), text, mode);
+}
+
+std::optional<std::string> ConfigFiles::Text(const json::Value& mapping, std::string_view member) {
+    if (!mapping.IsObject()) return std::nullopt;
+    const json::Value* value = mapping.AsObject().Find(member);
+    if (value == nullptr || !value->IsString() || value->AsString().empty()) return std::nullopt;
+    return value->AsString();
+}
+
+}  // namespace duvran::cli

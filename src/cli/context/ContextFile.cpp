@@ -1,0 +1,96 @@
+#include "cli/context/ContextFile.h"
+
+#include <algorithm>
+
+#include "cli/context/ConfigFiles.h"
+#include "cli/core/Yaml.h"
+#include "cli/core/YamlText.h"
+
+namespace duvran::cli {
+
+namespace {
+
+ContextFile FromRoot(const std::optional<json::Value>& root) {
+    ContextFile file;
+    if (!root || !root->IsObject()) return file;
+    file.Current = ConfigFiles::Text(*root, "current");
+    const json::Value* contexts = root->AsObject().Find("contexts");
+    if (contexts == nullptr || !contexts->IsArray()) return file;
+    for (const json::Value& item : contexts->AsArray()) {
+        auto name = ConfigFiles::Text(item, "name");
+        auto server = ConfigFiles::Text(item, "server");
+        if (!name || !server) continue;
+        file.Contexts.push_back(StoredContext{std::move(*name), std::move(*server),
+                                              ConfigFiles::Text(item, "project"),
+                                              ConfigFiles::Text(item, "environment"),
+                                              ConfigFiles::Text(item, "authorityFingerprint")});
+    }
+    return file;
+}
+
+void SetWhenPresent(json::Value::Object& object, std::string name, const std::optional<std::string>& value) {
+    if (value) object.Append(std::move(name), json::Value::String(*value));
+}
+
+}  // namespace
+
+ContextFile ContextFile::Read(const std::string& configurationDirectory) {
+    return FromRoot(ConfigFiles::Read(configurationDirectory, kFileName));
+}
+
+ContextFile ContextFile::Parse(std::string_view text) {
+    return FromRoot(Yaml::ParseOne(text));
+}
+
+void ContextFile::Write(const std::string& configurationDirectory) const {
+    ConfigFiles::Replace(configurationDirectory, kFileName, Text(), 0644);
+}
+
+std::string ContextFile::Text() const {
+    json::Value::Object root;
+    SetWhenPresent(root, "current", Current);
+    json::Value::Array contexts;
+    contexts.reserve(Contexts.size());
+    for (const StoredContext& context : Contexts) {
+        json::Value::Object item;
+        item.Append("name", json::Value::String(context.Name));
+        item.Append("server", json::Value::String(context.Server));
+        SetWhenPresent(item, "project", context.Project);
+        SetWhenPresent(item, "environment", context.Environment);
+        SetWhenPresent(item, "authorityFingerprint", context.AuthorityFingerprint);
+        contexts.emplace_back(std::move(item));
+    }
+    root.Append("contexts", json::Value(std::move(contexts)));
+    return YamlText::Write(json::Value(std::move(root)));
+}
+
+const StoredContext* ContextFile::Find(std::optional<std::string_view> name) const {
+    if (!name) {
+        if (!Current) return nullptr;
+        name = *Current;
+    }
+    auto found = std::find_if(Contexts.begin(), Contexts.end(),
+                              [&](const StoredContext& context) { return context.Name == *name; });
+    return found == Contexts.end() ? nullptr : &*found;
+}
+
+void ContextFile::Put(StoredContext context) {
+    auto found = std::find_if(Contexts.begin(), Contexts.end(),
+                              [&](const StoredContext& each) { return each.Name == context.Name; });
+    if (found != Contexts.end()) {
+        *found = std::move(context);
+    } else {
+        Contexts.push_back(std::move(context));
+    }
+}
+
+bool ContextFile::Remove(std::string_view name) {
+    const auto removed = std::erase_if(Contexts, [&](const StoredContext& each) { return each.Name == name; });
+    if (removed == 0) return false;
+    if (Current == name) {
+        Current = Contexts.empty() ? std::nullopt : std::optional<std::string>(Contexts.front().Name);
+    }
+    return true;
+}
+
+}  // namespace duvran::cli

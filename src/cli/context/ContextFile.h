@@ -1,0 +1,43 @@
+// "config.yaml" in the configuration folder: the stored contexts in file order and the name of the
+// current one. Names are matched exactly everywhere; nothing is saved until Write.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/context/StoredContext.h"
+
+namespace duvran::cli {
+
+class ContextFile {
+  public:
+    static constexpr std::string_view kFileName = "config.yaml";
+
+    std::vector<StoredContext> Contexts;
+    std::optional<std::string> Current;
+
+    // A missing or empty file, a root that isn't a mapping and items without a name or a server
+    // read as nothing; values that aren't texts as absent. An unreadable file throws the file's
+    // refusal (CliException, exit 8), malformed YAML a YamlError.
+    static ContextFile Read(const std::string& configurationDirectory);
+    // The YAML text read as Read reads the file.
+    static ContextFile Parse(std::string_view text);
+    // Creates the folder (owner-only) when missing and replaces the file whole. Throws
+    // files::FileError.
+    void Write(const std::string& configurationDirectory) const;
+    // The file's text: "current" when set, then "contexts" (an empty list as "[]").
+    std::string Text() const;
+
+    // The first context of that name; with no name, the current one. None when there is none.
+    const StoredContext* Find(std::optional<std::string_view> name) const;
+    // Replaces the first context of the same name where it stands, else appends it; the current
+    // context stays.
+    void Put(StoredContext context);
+    // Removes every context of that name. When the current one went, the first remaining context
+    // becomes current, or none.
+    bool Remove(std::string_view name);
+};
+
+}  // namespace duvran::cli

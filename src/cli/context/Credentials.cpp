@@ -1,0 +1,159 @@
+#include "cli/context/Credentials.h"
+
+#include "cli/context/ConfigFiles.h"
+#include "cli/core/YamlText.h"
+#include "cli/resolution/Invocation.h"
+
+namespace duvran::cli {
+
+namespace {
+
+constexpr unsigned kOwnerOnly = 0600;
+
+json::Value::Object Entries(const std::string& directory) {
+    auto root = ConfigFiles::Read(directory, CredentialFile::kFileName);
+    if (!root || !root->IsObject()) return {};
+    return std::move(root->AsObject());
+}
+
+void Save(const std::string& directory, json::Value::Object entries) {
+    ConfigFiles::Replace(directory, CredentialFile::kFileName, YamlText::Write(json::Value(std::move(entries))),
+                         kOwnerOnly);
+}
+
+std::string Sentence(std::string_view lead, std::string_view contextName) {
+    return std::string(lead) + ": a key for context '" + std::string(contextName) + "' may remain in it.";
+}
+
+}  // namespace
+
+std::optional<ApiKey> CredentialFile::Read(const std::string& configurationDirectory, std::string_view entry) {
+    auto root = ConfigFiles::Read(configurationDirectory, kFileName);
+    if (!root) return std::nullopt;
+    auto key = ConfigFiles::Text(*root, entry);
+    if (!key) return std::nullopt;
+    return ApiKey(std::move(*key));
+}
+
+void CredentialFile::Write(const std::string& configurationDirectory, std::string_view entry,
+                           std::string_view key) {
+    json::Value::Object entries = Entries(configurationDirectory);
+    entries.Set(std::string(entry), json::Value::String(std::string(key)));
+    Save(configurationDirectory, std::move(entries));
+}
+
+bool CredentialFile::Delete(const std::string& configurationDirectory, std::string_view entry) {
+    json::Value::Object entries = Entries(configurationDirectory);
+    if (entries.Find(entry) == nullptr) return false;
+    json::Value::Object kept;
+    for (auto& [name, value] : entries) {
+        if (name != entry) kept.Append(name, std::move(value));
+    }
+    Save(configurationDirectory, std::move(kept));
+    return true;
+}
+
+std::optional<ApiKey> Credentials::Read(Shell& shell, const StoredContext& context) {
+    KeyringOutcome outcome = KeyringOutcome::Absent;
+    if (shell.SecretStore != nullptr) {
+        std::string key;
+        outcome = shell.SecretStore->Read(context.Name, key);
+        // An empty secret is no key, whatever the keyring called it.
+        if (outcome == KeyringOutcome::Done) {
+            if (!key.empty()) return ApiKey(std::move(key));
+            outcome = KeyringOutcome::NotFound;
+        }
+    }
+    if (auto key = CredentialFile::Read(shell.ConfigDirectory, keyring::EntryName(context.Name))) return key;
+    if (outcome == KeyringOutcome::OutOfReach) throw CliException(StoreOutOfReach(context));
+    if (outcome == KeyringOutcome::NoAnswer) throw CliException(NoAnswer());
+    return std::nullopt;
+}
+
+void Credentials::Write(Shell& shell, std::string_view contextName, std::string_view key) {
+    const std::string entry = keyring::EntryName(contextName);
+    if (shell.SecretStore != nullptr && shell.SecretStore->TryWrite(contextName, key)) {
+        CredentialFile::Delete(shell.ConfigDirectory, entry);
+        return;
+    }
+    CredentialFile::Write(shell.ConfigDirectory, entry, key);
+}
+
+KeyRemoval Credentials::Delete(Shell& shell, std::string_view contextName) {
+    KeyRemoval removal;
+    removal.Keyring = shell.SecretStore != nullptr ? shell.SecretStore->Delete(contextName) : StoreAnswer(shell);
+    removal.InFile = CredentialFile::Delete(shell.ConfigDirectory, keyring::EntryName(contextName));
+    return removal;
+}
+
+KeyringOutcome Credentials::DeleteBeforeMove(Shell& shell, std::string_view contextName, bool& removed) {
+    removed = false;
+    if (shell.SecretStore != nullptr) {
+        const KeyringOutcome deleted = shell.SecretStore->Delete(contextName);
+        if (deleted == KeyringOutcome::OutOfReach || deleted == KeyringOutcome::NoAnswer) return deleted;
+        std::string key;
+        const KeyringOutcome after = shell.SecretStore->Read(contextName, key);
+        if ((after == KeyringOutcome::Done && !key.empty()) || after == KeyringOutcome::OutOfReach ||
+            after == KeyringOutcome::NoAnswer) {
+            return after;
+        }
+        removed = deleted == KeyringOutcome::Done;
+    } else if (StoreAnswer(shell) == KeyringOutcome::NotAsked) {
+        return KeyringOutcome::NotAsked;
+    }
+    if (CredentialFile::Delete(shell.ConfigDirectory, keyring::EntryName(contextName))) removed = true;
+    return KeyringOutcome::NotFound;
+}
+
+std::optional<std::string> Credentials::MayRemain(KeyringOutcome outcome, std::string_view contextName) {
+    switch (outcome) {
+        case KeyringOutcome::NoAnswer:
+            return DidNotAnswer(contextName);
+        case KeyringOutcome::NotAsked:
+            return NotAsked(contextName);
+        case KeyringOutcome::OutOfReach:
+            return KeptInTheStore(contextName);
+        case KeyringOutcome::Done:
+        case KeyringOutcome::NotFound:
+        case KeyringOutcome::Absent:
+            break;
+    }
+    return std::nullopt;
+}
+
+std::string Credentials::KeptInTheStore(std::string_view contextName) {
+    return Sentence("Keyring out of reach", contextName);
+}
+
+std::string Credentials::DidNotAnswer(std::string_view contextName) {
+    return Sentence("Keyring didn't respond", contextName);
+}
+
+std::string Credentials::NotAsked(std::string_view contextName) {
+    return Sentence("Keyring not asked (DUVRAN_KEYRING=off)", contextName);
+}
+
+CliError Credentials::StoreOutOfReach(const StoredContext& context) {
+    return CliError(ExitCodes::kAccess,
+                    "Couldn't read the key of context '" + context.Name +
+                        "': this session can't use the keyring, and the credentials file has no key for it.",
+                    std::nullopt,
+                    std::vector<Fix>{{"To log in from this session, run:",
+                                      Invocation::LoginCommand(context.Server, context.Name)}});
+}
+
+const CliError& Credentials::NoAnswer() {
+    static const CliError refusal(
+        ExitCodes::kAccess, "Couldn't read the API key: the keyring didn't respond.",
+        std::vector<std::string>{
+            "Unlock the keyring if it's locked, then run the command again.",
+            "In a session that can't reach it, such as one over SSH, set DUVRAN_API_KEY instead.",
+            "Or log in there with DUVRAN_KEYRING=off to keep the key in the credentials file."});
+    return refusal;
+}
+
+KeyringOutcome Credentials::StoreAnswer(const Shell& shell) {
+    return Shell::SecretStoreAllowed(shell.Variables) ? KeyringOutcome::Absent : KeyringOutcome::NotAsked;
+}
+
+}  // namespace duvran::cli

@@ -1,0 +1,72 @@
+// Where the API key of a stored context lives: the keyring when it can be used, else the
+// "credentials" file of the configuration folder (owner-only, replaced whole). Reads, writes and
+// deletes across both stores, and the sentences and refusals of what the keyring answered. A key
+// is never printed, logged or written anywhere but these two stores.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/context/ApiKey.h"
+#include "cli/context/StoredContext.h"
+#include "cli/core/CliError.h"
+#include "cli/core/Shell.h"
+#include "platform/keyring/Keyring.h"
+
+namespace duvran::cli {
+
+using keyring::KeyringOutcome;
+
+// What deleting a context's key did in each store.
+struct KeyRemoval {
+    KeyringOutcome Keyring = KeyringOutcome::NotFound;
+    // The credentials file held a key for the context, and it is gone.
+    bool InFile = false;
+
+    friend bool operator==(const KeyRemoval&, const KeyRemoval&) = default;
+};
+
+// The "credentials" file: a mapping from entry names ("context:" and a context name) to keys.
+struct CredentialFile {
+    static constexpr std::string_view kFileName = "credentials";
+
+    // The entry's key when the file exists, its root is a mapping and the value is a non-empty text.
+    static std::optional<ApiKey> Read(const std::string& configurationDirectory, std::string_view entry);
+    // Sets the entry, keeping the others; a root that isn't a mapping is replaced by one.
+    static void Write(const std::string& configurationDirectory, std::string_view entry, std::string_view key);
+    // Removes the entry; the file is written only when it held one. Whether it did.
+    static bool Delete(const std::string& configurationDirectory, std::string_view entry);
+};
+
+struct Credentials {
+    // The keyring's key, else the file's; none when neither has one. Throws the refusal
+    // (CliException, exit 3) when neither has one and the keyring was out of reach or didn't
+    // answer.
+    static std::optional<ApiKey> Read(Shell& shell, const StoredContext& context);
+    // Into the keyring, removing an older copy from the file; into the file when the keyring
+    // can't take it.
+    static void Write(Shell& shell, std::string_view contextName, std::string_view key);
+    // From both stores, whatever the keyring answers.
+    static KeyRemoval Delete(Shell& shell, std::string_view contextName);
+    // Before a context moves to another server: NotFound once no key for it is left in either
+    // store (`removed` says whether one was there); otherwise the keyring's answer, with both stores
+    // left as they are.
+    static KeyringOutcome DeleteBeforeMove(Shell& shell, std::string_view contextName, bool& removed);
+
+    // The sentence that a key may remain in the keyring after that answer; none when nothing can
+    // remain there (the key was removed, none was stored, or the machine has no keyring).
+    static std::optional<std::string> MayRemain(KeyringOutcome outcome, std::string_view contextName);
+    static std::string KeptInTheStore(std::string_view contextName);
+    static std::string DidNotAnswer(std::string_view contextName);
+    static std::string NotAsked(std::string_view contextName);
+
+    // The keyring out of reach and no key in the file: exit 3 and the login of this session.
+    static CliError StoreOutOfReach(const StoredContext& context);
+    // The keyring didn't answer and no key in the file: exit 3 and three ways on.
+    static const CliError& NoAnswer();
+    // What to report without a keyring object: NotAsked when DUVRAN_KEYRING is "off", else Absent.
+    static KeyringOutcome StoreAnswer(const Shell& shell);
+};
+
+}  // namespace duvran::cli

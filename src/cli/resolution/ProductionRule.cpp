@@ -1,0 +1,63 @@
+#include "cli/resolution/ProductionRule.h"
+
+#include "cli/client/Routes.h"
+#include "cli/resolution/EnvironmentResolution.h"
+#include "contracts/api/Document.h"
+#include "platform/json/JsonError.h"
+#include "platform/text/Utf8.h"
+
+namespace duvran::cli {
+
+namespace {
+
+bool HoldsWhiteSpace(std::string_view word) {
+    for (std::size_t at = 0; at < word.size();) {
+        if (text::IsWhiteSpace(text::NextCodePoint(word, at))) return true;
+    }
+    return false;
+}
+
+// A body that doesn't read as the document counts as no spec, not as a failure.
+std::optional<contracts::EnvironmentSpec> SpecOf(std::string_view body) {
+    try {
+        auto document = DuvranClient::Read<contracts::Document<contracts::EnvironmentSpec>>(body);
+        return document.spec;
+    } catch (const json::JsonError&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::optional<CliError> ProductionRule::Check(DuvranClient& client, const cmdline::ParseResult& parse,
+                                              const ResolvedEnvironment& environment,
+                                              std::string_view optionName, std::stop_token cancel) {
+    if (environment.WasNamed) return std::nullopt;
+    ApiResponse reply = client.Get(Routes::Environment(environment.Value.Value), cancel);
+    if (!reply.Ok()) return reply.Error;
+    const auto spec = SpecOf(reply.Body);
+    return EnvironmentResolution::TryUseForWrite(environment, spec && spec->isProduction, Typed(parse),
+                                                 optionName);
+}
+
+std::optional<contracts::EnvironmentSpec> ProductionRule::Read(DuvranClient& client, std::string_view name,
+                                                               std::stop_token cancel) {
+    ApiResponse reply = client.Get(Routes::Environment(name), cancel);
+    if (!reply.Ok()) return std::nullopt;
+    return SpecOf(reply.Body);
+}
+
+std::string ProductionRule::Typed(const cmdline::ParseResult& parse) {
+    std::string line = "duvran";
+    for (const auto& token : parse.Tokens()) {
+        line += ' ';
+        if (token.Text.empty() || HoldsWhiteSpace(token.Text)) {
+            line += '"' + token.Text + '"';
+        } else {
+            line += token.Text;
+        }
+    }
+    return line;
+}
+
+}  // namespace duvran::cli
