@@ -1,0 +1,226 @@
+// API keys across the keyring and the "credentials" file: what each keyring answer gives when the
+// key is read, written, deleted and removed before a move, the file's form and rights, and the
+// sentences of what may remain.
+#include "cli/context/Credentials.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/files/Files.h"
+#include "support/FakeKeyring.h"
+#include "support/TestShell.h"
+
+namespace duvran::cli {
+namespace {
+
+using testing::FakeKeyring;
+using testing::TestShell;
+using Outcome = keyring::KeyringOutcome;
+
+const StoredContext kProd{"prod", "https://hub.ex", std::nullopt, std::nullopt, std::nullopt};
+
+std::string CredentialsPath(TestShell& shell) {
+    return files::JoinPath(shell.ConfigDirectory(), "credentials");
+}
+
+unsigned ModeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return st.st_mode & 0777;
+}
+
+std::optional<std::string> Revealed(const std::optional<ApiKey>& key) {
+    return key ? std::optional<std::string>(key->Reveal()) : std::nullopt;
+}
+
+TEST(Credentials, WithTheKeyringOffTheKeyGoesToAnOwnerOnlyFile) {
+    TestShell shell;
+    shell.Variable("DUVRAN_KEYRING", "off");
+    ASSERT_FALSE(Shell::SecretStoreAllowed(shell.Shell().Variables));
+    ASSERT_EQ(shell.Shell().SecretStore, nullptr);
+
+    Credentials::Write(shell.Shell(), "prod", "dvk_1");
+
+    EXPECT_EQ(files::ReadAllBytes(CredentialsPath(shell)), "context:prod: dvk_1\n");
+    EXPECT_EQ(ModeOf(CredentialsPath(shell)), 0600u);
+    EXPECT_EQ(Revealed(Credentials::Read(shell.Shell(), kProd)), "dvk_1");
+}
+
+TEST(Credentials, AnOlderFileWithWiderRightsIsMadeOwnerOnlyAndKeepsItsOtherEntries) {
+    TestShell shell;
+    const std::string path = CredentialsPath(shell);
+    files::WriteFileAtomic(path, "context:dev: \"123\"\n", 0644);
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+
+    Credentials::Write(shell.Shell(), "prod", "dvk: 2");
+
+    EXPECT_EQ(ModeOf(path), 0600u);
+    EXPECT_EQ(files::ReadAllBytes(path), "context:dev: \"123\"\ncontext:prod: \"dvk: 2\"\n");
+    EXPECT_EQ(Revealed(CredentialFile::Read(shell.ConfigDirectory(), "context:dev")), "123");
+    EXPECT_EQ(Revealed(CredentialFile::Read(shell.ConfigDirectory(), "context:prod")), "dvk: 2");
+}
+
+TEST(Credentials, ReadByWhatTheKeyringAnswers) {
+    struct Case {
+        const char* name;
+        std::optional<Outcome> answer;       // none: the stored keys decide
+        std::optional<std::string> stored;   // in the keyring
+        std::optional<std::string> inFile;
+        std::optional<std::string> key;
+        std::optional<CliError> refusal;
+    };
+    const CliError outOfReach(
+        3,
+        "Couldn't read the key of context 'prod': this session can't use the keyring, and the credentials file "
+        "has no key for it.",
+        std::nullopt, std::vector<Fix>{{"To log in from this session, run:", "duvran login https://hub.ex --name prod"}});
+    const CliError noAnswer(
+        3, "Couldn't read the API key: the keyring didn't respond.",
+        std::vector<std::string>{
+            "Unlock the keyring if it's locked, then run the command again.",
+            "In a session that can't reach it, such as one over SSH, set DUVRAN_API_KEY instead.",
+            "Or log in there with DUVRAN_KEYRING=off to keep the key in the credentials file."});
+    const Case cases[] = {
+        {"out of reach, no file entry", Outcome::OutOfReach, std::nullopt, std::nullopt, std::nullopt, outOfReach},
+        {"out of reach, a file entry", Outcome::OutOfReach, std::nullopt, "file-key", "file-key", std::nullopt},
+        {"no answer, no file entry", Outcome::NoAnswer, std::nullopt, std::nullopt, std::nullopt, noAnswer},
+        {"no answer, a file entry", Outcome::NoAnswer, std::nullopt, "file-key", "file-key", std::nullopt},
+        {"in both stores", std::nullopt, "ring-key", "file-key", "ring-key", std::nullopt},
+        {"an empty stored secret, a file entry", std::nullopt, "", "file-key", "file-key", std::nullopt},
+        {"an empty stored secret, no file entry", std::nullopt, "", std::nullopt, std::nullopt, std::nullopt},
+        {"in neither", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"absent, a file entry", Outcome::Absent, std::nullopt, "file-key", "file-key", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto fake = std::make_unique<FakeKeyring>();
+        fake->ReadAnswer = c.answer;
+        if (c.stored) fake->Keys["prod"] = *c.stored;
+        TestShell shell;
+        shell.Keyring(std::move(fake));
+        if (c.inFile) CredentialFile::Write(shell.ConfigDirectory(), "context:prod", *c.inFile);
+        try {
+            EXPECT_EQ(Revealed(Credentials::Read(shell.Shell(), kProd)), c.key);
+            EXPECT_FALSE(c.refusal);
+        } catch (const CliException& refused) {
+            EXPECT_EQ(refused.Error(), c.refusal);
+        }
+    }
+}
+
+TEST(Credentials, AWrittenKeyLeavesTheFileWhenTheKeyringTakesIt) {
+    auto fake = std::make_unique<FakeKeyring>();
+    FakeKeyring& keyring = *fake;
+    TestShell shell;
+    shell.Keyring(std::move(fake));
+    CredentialFile::Write(shell.ConfigDirectory(), "context:prod", "old");
+    CredentialFile::Write(shell.ConfigDirectory(), "context:dev", "other");
+
+    Credentials::Write(shell.Shell(), "prod", "new");
+
+    EXPECT_EQ(keyring.Keys["prod"], "new");
+    EXPECT_EQ(files::ReadAllBytes(CredentialsPath(shell)), "context:dev: other\n");
+
+    keyring.TakesWrites = false;
+    Credentials::Write(shell.Shell(), "stage", "s");
+    EXPECT_EQ(Revealed(CredentialFile::Read(shell.ConfigDirectory(), "context:stage")), "s");
+}
+
+TEST(Credentials, DeleteRemovesFromBothStoresWhateverTheKeyringSays) {
+    struct Case {
+        const char* name;
+        bool keyring;
+        bool off;
+        std::optional<Outcome> answer;
+        bool inFile;
+        KeyRemoval removal;
+        std::optional<std::string> mayRemain;
+    };
+    const Case cases[] = {
+        {"removed from the keyring", true, false, std::nullopt, false, {Outcome::Done, false}, std::nullopt},
+        {"in neither store", true, false, Outcome::NotFound, false, {Outcome::NotFound, false}, std::nullopt},
+        {"no keyring on this machine", false, false, std::nullopt, true, {Outcome::Absent, true}, std::nullopt},
+        {"keyring off", false, true, std::nullopt, true, {Outcome::NotAsked, true},
+         "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'prod' may remain in it."},
+        {"out of reach", true, false, Outcome::OutOfReach, true, {Outcome::OutOfReach, true},
+         "Keyring out of reach: a key for context 'prod' may remain in it."},
+        {"no answer", true, false, Outcome::NoAnswer, false, {Outcome::NoAnswer, false},
+         "Keyring didn't respond: a key for context 'prod' may remain in it."},
+        {"a keyring that is absent", true, false, Outcome::Absent, false, {Outcome::Absent, false}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestShell shell;
+        if (c.keyring) {
+            auto fake = std::make_unique<FakeKeyring>();
+            fake->Keys["prod"] = "k";
+            fake->DeleteAnswer = c.answer;
+            shell.Keyring(std::move(fake));
+        }
+        if (c.off) shell.Variable("DUVRAN_KEYRING", "OFF");
+        if (c.inFile) CredentialFile::Write(shell.ConfigDirectory(), "context:prod", "f");
+
+        const KeyRemoval removal = Credentials::Delete(shell.Shell(), "prod");
+
+        EXPECT_EQ(removal, c.removal);
+        EXPECT_FALSE(CredentialFile::Read(shell.ConfigDirectory(), "context:prod"));
+        EXPECT_EQ(Credentials::MayRemain(removal.Keyring, "prod"), c.mayRemain);
+    }
+}
+
+TEST(Credentials, DeleteBeforeMoveTouchesNothingUnlessNoKeyIsLeft) {
+    struct Case {
+        const char* name;
+        bool keyring;
+        bool off;
+        std::optional<Outcome> deleteAnswer;
+        bool keepsKey;
+        Outcome outcome;
+        bool removed;
+        bool fileKept;
+    };
+    const Case cases[] = {
+        {"keyring off", false, true, std::nullopt, false, Outcome::NotAsked, false, true},
+        {"no keyring on this machine", false, false, std::nullopt, false, Outcome::NotFound, true, false},
+        {"removed from the keyring", true, false, std::nullopt, false, Outcome::NotFound, true, false},
+        {"still in the keyring after the delete", true, false, std::nullopt, true, Outcome::Done, false, true},
+        {"out of reach", true, false, Outcome::OutOfReach, false, Outcome::OutOfReach, false, true},
+        {"no answer", true, false, Outcome::NoAnswer, false, Outcome::NoAnswer, false, true},
+        {"only in the file", true, false, Outcome::NotFound, false, Outcome::NotFound, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestShell shell;
+        if (c.keyring) {
+            auto fake = std::make_unique<FakeKeyring>();
+            if (!c.deleteAnswer) fake->Keys["prod"] = "k";
+            fake->DeleteAnswer = c.deleteAnswer;
+            fake->KeepsDeletedKeys = c.keepsKey;
+            shell.Keyring(std::move(fake));
+        }
+        if (c.off) shell.Variable("DUVRAN_KEYRING", "off");
+        CredentialFile::Write(shell.ConfigDirectory(), "context:prod", "f");
+
+        bool removed = true;
+        EXPECT_EQ(Credentials::DeleteBeforeMove(shell.Shell(), "prod", removed), c.outcome);
+        EXPECT_EQ(removed, c.removed);
+        EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:prod").has_value(), c.fileKept);
+    }
+}
+
+TEST(CredentialFile, ARootThatIsNotAMappingIsReplacedAndAMissingEntryWritesNothing) {
+    TestShell shell;
+    const std::string path = CredentialsPath(shell);
+    files::WriteFileAtomic(path, "- a\n", 0600);
+    EXPECT_FALSE(CredentialFile::Read(shell.ConfigDirectory(), "context:prod"));
+    EXPECT_FALSE(CredentialFile::Delete(shell.ConfigDirectory(), "context:prod"));
+    EXPECT_EQ(files::ReadAllBytes(path), "- a\n");
+
+    CredentialFile::Write(shell.ConfigDirectory(), "context:prod", "k");
+    EXPECT_EQ(files::ReadAllBytes(path), "context:prod: k\n");
+    EXPECT_TRUE(CredentialFile::Delete(shell.ConfigDirectory(), "context:prod"));
+    EXPECT_EQ(files::ReadAllBytes(path), "{}\n");
+}
+
+}  // namespace
+}  // namespace duvran::cli

@@ -1,0 +1,150 @@
+// Confirmations run whole: refused without a terminal, answered on one, the typed name; and the
+// answer words.
+#include "cli/output/Confirmation.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/context/ContextFile.h"
+#include "cli/core/ProbeCommands.h"
+#include "support/FakeKeyring.h"
+#include "support/PseudoTerminal.h"
+#include "support/TestHub.h"
+#include "support/TestShell.h"
+
+namespace duvran::cli {
+namespace {
+
+using testing::FakeKeyring;
+using testing::HubReply;
+using testing::TestHub;
+using testing::TestShell;
+
+// A shell logged in to the hub, with dev as its environment.
+void LoggedIn(TestShell& shell, const TestHub& hub) {
+    auto keyring = std::make_unique<FakeKeyring>();
+    keyring->Keys["c"] = "k";
+    shell.Keyring(std::move(keyring));
+    ContextFile file;
+    file.Contexts = {StoredContext{"c", hub.Url(), std::nullopt, "dev", std::nullopt}};
+    file.Current = "c";
+    file.Write(shell.ConfigDirectory());
+}
+
+TEST(Confirmation, WithoutATerminalNothingIsAskedAndNothingWritten) {
+    TestHub hub;
+    hub.On("GET", "/api/v1/environments/dev", HubReply::Json(200, R"({"spec":{}})"));
+    TestShell shell;
+    shell.Input("y\n").Terminals(false, true, false);
+    LoggedIn(shell, hub);
+
+    auto run = shell.Run({"probe", "write", "--reason", "a b"}, ProbeCommands());
+
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Error,
+              "error: Can't ask for confirmation: no terminal.\n"
+              "       To confirm, run:\n"
+              "         duvran probe write --reason \"a b\" -y\n");
+    ASSERT_EQ(hub.Requests().size(), 1u);
+    EXPECT_EQ(hub.Requests()[0].method, "GET");
+}
+
+TEST(Confirmation, OnATerminalOnlyYOrYesGoesOn) {
+    struct Case {
+        const char* typed;
+        bool accepted;
+    };
+    const Case cases[] = {{"Y\n", true},  {"  yes \n", true}, {"YES\r\n", true}, {"ye\n", false},
+                          {"no\n", false}, {"\n", false},      {"", false},        {"yes please\n", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TestHub hub;
+        hub.On("GET", "/api/v1/environments/dev", HubReply::Json(200, R"({"spec":{}})"));
+        hub.On("PUT", "/api/v1/environments/dev/things", HubReply::Json(200, "{}"));
+        TestShell shell;
+        shell.Input(c.typed).Terminals(true, true, true).Variable("NO_COLOR", "1");
+        LoggedIn(shell, hub);
+
+        auto run = shell.Run({"probe", "write"}, ProbeCommands());
+
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        const std::string asked = "This changes the things of dev.\nChange them? [y/N] ";
+        EXPECT_EQ(run.Out, c.accepted ? asked + "things dev updated\n" : asked);
+        EXPECT_EQ(run.Error, c.accepted ? "" : "Nothing was changed.\n");
+        EXPECT_EQ(hub.Requests().size(), c.accepted ? 2u : 1u);
+    }
+}
+
+TEST(Confirmation, TheTypedNameMustMatchExactly) {
+    struct Case {
+        const char* typed;
+        int exitCode;
+        std::string error;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"orders\n", 0, "", true},
+        {" orders \n", 0, "", true},
+        {"Orders\n", 2, "'Orders' doesn't match 'orders'. Nothing was changed.\n", false},
+        {"N\n", 0, "Nothing was changed.\n", false},
+        {"", 0, "Nothing was changed.\n", false},
+        {"x\x1b[2J\n", 2, "'x\\x1b[2J' doesn't match 'orders'. Nothing was changed.\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TestHub hub;
+        hub.On("DELETE", "/api/v1/things/orders", HubReply::Status(204));
+        TestShell shell;
+        shell.Input(c.typed).Terminals(true, true, false);
+        LoggedIn(shell, hub);
+
+        auto run = shell.Run({"probe", "delete", "orders"}, ProbeCommands());
+
+        EXPECT_EQ(run.ExitCode, c.exitCode);
+        EXPECT_EQ(run.Out, std::string("This deletes orders for good.\nType its name to go on: ") +
+                               (c.deleted ? "thing orders deleted\n" : ""));
+        EXPECT_EQ(run.Error, c.error);
+        EXPECT_EQ(hub.Requests().size(), c.deleted ? 1u : 0u);
+    }
+
+    TestHub hub;
+    hub.On("DELETE", "/api/v1/things/orders", HubReply::Status(204));
+    TestShell shell;
+    LoggedIn(shell, hub);
+    auto run = shell.Run({"probe", "delete", "orders", "--yes"}, ProbeCommands());
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(run.Out, "thing orders deleted\n");
+}
+
+TEST(Confirmation, AnswersTypedOnARealTerminal) {
+    testing::PseudoTerminal terminal;
+    ShellParts parts;
+    parts.Out = std::make_unique<console::StreamWriter>(terminal.Terminal());
+    parts.Error = std::make_unique<console::StringWriter>();
+    parts.In = std::make_unique<console::StreamReader>(terminal.Terminal());
+    parts.InputIsTerminal = true;
+    parts.OutputIsTerminal = true;
+    Shell shell(std::move(parts));
+    const std::vector<std::string> consequences{"Gone for good."};
+
+    terminal.Type("  yes \n");
+    EXPECT_EQ(Confirmation::Asked(shell, consequences, "Go on?", false), Confirmation::Answer::Accepted);
+    terminal.Type("ye\n");
+    EXPECT_EQ(Confirmation::Asked(shell, consequences, "Go on?", false), Confirmation::Answer::Declined);
+    const std::string shown = terminal.Shown();
+    EXPECT_NE(shown.find("Gone for good.\r\nGo on? [y/N] "), std::string::npos) << shown;
+}
+
+TEST(Confirmation, AnswerWords) {
+    for (const char* declined : {"", "n", "N", "no", "No", "NO"}) EXPECT_TRUE(Confirmation::Declined(declined));
+    for (const char* other : {"y", "nope", " n"}) EXPECT_FALSE(Confirmation::Declined(other));
+    TestShell shell;
+    shell.Terminals(true, true, true);
+    EXPECT_TRUE(Confirmation::WouldAsk(shell.Shell(), false));
+    EXPECT_FALSE(Confirmation::WouldAsk(shell.Shell(), true));
+    EXPECT_EQ(Confirmation::Ask(shell.Shell(), "Gone for good.", "Go on?", true), Confirmation::Answer::Accepted);
+    EXPECT_EQ(shell.Out(), "");
+}
+
+}  // namespace
+}  // namespace duvran::cli
