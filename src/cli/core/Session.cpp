@@ -15,6 +15,7 @@
 #include "contracts/grammars/DocumentNames.h"
 #include "platform/files/Files.h"
 #include "platform/json/JsonError.h"
+#include "platform/text/Utf8.h"
 
 namespace duvran::cli {
 
@@ -226,7 +227,9 @@ int Session::Print(const ApiResponse& reply, const ReplyPrinter& print) {
 
 int Session::Print(std::string_view body, const BodyPrinter& print) {
     if (Invocation.Format != OutputFormat::Table) {
-        Records::Write(Shell.Out, body, Invocation.Format);
+        // A write the hub answers without a body (204) succeeded all the same: there is no
+        // document to print, and no unreadable reply.
+        if (!text::Trim(body).empty()) Records::Write(Shell.Out, body, Invocation.Format);
         return ExitCodes::kSuccess;
     }
     return print(body);

@@ -124,7 +124,8 @@ class Session {
 
     // A failed reply through Fail; a success as records (json, yaml) or through the printer.
     int Print(const ApiResponse& reply, const ReplyPrinter& print);
-    // With json or yaml the body as the hub sent it, and 0; in the table format the printer's code.
+    // With json or yaml the body as the hub sent it (nothing for an empty one), and 0; in the table
+    // format the printer's code.
     int Print(std::string_view body, const BodyPrinter& print);
     int Fail(const ApiResponse& reply);
     // The reply's error, with the hint about a read's time window for commands that take --since.

@@ -123,11 +123,13 @@ inline Client::TreeExtension ProbeCommands() {
                                                                 "Type its name to go on:", name,
                                                                 CommonOptions::Read(parse, *common.Yes));
                 if (stop.Stopped) return stop.ExitCode;
-                return session.Write("DELETE", "api/v1/things/" + name, std::nullopt, session.Headers(),
-                                     [&session, name](const ApiResponse&) {
-                                         Written::Line(session, "thing", name, "deleted");
-                                         return 0;
-                                     });
+                const auto before = session.ReadBeforeDelete("api/v1/things/" + name);
+                const ApiResponse reply = session.HubClient.Send("DELETE", "api/v1/things/" + name, std::nullopt,
+                                                                 session.Headers(), session.Shell.Stop());
+                if (!reply.Ok()) return session.Fail(reply);
+                Written::Line(session, "thing", name, "deleted");
+                if (before && before->Ok()) Written::Record(session, *before);
+                return 0;
             }));
 
         probe->Add(CommandActions::OnServer(Verb::Named("release", "Use what only 2026.2.1 has."), options, shell,

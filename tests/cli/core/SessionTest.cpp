@@ -502,6 +502,44 @@ TEST(Session, RepliesArePrintedInTheRunsFormat) {
     EXPECT_EQ(hub.Requests().back().Header("Authorization"), std::nullopt);
 }
 
+TEST(Session, ADeleteReadsWhatItDeletesOnlyForJsonOrYaml) {
+    TestHub hub;
+    hub.On("GET", "/api/v1/things/orders", HubReply::Json(200, R"({"name":"orders"})"));
+    hub.Always("DELETE", "/api/v1/things/orders", [](const RecordedRequest&) { return HubReply::Status(204); });
+    TestShell shell;
+    WithKeys(shell, {{"c", "k"}});
+    Store(shell, {Context("c", hub.Url())}, "c");
+
+    auto json = shell.Run({"probe", "delete", "orders", "-y", "-o", "json"}, ProbeCommands());
+
+    EXPECT_EQ(json.ExitCode, 0) << json.Error;
+    EXPECT_EQ(json.Out, "{\n  \"name\": \"orders\"\n}\n");
+    EXPECT_EQ(json.Error, "thing orders deleted\n");
+
+    TestShell table;
+    WithKeys(table, {{"c", "k"}});
+    Store(table, {Context("c", hub.Url())}, "c");
+    auto listed = table.Run({"probe", "delete", "orders", "-y"}, ProbeCommands());
+    EXPECT_EQ(listed.ExitCode, 0) << listed.Error;
+    EXPECT_EQ(listed.Out, "thing orders deleted\n");
+    ASSERT_EQ(hub.Requests().size(), 3u);
+    EXPECT_EQ(hub.Requests()[2].method, "DELETE");
+}
+
+TEST(Session, AWriteAnsweredWithoutABodyPrintsNoRecord) {
+    TestHub hub;
+    hub.On("PUT", "/api/v1/environments/dev/things", HubReply::Status(204));
+    TestShell shell;
+    WithKeys(shell, {{"c", "k"}});
+    Store(shell, {Context("c", hub.Url())}, "c");
+
+    auto run = shell.Run({"probe", "write", "--env", "dev", "-y", "-o", "json"}, ProbeCommands());
+
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Error, "");
+}
+
 TEST(Session, TheRaisedWritePositionIsKeptWhenTheSessionEnds) {
     TestHub hub;
     hub.On("GET", "/api/v1/things", HubReply::Json(200, "{}").With("Duvran-Position", "42"));
