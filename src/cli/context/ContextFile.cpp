@@ -20,10 +20,9 @@ ContextFile FromRoot(const std::optional<json::Value>& root) {
         auto name = ConfigFiles::Text(item, "name");
         auto server = ConfigFiles::Text(item, "server");
         if (!name || !server) continue;
-        file.Contexts.push_back(StoredContext{std::move(*name), std::move(*server),
-                                              ConfigFiles::Text(item, "project"),
-                                              ConfigFiles::Text(item, "environment"),
-                                              ConfigFiles::Text(item, "authorityFingerprint")});
+        file.Contexts.push_back(StoredContext{
+            std::move(*name), std::move(*server), ConfigFiles::Text(item, "project"),
+            ConfigFiles::Text(item, "environment"), ConfigFiles::Text(item, "authorityFingerprint")});
     }
     return file;
 }
@@ -85,7 +84,8 @@ void ContextFile::Put(StoredContext context) {
 }
 
 bool ContextFile::Remove(std::string_view name) {
-    const auto removed = std::erase_if(Contexts, [&](const StoredContext& each) { return each.Name == name; });
+    const auto removed =
+        std::erase_if(Contexts, [&](const StoredContext& each) { return each.Name == name; });
     if (removed == 0) return false;
     if (Current == name) {
         Current = Contexts.empty() ? std::nullopt : std::optional<std::string>(Contexts.front().Name);

@@ -17,8 +17,8 @@ json::Value::Object Entries(const std::string& directory) {
 }
 
 void Save(const std::string& directory, json::Value::Object entries) {
-    ConfigFiles::Replace(directory, CredentialFile::kFileName, YamlText::Write(json::Value(std::move(entries))),
-                         kOwnerOnly);
+    ConfigFiles::Replace(directory, CredentialFile::kFileName,
+                         YamlText::Write(json::Value(std::move(entries))), kOwnerOnly);
 }
 
 std::string Sentence(std::string_view lead, std::string_view contextName) {
@@ -27,7 +27,8 @@ std::string Sentence(std::string_view lead, std::string_view contextName) {
 
 }  // namespace
 
-std::optional<ApiKey> CredentialFile::Read(const std::string& configurationDirectory, std::string_view entry) {
+std::optional<ApiKey> CredentialFile::Read(const std::string& configurationDirectory,
+                                           std::string_view entry) {
     auto root = ConfigFiles::Read(configurationDirectory, kFileName);
     if (!root) return std::nullopt;
     auto key = ConfigFiles::Text(*root, entry);
@@ -81,7 +82,8 @@ void Credentials::Write(Shell& shell, std::string_view contextName, std::string_
 
 KeyRemoval Credentials::Delete(Shell& shell, std::string_view contextName) {
     KeyRemoval removal;
-    removal.Keyring = shell.SecretStore != nullptr ? shell.SecretStore->Delete(contextName) : StoreAnswer(shell);
+    removal.Keyring =
+        shell.SecretStore != nullptr ? shell.SecretStore->Delete(contextName) : StoreAnswer(shell);
     removal.InFile = CredentialFile::Delete(shell.ConfigDirectory, keyring::EntryName(contextName));
     return removal;
 }

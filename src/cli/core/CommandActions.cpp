@@ -18,7 +18,7 @@ template <class Run>
 std::shared_ptr<cmdline::Action> InSession(const TreeOptions& options, Shell& shell, Opening open, Run run) {
     return std::make_shared<cmdline::FunctionAction>(
         [&options, &shell, open, run = std::move(run)](const cmdline::ParseResult& parse,
-                                                      const cmdline::InvocationSettings&) {
+                                                       const cmdline::InvocationSettings&) {
             std::unique_ptr<Session> session;
             std::optional<CliError> refusal;
             if (!open(options, parse, shell, session, refusal)) return shell.Fail(*refusal);
@@ -41,10 +41,9 @@ std::shared_ptr<cmdline::Command> CommandActions::OnAnyServer(std::shared_ptr<cm
                                                               const TreeOptions& options, Shell& shell,
                                                               AnyServerVerb verb) {
     Require(command, verb);
-    command->SetAction(InSession(options, shell, &Session::TryOpenWithoutKey,
-                                 [verb = std::move(verb)](Session& session, const cmdline::ParseResult&) {
-                                     return verb(session);
-                                 }));
+    command->SetAction(InSession(
+        options, shell, &Session::TryOpenWithoutKey,
+        [verb = std::move(verb)](Session& session, const cmdline::ParseResult&) { return verb(session); }));
     return command;
 }
 

@@ -23,14 +23,16 @@ struct CommandActions {
     // Each returns the command it was given; every argument must be present (std::invalid_argument).
     // The verb needs a server and a key.
     static std::shared_ptr<cmdline::Command> OnServer(std::shared_ptr<cmdline::Command> command,
-                                                      const TreeOptions& options, Shell& shell, ServerVerb verb);
+                                                      const TreeOptions& options, Shell& shell,
+                                                      ServerVerb verb);
     // The verb needs a server only.
     static std::shared_ptr<cmdline::Command> OnAnyServer(std::shared_ptr<cmdline::Command> command,
                                                          const TreeOptions& options, Shell& shell,
                                                          AnyServerVerb verb);
     // Nothing is sent: the body works on the run's settings alone.
     static std::shared_ptr<cmdline::Command> OnThisMachine(std::shared_ptr<cmdline::Command> command,
-                                                           const TreeOptions& options, Shell& shell, HereBody body);
+                                                           const TreeOptions& options, Shell& shell,
+                                                           HereBody body);
     static std::shared_ptr<cmdline::Command> DoesHere(std::shared_ptr<cmdline::Command> command,
                                                       std::shared_ptr<cmdline::Action> action);
 };

@@ -62,8 +62,9 @@ bool Session::TryOpen(const TreeOptions& options, const cmdline::ParseResult& pa
     return Open(options, parse, shell, true, session, refusal);
 }
 
-bool Session::TryOpenWithoutKey(const TreeOptions& options, const cmdline::ParseResult& parse, cli::Shell& shell,
-                                std::unique_ptr<Session>& session, std::optional<CliError>& refusal) {
+bool Session::TryOpenWithoutKey(const TreeOptions& options, const cmdline::ParseResult& parse,
+                                cli::Shell& shell, std::unique_ptr<Session>& session,
+                                std::optional<CliError>& refusal) {
     return Open(options, parse, shell, false, session, refusal);
 }
 
@@ -160,7 +161,8 @@ bool Session::TryEnvironment(ResolvedEnvironment& environment, std::optional<Cli
     return EnvironmentResolution::TryResolve(Invocation.EnvironmentSourcesOf(), environment, refusal);
 }
 
-std::optional<CliError> Session::EnvironmentForWrite(std::string_view optionName, ResolvedEnvironment& environment) {
+std::optional<CliError> Session::EnvironmentForWrite(std::string_view optionName,
+                                                     ResolvedEnvironment& environment) {
     std::optional<CliError> refusal;
     if (!TryEnvironment(environment, refusal)) return refusal;
     return ProductionRule::Check(HubClient, Parse, environment, optionName, Shell.Stop());

@@ -49,8 +49,9 @@ class Session {
     static bool TryOpen(const TreeOptions& options, const cmdline::ParseResult& parse, cli::Shell& shell,
                         std::unique_ptr<Session>& session, std::optional<CliError>& refusal);
     // The same for verbs that need no key.
-    static bool TryOpenWithoutKey(const TreeOptions& options, const cmdline::ParseResult& parse, cli::Shell& shell,
-                                  std::unique_ptr<Session>& session, std::optional<CliError>& refusal);
+    static bool TryOpenWithoutKey(const TreeOptions& options, const cmdline::ParseResult& parse,
+                                  cli::Shell& shell, std::unique_ptr<Session>& session,
+                                  std::optional<CliError>& refusal);
 
     Session(const TreeOptions& options, const cmdline::ParseResult& parse, cli::Shell& shell,
             cli::Invocation invocation);
@@ -89,20 +90,23 @@ class Session {
 
     bool TryProject(Sourced& project, std::optional<CliError>& refusal) const;
     // An explicit project (the project part of an argument) is checked alone, its source "argument".
-    bool TryProject(std::string_view explicitProject, Sourced& project, std::optional<CliError>& refusal) const;
+    bool TryProject(std::string_view explicitProject, Sourced& project,
+                    std::optional<CliError>& refusal) const;
     // With the nearest "project.yaml" from that folder (relative to the working folder) as a source.
     bool TryProjectNear(std::optional<std::string_view> directory, Sourced& project,
                         std::optional<CliError>& refusal) const;
     // "project/name" split at the first '/', both parts resource names; the project from the text,
     // else resolved.
-    bool TryTarget(std::optional<std::string_view> text, cli::Target& target, std::optional<CliError>& refusal) const;
+    bool TryTarget(std::optional<std::string_view> text, cli::Target& target,
+                   std::optional<CliError>& refusal) const;
     // The same for variables and secrets, whose names follow their own rule.
     bool TryValueTarget(std::optional<std::string_view> text, cli::Target& target,
                         std::optional<CliError>& refusal) const;
     bool TryEnvironment(ResolvedEnvironment& environment, std::optional<CliError>& refusal) const;
     // The environment, refused when none is set or when it is a production environment this run
     // didn't name (the production read is skipped for a named one).
-    std::optional<CliError> EnvironmentForWrite(std::string_view optionName, ResolvedEnvironment& environment);
+    std::optional<CliError> EnvironmentForWrite(std::string_view optionName,
+                                                ResolvedEnvironment& environment);
     // The environment's spec, read once a command; none when the read failed.
     const std::optional<contracts::EnvironmentSpec>& Environment(std::string_view name);
     bool IsProduction(std::string_view name);

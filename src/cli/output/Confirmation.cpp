@@ -61,8 +61,8 @@ Confirmation::Stop Confirmation::UnlessNameTyped(Shell& shell, std::string_view 
     const std::string typed = AnswerLine(shell);
     if (typed == name) return {};
     if (Declined(typed)) return Stopped(shell, Answer::Declined);
-    shell.Error.WriteLine(TerminalText::Visible("'" + typed + "' doesn't match '" + std::string(name) + "'. " +
-                                                std::string(kNothingChanged)));
+    shell.Error.WriteLine(TerminalText::Visible("'" + typed + "' doesn't match '" + std::string(name) +
+                                                "'. " + std::string(kNothingChanged)));
     return {true, ExitCodes::kUsage};
 }
 

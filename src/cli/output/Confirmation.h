@@ -27,9 +27,11 @@ struct Confirmation {
     // Else the consequences and the question (with " [y/N] ") on standard output, and "y" or "yes"
     // (any letter case, blanks around ignored) accepts; anything else, the empty line and the end
     // of the input decline.
-    static Answer Asked(Shell& shell, std::span<const std::string> consequences, std::string_view prompt, bool yes);
+    static Answer Asked(Shell& shell, std::span<const std::string> consequences, std::string_view prompt,
+                        bool yes);
     static Answer Ask(Shell& shell, std::string_view consequence, std::string_view prompt, bool yes);
-    static Stop Unless(Shell& shell, std::span<const std::string> consequences, std::string_view prompt, bool yes);
+    static Stop Unless(Shell& shell, std::span<const std::string> consequences, std::string_view prompt,
+                       bool yes);
     // Accepted goes on; no terminal prints the refusal (exit 2); declined prints "Nothing was
     // changed." on standard error (exit 0).
     static Stop Stopped(Shell& shell, Answer answer);

@@ -35,7 +35,8 @@ std::string TargetLine::Compose(std::string_view server, const std::optional<Sou
 }
 
 std::string TargetLine::ComposeSet(std::string_view server, const std::optional<Sourced>& project,
-                                   std::span<const std::string> named, const std::optional<Sourced>& environment) {
+                                   std::span<const std::string> named,
+                                   const std::optional<Sourced>& environment) {
     std::vector<std::string_view> distinct;
     for (const auto& name : named) {
         if (std::find(distinct.begin(), distinct.end(), name) == distinct.end()) distinct.push_back(name);
@@ -56,7 +57,8 @@ std::string TargetLine::ComposeSet(std::string_view server, const std::optional<
 
 std::string TargetLine::ComposeDefault(std::string_view server, const std::optional<Sourced>& project,
                                        const std::optional<Sourced>& integration) {
-    return Compose(server, project, std::nullopt, std::nullopt, integration) + ", default environment (no --env)";
+    return Compose(server, project, std::nullopt, std::nullopt, integration) +
+           ", default environment (no --env)";
 }
 
 void TargetLine::Print(const Session& session, std::string_view line) {

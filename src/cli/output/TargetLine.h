@@ -24,7 +24,8 @@ struct TargetLine {
     // only the run's project; else the one project (source "document") or the several ("projects",
     // source "documents") in place of the run's.
     static std::string ComposeSet(std::string_view server, const std::optional<Sourced>& project,
-                                  std::span<const std::string> named, const std::optional<Sourced>& environment);
+                                  std::span<const std::string> named,
+                                  const std::optional<Sourced>& environment);
     // The line of a write to the default environment.
     static std::string ComposeDefault(std::string_view server, const std::optional<Sourced>& project,
                                       const std::optional<Sourced>& integration);

@@ -7,7 +7,6 @@
 #include "cli/output/JsonRows.h"
 #include "cli/output/Records.h"
 #include "cli/output/TerminalText.h"
-#include "platform/text/Numbers.h"
 
 namespace duvran::cli {
 
@@ -51,8 +50,8 @@ void Written::Line(const Session& session, std::optional<std::string_view> kind,
     session.Lines().WriteLine(TerminalText::Visible(Compose(kind, name, verb, details)));
 }
 
-std::string Written::Compose(std::optional<std::string_view> kind, std::string_view name, std::string_view verb,
-                             Details details) {
+std::string Written::Compose(std::optional<std::string_view> kind, std::string_view name,
+                             std::string_view verb, Details details) {
     std::string line(kind.value_or(""));
     if (!name.empty()) line.append(" ").append(name);
     line.append(" ").append(verb);
@@ -92,8 +91,9 @@ void Written::Record(const Session& session, const ApiResponse& reply) {
     Records::Write(session.Shell.Out, reply.Body, session.Invocation.Format);
 }
 
-void Written::Record(const Session& session, std::optional<std::string_view> kind, const WrittenAddress& address,
-                     std::optional<std::string_view> outcome, const ApiResponse* reply) {
+void Written::Record(const Session& session, std::optional<std::string_view> kind,
+                     const WrittenAddress& address, std::optional<std::string_view> outcome,
+                     const ApiResponse* reply) {
     if (session.Invocation.Format == OutputFormat::Table) return;
     Records::Write(session.Shell.Out, RecordText(kind, address, outcome, reply), session.Invocation.Format);
 }
@@ -111,7 +111,8 @@ std::string Written::RecordText(std::optional<std::string_view> kind, const Writ
     SetWhenNotEmpty(record, "version", address.Version);
     record.Append("outcome", TextOrNull(outcome));
     if (reply != nullptr) {
-        if (auto revision = WholeRevision(reply->Revision)) record.Append("revision", json::Value::Number(*revision));
+        if (auto revision = WholeRevision(reply->Revision))
+            record.Append("revision", json::Value::Number(*revision));
         const auto answer = JsonRows::One(reply->Body);
         const json::Value* body = answer ? &*answer : nullptr;
         SetWhenNotEmpty(record, "id", JsonRows::Text(body, "id"));

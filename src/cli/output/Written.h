@@ -39,9 +39,10 @@ struct Written {
     static void Line(const Session& session, std::optional<std::string_view> kind, std::string_view name,
                      std::string_view verb, Details details = {});
     // "kind name verb (details)": the name left out when empty, with no double space.
-    static std::string Compose(std::optional<std::string_view> kind, std::string_view name, std::string_view verb,
-                               Details details = {});
-    static std::string Compose(std::optional<std::string_view> kind, std::string_view name, std::string_view verb,
+    static std::string Compose(std::optional<std::string_view> kind, std::string_view name,
+                               std::string_view verb, Details details = {});
+    static std::string Compose(std::optional<std::string_view> kind, std::string_view name,
+                               std::string_view verb,
                                std::initializer_list<std::optional<std::string>> details) {
         return Compose(kind, name, verb, Details(details.begin(), details.size()));
     }
@@ -58,8 +59,9 @@ struct Written {
     // With json or yaml, a record of the write: kind, name, the address's other members that are
     // set, the outcome, the revision when it is a whole number, the answer's id, and its uid when
     // the outcome is "deleted".
-    static void Record(const Session& session, std::optional<std::string_view> kind, const WrittenAddress& address,
-                       std::optional<std::string_view> outcome, const ApiResponse* reply);
+    static void Record(const Session& session, std::optional<std::string_view> kind,
+                       const WrittenAddress& address, std::optional<std::string_view> outcome,
+                       const ApiResponse* reply);
     // That record's compact JSON text.
     static std::string RecordText(std::optional<std::string_view> kind, const WrittenAddress& address,
                                   std::optional<std::string_view> outcome, const ApiResponse* reply);

@@ -2,7 +2,8 @@
 
 namespace duvran::cli {
 
-std::vector<std::pair<std::string, std::string>> DeletedRecords::Of(const std::optional<json::Value>& status) {
+std::vector<std::pair<std::string, std::string>> DeletedRecords::Of(
+    const std::optional<json::Value>& status) {
     std::vector<std::pair<std::string, std::string>> records;
     if (!status || !status->IsObject()) return records;
     const json::Value* deleted = status->AsObject().Find("deleted");

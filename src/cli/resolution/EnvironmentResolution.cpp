@@ -26,11 +26,12 @@ std::optional<CliError> EnvironmentResolution::TryUseForWrite(const ResolvedEnvi
                                                               std::string_view optionName) {
     if (!isProduction || environment.WasNamed) return std::nullopt;
     const std::string& name = environment.Value.Value;
-    return CliError(ExitCodes::kUsage,
-                    std::string(optionName) + " is required to write to production environment '" + name + "'.",
-                    std::nullopt,
-                    std::vector<Fix>{{"To go ahead, run:",
-                                      std::string(typedLine) + " " + std::string(optionName) + " " + name}});
+    return CliError(
+        ExitCodes::kUsage,
+        std::string(optionName) + " is required to write to production environment '" + name + "'.",
+        std::nullopt,
+        std::vector<Fix>{
+            {"To go ahead, run:", std::string(typedLine) + " " + std::string(optionName) + " " + name}});
 }
 
 }  // namespace duvran::cli

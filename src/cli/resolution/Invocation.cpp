@@ -24,12 +24,14 @@ std::optional<std::string> Joined(std::optional<std::string> first, std::optiona
 
 }  // namespace
 
-Invocation Invocation::Read(const TreeOptions& options, const cmdline::ParseResult& parse, cli::Shell& shell) {
+Invocation Invocation::Read(const TreeOptions& options, const cmdline::ParseResult& parse,
+                            cli::Shell& shell) {
     const CommonOptions& common = options.Common;
     Invocation invocation(shell);
     invocation.Contexts = ContextFile::Read(shell.ConfigDirectory);
 
-    const auto contextName = Joined(CommonOptions::Read(parse, *common.Context), shell.Variable("DUVRAN_CONTEXT"));
+    const auto contextName =
+        Joined(CommonOptions::Read(parse, *common.Context), shell.Variable("DUVRAN_CONTEXT"));
     if (const StoredContext* found = invocation.Contexts.Find(contextName)) invocation.Context = *found;
     const StoredContext* context = invocation.Context ? &*invocation.Context : nullptr;
 
@@ -76,7 +78,8 @@ void Invocation::WithholdKey() {
     std::string line;
     if (others.empty()) {
         line = "Set DUVRAN_API_KEY to that server's key.";
-        fixes = std::vector<Fix>{{"To log in to that server, run:", LoginCommand(*Server, std::nullopt) + " --name <name>"}};
+        fixes = std::vector<Fix>{
+            {"To log in to that server, run:", LoginCommand(*Server, std::nullopt) + " --name <name>"}};
     } else if (others.size() == 1) {
         line = "Use --context " + others.front() + ", or set DUVRAN_API_KEY to its key.";
     } else {
@@ -84,9 +87,10 @@ void Invocation::WithholdKey() {
         for (const auto& other : others) names += (names.empty() ? "" : ", ") + other;
         line = "Use --context (one of " + names + "), or set DUVRAN_API_KEY to its key.";
     }
-    KeptBack = CliError(ExitCodes::kAccess,
-                        "The key of context '" + name + "' wasn't sent to " + theirs + ": it's for " + ours + ".",
-                        std::vector<std::string>{std::move(line)}, std::move(fixes));
+    KeptBack =
+        CliError(ExitCodes::kAccess,
+                 "The key of context '" + name + "' wasn't sent to " + theirs + ": it's for " + ours + ".",
+                 std::vector<std::string>{std::move(line)}, std::move(fixes));
 }
 
 const CliError& Invocation::NoServer() {
@@ -137,8 +141,9 @@ void Invocation::WarnBeforeSending() {
     if (!url || !ServerAddress::LeavesKeyUnencrypted(*url)) return;
     warned_ = true;
     const std::string encrypted = ServerAddress::Encrypted(*url);
-    const std::string line = ServerFromOption ? "To send it encrypted, use --server " + encrypted + "."
-                                              : "To send it encrypted, set DUVRAN_SERVER to " + encrypted + ".";
+    const std::string line = ServerFromOption
+                                 ? "To send it encrypted, use --server " + encrypted + "."
+                                 : "To send it encrypted, set DUVRAN_SERVER to " + encrypted + ".";
     Shell.Labelled(cli::Shell::kWarning, ServerAddress::UnencryptedSentence(Shown(*Server)), {}, {line}, {});
 }
 

@@ -19,7 +19,8 @@ std::optional<ProjectSources::Nearest> ProjectSources::NearestProject(const std:
             if (root && root->IsObject()) {
                 const json::Value* metadata = root->AsObject().Find("metadata");
                 if (metadata != nullptr) {
-                    if (auto name = ConfigFiles::Text(*metadata, "name")) return Nearest{std::move(*name), path};
+                    if (auto name = ConfigFiles::Text(*metadata, "name"))
+                        return Nearest{std::move(*name), path};
                 }
             }
         }
@@ -51,9 +52,11 @@ bool ProjectResolution::TryResolve(const ProjectSources& sources, Sourced& proje
 }
 
 CliError ProjectResolution::NoProject() {
-    return CliError(ExitCodes::kUsage, "No project is set.",
-                    std::vector<std::string>{"Set one with --project <project> or put metadata.project in the document."},
-                    std::vector<Fix>{{"To set a context's default project, run:", "duvran context set --project <project>"}});
+    return CliError(
+        ExitCodes::kUsage, "No project is set.",
+        std::vector<std::string>{"Set one with --project <project> or put metadata.project in the document."},
+        std::vector<Fix>{
+            {"To set a context's default project, run:", "duvran context set --project <project>"}});
 }
 
 }  // namespace duvran::cli

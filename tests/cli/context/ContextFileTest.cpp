@@ -44,7 +44,8 @@ TEST(ContextFile, ReadsTextsAndPassesOverTheRest) {
          "    environment: 7\n    authorityFingerprint: ab\n    other: x\n",
          {StoredContext{"a", "https://a", "sales", std::nullopt, "ab"}},
          "a"},
-        {"a quoted number is a name", "contexts:\n  - name: \"123\"\n    server: https://a\n",
+        {"a quoted number is a name",
+         "contexts:\n  - name: \"123\"\n    server: https://a\n",
          {Context("123", "https://a")},
          std::nullopt},
     };

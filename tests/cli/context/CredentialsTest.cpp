@@ -63,17 +63,19 @@ TEST(Credentials, AnOlderFileWithWiderRightsIsMadeOwnerOnlyAndKeepsItsOtherEntri
 TEST(Credentials, ReadByWhatTheKeyringAnswers) {
     struct Case {
         const char* name;
-        std::optional<Outcome> answer;       // none: the stored keys decide
-        std::optional<std::string> stored;   // in the keyring
+        std::optional<Outcome> answer;      // none: the stored keys decide
+        std::optional<std::string> stored;  // in the keyring
         std::optional<std::string> inFile;
         std::optional<std::string> key;
         std::optional<CliError> refusal;
     };
     const CliError outOfReach(
         3,
-        "Couldn't read the key of context 'prod': this session can't use the keyring, and the credentials file "
+        "Couldn't read the key of context 'prod': this session can't use the keyring, and the credentials "
+        "file "
         "has no key for it.",
-        std::nullopt, std::vector<Fix>{{"To log in from this session, run:", "duvran login https://hub.ex --name prod"}});
+        std::nullopt,
+        std::vector<Fix>{{"To log in from this session, run:", "duvran login https://hub.ex --name prod"}});
     const CliError noAnswer(
         3, "Couldn't read the API key: the keyring didn't respond.",
         std::vector<std::string>{
@@ -81,8 +83,10 @@ TEST(Credentials, ReadByWhatTheKeyringAnswers) {
             "In a session that can't reach it, such as one over SSH, set DUVRAN_API_KEY instead.",
             "Or log in there with DUVRAN_KEYRING=off to keep the key in the credentials file."});
     const Case cases[] = {
-        {"out of reach, no file entry", Outcome::OutOfReach, std::nullopt, std::nullopt, std::nullopt, outOfReach},
-        {"out of reach, a file entry", Outcome::OutOfReach, std::nullopt, "file-key", "file-key", std::nullopt},
+        {"out of reach, no file entry", Outcome::OutOfReach, std::nullopt, std::nullopt, std::nullopt,
+         outOfReach},
+        {"out of reach, a file entry", Outcome::OutOfReach, std::nullopt, "file-key", "file-key",
+         std::nullopt},
         {"no answer, no file entry", Outcome::NoAnswer, std::nullopt, std::nullopt, std::nullopt, noAnswer},
         {"no answer, a file entry", Outcome::NoAnswer, std::nullopt, "file-key", "file-key", std::nullopt},
         {"in both stores", std::nullopt, "ring-key", "file-key", "ring-key", std::nullopt},
@@ -139,14 +143,41 @@ TEST(Credentials, DeleteRemovesFromBothStoresWhateverTheKeyringSays) {
     const Case cases[] = {
         {"removed from the keyring", true, false, std::nullopt, false, {Outcome::Done, false}, std::nullopt},
         {"in neither store", true, false, Outcome::NotFound, false, {Outcome::NotFound, false}, std::nullopt},
-        {"no keyring on this machine", false, false, std::nullopt, true, {Outcome::Absent, true}, std::nullopt},
-        {"keyring off", false, true, std::nullopt, true, {Outcome::NotAsked, true},
+        {"no keyring on this machine",
+         false,
+         false,
+         std::nullopt,
+         true,
+         {Outcome::Absent, true},
+         std::nullopt},
+        {"keyring off",
+         false,
+         true,
+         std::nullopt,
+         true,
+         {Outcome::NotAsked, true},
          "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'prod' may remain in it."},
-        {"out of reach", true, false, Outcome::OutOfReach, true, {Outcome::OutOfReach, true},
+        {"out of reach",
+         true,
+         false,
+         Outcome::OutOfReach,
+         true,
+         {Outcome::OutOfReach, true},
          "Keyring out of reach: a key for context 'prod' may remain in it."},
-        {"no answer", true, false, Outcome::NoAnswer, false, {Outcome::NoAnswer, false},
+        {"no answer",
+         true,
+         false,
+         Outcome::NoAnswer,
+         false,
+         {Outcome::NoAnswer, false},
          "Keyring didn't respond: a key for context 'prod' may remain in it."},
-        {"a keyring that is absent", true, false, Outcome::Absent, false, {Outcome::Absent, false}, std::nullopt},
+        {"a keyring that is absent",
+         true,
+         false,
+         Outcome::Absent,
+         false,
+         {Outcome::Absent, false},
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,7 +214,8 @@ TEST(Credentials, DeleteBeforeMoveTouchesNothingUnlessNoKeyIsLeft) {
         {"keyring off", false, true, std::nullopt, false, Outcome::NotAsked, false, true},
         {"no keyring on this machine", false, false, std::nullopt, false, Outcome::NotFound, true, false},
         {"removed from the keyring", true, false, std::nullopt, false, Outcome::NotFound, true, false},
-        {"still in the keyring after the delete", true, false, std::nullopt, true, Outcome::Done, false, true},
+        {"still in the keyring after the delete", true, false, std::nullopt, true, Outcome::Done, false,
+         true},
         {"out of reach", true, false, Outcome::OutOfReach, false, Outcome::OutOfReach, false, true},
         {"no answer", true, false, Outcome::NoAnswer, false, Outcome::NoAnswer, false, true},
         {"only in the file", true, false, Outcome::NotFound, false, Outcome::NotFound, true, false},

@@ -65,20 +65,13 @@ TEST(ServerAddress, ThisMachineAndUnencryptedKeys) {
         bool unencrypted;
     };
     const Case cases[] = {
-        {"http://localhost:8080", true, false},
-        {"http://LOCALHOST", true, false},
-        {"http://hub.localhost", true, false},
-        {"http://hub.Localhost.", false, true},
-        {"http://localhost.hub", false, true},
-        {"http://127.0.0.1:5000", true, false},
-        {"http://127.9.8.7", true, false},
-        {"http://[::1]:5000", true, false},
-        {"http://[::ffff:127.0.0.1]", false, true},
-        {"http://128.0.0.1", false, true},
-        {"http://10.0.0.1", false, true},
-        {"http://hub.ex", false, true},
-        {"https://hub.ex", false, false},
-        {"https://localhost", true, false},
+        {"http://localhost:8080", true, false},     {"http://LOCALHOST", true, false},
+        {"http://hub.localhost", true, false},      {"http://hub.Localhost.", false, true},
+        {"http://localhost.hub", false, true},      {"http://127.0.0.1:5000", true, false},
+        {"http://127.9.8.7", true, false},          {"http://[::1]:5000", true, false},
+        {"http://[::ffff:127.0.0.1]", false, true}, {"http://128.0.0.1", false, true},
+        {"http://10.0.0.1", false, true},           {"http://hub.ex", false, true},
+        {"https://hub.ex", false, false},           {"https://localhost", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
@@ -87,9 +80,10 @@ TEST(ServerAddress, ThisMachineAndUnencryptedKeys) {
         EXPECT_EQ(ServerAddress::IsThisMachine(*url), c.thisMachine);
         EXPECT_EQ(ServerAddress::LeavesKeyUnencrypted(*url), c.unencrypted);
     }
-    EXPECT_EQ(ServerAddress::UnencryptedSentence("http://hub.ex"),
-              "The API key travels to http://hub.ex unencrypted, so anyone between this machine and the server "
-              "can read it.");
+    EXPECT_EQ(
+        ServerAddress::UnencryptedSentence("http://hub.ex"),
+        "The API key travels to http://hub.ex unencrypted, so anyone between this machine and the server "
+        "can read it.");
 }
 
 }  // namespace

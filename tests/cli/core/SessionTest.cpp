@@ -6,13 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/context/ContextFile.h"
-#include "cli/context/Credentials.h"
 #include "cli/core/ProbeCommands.h"
 #include "platform/files/Files.h"
-#include "support/FakeKeyring.h"
 #include "support/TestHub.h"
-#include "support/TestShell.h"
 
 namespace duvran::cli {
 namespace {
@@ -30,26 +26,10 @@ std::string Typed(const TestHub& hub) {
     return url;
 }
 
-void Store(TestShell& shell, std::vector<StoredContext> contexts, std::optional<std::string> current) {
-    ContextFile file;
-    file.Contexts = std::move(contexts);
-    file.Current = std::move(current);
-    file.Write(shell.ConfigDirectory());
-}
-
 StoredContext Context(std::string name, std::string server, std::optional<std::string> project = std::nullopt,
                       std::optional<std::string> environment = std::nullopt) {
     return StoredContext{std::move(name), std::move(server), std::move(project), std::move(environment),
                          std::nullopt};
-}
-
-// A shell whose keyring holds the key of each named context.
-FakeKeyring& WithKeys(TestShell& shell, std::initializer_list<std::pair<const char*, const char*>> keys) {
-    auto fake = std::make_unique<FakeKeyring>();
-    FakeKeyring& keyring = *fake;
-    for (const auto& [name, key] : keys) keyring.Keys[name] = key;
-    shell.Keyring(std::move(fake));
-    return keyring;
 }
 
 TEST(Session, WithoutAServerOrAKeyNothingIsSent) {
@@ -65,7 +45,7 @@ TEST(Session, WithoutAServerOrAKeyNothingIsSent) {
     }
     {
         TestShell shell;
-        Store(shell, {Context("a", hub.Url())}, "a");
+        StoreContexts(shell, {Context("a", hub.Url())}, "a");
         auto run = shell.Run({"probe", "read", "--context", "nowhere"}, ProbeCommands());
         EXPECT_EQ(run.ExitCode, 2);
         EXPECT_TRUE(run.Error.starts_with("error: No server given and no current context.\n"));
@@ -76,7 +56,8 @@ TEST(Session, WithoutAServerOrAKeyNothingIsSent) {
         EXPECT_EQ(run.Error,
                   "error: There is no API key for this context.\n"
                   "       To log in again, run:\n"
-                  "         duvran login " + hub.Url() + "\n");
+                  "         duvran login " +
+                      hub.Url() + "\n");
     }
     EXPECT_TRUE(hub.Requests().empty());
 }
@@ -91,24 +72,29 @@ TEST(Session, AStoredKeyGoesOnlyToItsOwnServer) {
     TestHub a;
     TestHub b;
     const Case cases[] = {
-        {"no context for B", {}, "Set DUVRAN_API_KEY to that server's key.",
+        {"no context for B",
+         {},
+         "Set DUVRAN_API_KEY to that server's key.",
          "       To log in to that server, run:\n         duvran login " + b.Url() + " --name <name>\n"},
         {"one context for B", {"b"}, "Use --context b, or set DUVRAN_API_KEY to its key.", ""},
-        {"two contexts for B", {"b", "c"}, "Use --context (one of b, c), or set DUVRAN_API_KEY to its key.", ""},
+        {"two contexts for B",
+         {"b", "c"},
+         "Use --context (one of b, c), or set DUVRAN_API_KEY to its key.",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestShell shell;
-        FakeKeyring& keyring = WithKeys(shell, {{"a", "ka"}, {"b", "kb"}});
+        FakeKeyring& keyring = KeysIn(shell, {{"a", "ka"}, {"b", "kb"}});
         std::vector<StoredContext> contexts{Context("a", Typed(a))};
         for (const auto& other : c.others) contexts.push_back(Context(other, b.Url()));
-        Store(shell, contexts, "a");
+        StoreContexts(shell, contexts, "a");
 
         auto run = shell.Run({"probe", "read", "--server", b.Url()}, ProbeCommands());
 
         EXPECT_EQ(run.ExitCode, 3);
-        EXPECT_EQ(run.Error, "error: The key of context 'a' wasn't sent to " + b.Url() + ": it's for " + Typed(a) +
-                                 ".\n       " + c.line + "\n" + c.fix);
+        EXPECT_EQ(run.Error, "error: The key of context 'a' wasn't sent to " + b.Url() + ": it's for " +
+                                 Typed(a) + ".\n       " + c.line + "\n" + c.fix);
         EXPECT_EQ(keyring.Calls, 0);
     }
     EXPECT_TRUE(a.Requests().empty());
@@ -130,8 +116,8 @@ TEST(Session, AServerWrittenAnotherWayStillGetsItsStoredKey) {
         SCOPED_TRACE(c.given);
         hub.On("GET", "/api/v1/things", HubReply::Json(200, R"({"n":1})"));
         TestShell shell;
-        WithKeys(shell, {{"a", "ka"}});
-        Store(shell, {Context("a", c.stored)}, "a");
+        KeysIn(shell, {{"a", "ka"}});
+        StoreContexts(shell, {Context("a", c.stored)}, "a");
 
         auto run = shell.Run({"probe", "read", "--server", c.given}, ProbeCommands());
 
@@ -156,13 +142,15 @@ TEST(Session, AKeyFromTheVariableOverPlainHttpToAnotherMachineIsWarnedOfOnce) {
         {"--server",
          {"probe", "read", "--server", "http://hub.duvran.test"},
          false,
-         "warning: The API key travels to http://hub.duvran.test unencrypted, so anyone between this machine and "
+         "warning: The API key travels to http://hub.duvran.test unencrypted, so anyone between this machine "
+         "and "
          "the server can read it.\n"
          "         To send it encrypted, use --server https://hub.duvran.test.\n"},
         {"DUVRAN_SERVER",
          {"probe", "read"},
          true,
-         "warning: The API key travels to http://hub.duvran.test unencrypted, so anyone between this machine and "
+         "warning: The API key travels to http://hub.duvran.test unencrypted, so anyone between this machine "
+         "and "
          "the server can read it.\n"
          "         To send it encrypted, set DUVRAN_SERVER to https://hub.duvran.test.\n"},
     };
@@ -171,8 +159,8 @@ TEST(Session, AKeyFromTheVariableOverPlainHttpToAnotherMachineIsWarnedOfOnce) {
         TestShell shell;
         shell.Variable("DUVRAN_API_KEY", "env-key").Variable("HTTP_PROXY", proxy.Url());
         if (c.fromVariable) shell.Variable("DUVRAN_SERVER", "http://hub.duvran.test");
-        FakeKeyring& keyring = WithKeys(shell, {{"hub", "stored-key"}});
-        Store(shell, {Context("hub", "http://hub.duvran.test")}, "hub");
+        FakeKeyring& keyring = KeysIn(shell, {{"hub", "stored-key"}});
+        StoreContexts(shell, {Context("hub", "http://hub.duvran.test")}, "hub");
 
         auto run = shell.Run(c.words, ProbeCommands());
 
@@ -186,7 +174,7 @@ TEST(Session, AKeyFromTheVariableOverPlainHttpToAnotherMachineIsWarnedOfOnce) {
     hub.On("GET", "/api/v1/things", HubReply::Json(200, "{}"));
     TestShell shell;
     shell.Variable("DUVRAN_API_KEY", "env-key");
-    FakeKeyring& keyring = WithKeys(shell, {});
+    FakeKeyring& keyring = KeysIn(shell, {});
     auto run = shell.Run({"probe", "read", "--server", hub.Url()}, ProbeCommands());
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Error, "");
@@ -196,9 +184,9 @@ TEST(Session, AKeyFromTheVariableOverPlainHttpToAnotherMachineIsWarnedOfOnce) {
 TEST(Session, AKeyringOutOfReachWithNoKeyInTheFileRefusesWithTheLoginOfThisSession) {
     TestHub hub;
     TestShell shell;
-    FakeKeyring& keyring = WithKeys(shell, {});
+    FakeKeyring& keyring = KeysIn(shell, {});
     keyring.ReadAnswer = keyring::KeyringOutcome::OutOfReach;
-    Store(shell, {Context("prod", hub.Url())}, "prod");
+    StoreContexts(shell, {Context("prod", hub.Url())}, "prod");
 
     auto run = shell.Run({"probe", "read"}, ProbeCommands());
 
@@ -207,7 +195,8 @@ TEST(Session, AKeyringOutOfReachWithNoKeyInTheFileRefusesWithTheLoginOfThisSessi
               "error: Couldn't read the key of context 'prod': this session can't use the keyring, and the "
               "credentials file has no key for it.\n"
               "       To log in from this session, run:\n"
-              "         duvran login " + hub.Url() + " --name prod\n");
+              "         duvran login " +
+                  hub.Url() + " --name prod\n");
     EXPECT_TRUE(hub.Requests().empty());
 }
 
@@ -226,9 +215,9 @@ TEST(Session, AWriteToAProductionEnvironmentFromTheContextNeedsItNamed) {
         TestHub hub;
         hub.On("PUT", "/api/v1/environments/prod/things", HubReply::Json(200, "{}").With("ETag", "\"7\""));
         TestShell shell;
-        WithKeys(shell, {{"c", "k"}});
+        KeysIn(shell, {{"c", "k"}});
         if (c.variable) shell.Variable("DUVRAN_ENV", *c.variable);
-        Store(shell, {Context("c", hub.Url(), std::nullopt, "prod")}, "c");
+        StoreContexts(shell, {Context("c", hub.Url(), std::nullopt, "prod")}, "c");
 
         auto run = shell.Run(c.words, ProbeCommands());
 
@@ -239,10 +228,11 @@ TEST(Session, AWriteToAProductionEnvironmentFromTheContextNeedsItNamed) {
     }
 
     TestHub hub;
-    hub.On("GET", "/api/v1/environments/prod", HubReply::Json(200, R"({"id":"prod","spec":{"isProduction":true}})"));
+    hub.On("GET", "/api/v1/environments/prod",
+           HubReply::Json(200, R"({"id":"prod","spec":{"isProduction":true}})"));
     TestShell shell;
-    WithKeys(shell, {{"c", "k"}});
-    Store(shell, {Context("c", hub.Url(), std::nullopt, "prod")}, "c");
+    KeysIn(shell, {{"c", "k"}});
+    StoreContexts(shell, {Context("c", hub.Url(), std::nullopt, "prod")}, "c");
 
     auto run = shell.Run({"probe", "write", "--reason", "two words", "-y"}, ProbeCommands());
 
@@ -259,25 +249,26 @@ TEST(Session, AnEnvironmentThatIsNotProductionOrCannotBeReadForTheRule) {
     TestHub hub;
     hub.On("GET", "/api/v1/environments/dev", HubReply::Json(200, R"({"spec":{"isProduction":false}})"));
     hub.On("PUT", "/api/v1/environments/dev/things", HubReply::Json(200, "{}"));
-    hub.On("GET", "/api/v1/environments/dev", HubReply::Json(404, R"({"code":"not_found","detail":"No dev."})"));
+    hub.On("GET", "/api/v1/environments/dev",
+           HubReply::Json(404, R"({"code":"not_found","detail":"No dev."})"));
     TestShell shell;
-    WithKeys(shell, {{"c", "k"}});
-    Store(shell, {Context("c", hub.Url(), std::nullopt, "dev")}, "c");
+    KeysIn(shell, {{"c", "k"}});
+    StoreContexts(shell, {Context("c", hub.Url(), std::nullopt, "dev")}, "c");
 
     auto run = shell.Run({"probe", "write", "-y"}, ProbeCommands());
     EXPECT_EQ(run.ExitCode, 0) << run.Error;
     EXPECT_EQ(run.Out, "things dev updated\n");
 
     TestShell again;
-    WithKeys(again, {{"c", "k"}});
-    Store(again, {Context("c", hub.Url(), std::nullopt, "dev")}, "c");
+    KeysIn(again, {{"c", "k"}});
+    StoreContexts(again, {Context("c", hub.Url(), std::nullopt, "dev")}, "c");
     auto refused = again.Run({"probe", "write", "-y"}, ProbeCommands());
     EXPECT_EQ(refused.ExitCode, 4);
     EXPECT_EQ(hub.Requests().size(), 3u);  // no write after the failed read
 
     TestShell none;
-    WithKeys(none, {{"c", "k"}});
-    Store(none, {Context("c", hub.Url())}, "c");
+    KeysIn(none, {{"c", "k"}});
+    StoreContexts(none, {Context("c", hub.Url())}, "c");
     auto unset = none.Run({"probe", "write", "-y"}, ProbeCommands());
     EXPECT_EQ(unset.ExitCode, 2);
     EXPECT_EQ(unset.Error,
@@ -302,14 +293,42 @@ TEST(Session, TheProjectComesFromTheOptionTheVariableTheNearestFileThenTheContex
     };
     const std::string target = "Target: " + hub.Url() + ", project ";
     const Case cases[] = {
-        {"all four", {"probe", "project", "a/b", "--project", "opt"}, "var", "ctx", 0, target + "opt (--project)\n", ""},
+        {"all four",
+         {"probe", "project", "a/b", "--project", "opt"},
+         "var",
+         "ctx",
+         0,
+         target + "opt (--project)\n",
+         ""},
         {"no option", {"probe", "project", "a/b"}, "var", "ctx", 0, target + "var (DUVRAN_PROJECT)\n", ""},
-        {"the nearest file", {"probe", "project", "a/b"}, std::nullopt, "ctx", 0,
-         target + "file (from project.yaml)\n", ""},
-        {"no folder to look in", {"probe", "project"}, std::nullopt, "ctx", 0, target + "ctx (context)\n", ""},
-        {"a variable that isn't a name", {"probe", "project"}, "Sales", "ctx", 2, "",
-         "error: 'Sales' isn't a valid name. A name can use only lower-case letters, digits and hyphens, such as 'sales'.\n"},
-        {"none", {"probe", "project"}, std::nullopt, std::nullopt, 2, "",
+        {"the nearest file",
+         {"probe", "project", "a/b"},
+         std::nullopt,
+         "ctx",
+         0,
+         target + "file (from project.yaml)\n",
+         ""},
+        {"no folder to look in",
+         {"probe", "project"},
+         std::nullopt,
+         "ctx",
+         0,
+         target + "ctx (context)\n",
+         ""},
+        {"a variable that isn't a name",
+         {"probe", "project"},
+         "Sales",
+         "ctx",
+         2,
+         "",
+         "error: 'Sales' isn't a valid name. A name can use only lower-case letters, digits and hyphens, "
+         "such as 'sales'.\n"},
+        {"none",
+         {"probe", "project"},
+         std::nullopt,
+         std::nullopt,
+         2,
+         "",
          "error: No project is set.\n"
          "       Set one with --project <project> or put metadata.project in the document.\n"
          "       To set a context's default project, run:\n"
@@ -318,9 +337,9 @@ TEST(Session, TheProjectComesFromTheOptionTheVariableTheNearestFileThenTheContex
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestShell shell;
-        WithKeys(shell, {{"c", "k"}});
+        KeysIn(shell, {{"c", "k"}});
         if (c.variable) shell.Variable("DUVRAN_PROJECT", *c.variable);
-        Store(shell, {Context("c", hub.Url(), c.inContext)}, "c");
+        StoreContexts(shell, {Context("c", hub.Url(), c.inContext)}, "c");
         shell.WriteFile("project.yaml", "kind: project\nmetadata:\n  name: file\n");
         shell.WriteFile("a/project.yaml", "kind: project\nmetadata:\n  labels: {}\n");
         shell.WriteFile("a/b/app.yaml", "");
@@ -345,14 +364,16 @@ TEST(Session, ATargetsProjectPartWinsAndIsCheckedWithItsName) {
     const Case cases[] = {
         {"sales/orders", 0, "sales/orders (argument)\n", ""},
         {"orders", 0, "opt/orders (--project)\n", ""},
-        {"a/b/c", 2, "", "error: 'a/b/c' isn't a valid name. A name can use only lower-case letters, digits and hyphens, such as 'a-b-c'.\n"},
+        {"a/b/c", 2, "",
+         "error: 'a/b/c' isn't a valid name. A name can use only lower-case letters, digits and hyphens, "
+         "such as 'a-b-c'.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         TestShell shell;
-        WithKeys(shell, {{"c", "k"}});
+        KeysIn(shell, {{"c", "k"}});
         shell.Variable("DUVRAN_PROJECT", "var");
-        Store(shell, {Context("c", hub.Url())}, "c");
+        StoreContexts(shell, {Context("c", hub.Url())}, "c");
         auto run = shell.Run({"probe", "target", c.text, "--project", "opt"}, ProbeCommands());
         EXPECT_EQ(run.ExitCode, c.exitCode);
         EXPECT_EQ(run.Out, c.out);
@@ -373,8 +394,12 @@ TEST(Session, TheOriginOfAPublishingWrite) {
          {},
          "org/repo@main#abc"},
         {"one of GitHub's empty: GitLab CI",
-         {{"GITHUB_REPOSITORY", "org/repo"}, {"GITHUB_REF_NAME", ""}, {"GITHUB_SHA", "abc"},
-          {"CI_PROJECT_PATH", "grp/app"}, {"CI_COMMIT_REF_NAME", "dev"}, {"CI_COMMIT_SHA", "def"}},
+         {{"GITHUB_REPOSITORY", "org/repo"},
+          {"GITHUB_REF_NAME", ""},
+          {"GITHUB_SHA", "abc"},
+          {"CI_PROJECT_PATH", "grp/app"},
+          {"CI_COMMIT_REF_NAME", "dev"},
+          {"CI_COMMIT_SHA", "def"}},
          {},
          "grp/app@dev#def"},
         {"--no-origin with DUVRAN_ORIGIN", {{"DUVRAN_ORIGIN", "x@y#z"}}, {"--no-origin"}, std::nullopt},
@@ -384,9 +409,9 @@ TEST(Session, TheOriginOfAPublishingWrite) {
         TestHub hub;
         hub.On("PUT", "/api/v1/environments/dev/things", HubReply::Json(200, "{}"));
         TestShell shell;
-        WithKeys(shell, {{"c", "k"}});
+        KeysIn(shell, {{"c", "k"}});
         for (const auto& [name, value] : c.variables) shell.Variable(name, value);
-        Store(shell, {Context("c", hub.Url())}, "c");
+        StoreContexts(shell, {Context("c", hub.Url())}, "c");
         std::vector<std::string> words{"probe", "write", "--env", "dev", "-y", "--reason", "why"};
         words.insert(words.end(), c.extra.begin(), c.extra.end());
 
@@ -411,14 +436,18 @@ TEST(Session, AFeatureOfALaterReleaseIsRefusedBeforeItIsUsed) {
     const Case cases[] = {
         {"no version route", HubReply::Json(404, R"({"code":"not_found"})"), 2, "",
          "error: duvran probe release needs Duvran 2026.2.1 or later, and this installation did not say its "
-         "version.\n" + fix},
+         "version.\n" +
+             fix},
         {"an earlier release", HubReply::Json(200, R"({"productVersion":"2026.1.0"})"), 2, "",
-         "error: duvran probe release needs Duvran 2026.2.1 or later, and this installation runs 2026.1.0.\n" +
+         "error: duvran probe release needs Duvran 2026.2.1 or later, and this installation runs "
+         "2026.1.0.\n" +
              fix},
         {"no release in the version", HubReply::Json(200, R"({"productVersion":"2026.2"})"), 2, "",
          "error: duvran probe release needs Duvran 2026.2.1 or later, and this installation did not say its "
-         "version.\n" + fix},
-        {"a candidate of the release", HubReply::Json(200, R"({"productVersion":"2026.2.1-rc.1"})"), 0, "ok\n", ""},
+         "version.\n" +
+             fix},
+        {"a candidate of the release", HubReply::Json(200, R"({"productVersion":"2026.2.1-rc.1"})"), 0,
+         "ok\n", ""},
         {"a later release", HubReply::Json(200, R"({"productVersion":"2027.0.0"})"), 0, "ok\n", ""},
     };
     for (const Case& c : cases) {
@@ -426,8 +455,8 @@ TEST(Session, AFeatureOfALaterReleaseIsRefusedBeforeItIsUsed) {
         TestHub hub;
         hub.On("GET", "/api/v1/version", c.reply);
         TestShell shell;
-        WithKeys(shell, {{"c", "k"}});
-        Store(shell, {Context("c", hub.Url())}, "c");
+        KeysIn(shell, {{"c", "k"}});
+        StoreContexts(shell, {Context("c", hub.Url())}, "c");
 
         auto run = shell.Run({"probe", "release"}, ProbeCommands());
 
@@ -439,8 +468,8 @@ TEST(Session, AFeatureOfALaterReleaseIsRefusedBeforeItIsUsed) {
     TestHub failing;
     failing.On("GET", "/api/v1/version", HubReply::Json(500, R"({"code":"internal","detail":"Broken."})"));
     TestShell shell;
-    WithKeys(shell, {{"c", "k"}});
-    Store(shell, {Context("c", failing.Url())}, "c");
+    KeysIn(shell, {{"c", "k"}});
+    StoreContexts(shell, {Context("c", failing.Url())}, "c");
     auto run = shell.Run({"probe", "release"}, ProbeCommands());
     EXPECT_NE(run.ExitCode, 2);
     EXPECT_EQ(run.Error.find("needs Duvran"), std::string::npos) << run.Error;
@@ -463,8 +492,8 @@ TEST(Session, AnEnvironmentIsReadOnceACommandAlsoWhenTheReadFails) {
         TestHub hub;
         hub.Always("GET", "/api/v1/environments/dev", [&c](const RecordedRequest&) { return c.reply; });
         TestShell shell;
-        WithKeys(shell, {{"c", "k"}});
-        Store(shell, {Context("c", hub.Url())}, "c");
+        KeysIn(shell, {{"c", "k"}});
+        StoreContexts(shell, {Context("c", hub.Url())}, "c");
 
         auto run = shell.Run({"probe", "environments"}, ProbeCommands());
 
@@ -481,8 +510,8 @@ TEST(Session, RepliesArePrintedInTheRunsFormat) {
     hub.On("GET", "/api/v1/open", HubReply::Json(200, R"({"open":true})"));
     hub.On("GET", "/api/v1/things", HubReply::Json(403, R"({"code":"forbidden","detail":"Not yours."})"));
     TestShell shell;
-    WithKeys(shell, {{"c", "k"}});
-    Store(shell, {Context("c", hub.Url())}, "c");
+    KeysIn(shell, {{"c", "k"}});
+    StoreContexts(shell, {Context("c", hub.Url())}, "c");
 
     auto yaml = shell.Run({"probe", "read", "-o", "yaml"}, ProbeCommands());
     EXPECT_EQ(yaml.ExitCode, 3);
@@ -490,8 +519,8 @@ TEST(Session, RepliesArePrintedInTheRunsFormat) {
     EXPECT_NE(yaml.Error, "");
 
     TestShell second;
-    WithKeys(second, {{"c", "k"}});
-    Store(second, {Context("c", hub.Url())}, "c");
+    KeysIn(second, {{"c", "k"}});
+    StoreContexts(second, {Context("c", hub.Url())}, "c");
     auto listed = second.Run({"probe", "list", "-o", "yaml"}, ProbeCommands());
     EXPECT_EQ(listed.ExitCode, 0) << listed.Error;
     EXPECT_EQ(listed.Out, "items:\n  - name: a\n");
@@ -505,10 +534,11 @@ TEST(Session, RepliesArePrintedInTheRunsFormat) {
 TEST(Session, ADeleteReadsWhatItDeletesOnlyForJsonOrYaml) {
     TestHub hub;
     hub.On("GET", "/api/v1/things/orders", HubReply::Json(200, R"({"name":"orders"})"));
-    hub.Always("DELETE", "/api/v1/things/orders", [](const RecordedRequest&) { return HubReply::Status(204); });
+    hub.Always("DELETE", "/api/v1/things/orders",
+               [](const RecordedRequest&) { return HubReply::Status(204); });
     TestShell shell;
-    WithKeys(shell, {{"c", "k"}});
-    Store(shell, {Context("c", hub.Url())}, "c");
+    KeysIn(shell, {{"c", "k"}});
+    StoreContexts(shell, {Context("c", hub.Url())}, "c");
 
     auto json = shell.Run({"probe", "delete", "orders", "-y", "-o", "json"}, ProbeCommands());
 
@@ -517,8 +547,8 @@ TEST(Session, ADeleteReadsWhatItDeletesOnlyForJsonOrYaml) {
     EXPECT_EQ(json.Error, "thing orders deleted\n");
 
     TestShell table;
-    WithKeys(table, {{"c", "k"}});
-    Store(table, {Context("c", hub.Url())}, "c");
+    KeysIn(table, {{"c", "k"}});
+    StoreContexts(table, {Context("c", hub.Url())}, "c");
     auto listed = table.Run({"probe", "delete", "orders", "-y"}, ProbeCommands());
     EXPECT_EQ(listed.ExitCode, 0) << listed.Error;
     EXPECT_EQ(listed.Out, "thing orders deleted\n");
@@ -530,8 +560,8 @@ TEST(Session, AWriteAnsweredWithoutABodyPrintsNoRecord) {
     TestHub hub;
     hub.On("PUT", "/api/v1/environments/dev/things", HubReply::Status(204));
     TestShell shell;
-    WithKeys(shell, {{"c", "k"}});
-    Store(shell, {Context("c", hub.Url())}, "c");
+    KeysIn(shell, {{"c", "k"}});
+    StoreContexts(shell, {Context("c", hub.Url())}, "c");
 
     auto run = shell.Run({"probe", "write", "--env", "dev", "-y", "-o", "json"}, ProbeCommands());
 
@@ -544,8 +574,8 @@ TEST(Session, TheRaisedWritePositionIsKeptWhenTheSessionEnds) {
     TestHub hub;
     hub.On("GET", "/api/v1/things", HubReply::Json(200, "{}").With("Duvran-Position", "42"));
     TestShell shell;
-    WithKeys(shell, {{"c", "k"}});
-    Store(shell, {Context("c", hub.Url())}, "c");
+    KeysIn(shell, {{"c", "k"}});
+    StoreContexts(shell, {Context("c", hub.Url())}, "c");
 
     auto run = shell.Run({"probe", "read"}, ProbeCommands());
 

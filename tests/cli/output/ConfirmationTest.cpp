@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/context/ContextFile.h"
 #include "cli/core/ProbeCommands.h"
-#include "support/FakeKeyring.h"
 #include "support/PseudoTerminal.h"
 #include "support/TestHub.h"
 #include "support/TestShell.h"
@@ -14,20 +12,14 @@
 namespace duvran::cli {
 namespace {
 
-using testing::FakeKeyring;
 using testing::HubReply;
 using testing::TestHub;
 using testing::TestShell;
 
 // A shell logged in to the hub, with dev as its environment.
 void LoggedIn(TestShell& shell, const TestHub& hub) {
-    auto keyring = std::make_unique<FakeKeyring>();
-    keyring->Keys["c"] = "k";
-    shell.Keyring(std::move(keyring));
-    ContextFile file;
-    file.Contexts = {StoredContext{"c", hub.Url(), std::nullopt, "dev", std::nullopt}};
-    file.Current = "c";
-    file.Write(shell.ConfigDirectory());
+    KeysIn(shell, {{"c", "k"}});
+    StoreContexts(shell, {StoredContext{"c", hub.Url(), std::nullopt, "dev", std::nullopt}}, "c");
 }
 
 TEST(Confirmation, WithoutATerminalNothingIsAskedAndNothingWritten) {
@@ -54,8 +46,8 @@ TEST(Confirmation, OnATerminalOnlyYOrYesGoesOn) {
         const char* typed;
         bool accepted;
     };
-    const Case cases[] = {{"Y\n", true},  {"  yes \n", true}, {"YES\r\n", true}, {"ye\n", false},
-                          {"no\n", false}, {"\n", false},      {"", false},        {"yes please\n", false}};
+    const Case cases[] = {{"Y\n", true},   {"  yes \n", true}, {"YES\r\n", true}, {"ye\n", false},
+                          {"no\n", false}, {"\n", false},      {"", false},       {"yes please\n", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         TestHub hub;
@@ -136,13 +128,15 @@ TEST(Confirmation, AnswersTypedOnARealTerminal) {
 }
 
 TEST(Confirmation, AnswerWords) {
-    for (const char* declined : {"", "n", "N", "no", "No", "NO"}) EXPECT_TRUE(Confirmation::Declined(declined));
+    for (const char* declined : {"", "n", "N", "no", "No", "NO"})
+        EXPECT_TRUE(Confirmation::Declined(declined));
     for (const char* other : {"y", "nope", " n"}) EXPECT_FALSE(Confirmation::Declined(other));
     TestShell shell;
     shell.Terminals(true, true, true);
     EXPECT_TRUE(Confirmation::WouldAsk(shell.Shell(), false));
     EXPECT_FALSE(Confirmation::WouldAsk(shell.Shell(), true));
-    EXPECT_EQ(Confirmation::Ask(shell.Shell(), "Gone for good.", "Go on?", true), Confirmation::Answer::Accepted);
+    EXPECT_EQ(Confirmation::Ask(shell.Shell(), "Gone for good.", "Go on?", true),
+              Confirmation::Answer::Accepted);
     EXPECT_EQ(shell.Out(), "");
 }
 

@@ -46,7 +46,8 @@ TEST(Written, TheRecordOfAWrite) {
     reply.Revision = "\"12\"";
     WrittenAddress address = WrittenAddress::Of(nullptr);
     EXPECT_EQ(address.Name, "");
-    const json::Value answer = json::Parse(R"({"name":"orders","project":"sales","environment":"","api":"a"})");
+    const json::Value answer =
+        json::Parse(R"({"name":"orders","project":"sales","environment":"","api":"a"})");
     address = WrittenAddress::Of(&answer);
     address.Type = "integration";
 
@@ -61,8 +62,12 @@ TEST(Written, TheRecordOfAWrite) {
         std::optional<std::string> tag;
         bool numbered;
     };
-    const Case tags[] = {{"W/\"12\"", false}, {"\"abc\"", false}, {"\"-1\"", false},
-                         {"\"18446744073709551615\"", true}, {"\"18446744073709551616\"", false}, {"", false}};
+    const Case tags[] = {{"W/\"12\"", false},
+                         {"\"abc\"", false},
+                         {"\"-1\"", false},
+                         {"\"18446744073709551615\"", true},
+                         {"\"18446744073709551616\"", false},
+                         {"", false}};
     for (const Case& c : tags) {
         SCOPED_TRACE(c.tag.value_or("(none)"));
         reply.Revision = c.tag;

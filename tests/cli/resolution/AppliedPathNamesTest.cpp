@@ -25,7 +25,8 @@ TEST(AppliedPathNames, RelativeToTheCheckoutElseToTheBaseFolder) {
     EXPECT_EQ(AppliedPathNames::PathOf(dir / "repo/deploy/", dir / "plain"), "deploy");
     EXPECT_EQ(AppliedPathNames::PathOf(dir / "repo", dir / "plain"), ".");
     EXPECT_EQ(AppliedPathNames::PathOf(dir / "sub/a.yaml", dir.Path()), "a.yaml");
-    if (AppliedPathNames::RootOf(dir / "plain/b.yaml")) GTEST_SKIP() << "the temporary folder lies in a checkout";
+    if (AppliedPathNames::RootOf(dir / "plain/b.yaml"))
+        GTEST_SKIP() << "the temporary folder lies in a checkout";
     EXPECT_EQ(AppliedPathNames::PathOf(dir / "plain/b.yaml", dir.Path()), "plain/b.yaml");
     EXPECT_EQ(AppliedPathNames::PathOf(dir / "plain/b.yaml", dir / "repo"), dir / "plain/b.yaml");
 }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/context/ContextFile.h"
 #include "cli/core/ProbeCommands.h"
 #include "platform/files/Files.h"
 #include "support/TestShell.h"
@@ -14,13 +13,6 @@ namespace {
 
 using testing::TestShell;
 
-void Store(TestShell& shell, std::vector<StoredContext> contexts, std::optional<std::string> current) {
-    ContextFile file;
-    file.Contexts = std::move(contexts);
-    file.Current = std::move(current);
-    file.Write(shell.ConfigDirectory());
-}
-
 TEST(Invocation, AnOptionWinsOverItsVariableWhichWinsOverTheContext) {
     struct Case {
         const char* name;
@@ -29,12 +21,18 @@ TEST(Invocation, AnOptionWinsOverItsVariableWhichWinsOverTheContext) {
         std::string out;
     };
     const Case cases[] = {
-        {"the current context", {}, {},
+        {"the current context",
+         {},
+         {},
          "context a, server https://a.ex, project pa, --project -, --env -, reason -, table\n"},
         {"variables",
          {},
-         {{"DUVRAN_CONTEXT", "b"}, {"DUVRAN_SERVER", "https://other.ex"}, {"DUVRAN_PROJECT", "pv"},
-          {"DUVRAN_ENV", "ev"}, {"DUVRAN_REASON", "rv"}, {"DUVRAN_API_KEY", "k"}},
+         {{"DUVRAN_CONTEXT", "b"},
+          {"DUVRAN_SERVER", "https://other.ex"},
+          {"DUVRAN_PROJECT", "pv"},
+          {"DUVRAN_ENV", "ev"},
+          {"DUVRAN_REASON", "rv"},
+          {"DUVRAN_API_KEY", "k"}},
          "context b, server https://other.ex, project pv, --project -, --env -, reason rv, table, key from "
          "DUVRAN_API_KEY\n"},
         {"empty variables count as unset",
@@ -52,17 +50,19 @@ TEST(Invocation, AnOptionWinsOverItsVariableWhichWinsOverTheContext) {
          {},
          "context a, server https://other.ex (--server), project pa, --project -, --env -, reason -, table\n"
          "the key of context 'a' is for https://a.ex, not https://other.ex\n"},
-        {"a context that doesn't exist", {"--context", "zz", "-o", "json"}, {},
+        {"a context that doesn't exist",
+         {"--context", "zz", "-o", "json"},
+         {},
          "context -, server -, project -, --project -, --env -, reason -, json\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestShell shell;
         for (const auto& [name, value] : c.variables) shell.Variable(name, value);
-        Store(shell,
-              {StoredContext{"a", "https://a.ex", "pa", std::nullopt, std::nullopt},
-               StoredContext{"b", "https://b.ex", std::nullopt, "eb", std::nullopt}},
-              "a");
+        StoreContexts(shell,
+                      {StoredContext{"a", "https://a.ex", "pa", std::nullopt, std::nullopt},
+                       StoredContext{"b", "https://b.ex", std::nullopt, "eb", std::nullopt}},
+                      "a");
         std::vector<std::string> words{"probe", "settings"};
         words.insert(words.end(), c.words.begin(), c.words.end());
 
@@ -75,12 +75,15 @@ TEST(Invocation, AnOptionWinsOverItsVariableWhichWinsOverTheContext) {
 
 TEST(Invocation, LoginCommands) {
     EXPECT_EQ(Invocation::LoginCommand("https://hub.ex", "hub.ex"), "duvran login https://hub.ex");
-    EXPECT_EQ(Invocation::LoginCommand("https://hub.ex:8443/", "hub.ex:8443"), "duvran login https://hub.ex:8443/");
+    EXPECT_EQ(Invocation::LoginCommand("https://hub.ex:8443/", "hub.ex:8443"),
+              "duvran login https://hub.ex:8443/");
     EXPECT_EQ(Invocation::LoginCommand("https://hub.ex", "prod"), "duvran login https://hub.ex --name prod");
     EXPECT_EQ(Invocation::LoginCommand("https://hub.ex", std::nullopt), "duvran login https://hub.ex");
     EXPECT_EQ(Invocation::LoginCommand("hub.ex", "hub.ex"), "duvran login hub.ex --name hub.ex");
-    EXPECT_EQ(Invocation::LoginCommand("https://hub.ex", "my prod"), "duvran login https://hub.ex --name \"my prod\"");
-    EXPECT_EQ(Invocation::LoginCommand("https://user:pw@hub.ex", std::nullopt), "duvran login https://hub.ex");
+    EXPECT_EQ(Invocation::LoginCommand("https://hub.ex", "my prod"),
+              "duvran login https://hub.ex --name \"my prod\"");
+    EXPECT_EQ(Invocation::LoginCommand("https://user:pw@hub.ex", std::nullopt),
+              "duvran login https://hub.ex");
 }
 
 TEST(Invocation, FormatOf) {
@@ -108,18 +111,20 @@ TEST(Invocation, ThePinnedAuthorityIsTheContextsOwnAndOnlyForItsServer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestShell shell;
-        Store(shell, {StoredContext{"a", "https://hub.ex", std::nullopt, std::nullopt, fingerprint}}, "a");
+        StoreContexts(shell, {StoredContext{"a", "https://hub.ex", std::nullopt, std::nullopt, fingerprint}},
+                      "a");
         if (c.written) {
             files::CreateDirectories(shell.ConfigDirectory() + "/authorities");
             files::WriteFileAtomic(shell.ConfigDirectory() + "/authorities/" + fingerprint + ".pem", "PEM\n");
         }
         std::optional<std::string> authority;
         auto extend = [&authority](cmdline::Command& root, TreeOptions& options, Shell& shell) {
-            root.Add(CommandActions::OnThisMachine(Verb::Named("pin", "Read the pin."), options, shell,
-                                                   [&authority](Invocation& invocation, const cmdline::ParseResult&) {
-                                                       authority = invocation.Authority();
-                                                       return 0;
-                                                   }));
+            root.Add(CommandActions::OnThisMachine(
+                Verb::Named("pin", "Read the pin."), options, shell,
+                [&authority](Invocation& invocation, const cmdline::ParseResult&) {
+                    authority = invocation.Authority();
+                    return 0;
+                }));
         };
         std::vector<std::string> words{"pin"};
         words.insert(words.end(), c.words.begin(), c.words.end());

@@ -11,7 +11,8 @@ TEST(Origin, OptionThenVariableThenTheFirstWholeBuildServiceTriple) {
         {"GITHUB_REPOSITORY", "org/repo"}, {"GITHUB_REF_NAME", "main"}, {"GITHUB_SHA", "abc"}};
     console::Variables halfGithub = github;
     halfGithub["GITHUB_SHA"] = "";
-    halfGithub.insert({{"CI_PROJECT_PATH", "grp/app"}, {"CI_COMMIT_REF_NAME", "dev"}, {"CI_COMMIT_SHA", "def"}});
+    halfGithub.insert(
+        {{"CI_PROJECT_PATH", "grp/app"}, {"CI_COMMIT_REF_NAME", "dev"}, {"CI_COMMIT_SHA", "def"}});
     const console::Variables azure{{"BUILD_REPOSITORY_NAME", "app"},
                                    {"BUILD_SOURCEBRANCHNAME", "release"},
                                    {"BUILD_SOURCEVERSION", "123"}};

@@ -27,8 +27,9 @@ TEST(EnvironmentResolution, OptionThenVariableAreNamedTheContextsIsNot) {
     EXPECT_FALSE(EnvironmentResolution::TryUseForWrite({{"prod", "--env"}, true}, true, "duvran x", "--env"));
     auto refused = EnvironmentResolution::TryUseForWrite(fromContext, true, "duvran x", "--env");
     ASSERT_TRUE(refused);
-    EXPECT_EQ(*refused, CliError(2, "--env is required to write to production environment 'prod'.", std::nullopt,
-                                 std::vector<Fix>{{"To go ahead, run:", "duvran x --env prod"}}));
+    EXPECT_EQ(*refused,
+              CliError(2, "--env is required to write to production environment 'prod'.", std::nullopt,
+                       std::vector<Fix>{{"To go ahead, run:", "duvran x --env prod"}}));
 }
 
 TEST(ProductionRule, TheTypedLineQuotesOnlyEmptyWordsAndWordsWithWhiteSpace) {
@@ -40,7 +41,8 @@ TEST(ProductionRule, TheTypedLineQuotesOnlyEmptyWordsAndWordsWithWhiteSpace) {
 
     auto parse = cmdline::Parser::Parse(*root, {"set", "a\u00a0b\"c", "--reason", "", "--reason=two words"});
 
-    EXPECT_EQ(ProductionRule::Typed(parse), "duvran set \"a\u00a0b\"c\" --reason \"\" --reason \"two words\"");
+    EXPECT_EQ(ProductionRule::Typed(parse),
+              "duvran set \"a\u00a0b\"c\" --reason \"\" --reason \"two words\"");
 }
 
 }  // namespace

@@ -40,14 +40,24 @@ TEST(ProjectResolution, SourcesInRisingOrderAndTheNameRule) {
     };
     const Case cases[] = {
         {"all", {"o", "v", "f", "/p/project.yaml", "c"}, Sourced{"o", "--project"}, std::nullopt},
-        {"variable", {std::nullopt, "v", "f", "/p/project.yaml", "c"}, Sourced{"v", "DUVRAN_PROJECT"}, std::nullopt},
-        {"file", {std::nullopt, std::nullopt, "f", "/p/project.yaml", "c"}, Sourced{"f", "from /p/project.yaml"},
+        {"variable",
+         {std::nullopt, "v", "f", "/p/project.yaml", "c"},
+         Sourced{"v", "DUVRAN_PROJECT"},
          std::nullopt},
-        {"context", {std::nullopt, std::nullopt, std::nullopt, std::nullopt, "c"}, Sourced{"c", "context"},
+        {"file",
+         {std::nullopt, std::nullopt, "f", "/p/project.yaml", "c"},
+         Sourced{"f", "from /p/project.yaml"},
+         std::nullopt},
+        {"context",
+         {std::nullopt, std::nullopt, std::nullopt, std::nullopt, "c"},
+         Sourced{"c", "context"},
          std::nullopt},
         {"none", {}, std::nullopt, "No project is set."},
-        {"not a name", {"Sales", std::nullopt, std::nullopt, std::nullopt, "c"}, std::nullopt,
-         "'Sales' isn't a valid name. A name can use only lower-case letters, digits and hyphens, such as 'sales'."},
+        {"not a name",
+         {"Sales", std::nullopt, std::nullopt, std::nullopt, "c"},
+         std::nullopt,
+         "'Sales' isn't a valid name. A name can use only lower-case letters, digits and hyphens, such as "
+         "'sales'."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
