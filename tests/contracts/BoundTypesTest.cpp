@@ -11,6 +11,7 @@
 #include "contracts/api/Renamed.h"
 #include "contracts/api/SourceListing.h"
 #include "contracts/api/VersionInfo.h"
+#include "contracts/api/WhoAmI.h"
 #include "contracts/json/DuvranJson.h"
 #include "contracts/records/Actor.h"
 #include "contracts/records/AuditRecord.h"
@@ -43,7 +44,7 @@ using BoundRecords = ::testing::Types<
     DeliverySettings, Grant, JvmSettings, LimitPartition, OidcCredential, OriginRef, RateLimit, ReadStart,
     RecordRef, RoutePublish, RouteRead, RouteStore, RouteUse, UpstreamAuth,
     // Specs and transfer types the command line's core reads.
-    Document<EnvironmentSpec>, EnvironmentSpec, EventPublisher, RecordOwner, VersionInfo>;
+    Document<EnvironmentSpec>, EnvironmentSpec, EventPublisher, RecordOwner, VersionInfo, WhoAmI>;
 
 template <class T>
 class BoundType : public ::testing::Test {};

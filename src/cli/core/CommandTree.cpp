@@ -57,6 +57,7 @@ BuiltTree CommandTree::Build(Shell& shell) {
     for (auto& option : options->Common.Recursive()) root->Add(std::move(option));
     auto version = Verb::Flag("--version", "Print the CLI and server versions.");
     version->SetArity(cmdline::kZero);
+    version->SetAction(VersionCommands::RootAction(*options, shell));
     root->Add(std::move(version));
 
     const auto groups = Groups::Build();

@@ -1,0 +1,340 @@
+#include "cli/commands/ContextCommands.h"
+
+#include <vector>
+
+#include "cli/client/Routes.h"
+#include "cli/client/Url.h"
+#include "cli/commands/Verb.h"
+#include "cli/context/ContextFile.h"
+#include "cli/context/Credentials.h"
+#include "cli/context/ServerAddress.h"
+#include "cli/core/CommandActions.h"
+#include "cli/core/CommonOptions.h"
+#include "cli/core/UsageRefusal.h"
+#include "cli/output/Detail.h"
+#include "cli/output/JsonRows.h"
+#include "cli/output/Records.h"
+#include "cli/output/ShellWords.h"
+#include "cli/output/Table.h"
+#include "cli/output/TerminalText.h"
+
+namespace duvran::cli {
+
+namespace {
+
+std::shared_ptr<Verb::TextArgument> Required(cmdline::SymbolText name, cmdline::SymbolText description) {
+    auto argument = Verb::Optional(std::move(name), std::move(description));
+    argument->SetArity(cmdline::kExactlyOne);
+    return argument;
+}
+
+// The argument when it was given, else none.
+std::optional<std::string> Given(const cmdline::ParseResult& parse, const Verb::TextArgument& argument) {
+    const auto* result = parse.Find(argument);
+    if (result == nullptr || result->Tokens().empty()) return std::nullopt;
+    return parse.GetValue(argument);
+}
+
+void Say(Shell& shell, std::string_view line) {
+    shell.Out.WriteLine(TerminalText::Visible(line));
+}
+
+// Server addresses are shown without any user name or password they were stored with.
+std::string Shown(std::string_view server) {
+    return Url::ForDisplay(server);
+}
+
+json::Value TextOrNull(const std::optional<std::string>& value) {
+    return value ? json::Value::String(*value) : json::Value::Null();
+}
+
+}  // namespace
+
+std::shared_ptr<cmdline::Command> ContextCommands::Group(TreeOptions& options, Shell& shell) {
+    auto group = Verb::Named("context", "Manage the contexts on this machine.");
+    group->Add(ContextList(options, shell));
+    group->Add(ContextUse(options, shell));
+    group->Add(ContextShow(options, shell));
+    group->Add(ContextSet(options, shell));
+    group->Add(ContextRename(options, shell));
+    group->Add(ContextDelete(options, shell));
+    return group;
+}
+
+std::shared_ptr<cmdline::Command> ContextCommands::ContextList(TreeOptions& options, Shell& shell) {
+    return CommandActions::OnThisMachine(
+        Verb::Named("list", "List the contexts and which one is current."), options, shell,
+        [&shell](Invocation& invocation, const cmdline::ParseResult&) {
+            Table table({"NAME", "SERVER", "PROJECT", "ENVIRONMENT", "CURRENT"});
+            table.Empty = "No contexts on this machine.";
+            const ContextFile& file = invocation.Contexts;
+            for (const StoredContext& context : file.Contexts) {
+                table.Add({context.Name, Shown(context.Server), context.Project.value_or(""),
+                           context.Environment.value_or(""), file.Current == context.Name ? "*" : ""});
+            }
+            table.Write(shell.Out, shell.Error, invocation.NoHeaders, invocation.Quiet);
+            return ExitCodes::kSuccess;
+        });
+}
+
+std::shared_ptr<cmdline::Command> ContextCommands::ContextUse(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("use", "Make a context current.");
+    auto name = Required("name", "The context to make current.");
+    command->Add(name);
+    return CommandActions::OnThisMachine(
+        command, options, shell, [&shell, name](Invocation& invocation, const cmdline::ParseResult& parse) {
+            const std::string chosen = parse.GetValue(*name);
+            ContextFile& file = invocation.Contexts;
+            if (file.Find(chosen) == nullptr) return shell.Fail(NoContext(chosen));
+            file.Current = chosen;
+            file.Write(shell.ConfigDirectory);
+            Say(shell, "Context '" + chosen + "' is now current.");
+            return ExitCodes::kSuccess;
+        });
+}
+
+std::shared_ptr<cmdline::Command> ContextCommands::ContextShow(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("show", "Show a context and the ID of its API key.");
+    auto name = Verb::Optional("name", "The context. Defaults to the current one.");
+    command->Add(name);
+    return CommandActions::OnThisMachine(
+        command, options, shell, [&shell, name](Invocation& invocation, const cmdline::ParseResult& parse) {
+            const auto chosen = Given(parse, *name);
+            const ContextFile& file = invocation.Contexts;
+            const auto wanted = chosen ? chosen : file.Current;
+            const StoredContext* found = wanted ? file.Find(*wanted) : nullptr;
+            if (found == nullptr) return shell.Fail(NoContext(wanted));
+            const StoredContext context = *found;
+
+            const auto key = Credentials::Read(shell, context);
+            const auto keyId = KeyId(key ? std::optional<std::string_view>(key->Reveal()) : std::nullopt);
+
+            if (invocation.Format != OutputFormat::Table) {
+                json::Value::Object record;
+                record.Set("name", json::Value::String(context.Name));
+                record.Set("server", json::Value::String(Shown(context.Server)));
+                record.Set("project", TextOrNull(context.Project));
+                record.Set("environment", TextOrNull(context.Environment));
+                record.Set("keyId", TextOrNull(keyId));
+                record.Set("authorityFingerprint", TextOrNull(context.AuthorityFingerprint));
+                Records::Write(shell.Out, Records::Compact(json::Value(std::move(record))), invocation.Format);
+                return ExitCodes::kSuccess;
+            }
+            Detail detail;
+            detail.Add("context", context.Name)
+                .Add("server", Shown(context.Server))
+                .Add("project", context.Project.value_or("none"))
+                .Add("environment", context.Environment.value_or("none"))
+                .Add("key", keyId.value_or("none"))
+                .Add("platform authority", context.AuthorityFingerprint);
+            detail.Write(shell.Out);
+            return ExitCodes::kSuccess;
+        });
+}
+
+std::shared_ptr<cmdline::Command> ContextCommands::ContextSet(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named(
+        "set", "Change a context's server, project or environment (a new server removes its stored key).");
+    auto name = Verb::Optional("name", "The context. Defaults to the current one.");
+    command->Add(name);
+    return CommandActions::OnThisMachine(
+        command, options, shell, [&options, name](Invocation& invocation, const cmdline::ParseResult& parse) {
+            return ContextSetRun(options, invocation, parse, Given(parse, *name));
+        });
+}
+
+int ContextCommands::ContextSetRun(const TreeOptions& options, Invocation& invocation,
+                                   const cmdline::ParseResult& parse, std::optional<std::string> name) {
+    Shell& shell = invocation.Shell;
+    ContextFile& file = invocation.Contexts;
+    const auto wanted = name ? name : file.Current;
+    const StoredContext* found = wanted ? file.Find(*wanted) : nullptr;
+    if (found == nullptr) return shell.Fail(NoContext(wanted));
+    const StoredContext old = *found;
+
+    const CommonOptions& common = options.Common;
+    const auto server = CommonOptions::Read(parse, *common.Server);
+    const auto project = CommonOptions::Read(parse, *common.Project);
+    const auto environment = CommonOptions::Read(parse, *common.Env);
+    if (const auto empty = GivenNoName(server, project, environment)) {
+        return shell.Fail(CliError(ExitCodes::kUsage, UsageRefusal::NeedsValue(*empty), std::nullopt,
+                                   std::vector<Fix>{UsageRefusal::Help(parse)}));
+    }
+    if (!server && !project && !environment) {
+        return shell.Fail(CliError(ExitCodes::kUsage, "Nothing to change: give --server, --project or --env."));
+    }
+
+    if (environment) WarnAboutProduction(shell, invocation, *environment);
+
+    const bool sameServer = !server || ServerAddress::Same(*server, old.Server);
+    bool removed = false;
+    if (!sameServer) {
+        const std::string refused = "Can't change the server of context '" + old.Name + "': ";
+        switch (Credentials::DeleteBeforeMove(shell, old.Name, removed)) {
+            case KeyringOutcome::NotFound:
+                break;
+            case KeyringOutcome::NotAsked:
+                return shell.Fail(CliError(
+                    ExitCodes::kAccess,
+                    refused + "DUVRAN_KEYRING=off keeps this run out of the keyring, so a key kept there for "
+                              "the context can't be removed.",
+                    std::vector<std::string>{"Run the command again without DUVRAN_KEYRING=off."}));
+            case KeyringOutcome::OutOfReach:
+                return shell.Fail(CliError(
+                    ExitCodes::kAccess, refused + "this session can't use the keyring to remove its key.",
+                    std::vector<std::string>{"Run the command again in a session that can use the keyring."}));
+            default:
+                return shell.Fail(CliError(
+                    ExitCodes::kAccess, refused + "its stored key couldn't be removed.",
+                    std::vector<std::string>{"Unlock the keyring if it's locked, then run the command again."}));
+        }
+    }
+
+    StoredContext changed = old;
+    if (server) changed.Server = *server;
+    if (project) changed.Project = project;
+    if (environment) changed.Environment = environment;
+    if (!sameServer) changed.AuthorityFingerprint.reset();
+    file.Put(changed);
+    file.Write(shell.ConfigDirectory);
+
+    std::string changes;
+    const auto note = [&changes](std::string_view what, const std::optional<std::string>& value) {
+        if (!value) return;
+        if (!changes.empty()) changes += ", ";
+        changes.append(what).append(" ").append(*value);
+    };
+    note("server", server ? std::optional<std::string>(Shown(*server)) : std::nullopt);
+    note("project", project);
+    note("environment", environment);
+    Say(shell, "Context '" + old.Name + "' updated (" + changes + ").");
+    if (removed) {
+        Say(shell, "Its stored key for " + Shown(old.Server) + " was removed.");
+        shell.Suggest(shell.Out, "To log in to " + Shown(*server) + ", run:",
+                      {Invocation::LoginCommand(*server, old.Name)});
+    }
+    return ExitCodes::kSuccess;
+}
+
+void ContextCommands::WarnAboutProduction(Shell& shell, Invocation& invocation, std::string_view environment) {
+    if (!invocation.Server || invocation.Server->empty()) return;
+    const std::string name(environment);
+    const auto couldNotCheck = [&shell, &name] {
+        shell.Warn("Couldn't check whether environment '" + name + "' is a production environment.",
+                   {Fix{"Check it with:", ShellWords::Line({"duvran", "describe", "environment", name})}});
+    };
+    try {
+        const auto& key = invocation.Key();
+        if (!key || key->Empty()) return;
+    } catch (const CliException&) {
+        // The key can't be read from its store here: the command goes on, only unchecked.
+        couldNotCheck();
+        return;
+    }
+    auto client = invocation.Client();
+    const ApiResponse reply = client->Get(Routes::Environment(environment), shell.Stop());
+    client->Dispose();
+    if (!reply.Ok()) {
+        couldNotCheck();
+        return;
+    }
+    const auto document = JsonRows::One(reply.Body);
+    if (document && JsonRows::Flag(JsonRows::Spec(*document), "isProduction")) {
+        shell.Warn("'" + name + "' is a production environment: every write to it needs --env " + name + ".");
+    }
+}
+
+std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("rename", "Rename a context.");
+    auto oldName = Required("old", "The context to rename.");
+    auto newName = Required("new", "The new name.");
+    command->Add(oldName);
+    command->Add(newName);
+    return CommandActions::OnThisMachine(
+        command, options, shell,
+        [&shell, oldName, newName](Invocation& invocation, const cmdline::ParseResult& parse) {
+            const std::string from = parse.GetValue(*oldName);
+            const std::string to = parse.GetValue(*newName);
+            ContextFile& file = invocation.Contexts;
+            const StoredContext* found = file.Find(from);
+            if (found == nullptr) return shell.Fail(NoContext(from));
+            if (file.Find(to) != nullptr) {
+                return shell.Fail(
+                    CliError(ExitCodes::kUsage, "Context '" + to + "' already exists. Choose another name."));
+            }
+            // A context without a name is dropped when the file is next read: it and its key would
+            // be lost.
+            if (to.empty()) {
+                return shell.Fail(
+                    CliError(ExitCodes::kUsage, "'' isn't a context name. Use a name such as 'staging'."));
+            }
+            StoredContext renamed = *found;
+            const auto key = Credentials::Read(shell, renamed);
+            const bool wasCurrent = file.Current == from;
+
+            file.Remove(from);
+            renamed.Name = to;
+            file.Put(renamed);
+            if (wasCurrent) file.Current = to;
+            file.Write(shell.ConfigDirectory);
+
+            if (key) Credentials::Write(shell, to, key->Reveal());
+            const KeyRemoval removal = Credentials::Delete(shell, from);
+            Say(shell, "Context '" + from + "' renamed to '" + to + "'.");
+            if (auto remains = Credentials::MayRemain(removal.Keyring, from)) Say(shell, *remains);
+            return ExitCodes::kSuccess;
+        });
+}
+
+std::shared_ptr<cmdline::Command> ContextCommands::ContextDelete(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("delete", "Delete a context and its stored key.");
+    auto name = Required("name", "The context to delete.");
+    command->Add(name);
+    return CommandActions::OnThisMachine(
+        command, options, shell, [&shell, name](Invocation& invocation, const cmdline::ParseResult& parse) {
+            const std::string chosen = parse.GetValue(*name);
+            ContextFile& file = invocation.Contexts;
+            if (file.Find(chosen) == nullptr) return shell.Fail(NoContext(chosen));
+            const KeyRemoval removal = Credentials::Delete(shell, chosen);
+            file.Remove(chosen);
+            file.Write(shell.ConfigDirectory);
+            if (auto remains = Credentials::MayRemain(removal.Keyring, chosen)) {
+                Say(shell, "Context '" + chosen + "' deleted.");
+                Say(shell, *remains);
+            } else if (removal.Keyring == KeyringOutcome::Done || removal.InFile) {
+                Say(shell, "Context '" + chosen + "' deleted with its key.");
+            } else {
+                Say(shell, "Context '" + chosen + "' deleted.");
+            }
+            return ExitCodes::kSuccess;
+        });
+}
+
+std::optional<std::string> ContextCommands::GivenNoName(const std::optional<std::string>& server,
+                                                        const std::optional<std::string>& project,
+                                                        const std::optional<std::string>& environment) {
+    if (server && server->empty()) return "--server";
+    if (project && project->empty()) return "--project";
+    if (environment && environment->empty()) return "--env";
+    return std::nullopt;
+}
+
+CliError ContextCommands::NoContext(std::optional<std::string_view> name) {
+    if (!name) {
+        return CliError(ExitCodes::kUsage, "No current context.", std::nullopt,
+                        std::vector<Fix>{{"To log in, run:", "duvran login <server>"}});
+    }
+    return CliError(ExitCodes::kUsage, "There is no context '" + std::string(*name) + "'.", std::nullopt,
+                    std::vector<Fix>{{"List the contexts with:", "duvran context list"}});
+}
+
+std::optional<std::string> ContextCommands::KeyId(std::optional<std::string_view> key) {
+    if (!key) return std::nullopt;
+    const auto first = key->find('_');
+    if (first == std::string_view::npos) return std::nullopt;
+    const auto second = key->find('_', first + 1);
+    if (second == std::string_view::npos || second == first + 1) return std::nullopt;
+    return std::string(key->substr(first + 1, second - first - 1));
+}
+
+}  // namespace duvran::cli
