@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "contracts/api/ApiError.h"
+#include "contracts/api/CliLogin.h"
 #include "contracts/api/Document.h"
 #include "contracts/api/NameReference.h"
 #include "contracts/api/Page.h"
+#include "contracts/api/PlatformAuthorityView.h"
 #include "contracts/api/Renamed.h"
 #include "contracts/json/DuvranJson.h"
 #include "contracts/records/Actor.h"
@@ -31,6 +33,8 @@ using BoundRecords = ::testing::Types<
     // Envelopes and the error body.
     Document<json::Value>, Page<json::Value>, Page<AuditRecord>, Renamed<json::Value>, ApiError,
     NameReference, NamingDeployment,
+    // Sign-in and the platform authority.
+    CliLoginStart, CliLoginStarted, CliLoginRedeem, MintedApiKey, PlatformAuthorityView,
     // Shared value records.
     Actor, AuditRecord, BoundGrant, Capability, CertificateCredential, ConnectionOptions, Credential,
     DeliverySettings, Grant, JvmSettings, LimitPartition, OidcCredential, OriginRef, RateLimit, ReadStart,
