@@ -88,13 +88,14 @@ class BrowserLoginTest : public ::testing::Test {
                 });
     }
 
-    std::optional<SignedIn> SignIn(const std::string& steps, std::optional<std::string> authority = {}) {
+    std::optional<SignedIn> SignIn(const std::string& steps, std::optional<std::string> authority = {},
+                                   std::stop_token cancel = {}) {
         browserDir_.Write("steps", steps + "\n");
         std::filesystem::remove(browserDir_ / "done");
         BrowserLoginOptions options;
         options.AnswerWait = 300ms;
         return BrowserLogin::Key(shell_.Shell(), hub_.Url(), "duvran login " + hub_.Url(),
-                                 authority.value_or(hub_.AuthorityPem()), {}, options);
+                                 authority.value_or(hub_.AuthorityPem()), cancel, options);
     }
 
     CliError Refusal(const std::string& steps, std::optional<std::string> authority = {}) {
@@ -183,6 +184,18 @@ TEST_F(BrowserLoginTest, AnEmptyCodeIsRefusedLikeAWrongState) {
 TEST_F(BrowserLoginTest, AnApprovalWindowAlreadyClosedEndsAtOnce) {
     StartsWithPage(kPage, "2024-01-02T03:04:05Z");
     EXPECT_EQ(Refusal(""), BrowserLogin::ExpiredLogin());
+    EXPECT_TRUE(Redeems().empty());
+}
+
+TEST_F(BrowserLoginTest, TheRunsCancellationEndsTheWait) {
+    StartsWithPage(kPage);
+    std::stop_source run;
+    std::thread interrupt([&] {
+        for (int i = 0; i < 1000 && shell_.Out().empty(); ++i) std::this_thread::sleep_for(5ms);
+        run.request_stop();
+    });
+    EXPECT_THROW(SignIn("", std::nullopt, run.get_token()), OperationCancelled);
+    interrupt.join();
     EXPECT_TRUE(Redeems().empty());
 }
 
