@@ -36,7 +36,8 @@ std::string Pem(X509* cert) {
 
 std::string Pem(EVP_PKEY* key) {
     BioPtr out(BIO_new(BIO_s_mem()));
-    Check(PEM_write_bio_PrivateKey(out.get(), key, nullptr, nullptr, 0, nullptr, nullptr) == 1, "writing a key");
+    Check(PEM_write_bio_PrivateKey(out.get(), key, nullptr, nullptr, 0, nullptr, nullptr) == 1,
+          "writing a key");
     return ReadBio(out.get());
 }
 
@@ -85,8 +86,8 @@ CertPtr Make(const std::string& commonName, EVP_PKEY* key, X509* issuer, EVP_PKE
     X509_set_pubkey(cert.get(), key);
 
     X509_NAME* subject = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(subject, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("Duvran Tests"),
-                               -1, -1, 0);
+    X509_NAME_add_entry_by_txt(subject, "O", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char*>("Duvran Tests"), -1, -1, 0);
     X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_UTF8,
                                reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0);
     X509* signer = issuer ? issuer : cert.get();
@@ -143,13 +144,16 @@ IssuedCertificate TestAuthority::Leaf(const std::string& commonName, const std::
     return {Pem(cert.get()), Pem(key.get())};
 }
 
-IssuedCertificate TestAuthority::SelfSigned(const std::string& commonName, const std::vector<std::string>& names) {
+IssuedCertificate TestAuthority::SelfSigned(const std::string& commonName,
+                                            const std::vector<std::string>& names) {
     KeyPtr key = NewKey();
     CertPtr cert = Make(commonName, key.get(), nullptr, nullptr, false, names, 30);
     return {Pem(cert.get()), Pem(key.get())};
 }
 
-const IssuedCertificate& TestAuthority::Own() const { return impl_->own; }
+const IssuedCertificate& TestAuthority::Own() const {
+    return impl_->own;
+}
 
 const PinningAuthorities& Pinning() {
     static const PinningAuthorities authorities = [] {

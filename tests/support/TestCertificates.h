@@ -15,7 +15,7 @@ struct IssuedCertificate {
 };
 
 class TestAuthority {
-public:
+  public:
     // A self-signed root with the given common name. Two roots with one name still have keys of
     // their own.
     static TestAuthority Root(const std::string& commonName);
@@ -28,13 +28,14 @@ public:
     // A server certificate signed by this authority. `names` go into the subject alternative
     // names: an IP address as an IP entry, anything else as a DNS entry. A negative `days` makes
     // a certificate that expired that many days ago.
-    IssuedCertificate Leaf(const std::string& commonName, const std::vector<std::string>& names, int days = 30) const;
+    IssuedCertificate Leaf(const std::string& commonName, const std::vector<std::string>& names,
+                           int days = 30) const;
     // A self-signed server certificate that is no authority.
     static IssuedCertificate SelfSigned(const std::string& commonName, const std::vector<std::string>& names);
 
     const IssuedCertificate& Own() const;
 
-private:
+  private:
     struct Impl;
     explicit TestAuthority(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;

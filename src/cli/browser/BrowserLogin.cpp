@@ -46,8 +46,8 @@ const RequestHeaders& SignInHeaders() {
 
 CliLoginStarted Start(DuvranClient& client, std::uint16_t port, std::stop_token cancel) {
     contracts::CliLoginStart start{"cli", port, console::MachineName()};
-    ApiResponse reply =
-        client.Send("POST", BrowserLogin::kStartRoute, DuvranClient::Json(DuvranClient::Write(start)), SignInHeaders(), cancel);
+    ApiResponse reply = client.Send("POST", BrowserLogin::kStartRoute,
+                                    DuvranClient::Json(DuvranClient::Write(start)), SignInHeaders(), cancel);
     if (!reply.Ok()) throw CliException(*reply.Error);
     auto started = ReadOrUnreadable<CliLoginStarted>(reply.Body);
     // Without these the browser's answer could never be told apart or redeemed.
@@ -65,7 +65,8 @@ std::string Code(Exchange& exchange) {
     for (;;) {
         const Moment now = exchange.shell.Clock.Now();
         if (now >= expiresAt) throw CliException(BrowserLogin::ExpiredLogin());
-        const auto until = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(expiresAt - now);
+        const auto until =
+            SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(expiresAt - now);
         net::WaitEnd end;
         auto connection = exchange.listener.Accept(until, exchange.cancel, end);
         if (!connection) {
@@ -119,9 +120,10 @@ std::optional<SignedIn> Redeem(Exchange& exchange, const std::string& code) {
 
 }  // namespace
 
-std::optional<SignedIn> BrowserLogin::Key(Shell& shell, std::string_view server, std::string_view loginCommand,
-                                          std::optional<std::string_view> authorityPem, std::stop_token cancel,
-                                          const BrowserLoginOptions& options) {
+std::optional<SignedIn> BrowserLogin::Key(Shell& shell, std::string_view server,
+                                          std::string_view loginCommand,
+                                          std::optional<std::string_view> authorityPem,
+                                          std::stop_token cancel, const BrowserLoginOptions& options) {
     net::LoopbackListener listener = net::LoopbackListener::Open(0);
 
     DuvranClientOptions clientOptions;
@@ -153,7 +155,8 @@ std::optional<BrowserLogin::Answer> BrowserLogin::Parse(std::string_view head) {
     std::vector<std::string_view> parts;
     for (std::size_t at = 0;;) {
         std::size_t space = line.find(' ', at);
-        parts.push_back(line.substr(at, space == std::string_view::npos ? std::string_view::npos : space - at));
+        parts.push_back(
+            line.substr(at, space == std::string_view::npos ? std::string_view::npos : space - at));
         if (space == std::string_view::npos) break;
         at = space + 1;
     }
@@ -166,13 +169,16 @@ std::optional<BrowserLogin::Answer> BrowserLogin::Parse(std::string_view head) {
     std::string_view query = target.substr(question + 1);
     for (std::size_t at = 0; at <= query.size();) {
         std::size_t amp = query.find('&', at);
-        std::string_view piece = query.substr(at, amp == std::string_view::npos ? std::string_view::npos : amp - at);
+        std::string_view piece =
+            query.substr(at, amp == std::string_view::npos ? std::string_view::npos : amp - at);
         at = amp == std::string_view::npos ? query.size() + 1 : amp + 1;
         std::size_t equals = piece.find('=');
         if (equals == std::string_view::npos) continue;
         std::string name = text::PercentDecode(piece.substr(0, equals));
-        if (name == "code") answer.Code = text::PercentDecode(piece.substr(equals + 1));
-        else if (name == "state") answer.State = text::PercentDecode(piece.substr(equals + 1));
+        if (name == "code")
+            answer.Code = text::PercentDecode(piece.substr(equals + 1));
+        else if (name == "state")
+            answer.State = text::PercentDecode(piece.substr(equals + 1));
     }
     return answer;
 }
@@ -183,7 +189,8 @@ bool BrowserLogin::Final(int status, std::optional<std::string_view> code) {
 }
 
 std::string BrowserLogin::Content(std::string_view status, std::string_view body) {
-    std::string document = "<html><body style=\"font-family: system-ui\">" + std::string(body) + "</body></html>";
+    std::string document =
+        "<html><body style=\"font-family: system-ui\">" + std::string(body) + "</body></html>";
     return "HTTP/1.1 " + std::string(status) +
            "\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\nContent-Length: " +
            std::to_string(document.size()) + "\r\n\r\n" + document;

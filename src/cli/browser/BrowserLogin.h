@@ -60,7 +60,8 @@ struct BrowserLogin {
 
     static constexpr std::string_view kStartRoute = "api/v1/auth/cli-login/_start";
     static constexpr std::string_view kApproved =
-        "<p>Successfully authenticated Duvran CLI. You may now close this tab and return to the terminal.</p>";
+        "<p>Successfully authenticated Duvran CLI. You may now close this tab and return to the "
+        "terminal.</p>";
     static constexpr std::string_view kMismatch =
         "<p>This approval doesn't match the login the terminal started. Approve the one the terminal "
         "opened.</p>";

@@ -31,7 +31,8 @@ std::string AuthorityFiles::PathOf(std::string_view configurationDirectory, std:
 
 void AuthorityFiles::Write(std::string_view configurationDirectory, std::string_view fingerprint,
                            std::string_view pem) {
-    if (!IsFingerprint(fingerprint)) throw std::invalid_argument("An authority file is named by a fingerprint.");
+    if (!IsFingerprint(fingerprint))
+        throw std::invalid_argument("An authority file is named by a fingerprint.");
     files::CreateDirectories(FolderOf(configurationDirectory));
     files::WriteFileAtomic(PathOf(configurationDirectory, fingerprint), pem);
 }
@@ -48,11 +49,13 @@ std::optional<std::string> AuthorityFiles::Read(const std::string& configuration
     }
     auto certificate = crypto::Certificate::FromPem(text);
     if (!certificate) {
-        throw CliException(CliError(ExitCodes::kBadInput, "Can't read '" + path + "': it holds no PEM certificate."));
+        throw CliException(
+            CliError(ExitCodes::kBadInput, "Can't read '" + path + "': it holds no PEM certificate."));
     }
     if (certificate->Fingerprint() != fingerprint) {
-        throw CliException(CliError(ExitCodes::kBadInput,
-                                    "Can't read '" + path + "': its certificate doesn't have the fingerprint in its name."));
+        throw CliException(
+            CliError(ExitCodes::kBadInput,
+                     "Can't read '" + path + "': its certificate doesn't have the fingerprint in its name."));
     }
     return text;
 }

@@ -11,7 +11,8 @@ namespace duvran::cli {
 
 std::optional<contracts::PlatformAuthorityView> PinnedAuthority::Read(std::string_view body) {
     try {
-        return contracts::DuvranJson::Read<contracts::PlatformAuthorityView>(body, contracts::DuvranJson::Lenient);
+        return contracts::DuvranJson::Read<contracts::PlatformAuthorityView>(body,
+                                                                             contracts::DuvranJson::Lenient);
     } catch (const json::JsonError&) {
         return std::nullopt;
     }

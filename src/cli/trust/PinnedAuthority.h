@@ -30,7 +30,9 @@ struct PinnedAuthority {
     };
 
     // 64 lower-case hexadecimal digits of the SHA-256 of the certificate's DER encoding.
-    static std::string Fingerprint(const crypto::Certificate& certificate) { return certificate.Fingerprint(); }
+    static std::string Fingerprint(const crypto::Certificate& certificate) {
+        return certificate.Fingerprint();
+    }
     // The hexadecimal digits of the text in lower case, everything else dropped, so a fingerprint
     // typed with colons, spaces or capitals compares with Fingerprint. Possibly empty.
     static std::string Normalised(std::string_view text) { return crypto::NormalisedFingerprint(text); }

@@ -4,13 +4,15 @@
 
 namespace duvran::cli {
 
-std::shared_ptr<http::TlsCheck> ServerCertificateCheck::Handler(std::optional<std::string_view> authorityPem) {
+std::shared_ptr<http::TlsCheck> ServerCertificateCheck::Handler(
+    std::optional<std::string_view> authorityPem) {
     auto check = crypto::ServerCheck::For(authorityPem);
     if (!check) throw std::invalid_argument("The pinned authority's text holds no certificate.");
     return std::make_shared<ServerCertificateCheck>(std::move(*check), nullptr);
 }
 
-std::shared_ptr<http::TlsCheck> ServerCertificateCheck::Recording(std::shared_ptr<crypto::HandshakeRecord> record) {
+std::shared_ptr<http::TlsCheck> ServerCertificateCheck::Recording(
+    std::shared_ptr<crypto::HandshakeRecord> record) {
     return std::make_shared<ServerCertificateCheck>(crypto::ServerCheck::Probe(), std::move(record));
 }
 

@@ -110,7 +110,8 @@ class BrowserLoginTest : public ::testing::Test {
 
     // Waits until the browser's visits are over; its replies by visit number.
     std::string Reply(int visit) {
-        for (int i = 0; i < 1000 && !std::filesystem::exists(browserDir_ / "done"); ++i) std::this_thread::sleep_for(10ms);
+        for (int i = 0; i < 1000 && !std::filesystem::exists(browserDir_ / "done"); ++i)
+            std::this_thread::sleep_for(10ms);
         std::string path = browserDir_ / ("reply-" + std::to_string(visit));
         return std::filesystem::exists(path) ? files::ReadAllBytes(path) : "(none)";
     }
@@ -170,8 +171,9 @@ TEST_F(BrowserLoginTest, AWrongStateIsRefusedAndNothingIsRedeemed) {
     EXPECT_EQ(Refusal("wrong"), BrowserLogin::ExpiredLogin());
     EXPECT_EQ(Reply(1), BrowserLogin::Content("400 Bad Request", BrowserLogin::kMismatch));
     EXPECT_TRUE(Redeems().empty());
-    EXPECT_EQ(BrowserLogin::ExpiredLogin(), CliError(1, "The login expired before it was approved.",
-                                                     std::vector<std::string>{"Run the command again to start a new login."}));
+    EXPECT_EQ(BrowserLogin::ExpiredLogin(),
+              CliError(1, "The login expired before it was approved.",
+                       std::vector<std::string>{"Run the command again to start a new login."}));
 }
 
 TEST_F(BrowserLoginTest, AnEmptyCodeIsRefusedLikeAWrongState) {
@@ -219,7 +221,8 @@ TEST_F(BrowserLoginTest, AFinalRefusalOrAnUnreadableKeyEndsTheSignIn) {
         CliError error;
     } cases[] = {
         {"already redeemed", HubReply::Json(409, R"({"code":"cli_login_already_redeemed","detail":"Used."})"),
-         ApiFailure::From(login, 409, contracts::ApiError{"cli_login_already_redeemed", "Used.", {}}, std::nullopt)},
+         ApiFailure::From(login, 409, contracts::ApiError{"cli_login_already_redeemed", "Used.", {}},
+                          std::nullopt)},
         {"expired", HubReply::Json(401, R"({"code":"cli_login_expired"})"),
          ApiFailure::From(login, 401, contracts::ApiError{"cli_login_expired", {}, {}}, std::nullopt)},
         {"gone", HubReply::Status(404), ApiFailure::From(login, 404, std::nullopt, std::nullopt)},
@@ -266,17 +269,20 @@ TEST_F(BrowserLoginTest, TheStartsFailures) {
     {
         SCOPED_TRACE("refused");
         hub_.On("POST", "/api/v1/auth/cli-login/_start", HubReply::Json(403, R"({"code":"forbidden"})"));
-        EXPECT_EQ(Refusal("right"), ApiFailure::From(login, 403, contracts::ApiError{"forbidden", {}, {}}, std::nullopt));
+        EXPECT_EQ(Refusal("right"),
+                  ApiFailure::From(login, 403, contracts::ApiError{"forbidden", {}, {}}, std::nullopt));
     }
     {
         SCOPED_TRACE("without a request id");
         hub_.On("POST", "/api/v1/auth/cli-login/_start",
-                HubReply::Json(200, R"({"redeemSecret":"s","expiresAt":"2024-01-02T03:09:05Z","pageUrl":"http://x/"})"));
+                HubReply::Json(
+                    200, R"({"redeemSecret":"s","expiresAt":"2024-01-02T03:09:05Z","pageUrl":"http://x/"})"));
         EXPECT_EQ(Refusal("right"), ApiFailure::UnreadableReply());
     }
     {
         SCOPED_TRACE("an authority that didn't sign the hub's certificate");
-        EXPECT_EQ(Refusal("right", testing::Pinning().r.Own().certificatePem), ApiFailure::Untrusted(hub_.Url(), login));
+        EXPECT_EQ(Refusal("right", testing::Pinning().r.Own().certificatePem),
+                  ApiFailure::Untrusted(hub_.Url(), login));
     }
     EXPECT_FALSE(BrowserRan());
     EXPECT_EQ(hub_.Unused(), 0u);
@@ -290,7 +296,8 @@ TEST(BrowserLogin, ReadsTheBrowsersAnswerFromTheRequestLine) {
         std::optional<Answer> answer;
     } cases[] = {
         {"code and state", "GET /cb?code=a%2Fb+c&state=s HTTP/1.1\r\nHost: x\r\n\r\n", Answer{"a/b+c", "s"}},
-        {"a later one wins, names decoded", "GET /?code=1&%63ode=2&state=s&state=t HTTP/1.1\r\n\r\n", Answer{"2", "t"}},
+        {"a later one wins, names decoded", "GET /?code=1&%63ode=2&state=s&state=t HTTP/1.1\r\n\r\n",
+         Answer{"2", "t"}},
         {"pieces without '=' skipped", "GET /?code&state=s&&x=1 HTTP/1.1\r\n\r\n", Answer{std::nullopt, "s"}},
         {"an empty value", "GET /?code=&state= HTTP/1.0\r\n\r\n", Answer{"", ""}},
         {"only the first '=' splits", "GET /?code=a=b HTTP/1.1\r\n\r\n", Answer{"a=b", std::nullopt}},
@@ -329,9 +336,16 @@ TEST(BrowserLogin, OnlyThreeRefusalsOfTheRedeemAreFinal) {
 }
 
 TEST(BrowserLogin, ThePagesAreWholeHttpReplies) {
-    EXPECT_EQ(BrowserLogin::Content("200 OK", "<p>Hi</p>"),
-              "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n"
-              "Content-Length: 66\r\n\r\n<html><body style=\"font-family: system-ui\"><p>Hi</p></body></html>");
+    EXPECT_EQ(
+        BrowserLogin::Content("200 OK", "<p>Hi</p>"),
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n"
+        "Content-Length: 66\r\n\r\n<html><body style=\"font-family: system-ui\"><p>Hi</p></body></html>");
+    EXPECT_EQ(BrowserLogin::kApproved,
+              "<p>Successfully authenticated Duvran CLI. You may now close this tab and return to the "
+              "terminal.</p>");
+    EXPECT_EQ(BrowserLogin::kMismatch,
+              "<p>This approval doesn't match the login the terminal started. Approve the one the "
+              "terminal opened.</p>");
 }
 
 }  // namespace

@@ -23,10 +23,13 @@ using testing::TempDir;
 using testing::TestHub;
 using testing::TlsIdentity;
 
-Certificate Of(const std::string& pem) { return *Certificate::FromPem(pem); }
+Certificate Of(const std::string& pem) {
+    return *Certificate::FromPem(pem);
+}
 
 // What the context pins: the authority's file written as login writes it, then read back.
-std::optional<std::string> PinnedThrough(const TempDir& config, const std::optional<std::string>& authorityPem) {
+std::optional<std::string> PinnedThrough(const TempDir& config,
+                                         const std::optional<std::string>& authorityPem) {
     if (!authorityPem) return std::nullopt;
     std::string fingerprint = PinnedAuthority::Fingerprint(Of(*authorityPem));
     AuthorityFiles::Write(config.Path(), fingerprint, *authorityPem);
@@ -62,7 +65,8 @@ TEST(AuthorityPinning, OnlyAChainToThePinnedAuthorityOrOneTheMachineTrustsIsAcce
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestHub hub({.https = true, .identity = c.server});
-        hub.Always("GET", "/api/v1/version", [](const auto&) { return HubReply::Json(200, R"({"productVersion":"1.4.0"})"); });
+        hub.Always("GET", "/api/v1/version",
+                   [](const auto&) { return HubReply::Json(200, R"({"productVersion":"1.4.0"})"); });
         TempDir config;
 
         DuvranClientOptions options;
@@ -161,16 +165,18 @@ TEST(PinnedAuthority, TheProbeSeesTheChainErrorsTheLeafAndTheHubsAuthority) {
     const IssuedCertificate self = testing::TestAuthority::SelfSigned("hub", {"127.0.0.1"});
     TestHub hub({.https = true, .identity = TlsIdentity{self, {}}});
     hub.On("GET", "/api/v1/settings/install/authority",
-           HubReply::Json(200, R"({"certificate":"-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n",)"
-                               R"("subject":"CN=Platform Authority","fingerprint":"ab12",)"
-                               R"("notBefore":"2024-01-01T00:00:00Z","notAfter":"2034-01-01T00:00:00+01:00",)"
-                               R"("names":["hub.example.com"],"serial":"7"})"));
+           HubReply::Json(
+               200, R"({"certificate":"-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n",)"
+                    R"("subject":"CN=Platform Authority","fingerprint":"ab12",)"
+                    R"("notBefore":"2024-01-01T00:00:00Z","notAfter":"2034-01-01T00:00:00+01:00",)"
+                    R"("names":["hub.example.com"],"serial":"7"})"));
     auto probe = PinnedAuthority::ProbeServer(hub.Url(), {{"DUVRAN_API_KEY", "k"}}, {});
     ASSERT_TRUE(probe.has_value());
     EXPECT_EQ(probe->Errors, crypto::TlsPolicyErrors::ChainErrors);
     EXPECT_EQ(probe->Presented, Of(self.certificatePem));
     ASSERT_TRUE(probe->Authority.has_value());
-    EXPECT_EQ(probe->Authority->certificate, "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n");
+    EXPECT_EQ(probe->Authority->certificate,
+              "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n");
     EXPECT_EQ(probe->Authority->subject, "CN=Platform Authority");
     EXPECT_EQ(probe->Authority->fingerprint, "ab12");
     EXPECT_EQ(probe->Authority->names, std::vector<std::string>{"hub.example.com"});
@@ -191,7 +197,8 @@ TEST(PinnedAuthority, TheProbeWithoutAnAuthorityOrWithoutAnAnswer) {
     {
         SCOPED_TRACE("refused: a probe without an authority, below the address's path");
         TestHub hub({.https = true, .identity = TlsIdentity{self, {}}});
-        hub.On("GET", "/hub/api/v1/settings/install/authority", HubReply::Json(404, R"({"code":"not_found"})"));
+        hub.On("GET", "/hub/api/v1/settings/install/authority",
+               HubReply::Json(404, R"({"code":"not_found"})"));
         auto probe = PinnedAuthority::ProbeServer(hub.Url() + "hub", {}, {});
         ASSERT_TRUE(probe.has_value());
         EXPECT_EQ(probe->Errors, crypto::TlsPolicyErrors::ChainErrors);
@@ -201,21 +208,24 @@ TEST(PinnedAuthority, TheProbeWithoutAnAuthorityOrWithoutAnAnswer) {
     {
         SCOPED_TRACE("not JSON");
         TestHub hub({.https = true, .identity = TlsIdentity{self, {}}});
-        hub.On("GET", "/api/v1/settings/install/authority", HubReply::Text(200, "<html></html>", "text/html"));
+        hub.On("GET", "/api/v1/settings/install/authority",
+               HubReply::Text(200, "<html></html>", "text/html"));
         auto probe = PinnedAuthority::ProbeServer(hub.Url(), {}, {});
         ASSERT_TRUE(probe.has_value());
         EXPECT_EQ(probe->Authority, std::nullopt);
     }
     {
         SCOPED_TRACE("a certificate for another name: no probe");
-        const IssuedCertificate elsewhere = testing::TestAuthority::SelfSigned("hub", {"hub.elsewhere.example"});
+        const IssuedCertificate elsewhere =
+            testing::TestAuthority::SelfSigned("hub", {"hub.elsewhere.example"});
         TestHub hub({.https = true, .identity = TlsIdentity{elsewhere, {}}});
         EXPECT_EQ(PinnedAuthority::ProbeServer(hub.Url(), {}, {}), std::nullopt);
         EXPECT_TRUE(hub.Requests().empty());
     }
     {
         SCOPED_TRACE("nothing listening");
-        EXPECT_EQ(PinnedAuthority::ProbeServer("https://127.0.0.1:" + std::to_string(testing::ClosedPort()) + "/", {}, {}),
+        EXPECT_EQ(PinnedAuthority::ProbeServer(
+                      "https://127.0.0.1:" + std::to_string(testing::ClosedPort()) + "/", {}, {}),
                   std::nullopt);
     }
 }

@@ -17,7 +17,9 @@ TEST(PercentDecode, DecodesEscapesAndLeavesTheRest) {
         {"UTF-8 bytes", "%C3%A9t%C3%A9", "\xC3\xA9t\xC3\xA9"},
         {"a bad escape stays", "%zz%4", "%zz%4"},
         {"a lone percent at the end", "100%", "100%"},
-        {"bytes that aren't UTF-8", "a%FFb", "a\xEF\xBF\xBD" "b"},
+        {"bytes that aren't UTF-8", "a%FFb",
+         "a\xEF\xBF\xBD"
+         "b"},
         {"an escaped percent is not decoded twice", "%2541", "%41"},
     };
     for (const auto& c : cases) {
