@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "contracts/api/ApiError.h"
+#include "contracts/api/CliLogin.h"
 #include "contracts/api/Document.h"
 #include "contracts/api/FileRef.h"
 #include "contracts/api/NameReference.h"
 #include "contracts/api/Page.h"
+#include "contracts/api/PlatformAuthorityView.h"
 #include "contracts/api/RecordOwner.h"
 #include "contracts/api/Renamed.h"
 #include "contracts/api/SourceListing.h"
@@ -39,6 +41,8 @@ using BoundRecords = ::testing::Types<
     NameReference, NamingDeployment,
     // Source uploads.
     BlobState, FileRef, RouteFileText, SourceListing,
+    // Sign-in and the platform authority.
+    CliLoginStart, CliLoginStarted, CliLoginRedeem, MintedApiKey, PlatformAuthorityView,
     // Shared value records.
     Actor, AuditRecord, BoundGrant, Capability, CertificateCredential, ConnectionOptions, Credential,
     DeliverySettings, Grant, JvmSettings, LimitPartition, OidcCredential, OriginRef, RateLimit, ReadStart,

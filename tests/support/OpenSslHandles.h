@@ -1,5 +1,5 @@
 // Owning handles for the OpenSSL objects the test support makes, and PEM reading into them. For
-// the test files that speak OpenSSL directly; TestPki.h keeps its callers free of it.
+// the test files that speak OpenSSL directly; TestCertificates.h keeps its callers free of it.
 #pragma once
 
 #include <openssl/bio.h>

@@ -1,12 +1,12 @@
 #include "support/TestCertificates.h"
 
-#include <openssl/bio.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
+#include "support/OpenSslHandles.h"
+
+#include <arpa/inet.h>
+#include <openssl/bn.h>
+#include <openssl/rand.h>
 #include <openssl/x509v3.h>
 
-#include <atomic>
 #include <stdexcept>
 
 namespace duvran::testing {
@@ -16,68 +16,66 @@ void Check(bool ok, const char* what) {
     if (!ok) throw std::runtime_error(std::string("test certificate: ") + what);
 }
 
-struct KeyFree {
-    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
-struct CertFree {
-    void operator()(X509* x) const { X509_free(x); }
-};
-using KeyPtr = std::unique_ptr<EVP_PKEY, KeyFree>;
-using CertPtr = std::unique_ptr<X509, CertFree>;
-
 KeyPtr NewKey() {
     KeyPtr key(EVP_EC_gen("P-256"));
-    Check(key != nullptr, "key");
+    Check(key != nullptr, "key generation");
     return key;
 }
 
-std::string Pem(X509* x) {
-    BIO* bio = BIO_new(BIO_s_mem());
-    Check(PEM_write_bio_X509(bio, x) == 1, "pem");
+std::string ReadBio(BIO* bio) {
     char* data = nullptr;
     long size = BIO_get_mem_data(bio, &data);
-    std::string out(data, static_cast<std::size_t>(size));
-    BIO_free(bio);
-    return out;
+    return std::string(data, static_cast<std::size_t>(size));
+}
+
+std::string Pem(X509* cert) {
+    BioPtr out(BIO_new(BIO_s_mem()));
+    Check(PEM_write_bio_X509(out.get(), cert) == 1, "writing a certificate");
+    return ReadBio(out.get());
 }
 
 std::string Pem(EVP_PKEY* key) {
-    BIO* bio = BIO_new(BIO_s_mem());
-    Check(PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr) == 1, "key pem");
-    char* data = nullptr;
-    long size = BIO_get_mem_data(bio, &data);
-    std::string out(data, static_cast<std::size_t>(size));
-    BIO_free(bio);
-    return out;
+    BioPtr out(BIO_new(BIO_s_mem()));
+    Check(PEM_write_bio_PrivateKey(out.get(), key, nullptr, nullptr, 0, nullptr, nullptr) == 1,
+          "writing a key");
+    return ReadBio(out.get());
 }
 
 void AddExtension(X509* cert, X509* issuer, int nid, const std::string& value) {
-    X509V3_CTX ctx;
-    X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
-    X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value.c_str());
-    Check(ext != nullptr, "extension");
-    Check(X509_add_ext(cert, ext, -1) == 1, "add extension");
-    X509_EXTENSION_free(ext);
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, issuer, cert, nullptr, nullptr, 0);
+    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value.c_str());
+    Check(extension != nullptr, "an extension");
+    Check(X509_add_ext(cert, extension, -1) == 1, "adding an extension");
+    X509_EXTENSION_free(extension);
 }
 
-bool IsIpv4(const std::string& name) {
-    int dots = 0;
-    for (char c : name) {
-        if (c == '.') ++dots;
-        else if (c < '0' || c > '9') return false;
+std::string SubjectAltNames(const std::vector<std::string>& names) {
+    std::string text;
+    for (const auto& name : names) {
+        unsigned char address[16];
+        bool ip =
+            inet_pton(AF_INET, name.c_str(), address) == 1 || inet_pton(AF_INET6, name.c_str(), address) == 1;
+        if (!text.empty()) text += ",";
+        text += (ip ? "IP:" : "DNS:") + name;
     }
-    return dots == 3;
+    return text;
 }
 
-// `issuer`/`issuerKey` null: self-signed.
+// Signs a new certificate for `key`; a null issuer makes it self-signed. Serial numbers are random,
+// so certificates of separate test programs never share an issuer and serial.
 CertPtr Make(const std::string& commonName, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey, bool authority,
              const std::vector<std::string>& names, int days) {
-    static std::atomic<long> serial{1000};
     CertPtr cert(X509_new());
-    Check(cert != nullptr, "new");
+    Check(cert != nullptr, "allocation");
     X509_set_version(cert.get(), 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial++);
+    unsigned char serial[16];
+    Check(RAND_bytes(serial, sizeof serial) == 1, "serial");
+    serial[0] &= 0x7f;
+    BIGNUM* number = BN_bin2bn(serial, sizeof serial, nullptr);
+    BN_to_ASN1_INTEGER(number, X509_get_serialNumber(cert.get()));
+    BN_free(number);
     if (days >= 0) {
         X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
         X509_gmtime_adj(X509_getm_notAfter(cert.get()), 86400L * days);
@@ -86,25 +84,27 @@ CertPtr Make(const std::string& commonName, EVP_PKEY* key, X509* issuer, EVP_PKE
         X509_gmtime_adj(X509_getm_notAfter(cert.get()), 86400L * days);
     }
     X509_set_pubkey(cert.get(), key);
-    X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("Duvran Tests"), -1, -1, 0);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0);
+
+    X509_NAME* subject = X509_get_subject_name(cert.get());
+    X509_NAME_add_entry_by_txt(subject, "O", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char*>("Duvran Tests"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0);
     X509* signer = issuer ? issuer : cert.get();
     X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
-    AddExtension(cert.get(), signer, NID_basic_constraints, authority ? "critical,CA:TRUE" : "critical,CA:FALSE");
-    AddExtension(cert.get(), signer, NID_key_usage,
-                 authority ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature");
+
     AddExtension(cert.get(), signer, NID_subject_key_identifier, "hash");
-    if (!authority) AddExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth");
-    if (!names.empty()) {
-        std::string san;
-        for (const std::string& n : names) {
-            if (!san.empty()) san += ',';
-            san += (IsIpv4(n) ? "IP:" : "DNS:") + n;
-        }
-        AddExtension(cert.get(), signer, NID_subject_alt_name, san);
+    AddExtension(cert.get(), signer, NID_authority_key_identifier, "keyid:always");
+    if (authority) {
+        AddExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:TRUE");
+        AddExtension(cert.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign");
+    } else {
+        AddExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
+        AddExtension(cert.get(), signer, NID_key_usage, "critical,digitalSignature");
+        AddExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth");
     }
-    Check(X509_sign(cert.get(), issuerKey ? issuerKey : key, EVP_sha256()) > 0, "sign");
+    if (!names.empty()) AddExtension(cert.get(), signer, NID_subject_alt_name, SubjectAltNames(names));
+    Check(X509_sign(cert.get(), issuerKey ? issuerKey : key, EVP_sha256()) > 0, "signing");
     return cert;
 }
 
@@ -144,13 +144,16 @@ IssuedCertificate TestAuthority::Leaf(const std::string& commonName, const std::
     return {Pem(cert.get()), Pem(key.get())};
 }
 
-IssuedCertificate TestAuthority::SelfSigned(const std::string& commonName, const std::vector<std::string>& names) {
+IssuedCertificate TestAuthority::SelfSigned(const std::string& commonName,
+                                            const std::vector<std::string>& names) {
     KeyPtr key = NewKey();
     CertPtr cert = Make(commonName, key.get(), nullptr, nullptr, false, names, 30);
     return {Pem(cert.get()), Pem(key.get())};
 }
 
-const IssuedCertificate& TestAuthority::Own() const { return impl_->own; }
+const IssuedCertificate& TestAuthority::Own() const {
+    return impl_->own;
+}
 
 const PinningAuthorities& Pinning() {
     static const PinningAuthorities authorities = [] {

@@ -1,5 +1,6 @@
 // Certificate authorities and server certificates made at test time (EC P-256), as PEM text, for
-// the tests of TLS checks and pinning. Nothing here is trusted anywhere but where a test puts it.
+// the tests of TLS checks, pinning and the HTTPS test hub. Nothing is committed and nothing here is
+// trusted anywhere but where a test puts it.
 #pragma once
 
 #include <memory>
@@ -14,8 +15,9 @@ struct IssuedCertificate {
 };
 
 class TestAuthority {
-public:
-    // A self-signed root with the given common name.
+  public:
+    // A self-signed root with the given common name. Two roots with one name still have keys of
+    // their own.
     static TestAuthority Root(const std::string& commonName);
     ~TestAuthority();
     TestAuthority(TestAuthority&&) noexcept;
@@ -24,18 +26,25 @@ public:
     // An intermediate authority signed by this one.
     TestAuthority Intermediate(const std::string& commonName) const;
     // A server certificate signed by this authority. `names` go into the subject alternative
-    // names: an IPv4 address as an IP entry, anything else as a DNS entry. A negative `days` makes
+    // names: an IP address as an IP entry, anything else as a DNS entry. A negative `days` makes
     // a certificate that expired that many days ago.
-    IssuedCertificate Leaf(const std::string& commonName, const std::vector<std::string>& names, int days = 30) const;
+    IssuedCertificate Leaf(const std::string& commonName, const std::vector<std::string>& names,
+                           int days = 30) const;
     // A self-signed server certificate that is no authority.
     static IssuedCertificate SelfSigned(const std::string& commonName, const std::vector<std::string>& names);
 
     const IssuedCertificate& Own() const;
 
-private:
+  private:
     struct Impl;
     explicit TestAuthority(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
+};
+
+// What a TLS server presents: its leaf and key, and the certificates it sends after the leaf.
+struct TlsIdentity {
+    IssuedCertificate leaf;
+    std::vector<std::string> chainPems;
 };
 
 // The authorities of the pinning tests, made once per test program: root R, its intermediate I,

@@ -454,9 +454,9 @@ TestHub::TestHub(TestHubOptions options) : impl_(std::make_shared<Impl>()) {
         if (impl.options.identity) {
             identity = *impl.options.identity;
         } else {
-            TestCertificate authority = TestPki::Authority("Duvran Test Authority");
-            identity.leaf = TestPki::Leaf(authority);
-            impl.authorityPem = authority.certificatePem;
+            TestAuthority authority = TestAuthority::Root("Duvran Test Authority");
+            identity.leaf = authority.Leaf("127.0.0.1", {"127.0.0.1", "localhost"});
+            impl.authorityPem = authority.Own().certificatePem;
         }
         impl.tls = SSL_CTX_new(TLS_server_method());
         if (!impl.tls || SSL_CTX_set_min_proto_version(impl.tls, TLS1_2_VERSION) != 1 ||

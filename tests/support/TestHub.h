@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/http/Headers.h"
-#include "support/TestPki.h"
+#include "support/TestCertificates.h"
 
 namespace duvran::testing {
 

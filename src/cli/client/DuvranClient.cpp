@@ -121,13 +121,10 @@ DuvranClient::DuvranClient(DuvranClientOptions options) : options_(std::move(opt
     correlationId_ = TraceContext::NewTraceId();
     traceParent_ = TraceContext::Of(correlationId_);
 
-    const console::Variables& environment = options_.environment;
     http::ClientOptions transport;
-    transport.proxies = http::ProxySettings::FromEnvironment([&environment](std::string_view name) {
-        auto found = environment.find(name);
-        return found == environment.end() ? std::nullopt : std::optional<std::string>(found->second);
-    });
+    transport.proxies = http::ProxySettings::FromVariables(options_.environment);
     transport.tlsCheck = options_.tlsCheck;
+    transport.trustedAuthoritiesPem = options_.trustedAuthoritiesPem;
     transport.timeout = options_.requestTimeout;
     http_ = std::make_unique<http::Client>(std::move(transport));
 
@@ -212,6 +209,7 @@ http::Request DuvranClient::Build(std::string_view method, const Target& target,
     if (headers.Revision && !headers.Revision->empty()) fields.emplace_back("If-Match", *headers.Revision);
     if (headers.IfNoneMatch) fields.emplace_back("If-None-Match", "*");
     if (headers.PreferAsync) fields.emplace_back("Prefer", "respond-async");
+    if (headers.FromProgram) fields.emplace_back("X-Duvran-Request", "1");
     if (body) {
         if (!body->MediaType.empty()) fields.emplace_back("Content-Type", body->MediaType);
         if (body->Range) fields.emplace_back("Content-Range", *body->Range);
@@ -405,10 +403,20 @@ std::optional<contracts::ApiError> DuvranClient::Refusal(std::string_view body) 
     return contracts::ApiError::Refusal(body);
 }
 
-std::int64_t DuvranClient::PositionOf(const http::Headers& headers) {
-    auto value = http::FirstValue(headers, "Duvran-Position");
+namespace {
+std::int64_t PositionIn(std::optional<std::string_view> value) {
     if (!value) return 0;
     return text::ParseInt64(*value, false).value_or(0);
+}
+}  // namespace
+
+std::int64_t DuvranClient::PositionOf(const http::Headers& headers) {
+    return PositionIn(http::FirstValue(headers, "Duvran-Position"));
+}
+
+std::int64_t DuvranClient::PositionOf(const ApiResponse& reply) {
+    auto found = reply.Headers.find("Duvran-Position");
+    return PositionIn(found == reply.Headers.end() ? std::nullopt : std::optional<std::string_view>(found->second));
 }
 
 std::string DuvranClient::FittedReason(std::string_view reason) {

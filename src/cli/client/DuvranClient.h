@@ -37,6 +37,9 @@ struct DuvranClientOptions {
     const IClock* clock = nullptr;   // the system clock when none; dates in Retry-After are read against it
     std::shared_ptr<http::TlsCheck> tlsCheck;  // the pinned authority's check, or none
     std::chrono::milliseconds requestTimeout = std::chrono::minutes(10);
+    // When not empty, the only authorities trusted in place of the machine's own store (PEM): how a
+    // test makes "the machine trusts this authority" true.
+    std::string trustedAuthoritiesPem;
 };
 
 // A request body, the media type it is sent as (none when empty) and, for one part of a resumable
@@ -127,6 +130,8 @@ class DuvranClient {
     static std::optional<contracts::ApiError> Refusal(std::string_view body);
     // The reply's first "Duvran-Position" when it is digits only; else 0.
     static std::int64_t PositionOf(const http::Headers& headers);
+    // The same of a successful reply as the client gave it back.
+    static std::int64_t PositionOf(const ApiResponse& reply);
 
     // The reason cut to at most 1024 UTF-8 bytes between grapheme clusters, ending in "…" when cut.
     static std::string FittedReason(std::string_view reason);

@@ -13,6 +13,9 @@ struct RequestHeaders {
     std::optional<std::string> Revision;  // "If-Match", the hub's entity tag with its quotes
     bool IfNoneMatch = false;             // "If-None-Match: *": create only when it doesn't exist
     bool PreferAsync = false;             // "Prefer: respond-async"
+    // "X-Duvran-Request: 1": the sign-in routes answer only requests that say they come from the
+    // program, which a web page cannot make another site's browser send unasked.
+    bool FromProgram = false;
 
     friend bool operator==(const RequestHeaders&, const RequestHeaders&) = default;
 };

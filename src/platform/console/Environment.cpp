@@ -1,5 +1,8 @@
 #include "platform/console/Environment.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <string_view>
 
 extern char** environ;
@@ -18,6 +21,12 @@ Variables ReadEnvironment() {
         variables.insert_or_assign(std::move(name), std::move(value));
     }
     return variables;
+}
+
+std::string MachineName() {
+    char name[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
 }
 
 }  // namespace duvran::console

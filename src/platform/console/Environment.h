@@ -14,4 +14,7 @@ using Variables = std::map<std::string, std::string, std::less<>>;
 // Every variable of the process now; a later duplicate name replaces an earlier one.
 Variables ReadEnvironment();
 
+// This computer's name as the system knows it; empty when it won't say.
+std::string MachineName();
+
 }  // namespace duvran::console

@@ -39,6 +39,13 @@ bool Matches(std::string_view entry, std::string_view host) {
 
 }  // namespace
 
+ProxySettings ProxySettings::FromVariables(const std::map<std::string, std::string, std::less<>>& variables) {
+    return FromEnvironment([&variables](std::string_view name) {
+        auto found = variables.find(name);
+        return found == variables.end() ? std::nullopt : std::optional<std::string>(found->second);
+    });
+}
+
 ProxySettings ProxySettings::FromEnvironment(
     const std::function<std::optional<std::string>(std::string_view)>& lookup) {
     auto first = [&](std::initializer_list<std::string_view> names) -> std::string {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@ struct ProxySettings {
     // a web server a client's "Proxy:" request header arrives as HTTP_PROXY.
     static ProxySettings FromEnvironment(
         const std::function<std::optional<std::string>(std::string_view)>& lookup);
+    // The same from a snapshot of the variables by name.
+    static ProxySettings FromVariables(const std::map<std::string, std::string, std::less<>>& variables);
 
     // The proxy for a request to this scheme ("http" or "https") and host, or "" for a direct
     // connection. Loopback hosts are never proxied.

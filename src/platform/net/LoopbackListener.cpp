@@ -15,15 +15,6 @@ namespace {
 
 [[noreturn]] void Fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
 
-// Valid UTF-8 as is, anything else with each malformed sequence as U+FFFD.
-std::string DecodeUtf8(const std::string& bytes) {
-    if (text::IsValidUtf8(bytes)) return bytes;
-    std::string out;
-    out.reserve(bytes.size() + 8);
-    for (std::size_t at = 0; at < bytes.size();) text::AppendUtf8(out, text::NextCodePoint(bytes, at));
-    return out;
-}
-
 // The length the text would have in UTF-16 code units once decoded.
 std::size_t Utf16Length(const std::string& bytes) {
     std::size_t units = 0;
@@ -77,7 +68,7 @@ LoopbackConnection::ReadEnd LoopbackConnection::ReadHead(std::string& head, Dead
         std::size_t from = bytes.size() >= 3 ? bytes.size() - 3 : 0;
         bytes.append(chunk, static_cast<std::size_t>(n));
         if (bytes.find("\r\n\r\n", from) != std::string::npos) {
-            head = DecodeUtf8(bytes);
+            head = text::ToValidUtf8(std::move(bytes));
             return ReadEnd::Head;
         }
     }

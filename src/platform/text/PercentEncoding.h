@@ -11,4 +11,8 @@ namespace duvran::text {
 // written "%" and two upper-case hexadecimal digits.
 std::string PercentEncode(std::string_view text, std::string_view keptPunctuation);
 
+// Every "%" and two hexadecimal digits (either case) as the byte they name; a "%" not followed by
+// two of them, and '+', stay as they are. Bytes that do not make UTF-8 become U+FFFD.
+std::string PercentDecode(std::string_view text);
+
 }  // namespace duvran::text

@@ -62,6 +62,14 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+std::string ToValidUtf8(std::string bytes) {
+    if (IsValidUtf8(bytes)) return bytes;
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    for (std::size_t at = 0; at < bytes.size();) AppendUtf8(out, NextCodePoint(bytes, at));
+    return out;
+}
+
 bool IsValidUtf8(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size()) {

@@ -15,6 +15,8 @@ inline constexpr char32_t kReplacement = 0xFFFD;
 char32_t NextCodePoint(std::string_view text, std::size_t& at);
 void AppendUtf8(std::string& out, char32_t cp);
 bool IsValidUtf8(std::string_view text);
+// The bytes as they are when they are valid UTF-8; otherwise each malformed sequence becomes U+FFFD.
+std::string ToValidUtf8(std::string bytes);
 std::size_t CodePointCount(std::string_view text);
 
 // White space as the platform's runtime counts it: the Unicode separators plus TAB..CR, U+0085, U+00A0.

@@ -26,7 +26,7 @@ using testing::HubReply;
 using testing::TestHub;
 using testing::TestHubOptions;
 using testing::ClosedPort;
-using testing::TestPki;
+using testing::TestAuthority;
 
 Request Make(std::string method, std::string url, HeaderList headers = {}, Body body = {}) {
     Request request;
@@ -321,10 +321,10 @@ TEST(HttpClient, UntrustedWhenTheCertificateIsNotTrusted) {
 }
 
 TEST(HttpClient, UntrustedWhenTheNameDoesNotMatch) {
-    auto authority = TestPki::Authority("Test Authority");
-    testing::TlsIdentity identity{TestPki::Leaf(authority, {"hub.other.test"}), {}};
+    auto authority = TestAuthority::Root("Test Authority");
+    testing::TlsIdentity identity{authority.Leaf("hub.other.test", {"hub.other.test"}), {}};
     TestHub hub({.https = true, .identity = identity});
-    Client client(ClientOptions{.trustedAuthoritiesPem = authority.certificatePem});
+    Client client(ClientOptions{.trustedAuthoritiesPem = authority.Own().certificatePem});
     auto result = client.Send(Make("GET", hub.Url() + "x"));
     ASSERT_TRUE(result.Failed());
     EXPECT_EQ(result.Error().kind, FailureKind::Untrusted);
@@ -382,12 +382,13 @@ private:
 };
 
 TEST(HttpClient, TheTlsCheckDecidesAndItsRefusalReadsAsUntrusted) {
-    auto root = TestPki::Authority("Pinned Root");
-    auto intermediate = TestPki::Intermediate(root, "Pinned Intermediate");
-    testing::TlsIdentity identity{TestPki::Leaf(intermediate), {intermediate.certificatePem}};
+    auto root = TestAuthority::Root("Pinned Root");
+    auto intermediate = root.Intermediate("Pinned Intermediate");
+    testing::TlsIdentity identity{intermediate.Leaf("127.0.0.1", {"127.0.0.1", "localhost"}),
+                                  {intermediate.Own().certificatePem}};
     TestHub hub({.https = true, .identity = identity});
     hub.Always("GET", "/x", [](const auto&) { return HubReply::Status(204); });
-    auto stranger = TestPki::Authority("Pinned Root");  // same name, other key
+    auto stranger = TestAuthority::Root("Pinned Root");  // same name, other key
 
     struct Case {
         const char* name;
@@ -396,16 +397,16 @@ TEST(HttpClient, TheTlsCheckDecidesAndItsRefusalReadsAsUntrusted) {
         bool succeeds;
     };
     const Case cases[] = {
-        {"chain through the sent intermediate to the pinned root", root.certificatePem, false, true},
-        {"a root with the same name is another root", stranger.certificatePem, false, false},
-        {"the check refuses", root.certificatePem, true, false},
+        {"chain through the sent intermediate to the pinned root", root.Own().certificatePem, false, true},
+        {"a root with the same name is another root", stranger.Own().certificatePem, false, false},
+        {"the check refuses", root.Own().certificatePem, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto check = std::make_shared<PinnedCheck>(c.pinned, c.refuseAll);
         // The machine's trust is an unrelated authority, so only the check can accept.
         Client client(ClientOptions{.tlsCheck = check,
-                                    .trustedAuthoritiesPem = TestPki::Authority("Machine").certificatePem});
+                                    .trustedAuthoritiesPem = TestAuthority::Root("Machine").Own().certificatePem});
         auto result = client.Send(Make("GET", hub.Url() + "x"));
         EXPECT_EQ(check->prepared, 1);
         if (c.succeeds) {
