@@ -48,7 +48,9 @@ using BoundRecords = ::testing::Types<
     DeliverySettings, Grant, JvmSettings, LimitPartition, OidcCredential, OriginRef, RateLimit, ReadStart,
     RecordRef, RoutePublish, RouteRead, RouteStore, RouteUse, UpstreamAuth,
     // Specs and transfer types the command line's core reads.
-    Document<EnvironmentSpec>, EnvironmentSpec, EventPublisher, RecordOwner, VersionInfo, WhoAmI>;
+    Document<EnvironmentSpec>, EnvironmentSpec, EventPublisher, RecordOwner, VersionInfo,
+    // Access transfer types.
+    SessionView, WhoAmI>;
 
 template <class T>
 class BoundType : public ::testing::Test {};

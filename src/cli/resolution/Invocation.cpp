@@ -5,9 +5,9 @@
 #include "cli/context/Credentials.h"
 #include "cli/context/ServerAddress.h"
 #include "cli/core/CommonOptions.h"
-#include "cli/core/UserFiles.h"
 #include "cli/output/ShellWords.h"
-#include "platform/files/Files.h"
+#include "cli/trust/AuthorityFiles.h"
+#include "cli/trust/ServerCertificateCheck.h"
 
 namespace duvran::cli {
 
@@ -150,10 +150,7 @@ void Invocation::WarnBeforeSending() {
 std::optional<std::string> Invocation::Authority() const {
     if (!Context || !Context->AuthorityFingerprint || !ServerAddress::Same(Context->Server, Server))
         return std::nullopt;
-    const std::string path = files::JoinPath(files::JoinPath(Shell.ConfigDirectory, "authorities"),
-                                             *Context->AuthorityFingerprint + ".pem");
-    if (!files::IsFile(path)) return std::nullopt;
-    return UserFiles::ReadAllText(path);
+    return AuthorityFiles::Read(Shell.ConfigDirectory, *Context->AuthorityFingerprint);
 }
 
 std::unique_ptr<DuvranClient> Invocation::Client() {
@@ -166,6 +163,7 @@ std::unique_ptr<DuvranClient> Invocation::Client() {
     options.configurationDirectory = Shell.ConfigDirectory;
     options.environment = Shell.Variables;
     options.clock = &Shell.Clock;
+    options.tlsCheck = ServerCertificateCheck::Handler(Authority());
     return std::make_unique<DuvranClient>(std::move(options));
 }
 

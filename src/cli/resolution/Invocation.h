@@ -73,9 +73,11 @@ class Invocation {
     // another machine over plain http.
     void WarnBeforeSending();
     // The pinned authority's certificate (PEM) for the run's server: only the context's own, and
-    // only while the run's server is the context's.
+    // only while the run's server is the context's. A file that doesn't hold that certificate is
+    // refused (exit 8).
     std::optional<std::string> Authority() const;
-    // The run's hub client, after the warning; takes the key.
+    // The run's hub client, after the warning; takes the key. It trusts what this machine trusts
+    // and, beside it, chains that end in the pinned authority.
     std::unique_ptr<DuvranClient> Client();
 
     // The sources of the project, with the nearest "project.yaml" when the caller works in a folder.

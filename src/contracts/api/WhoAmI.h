@@ -1,5 +1,5 @@
-// The hub's answer to "api/v1/whoami": who the API key of a request is, whether its owner is a
-// platform administrator, its grants and, for a key that follows its owner, the sign-in it rests on.
+// Who the caller of the hub is and what it may do: the reply of "api/v1/whoami", with the browser
+// session of a caller signed in through a browser.
 #pragma once
 
 #include "contracts/json/JsonRecord.h"
@@ -8,23 +8,34 @@
 
 namespace duvran::contracts {
 
+struct SessionView {
+    // How the session signed in.
+    std::optional<std::string> method;
+    std::optional<std::string> provider;
+    DateTimeOffset signedInAt;
+    // When the session ends without further use.
+    DateTimeOffset idleExpiresAt;
+    DateTimeOffset expiresAt;
+
+    friend bool operator==(const SessionView&, const SessionView&) = default;
+};
+BOOST_DESCRIBE_STRUCT(SessionView, (), (method, provider, signedInAt, idleExpiresAt, expiresAt))
+
 struct WhoAmI {
-    // The key's actor: its id is the key's ID.
+    // A user or an API key.
     std::optional<Actor> actor;
-    // The owner's address.
     std::optional<std::string> email;
     bool platformAdmin = false;
-    // Missing when the hub says nothing of grants; empty when the key has none.
+    // Empty when the caller has no access to any project.
     std::optional<std::vector<Grant>> grants;
     std::optional<DateTimeOffset> keyExpiresAt;
-    // The sign-in session, kept as it came.
-    json::Value session;
-    // Whether the key holds its owner's roles as they change rather than the grants it was made with.
+    std::optional<SessionView> session;
+    // For an API key: whether it follows its owner's roles or holds only the grants it was given.
     std::optional<bool> keyFollowsOwner;
-    // The identity provider whose sign-in gives the owner the roles the key follows.
+    // The identity provider whose sign-in gives the key's owner mapped roles, when it confirmed them
+    // last, and until when they count.
     std::optional<std::string> keyProvider;
     std::optional<DateTimeOffset> providerConfirmedAt;
-    // Until when the roles of the last sign-in at that provider count.
     std::optional<DateTimeOffset> providerRolesUntil;
 
     friend bool operator==(const WhoAmI&, const WhoAmI&) = default;

@@ -72,7 +72,7 @@ TEST(RootHelp, HeadingsListEveryRootCommand) {
 
     const auto text = RootHelp::Text(*tree.Root, console::kUnlimitedWidth);
     EXPECT_NE(text.find("\nGetting started:\n" +
-                        Row("login", "Log in to a server and make it the current context.")),
+                        Row("login <server-url>", "Log in to a server and make it the current context.")),
               std::string::npos);
     EXPECT_NE(text.find("\nConfiguration:\n" + Row("project", "Create and change projects.") +
                         Row("env, environment, environments, envs", "Create and change environments.")),

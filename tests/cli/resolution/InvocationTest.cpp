@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "cli/core/ProbeCommands.h"
+#include "platform/crypto/Certificate.h"
 #include "platform/files/Files.h"
+#include "support/TestCertificates.h"
 #include "support/TestShell.h"
 
 namespace duvran::cli {
@@ -95,18 +97,23 @@ TEST(Invocation, FormatOf) {
 }
 
 TEST(Invocation, ThePinnedAuthorityIsTheContextsOwnAndOnlyForItsServer) {
-    const std::string fingerprint(64, 'a');
+    const std::string& pem = testing::Pinning().r.Own().certificatePem;
+    const std::string fingerprint = crypto::Certificate::FromPem(pem)->Fingerprint();
+    const std::string path = "/authorities/" + fingerprint + ".pem";
     struct Case {
         const char* name;
         std::vector<std::string> words;
-        bool written;
+        std::optional<std::string> written;
+        int exitCode;
         std::optional<std::string> authority;
+        std::string error;
     };
     const Case cases[] = {
-        {"the context's server", {}, true, "PEM\n"},
-        {"written another way", {"--server", "https://HUB.ex:443/"}, true, "PEM\n"},
-        {"another server", {"--server", "https://other.ex"}, true, std::nullopt},
-        {"no file", {}, false, std::nullopt},
+        {"the context's server", {}, pem, 0, pem, ""},
+        {"written another way", {"--server", "https://HUB.ex:443/"}, pem, 0, pem, ""},
+        {"another server", {"--server", "https://other.ex"}, pem, 0, std::nullopt, ""},
+        {"no file", {}, std::nullopt, 0, std::nullopt, ""},
+        {"a file without the certificate", {}, "PEM\n", 8, std::nullopt, "it holds no PEM certificate."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,7 +122,7 @@ TEST(Invocation, ThePinnedAuthorityIsTheContextsOwnAndOnlyForItsServer) {
                       "a");
         if (c.written) {
             files::CreateDirectories(shell.ConfigDirectory() + "/authorities");
-            files::WriteFileAtomic(shell.ConfigDirectory() + "/authorities/" + fingerprint + ".pem", "PEM\n");
+            files::WriteFileAtomic(shell.ConfigDirectory() + path, *c.written);
         }
         std::optional<std::string> authority;
         auto extend = [&authority](cmdline::Command& root, TreeOptions& options, Shell& shell) {
@@ -129,8 +136,14 @@ TEST(Invocation, ThePinnedAuthorityIsTheContextsOwnAndOnlyForItsServer) {
         std::vector<std::string> words{"pin"};
         words.insert(words.end(), c.words.begin(), c.words.end());
 
-        EXPECT_EQ(shell.Run(words, extend).ExitCode, 0);
+        const auto run = shell.Run(words, extend);
+        EXPECT_EQ(run.ExitCode, c.exitCode);
         EXPECT_EQ(authority, c.authority);
+        if (c.error.empty()) {
+            EXPECT_EQ(run.Error, "");
+        } else {
+            EXPECT_EQ(run.Error, "error: Can't read '" + shell.ConfigDirectory() + path + "': " + c.error + "\n");
+        }
     }
 }
 
