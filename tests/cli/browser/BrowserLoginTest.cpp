@@ -4,11 +4,9 @@
 #include "cli/browser/BrowserLogin.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <thread>
 
 #include "cli/client/ApiFailure.h"
@@ -16,7 +14,7 @@
 #include "contracts/api/CliLogin.h"
 #include "platform/console/Environment.h"
 #include "platform/files/Files.h"
-#include "support/TempDir.h"
+#include "support/ScriptedBrowser.h"
 #include "support/TestHub.h"
 #include "support/TestShell.h"
 
@@ -26,41 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::HubReply;
 using testing::RecordedRequest;
-using testing::TempDir;
 using testing::TestHub;
-
-// Each word of the file "steps" beside it is one visit: "right" the page address as given,
-// "wrong" it with another state, "favicon" a request without a query, "silent" a connection that
-// sends nothing; "fail" makes the browser exit with 3 at once.
-constexpr std::string_view kBrowser = R"(#!/bin/bash
-dir=$(dirname "$0")
-touch "$dir/ran"
-url="$1"
-read -r -a steps < "$dir/steps"
-for step in "${steps[@]}"; do [ "$step" = fail ] && exit 3; done
-rest="${url#http://}"; hostport="${rest%%/*}"; path="/${rest#*/}"
-visit() {
-  exec 3<>"/dev/tcp/${hostport%:*}/${hostport##*:}" || return
-  printf 'GET %s HTTP/1.1\r\nHost: %s\r\n\r\n' "$1" "$hostport" >&3
-  cat <&3 > "$2"
-  exec 3<&-
-}
-(
-  n=0
-  for step in "${steps[@]}"; do
-    n=$((n+1))
-    case "$step" in
-      right) visit "$path" "$dir/reply-$n" ;;
-      wrong) visit "${path/state=/state=x}" "$dir/reply-$n" ;;
-      favicon) visit /favicon.ico "$dir/reply-$n" ;;
-      silent) exec 4<>"/dev/tcp/${hostport%:*}/${hostport##*:}"; sleep 0.2 ;;
-    esac
-  done
-  exec 4<&-
-  touch "$dir/done"
-) </dev/null >/dev/null 2>&1 &
-exit 0
-)";
 
 const std::string kPage = "/approved?code=abc%2B1+2%C3%A9&state=req-1";
 
@@ -73,9 +37,7 @@ std::string Started(const std::string& pageUrl, std::string_view expiresAt = "20
 class BrowserLoginTest : public ::testing::Test {
   protected:
     BrowserLoginTest() {
-        script_ = browserDir_.Write("browser", kBrowser);
-        ::chmod(script_.c_str(), 0755);
-        shell_.Variable("DUVRAN_BROWSER", script_);
+        shell_.Variable("DUVRAN_BROWSER", browser_.Program());
     }
 
     // The hub starts the sign-in with an approval page on the listener itself.
@@ -90,8 +52,7 @@ class BrowserLoginTest : public ::testing::Test {
 
     std::optional<SignedIn> SignIn(const std::string& steps, std::optional<std::string> authority = {},
                                    std::stop_token cancel = {}) {
-        browserDir_.Write("steps", steps + "\n");
-        std::filesystem::remove(browserDir_ / "done");
+        browser_.Plan(steps);
         BrowserLoginOptions options;
         options.AnswerWait = 300ms;
         return BrowserLogin::Key(shell_.Shell(), hub_.Url(), "duvran login " + hub_.Url(),
@@ -108,15 +69,9 @@ class BrowserLoginTest : public ::testing::Test {
         return {};
     }
 
-    // Waits until the browser's visits are over; its replies by visit number.
-    std::string Reply(int visit) {
-        for (int i = 0; i < 1000 && !std::filesystem::exists(browserDir_ / "done"); ++i)
-            std::this_thread::sleep_for(10ms);
-        std::string path = browserDir_ / ("reply-" + std::to_string(visit));
-        return std::filesystem::exists(path) ? files::ReadAllBytes(path) : "(none)";
-    }
+    std::string Reply(int visit) { return browser_.Reply(visit); }
 
-    bool BrowserRan() const { return std::filesystem::exists(browserDir_ / "ran"); }
+    bool BrowserRan() const { return browser_.Ran(); }
 
     std::vector<RecordedRequest> Redeems() const {
         std::vector<RecordedRequest> redeems;
@@ -126,8 +81,7 @@ class BrowserLoginTest : public ::testing::Test {
         return redeems;
     }
 
-    TempDir browserDir_;
-    std::string script_;
+    testing::ScriptedBrowser browser_;
     TestHub hub_{{.https = true}};
     testing::TestShell shell_;
 };
@@ -255,7 +209,7 @@ TEST_F(BrowserLoginTest, AnAddressThatIsNotAPlainWebAddressIsNeverOpened) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove(browserDir_ / "ran");
+        browser_.Forget();
         hub_.On("POST", "/api/v1/auth/cli-login/_start", HubReply::Json(200, Started(c.pageUrl)));
         EXPECT_EQ(SignIn(c.steps), std::nullopt);
         EXPECT_EQ(BrowserRan(), c.ran);
