@@ -110,6 +110,12 @@ TestShell& TestShell::Keyring(std::unique_ptr<keyring::IKeyring> keyring) {
     return *this;
 }
 
+TestShell& TestShell::Terminal(std::unique_ptr<cli::animation::IAnimationTerminal> terminal) {
+    Unmade(shell_);
+    terminal_ = std::move(terminal);
+    return *this;
+}
+
 cli::Shell& TestShell::Shell() {
     if (shell_) return *shell_;
     cli::ShellParts parts = std::move(parts_);
@@ -138,7 +144,11 @@ cli::Shell& TestShell::Shell() {
         keysPipe_[1] = -1;
         parts.Keys = std::make_unique<console::TerminalKeys>(keysPipe_[0]);
     }
-    parts.Terminal = std::make_unique<WindowOnly>(columns_, rows_);
+    if (terminal_) {
+        parts.Terminal = std::move(terminal_);
+    } else {
+        parts.Terminal = std::make_unique<WindowOnly>(columns_, rows_);
+    }
     parts.ConfigDirectory = config_;
     parts.CurrentDirectory = work_;
     parts.InputIsTerminal = inputTerminal_;

@@ -77,6 +77,8 @@ class TestShell {
     TestShell& BrokenPipeOut();
     TestShell& BrokenPipeError();
     TestShell& Keyring(std::unique_ptr<keyring::IKeyring> keyring);
+    // What the start-up animation draws on, in place of a window it never gets to draw on.
+    TestShell& Terminal(std::unique_ptr<cli::animation::IAnimationTerminal> terminal);
 
     // Made on first use; lives as long as this.
     cli::Shell& Shell();
@@ -117,6 +119,7 @@ class TestShell {
     std::unique_ptr<console::TextWriter> brokenError_;
     int keysPipe_[2] = {-1, -1};
     std::atomic<int> abandoned_{-1};
+    std::unique_ptr<cli::animation::IAnimationTerminal> terminal_;
     std::unique_ptr<cli::Shell> shell_;
 };
 
