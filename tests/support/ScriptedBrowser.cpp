@@ -43,7 +43,6 @@ visit() {
 exit 0
 )";
 
-
 }  // namespace
 
 ScriptedBrowser::ScriptedBrowser() : program_(dir_.Write("browser", kScript)) {
@@ -57,7 +56,8 @@ void ScriptedBrowser::Plan(const std::string& steps) const {
 
 std::string ScriptedBrowser::Reply(int visit) const {
     using namespace std::chrono_literals;
-    for (int i = 0; i < 1000 && !std::filesystem::exists(dir_ / "done"); ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 1000 && !std::filesystem::exists(dir_ / "done"); ++i)
+        std::this_thread::sleep_for(10ms);
     const std::string path = dir_ / ("reply-" + std::to_string(visit));
     return std::filesystem::exists(path) ? files::ReadAllBytes(path) : "(none)";
 }

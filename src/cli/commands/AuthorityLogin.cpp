@@ -37,11 +37,12 @@ AuthorityLogin::Trust AuthorityLogin::TrustFor(Shell& shell, std::string_view se
     std::optional<crypto::Certificate> authority;
     if (view && view->certificate) authority = crypto::Certificate::FromPem(*view->certificate);
     if (!authority || !crypto::ChainsTo(*probe->Presented, {}, *authority)) {
-        return Stop(shell, CliError(ExitCodes::kUnavailable,
-                                    "The certificate of " + shown +
-                                        " isn't trusted on this machine, and the platform authority didn't sign it.",
-                                    std::vector<std::string>{"Trust its issuer on this machine, or give the server a "
-                                                             "certificate this machine trusts."}));
+        return Stop(
+            shell, CliError(ExitCodes::kUnavailable,
+                            "The certificate of " + shown +
+                                " isn't trusted on this machine, and the platform authority didn't sign it.",
+                            std::vector<std::string>{"Trust its issuer on this machine, or give the server a "
+                                                     "certificate this machine trusts."}));
     }
     const std::string& pem = *view->certificate;
     const std::string actual = PinnedAuthority::Fingerprint(*authority);
@@ -54,25 +55,28 @@ AuthorityLogin::Trust AuthorityLogin::TrustFor(Shell& shell, std::string_view se
             return {pem, actual, !existing || existing->AuthorityFingerprint != actual, std::nullopt};
         }
         return Stop(shell, CliError(ExitCodes::kAccess,
-                                    "The platform authority of " + shown + " has SHA-256 fingerprint " + actual +
-                                        ", not " + given + ".",
-                                    std::nullopt, std::vector<Fix>{{std::string(kCheckIt), std::string(kAuthorityGet)}}));
+                                    "The platform authority of " + shown + " has SHA-256 fingerprint " +
+                                        actual + ", not " + given + ".",
+                                    std::nullopt,
+                                    std::vector<Fix>{{std::string(kCheckIt), std::string(kAuthorityGet)}}));
     }
 
     if (existing && existing->AuthorityFingerprint && existing->Server == server) {
         if (*existing->AuthorityFingerprint == actual) return {pem, actual, false, std::nullopt};
-        return Stop(shell, CliError(ExitCodes::kAccess,
-                                    "The platform authority of " + shown + " changed: SHA-256 fingerprint " + actual +
-                                        ", but context '" + std::string(name) + "' trusts " +
-                                        *existing->AuthorityFingerprint + ".",
-                                    std::vector<std::string>{"If Duvran was reinstalled, check the fingerprint on a "
-                                                             "machine that trusts it."},
-                                    std::vector<Fix>{{"Then trust the new one with:", trustIt}}));
+        return Stop(
+            shell, CliError(ExitCodes::kAccess,
+                            "The platform authority of " + shown + " changed: SHA-256 fingerprint " + actual +
+                                ", but context '" + std::string(name) + "' trusts " +
+                                *existing->AuthorityFingerprint + ".",
+                            std::vector<std::string>{"If Duvran was reinstalled, check the fingerprint on a "
+                                                     "machine that trusts it."},
+                            std::vector<Fix>{{"Then trust the new one with:", trustIt}}));
     }
 
     const std::string subject = view->subject.value_or(authority->Subject());
-    shell.Out.Write(TerminalText::Visible("The certificate of " + shown + " is signed by the platform authority '" +
-                                          subject + "', which this machine doesn't trust.") +
+    shell.Out.Write(TerminalText::Visible("The certificate of " + shown +
+                                          " is signed by the platform authority '" + subject +
+                                          "', which this machine doesn't trust.") +
                     "\nSHA-256 fingerprint: " + actual +
                     "\nCompare it with the fingerprint on Settings > Certificates in the admin UI.\n");
     shell.Suggest(shell.Out, kCheckIt, {std::string(kAuthorityGet)});
@@ -80,12 +84,13 @@ AuthorityLogin::Trust AuthorityLogin::TrustFor(Shell& shell, std::string_view se
         case Confirmation::Answer::Accepted:
             return {pem, actual, true, std::nullopt};
         case Confirmation::Answer::NoTerminal:
-            return Stop(shell, CliError(ExitCodes::kUsage,
-                                        "The platform authority of " + shown + " (SHA-256 " + actual +
-                                            ") isn't trusted on this machine, and there's no terminal to confirm it.",
-                                        std::vector<std::string>{"Check the fingerprint on a machine that trusts the "
-                                                                 "server."},
-                                        std::vector<Fix>{{"Then trust it with:", trustIt}}));
+            return Stop(
+                shell, CliError(ExitCodes::kUsage,
+                                "The platform authority of " + shown + " (SHA-256 " + actual +
+                                    ") isn't trusted on this machine, and there's no terminal to confirm it.",
+                                std::vector<std::string>{"Check the fingerprint on a machine that trusts the "
+                                                         "server."},
+                                std::vector<Fix>{{"Then trust it with:", trustIt}}));
         case Confirmation::Answer::Declined:
             break;
     }

@@ -117,7 +117,8 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextShow(TreeOptions& opti
                 record.Set("environment", TextOrNull(context.Environment));
                 record.Set("keyId", TextOrNull(keyId));
                 record.Set("authorityFingerprint", TextOrNull(context.AuthorityFingerprint));
-                Records::Write(shell.Out, Records::Compact(json::Value(std::move(record))), invocation.Format);
+                Records::Write(shell.Out, Records::Compact(json::Value(std::move(record))),
+                               invocation.Format);
                 return ExitCodes::kSuccess;
             }
             Detail detail;
@@ -161,7 +162,8 @@ int ContextCommands::ContextSetRun(const TreeOptions& options, Invocation& invoc
                                    std::vector<Fix>{UsageRefusal::Help(parse)}));
     }
     if (!server && !project && !environment) {
-        return shell.Fail(CliError(ExitCodes::kUsage, "Nothing to change: give --server, --project or --env."));
+        return shell.Fail(
+            CliError(ExitCodes::kUsage, "Nothing to change: give --server, --project or --env."));
     }
 
     if (environment) WarnAboutProduction(shell, invocation, *environment);
@@ -182,11 +184,13 @@ int ContextCommands::ContextSetRun(const TreeOptions& options, Invocation& invoc
             case KeyringOutcome::OutOfReach:
                 return shell.Fail(CliError(
                     ExitCodes::kAccess, refused + "this session can't use the keyring to remove its key.",
-                    std::vector<std::string>{"Run the command again in a session that can use the keyring."}));
+                    std::vector<std::string>{
+                        "Run the command again in a session that can use the keyring."}));
             default:
-                return shell.Fail(CliError(
-                    ExitCodes::kAccess, refused + "its stored key couldn't be removed.",
-                    std::vector<std::string>{"Unlock the keyring if it's locked, then run the command again."}));
+                return shell.Fail(
+                    CliError(ExitCodes::kAccess, refused + "its stored key couldn't be removed.",
+                             std::vector<std::string>{
+                                 "Unlock the keyring if it's locked, then run the command again."}));
         }
     }
 
@@ -216,7 +220,8 @@ int ContextCommands::ContextSetRun(const TreeOptions& options, Invocation& invoc
     return ExitCodes::kSuccess;
 }
 
-void ContextCommands::WarnAboutProduction(Shell& shell, Invocation& invocation, std::string_view environment) {
+void ContextCommands::WarnAboutProduction(Shell& shell, Invocation& invocation,
+                                          std::string_view environment) {
     if (!invocation.Server || invocation.Server->empty()) return;
     const std::string name(environment);
     const auto couldNotCheck = [&shell, &name] {

@@ -29,8 +29,8 @@ struct ContextCommands {
 
     // Changes the named context (the current one when none) with the --server, --project and --env
     // given on the command line.
-    static int ContextSetRun(const TreeOptions& options, Invocation& invocation, const cmdline::ParseResult& parse,
-                             std::optional<std::string> name);
+    static int ContextSetRun(const TreeOptions& options, Invocation& invocation,
+                             const cmdline::ParseResult& parse, std::optional<std::string> name);
     // A warning when the hub says the environment is a production one, or can't say; nothing
     // without a server and a key for this run.
     static void WarnAboutProduction(Shell& shell, Invocation& invocation, std::string_view environment);

@@ -42,8 +42,8 @@ std::optional<std::string_view> ViewOf(const std::optional<std::string>& text) {
 // The login left the context without a project: which projects the key could use, or how to get one.
 void GiveProjectHints(Shell& shell, std::string_view server, std::string_view login, const ApiKey& key,
                       const std::optional<std::string>& authority, const contracts::WhoAmI& whoAmI) {
-    const auto projects =
-        ReadableProjects::List(shell, server, login, key, ServerCertificateCheck::Handler(ViewOf(authority)), &whoAmI);
+    const auto projects = ReadableProjects::List(shell, server, login, key,
+                                                 ServerCertificateCheck::Handler(ViewOf(authority)), &whoAmI);
     if (!projects) return;
     if (!projects->empty()) {
         std::string names;
@@ -62,7 +62,8 @@ void GiveProjectHints(Shell& shell, std::string_view server, std::string_view lo
                       {"duvran apikey create --name <name> --platform-admin"});
     } else {
         Say(shell, "No projects this key can read.");
-        shell.Suggest(shell.Out, "A platform administrator creates one with:", {"duvran project create <name>"});
+        shell.Suggest(shell.Out,
+                      "A platform administrator creates one with:", {"duvran project create <name>"});
     }
 }
 
@@ -89,9 +90,10 @@ std::shared_ptr<cmdline::Command> LoginCommands::Login(TreeOptions& options, She
     auto server = Verb::Optional("server-url", "The base URL of the server.");
     server->SetArity(cmdline::kExactlyOne);
     auto name = Verb::Text("--name", "The context's name. Defaults to the server's host[:port].");
-    auto fingerprint = Verb::Text("--authority-fingerprint",
-                                  "The SHA-256 fingerprint of the platform authority to trust, for a login without "
-                                  "a terminal.");
+    auto fingerprint =
+        Verb::Text("--authority-fingerprint",
+                   "The SHA-256 fingerprint of the platform authority to trust, for a login without "
+                   "a terminal.");
     command->Add(server);
     command->Add(name);
     command->Add(fingerprint);
@@ -111,17 +113,17 @@ int LoginCommands::LoginRun(const TreeOptions& options, Shell& shell, const cmdl
     const auto url = ServerAddress::TryRead(server);
     const std::string shown = Url::ForDisplay(server);
     if (!url) {
-        return shell.Fail(CliError(ExitCodes::kUsage,
-                                   "'" + shown +
-                                       "' isn't a server URL. Use an http or https URL, such as "
-                                       "https://duvran.example.com."));
+        return shell.Fail(
+            CliError(ExitCodes::kUsage, "'" + shown +
+                                            "' isn't a server URL. Use an http or https URL, such as "
+                                            "https://duvran.example.com."));
     }
     const CommonOptions& common = options.Common;
     const auto projectOption = CommonOptions::Read(parse, *common.Project);
     const auto environmentOption = CommonOptions::Read(parse, *common.Env);
     // An empty name makes a context that the next read of "config.yaml" drops, key and all.
-    for (const auto& [option, value] :
-         {std::pair{"--name", &name}, std::pair{"--project", &projectOption}, std::pair{"--env", &environmentOption}}) {
+    for (const auto& [option, value] : {std::pair{"--name", &name}, std::pair{"--project", &projectOption},
+                                        std::pair{"--env", &environmentOption}}) {
         if (*value && (*value)->empty()) {
             return shell.Fail(CliError(ExitCodes::kUsage, UsageRefusal::NeedsValue(option), std::nullopt,
                                        std::vector<Fix>{UsageRefusal::Help(parse)}));
@@ -145,10 +147,10 @@ int LoginCommands::LoginRun(const TreeOptions& options, Shell& shell, const cmdl
             ExitCodes::kUsage,
             "The context '" + contextName + "' already points to " + Url::ForDisplay(existing->Server) + ".",
             std::nullopt,
-            std::vector<Fix>{
-                {"To log in under another context name, run:",
-                 Invocation::LoginCommand(server, std::nullopt) + " --name <name>"},
-                {"To delete that context first, run:", "duvran context delete " + ShellWords::Word(contextName)}}));
+            std::vector<Fix>{{"To log in under another context name, run:",
+                              Invocation::LoginCommand(server, std::nullopt) + " --name <name>"},
+                             {"To delete that context first, run:",
+                              "duvran context delete " + ShellWords::Word(contextName)}}));
     }
 
     const AuthorityLogin::Trust trust =
@@ -162,8 +164,9 @@ int LoginCommands::LoginRun(const TreeOptions& options, Shell& shell, const cmdl
         given = Key(shell, server, login, trust.Certificate);
     }
     if (!given.Key) {
-        return shell.Fail(CliError(ExitCodes::kUsage, "No API key was given.", std::nullopt,
-                                   std::vector<Fix>{{"To pipe it in, run:", "echo $DUVRAN_API_KEY | " + login}}));
+        return shell.Fail(
+            CliError(ExitCodes::kUsage, "No API key was given.", std::nullopt,
+                     std::vector<Fix>{{"To pipe it in, run:", "echo $DUVRAN_API_KEY | " + login}}));
     }
     const ApiKey& key = *given.Key;
 
@@ -171,7 +174,9 @@ int LoginCommands::LoginRun(const TreeOptions& options, Shell& shell, const cmdl
     if (checked.Failed) return checked.ExitCode;
 
     const auto project = projectOption ? projectOption : existing ? existing->Project : std::nullopt;
-    const auto environment = environmentOption ? environmentOption : existing ? existing->Environment : std::nullopt;
+    const auto environment = environmentOption ? environmentOption
+                             : existing        ? existing->Environment
+                                               : std::nullopt;
 
     // The key is proved: now the authority file, the context and the key, in that order.
     if (trust.Certificate && trust.Fingerprint)
@@ -181,9 +186,11 @@ int LoginCommands::LoginRun(const TreeOptions& options, Shell& shell, const cmdl
     file.Write(shell.ConfigDirectory);
     Credentials::Write(shell, contextName, key.Reveal());
 
-    if (trust.Newly) Say(shell, "Context '" + contextName + "' trusts platform authority " + *trust.Fingerprint + ".");
+    if (trust.Newly)
+        Say(shell, "Context '" + contextName + "' trusts platform authority " + *trust.Fingerprint + ".");
     if (existing) {
-        Say(shell, "Context '" + contextName + "' updated and made current (" + Kept(project, environment) + ").");
+        Say(shell,
+            "Context '" + contextName + "' updated and made current (" + Kept(project, environment) + ").");
     } else {
         Say(shell, "Context '" + contextName + "' saved and made current (server " + shown +
                        Describe(project, environment) + ").");
@@ -192,7 +199,8 @@ int LoginCommands::LoginRun(const TreeOptions& options, Shell& shell, const cmdl
     return ExitCodes::kSuccess;
 }
 
-LoginCommands::GivenKey LoginCommands::Key(Shell& shell, std::string_view server, std::string_view loginCommand,
+LoginCommands::GivenKey LoginCommands::Key(Shell& shell, std::string_view server,
+                                           std::string_view loginCommand,
                                            const std::optional<std::string>& authorityPem) {
     if (shell.Keys == nullptr) {
         // Piped in: the line is read as it comes, without a prompt.
@@ -205,8 +213,9 @@ LoginCommands::GivenKey LoginCommands::Key(Shell& shell, std::string_view server
     return {KeyOf(HiddenInput::ReadAsTyped(shell, "API key: ")), 0};
 }
 
-LoginCommands::Checked LoginCommands::Check(Shell& shell, std::string_view server, std::string_view loginCommand,
-                                            const ApiKey& key, std::int64_t position,
+LoginCommands::Checked LoginCommands::Check(Shell& shell, std::string_view server,
+                                            std::string_view loginCommand, const ApiKey& key,
+                                            std::int64_t position,
                                             const std::optional<std::string>& authorityPem) {
     DuvranClientOptions options;
     options.server = std::string(server);
@@ -245,11 +254,13 @@ std::shared_ptr<cmdline::Command> LoginCommands::Logout(TreeOptions& options, Sh
     auto context = Verb::Optional("context", "The context. Defaults to the current one.");
     command->Add(context);
     return CommandActions::OnThisMachine(
-        command, options, shell, [&shell, context](Invocation& invocation, const cmdline::ParseResult& parse) {
+        command, options, shell,
+        [&shell, context](Invocation& invocation, const cmdline::ParseResult& parse) {
             const auto* given = parse.Find(*context);
             const ContextFile& file = invocation.Contexts;
-            const auto name = given && !given->Tokens().empty() ? std::optional<std::string>(parse.GetValue(*context))
-                                                                : file.Current;
+            const auto name = given && !given->Tokens().empty()
+                                  ? std::optional<std::string>(parse.GetValue(*context))
+                                  : file.Current;
             if (!name || file.Find(*name) == nullptr) return shell.Fail(ContextCommands::NoContext(name));
 
             const KeyRemoval removal = Credentials::Delete(shell, *name);
@@ -257,11 +268,14 @@ std::shared_ptr<cmdline::Command> LoginCommands::Logout(TreeOptions& options, Sh
                 case KeyringOutcome::OutOfReach:
                 case KeyringOutcome::NoAnswer:
                 case KeyringOutcome::NotAsked:
-                    if (removal.InFile) Say(shell, "Key of context '" + *name + "' removed from the credentials file.");
+                    if (removal.InFile)
+                        Say(shell, "Key of context '" + *name + "' removed from the credentials file.");
                     if (removal.Keyring == KeyringOutcome::NoAnswer) {
-                        shell.Warn(Credentials::DidNotAnswer(*name) + " Unlock the keyring and run logout again.");
+                        shell.Warn(Credentials::DidNotAnswer(*name) +
+                                   " Unlock the keyring and run logout again.");
                     } else if (removal.Keyring == KeyringOutcome::NotAsked) {
-                        Say(shell, Credentials::NotAsked(*name) + " Run logout again without DUVRAN_KEYRING=off.");
+                        Say(shell,
+                            Credentials::NotAsked(*name) + " Run logout again without DUVRAN_KEYRING=off.");
                     } else {
                         Say(shell, Credentials::KeptInTheStore(*name) +
                                        " Run logout again in a session that can use the keyring.");

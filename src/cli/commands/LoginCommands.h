@@ -47,11 +47,13 @@ struct LoginCommands {
     static GivenKey Key(Shell& shell, std::string_view server, std::string_view loginCommand,
                         const std::optional<std::string>& authorityPem);
     // Reads "api/v1/whoami" with the key, trusting the authority being pinned; prints a failure.
-    static Checked Check(Shell& shell, std::string_view server, std::string_view loginCommand, const ApiKey& key,
-                         std::int64_t position, const std::optional<std::string>& authorityPem);
+    static Checked Check(Shell& shell, std::string_view server, std::string_view loginCommand,
+                         const ApiKey& key, std::int64_t position,
+                         const std::optional<std::string>& authorityPem);
 
     // "project p and environment e kept" and its shorter forms.
-    static std::string Kept(const std::optional<std::string>& project, const std::optional<std::string>& environment);
+    static std::string Kept(const std::optional<std::string>& project,
+                            const std::optional<std::string>& environment);
     // ", project p, environment e" for what is set.
     static std::string Describe(const std::optional<std::string>& project,
                                 const std::optional<std::string>& environment);

@@ -113,9 +113,9 @@ int VersionCommands::VersionRun(const TreeOptions& options, Shell& shell, const 
         return invocation ? Server(*invocation, cancel) : refused;
     };
 
-    auto animation = animation::StartupAnimation::TryStart(&shell.Terminal, shell.Interactive, shell.Variables,
-                                                           shell.NoColor, outputText.value_or(""),
-                                                           CommonOptions::Read(parse, *common.Quiet), afterInstall);
+    auto animation = animation::StartupAnimation::TryStart(
+        &shell.Terminal, shell.Interactive, shell.Variables, shell.NoColor, outputText.value_or(""),
+        CommonOptions::Read(parse, *common.Quiet), afterInstall);
     if (!animation) {
         if (format != OutputFormat::Table) return Record(shell, server(shell.Stop()), format);
         shell.Out.WriteLine(VersionLine());
@@ -140,7 +140,8 @@ int VersionCommands::Welcome(const TreeOptions& options, Shell& shell, const cmd
     const CommonOptions& common = options.Common;
     auto animation = animation::StartupAnimation::TryStart(
         &shell.Terminal, shell.Interactive, shell.Variables, shell.NoColor,
-        CommonOptions::Read(parse, *common.Output).value_or(""), CommonOptions::Read(parse, *common.Quiet), true);
+        CommonOptions::Read(parse, *common.Output).value_or(""), CommonOptions::Read(parse, *common.Quiet),
+        true);
     if (animation) {
         animation::CompletedWork done;
         animation->PlayWhile(done, shell.Stop());
@@ -177,7 +178,8 @@ VersionCommands::ServerReply VersionCommands::Server(Invocation& invocation, std
     }
     const auto info = DuvranClient::Read<contracts::VersionInfo>(reply.Body);
     const std::string version = info.productVersion.value_or("");
-    return {shown, version, TerminalText::Visible("server: " + shown + " " + version), std::nullopt, std::nullopt};
+    return {shown, version, TerminalText::Visible("server: " + shown + " " + version), std::nullopt,
+            std::nullopt};
 }
 
 int VersionCommands::Print(Shell& shell, const ServerReply& reply) {

@@ -27,8 +27,8 @@ std::span<const std::string> Items(const std::optional<std::vector<std::string>>
 
 std::shared_ptr<cmdline::Command> WhoAmICommands::WhoAmI(TreeOptions& options, Shell& shell) {
     return CommandActions::OnServer(
-        Verb::Named("whoami", "Show the server, the context, the key's owner and its grants."), options, shell,
-        [](Session& session, const cmdline::ParseResult&) {
+        Verb::Named("whoami", "Show the server, the context, the key's owner and its grants."), options,
+        shell, [](Session& session, const cmdline::ParseResult&) {
             return session.Read(kRoute, [&session](std::string_view body) {
                 Print(session, DuvranClient::Read<contracts::WhoAmI>(body));
                 return ExitCodes::kSuccess;
@@ -49,7 +49,8 @@ void WhoAmICommands::Print(Session& session, const contracts::WhoAmI& record) {
         {"User", email ? *record.email : "-"},
         {"Platform admin", record.platformAdmin ? "yes" : "no"},
     };
-    if (!grants) rows.emplace_back("Grants", record.platformAdmin ? "none" : "none (no access to any project)");
+    if (!grants)
+        rows.emplace_back("Grants", record.platformAdmin ? "none" : "none (no access to any project)");
 
     std::size_t longest = 0;
     for (const auto& [label, value] : rows) longest = std::max(longest, label.size());
@@ -66,7 +67,8 @@ void WhoAmICommands::Print(Session& session, const contracts::WhoAmI& record) {
         session.Shell.Out.Write("\nGRANTS\n");
         Table table({"PROJECT", "ROLE", "ENVIRONMENTS", "INTEGRATIONS", "APIS"});
         for (const contracts::Grant& grant : *record.grants) {
-            table.Add({grant.project.value_or(""), grant.role.value_or(""), Cells::Scope(Items(grant.environments)),
+            table.Add({grant.project.value_or(""), grant.role.value_or(""),
+                       Cells::Scope(Items(grant.environments)),
                        Cells::GrantScope(Items(grant.integrations), Items(grant.apis)),
                        Cells::GrantScope(Items(grant.apis), Items(grant.integrations))});
         }
@@ -88,13 +90,14 @@ void WhoAmICommands::WriteWhichKindOfKey(Session& session, const contracts::WhoA
     Shell& shell = session.Shell;
     const std::string server = session.Server();
     const auto& context = session.Invocation.Context;
-    const std::vector<std::string> login{
-        Invocation::LoginCommand(server, context ? std::optional<std::string_view>(context->Name) : std::nullopt)};
+    const std::vector<std::string> login{Invocation::LoginCommand(
+        server, context ? std::optional<std::string_view>(context->Name) : std::nullopt)};
     if (!*record.keyFollowsOwner) {
-        shell.Suggest(shell.Out,
-                      "This key holds the grants listed and not roles added later. For a key that follows your "
-                      "roles, run:",
-                      login);
+        shell.Suggest(
+            shell.Out,
+            "This key holds the grants listed and not roles added later. For a key that follows your "
+            "roles, run:",
+            login);
         return;
     }
     if (!record.keyProvider || record.keyProvider->empty()) return;
@@ -103,11 +106,13 @@ void WhoAmICommands::WriteWhichKindOfKey(Session& session, const contracts::WhoA
     std::string lead;
     if (record.providerConfirmedAt && record.providerRolesUntil) {
         const auto& until = record.providerRolesUntil->utc;
-        const auto days = std::chrono::duration_cast<std::chrono::days>(until - record.providerConfirmedAt->utc);
+        const auto days =
+            std::chrono::duration_cast<std::chrono::days>(until - record.providerConfirmedAt->utc);
         const std::string count = std::to_string(days.count());
         if (shell.Clock.Now() < until) {
-            shell.Out.Write("\n" + TerminalText::Visible("From your sign-in at " + provider + ". Counts for " + count +
-                                                        " days after your last sign-in there.") +
+            shell.Out.Write("\n" +
+                            TerminalText::Visible("From your sign-in at " + provider + ". Counts for " +
+                                                  count + " days after your last sign-in there.") +
                             "\n");
             return;
         }
@@ -115,10 +120,11 @@ void WhoAmICommands::WriteWhichKindOfKey(Session& session, const contracts::WhoA
     } else {
         lead = "Your sign-in at " + provider + " is not confirmed,";
     }
-    shell.Suggest(shell.Out,
-                  TerminalText::Visible(lead + " so this key holds only the roles given to you directly. Sign in to " +
-                                        Url::ForDisplay(server) + " in a browser, or run:"),
-                  login);
+    shell.Suggest(
+        shell.Out,
+        TerminalText::Visible(lead + " so this key holds only the roles given to you directly. Sign in to " +
+                              Url::ForDisplay(server) + " in a browser, or run:"),
+        login);
 }
 
 }  // namespace duvran::cli

@@ -36,9 +36,7 @@ std::string Started(const std::string& pageUrl, std::string_view expiresAt = "20
 // A sign-in against the HTTPS test hub, whose authority is the one being pinned.
 class BrowserLoginTest : public ::testing::Test {
   protected:
-    BrowserLoginTest() {
-        shell_.Variable("DUVRAN_BROWSER", browser_.Program());
-    }
+    BrowserLoginTest() { shell_.Variable("DUVRAN_BROWSER", browser_.Program()); }
 
     // The hub starts the sign-in with an approval page on the listener itself.
     void StartsWithPage(std::string path, std::string_view expiresAt = "2024-01-02T03:09:05Z") {

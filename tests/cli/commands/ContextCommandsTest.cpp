@@ -135,18 +135,19 @@ TEST(ContextShow, AMissingContextOrAnUnreadableKeyIsRefused) {
 
     const auto locked = shell.Run({"context", "show", "a"});
     EXPECT_EQ(locked.ExitCode, 3);
-    EXPECT_TRUE(locked.Error.ends_with("error: Couldn't read the API key: the keyring didn't respond.\n"
-                                       "       Unlock the keyring if it's locked, then run the command again.\n"
-                                       "       In a session that can't reach it, such as one over SSH, set "
-                                       "DUVRAN_API_KEY instead.\n"
-                                       "       Or log in there with DUVRAN_KEYRING=off to keep the key in the "
-                                       "credentials file.\n"))
+    EXPECT_TRUE(
+        locked.Error.ends_with("error: Couldn't read the API key: the keyring didn't respond.\n"
+                               "       Unlock the keyring if it's locked, then run the command again.\n"
+                               "       In a session that can't reach it, such as one over SSH, set "
+                               "DUVRAN_API_KEY instead.\n"
+                               "       Or log in there with DUVRAN_KEYRING=off to keep the key in the "
+                               "credentials file.\n"))
         << locked.Error;
 }
 
 TEST(ContextCommands, AKeyIdIsTheTextBetweenTheFirstTwoUnderscores) {
     const std::pair<std::optional<std::string_view>, std::optional<std::string>> cases[] = {
-        {"dvn_k1_secret", "k1"}, {"dvn_k1_a_b", "k1"}, {"dvn_k1", std::nullopt}, {"dvn__x", std::nullopt},
+        {"dvn_k1_secret", "k1"}, {"dvn_k1_a_b", "k1"}, {"dvn_k1", std::nullopt},     {"dvn__x", std::nullopt},
         {"plain", std::nullopt}, {"", std::nullopt},   {std::nullopt, std::nullopt},
     };
     for (const auto& [key, id] : cases) {
@@ -184,7 +185,8 @@ TEST(ContextSet, RefusesAnEmptyValueOrNothingToChange) {
 
 TEST(ContextSet, ChangesTheProjectAndEnvironmentAndKeepsTheCurrentContext) {
     TestShell shell;
-    StoreContexts(shell, {Context("a", "https://a.example", "p", "e"), Context("b", "https://b.example")}, "a");
+    StoreContexts(shell, {Context("a", "https://a.example", "p", "e"), Context("b", "https://b.example")},
+                  "a");
 
     const auto run = shell.Run({"context", "set", "b", "--project", "shop", "--env", "dev"});
 
@@ -226,7 +228,8 @@ TEST(ContextSet, ANewServerRemovesTheKeyAndThePin) {
               "To log in to https://new.example, run:\n"
               "  duvran login https://new.example --name a\n");
     EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:a"), std::nullopt);
-    EXPECT_EQ(ContextFile::Read(shell.ConfigDirectory()).Contexts.at(0), Context("a", "https://new.example", "p"));
+    EXPECT_EQ(ContextFile::Read(shell.ConfigDirectory()).Contexts.at(0),
+              Context("a", "https://new.example", "p"));
 }
 
 TEST(ContextSet, ANewServerIsRefusedWhileTheOldKeyCantBeRemoved) {
@@ -238,20 +241,16 @@ TEST(ContextSet, ANewServerIsRefusedWhileTheOldKeyCantBeRemoved) {
         std::string error;
     };
     const Case cases[] = {
-        {"keyring off",
-         std::nullopt,
-         false,
-         "error: Can't change the server of context 'a': DUVRAN_KEYRING=off keeps this run out of the keyring, so "
+        {"keyring off", std::nullopt, false,
+         "error: Can't change the server of context 'a': DUVRAN_KEYRING=off keeps this run out of the "
+         "keyring, so "
          "a key kept there for the context can't be removed.\n"
          "       Run the command again without DUVRAN_KEYRING=off.\n"},
-        {"out of reach",
-         Outcome::OutOfReach,
-         false,
-         "error: Can't change the server of context 'a': this session can't use the keyring to remove its key.\n"
+        {"out of reach", Outcome::OutOfReach, false,
+         "error: Can't change the server of context 'a': this session can't use the keyring to remove its "
+         "key.\n"
          "       Run the command again in a session that can use the keyring.\n"},
-        {"still there",
-         std::nullopt,
-         true,
+        {"still there", std::nullopt, true,
          "error: Can't change the server of context 'a': its stored key couldn't be removed.\n"
          "       Unlock the keyring if it's locked, then run the command again.\n"},
     };
@@ -330,7 +329,8 @@ TEST(ContextRename, MovesTheContextAndItsKey) {
     EXPECT_EQ(run.Out, "Context 'a' renamed to 'c'.\n");
     const auto file = ContextFile::Read(shell.ConfigDirectory());
     EXPECT_EQ(file.Current, "c");
-    EXPECT_EQ(file.Contexts, (std::vector{Context("b", "https://b.example"), Context("c", "https://a.example", "p")}));
+    EXPECT_EQ(file.Contexts,
+              (std::vector{Context("b", "https://b.example"), Context("c", "https://a.example", "p")}));
     EXPECT_EQ(keyring.Keys, (std::map<std::string, std::string, std::less<>>{{"c", "ka"}}));
 }
 

@@ -95,13 +95,14 @@ TEST(Login, APipedKeyIsProvedThenTheContextAndKeyAreStored) {
     EXPECT_EQ(run.ExitCode, 0) << run.Error;
     EXPECT_EQ(run.Error, "");  // this machine: no warning about plain http
     const std::string name = HostPort(hub);
-    EXPECT_EQ(run.Out, "Context '" + name + "' saved and made current (server " + Typed(hub) + ").\n" + kAccessHint);
+    EXPECT_EQ(run.Out,
+              "Context '" + name + "' saved and made current (server " + Typed(hub) + ").\n" + kAccessHint);
     const auto reads = WhoAmIReads(hub);
     ASSERT_EQ(reads.size(), 1u);
     EXPECT_EQ(reads[0].Header("Authorization"), "Bearer KEY");
     EXPECT_EQ(reads[0].Header("Duvran-Position"), std::nullopt);
-    EXPECT_EQ(ConfigText(shell), "current: " + name + "\ncontexts:\n  - name: " + name + "\n    server: " + Typed(hub) +
-                                     "\n");
+    EXPECT_EQ(ConfigText(shell),
+              "current: " + name + "\ncontexts:\n  - name: " + name + "\n    server: " + Typed(hub) + "\n");
     EXPECT_EQ(keyring.Keys, (std::map<std::string, std::string, std::less<>>{{name, "KEY"}}));
 }
 
@@ -110,7 +111,8 @@ TEST(Login, ARefusedKeyChangesNothing) {
     hub.On("GET", "/api/v1/whoami", HubReply::Json(401, R"({"code":"unauthorized"})"));
     TestShell shell;
     shell.Input("BAD\n");
-    StoreContexts(shell, {StoredContext{"other", "https://other.example", "p", std::nullopt, std::nullopt}}, "other");
+    StoreContexts(shell, {StoredContext{"other", "https://other.example", "p", std::nullopt, std::nullopt}},
+                  "other");
     const std::string before = ConfigText(shell);
 
     auto run = shell.Run({"login", Typed(hub)});
@@ -136,12 +138,14 @@ TEST(Login, PlainHttpToAnotherMachineIsWarnedOfAndARefusedKeyStoresNothing) {
     };
     const Case cases[] = {
         {"http://hub.duvran.test",
-         "warning: The API key travels to http://hub.duvran.test unencrypted, so anyone between this machine and "
+         "warning: The API key travels to http://hub.duvran.test unencrypted, so anyone between this machine "
+         "and "
          "the server can read it.\n"
          "         To log in over an encrypted address, run:\n"
          "           duvran login https://hub.duvran.test\n"},
         {"http://hub.duvran.test:80/",
-         "warning: The API key travels to http://hub.duvran.test:80/ unencrypted, so anyone between this machine "
+         "warning: The API key travels to http://hub.duvran.test:80/ unencrypted, so anyone between this "
+         "machine "
          "and the server can read it.\n"
          "         To log in over an encrypted address, run:\n"
          "           duvran login https://hub.duvran.test\n"},
@@ -150,7 +154,8 @@ TEST(Login, PlainHttpToAnotherMachineIsWarnedOfAndARefusedKeyStoresNothing) {
         SCOPED_TRACE(c.server);
         TestShell shell;
         shell.Variable("HTTP_PROXY", proxy.Url()).Input("KEY\n");
-        StoreContexts(shell, {StoredContext{"hub.duvran.test", "http://hub.duvran.test", "p", "e", std::nullopt}},
+        StoreContexts(shell,
+                      {StoredContext{"hub.duvran.test", "http://hub.duvran.test", "p", "e", std::nullopt}},
                       std::nullopt);
         const std::string before = ConfigText(shell);
 
@@ -198,14 +203,16 @@ TEST(Login, LoggingInAgainKeepsWhatTheContextHadUnlessTold) {
         hub.On("GET", "/api/v1/whoami", HubReply::Json(200, kGrantsOnBAndA));
         TestShell shell;
         shell.Input("KEY\n");
-        StoreContexts(shell, {StoredContext{"mine", hub.Url(), c.project, c.environment, std::nullopt}}, std::nullopt);
+        StoreContexts(shell, {StoredContext{"mine", hub.Url(), c.project, c.environment, std::nullopt}},
+                      std::nullopt);
         std::vector<std::string> words{"login", Typed(hub), "--name", "mine"};
         words.insert(words.end(), c.words.begin(), c.words.end());
 
         auto run = shell.Run(words);
 
         EXPECT_EQ(run.ExitCode, 0) << run.Error;
-        EXPECT_TRUE(run.Out.starts_with("Context 'mine' updated and made current (" + c.line + ").\n")) << run.Out;
+        EXPECT_TRUE(run.Out.starts_with("Context 'mine' updated and made current (" + c.line + ").\n"))
+            << run.Out;
         const auto stored = ContextFile::Read(shell.ConfigDirectory());
         EXPECT_EQ(stored.Current, "mine");
         ASSERT_EQ(stored.Contexts.size(), 1u);
@@ -217,7 +224,8 @@ TEST(Login, ANameTakenByAnotherServerIsRefusedBeforeAnyRequest) {
     TestHub hub;
     TestShell shell;
     shell.Input("KEY\n");
-    StoreContexts(shell, {StoredContext{"prod", "https://prod.example", std::nullopt, std::nullopt, std::nullopt}},
+    StoreContexts(shell,
+                  {StoredContext{"prod", "https://prod.example", std::nullopt, std::nullopt, std::nullopt}},
                   "prod");
 
     auto run = shell.Run({"login", Typed(hub), "--name", "prod"});
@@ -254,26 +262,19 @@ TEST(Login, WithoutAProjectTheHintsFollowWhatTheKeyMayDo) {
         std::string hints;
     };
     const Case cases[] = {
-        {"an administrator, projects listed",
-         R"({"platformAdmin":true})",
+        {"an administrator, projects listed", R"({"platformAdmin":true})",
          HubReply::Json(200, R"({"items":[{"id":"z"},{"id":"m"}]})"),
          "The context has no project.\nProjects this key can access: m, z.\n\nSet one with:\n"
          "  duvran context set --project <name>\n"},
-        {"an administrator, no projects",
-         R"({"platformAdmin":true})",
-         HubReply::Json(200, R"({"items":[]})"),
+        {"an administrator, no projects", R"({"platformAdmin":true})", HubReply::Json(200, R"({"items":[]})"),
          "This installation has no projects.\n\nCreate one with:\n  duvran project create <name>\n"},
         {"an administrator, the list refused", R"({"platformAdmin":true})", HubReply::Json(500, "{}"), ""},
-        {"no grants",
-         R"({"platformAdmin":false,"grants":[]})",
-         std::nullopt,
+        {"no grants", R"({"platformAdmin":false,"grants":[]})", std::nullopt,
          "This key has no grants.\n\nTo create a key with a grant, run:\n"
          "  duvran apikey create --name <name> --grant <project>/<role>\n"
          "\nA platform administrator creates a platform admin key with:\n"
          "  duvran apikey create --name <name> --platform-admin\n"},
-        {"grants unknown",
-         R"({"platformAdmin":false})",
-         std::nullopt,
+        {"grants unknown", R"({"platformAdmin":false})", std::nullopt,
          "No projects this key can read.\n\nA platform administrator creates one with:\n"
          "  duvran project create <name>\n"},
     };
@@ -340,7 +341,8 @@ class PrivateAuthority : public ::testing::Test {
     // The lines that ask the user to trust the authority.
     std::string Question() const {
         return "The certificate of " + hub_.Url() +
-               " is signed by the platform authority 'CN=Duvran Platform Authority', which this machine doesn't "
+               " is signed by the platform authority 'CN=Duvran Platform Authority', which this machine "
+               "doesn't "
                "trust.\nSHA-256 fingerprint: " +
                fingerprint_ +
                "\nCompare it with the fingerprint on Settings > Certificates in the admin UI.\n"
@@ -381,7 +383,8 @@ TEST_F(PrivateAuthority, AFingerprintTypedWithColonsInCapitalsPinsIt) {
         if (i > 0) typed += ':';
         typed += fingerprint_.substr(i, 2);
     }
-    std::transform(typed.begin(), typed.end(), typed.begin(), [](unsigned char c) { return std::toupper(c); });
+    std::transform(typed.begin(), typed.end(), typed.begin(),
+                   [](unsigned char c) { return std::toupper(c); });
     shell_.Input("KEY\n");
 
     auto run = shell_.Run({"login", hub_.Url(), "--authority-fingerprint", typed});
@@ -397,7 +400,6 @@ TEST_F(PrivateAuthority, AFingerprintTypedWithColonsInCapitalsPinsIt) {
     auto whoami = shell_.Run({"whoami"});
     EXPECT_EQ(whoami.ExitCode, 0) << whoami.Error;
     EXPECT_EQ(WhoAmIReads(hub_).size(), 2u);
-
 }
 
 TEST_F(PrivateAuthority, AnotherFingerprintIsRefused) {
@@ -419,8 +421,10 @@ TEST_F(PrivateAuthority, AnotherFingerprintIsRefused) {
 TEST_F(PrivateAuthority, TheContextsPinDecidesALaterLogin) {
     // The pin as the first login left it.
     files::CreateDirectories(shell_.ConfigDirectory() + "/authorities");
-    files::WriteFileAtomic(shell_.ConfigDirectory() + "/authorities/" + fingerprint_ + ".pem", hub_.AuthorityPem());
-    StoreContexts(shell_, {StoredContext{HostPort(hub_), hub_.Url(), "p", std::nullopt, fingerprint_}}, std::nullopt);
+    files::WriteFileAtomic(shell_.ConfigDirectory() + "/authorities/" + fingerprint_ + ".pem",
+                           hub_.AuthorityPem());
+    StoreContexts(shell_, {StoredContext{HostPort(hub_), hub_.Url(), "p", std::nullopt, fingerprint_}},
+                  std::nullopt);
     shell_.Input("KEY\n");
 
     auto run = shell_.Run({"login", hub_.Url()});
@@ -431,21 +435,23 @@ TEST_F(PrivateAuthority, TheContextsPinDecidesALaterLogin) {
 }
 
 TEST_F(PrivateAuthority, AChangedAuthorityIsRefusedUntilTrustedAnew) {
-    StoreContexts(shell_, {StoredContext{HostPort(hub_), hub_.Url(), std::nullopt, std::nullopt, std::string(64, 'b')}},
-                  HostPort(hub_));
+    StoreContexts(
+        shell_, {StoredContext{HostPort(hub_), hub_.Url(), std::nullopt, std::nullopt, std::string(64, 'b')}},
+        HostPort(hub_));
     const std::string before = ConfigText(shell_);
     shell_.Input("KEY\n");
 
     auto run = shell_.Run({"login", hub_.Url()});
 
     EXPECT_EQ(run.ExitCode, 3);
-    EXPECT_EQ(run.Error, "error: The platform authority of " + hub_.Url() + " changed: SHA-256 fingerprint " +
-                             fingerprint_ + ", but context '" + HostPort(hub_) + "' trusts " + std::string(64, 'b') +
-                             ".\n"
-                             "       If Duvran was reinstalled, check the fingerprint on a machine that trusts it.\n"
-                             "       Then trust the new one with:\n"
-                             "         duvran login " +
-                             hub_.Url() + " --authority-fingerprint " + fingerprint_ + "\n");
+    EXPECT_EQ(run.Error,
+              "error: The platform authority of " + hub_.Url() + " changed: SHA-256 fingerprint " +
+                  fingerprint_ + ", but context '" + HostPort(hub_) + "' trusts " + std::string(64, 'b') +
+                  ".\n"
+                  "       If Duvran was reinstalled, check the fingerprint on a machine that trusts it.\n"
+                  "       Then trust the new one with:\n"
+                  "         duvran login " +
+                  hub_.Url() + " --authority-fingerprint " + fingerprint_ + "\n");
     EXPECT_EQ(ConfigText(shell_), before);
     EXPECT_TRUE(WhoAmIReads(hub_).empty());
 }
@@ -477,9 +483,10 @@ TEST_F(PrivateAuthority, AtATerminalTheUserIsAsked) {
 TEST_F(PrivateAuthority, TheBrowserSignInGivesTheKey) {
     hub_.On("POST", "/api/v1/auth/cli-login/_start", [](const RecordedRequest& request) {
         auto start = DuvranClient::Read<contracts::CliLoginStart>(request.body);
-        return HubReply::Json(200, R"({"requestId":"req-1","redeemSecret":"s3cret","expiresAt":"2024-01-02T03:09:05Z",)"
-                                   R"("pageUrl":"http://127.0.0.1:)" +
-                                       std::to_string(start.port) + R"(/approved?code=c1&state=req-1"})");
+        return HubReply::Json(
+            200, R"({"requestId":"req-1","redeemSecret":"s3cret","expiresAt":"2024-01-02T03:09:05Z",)"
+                 R"("pageUrl":"http://127.0.0.1:)" +
+                     std::to_string(start.port) + R"(/approved?code=c1&state=req-1"})");
     });
     hub_.On("POST", "/api/v1/auth/cli-login/req-1/redeem",
             HubReply::Json(200, R"({"key":"minted-key"})").With("Duvran-Position", "42"));
@@ -497,13 +504,15 @@ TEST_F(PrivateAuthority, TheBrowserSignInGivesTheKey) {
     ASSERT_EQ(reads.size(), 1u);
     EXPECT_EQ(reads[0].Header("Authorization"), "Bearer minted-key");
     EXPECT_EQ(reads[0].Header("Duvran-Position"), "42");
-    EXPECT_EQ(FileText(shell_.ConfigDirectory() + "/credentials"), "context:" + HostPort(hub_) + ": minted-key\n");
+    EXPECT_EQ(FileText(shell_.ConfigDirectory() + "/credentials"),
+              "context:" + HostPort(hub_) + ": minted-key\n");
 }
 
 TEST(Logout, RemovesTheStoredKeyAndKeepsTheContext) {
     TestShell shell;
     KeysIn(shell, {{"x", "secret"}});
-    StoreContexts(shell, {StoredContext{"x", "https://hub.example", std::nullopt, std::nullopt, std::nullopt}}, "x");
+    StoreContexts(shell,
+                  {StoredContext{"x", "https://hub.example", std::nullopt, std::nullopt, std::nullopt}}, "x");
     const std::string before = ConfigText(shell);
 
     auto first = shell.Run({"logout"});
@@ -527,24 +536,19 @@ TEST(Logout, WhatTheKeyStoresAnswerIsSaid) {
     };
     const Case cases[] = {
         {"only in the file, no keyring", Outcome::Absent, true, "Logged out of context 'x'.\n", ""},
-        {"keyring off",
-         std::nullopt,
-         true,
+        {"keyring off", std::nullopt, true,
          "Key of context 'x' removed from the credentials file.\n"
          "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'x' may remain in it. Run logout again "
          "without DUVRAN_KEYRING=off.\n",
          ""},
-        {"keyring out of reach",
-         Outcome::OutOfReach,
-         false,
-         "Keyring out of reach: a key for context 'x' may remain in it. Run logout again in a session that can "
+        {"keyring out of reach", Outcome::OutOfReach, false,
+         "Keyring out of reach: a key for context 'x' may remain in it. Run logout again in a session that "
+         "can "
          "use the keyring.\n",
          ""},
-        {"keyring not answering",
-         Outcome::NoAnswer,
-         false,
-         "",
-         "warning: Keyring didn't respond: a key for context 'x' may remain in it. Unlock the keyring and run "
+        {"keyring not answering", Outcome::NoAnswer, false, "",
+         "warning: Keyring didn't respond: a key for context 'x' may remain in it. Unlock the keyring and "
+         "run "
          "logout again.\n"},
     };
     for (const Case& c : cases) {
@@ -555,7 +559,8 @@ TEST(Logout, WhatTheKeyStoresAnswerIsSaid) {
         } else if (*c.keyring != Outcome::Absent) {
             KeysIn(shell, {}).DeleteAnswer = *c.keyring;
         }
-        StoreContexts(shell, {StoredContext{"x", "https://hub.example", std::nullopt, std::nullopt, std::nullopt}},
+        StoreContexts(shell,
+                      {StoredContext{"x", "https://hub.example", std::nullopt, std::nullopt, std::nullopt}},
                       "x");
         if (c.inFile) CredentialFile::Write(shell.ConfigDirectory(), "context:x", "secret");
 
@@ -572,14 +577,17 @@ TEST(Logout, AMissingContextIsRefused) {
     {
         auto run = testing::RunInProcess({"logout"});
         EXPECT_EQ(run.ExitCode, 2);
-        EXPECT_EQ(run.Error, "error: No current context.\n       To log in, run:\n         duvran login <server>\n");
+        EXPECT_EQ(run.Error,
+                  "error: No current context.\n       To log in, run:\n         duvran login <server>\n");
     }
     TestShell shell;
-    StoreContexts(shell, {StoredContext{"x", "https://hub.example", std::nullopt, std::nullopt, std::nullopt}}, "x");
+    StoreContexts(shell,
+                  {StoredContext{"x", "https://hub.example", std::nullopt, std::nullopt, std::nullopt}}, "x");
     auto run = shell.Run({"logout", "X"});
     EXPECT_EQ(run.ExitCode, 2);
-    EXPECT_EQ(run.Error,
-              "error: There is no context 'X'.\n       List the contexts with:\n         duvran context list\n");
+    EXPECT_EQ(
+        run.Error,
+        "error: There is no context 'X'.\n       List the contexts with:\n         duvran context list\n");
 }
 
 }  // namespace

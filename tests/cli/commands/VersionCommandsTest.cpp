@@ -60,8 +60,9 @@ TEST(Version, NotLoggedInSaysHowToLogInAndSucceeds) {
 
 TEST(Version, TheRootOptionPrintsTheSame) {
     TestHub hub;
-    hub.Always("GET", "/api/v1/version",
-               [](const testing::RecordedRequest&) { return HubReply::Json(200, R"({"productVersion":"2026.2.1"})"); });
+    hub.Always("GET", "/api/v1/version", [](const testing::RecordedRequest&) {
+        return HubReply::Json(200, R"({"productVersion":"2026.2.1"})");
+    });
     for (const std::vector<std::string>& words : {std::vector<std::string>{"version"}, {"--version"}}) {
         SCOPED_TRACE(words[0]);
         TestShell shell;
@@ -104,7 +105,8 @@ TEST(Version, AnUnreachableHubIsAdviceAndARefusingOneAnError) {
     LoggedIn(refused, hub.Url());
     const auto run = refused.Run({"version", "-o", "json"});
     EXPECT_EQ(run.ExitCode, 3);
-    EXPECT_TRUE(run.Out.ends_with("\"server\": {\n    \"url\": \"" + hub.Url() + "\",\n    \"version\": null\n  }\n}\n"))
+    EXPECT_TRUE(run.Out.ends_with("\"server\": {\n    \"url\": \"" + hub.Url() +
+                                  "\",\n    \"version\": null\n  }\n}\n"))
         << run.Out;
     EXPECT_TRUE(run.Error.starts_with("error: API key not accepted.\n")) << run.Error;
 }
@@ -175,7 +177,9 @@ TEST(Version, OnATerminalTheAnimationPlaysWhileTheHubIsAsked) {
     hub.On("GET", "/api/v1/version", HubReply::Json(200, R"({"productVersion":"2026.2.1"})"));
     std::string drawn;
     TestShell shell;
-    shell.Terminals(true, true, true).Variable("NO_COLOR", "1").Terminal(std::make_unique<QuickTerminal>(drawn));
+    shell.Terminals(true, true, true)
+        .Variable("NO_COLOR", "1")
+        .Terminal(std::make_unique<QuickTerminal>(drawn));
     LoggedIn(shell, hub.Url());
 
     const auto run = shell.Run({"version"});

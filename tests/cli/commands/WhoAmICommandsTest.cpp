@@ -46,18 +46,17 @@ constexpr const char* kWithGrants =
 TEST(WhoAmI, PrintsTheSummaryAndTheGrants) {
     const auto asked = WhoAmI(kWithGrants);
     EXPECT_EQ(asked.Run.ExitCode, 0) << asked.Run.Error;
-    EXPECT_EQ(asked.Run.Out,
-              "Server:          " + asked.Server +
-                  " (context a)\n"
-                  "Key:             k1\n"
-                  "User:            ann@example.com\n"
-                  "Platform admin:  no\n"
-                  "\n"
-                  "GRANTS\n"
-                  "PROJECT   ROLE     ENVIRONMENTS   INTEGRATIONS   APIS\n"
-                  "shop      editor   dev, test      all            all\n"
-                  "ops       viewer   all            orders         none\n"
-                  "web       viewer   all            none           catalog\n");
+    EXPECT_EQ(asked.Run.Out, "Server:          " + asked.Server +
+                                 " (context a)\n"
+                                 "Key:             k1\n"
+                                 "User:            ann@example.com\n"
+                                 "Platform admin:  no\n"
+                                 "\n"
+                                 "GRANTS\n"
+                                 "PROJECT   ROLE     ENVIRONMENTS   INTEGRATIONS   APIS\n"
+                                 "shop      editor   dev, test      all            all\n"
+                                 "ops       viewer   all            orders         none\n"
+                                 "web       viewer   all            none           catalog\n");
 }
 
 TEST(WhoAmI, SaysWhereTheServerAndKeyCameFrom) {
@@ -71,10 +70,16 @@ TEST(WhoAmI, SaysWhereTheServerAndKeyCameFrom) {
     const Case cases[] = {
         {"the context", {}, {}, "context a", "k1"},
         {"the variable's key", {}, {{"DUVRAN_API_KEY", "env-key"}}, "context a", "k1 (DUVRAN_API_KEY)"},
-        {"--server", {"--server", "<hub>", "--context", "none"}, {{"DUVRAN_API_KEY", "env-key"}}, "--server",
+        {"--server",
+         {"--server", "<hub>", "--context", "none"},
+         {{"DUVRAN_API_KEY", "env-key"}},
+         "--server",
          "k1 (DUVRAN_API_KEY)"},
-        {"DUVRAN_SERVER", {"--context", "none"}, {{"DUVRAN_API_KEY", "env-key"}, {"DUVRAN_SERVER", "<hub>"}},
-         "DUVRAN_SERVER", "k1 (DUVRAN_API_KEY)"},
+        {"DUVRAN_SERVER",
+         {"--context", "none"},
+         {{"DUVRAN_API_KEY", "env-key"}, {"DUVRAN_SERVER", "<hub>"}},
+         "DUVRAN_SERVER",
+         "k1 (DUVRAN_API_KEY)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,7 +126,8 @@ TEST(WhoAmI, AdvisesOnTheKindOfKey) {
     };
     const Case cases[] = {
         {"holds its grants", R"("keyFollowsOwner":false})",
-         "\nThis key holds the grants listed and not roles added later. For a key that follows your roles, run:\n"
+         "\nThis key holds the grants listed and not roles added later. For a key that follows your roles, "
+         "run:\n"
          "  duvran login <hub> --name a\n"},
         {"follows its owner, no provider", R"("keyFollowsOwner":true})", ""},
         {"nothing said", R"("keyProvider":"okta"})", ""},
@@ -135,8 +141,10 @@ TEST(WhoAmI, AdvisesOnTheKindOfKey) {
          "\nYour sign-in at okta is more than 29 days old, so this key holds only the roles given to you "
          "directly. Sign in to <hub> in a browser, or run:\n"
          "  duvran login <hub> --name a\n"},
-        {"not confirmed", R"("keyFollowsOwner":true,"keyProvider":"okta","providerRolesUntil":"2030-01-01T00:00:00Z"})",
-         "\nYour sign-in at okta is not confirmed, so this key holds only the roles given to you directly. Sign "
+        {"not confirmed",
+         R"("keyFollowsOwner":true,"keyProvider":"okta","providerRolesUntil":"2030-01-01T00:00:00Z"})",
+         "\nYour sign-in at okta is not confirmed, so this key holds only the roles given to you directly. "
+         "Sign "
          "in to <hub> in a browser, or run:\n"
          "  duvran login <hub> --name a\n"},
     };

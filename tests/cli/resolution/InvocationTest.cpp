@@ -142,7 +142,8 @@ TEST(Invocation, ThePinnedAuthorityIsTheContextsOwnAndOnlyForItsServer) {
         if (c.error.empty()) {
             EXPECT_EQ(run.Error, "");
         } else {
-            EXPECT_EQ(run.Error, "error: Can't read '" + shell.ConfigDirectory() + path + "': " + c.error + "\n");
+            EXPECT_EQ(run.Error,
+                      "error: Can't read '" + shell.ConfigDirectory() + path + "': " + c.error + "\n");
         }
     }
 }
