@@ -528,6 +528,12 @@ std::string TestHub::Url() const {
            "://127.0.0.1:" + std::to_string(impl_->port) + "/";
 }
 
+std::string TestHub::TypedUrl() const {
+    std::string url = Url();
+    url.pop_back();
+    return url;
+}
+
 const std::string& TestHub::AuthorityPem() const {
     return impl_->authorityPem;
 }

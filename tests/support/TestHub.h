@@ -80,6 +80,8 @@ public:
     int Port() const;
     // "http://127.0.0.1:<port>/", or https for the https hub.
     std::string Url() const;
+    // The same without its trailing '/', as a user types it.
+    std::string TypedUrl() const;
     // The authority that signed the https hub's own leaf; empty otherwise.
     const std::string& AuthorityPem() const;
 

@@ -44,6 +44,24 @@ std::string Shown(std::string_view server) {
     return Url::ForDisplay(server);
 }
 
+// A command of this machine on the context its one argument names, which must exist.
+template <class Body>
+std::shared_ptr<cmdline::Command> OnStoredContext(std::shared_ptr<cmdline::Command> command,
+                                                  cmdline::SymbolText description, TreeOptions& options,
+                                                  Shell& shell, Body body) {
+    auto name = Required("name", std::move(description));
+    command->Add(name);
+    return CommandActions::OnThisMachine(
+        std::move(command), options, shell,
+        [&shell, name, body = std::move(body)](Invocation& invocation, const cmdline::ParseResult& parse) {
+            const std::string chosen = parse.GetValue(*name);
+            if (invocation.Contexts.Find(chosen) == nullptr)
+                return shell.Fail(ContextCommands::NoContext(chosen));
+            body(invocation.Contexts, chosen);
+            return ExitCodes::kSuccess;
+        });
+}
+
 json::Value TextOrNull(const std::optional<std::string>& value) {
     return value ? json::Value::String(*value) : json::Value::Null();
 }
@@ -78,19 +96,12 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextList(TreeOptions& opti
 }
 
 std::shared_ptr<cmdline::Command> ContextCommands::ContextUse(TreeOptions& options, Shell& shell) {
-    auto command = Verb::Named("use", "Make a context current.");
-    auto name = Required("name", "The context to make current.");
-    command->Add(name);
-    return CommandActions::OnThisMachine(
-        command, options, shell, [&shell, name](Invocation& invocation, const cmdline::ParseResult& parse) {
-            const std::string chosen = parse.GetValue(*name);
-            ContextFile& file = invocation.Contexts;
-            if (file.Find(chosen) == nullptr) return shell.Fail(NoContext(chosen));
-            file.Current = chosen;
-            file.Write(shell.ConfigDirectory);
-            Say(shell, "Context '" + chosen + "' is now current.");
-            return ExitCodes::kSuccess;
-        });
+    return OnStoredContext(Verb::Named("use", "Make a context current."), "The context to make current.",
+                           options, shell, [&shell](ContextFile& file, const std::string& name) {
+                               file.Current = name;
+                               file.Write(shell.ConfigDirectory);
+                               Say(shell, "Context '" + name + "' is now current.");
+                           });
 }
 
 std::shared_ptr<cmdline::Command> ContextCommands::ContextShow(TreeOptions& options, Shell& shell) {
@@ -292,27 +303,21 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& op
 }
 
 std::shared_ptr<cmdline::Command> ContextCommands::ContextDelete(TreeOptions& options, Shell& shell) {
-    auto command = Verb::Named("delete", "Delete a context and its stored key.");
-    auto name = Required("name", "The context to delete.");
-    command->Add(name);
-    return CommandActions::OnThisMachine(
-        command, options, shell, [&shell, name](Invocation& invocation, const cmdline::ParseResult& parse) {
-            const std::string chosen = parse.GetValue(*name);
-            ContextFile& file = invocation.Contexts;
-            if (file.Find(chosen) == nullptr) return shell.Fail(NoContext(chosen));
-            const KeyRemoval removal = Credentials::Delete(shell, chosen);
-            file.Remove(chosen);
-            file.Write(shell.ConfigDirectory);
-            if (auto remains = Credentials::MayRemain(removal.Keyring, chosen)) {
-                Say(shell, "Context '" + chosen + "' deleted.");
-                Say(shell, *remains);
-            } else if (removal.Keyring == KeyringOutcome::Done || removal.InFile) {
-                Say(shell, "Context '" + chosen + "' deleted with its key.");
-            } else {
-                Say(shell, "Context '" + chosen + "' deleted.");
-            }
-            return ExitCodes::kSuccess;
-        });
+    return OnStoredContext(Verb::Named("delete", "Delete a context and its stored key."),
+                           "The context to delete.", options, shell,
+                           [&shell](ContextFile& file, const std::string& name) {
+                               const KeyRemoval removal = Credentials::Delete(shell, name);
+                               file.Remove(name);
+                               file.Write(shell.ConfigDirectory);
+                               if (auto remains = Credentials::MayRemain(removal.Keyring, name)) {
+                                   Say(shell, "Context '" + name + "' deleted.");
+                                   Say(shell, *remains);
+                               } else if (removal.Keyring == KeyringOutcome::Done || removal.InFile) {
+                                   Say(shell, "Context '" + name + "' deleted with its key.");
+                               } else {
+                                   Say(shell, "Context '" + name + "' deleted.");
+                               }
+                           });
 }
 
 std::optional<std::string> ContextCommands::GivenNoName(const std::optional<std::string>& server,

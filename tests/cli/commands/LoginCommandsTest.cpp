@@ -27,13 +27,6 @@ using testing::RecordedRequest;
 using testing::TestHub;
 using testing::TestShell;
 
-// The hub's address without its trailing '/', as a user types it.
-std::string Typed(const TestHub& hub) {
-    std::string url = hub.Url();
-    url.pop_back();
-    return url;
-}
-
 std::string HostPort(const TestHub& hub) {
     return "127.0.0.1:" + std::to_string(hub.Port());
 }
@@ -90,19 +83,19 @@ TEST(Login, APipedKeyIsProvedThenTheContextAndKeyAreStored) {
     shell.Input("  KEY \n");
     FakeKeyring& keyring = KeysIn(shell, {});
 
-    auto run = shell.Run({"login", Typed(hub)});
+    auto run = shell.Run({"login", hub.TypedUrl()});
 
     EXPECT_EQ(run.ExitCode, 0) << run.Error;
     EXPECT_EQ(run.Error, "");  // this machine: no warning about plain http
     const std::string name = HostPort(hub);
-    EXPECT_EQ(run.Out,
-              "Context '" + name + "' saved and made current (server " + Typed(hub) + ").\n" + kAccessHint);
+    EXPECT_EQ(run.Out, "Context '" + name + "' saved and made current (server " + hub.TypedUrl() + ").\n" +
+                           kAccessHint);
     const auto reads = WhoAmIReads(hub);
     ASSERT_EQ(reads.size(), 1u);
     EXPECT_EQ(reads[0].Header("Authorization"), "Bearer KEY");
     EXPECT_EQ(reads[0].Header("Duvran-Position"), std::nullopt);
-    EXPECT_EQ(ConfigText(shell),
-              "current: " + name + "\ncontexts:\n  - name: " + name + "\n    server: " + Typed(hub) + "\n");
+    EXPECT_EQ(ConfigText(shell), "current: " + name + "\ncontexts:\n  - name: " + name +
+                                     "\n    server: " + hub.TypedUrl() + "\n");
     EXPECT_EQ(keyring.Keys, (std::map<std::string, std::string, std::less<>>{{name, "KEY"}}));
 }
 
@@ -115,7 +108,7 @@ TEST(Login, ARefusedKeyChangesNothing) {
                   "other");
     const std::string before = ConfigText(shell);
 
-    auto run = shell.Run({"login", Typed(hub)});
+    auto run = shell.Run({"login", hub.TypedUrl()});
 
     EXPECT_EQ(run.ExitCode, 3);
     EXPECT_EQ(run.Out, "");
@@ -123,7 +116,7 @@ TEST(Login, ARefusedKeyChangesNothing) {
               "error: API key not accepted.\n"
               "       To log in again, run:\n"
               "         duvran login " +
-                  Typed(hub) + "\n");
+                  hub.TypedUrl() + "\n");
     EXPECT_EQ(ConfigText(shell), before);
     EXPECT_EQ(FileText(shell.ConfigDirectory() + "/credentials"), "(none)");
 }
@@ -205,7 +198,7 @@ TEST(Login, LoggingInAgainKeepsWhatTheContextHadUnlessTold) {
         shell.Input("KEY\n");
         StoreContexts(shell, {StoredContext{"mine", hub.Url(), c.project, c.environment, std::nullopt}},
                       std::nullopt);
-        std::vector<std::string> words{"login", Typed(hub), "--name", "mine"};
+        std::vector<std::string> words{"login", hub.TypedUrl(), "--name", "mine"};
         words.insert(words.end(), c.words.begin(), c.words.end());
 
         auto run = shell.Run(words);
@@ -216,7 +209,7 @@ TEST(Login, LoggingInAgainKeepsWhatTheContextHadUnlessTold) {
         const auto stored = ContextFile::Read(shell.ConfigDirectory());
         EXPECT_EQ(stored.Current, "mine");
         ASSERT_EQ(stored.Contexts.size(), 1u);
-        EXPECT_EQ(stored.Contexts[0].Server, Typed(hub));
+        EXPECT_EQ(stored.Contexts[0].Server, hub.TypedUrl());
     }
 }
 
@@ -228,14 +221,14 @@ TEST(Login, ANameTakenByAnotherServerIsRefusedBeforeAnyRequest) {
                   {StoredContext{"prod", "https://prod.example", std::nullopt, std::nullopt, std::nullopt}},
                   "prod");
 
-    auto run = shell.Run({"login", Typed(hub), "--name", "prod"});
+    auto run = shell.Run({"login", hub.TypedUrl(), "--name", "prod"});
 
     EXPECT_EQ(run.ExitCode, 2);
     EXPECT_EQ(run.Error,
               "error: The context 'prod' already points to https://prod.example.\n"
               "       To log in under another context name, run:\n"
               "         duvran login " +
-                  Typed(hub) +
+                  hub.TypedUrl() +
                   " --name <name>\n"
                   "       To delete that context first, run:\n"
                   "         duvran context delete prod\n");
@@ -304,7 +297,7 @@ TEST(Login, NoKeyFromInputTheBrowserOrThePromptIsRefused) {
     TestShell shell;
     shell.Variable("DUVRAN_BROWSER", browser.Program()).Input("\n");
 
-    auto run = shell.Run({"login", Typed(hub)});
+    auto run = shell.Run({"login", hub.TypedUrl()});
 
     EXPECT_EQ(run.ExitCode, 2);
     EXPECT_EQ(run.Error,
@@ -312,7 +305,7 @@ TEST(Login, NoKeyFromInputTheBrowserOrThePromptIsRefused) {
               "error: No API key was given.\n"
               "       To pipe it in, run:\n"
               "         echo $DUVRAN_API_KEY | duvran login " +
-                  Typed(hub) + "\n");
+                  hub.TypedUrl() + "\n");
     EXPECT_TRUE(browser.Ran());
     EXPECT_TRUE(WhoAmIReads(hub).empty());
     EXPECT_EQ(ConfigText(shell), "(none)");

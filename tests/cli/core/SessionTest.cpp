@@ -19,13 +19,6 @@ using testing::RecordedRequest;
 using testing::TestHub;
 using testing::TestShell;
 
-// The hub's address without its trailing '/', as a user types it.
-std::string Typed(const TestHub& hub) {
-    std::string url = hub.Url();
-    url.pop_back();
-    return url;
-}
-
 StoredContext Context(std::string name, std::string server, std::optional<std::string> project = std::nullopt,
                       std::optional<std::string> environment = std::nullopt) {
     return StoredContext{std::move(name), std::move(server), std::move(project), std::move(environment),
@@ -86,7 +79,7 @@ TEST(Session, AStoredKeyGoesOnlyToItsOwnServer) {
         SCOPED_TRACE(c.name);
         TestShell shell;
         FakeKeyring& keyring = KeysIn(shell, {{"a", "ka"}, {"b", "kb"}});
-        std::vector<StoredContext> contexts{Context("a", Typed(a))};
+        std::vector<StoredContext> contexts{Context("a", a.TypedUrl())};
         for (const auto& other : c.others) contexts.push_back(Context(other, b.Url()));
         StoreContexts(shell, contexts, "a");
 
@@ -94,7 +87,7 @@ TEST(Session, AStoredKeyGoesOnlyToItsOwnServer) {
 
         EXPECT_EQ(run.ExitCode, 3);
         EXPECT_EQ(run.Error, "error: The key of context 'a' wasn't sent to " + b.Url() + ": it's for " +
-                                 Typed(a) + ".\n       " + c.line + "\n" + c.fix);
+                                 a.TypedUrl() + ".\n       " + c.line + "\n" + c.fix);
         EXPECT_EQ(keyring.Calls, 0);
     }
     EXPECT_TRUE(a.Requests().empty());
@@ -581,7 +574,7 @@ TEST(Session, TheRaisedWritePositionIsKeptWhenTheSessionEnds) {
 
     EXPECT_EQ(run.ExitCode, 0) << run.Error;
     EXPECT_EQ(files::ReadAllBytes(files::JoinPath(shell.ConfigDirectory(), "positions.yaml")),
-              Typed(hub) + ": 42\n");
+              hub.TypedUrl() + ": 42\n");
 }
 
 }  // namespace
