@@ -62,7 +62,8 @@ Api::Current Api::CurrentOf(Session& call, std::string_view route) {
 }
 
 int Api::Put(Session& call, std::string_view route, std::string body, std::string_view kind,
-             std::string_view name, std::optional<std::string> revision, const std::vector<std::string>& details) {
+             std::string_view name, std::optional<std::string> revision,
+             const std::vector<std::string>& details) {
     return call.Write("PUT", route, DuvranClient::Json(std::move(body)), call.Headers(std::move(revision)),
                       [&](const ApiResponse& reply) {
                           Written::Line(call, kind, name, reply.Status == kCreated ? "created" : "updated",
@@ -72,7 +73,8 @@ int Api::Put(Session& call, std::string_view route, std::string body, std::strin
 }
 
 int Api::Create(Session& call, std::string_view route, std::string body, std::string_view kind,
-                std::string_view name, const std::vector<std::string>& details, const CliError& existsRefusal) {
+                std::string_view name, const std::vector<std::string>& details,
+                const CliError& existsRefusal) {
     const ApiResponse reply = Send(call, route, std::move(body), std::nullopt);
     if (NameExists(reply, name)) return call.Shell.Fail(existsRefusal);
     return call.Print(reply, [&](const ApiResponse& created) {
@@ -99,7 +101,8 @@ CliError Api::ExistsRefusal(std::string_view what, Fix fix) {
 
 ApiResponse Api::PutWhole(Session& call, std::string_view route, std::string body, bool readFirst) {
     return PutWhole(
-        call, route, [&body](const std::optional<std::string>&) -> std::variant<std::string, CliError> { return body; },
+        call, route,
+        [&body](const std::optional<std::string>&) -> std::variant<std::string, CliError> { return body; },
         readFirst, true);
 }
 
@@ -137,16 +140,17 @@ ApiResponse Api::PutWhole(Session& call, std::string_view route, const BodyOf& b
     return Send(call, route, std::get<std::string>(std::move(again)), reply.Revision);
 }
 
-ApiResponse Api::Send(Session& call, std::string_view route, std::string body, std::optional<std::string> revision) {
-    return call.HubClient.Send("PUT", route, DuvranClient::Json(std::move(body)), call.Headers(std::move(revision)),
-                               call.Shell.Stop());
+ApiResponse Api::Send(Session& call, std::string_view route, std::string body,
+                      std::optional<std::string> revision) {
+    return call.HubClient.Send("PUT", route, DuvranClient::Json(std::move(body)),
+                               call.Headers(std::move(revision)), call.Shell.Stop());
 }
 
 int Api::Delete(Session& call, std::string_view route, std::string_view kind, std::string_view name,
                 const WrittenAddress& address, std::optional<std::string> revision) {
     const auto before = call.ReadBeforeDelete(route);
-    const ApiResponse reply = call.HubClient.Send("DELETE", route, std::nullopt, call.Headers(std::move(revision)),
-                                                  call.Shell.Stop());
+    const ApiResponse reply = call.HubClient.Send("DELETE", route, std::nullopt,
+                                                  call.Headers(std::move(revision)), call.Shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
     Written::Line(call, kind, name, "deleted");
     Written::Record(call, kind, address, "deleted", before && before->Ok() ? &*before : nullptr);

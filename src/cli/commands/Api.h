@@ -26,7 +26,8 @@ struct Api {
     using PrintOf = std::function<void(const json::Value& document)>;
     // The body to send, made from the current document's text (none when there is none), or the
     // refusal to send anything.
-    using BodyOf = std::function<std::variant<std::string, CliError>(const std::optional<std::string>& current)>;
+    using BodyOf =
+        std::function<std::variant<std::string, CliError>(const std::optional<std::string>& current)>;
     using ChangeOf = std::function<std::string(const std::optional<std::string>& current)>;
 
     // What a read of the current document gave: the document (none when the body is no JSON object)
@@ -63,7 +64,8 @@ struct Api {
     // newer revision is written over once more. Gives the final reply, printed by the caller.
     static ApiResponse PutWhole(Session& call, std::string_view route, std::string body, bool readFirst);
     // The same with the body made from the current document.
-    static ApiResponse PutWhole(Session& call, std::string_view route, const ChangeOf& change, bool readFirst);
+    static ApiResponse PutWhole(Session& call, std::string_view route, const ChangeOf& change,
+                                bool readFirst);
     // The general form: a read refused with 404 (or 403 when `readMayBeForbidden`) counts as no
     // current document; a refusal of `bodyOf` comes back as a failed reply without a status.
     static ApiResponse PutWhole(Session& call, std::string_view route, const BodyOf& bodyOf, bool readFirst,

@@ -50,7 +50,8 @@ std::string CommandLine(std::initializer_list<std::string_view> words) {
 }
 
 std::function<std::string(std::string_view)> InProjectOf(std::string project) {
-    return [project = std::move(project)](std::string_view name) { return project + "/" + std::string(name); };
+    return
+        [project = std::move(project)](std::string_view name) { return project + "/" + std::string(name); };
 }
 
 std::string Itself(std::string_view name) {
@@ -74,7 +75,8 @@ int PrintRenamed(Session& call, const ApiResponse& reply, std::string_view kind,
         if (document->uid && !document->uid->empty()) details.emplace_back("ID " + *document->uid);
         details.push_back(Written::Revision(reply.Revision));
     }
-    Written::Line(call, word ? std::string_view(*word) : kind, shown, "renamed to " + std::string(newName), details);
+    Written::Line(call, word ? std::string_view(*word) : kind, shown, "renamed to " + std::string(newName),
+                  details);
 
     Shell& shell = call.Shell;
     for (const auto& reference : renamed.references.value_or(std::vector<contracts::NameReference>{})) {
@@ -111,8 +113,9 @@ int Rename(Session& call, std::string_view kind, std::string_view route, std::st
         const auto existing = JsonRows::One(reply.Body);
         const std::string environment = JsonRows::Text(existing ? &*existing : nullptr, "environment");
         const std::string command =
-            environment.empty() ? CommandLine({"duvran", "describe", taken.Kind, qualified})
-                                : CommandLine({"duvran", "describe", taken.Kind, qualified, "--env", environment});
+            environment.empty()
+                ? CommandLine({"duvran", "describe", taken.Kind, qualified})
+                : CommandLine({"duvran", "describe", taken.Kind, qualified, "--env", environment});
         return call.Shell.Fail(Api::ExistsRefusal(what, Fix{"To see it, run:", command}));
     }
     if (reply.Status == kConflict) {
@@ -150,7 +153,8 @@ std::shared_ptr<cmdline::Command> Subcommand(TreeOptions& options, Shell& shell,
 }
 
 void PrintTarget(const Session& call, const std::optional<Sourced>& project) {
-    TargetLine::Print(call, TargetLine::Compose(call.Server(), project, std::nullopt, std::nullopt, std::nullopt));
+    TargetLine::Print(call,
+                      TargetLine::Compose(call.Server(), project, std::nullopt, std::nullopt, std::nullopt));
 }
 
 template <class T>
@@ -159,29 +163,30 @@ std::shared_ptr<cmdline::Command> OfInstallation(TreeOptions& options, Shell& sh
                                                  RouteOfName routeOf,
                                                  std::initializer_list<cmdline::SymbolText> aliases = {}) {
     std::string argumentDescription = "The " + kind + ".";
-    return Subcommand(options, shell, cmdline::SymbolText(kind), std::move(description), aliases, "name",
-                      std::move(argumentDescription), "The new name.",
-                      [kind, noun, routeOf](Session& call, const std::string& name, const std::string& newName) {
-                          PrintTarget(call, std::nullopt);
-                          return Rename<T>(call, kind, routeOf(name), name, newName, {noun, kind, &Itself});
-                      });
+    return Subcommand(
+        options, shell, cmdline::SymbolText(kind), std::move(description), aliases, "name",
+        std::move(argumentDescription), "The new name.",
+        [kind, noun, routeOf](Session& call, const std::string& name, const std::string& newName) {
+            PrintTarget(call, std::nullopt);
+            return Rename<T>(call, kind, routeOf(name), name, newName, {noun, kind, &Itself});
+        });
 }
 
 template <class T>
-std::shared_ptr<cmdline::Command> InProject(TreeOptions& options, Shell& shell, std::string kind, std::string noun,
-                                            cmdline::SymbolText description, RouteInProject routeOf,
-                                            KindOf<T> kindOf = {}) {
+std::shared_ptr<cmdline::Command> InProject(TreeOptions& options, Shell& shell, std::string kind,
+                                            std::string noun, cmdline::SymbolText description,
+                                            RouteInProject routeOf, KindOf<T> kindOf = {}) {
     std::string argumentDescription = "The " + kind + ", as project/name.";
     return Subcommand(
-        options, shell, cmdline::SymbolText(kind), std::move(description), {}, "name", std::move(argumentDescription),
-        "New name in the same project.",
+        options, shell, cmdline::SymbolText(kind), std::move(description), {}, "name",
+        std::move(argumentDescription), "New name in the same project.",
         [kind, noun, routeOf, kindOf](Session& call, const std::string& name, const std::string& newName) {
             Target target;
             std::optional<CliError> refusal;
             if (!call.TryTarget(name, target, refusal)) return call.Shell.Fail(*refusal);
             PrintTarget(call, target.Project);
-            return Rename<T>(call, kind, routeOf(target.Project.Value, target.Name), target.Qualified(), newName,
-                             {noun, kind, InProjectOf(target.Project.Value)}, {}, kindOf);
+            return Rename<T>(call, kind, routeOf(target.Project.Value, target.Name), target.Qualified(),
+                             newName, {noun, kind, InProjectOf(target.Project.Value)}, {}, kindOf);
         });
 }
 
@@ -210,10 +215,10 @@ std::shared_ptr<cmdline::Command> EntityType(TreeOptions& options, Shell& shell)
                 }
                 return std::vector<std::string>{std::move(each)};
             };
-            return Rename<json::Value>(call, "entity-store-policy", Routes::EntityType(target.Project.Value, target.Name),
-                                       target.Qualified(), newName,
-                                       {"Entity type", "entity-store-policy", InProjectOf(target.Project.Value)},
-                                       everyEnvironment);
+            return Rename<json::Value>(
+                call, "entity-store-policy", Routes::EntityType(target.Project.Value, target.Name),
+                target.Qualified(), newName,
+                {"Entity type", "entity-store-policy", InProjectOf(target.Project.Value)}, everyEnvironment);
         });
     options.Common.DescribeEnv(*command, "Not accepted: the type is renamed in every environment.");
     return command;
@@ -222,7 +227,8 @@ std::shared_ptr<cmdline::Command> EntityType(TreeOptions& options, Shell& shell)
 std::shared_ptr<cmdline::Command> Channel(TreeOptions& options, Shell& shell) {
     return Subcommand(
         options, shell, "channel", "Rename an event channel.", {}, "channel", "The channel, as project/name.",
-        "New name in the same project.", [](Session& call, const std::string& channel, const std::string& newName) {
+        "New name in the same project.",
+        [](Session& call, const std::string& channel, const std::string& newName) {
             Target target;
             std::optional<CliError> refusal;
             if (!call.TryTarget(channel, target, refusal)) return call.Shell.Fail(*refusal);
@@ -232,22 +238,25 @@ std::shared_ptr<cmdline::Command> Channel(TreeOptions& options, Shell& shell) {
                 if (read.Error->ExitCode != ExitCodes::kNotFound) return call.Fail(read);
                 return call.Shell.Fail(CliError(
                     ExitCodes::kNotFound, "Channel '" + target.Qualified() + "' doesn't exist.", std::nullopt,
-                    std::vector<Fix>{{"To see the channels, run:",
-                                      CommandLine({"duvran", "get", "channels", "--project", target.Project.Value})}}));
+                    std::vector<Fix>{
+                        {"To see the channels, run:",
+                         CommandLine({"duvran", "get", "channels", "--project", target.Project.Value})}}));
             }
             const auto integration = DuvranClient::Read<Document<contracts::IntegrationSpec>>(read.Body);
             const std::string type = integration.spec ? integration.spec->type.value_or("") : "";
             if (type != "event-channel") {
                 return call.Shell.Fail(CliError(
                     ExitCodes::kRefused,
-                    "'" + target.Qualified() + "' isn't a channel: it's an integration of type '" + type + "'.",
+                    "'" + target.Qualified() + "' isn't a channel: it's an integration of type '" + type +
+                        "'.",
                     std::nullopt,
-                    std::vector<Fix>{{"To rename it, run:",
-                                      CommandLine({"duvran", "rename", "integration", target.Qualified(), newName})}}));
+                    std::vector<Fix>{{"To rename it, run:", CommandLine({"duvran", "rename", "integration",
+                                                                         target.Qualified(), newName})}}));
             }
             PrintTarget(call, target.Project);
-            return Rename<contracts::IntegrationSpec>(call, "event-channel", route, target.Qualified(), newName,
-                                                      {"Integration", "integration", InProjectOf(target.Project.Value)});
+            return Rename<contracts::IntegrationSpec>(
+                call, "event-channel", route, target.Qualified(), newName,
+                {"Integration", "integration", InProjectOf(target.Project.Value)});
         });
 }
 
@@ -256,26 +265,29 @@ std::shared_ptr<cmdline::Command> Channel(TreeOptions& options, Shell& shell) {
 void RenameCommands::AddTo(TreeOptions& options, cmdline::Command& root, Shell& shell) {
     using contracts::IntegrationSpec;
     auto rename = Verb::Named("rename", "Rename a record.");
-    rename->Add(OfInstallation<json::Value>(options, shell, "project", "Project", "Rename a project.", &Routes::Project));
+    rename->Add(OfInstallation<json::Value>(options, shell, "project", "Project", "Rename a project.",
+                                            &Routes::Project));
     rename->Add(OfInstallation<contracts::EnvironmentSpec>(options, shell, "environment", "Environment",
                                                            "Rename an environment.", &Routes::Environment,
                                                            {"env", "envs", "environments"}));
     rename->Add(InProject<IntegrationSpec>(
-        options, shell, "integration", "Integration", "Rename an integration of any type.", &Routes::Integration,
-        [](const Document<IntegrationSpec>& renamed) -> std::optional<std::string> {
+        options, shell, "integration", "Integration", "Rename an integration of any type.",
+        &Routes::Integration, [](const Document<IntegrationSpec>& renamed) -> std::optional<std::string> {
             if (!renamed.spec || !renamed.spec->type || renamed.spec->type->empty()) return std::nullopt;
             return renamed.spec->type;
         }));
     rename->Add(InProject<json::Value>(options, shell, "api", "API", "Rename an API.", &Routes::Api));
-    rename->Add(OfInstallation<json::Value>(options, shell, "gateway", "Gateway", "Rename a gateway.", &Routes::Gateway));
-    rename->Add(OfInstallation<json::Value>(options, shell, "role", "Role", "Rename a custom role.", &Routes::Role));
+    rename->Add(OfInstallation<json::Value>(options, shell, "gateway", "Gateway", "Rename a gateway.",
+                                            &Routes::Gateway));
+    rename->Add(
+        OfInstallation<json::Value>(options, shell, "role", "Role", "Rename a custom role.", &Routes::Role));
     rename->Add(EntityType(options, shell));
     rename->Add(Channel(options, shell));
     root.Add(std::move(rename));
 }
 
-std::vector<Fix> RenameCommands::ContextsNaming(const Session& call, std::string_view kind, std::string_view oldName,
-                                                std::string_view newName) {
+std::vector<Fix> RenameCommands::ContextsNaming(const Session& call, std::string_view kind,
+                                                std::string_view oldName, std::string_view newName) {
     std::optional<std::string> StoredContext::*member = nullptr;
     std::string_view flag;
     if (kind == "project") {

@@ -34,8 +34,8 @@ struct RenameCommands {
 
     // For a renamed project or environment, each stored context of the call's server that still
     // names the old name, with the command that switches it. Nothing is changed.
-    static std::vector<Fix> ContextsNaming(const Session& call, std::string_view kind, std::string_view oldName,
-                                           std::string_view newName);
+    static std::vector<Fix> ContextsNaming(const Session& call, std::string_view kind,
+                                           std::string_view oldName, std::string_view newName);
 };
 
 }  // namespace duvran::cli

@@ -44,7 +44,8 @@ Client::TreeExtension ThingCommands() {
                 call, "api/v1/things", {"NAME", "TIER"},
                 [](const json::Value& item) -> std::optional<std::vector<std::string>> {
                     if (JsonRows::Flag(item, "hidden")) return std::nullopt;
-                    return std::vector<std::string>{JsonRows::Text(item, "name"), JsonRows::Text(item, "tier")};
+                    return std::vector<std::string>{JsonRows::Text(item, "name"),
+                                                    JsonRows::Text(item, "tier")};
                 },
                 "No things.");
         });
@@ -54,7 +55,8 @@ Client::TreeExtension ThingCommands() {
             });
         });
         add("put", [](Session& call, const std::string& name) {
-            return Api::Put(call, "api/v1/things/" + name, R"({"tier":"a"})", "thing", name, "\"3\"", {"tier a"});
+            return Api::Put(call, "api/v1/things/" + name, R"({"tier":"a"})", "thing", name, "\"3\"",
+                            {"tier a"});
         });
         add("create", [](Session& call, const std::string& name) {
             return Api::Create(call, "api/v1/things/" + name, R"({"tier":"a"})", "thing", name, {"tier a"},
@@ -70,7 +72,8 @@ Client::TreeExtension ThingCommands() {
             return PrintWritten(call, Api::PutWhole(call, kThing, change, true));
         });
         add("refuse", [](Session& call, const std::string&) {
-            const Api::BodyOf refuse = [](const std::optional<std::string>&) -> std::variant<std::string, CliError> {
+            const Api::BodyOf refuse =
+                [](const std::optional<std::string>&) -> std::variant<std::string, CliError> {
                 return CliError(ExitCodes::kUsage, "Not now.");
             };
             return PrintWritten(call, Api::PutWhole(call, kThing, refuse, true, false));
@@ -100,7 +103,10 @@ TEST(Api, AListLeavesOutTheRowsItsRowFunctionSkips) {
          ""},
         {"every row skipped", {}, R"({"items":[{"name":"b","hidden":true}]})", "", "No things.\n"},
         {"names only", {"-q"}, R"({"items":[{"name":"a","tier":"x"}]})", "a\n", ""},
-        {"json, row never asked", {"-o", "json"}, R"({"items":["odd"]})", "{\n  \"items\": [\n    \"odd\"\n  ]\n}\n",
+        {"json, row never asked",
+         {"-o", "json"},
+         R"({"items":["odd"]})",
+         "{\n  \"items\": [\n    \"odd\"\n  ]\n}\n",
          ""},
     };
     for (const Case& c : cases) {
@@ -146,7 +152,8 @@ TEST(Api, APutSaysWhetherItCreatedOrUpdated) {
         auto run = shell.Run({"things", "put", "a", "--reason", "why"}, ThingCommands());
 
         EXPECT_EQ(run.ExitCode, 0) << run.Error;
-        EXPECT_EQ(run.Out, status == 201 ? "thing a created (tier a, revision 4)\n" : "thing a updated (tier a, revision 4)\n");
+        EXPECT_EQ(run.Out, status == 201 ? "thing a created (tier a, revision 4)\n"
+                                         : "thing a updated (tier a, revision 4)\n");
         const auto request = hub.Requests().front();
         EXPECT_EQ(request.Header("If-Match"), "\"3\"");
         EXPECT_EQ(request.Header("Duvran-Reason"), "why");
@@ -222,14 +229,25 @@ TEST(Api, AWholeWriteGoesOverTheCurrentRevisionAndRetriesOnceAfterAConflict) {
         std::vector<std::optional<std::string>> ifMatch;  // of each PUT
     };
     const Case cases[] = {
-        {"nothing there yet", {HubReply::Json(404, R"({"code":"not_found"})")}, {HubReply::Json(201, "{}")}, 0, {std::nullopt}},
-        {"a secret the key may not read", {HubReply::Json(403, R"({"code":"forbidden"})")}, {HubReply::Json(200, "{}")}, 0,
+        {"nothing there yet",
+         {HubReply::Json(404, R"({"code":"not_found"})")},
+         {HubReply::Json(201, "{}")},
+         0,
          {std::nullopt}},
-        {"written over the current revision", {HubReply::Json(200, "{}").With("ETag", "\"4\"")},
-         {HubReply::Json(200, "{}").With("ETag", "\"5\"")}, 0, {"\"4\""}},
+        {"a secret the key may not read",
+         {HubReply::Json(403, R"({"code":"forbidden"})")},
+         {HubReply::Json(200, "{}")},
+         0,
+         {std::nullopt}},
+        {"written over the current revision",
+         {HubReply::Json(200, "{}").With("ETag", "\"4\"")},
+         {HubReply::Json(200, "{}").With("ETag", "\"5\"")},
+         0,
+         {"\"4\""}},
         {"a conflict with the newer revision",
          {HubReply::Json(200, "{}").With("ETag", "\"4\"")},
-         {HubReply::Json(409, R"({"tier":"c"})").With("ETag", "\"6\""), HubReply::Json(200, "{}").With("ETag", "\"7\"")},
+         {HubReply::Json(409, R"({"tier":"c"})").With("ETag", "\"6\""),
+          HubReply::Json(200, "{}").With("ETag", "\"7\"")},
          0,
          {"\"4\"", "\"6\""}},
         {"a second conflict ends it",
@@ -237,8 +255,11 @@ TEST(Api, AWholeWriteGoesOverTheCurrentRevisionAndRetriesOnceAfterAConflict) {
          {HubReply::Json(409, "{}").With("ETag", "\"6\""), HubReply::Json(409, "{}").With("ETag", "\"8\"")},
          5,
          {"\"4\"", "\"6\""}},
-        {"a conflict without a revision ends it", {HubReply::Json(200, "{}").With("ETag", "\"4\"")},
-         {HubReply::Json(409, "{}")}, 5, {"\"4\""}},
+        {"a conflict without a revision ends it",
+         {HubReply::Json(200, "{}").With("ETag", "\"4\"")},
+         {HubReply::Json(409, "{}")},
+         5,
+         {"\"4\""}},
         {"a failed read ends it", {HubReply::Json(500, "{}")}, {}, 1, {}},
     };
     for (const Case& c : cases) {
@@ -343,7 +364,8 @@ TEST(Api, AFailedDeleteIsPrintedWithItsExitCode) {
     TestHub hub;
     TestShell shell;
     OnHub(shell, hub);
-    hub.On("DELETE", "/api/v1/things/a", HubReply::Json(404, R"({"code":"not_found","detail":"No thing a."})"));
+    hub.On("DELETE", "/api/v1/things/a",
+           HubReply::Json(404, R"({"code":"not_found","detail":"No thing a."})"));
 
     auto run = shell.Run({"things", "delete", "a"}, ThingCommands());
 

@@ -12,7 +12,8 @@
 
 namespace duvran::cli {
 
-inline StoredContext ContextOn(std::string name, std::string server, std::optional<std::string> project = std::nullopt,
+inline StoredContext ContextOn(std::string name, std::string server,
+                               std::optional<std::string> project = std::nullopt,
                                std::optional<std::string> environment = std::nullopt) {
     return StoredContext{std::move(name), std::move(server), std::move(project), std::move(environment),
                          std::nullopt};

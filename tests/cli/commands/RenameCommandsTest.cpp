@@ -29,9 +29,10 @@ TEST(RenameCommands, AnInvalidNewNameIsRefusedBeforeAnythingIsSent) {
 
     EXPECT_EQ(run.ExitCode, 2);
     EXPECT_EQ(run.Out, "Target: " + hub.Url() + "\n");
-    EXPECT_EQ(run.Error,
-              "error: 'Sales' isn't a valid name. A name can use only lower-case letters, digits and hyphens, such "
-              "as 'sales'.\n");
+    EXPECT_EQ(
+        run.Error,
+        "error: 'Sales' isn't a valid name. A name can use only lower-case letters, digits and hyphens, such "
+        "as 'sales'.\n");
     EXPECT_TRUE(hub.Requests().empty());
 }
 
@@ -131,30 +132,22 @@ TEST(RenameCommands, ATakenNameIsRefusedInTheCommandLinesOwnWords) {
         std::string error;
     };
     const Case cases[] = {
-        {"the existing document of an environment",
-         R"({"name":"revenue","environment":"dev","uid":"x"})",
-         5,
+        {"the existing document of an environment", R"({"name":"revenue","environment":"dev","uid":"x"})", 5,
          "error: Project 'revenue' already exists.\n"
          "       Choose another name.\n"
          "       To see it, run:\n"
          "         duvran describe project revenue --env dev\n"},
-        {"the existing document without an environment",
-         R"({"name":"revenue"})",
-         5,
+        {"the existing document without an environment", R"({"name":"revenue"})", 5,
          "error: Project 'revenue' already exists.\n"
          "       Choose another name.\n"
          "       To see it, run:\n"
          "         duvran describe project revenue\n"},
-        {"an environment the hub words oddly",
-         R"({"name":"revenue","environment":"dev & echo\nhi"})",
-         5,
+        {"an environment the hub words oddly", R"({"name":"revenue","environment":"dev & echo\nhi"})", 5,
          "error: Project 'revenue' already exists.\n"
          "       Choose another name.\n"
          "       To see it, run:\n"
          "         duvran describe project revenue --env \"dev & echo\\nhi\"\n"},
-        {"the hub's name_taken code",
-         R"({"code":"name_taken","detail":"taken"})",
-         5,
+        {"the hub's name_taken code", R"({"code":"name_taken","detail":"taken"})", 5,
          "error: Project 'revenue' already exists.\n"
          "       Choose another name.\n"},
     };
@@ -190,7 +183,8 @@ TEST(RenameCommands, AChannelIsRenamedOnlyWhenItIsOne) {
          0,
          ", project shop (argument)\nevent-channel shop/router renamed to orders (ID c1, revision 3)\n",
          "",
-         {"GET /api/v1/projects/shop/integrations/router", "PATCH /api/v1/projects/shop/integrations/router"}},
+         {"GET /api/v1/projects/shop/integrations/router",
+          "PATCH /api/v1/projects/shop/integrations/router"}},
         {"an integration of another type",
          "x y",
          HubReply::Json(200, R"({"spec":{"type":"integration"}})"),
@@ -236,7 +230,8 @@ TEST(RenameCommands, AnEntityTypeIsRenamedInEveryEnvironmentAndRefusesEnv) {
         auto run = shell.Run({"rename", "entity-store-policy", "shop/orders", "sales", "--env", "dev"});
         EXPECT_EQ(run.ExitCode, 2);
         EXPECT_EQ(run.Error,
-                  "error: --env isn't accepted: entity type 'shop/orders' is renamed in every environment of project "
+                  "error: --env isn't accepted: entity type 'shop/orders' is renamed in every environment of "
+                  "project "
                   "'shop'.\n");
         EXPECT_TRUE(hub.Requests().empty());
     }
@@ -249,9 +244,10 @@ TEST(RenameCommands, AnEntityTypeIsRenamedInEveryEnvironmentAndRefusesEnv) {
                    .With("ETag", "\"9\""));
         auto run = shell.Run({"rename", "entity-store-policy", "shop/orders", "sales"});
         EXPECT_EQ(run.ExitCode, 0) << run.Error;
-        EXPECT_EQ(run.Out, "Target: " + hub.Url() +
-                               ", project shop (argument)\n"
-                               "entity-store-policy shop/orders renamed to sales (ID e1 in dev, ID e2 in prod)\n");
+        EXPECT_EQ(run.Out,
+                  "Target: " + hub.Url() +
+                      ", project shop (argument)\n"
+                      "entity-store-policy shop/orders renamed to sales (ID e1 in dev, ID e2 in prod)\n");
     }
     {
         TestShell shell;
@@ -266,11 +262,12 @@ TEST(RenameCommands, TheHubsReferencesAndWarningsFollowTheLine) {
     TestShell shell;
     OnHub(shell, hub);
     hub.On("PATCH", "/api/v1/gateways/edge",
-           RenamedReply(R"({"uid":"g1"})",
-                        R"("references":[{"kind":"api","name":"shop/orders","detail":"API shop/orders still )"
-                        R"(names edge","details":["duvran api gateways shop/orders --gateway front"]},)"
-                        R"({"detail":"Dashboards\u001b[2J keep the old name."}],)"
-                        R"("warnings":["Redeploy these:\nduvran deploy a\nduvran deploy b","Slow\nIt took long."])"));
+           RenamedReply(
+               R"({"uid":"g1"})",
+               R"("references":[{"kind":"api","name":"shop/orders","detail":"API shop/orders still )"
+               R"(names edge","details":["duvran api gateways shop/orders --gateway front"]},)"
+               R"({"detail":"Dashboards\u001b[2J keep the old name."}],)"
+               R"("warnings":["Redeploy these:\nduvran deploy a\nduvran deploy b","Slow\nIt took long."])"));
 
     auto run = shell.Run({"rename", "gateway", "edge", "front"});
 
@@ -295,8 +292,9 @@ TEST(RenameCommands, WithJsonOnlyTheHubsBodyIsPrinted) {
     TestHub hub;
     TestShell shell;
     OnHub(shell, hub, "sales");
-    hub.On("PATCH", "/api/v1/projects/sales",
-           HubReply::Json(200, R"({"records":[{"uid":"u1"}],"references":[{"detail":"d"}],"warnings":["w"]})"));
+    hub.On(
+        "PATCH", "/api/v1/projects/sales",
+        HubReply::Json(200, R"({"records":[{"uid":"u1"}],"references":[{"detail":"d"}],"warnings":["w"]})"));
 
     auto run = shell.Run({"rename", "project", "sales", "revenue", "-o", "json"});
 
