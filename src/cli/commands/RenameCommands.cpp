@@ -1,6 +1,8 @@
 #include "cli/commands/RenameCommands.h"
 
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "cli/client/Routes.h"

@@ -39,9 +39,15 @@ TEST(RenameCommands, AnInvalidNewNameIsRefusedBeforeAnythingIsSent) {
 TEST(RenameCommands, ARenamedProjectPointsOutTheContextsOfThisServerThatStillNameIt) {
     TestHub hub;
     TestShell shell;
-    OnHub(shell, hub, "sales",
-          {ContextOn("ci", hub.Url(), "sales"), ContextOn("elsewhere", "https://other.example", "sales"),
-           ContextOn("ops", hub.Url(), "ops", "sales")});
+    // In file order: a context of this server, one of another, the current one, and one whose
+    // environment (not project) has the old name.
+    std::string typed = hub.Url();  // the same server written without its trailing '/'
+    typed.pop_back();
+    StoreContexts(shell,
+                  {ContextOn("ci", typed, "sales"), ContextOn("elsewhere", "https://other.example", "sales"),
+                   ContextOn("local", hub.Url(), "sales"), ContextOn("ops", hub.Url(), "ops", "sales")},
+                  "local");
+    KeysIn(shell, {{"local", "k"}});
     hub.On("PATCH", "/api/v1/projects/sales",
            RenamedReply(R"({"id":"revenue","uid":"01J9Z","name":"revenue"})").With("ETag", "\"7\""));
 
@@ -52,11 +58,11 @@ TEST(RenameCommands, ARenamedProjectPointsOutTheContextsOfThisServerThatStillNam
                            "\n"
                            "project sales renamed to revenue (ID 01J9Z, revision 7)\n"
                            "\n"
-                           "Context 'local' still uses project 'sales'. To switch it to the new name, run:\n"
-                           "  duvran context set --project revenue\n"
-                           "\n"
                            "Context 'ci' still uses project 'sales'. To switch it to the new name, run:\n"
-                           "  duvran context set ci --project revenue\n");
+                           "  duvran context set ci --project revenue\n"
+                           "\n"
+                           "Context 'local' still uses project 'sales'. To switch it to the new name, run:\n"
+                           "  duvran context set --project revenue\n");
     EXPECT_EQ(run.Error, "");
     ASSERT_EQ(Sent(hub), std::vector<std::string>{"PATCH /api/v1/projects/sales"});
     const auto request = hub.Requests().front();
