@@ -1,0 +1,61 @@
+#include "cli/commands/ReadableProjects.h"
+
+#include <algorithm>
+
+#include "cli/client/DuvranClient.h"
+#include "cli/client/Pages.h"
+#include "cli/core/Shell.h"
+#include "contracts/api/Document.h"
+#include "platform/json/JsonError.h"
+#include "platform/text/Utf8.h"
+
+namespace duvran::cli {
+
+namespace {
+
+constexpr std::string_view kProjects = "api/v1/projects";
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return text::CompareOrdinal(a, b) < 0; });
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> ReadableProjects::List(Shell& shell, std::string_view server,
+                                                               std::string_view loginCommand,
+                                                               const ApiKey& key,
+                                                               std::shared_ptr<http::TlsCheck> authority,
+                                                               const contracts::WhoAmI* whoAmI) {
+    if (whoAmI == nullptr) return std::vector<std::string>{};
+    std::vector<std::string> names;
+    if (!whoAmI->platformAdmin) {
+        for (const auto& grant : whoAmI->grants.value_or(std::vector<contracts::Grant>{})) {
+            if (grant.project) names.push_back(*grant.project);
+        }
+        return Sorted(std::move(names));
+    }
+    DuvranClientOptions options;
+    options.server = std::string(server);
+    options.apiKey = key.Reveal();
+    options.loginCommand = std::string(loginCommand);
+    options.environment = shell.Variables;
+    options.clock = &shell.Clock;
+    options.tlsCheck = std::move(authority);
+    DuvranClient client(std::move(options));
+    const ApiResponse reply =
+        Pages::ReadAll(client, kProjects, animation::SteadyWaitClock::Instance(), shell.Stop());
+    if (!reply.Ok()) return std::nullopt;
+    try {
+        for (const auto& project : Pages::RowsOf<contracts::Document<json::Value>>(reply.Body)) {
+            if (project.id) names.push_back(*project.id);
+        }
+    } catch (const json::JsonError&) {
+        return std::nullopt;
+    }
+    return Sorted(std::move(names));
+}
+
+}  // namespace duvran::cli
