@@ -10,8 +10,10 @@
 #include "contracts/api/Page.h"
 #include "contracts/api/PlatformAuthorityView.h"
 #include "contracts/api/RecordOwner.h"
+#include "contracts/api/RecordRename.h"
 #include "contracts/api/Renamed.h"
 #include "contracts/api/SourceListing.h"
+#include "contracts/api/UserEmail.h"
 #include "contracts/api/VersionInfo.h"
 #include "contracts/api/WhoAmI.h"
 #include "contracts/json/DuvranJson.h"
@@ -31,6 +33,7 @@
 #include "contracts/records/RouteUse.h"
 #include "contracts/records/UpstreamAuth.h"
 #include "contracts/specs/EnvironmentSpec.h"
+#include "contracts/specs/IntegrationSpec.h"
 
 namespace duvran::contracts {
 namespace {
@@ -48,9 +51,10 @@ using BoundRecords = ::testing::Types<
     DeliverySettings, Grant, JvmSettings, LimitPartition, OidcCredential, OriginRef, RateLimit, ReadStart,
     RecordRef, RoutePublish, RouteRead, RouteStore, RouteUse, UpstreamAuth,
     // Specs and transfer types the command line's core reads.
-    Document<EnvironmentSpec>, EnvironmentSpec, EventPublisher, RecordOwner, VersionInfo,
-    // Access transfer types.
-    SessionView, WhoAmI>;
+    Document<EnvironmentSpec>, EnvironmentSpec, Document<IntegrationSpec>, IntegrationSpec,
+    Renamed<EnvironmentSpec>, Renamed<IntegrationSpec>, EventPublisher, RecordOwner, VersionInfo,
+    // Access transfer types and request bodies the generic verbs read and send.
+    RecordRename, SessionView, UserEmail, WhoAmI>;
 
 template <class T>
 class BoundType : public ::testing::Test {};

@@ -25,7 +25,8 @@ std::vector<std::string> Sorted(std::vector<std::string> names) {
 }  // namespace
 
 std::optional<std::vector<std::string>> ReadableProjects::List(Shell& shell, std::string_view server,
-                                                               std::string_view loginCommand, const ApiKey& key,
+                                                               std::string_view loginCommand,
+                                                               const ApiKey& key,
                                                                std::shared_ptr<http::TlsCheck> authority,
                                                                const contracts::WhoAmI* whoAmI) {
     if (whoAmI == nullptr) return std::vector<std::string>{};

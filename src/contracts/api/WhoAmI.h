@@ -41,7 +41,7 @@ struct WhoAmI {
     friend bool operator==(const WhoAmI&, const WhoAmI&) = default;
 };
 BOOST_DESCRIBE_STRUCT(WhoAmI, (),
-                      (actor, email, platformAdmin, grants, keyExpiresAt, session, keyFollowsOwner, keyProvider,
-                       providerConfirmedAt, providerRolesUntil))
+                      (actor, email, platformAdmin, grants, keyExpiresAt, session, keyFollowsOwner,
+                       keyProvider, providerConfirmedAt, providerRolesUntil))
 
 }  // namespace duvran::contracts

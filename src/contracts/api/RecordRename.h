@@ -1,0 +1,16 @@
+// The body with which any record gets a new name.
+#pragma once
+
+#include "contracts/json/JsonRecord.h"
+
+namespace duvran::contracts {
+
+struct RecordRename {
+    // Checked against the resource-name grammar before it is sent.
+    std::optional<std::string> name;
+
+    friend bool operator==(const RecordRename&, const RecordRename&) = default;
+};
+BOOST_DESCRIBE_STRUCT(RecordRename, (), (name))
+
+}  // namespace duvran::contracts

@@ -1,0 +1,79 @@
+// The projects a key can read: from its grants, or for a platform administrator every project the
+// hub lists, read by a client of its own that keeps no write position.
+#include "cli/commands/ReadableProjects.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "support/TestHub.h"
+#include "support/TestShell.h"
+
+namespace duvran::cli {
+namespace {
+
+using testing::HubReply;
+using testing::TestHub;
+using testing::TestShell;
+
+contracts::Grant On(std::optional<std::string> project) {
+    return contracts::Grant{std::move(project), "viewer", std::nullopt, std::nullopt, std::nullopt};
+}
+
+TEST(ReadableProjects, AKeysGrantsNameItsProjects) {
+    TestHub hub;
+    TestShell shell;
+    const ApiKey key("k");
+    EXPECT_EQ(ReadableProjects::List(shell.Shell(), hub.Url(), "duvran login", key, nullptr, nullptr),
+              std::vector<std::string>{});
+    contracts::WhoAmI whoAmI;
+    whoAmI.grants = std::vector<contracts::Grant>{On("b"), On("a"), On(std::nullopt), On("b"), On("B")};
+    EXPECT_EQ(ReadableProjects::List(shell.Shell(), hub.Url(), "duvran login", key, nullptr, &whoAmI),
+              (std::vector<std::string>{"B", "a", "b"}));
+    whoAmI.grants.reset();
+    EXPECT_EQ(ReadableProjects::List(shell.Shell(), hub.Url(), "duvran login", key, nullptr, &whoAmI),
+              std::vector<std::string>{});
+    EXPECT_TRUE(hub.Requests().empty());
+}
+
+TEST(ReadableProjects, APlatformAdministratorReadsEveryProjectOfTheHub) {
+    TestHub hub;
+    hub.On("GET", "/api/v1/projects",
+           HubReply::Json(200, R"({"items":[{"id":"zeta"},{"id":"alpha"}]})")
+               .With("Link", "<api/v1/projects?after=alpha>; rel=next")
+               .With("Duvran-Position", "77"));
+    hub.On("GET", "/api/v1/projects?after=alpha",
+           HubReply::Json(200, R"({"items":[{"id":"mid"},{"name":"x"}]})"));
+    TestShell shell;
+    contracts::WhoAmI whoAmI;
+    whoAmI.platformAdmin = true;
+    whoAmI.grants = std::vector<contracts::Grant>{On("only-this")};
+
+    auto projects =
+        ReadableProjects::List(shell.Shell(), hub.Url(), "duvran login", ApiKey("key1"), nullptr, &whoAmI);
+
+    EXPECT_EQ(projects, (std::vector<std::string>{"alpha", "mid", "zeta"}));
+    const auto requests = hub.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].Header("Authorization"), "Bearer key1");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(shell.ConfigDirectory()) / "positions.yaml"));
+}
+
+TEST(ReadableProjects, AListThatCannotBeReadGivesNone) {
+    for (HubReply reply :
+         {HubReply::Json(403, R"({"code":"forbidden"})"), HubReply::Json(200, R"({"items":[1]})")}) {
+        TestHub hub;
+        hub.On("GET", "/api/v1/projects", reply);
+        TestShell shell;
+        contracts::WhoAmI whoAmI;
+        whoAmI.platformAdmin = true;
+
+        EXPECT_EQ(
+            ReadableProjects::List(shell.Shell(), hub.Url(), "duvran login", ApiKey("k"), nullptr, &whoAmI),
+            std::nullopt);
+        EXPECT_EQ(shell.Error(), "");
+    }
+}
+
+}  // namespace
+}  // namespace duvran::cli
