@@ -215,7 +215,10 @@ TEST(SourceUploadPut, AGibibyteGoesThroughInBoundedMemory) {
 
     rusage usage{};
     ASSERT_EQ(::getrusage(RUSAGE_SELF, &usage), 0);
+#ifndef __SANITIZE_ADDRESS__
+    // The address sanitizer keeps freed memory in quarantine, so the peak says nothing there.
     EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "peak resident memory in KiB";
+#endif
     EXPECT_EQ(error, std::nullopt);
     std::uint64_t sent = 0;
     std::size_t parts = 0;
