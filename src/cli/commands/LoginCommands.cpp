@@ -217,15 +217,9 @@ LoginCommands::Checked LoginCommands::Check(Shell& shell, std::string_view serve
                                             std::string_view loginCommand, const ApiKey& key,
                                             std::int64_t position,
                                             const std::optional<std::string>& authorityPem) {
-    DuvranClientOptions options;
-    options.server = std::string(server);
-    options.apiKey = key.Reveal();
-    options.loginCommand = std::string(loginCommand);
-    options.environment = shell.Variables;
-    options.clock = &shell.Clock;
     // The authority being pinned is honoured before it is stored.
-    options.tlsCheck = ServerCertificateCheck::Handler(ViewOf(authorityPem));
-    DuvranClient client(std::move(options));
+    DuvranClient client(Invocation::ClientOptions(shell, server, key.Reveal(), loginCommand,
+                                                  ServerCertificateCheck::Handler(ViewOf(authorityPem))));
     // So the read sees the sign-in that minted the key.
     client.Raise(position);
     const ApiResponse reply = client.Get(WhoAmICommands::kRoute, shell.Stop());

@@ -5,6 +5,7 @@
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Pages.h"
 #include "cli/core/Shell.h"
+#include "cli/resolution/Invocation.h"
 #include "contracts/api/Document.h"
 #include "platform/json/JsonError.h"
 #include "platform/text/Utf8.h"
@@ -37,14 +38,7 @@ std::optional<std::vector<std::string>> ReadableProjects::List(Shell& shell, std
         }
         return Sorted(std::move(names));
     }
-    DuvranClientOptions options;
-    options.server = std::string(server);
-    options.apiKey = key.Reveal();
-    options.loginCommand = std::string(loginCommand);
-    options.environment = shell.Variables;
-    options.clock = &shell.Clock;
-    options.tlsCheck = std::move(authority);
-    DuvranClient client(std::move(options));
+    DuvranClient client(Invocation::ClientOptions(shell, server, key.Reveal(), loginCommand, std::move(authority)));
     const ApiResponse reply =
         Pages::ReadAll(client, kProjects, animation::SteadyWaitClock::Instance(), shell.Stop());
     if (!reply.Ok()) return std::nullopt;

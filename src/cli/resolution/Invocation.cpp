@@ -156,15 +156,24 @@ std::optional<std::string> Invocation::Authority() const {
 std::unique_ptr<DuvranClient> Invocation::Client() {
     WarnBeforeSending();
     const auto& key = Key();
-    DuvranClientOptions options;
-    options.server = Server.value_or("");
-    options.apiKey = key ? key->Reveal() : std::string();
-    options.loginCommand = LoginCommand(options.server);
+    const std::string server = Server.value_or("");
+    DuvranClientOptions options = ClientOptions(Shell, server, key ? key->Reveal() : std::string(),
+                                                LoginCommand(server), ServerCertificateCheck::Handler(Authority()));
     options.configurationDirectory = Shell.ConfigDirectory;
-    options.environment = Shell.Variables;
-    options.clock = &Shell.Clock;
-    options.tlsCheck = ServerCertificateCheck::Handler(Authority());
     return std::make_unique<DuvranClient>(std::move(options));
+}
+
+DuvranClientOptions Invocation::ClientOptions(const cli::Shell& shell, std::string_view server, std::string apiKey,
+                                              std::string_view loginCommand,
+                                              std::shared_ptr<http::TlsCheck> tlsCheck) {
+    DuvranClientOptions options;
+    options.server = std::string(server);
+    options.apiKey = std::move(apiKey);
+    options.loginCommand = std::string(loginCommand);
+    options.environment = shell.Variables;
+    options.clock = &shell.Clock;
+    options.tlsCheck = std::move(tlsCheck);
+    return options;
 }
 
 ProjectSources Invocation::ProjectSourcesOf(const std::optional<ProjectSources::Nearest>& nearest) const {

@@ -79,6 +79,11 @@ class Invocation {
     // The run's hub client, after the warning; takes the key. It trusts what this machine trusts
     // and, beside it, chains that end in the pinned authority.
     std::unique_ptr<DuvranClient> Client();
+    // The options of a hub client of this run: the shell's variables and clock, the given server,
+    // key, login command and certificate check; no configuration directory (no positions kept).
+    static DuvranClientOptions ClientOptions(const cli::Shell& shell, std::string_view server,
+                                             std::string apiKey, std::string_view loginCommand,
+                                             std::shared_ptr<http::TlsCheck> tlsCheck);
 
     // The sources of the project, with the nearest "project.yaml" when the caller works in a folder.
     ProjectSources ProjectSourcesOf(const std::optional<ProjectSources::Nearest>& nearest) const;
