@@ -1,6 +1,6 @@
-// Every record type the program binds, checked against the rules all bindings share. A new record
-// type is added to the list below.
-#include <gtest/gtest.h>
+// The record types of the envelopes, the shared value records and the transfer types of the command
+// line's core, checked against the rules all bindings share (see BoundTypes.h).
+#include "BoundTypes.h"
 
 #include "contracts/api/ApiError.h"
 #include "contracts/api/CliLogin.h"
@@ -16,7 +16,6 @@
 #include "contracts/api/UserEmail.h"
 #include "contracts/api/VersionInfo.h"
 #include "contracts/api/WhoAmI.h"
-#include "contracts/json/DuvranJson.h"
 #include "contracts/records/Actor.h"
 #include "contracts/records/AuditRecord.h"
 #include "contracts/records/Capability.h"
@@ -35,10 +34,8 @@
 #include "contracts/specs/EnvironmentSpec.h"
 #include "contracts/specs/IntegrationSpec.h"
 
-namespace duvran::contracts {
-namespace {
-
-using BoundRecords = ::testing::Types<
+// clang-format off
+DUVRAN_BOUND_TYPES(Core,
     // Envelopes and the error body.
     Document<json::Value>, Page<json::Value>, Page<AuditRecord>, Renamed<json::Value>, ApiError,
     NameReference, NamingDeployment,
@@ -54,41 +51,5 @@ using BoundRecords = ::testing::Types<
     Document<EnvironmentSpec>, EnvironmentSpec, Document<IntegrationSpec>, IntegrationSpec,
     Renamed<EnvironmentSpec>, Renamed<IntegrationSpec>, EventPublisher, RecordOwner, VersionInfo,
     // Access transfer types and request bodies the generic verbs read and send.
-    RecordRename, SessionView, UserEmail, WhoAmI>;
-
-template <class T>
-class BoundType : public ::testing::Test {};
-TYPED_TEST_SUITE(BoundType, BoundRecords);
-
-template <class T>
-constexpr bool kHasMustAppear = requires {
-    JsonMarkings<T>::mustAppear;
-};
-
-TYPED_TEST(BoundType, EmptyObjectReadsLenientlyAndWritesStrictly) {
-    if constexpr (kHasMustAppear<TypeParam>) {
-        EXPECT_THROW(DuvranJson::Read<TypeParam>("{}", DuvranJson::Lenient), json::JsonError);
-        EXPECT_NO_THROW(DuvranJson::Write(TypeParam{}, DuvranJson::Strict));
-    } else {
-        const auto value = DuvranJson::Read<TypeParam>("{}", DuvranJson::Lenient);
-        EXPECT_EQ(value, TypeParam{});
-        const std::string written = DuvranJson::Write(value, DuvranJson::Strict);
-        EXPECT_EQ(DuvranJson::Read<TypeParam>(written, DuvranJson::Strict), value) << written;
-    }
-}
-
-TYPED_TEST(BoundType, UnknownMemberRefusedStrictlyKeptLenientlyWhereThereIsExtra) {
-    constexpr std::string_view unknown = R"({"zzUnknown":1})";
-    EXPECT_THROW(DuvranJson::Read<TypeParam>(unknown, DuvranJson::Strict), json::JsonError);
-    if constexpr (!kHasMustAppear<TypeParam>) {
-        const std::string written =
-            DuvranJson::Write(DuvranJson::Read<TypeParam>(unknown, DuvranJson::Lenient), DuvranJson::Lenient);
-        const bool kept = written.find(R"("zzUnknown":1)") != std::string::npos;
-        EXPECT_EQ(
-            kept, requires(TypeParam t) { t.extra; })
-            << written;
-    }
-}
-
-}  // namespace
-}  // namespace duvran::contracts
+    RecordRename, SessionView, UserEmail, WhoAmI)
+// clang-format on
