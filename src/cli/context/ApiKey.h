@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/text/Secret.h"
+
 namespace duvran::cli {
 
 class ApiKey {
@@ -12,13 +14,13 @@ class ApiKey {
     explicit ApiKey(std::string value) : value_(std::move(value)) {}
 
     // For the Authorization header and the two key stores only.
-    const std::string& Reveal() const { return value_; }
-    bool Empty() const { return value_.empty(); }
+    const std::string& Reveal() const { return value_.Reveal(); }
+    bool Empty() const { return value_.Empty(); }
 
     friend bool operator==(const ApiKey&, const ApiKey&) = default;
 
   private:
-    std::string value_;
+    text::Secret value_;
 };
 
 }  // namespace duvran::cli

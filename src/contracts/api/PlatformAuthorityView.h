@@ -1,5 +1,5 @@
-// The hub's platform authority as its install settings route shows it: the certificate a command
-// line may pin, with the facts a person checks before trusting it.
+// The hub's platform authority as callers see it, without its private key: the reply of the install
+// settings' authority route, which a command line may pin, and a member of the certificate list.
 #pragma once
 
 #include "contracts/json/JsonRecord.h"
@@ -10,10 +10,13 @@ struct PlatformAuthorityView {
     // PEM text, exactly as the hub sends it: this is what gets pinned.
     std::optional<std::string> certificate;
     std::optional<std::string> subject;
+    // As the hub writes it; the trust check computes its own from `certificate`.
     std::optional<std::string> fingerprint;
-    std::optional<DateTimeOffset> notBefore;
-    std::optional<DateTimeOffset> notAfter;
+    DateTimeOffset notBefore;
+    DateTimeOffset notAfter;
+    // The name suffixes it may sign; empty means any name, which is not the same as absent.
     std::optional<std::vector<std::string>> names;
+    // Where its revocation list is found, shown as it is.
     std::optional<std::string> revocationList;
 
     friend bool operator==(const PlatformAuthorityView&, const PlatformAuthorityView&) = default;

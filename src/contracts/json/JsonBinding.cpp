@@ -354,6 +354,16 @@ constexpr JsonBinding kString{
     nullptr,
 };
 
+// A secret travels as the plain string it is; keeping it out of printed output is RedactAs's work.
+constexpr JsonBinding kSecret{
+    [](json::Value& value, void* out, JsonOptions) {
+        if (!value.IsString()) FailConversion("String");
+        As<Secret>(out) = Secret(std::move(value.AsString()));
+    },
+    [](json::Writer& writer, const void* in, JsonOptions) { writer.String(As<Secret>(in).Reveal()); },
+    nullptr,
+};
+
 constexpr JsonBinding kBytes{
     [](json::Value& value, void* out, JsonOptions) {
         std::optional<std::string> bytes;
@@ -399,5 +409,6 @@ const JsonBinding& JsonBindingFor<Bytes>::Get() { return kBytes; }
 const JsonBinding& JsonBindingFor<DateTimeOffset>::Get() { return kDateTimeOffset; }
 const JsonBinding& JsonBindingFor<Ticks>::Get() { return DurationConverter; }
 const JsonBinding& JsonBindingFor<json::Value>::Get() { return kJsonValue; }
+const JsonBinding& JsonBindingFor<Secret>::Get() { return kSecret; }
 
 }  // namespace duvran::contracts

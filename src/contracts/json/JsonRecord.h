@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "platform/json/Value.h"
+#include "platform/text/Secret.h"
 #include "platform/time/DateTimeOffset.h"
 #include "platform/time/Time.h"
 
@@ -38,6 +39,10 @@ namespace duvran::contracts {
 
 // A byte string, written as standard Base64 with padding.
 using Bytes = std::vector<std::uint8_t>;
+
+// A private key or another secret text: a plain JSON string under both sets (request bodies must
+// carry it), but taken out of whatever a command prints of the record (RedactAs, Redaction.h).
+using text::Secret;
 
 // The members a lenient read found that the record does not declare, with their raw values; written
 // after the declared members, except under the strict set, which neither fills nor writes it. A
@@ -63,6 +68,8 @@ struct JsonOwnConverter {
 //         // Names of computed values: read past and dropped under either set, never written.
 //         static constexpr std::string_view ignored[] = {...};
 //         static constexpr JsonOwnConverter converters[] = {{"telemetry", &OnOffConverter}};
+//         // Secret members that RedactAs keeps: the ones a command prints once, on purpose.
+//         static constexpr std::string_view revealed[] = {"key"};
 //     };
 template <class T>
 struct JsonMarkings {};

@@ -181,8 +181,7 @@ TEST(PinnedAuthority, TheProbeSeesTheChainErrorsTheLeafAndTheHubsAuthority) {
     EXPECT_EQ(probe->Authority->fingerprint, "ab12");
     EXPECT_EQ(probe->Authority->names, std::vector<std::string>{"hub.example.com"});
     EXPECT_EQ(probe->Authority->revocationList, std::nullopt);
-    ASSERT_TRUE(probe->Authority->notAfter.has_value());
-    EXPECT_EQ(probe->Authority->notAfter->offsetMinutes, 60);
+    EXPECT_EQ(probe->Authority->notAfter.offsetMinutes, 60);
 
     auto requests = hub.Requests();
     ASSERT_EQ(requests.size(), 1u);
