@@ -31,8 +31,6 @@
 #include "contracts/records/RecordRef.h"
 #include "contracts/records/RouteUse.h"
 #include "contracts/records/UpstreamAuth.h"
-#include "contracts/specs/EnvironmentSpec.h"
-#include "contracts/specs/IntegrationSpec.h"
 
 // clang-format off
 DUVRAN_BOUND_TYPES(Core,
@@ -47,9 +45,8 @@ DUVRAN_BOUND_TYPES(Core,
     Actor, AuditRecord, BoundGrant, Capability, CertificateCredential, ConnectionOptions, Credential,
     DeliverySettings, Grant, JvmSettings, LimitPartition, OidcCredential, OriginRef, RateLimit, ReadStart,
     RecordRef, RoutePublish, RouteRead, RouteStore, RouteUse, UpstreamAuth,
-    // Specs and transfer types the command line's core reads.
-    Document<EnvironmentSpec>, EnvironmentSpec, Document<IntegrationSpec>, IntegrationSpec,
-    Renamed<EnvironmentSpec>, Renamed<IntegrationSpec>, EventPublisher, RecordOwner, VersionInfo,
+    // Transfer types the command line's core reads.
+    EventPublisher, RecordOwner, VersionInfo,
     // Access transfer types and request bodies the generic verbs read and send.
     RecordRename, SessionView, UserEmail, WhoAmI)
 // clang-format on
