@@ -1,6 +1,7 @@
-// The console as the start-up animation needs it, as an interface so that the animation can play
-// against an in-memory terminal, and the time it waits on. Its waits end with the run's
-// OperationCancelled.
+// The terminal as an interface, so that the start-up animation and the shell's width can run
+// against an in-memory terminal, and the clock that waits (animation frames, a next page's
+// Retry-After) run on. Its waits end with the run's OperationCancelled. The types keep the
+// animation's namespace, where they began.
 #pragma once
 
 #include <cstdint>

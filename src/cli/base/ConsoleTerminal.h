@@ -1,5 +1,5 @@
-// The process's terminal as the start-up animation uses it: window size, a no-echo key mode that
-// is always put back, direct writes, waiting for a key, and Ctrl+C and termination requests.
+// The process's terminal behind that interface: window size, a no-echo key mode that is always put
+// back, direct writes, waiting for a key, and Ctrl+C and termination requests.
 #pragma once
 
 #include <memory>
