@@ -4,6 +4,7 @@
 #include "cli/resolution/EnvironmentResolution.h"
 #include "contracts/api/Document.h"
 #include "platform/json/JsonError.h"
+#include "platform/json/Parser.h"
 #include "platform/text/Utf8.h"
 
 namespace duvran::cli {
@@ -15,6 +16,14 @@ bool HoldsWhiteSpace(std::string_view word) {
         if (text::IsWhiteSpace(text::NextCodePoint(word, at))) return true;
     }
     return false;
+}
+
+const json::Value* MemberIgnoringCase(const json::Value& object, std::string_view name) {
+    if (!object.IsObject()) return nullptr;
+    for (const auto& [key, value] : object.AsObject()) {
+        if (text::EqualsIgnoreCase(key, name)) return &value;
+    }
+    return nullptr;
 }
 
 // A body that doesn't read as the document counts as no spec, not as a failure.
@@ -29,22 +38,33 @@ std::optional<contracts::EnvironmentSpec> SpecOf(std::string_view body) {
 
 }  // namespace
 
+// Only the mark is read, so a stored spec whose other members this client reads differently (a
+// newer hub's duration form, say) still keeps its environment protected.
+bool ProductionRule::MarkOf(std::string_view body) {
+    try {
+        const json::Value document = json::Parse(body);
+        const json::Value* spec = MemberIgnoringCase(document, "spec");
+        const json::Value* mark = spec ? MemberIgnoringCase(*spec, "isProduction") : nullptr;
+        return mark && mark->IsBool() && mark->AsBool();
+    } catch (const json::JsonError&) {
+        return false;
+    }
+}
+
 std::optional<CliError> ProductionRule::Check(DuvranClient& client, const cmdline::ParseResult& parse,
                                               const ResolvedEnvironment& environment,
                                               std::string_view optionName, std::stop_token cancel) {
     if (environment.WasNamed) return std::nullopt;
     ApiResponse reply = client.Get(Routes::Environment(environment.Value.Value), cancel);
     if (!reply.Ok()) return reply.Error;
-    const auto spec = SpecOf(reply.Body);
-    return EnvironmentResolution::TryUseForWrite(environment, spec && spec->isProduction, Typed(parse),
-                                                 optionName);
+    return EnvironmentResolution::TryUseForWrite(environment, MarkOf(reply.Body), Typed(parse), optionName);
 }
 
-std::optional<contracts::EnvironmentSpec> ProductionRule::Read(DuvranClient& client, std::string_view name,
-                                                               std::stop_token cancel) {
+ProductionRule::Environment ProductionRule::Read(DuvranClient& client, std::string_view name,
+                                                 std::stop_token cancel) {
     ApiResponse reply = client.Get(Routes::Environment(name), cancel);
-    if (!reply.Ok()) return std::nullopt;
-    return SpecOf(reply.Body);
+    if (!reply.Ok()) return {};
+    return {SpecOf(reply.Body), MarkOf(reply.Body)};
 }
 
 std::string ProductionRule::Typed(const cmdline::ParseResult& parse) {

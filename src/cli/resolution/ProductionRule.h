@@ -21,10 +21,15 @@ struct ProductionRule {
     static std::optional<CliError> Check(DuvranClient& client, const cmdline::ParseResult& parse,
                                          const ResolvedEnvironment& environment, std::string_view optionName,
                                          std::stop_token cancel = {});
-    // The environment's spec; none when the read failed, the body doesn't read as an environment
-    // document or it has no spec.
-    static std::optional<contracts::EnvironmentSpec> Read(DuvranClient& client, std::string_view name,
-                                                          std::stop_token cancel = {});
+    // An environment as read: its spec (none when the read failed, the body doesn't read as an
+    // environment document or it has no spec) and its production mark, read on its own.
+    struct Environment {
+        std::optional<contracts::EnvironmentSpec> Spec;
+        bool IsProduction = false;
+    };
+    static Environment Read(DuvranClient& client, std::string_view name, std::stop_token cancel = {});
+    // True only when the body is JSON whose "spec" holds "isProduction": true (names in any case).
+    static bool MarkOf(std::string_view body);
     // "duvran" and every word of the parsed line, a word that is empty or holds white space put in
     // double quotes as it is.
     static std::string Typed(const cmdline::ParseResult& parse);

@@ -169,14 +169,17 @@ std::optional<CliError> Session::EnvironmentForWrite(std::string_view optionName
 }
 
 const std::optional<contracts::EnvironmentSpec>& Session::Environment(std::string_view name) {
-    if (auto found = Environments.find(name); found != Environments.end()) return found->second;
-    auto spec = ProductionRule::Read(HubClient, name, Shell.Stop());
-    return Environments.emplace(std::string(name), std::move(spec)).first->second;
+    return EnvironmentRead(name).Spec;
 }
 
 bool Session::IsProduction(std::string_view name) {
-    const auto& spec = Environment(name);
-    return spec && spec->isProduction;
+    return EnvironmentRead(name).IsProduction;
+}
+
+const ProductionRule::Environment& Session::EnvironmentRead(std::string_view name) {
+    if (auto found = Environments.find(name); found != Environments.end()) return found->second;
+    auto read = ProductionRule::Read(HubClient, name, Shell.Stop());
+    return Environments.emplace(std::string(name), std::move(read)).first->second;
 }
 
 Session::HubReleaseReply Session::ReadHubRelease() {

@@ -22,6 +22,7 @@
 #include "cli/client/RequestHeaders.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/resolution/Invocation.h"
+#include "cli/resolution/ProductionRule.h"
 #include "cli/resolution/Sourced.h"
 #include "cli/session/Target.h"
 #include "contracts/specs/EnvironmentSpec.h"
@@ -60,8 +61,8 @@ class Session {
     Session& operator=(const Session&) = delete;
     void Dispose();
 
-    // Environments read in this command (a failed read kept as none) and the version reply.
-    std::map<std::string, std::optional<contracts::EnvironmentSpec>, std::less<>> Environments;
+    // Environments read in this command (a failed read kept as no spec) and the version reply.
+    std::map<std::string, ProductionRule::Environment, std::less<>> Environments;
     std::optional<ApiResponse> VersionReply;
 
     const TreeOptions& Options;
@@ -110,6 +111,7 @@ class Session {
     // The environment's spec, read once a command; none when the read failed.
     const std::optional<contracts::EnvironmentSpec>& Environment(std::string_view name);
     bool IsProduction(std::string_view name);
+    const ProductionRule::Environment& EnvironmentRead(std::string_view name);
 
     // GET "api/v1/version" at most once a command; a hub without the route (404) said no version.
     HubReleaseReply ReadHubRelease();

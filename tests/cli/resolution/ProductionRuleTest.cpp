@@ -45,5 +45,29 @@ TEST(ProductionRule, TheTypedLineQuotesOnlyEmptyWordsAndWordsWithWhiteSpace) {
               "duvran set \"a\u00a0b\"c\" --reason \"\" --reason \"two words\"");
 }
 
+// The mark is read on its own: a member this client would refuse elsewhere in the spec must not make
+// a production environment writable without naming it.
+TEST(ProductionRule, TheMarkIsReadOnItsOwn) {
+    struct Case {
+        const char* name;
+        const char* body;
+        bool production;
+    } const cases[] = {
+        {"marked", R"({"spec":{"isProduction":true}})", true},
+        {"names in another case", R"({"SPEC":{"isproduction":true}})", true},
+        {"another member unreadable",
+         R"({"spec":{"isProduction":true,"protection":{"offlineStartMaxAge":90}}})", true},
+        {"not marked", R"({"spec":{"isProduction":false}})", false},
+        {"mark not a flag", R"({"spec":{"isProduction":"true"}})", false},
+        {"no spec", R"({"kind":"environment"})", false},
+        {"spec not an object", R"({"spec":[true]})", false},
+        {"not JSON", "<html>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ProductionRule::MarkOf(c.body), c.production);
+    }
+}
+
 }  // namespace
 }  // namespace duvran::cli
