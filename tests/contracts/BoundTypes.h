@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
+#include <vector>
 
 #include "contracts/json/DuvranJson.h"
 
@@ -46,6 +49,19 @@ TYPED_TEST_P(BoundType, UnknownMemberRefusedStrictlyKeptLenientlyWhereThereIsExt
 
 REGISTER_TYPED_TEST_SUITE_P(BoundType, EmptyObjectReadsLenientlyAndWritesStrictly,
                             UnknownMemberRefusedStrictlyKeptLenientlyWhereThereIsExtra);
+
+// The array of a bound record, as replies carry it: [] reads as empty, JSON null as no array, and
+// each element by the element's binding.
+template <class T>
+void CheckArrayOf() {
+    SCOPED_TRACE(binding_detail::ShortTypeName(typeid(T)));
+    EXPECT_TRUE(DuvranJson::Read<std::vector<T>>("[]", DuvranJson::Lenient).empty());
+    EXPECT_EQ(DuvranJson::Read<std::optional<std::vector<T>>>("null", DuvranJson::Lenient), std::nullopt);
+    EXPECT_EQ(DuvranJson::Write(DuvranJson::Read<std::vector<T>>("[{},{}]", DuvranJson::Lenient),
+                                DuvranJson::Strict),
+              "[" + DuvranJson::Write(T{}, DuvranJson::Strict) + "," +
+                  DuvranJson::Write(T{}, DuvranJson::Strict) + "]");
+}
 
 }  // namespace duvran::contracts
 

@@ -2,11 +2,6 @@
 // BoundTypes.h), and the arrays and maps of them that replies carry.
 #include "contracts/BoundTypes.h"
 
-#include <optional>
-#include <string>
-#include <typeinfo>
-#include <vector>
-
 #include "contracts/api/Channels.h"
 #include "contracts/api/DeadLetter.h"
 #include "contracts/api/EntityStore.h"
@@ -41,18 +36,6 @@ DUVRAN_BOUND_TYPES(Events,
 
 namespace duvran::contracts {
 namespace {
-
-// An array reads [] as empty, JSON null as no array, and each element by the element's binding.
-template <class T>
-void CheckArrayOf() {
-    SCOPED_TRACE(binding_detail::ShortTypeName(typeid(T)));
-    EXPECT_TRUE(DuvranJson::Read<std::vector<T>>("[]", DuvranJson::Lenient).empty());
-    EXPECT_EQ(DuvranJson::Read<std::optional<std::vector<T>>>("null", DuvranJson::Lenient), std::nullopt);
-    EXPECT_EQ(DuvranJson::Write(DuvranJson::Read<std::vector<T>>("[{},{}]", DuvranJson::Lenient),
-                                DuvranJson::Strict),
-              "[" + DuvranJson::Write(T{}, DuvranJson::Strict) + "," +
-                  DuvranJson::Write(T{}, DuvranJson::Strict) + "]");
-}
 
 TEST(BoundEvents, ArraysOfTheRecords) {
     CheckArrayOf<DeadLetter>();
