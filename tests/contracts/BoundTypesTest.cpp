@@ -3,7 +3,6 @@
 #include "BoundTypes.h"
 
 #include "contracts/api/ApiError.h"
-#include "contracts/api/CliLogin.h"
 #include "contracts/api/Document.h"
 #include "contracts/api/FileRef.h"
 #include "contracts/api/NameReference.h"
@@ -13,9 +12,7 @@
 #include "contracts/api/RecordRename.h"
 #include "contracts/api/Renamed.h"
 #include "contracts/api/SourceListing.h"
-#include "contracts/api/UserEmail.h"
 #include "contracts/api/VersionInfo.h"
-#include "contracts/api/WhoAmI.h"
 #include "contracts/records/Actor.h"
 #include "contracts/records/AuditRecord.h"
 #include "contracts/records/Capability.h"
@@ -41,8 +38,8 @@ DUVRAN_BOUND_TYPES(Core,
     NameReference, NamingDeployment,
     // Source uploads.
     BlobState, FileRef, RouteFileText, SourceListing,
-    // Sign-in and the platform authority.
-    CliLoginStart, CliLoginStarted, CliLoginRedeem, MintedApiKey, PlatformAuthorityView,
+    // The platform authority the login probes.
+    PlatformAuthorityView,
     // Shared value records.
     Actor, AuditRecord, BoundGrant, Capability, CertificateCredential, ConnectionOptions, Credential,
     DeliverySettings, Grant, JvmSettings, LimitPartition, OidcCredential, OriginRef, RateLimit, ReadStart,
@@ -50,6 +47,6 @@ DUVRAN_BOUND_TYPES(Core,
     // Specs and transfer types the command line's core reads.
     Document<EnvironmentSpec>, EnvironmentSpec, Document<IntegrationSpec>, IntegrationSpec,
     Renamed<EnvironmentSpec>, Renamed<IntegrationSpec>, EventPublisher, RecordOwner, VersionInfo,
-    // Access transfer types and request bodies the generic verbs read and send.
-    RecordRename, SessionView, UserEmail, WhoAmI)
+    // The rename body the generic verb sends.
+    RecordRename)
 // clang-format on
