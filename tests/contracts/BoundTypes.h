@@ -21,6 +21,11 @@ TYPED_TEST_SUITE_P(BoundType);
 
 template <class T>
 constexpr bool kHasMustAppear = requires { JsonMarkings<T>::mustAppear; };
+// Such a type read from {} differs from one built in code by the members marked.
+template <class T>
+constexpr bool kHasAbsentWhenMissing = requires {
+    JsonMarkings<T>::absentWhenMissing;
+};
 
 TYPED_TEST_P(BoundType, EmptyObjectReadsLenientlyAndWritesStrictly) {
     if constexpr (kHasMustAppear<TypeParam>) {
@@ -28,7 +33,9 @@ TYPED_TEST_P(BoundType, EmptyObjectReadsLenientlyAndWritesStrictly) {
         EXPECT_NO_THROW(DuvranJson::Write(TypeParam{}, DuvranJson::Strict));
     } else {
         const auto value = DuvranJson::Read<TypeParam>("{}", DuvranJson::Lenient);
-        EXPECT_EQ(value, TypeParam{});
+        if constexpr (!kHasAbsentWhenMissing<TypeParam>) {
+            EXPECT_EQ(value, TypeParam{});
+        }
         const std::string written = DuvranJson::Write(value, DuvranJson::Strict);
         EXPECT_EQ(DuvranJson::Read<TypeParam>(written, DuvranJson::Strict), value) << written;
     }

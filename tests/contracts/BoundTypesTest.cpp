@@ -3,7 +3,6 @@
 #include "BoundTypes.h"
 
 #include "contracts/api/ApiError.h"
-#include "contracts/api/CliLogin.h"
 #include "contracts/api/Document.h"
 #include "contracts/api/FileRef.h"
 #include "contracts/api/NameReference.h"
@@ -11,9 +10,7 @@
 #include "contracts/api/PlatformAuthorityView.h"
 #include "contracts/api/Renamed.h"
 #include "contracts/api/SourceListing.h"
-#include "contracts/api/UserEmail.h"
 #include "contracts/api/VersionInfo.h"
-#include "contracts/api/WhoAmI.h"
 #include "contracts/records/Actor.h"
 #include "contracts/records/AuditRecord.h"
 #include "contracts/records/Capability.h"
@@ -37,14 +34,12 @@ DUVRAN_BOUND_TYPES(Core,
     NameReference, NamingDeployment,
     // Source uploads.
     BlobState, FileRef, RouteFileText, SourceListing,
-    // Sign-in and the platform authority.
-    CliLoginStart, CliLoginStarted, CliLoginRedeem, MintedApiKey, PlatformAuthorityView,
+    // The platform authority the login probes.
+    PlatformAuthorityView,
     // Shared value records.
     Actor, AuditRecord, BoundGrant, Capability, CertificateCredential, ConnectionOptions, Credential,
     DeliverySettings, Grant, JvmSettings, LimitPartition, OidcCredential, OriginRef, RateLimit, ReadStart,
     RecordRef, RoutePublish, RouteRead, RouteStore, RouteUse, UpstreamAuth,
     // Transfer types the command line's core reads.
-    VersionInfo,
-    // Access transfer types the generic verbs read.
-    SessionView, UserEmail, WhoAmI)
+    VersionInfo)
 // clang-format on

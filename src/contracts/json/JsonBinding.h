@@ -124,6 +124,9 @@ struct RecordMember {
     const std::type_info* type;
     bool mustAppear = false;
     bool writeNull = false;
+    bool absentWhenMissing = false;
+    // Makes an optional member absent; null for other types.
+    void (*clear)(void* member) = nullptr;
 };
 
 struct RecordTable {
@@ -132,12 +135,14 @@ struct RecordTable {
     std::vector<std::string_view> ignored;
     std::ptrdiff_t extraOffset = -1;
     bool hasMustAppear = false;
+    bool hasAbsentWhenMissing = false;
     void (*reset)(void* record) = nullptr;
 };
 
 struct Markings {
     std::span<const std::string_view> mustAppear;
     std::span<const std::string_view> writeNull;
+    std::span<const std::string_view> absentWhenMissing;
     std::span<const std::string_view> ignored;
     std::span<const JsonOwnConverter> converters;
 };
@@ -151,6 +156,11 @@ void WriteRecord(const RecordTable& table, json::Writer& writer, const void* rec
 constexpr std::string_view JsonNameOf(std::string_view declared) {
     return !declared.empty() && declared.back() == '_' ? declared.substr(0, declared.size() - 1) : declared;
 }
+
+template <class T>
+constexpr bool kIsOptional = false;
+template <class T>
+constexpr bool kIsOptional<std::optional<T>> = true;
 
 template <class T>
 RecordTable BuildRecordTable() {
@@ -167,13 +177,19 @@ RecordTable BuildRecordTable() {
             static_assert(std::is_same_v<Member, ExtensionData>, "a record's member `extra` holds its ExtensionData");
             table.extraOffset = static_cast<std::ptrdiff_t>(offset);
         } else {
-            table.members.push_back({JsonNameOf(Descriptor::name), offset, &BindingOf<Member>(), &typeid(Member)});
+            RecordMember entry{JsonNameOf(Descriptor::name), offset, &BindingOf<Member>(), &typeid(Member)};
+            if constexpr (kIsOptional<Member>) {
+                entry.clear = [](void* field) { static_cast<Member*>(field)->reset(); };
+            }
+            table.members.push_back(entry);
         }
     });
     using Marked = JsonMarkings<T>;
     Markings markings;
     if constexpr (requires { Marked::mustAppear; }) markings.mustAppear = Marked::mustAppear;
     if constexpr (requires { Marked::writeNull; }) markings.writeNull = Marked::writeNull;
+    if constexpr (requires { Marked::absentWhenMissing; })
+        markings.absentWhenMissing = Marked::absentWhenMissing;
     if constexpr (requires { Marked::ignored; }) markings.ignored = Marked::ignored;
     if constexpr (requires { Marked::converters; }) markings.converters = Marked::converters;
     ApplyMarkings(table, markings);

@@ -65,6 +65,9 @@ struct JsonOwnConverter {
 //         static constexpr std::string_view mustAppear[] = {"consumer", "address"};
 //         // Written as null when absent instead of being left out.
 //         static constexpr std::string_view writeNull[] = {...};
+//         // Absent after a read whose JSON lacks them, though a value built in code starts with
+//         // their default (optional members only).
+//         static constexpr std::string_view absentWhenMissing[] = {...};
 //         // Names of computed values: read past and dropped under either set, never written.
 //         static constexpr std::string_view ignored[] = {...};
 //         static constexpr JsonOwnConverter converters[] = {{"telemetry", &OnOffConverter}};

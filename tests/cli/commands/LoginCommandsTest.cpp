@@ -474,31 +474,53 @@ TEST_F(PrivateAuthority, AtATerminalTheUserIsAsked) {
 }
 
 TEST_F(PrivateAuthority, TheBrowserSignInGivesTheKey) {
-    hub_.On("POST", "/api/v1/auth/cli-login/_start", [](const RecordedRequest& request) {
-        auto start = DuvranClient::Read<contracts::CliLoginStart>(request.body);
-        return HubReply::Json(
-            200, R"({"requestId":"req-1","redeemSecret":"s3cret","expiresAt":"2024-01-02T03:09:05Z",)"
-                 R"("pageUrl":"http://127.0.0.1:)" +
-                     std::to_string(start.port) + R"(/approved?code=c1&state=req-1"})");
-    });
-    hub_.On("POST", "/api/v1/auth/cli-login/req-1/redeem",
-            HubReply::Json(200, R"({"key":"minted-key"})").With("Duvran-Position", "42"));
-    testing::ScriptedBrowser browser;
-    browser.Plan("right");
-    shell_.Variable("DUVRAN_BROWSER", browser.Program()).Variable("DUVRAN_KEYRING", "off");
+    struct Case {
+        const char* name;
+        const char* redeemed;
+        const char* key;  // none: the reply is unreadable and nothing is stored
+    } cases[] = {
+        {"a minted key's credential", R"({"key":{"id":"k1"},"credential":"dk_new"})", "dk_new"},
+        {"the key text alone", R"({"key":"dk_old"})", "dk_old"},
+        {"a key document without its text", R"({"key":{"id":"k1"}})", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hub_.On("POST", "/api/v1/auth/cli-login/_start", [](const RecordedRequest& request) {
+            auto start = DuvranClient::Read<contracts::CliLoginStart>(request.body);
+            return HubReply::Json(
+                200, R"({"requestId":"req-1","redeemSecret":"s3cret","expiresAt":"2024-01-02T03:09:05Z",)"
+                     R"("pageUrl":"http://127.0.0.1:)" +
+                         std::to_string(start.port) + R"(/approved?code=c1&state=req-1"})");
+        });
+        hub_.On("POST", "/api/v1/auth/cli-login/req-1/redeem",
+                HubReply::Json(200, c.redeemed).With("Duvran-Position", "42"));
+        testing::ScriptedBrowser browser;
+        browser.Plan("right");
+        TestShell shell;
+        shell.Variable("DUVRAN_BROWSER", browser.Program()).Variable("DUVRAN_KEYRING", "off");
+        const std::size_t readsBefore = WhoAmIReads(hub_).size();
 
-    auto run = shell_.Run({"login", hub_.Url(), "--authority-fingerprint", fingerprint_});
+        auto run = shell.Run({"login", hub_.Url(), "--authority-fingerprint", fingerprint_});
 
-    EXPECT_EQ(run.ExitCode, 0) << run.Error;
-    const std::string approve = "Approve this login in the browser at http://127.0.0.1:";
-    EXPECT_TRUE(run.Out.starts_with(approve)) << run.Out;
-    EXPECT_TRUE(run.Out.ends_with("/approved?code=c1&state=req-1.\n" + Saved())) << run.Out;
-    const auto reads = WhoAmIReads(hub_);
-    ASSERT_EQ(reads.size(), 1u);
-    EXPECT_EQ(reads[0].Header("Authorization"), "Bearer minted-key");
-    EXPECT_EQ(reads[0].Header("Duvran-Position"), "42");
-    EXPECT_EQ(FileText(shell_.ConfigDirectory() + "/credentials"),
-              "context:" + HostPort(hub_) + ": minted-key\n");
+        const std::string approve = "Approve this login in the browser at http://127.0.0.1:";
+        EXPECT_TRUE(run.Out.starts_with(approve)) << run.Out;
+        const auto reads = WhoAmIReads(hub_);
+        if (c.key == nullptr) {
+            EXPECT_EQ(run.ExitCode, 6);
+            EXPECT_TRUE(run.Error.starts_with("error: Unexpected reply from the server.\n")) << run.Error;
+            EXPECT_EQ(reads.size(), readsBefore);
+            EXPECT_EQ(FileText(shell.ConfigDirectory() + "/credentials"), "(none)");
+            EXPECT_EQ(ConfigText(shell), "(none)");
+            continue;
+        }
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_TRUE(run.Out.ends_with("/approved?code=c1&state=req-1.\n" + Saved())) << run.Out;
+        ASSERT_EQ(reads.size(), readsBefore + 1);
+        EXPECT_EQ(reads.back().Header("Authorization"), "Bearer " + std::string(c.key));
+        EXPECT_EQ(reads.back().Header("Duvran-Position"), "42");
+        EXPECT_EQ(FileText(shell.ConfigDirectory() + "/credentials"),
+                  "context:" + HostPort(hub_) + ": " + c.key + "\n");
+    }
 }
 
 TEST(Logout, RemovesTheStoredKeyAndKeepsTheContext) {
