@@ -9,8 +9,6 @@
 #include "contracts/api/NameReference.h"
 #include "contracts/api/Page.h"
 #include "contracts/api/PlatformAuthorityView.h"
-#include "contracts/api/RecordOwner.h"
-#include "contracts/api/RecordRename.h"
 #include "contracts/api/Renamed.h"
 #include "contracts/api/SourceListing.h"
 #include "contracts/api/UserEmail.h"
@@ -46,7 +44,7 @@ DUVRAN_BOUND_TYPES(Core,
     DeliverySettings, Grant, JvmSettings, LimitPartition, OidcCredential, OriginRef, RateLimit, ReadStart,
     RecordRef, RoutePublish, RouteRead, RouteStore, RouteUse, UpstreamAuth,
     // Transfer types the command line's core reads.
-    EventPublisher, RecordOwner, VersionInfo,
-    // Access transfer types and request bodies the generic verbs read and send.
-    RecordRename, SessionView, UserEmail, WhoAmI)
+    VersionInfo,
+    // Access transfer types the generic verbs read.
+    SessionView, UserEmail, WhoAmI)
 // clang-format on

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/base/Shell.h"
 #include "cli/core/Client.h"
-#include "cli/core/Shell.h"
 #include "platform/console/ConsoleStreams.h"
 #include "platform/time/Time.h"
 #include "support/TempDir.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/animation/AnimationTerminal.h"
+#include "cli/base/AnimationTerminal.h"
 #include "platform/console/Environment.h"
 
 namespace duvran::cli::animation {

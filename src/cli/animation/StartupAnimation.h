@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "cli/animation/AnimationTerminal.h"
 #include "cli/animation/BackgroundWork.h"
 #include "cli/animation/FrameRow.h"
+#include "cli/base/AnimationTerminal.h"
 #include "platform/console/Environment.h"
 
 namespace duvran::cli::animation {

@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "cli/base/TerminalText.h"
 #include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Routes.h"
-#include "cli/output/TerminalText.h"
 #include "cli/trust/ServerCertificateCheck.h"
 #include "contracts/api/CliLogin.h"
 #include "platform/console/Environment.h"

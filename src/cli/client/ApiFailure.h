@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "cli/base/CliError.h"
 #include "cli/client/ApiResponse.h"
-#include "cli/core/CliError.h"
 #include "contracts/api/ApiError.h"
 #include "platform/time/Time.h"
 

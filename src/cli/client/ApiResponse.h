@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/core/CliError.h"
+#include "cli/base/CliError.h"
 #include "platform/http/Headers.h"
 #include "platform/http/Message.h"
 #include "platform/time/Time.h"

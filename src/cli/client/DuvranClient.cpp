@@ -2,11 +2,11 @@
 
 #include <type_traits>
 
+#include "cli/base/Cancellation.h"
 #include "cli/client/ApiFailure.h"
 #include "cli/client/PositionFile.h"
 #include "cli/client/TraceContext.h"
 #include "cli/client/Url.h"
-#include "cli/core/Cancellation.h"
 #include "platform/files/Files.h"
 #include "platform/http/HttpDate.h"
 #include "platform/text/Graphemes.h"

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
+#include "cli/base/Cancellation.h"
 #include "cli/client/Url.h"
-#include "cli/core/Cancellation.h"
 
 namespace duvran::cli {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "cli/base/CliError.h"
 #include "cli/client/ApiResponse.h"
 #include "cli/client/DuvranClient.h"
-#include "cli/core/CliError.h"
 #include "platform/http/Client.h"
 
 namespace duvran::cli {

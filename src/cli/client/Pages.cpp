@@ -1,10 +1,10 @@
 #include "cli/client/Pages.h"
 
+#include "cli/base/Cancellation.h"
 #include "cli/client/LinkHeader.h"
 #include "cli/client/Url.h"
-#include "cli/core/Cancellation.h"
-#include "cli/core/Paging.h"
 #include "cli/output/JsonRows.h"
+#include "cli/output/Paging.h"
 #include "cli/output/Records.h"
 
 namespace duvran::cli {

@@ -16,13 +16,13 @@
 #include <utility>
 #include <vector>
 
-#include "cli/animation/AnimationTerminal.h"
+#include "cli/base/AnimationTerminal.h"
+#include "cli/base/CliError.h"
+#include "cli/base/Shell.h"
 #include "cli/client/ApiFailure.h"
 #include "cli/client/ApiResponse.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Routes.h"
-#include "cli/core/CliError.h"
-#include "cli/core/Shell.h"
 #include "platform/cmdline/ParseResult.h"
 #include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/base/CliError.h"
 #include "cli/client/ApiResponse.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/RequestHeaders.h"
-#include "cli/core/CliError.h"
 #include "contracts/api/FileRef.h"
 #include "contracts/api/SourceListing.h"
 #include "platform/http/Message.h"

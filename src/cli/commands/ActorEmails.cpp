@@ -6,7 +6,7 @@
 
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Routes.h"
-#include "cli/core/Session.h"
+#include "cli/session/Session.h"
 #include "platform/json/JsonError.h"
 
 namespace duvran::cli {

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "cli/client/DuvranClient.h"
-#include "cli/core/Session.h"
 #include "cli/output/JsonRows.h"
 #include "cli/output/Table.h"
+#include "cli/session/Session.h"
 
 namespace duvran::cli {
 

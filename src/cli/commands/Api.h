@@ -11,9 +11,9 @@
 #include <variant>
 #include <vector>
 
+#include "cli/base/CliError.h"
 #include "cli/client/ApiResponse.h"
-#include "cli/core/CliError.h"
-#include "cli/output/Written.h"
+#include "cli/session/Written.h"
 #include "platform/json/Value.h"
 
 namespace duvran::cli {

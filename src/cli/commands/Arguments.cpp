@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <unordered_map>
 
-#include "cli/commands/Verb.h"
-#include "cli/core/Durations.h"
+#include "cli/base/Durations.h"
+#include "cli/options/Verb.h"
 #include "contracts/grammars/DurationGrammar.h"
 #include "contracts/grammars/KeyEncoding.h"
 #include "platform/text/Utf8.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/core/CliError.h"
+#include "cli/base/CliError.h"
 #include "contracts/records/Grant.h"
 #include "contracts/records/RateLimit.h"
 #include "platform/http/Headers.h"

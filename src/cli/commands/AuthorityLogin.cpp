@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "cli/base/TerminalText.h"
 #include "cli/client/Url.h"
 #include "cli/output/Confirmation.h"
-#include "cli/output/TerminalText.h"
 #include "cli/resolution/Invocation.h"
 #include "cli/trust/PinnedAuthority.h"
 #include "platform/crypto/Certificate.h"

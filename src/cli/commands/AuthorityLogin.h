@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "cli/base/CliError.h"
+#include "cli/base/Shell.h"
 #include "cli/context/StoredContext.h"
-#include "cli/core/CliError.h"
-#include "cli/core/Shell.h"
 
 namespace duvran::cli {
 

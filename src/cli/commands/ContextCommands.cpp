@@ -2,21 +2,21 @@
 
 #include <vector>
 
+#include "cli/base/TerminalText.h"
+#include "cli/base/UsageRefusal.h"
 #include "cli/client/Routes.h"
 #include "cli/client/Url.h"
-#include "cli/commands/Verb.h"
 #include "cli/context/ContextFile.h"
 #include "cli/context/Credentials.h"
 #include "cli/context/ServerAddress.h"
-#include "cli/core/CommandActions.h"
-#include "cli/core/CommonOptions.h"
-#include "cli/core/UsageRefusal.h"
+#include "cli/options/CommonOptions.h"
+#include "cli/options/Verb.h"
 #include "cli/output/Detail.h"
 #include "cli/output/JsonRows.h"
 #include "cli/output/Records.h"
 #include "cli/output/ShellWords.h"
 #include "cli/output/Table.h"
-#include "cli/output/TerminalText.h"
+#include "cli/session/CommandActions.h"
 
 namespace duvran::cli {
 

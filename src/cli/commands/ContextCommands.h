@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "cli/core/CliError.h"
-#include "cli/core/Shell.h"
-#include "cli/core/TreeOptions.h"
+#include "cli/base/CliError.h"
+#include "cli/base/Shell.h"
+#include "cli/options/TreeOptions.h"
 #include "cli/resolution/Invocation.h"
 #include "platform/cmdline/ParseResult.h"
 #include "platform/cmdline/Symbols.h"

@@ -4,25 +4,24 @@
 #include <utility>
 #include <vector>
 
+#include "cli/base/TerminalText.h"
+#include "cli/base/UsageRefusal.h"
 #include "cli/browser/BrowserLogin.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Url.h"
 #include "cli/commands/AuthorityLogin.h"
 #include "cli/commands/ContextCommands.h"
-#include "cli/commands/IdentityCommands.h"
 #include "cli/commands/ReadableProjects.h"
-#include "cli/commands/Verb.h"
 #include "cli/commands/WhoAmICommands.h"
 #include "cli/context/ContextFile.h"
 #include "cli/context/Credentials.h"
 #include "cli/context/ServerAddress.h"
-#include "cli/core/CommandActions.h"
-#include "cli/core/CommonOptions.h"
-#include "cli/core/UsageRefusal.h"
+#include "cli/options/CommonOptions.h"
+#include "cli/options/Verb.h"
 #include "cli/output/HiddenInput.h"
 #include "cli/output/ShellWords.h"
-#include "cli/output/TerminalText.h"
 #include "cli/resolution/Invocation.h"
+#include "cli/session/CommandActions.h"
 #include "cli/trust/AuthorityFiles.h"
 #include "cli/trust/ServerCertificateCheck.h"
 #include "platform/text/Utf8.h"
@@ -82,7 +81,6 @@ void LoginCommands::AddTo(TreeOptions& options, cmdline::Command& root, Shell& s
     root.Add(Logout(options, shell));
     root.Add(ContextCommands::Group(options, shell));
     root.Add(WhoAmICommands::WhoAmI(options, shell));
-    root.Add(IdentityCommands::Completion(shell));
 }
 
 std::shared_ptr<cmdline::Command> LoginCommands::Login(TreeOptions& options, Shell& shell) {

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "cli/base/Shell.h"
 #include "cli/context/ApiKey.h"
-#include "cli/core/Shell.h"
-#include "cli/core/TreeOptions.h"
+#include "cli/options/TreeOptions.h"
 #include "contracts/api/WhoAmI.h"
 #include "platform/cmdline/ParseResult.h"
 #include "platform/cmdline/Symbols.h"
@@ -35,7 +35,8 @@ struct LoginCommands {
         int ExitCode = 0;
     };
 
-    // Adds login, logout, context, whoami and completion to the root, in that order.
+    // Adds login, logout, context and whoami to the root, in that order (the tree adds completion
+    // after them).
     static void AddTo(TreeOptions& options, cmdline::Command& root, Shell& shell);
     static std::shared_ptr<cmdline::Command> Login(TreeOptions& options, Shell& shell);
     static std::shared_ptr<cmdline::Command> Logout(TreeOptions& options, Shell& shell);

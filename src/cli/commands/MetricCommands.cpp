@@ -1,7 +1,7 @@
 #include "cli/commands/MetricCommands.h"
 
-#include "cli/commands/Verb.h"
-#include "cli/core/TreeOptions.h"
+#include "cli/options/TreeOptions.h"
+#include "cli/options/Verb.h"
 
 namespace duvran::cli {
 

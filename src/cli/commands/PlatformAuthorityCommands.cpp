@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "cli/commands/Verb.h"
+#include "cli/options/Verb.h"
 
 namespace duvran::cli {
 

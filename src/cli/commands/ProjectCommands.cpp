@@ -1,6 +1,6 @@
 #include "cli/commands/ProjectCommands.h"
 
-#include "cli/commands/Verb.h"
+#include "cli/options/Verb.h"
 
 namespace duvran::cli {
 

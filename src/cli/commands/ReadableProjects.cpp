@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "cli/base/Shell.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Pages.h"
-#include "cli/core/Shell.h"
 #include "cli/resolution/Invocation.h"
 #include "contracts/api/Document.h"
 #include "platform/json/JsonError.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/core/CliError.h"
+#include "cli/base/CliError.h"
 #include "platform/cmdline/Symbols.h"
 
 namespace duvran::cli {

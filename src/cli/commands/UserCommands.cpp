@@ -1,6 +1,6 @@
 #include "cli/commands/UserCommands.h"
 
-#include "cli/commands/Verb.h"
+#include "cli/options/Verb.h"
 
 namespace duvran::cli {
 

@@ -8,9 +8,9 @@
 #include <stop_token>
 #include <string>
 
-#include "cli/core/CliError.h"
-#include "cli/core/Shell.h"
-#include "cli/core/TreeOptions.h"
+#include "cli/base/CliError.h"
+#include "cli/base/Shell.h"
+#include "cli/options/TreeOptions.h"
 #include "cli/output/OutputFormat.h"
 #include "cli/resolution/Invocation.h"
 #include "platform/cmdline/ParseResult.h"

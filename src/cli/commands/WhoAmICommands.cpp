@@ -5,14 +5,14 @@
 #include <utility>
 #include <vector>
 
+#include "cli/base/TerminalText.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Url.h"
-#include "cli/commands/Verb.h"
 #include "cli/context/ServerAddress.h"
-#include "cli/core/CommandActions.h"
+#include "cli/options/Verb.h"
 #include "cli/output/Cells.h"
 #include "cli/output/Table.h"
-#include "cli/output/TerminalText.h"
+#include "cli/session/CommandActions.h"
 
 namespace duvran::cli {
 

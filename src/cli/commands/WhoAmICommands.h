@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "cli/core/Session.h"
-#include "cli/core/TreeOptions.h"
+#include "cli/options/TreeOptions.h"
+#include "cli/session/Session.h"
 #include "contracts/api/WhoAmI.h"
 #include "platform/cmdline/Symbols.h"
 

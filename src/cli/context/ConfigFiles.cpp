@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "cli/core/UserFiles.h"
-#include "cli/core/Yaml.h"
+#include "cli/base/UserFiles.h"
+#include "cli/base/Yaml.h"
 #include "platform/files/Files.h"
 
 namespace duvran::cli {

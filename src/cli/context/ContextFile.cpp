@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "cli/base/Yaml.h"
+#include "cli/base/YamlText.h"
 #include "cli/context/ConfigFiles.h"
-#include "cli/core/Yaml.h"
-#include "cli/core/YamlText.h"
 
 namespace duvran::cli {
 

@@ -1,8 +1,8 @@
 #include "cli/context/Credentials.h"
 
+#include "cli/base/YamlText.h"
 #include "cli/context/ConfigFiles.h"
-#include "cli/core/YamlText.h"
-#include "cli/resolution/Invocation.h"
+#include "cli/context/LoginLine.h"
 
 namespace duvran::cli {
 
@@ -141,7 +141,7 @@ CliError Credentials::StoreOutOfReach(const StoredContext& context) {
                         "': this session can't use the keyring, and the credentials file has no key for it.",
                     std::nullopt,
                     std::vector<Fix>{{"To log in from this session, run:",
-                                      Invocation::LoginCommand(context.Server, context.Name)}});
+                                      LoginLine::For(context.Server, context.Name)}});
 }
 
 const CliError& Credentials::NoAnswer() {

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "cli/base/CliError.h"
+#include "cli/base/Shell.h"
 #include "cli/context/ApiKey.h"
 #include "cli/context/StoredContext.h"
-#include "cli/core/CliError.h"
-#include "cli/core/Shell.h"
 #include "platform/keyring/Keyring.h"
 
 namespace duvran::cli {

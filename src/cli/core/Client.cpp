@@ -6,11 +6,11 @@
 #include <system_error>
 #include <thread>
 
+#include "cli/base/RunRefusals.h"
+#include "cli/base/UsageRefusal.h"
+#include "cli/base/Yaml.h"
 #include "cli/core/CommandTree.h"
-#include "cli/core/Paging.h"
-#include "cli/core/RunRefusals.h"
-#include "cli/core/UsageRefusal.h"
-#include "cli/core/Yaml.h"
+#include "cli/output/Paging.h"
 #include "platform/cmdline/Parser.h"
 #include "platform/files/Files.h"
 #include "platform/json/JsonError.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/core/Shell.h"
-#include "cli/core/TreeOptions.h"
+#include "cli/base/Shell.h"
+#include "cli/options/TreeOptions.h"
 #include "platform/cmdline/ParseResult.h"
 
 namespace duvran::cli {

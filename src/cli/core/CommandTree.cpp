@@ -25,11 +25,12 @@
 #include "cli/commands/SecretCommands.h"
 #include "cli/commands/TraceCommands.h"
 #include "cli/commands/UserCommands.h"
-#include "cli/commands/Verb.h"
 #include "cli/commands/VersionCommands.h"
+#include "cli/core/IdentityCommands.h"
 #include "cli/core/RootHelp.h"
 #include "cli/delivery/DeliveryCommands.h"
 #include "cli/delivery/DeploymentCommands.h"
+#include "cli/options/Verb.h"
 
 namespace duvran::cli {
 
@@ -64,6 +65,8 @@ BuiltTree CommandTree::Build(Shell& shell) {
     auto versionCommand = VersionCommands::Version(*options, shell);
 
     LoginCommands::AddTo(*options, *root, shell);
+    // Completion builds a whole tree of its own, so it is added by the tree rather than a group.
+    root->Add(IdentityCommands::Completion(shell));
     ProjectCommands::AddTo(*options, *root, groups, shell);
     EnvironmentCommands::AddTo(*options, *root, groups, shell);
     DeliveryCommands::AddTo(*options, *root, groups, *versionCommand, shell);

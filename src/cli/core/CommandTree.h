@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "cli/core/TreeOptions.h"
+#include "cli/options/TreeOptions.h"
 #include "platform/cmdline/Symbols.h"
 
 namespace duvran::cli {

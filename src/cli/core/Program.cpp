@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/base/TerminalText.h"
 #include "cli/core/Client.h"
-#include "cli/output/TerminalText.h"
 
 #ifdef DUVRAN_TEST_HOOKS
 #include <condition_variable>
 #include <mutex>
 
-#include "cli/commands/Verb.h"
+#include "cli/options/Verb.h"
 #endif
 
 namespace duvran::cli {

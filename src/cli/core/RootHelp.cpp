@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "cli/core/CommonOptions.h"
+#include "cli/options/CommonOptions.h"
 
 namespace duvran::cli {
 

@@ -1,6 +1,6 @@
 #include "cli/output/Confirmation.h"
 
-#include "cli/output/TerminalText.h"
+#include "cli/base/TerminalText.h"
 #include "platform/text/Utf8.h"
 
 namespace duvran::cli {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "cli/core/CliError.h"
-#include "cli/core/Shell.h"
+#include "cli/base/CliError.h"
+#include "cli/base/Shell.h"
 
 namespace duvran::cli {
 

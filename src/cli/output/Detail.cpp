@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "cli/base/TerminalText.h"
 #include "cli/output/Cells.h"
-#include "cli/output/TerminalText.h"
 #include "platform/text/Utf8.h"
 
 namespace duvran::cli {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/core/Shell.h"
+#include "cli/base/Shell.h"
 #include "platform/console/ConsoleStreams.h"
 #include "platform/console/KeyReader.h"
 

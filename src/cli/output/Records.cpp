@@ -1,6 +1,6 @@
 #include "cli/output/Records.h"
 
-#include "cli/core/YamlText.h"
+#include "cli/base/YamlText.h"
 #include "platform/json/Parser.h"
 #include "platform/json/Writer.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "cli/output/TerminalText.h"
+#include "cli/base/TerminalText.h"
 #include "platform/text/Utf8.h"
 
 namespace duvran::cli {

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "cli/context/Credentials.h"
+#include "cli/context/LoginLine.h"
 #include "cli/context/ServerAddress.h"
-#include "cli/core/CommonOptions.h"
-#include "cli/output/ShellWords.h"
+#include "cli/options/CommonOptions.h"
 #include "cli/trust/AuthorityFiles.h"
 #include "cli/trust/ServerCertificateCheck.h"
 
@@ -107,15 +107,7 @@ OutputFormat Invocation::FormatOf(std::optional<std::string_view> text) {
 }
 
 std::string Invocation::LoginCommand(std::string_view server, std::optional<std::string_view> name) {
-    std::vector<std::string> words{"duvran", "login", Shown(server)};
-    if (name) {
-        const auto url = Url::Parse(server);
-        if (!url || ServerAddress::ContextName(*url) != *name) {
-            words.emplace_back("--name");
-            words.emplace_back(*name);
-        }
-    }
-    return ShellWords::Line(words);
+    return LoginLine::For(server, name);
 }
 
 std::string Invocation::LoginCommand(std::string_view server) const {

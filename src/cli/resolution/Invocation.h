@@ -10,13 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "cli/base/CliError.h"
+#include "cli/base/Shell.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/context/ApiKey.h"
 #include "cli/context/ContextFile.h"
 #include "cli/context/StoredContext.h"
-#include "cli/core/CliError.h"
-#include "cli/core/Shell.h"
-#include "cli/core/TreeOptions.h"
+#include "cli/options/TreeOptions.h"
 #include "cli/output/OutputFormat.h"
 #include "cli/resolution/EnvironmentResolution.h"
 #include "cli/resolution/ProjectResolution.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "cli/core/Shell.h"
+#include "cli/base/Shell.h"
 
 namespace duvran::cli {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "cli/base/CliError.h"
 #include "cli/client/DuvranClient.h"
-#include "cli/core/CliError.h"
 #include "cli/resolution/Sourced.h"
 #include "contracts/specs/EnvironmentSpec.h"
 #include "platform/cmdline/ParseResult.h"

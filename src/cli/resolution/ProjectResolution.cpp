@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
+#include "cli/base/UserFiles.h"
+#include "cli/base/Yaml.h"
 #include "cli/context/ConfigFiles.h"
-#include "cli/core/UserFiles.h"
-#include "cli/core/Yaml.h"
 #include "contracts/grammars/DocumentNames.h"
 #include "platform/files/Files.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/core/CliError.h"
+#include "cli/base/CliError.h"
 #include "cli/resolution/Sourced.h"
 
 namespace duvran::cli {

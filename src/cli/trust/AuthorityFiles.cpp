@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "cli/core/CliError.h"
-#include "cli/core/UserFiles.h"
+#include "cli/base/CliError.h"
+#include "cli/base/UserFiles.h"
 #include "platform/crypto/Certificate.h"
 #include "platform/files/Files.h"
 #include "platform/text/Utf8.h"

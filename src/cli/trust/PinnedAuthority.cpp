@@ -1,7 +1,7 @@
 #include "cli/trust/PinnedAuthority.h"
 
+#include "cli/base/Cancellation.h"
 #include "cli/client/Url.h"
-#include "cli/core/Cancellation.h"
 #include "cli/trust/ServerCertificateCheck.h"
 #include "contracts/json/DuvranJson.h"
 #include "platform/http/Client.h"

@@ -1,4 +1,5 @@
-// The body with which any record gets a new name.
+// The body with which any record gets a new name: a project, an environment, an integration or
+// event channel, an API, a gateway, a role, or an entity type in every environment of its project.
 #pragma once
 
 #include "contracts/json/JsonRecord.h"

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "cli/animation/AnimationTerminal.h"
 #include "cli/animation/FramePlayer.h"
+#include "cli/base/AnimationTerminal.h"
 
 namespace duvran::cli::animation {
 namespace {

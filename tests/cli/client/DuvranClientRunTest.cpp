@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "cli/client/DuvranClient.h"
-#include "cli/commands/Verb.h"
 #include "cli/core/Client.h"
+#include "cli/options/Verb.h"
 #include "platform/cmdline/Parser.h"
 #include "support/TestHub.h"
 #include "support/TestShell.h"

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "cli/base/Cancellation.h"
 #include "cli/client/Routes.h"
-#include "cli/core/Cancellation.h"
 #include "platform/files/Files.h"
 #include "platform/text/Regex.h"
 #include "platform/time/Iso8601.h"

@@ -4,8 +4,8 @@
 
 #include <thread>
 
+#include "cli/base/Cancellation.h"
 #include "cli/client/HubClientFixture.h"
-#include "cli/core/Cancellation.h"
 
 namespace duvran::cli {
 namespace {

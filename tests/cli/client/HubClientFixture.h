@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/animation/AnimationTerminal.h"
+#include "cli/base/AnimationTerminal.h"
 #include "cli/client/DuvranClient.h"
 #include "support/TestHub.h"
 

@@ -4,9 +4,9 @@
 
 #include <thread>
 
+#include "cli/base/Cancellation.h"
 #include "cli/client/ApiFailure.h"
 #include "cli/client/HubClientFixture.h"
-#include "cli/core/Cancellation.h"
 
 namespace duvran::cli {
 namespace {

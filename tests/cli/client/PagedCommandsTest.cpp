@@ -8,7 +8,7 @@
 #include "cli/client/EventStream.h"
 #include "cli/client/HubClientFixture.h"
 #include "cli/client/Pages.h"
-#include "cli/commands/Verb.h"
+#include "cli/options/Verb.h"
 #include "cli/output/JsonRows.h"
 #include "support/TestShell.h"
 

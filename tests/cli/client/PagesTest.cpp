@@ -4,9 +4,9 @@
 
 #include <thread>
 
+#include "cli/base/Cancellation.h"
 #include "cli/client/HubClientFixture.h"
 #include "cli/client/LinkHeader.h"
-#include "cli/core/Cancellation.h"
 #include "contracts/api/FileRef.h"
 #include "platform/cmdline/Parser.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/core/ProbeCommands.h"
+#include "cli/session/ProbeCommands.h"
 #include "support/TestHub.h"
 #include "support/TestShell.h"
 

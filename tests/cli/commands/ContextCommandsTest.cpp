@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "cli/context/Credentials.h"
-#include "cli/core/ProbeCommands.h"
+#include "cli/session/ProbeCommands.h"
 #include "platform/files/Files.h"
 #include "support/TestHub.h"
 

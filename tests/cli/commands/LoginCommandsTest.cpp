@@ -10,7 +10,7 @@
 
 #include "cli/client/DuvranClient.h"
 #include "cli/context/Credentials.h"
-#include "cli/core/ProbeCommands.h"
+#include "cli/session/ProbeCommands.h"
 #include "contracts/api/CliLogin.h"
 #include "contracts/api/PlatformAuthorityView.h"
 #include "platform/crypto/Certificate.h"

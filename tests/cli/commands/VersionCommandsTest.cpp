@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/core/ProbeCommands.h"
+#include "cli/session/ProbeCommands.h"
 #include "contracts/grammars/DuvranVersion.h"
 #include "platform/files/Files.h"
 #include "support/TestHub.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/core/ProbeCommands.h"
+#include "cli/session/ProbeCommands.h"
 #include "support/TestHub.h"
 
 namespace duvran::cli {

@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
-#include "cli/core/CliError.h"
-#include "cli/core/Yaml.h"
+#include "cli/base/CliError.h"
+#include "cli/base/Yaml.h"
 #include "platform/files/Files.h"
 #include "support/TempDir.h"
 

@@ -7,10 +7,10 @@
 #include <system_error>
 #include <thread>
 
-#include "cli/commands/Verb.h"
+#include "cli/base/Yaml.h"
 #include "cli/core/CommandTree.h"
-#include "cli/core/Paging.h"
-#include "cli/core/Yaml.h"
+#include "cli/options/Verb.h"
+#include "cli/output/Paging.h"
 #include "platform/cmdline/Parser.h"
 #include "platform/files/Files.h"
 #include "platform/json/Parser.h"

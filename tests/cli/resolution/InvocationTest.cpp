@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/core/ProbeCommands.h"
+#include "cli/session/ProbeCommands.h"
 #include "platform/crypto/Certificate.h"
 #include "platform/files/Files.h"
 #include "support/TestCertificates.h"

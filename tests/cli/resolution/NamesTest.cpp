@@ -34,17 +34,16 @@ TEST(Names, ValueAndKameletRefusals) {
 TEST(Names, OwnersAndPublishers) {
     using contracts::EventPublisher;
     using contracts::RecordOwner;
-    EXPECT_EQ(Names::Of(RecordOwner{"integration", "u1", "sales", "orders", true, {}}), "sales/orders");
-    EXPECT_EQ(Names::Of(RecordOwner{"integration", "u1", std::nullopt, "orders", false, {}}),
-              "orders (deleted)");
-    EXPECT_EQ(Names::Of(RecordOwner{"integration", "u1", "sales", std::nullopt, true, {}}), "u1");
-    EXPECT_EQ(Names::Of(EventPublisher{"api", "u2", "sales", "orders", true, "1.2.0", {}}),
+    EXPECT_EQ(Names::Of(RecordOwner{"integration", "u1", "sales", "orders", true}), "sales/orders");
+    EXPECT_EQ(Names::Of(RecordOwner{"integration", "u1", std::nullopt, "orders", false}), "orders (deleted)");
+    EXPECT_EQ(Names::Of(RecordOwner{"integration", "u1", "sales", std::nullopt, true}), "u1");
+    EXPECT_EQ(Names::Of(EventPublisher{"api", "u2", "sales", "orders", true, "1.2.0"}),
               "api:sales/orders/1.2.0");
-    EXPECT_EQ(Names::Of(EventPublisher{"api", "u2", "sales", "orders", false, std::nullopt, {}}),
+    EXPECT_EQ(Names::Of(EventPublisher{"api", "u2", "sales", "orders", false, std::nullopt}),
               "api:sales/orders (deleted)");
-    EXPECT_EQ(Names::Of(EventPublisher{"integration", "u3", "sales", "orders", true, "1.2.0", {}}),
+    EXPECT_EQ(Names::Of(EventPublisher{"integration", "u3", "sales", "orders", true, "1.2.0"}),
               "sales/orders");
-    EXPECT_EQ(Names::Of(EventPublisher{"integration", "u3", std::nullopt, "orders", true, std::nullopt, {}}),
+    EXPECT_EQ(Names::Of(EventPublisher{"integration", "u3", std::nullopt, "orders", true, std::nullopt}),
               "u3");
 }
 

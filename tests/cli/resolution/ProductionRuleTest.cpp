@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/commands/Verb.h"
+#include "cli/options/Verb.h"
 #include "cli/resolution/EnvironmentResolution.h"
 #include "platform/cmdline/Parser.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/core/Yaml.h"
+#include "cli/base/Yaml.h"
 #include "support/TempDir.h"
 
 namespace duvran::cli {

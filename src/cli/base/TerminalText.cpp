@@ -1,0 +1,118 @@
+#include "cli/base/TerminalText.h"
+
+#include "platform/text/Utf8.h"
+
+namespace duvran::cli {
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// Where the text first holds a character to write out or a malformed sequence; npos when nowhere.
+std::size_t FirstToWriteOut(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x80) {
+            if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return at;
+            ++at;
+            continue;
+        }
+        std::size_t start = at;
+        char32_t character = text::NextCodePoint(text, at);
+        if (TerminalText::IsWrittenOut(character)) return start;
+        if (character == text::kReplacement && at - start == 1) return start;  // malformed byte
+    }
+    return std::string_view::npos;
+}
+
+void AppendWrittenOut(std::string& out, char32_t character) {
+    if (character == '\n') {
+        out.append("\\n");
+    } else if (character == '\r') {
+        out.append("\\r");
+    } else if (TerminalText::IsDirectionControl(character)) {
+        out.append("\\u");
+        for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(character >> shift) & 0xF]);
+    } else {
+        out.append("\\x");
+        out.push_back(kHex[(character >> 4) & 0xF]);
+        out.push_back(kHex[character & 0xF]);
+    }
+}
+
+// Appends the text with every character from `from` on that needs it written out.
+void AppendWrittenOut(std::string& out, std::string_view text, std::size_t from) {
+    out.append(text.substr(0, from));
+    for (std::size_t at = from; at < text.size();) {
+        auto byte = static_cast<unsigned char>(text[at]);
+        char32_t character = byte < 0x80 ? (++at, byte) : text::NextCodePoint(text, at);
+        if (TerminalText::IsWrittenOut(character)) {
+            AppendWrittenOut(out, character);
+        } else {
+            text::AppendUtf8(out, character);
+        }
+    }
+}
+
+std::string WriteOut(std::string_view text, std::size_t from) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    AppendWrittenOut(out, text, from);
+    return out;
+}
+
+}  // namespace
+
+bool TerminalText::IsDirectionControl(char32_t c) {
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+bool TerminalText::IsWrittenOut(char32_t c) {
+    return (c < 0x20 && c != '\t') || (c >= 0x7F && c <= 0x9F) || IsDirectionControl(c);
+}
+
+bool TerminalText::NeedsWritingOut(std::string_view text) {
+    return FirstToWriteOut(text) != std::string_view::npos;
+}
+
+std::string TerminalText::Visible(std::string_view text) {
+    std::size_t from = FirstToWriteOut(text);
+    return from == std::string_view::npos ? std::string(text) : WriteOut(text, from);
+}
+
+std::string TerminalText::Visible(std::string&& text) {
+    std::size_t from = FirstToWriteOut(text);
+    return from == std::string_view::npos ? std::move(text) : WriteOut(text, from);
+}
+
+std::string TerminalText::VisibleLines(std::string_view text) {
+    if (!NeedsWritingOut(text)) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (;;) {
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+        std::size_t from = FirstToWriteOut(line);
+        AppendWrittenOut(out, line, from == std::string_view::npos ? line.size() : from);
+        if (end == std::string_view::npos) break;
+        out.push_back('\n');
+        text.remove_prefix(end + 1);
+    }
+    return out;
+}
+
+std::size_t TerminalText::Width(std::string_view text) {
+    std::size_t width = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            ++at;
+            ++width;
+            continue;
+        }
+        width += text::NextCodePoint(text, at) > 0xFFFF ? 2 : 1;
+    }
+    return width;
+}
+
+}  // namespace duvran::cli

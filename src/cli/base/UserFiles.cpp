@@ -1,0 +1,66 @@
+#include "cli/base/UserFiles.h"
+
+#include "platform/text/Utf8.h"
+
+namespace duvran::cli {
+
+namespace {
+
+bool StartsWithMark(std::string_view bytes) {
+    return bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
+           bytes.starts_with("\xFE\xFF") || bytes.starts_with(std::string_view("\x00\x00\xFE\xFF", 4));
+}
+
+std::string FromLatin1(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size() + bytes.size() / 8);
+    for (char byte : bytes) text::AppendUtf8(text, static_cast<unsigned char>(byte));
+    return text;
+}
+
+std::string Sentence(std::string message) {
+    if (!message.empty() && message.back() != '.') message.push_back('.');
+    return message;
+}
+
+}  // namespace
+
+std::string UserFiles::ReadAllText(const std::string& path, std::optional<std::string_view> shown) {
+    return files::DecodeText(ReadAllBytes(path, shown));
+}
+
+std::string UserFiles::ReadAllText(const std::string& path, Encoding encoding) {
+    std::string bytes = ReadAllBytes(path);
+    if (encoding == Encoding::Latin1 && !StartsWithMark(bytes)) return FromLatin1(bytes);
+    return files::DecodeText(std::move(bytes));
+}
+
+std::string UserFiles::ReadAllBytes(const std::string& path, std::optional<std::string_view> shown) {
+    return Read(path, shown, [&] { return files::ReadAllBytes(path); });
+}
+
+files::InputFile UserFiles::OpenRead(const std::string& path) {
+    return Read(path, std::nullopt, [&] { return files::InputFile(path); });
+}
+
+std::vector<files::DirectoryEntry> UserFiles::Entries(const std::string& directory) {
+    return Read(directory, std::nullopt, [&] { return files::Entries(directory); });
+}
+
+CliError UserFiles::Unreadable(std::string_view shown, const std::string& path,
+                               const files::FileFailure& failure) {
+    const std::string lead = "Can't read '" + std::string(shown) + "': ";
+    if (failure.kind == files::FileFailure::Kind::AccessDenied) {
+        return CliError(ExitCodes::kBadInput, lead + "permission denied.");
+    }
+    if (!files::LeadsSomewhere(path)) {
+        if (auto target = files::LinkTarget(path)) {
+            return CliError(ExitCodes::kBadInput, lead + "broken link to '" + *target + "'.");
+        }
+    }
+    if (failure.kind == files::FileFailure::Kind::NotFound)
+        return CliError(ExitCodes::kBadInput, lead + "not found.");
+    return CliError(ExitCodes::kBadInput, lead + Sentence(failure.message));
+}
+
+}  // namespace duvran::cli

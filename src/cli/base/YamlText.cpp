@@ -1,0 +1,228 @@
+#include "cli/base/YamlText.h"
+
+#include <vector>
+
+#include "contracts/grammars/DocumentScalars.h"
+#include "contracts/sources/ProxyTextPositions.h"
+#include "platform/text/Utf8.h"
+
+namespace duvran::cli {
+
+namespace {
+
+using MemberPath = std::vector<std::optional<std::string_view>>;
+
+constexpr char kHex[] = "0123456789abcdef";
+constexpr std::string_view kIndicators = "-?:,[]{}#&*!|>'\"%@`";
+
+bool IsControl(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+bool IsScalar(const json::Value& value) {
+    return !value.IsObject() && !value.IsArray();
+}
+
+// The lines of a text without its trailing line feeds.
+std::vector<std::string_view> BlockLines(std::string_view text) {
+    while (text.ends_with('\n')) text.remove_suffix(1);
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0;;) {
+        std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string_view::npos ? text.npos : end - start));
+        if (end == std::string_view::npos) return lines;
+        start = end + 1;
+    }
+}
+
+char32_t LastCodePoint(std::string_view text) {
+    std::size_t at = text.size();
+    while (at > 0 && (static_cast<unsigned char>(text[at - 1]) & 0xC0) == 0x80) --at;
+    if (at > 0) --at;
+    return text::NextCodePoint(text, at);
+}
+
+bool StartsOrEndsWithWhiteSpace(std::string_view text) {
+    std::size_t at = 0;
+    return text::IsWhiteSpace(text::NextCodePoint(text, at)) || text::IsWhiteSpace(LastCodePoint(text));
+}
+
+class Writer {
+  public:
+    Writer(std::string& out, std::optional<std::string_view> kind) : out_(out), kind_(kind) {}
+
+    void Write(const json::Value& node, int indent) {
+        if (node.IsObject()) {
+            const auto& object = node.AsObject();
+            if (object.empty()) return Line(indent, "{}");
+            for (const auto& [key, value] : object) {
+                Pad(indent);
+                out_.append(YamlText::NeedsQuotes(key) ? YamlText::Quote(key) : key).push_back(':');
+                path_.emplace_back(key);
+                Child(value, indent);
+                path_.pop_back();
+            }
+            return;
+        }
+        if (node.IsArray()) {
+            const auto& items = node.AsArray();
+            if (items.empty()) return Line(indent, "[]");
+            path_.emplace_back();
+            for (const auto& item : items) {
+                if (IsScalar(item)) {
+                    Pad(indent);
+                    out_.append("- ").append(Scalar(item)).push_back('\n');
+                    continue;
+                }
+                // Written two further in, then the first line's last two blanks become the dash,
+                // so the item's first line follows it and its other lines line up under it.
+                const std::size_t at = out_.size() + static_cast<std::size_t>(indent);
+                Write(item, indent + 2);
+                out_[at] = '-';
+            }
+            path_.pop_back();
+            return;
+        }
+        Line(indent, Scalar(node));
+    }
+
+  private:
+    void Pad(int indent) { out_.append(static_cast<std::size_t>(indent), ' '); }
+
+    void Line(int indent, std::string_view text) {
+        Pad(indent);
+        out_.append(text).push_back('\n');
+    }
+
+    bool HoldsText() const { return kind_ && contracts::ProxyTextPositions::HoldsText(*kind_, path_); }
+
+    std::string Scalar(const json::Value& value) const { return YamlText::Scalar(&value, HoldsText()); }
+
+    // What follows a key's colon.
+    void Child(const json::Value& value, int indent) {
+        if (value.IsObject() && value.AsObject().empty()) {
+            out_.append(" {}\n");
+        } else if (value.IsArray() && value.AsArray().empty()) {
+            out_.append(" []\n");
+        } else if (!IsScalar(value)) {
+            out_.push_back('\n');
+            Write(value, indent + 2);
+        } else if (value.IsString() && value.AsString().find('\n') != std::string::npos &&
+                   YamlText::IsBlock(value.AsString())) {
+            const std::string& text = value.AsString();
+            out_.append(text.ends_with('\n') ? " |\n" : " |-\n");
+            for (auto line : BlockLines(text)) Line(indent + 2, line);
+        } else {
+            out_.push_back(' ');
+            out_.append(Scalar(value)).push_back('\n');
+        }
+    }
+
+    std::string& out_;
+    std::optional<std::string_view> kind_;
+    MemberPath path_;
+};
+
+}  // namespace
+
+std::string YamlText::Write(const json::Value& node) {
+    std::string out;
+    Write(out, node, 0);
+    return out;
+}
+
+void YamlText::Write(std::string& builder, const json::Value& node, int indent) {
+    Writer(builder, KindOf(node)).Write(node, indent);
+}
+
+std::optional<std::string_view> YamlText::KindOf(const json::Value& node) {
+    if (!node.IsObject()) return std::nullopt;
+    const json::Value* kind = node.AsObject().Find("kind");
+    if (kind == nullptr || !kind->IsString()) return std::nullopt;
+    return std::string_view(kind->AsString());
+}
+
+std::string YamlText::Scalar(const json::Value* value, bool holdsText) {
+    if (value == nullptr || value->IsNull() || value->IsUndefined()) return "null";
+    if (value->IsString()) {
+        const std::string& text = value->AsString();
+        return NeedsQuotes(text) ? Quote(text) : text;
+    }
+    return contracts::DocumentScalars::Written(Json(*value), holdsText);
+}
+
+std::string YamlText::Json(const json::Value& value) {
+    if (value.IsNumber()) return value.AsNumberText();
+    if (value.IsBool()) return value.AsBool() ? "true" : "false";
+    return "null";
+}
+
+bool YamlText::NeedsQuotes(std::string_view text) {
+    if (text.empty()) return true;
+    if (StartsOrEndsWithWhiteSpace(text)) return true;
+    static constexpr std::string_view kWords[] = {"~",    "null", "Null",  "NULL",  "true",
+                                                  "True", "TRUE", "false", "False", "FALSE"};
+    for (auto word : kWords) {
+        if (text == word) return true;
+    }
+    if (kIndicators.find(text.front()) != std::string_view::npos) return true;
+    if (text.find(": ") != std::string_view::npos || text.find(" #") != std::string_view::npos ||
+        text.ends_with(':')) {
+        return true;
+    }
+    for (std::size_t at = 0; at < text.size();) {
+        if (IsControl(text::NextCodePoint(text, at))) return true;
+    }
+    return !contracts::DocumentScalars::ResolvesToString(text);
+}
+
+std::string YamlText::Quote(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out.push_back('"');
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t start = at;
+        const char32_t c = text::NextCodePoint(text, at);
+        switch (c) {
+            case '\t':
+                out.append("\\t");
+                continue;
+            case '\n':
+                out.append("\\n");
+                continue;
+            case '\r':
+                out.append("\\r");
+                continue;
+            case '"':
+                out.append("\\\"");
+                continue;
+            case '\\':
+                out.append("\\\\");
+                continue;
+            default:
+                break;
+        }
+        if (IsControl(c)) {
+            out.append("\\u");
+            for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(c >> shift) & 0xF]);
+        } else {
+            out.append(text.substr(start, at - start));
+        }
+    }
+    out.push_back('"');
+    return out;
+}
+
+bool YamlText::IsBlock(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const char32_t c = text::NextCodePoint(text, at);
+        if (c != '\t' && c != '\n' && IsControl(c)) return false;
+    }
+    if (text.ends_with("\n\n")) return false;
+    for (auto line : BlockLines(text)) {
+        if (line.empty() || StartsOrEndsWithWhiteSpace(line)) return false;
+    }
+    return true;
+}
+
+}  // namespace duvran::cli

@@ -1,0 +1,29 @@
+#include "cli/core/IdentityCommands.h"
+
+#include "cli/base/Shell.h"
+#include "cli/commands/CompletionScripts.h"
+#include "cli/core/CommandTree.h"
+#include "cli/options/Verb.h"
+#include "platform/cmdline/ParseResult.h"
+
+namespace duvran::cli {
+
+std::shared_ptr<cmdline::Command> IdentityCommands::Completion(Shell& shell) {
+    auto command = Verb::Named("completion", "Print the completion script for one shell.");
+    auto name =
+        std::make_shared<Verb::TextArgument>("shell", "bash, zsh, fish or powershell.", cmdline::kExactlyOne);
+    command->Add(name);
+    command->SetAction(std::make_shared<cmdline::FunctionAction>(
+        [&shell, name](const cmdline::ParseResult& parse, const cmdline::InvocationSettings&) -> int {
+            const std::string chosen = parse.GetValue(*name);
+            // A tree of its own, so that the script covers every command, this one included.
+            const auto tree = CommandTree::Build(shell);
+            const auto script = CompletionScript::Of(chosen, *tree.Root);
+            if (!script) return shell.Fail(CompletionScript::Unsupported(chosen));
+            shell.Out.Write(*script);
+            return ExitCodes::kSuccess;
+        }));
+    return command;
+}
+
+}  // namespace duvran::cli

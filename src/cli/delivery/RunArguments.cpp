@@ -1,9 +1,0 @@
-#include "cli/delivery/RunArguments.h"
-
-namespace duvran::cli {
-
-RunArguments::RunArguments()
-    : Directory(std::make_shared<cmdline::Argument<std::string>>("directory", "The integration directory.",
-                                                                 cmdline::kExactlyOne)) {}
-
-}  // namespace duvran::cli

@@ -1,0 +1,89 @@
+#include "cli/options/Verb.h"
+
+#include "platform/cmdline/Parser.h"
+#include "platform/text/Numbers.h"
+
+namespace duvran::cli {
+
+namespace {
+
+bool IsNumberBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+template <class T>
+std::shared_ptr<cmdline::Option<T>> MakeOption(cmdline::SymbolText name, cmdline::SymbolText description,
+                                               std::initializer_list<cmdline::SymbolText> aliases) {
+    auto option = std::make_shared<cmdline::Option<T>>(std::move(name), std::move(description));
+    for (const auto& alias : aliases) option->AddAlias(alias);
+    return option;
+}
+
+}  // namespace
+
+std::shared_ptr<cmdline::Command> Verb::Named(cmdline::SymbolText name, cmdline::SymbolText description,
+                                              std::initializer_list<cmdline::SymbolText> aliases) {
+    auto command = std::make_shared<cmdline::Command>(std::move(name), std::move(description));
+    for (const auto& alias : aliases) command->AddAlias(alias);
+    return command;
+}
+
+std::shared_ptr<Verb::TextArgument> Verb::Optional(cmdline::SymbolText name,
+                                                   cmdline::SymbolText description) {
+    auto argument =
+        std::make_shared<TextArgument>(std::move(name), std::move(description), cmdline::kZeroOrOne);
+    argument->AddValidator([](cmdline::ArgumentResult& result) {
+        if (result.Tokens().empty()) return;
+        const auto& first = result.Tokens().front();
+        if (!first.empty() && first.front() == '-') result.AddError(cmdline::Parser::Unrecognized(first));
+    });
+    return argument;
+}
+
+std::shared_ptr<Verb::TextsArgument> Verb::Many(cmdline::SymbolText name, cmdline::SymbolText description) {
+    return std::make_shared<TextsArgument>(std::move(name), std::move(description), cmdline::kZeroOrMore);
+}
+
+std::shared_ptr<Verb::TextsOption> Verb::Values(cmdline::SymbolText name, cmdline::SymbolText description,
+                                                std::initializer_list<cmdline::SymbolText> aliases) {
+    auto option = MakeOption<std::vector<std::string>>(std::move(name), std::move(description), aliases);
+    option->SetArity(cmdline::kOneOrMore);
+    option->SetManyPerToken(true);
+    return option;
+}
+
+std::shared_ptr<Verb::TextOption> Verb::Text(cmdline::SymbolText name, cmdline::SymbolText description,
+                                             std::initializer_list<cmdline::SymbolText> aliases) {
+    return MakeOption<std::string>(std::move(name), std::move(description), aliases);
+}
+
+std::shared_ptr<Verb::FlagOption> Verb::Flag(cmdline::SymbolText name, cmdline::SymbolText description,
+                                             std::initializer_list<cmdline::SymbolText> aliases) {
+    return MakeOption<bool>(std::move(name), std::move(description), aliases);
+}
+
+std::shared_ptr<Verb::NumberOption> Verb::Number(cmdline::SymbolText name, cmdline::SymbolText description,
+                                                 std::string expected) {
+    auto option = std::make_shared<NumberOption>(name, std::move(description));
+    option->SetParser([name = std::move(name), expected = std::move(expected)](
+                          cmdline::OptionResult& result) { return WholeNumber(result, name, expected); });
+    return option;
+}
+
+std::optional<std::int32_t> Verb::WholeNumber(cmdline::SymbolResult& result, std::string_view name,
+                                              std::string_view expected) {
+    if (result.Tokens().empty()) return std::nullopt;
+    const std::string& token = result.Tokens().back();
+    if (auto number = ReadWholeNumber(token)) return number;
+    result.AddError("'" + token + "' isn't a whole number. Give " + std::string(name) + " " +
+                    std::string(expected) + ".");
+    return std::nullopt;
+}
+
+std::optional<std::int32_t> Verb::ReadWholeNumber(std::string_view text) {
+    while (!text.empty() && IsNumberBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsNumberBlank(text.back())) text.remove_suffix(1);
+    return text::ParseInt32(text);
+}
+
+}  // namespace duvran::cli

@@ -1,0 +1,249 @@
+#include "cli/session/Session.h"
+
+#include <stdexcept>
+
+#include "cli/client/ApiFailure.h"
+#include "cli/client/Pages.h"
+#include "cli/client/Routes.h"
+#include "cli/options/CommonOptions.h"
+#include "cli/output/Records.h"
+#include "cli/resolution/Names.h"
+#include "cli/resolution/Origin.h"
+#include "cli/resolution/ProductionRule.h"
+#include "contracts/api/VersionInfo.h"
+#include "contracts/grammars/ContractPatterns.h"
+#include "contracts/grammars/DocumentNames.h"
+#include "platform/files/Files.h"
+#include "platform/json/JsonError.h"
+#include "platform/text/Utf8.h"
+
+namespace duvran::cli {
+
+namespace {
+
+constexpr int kNotFound = 404;
+
+bool Open(const TreeOptions& options, const cmdline::ParseResult& parse, Shell& shell, bool needsKey,
+          std::unique_ptr<Session>& session, std::optional<CliError>& refusal) {
+    Invocation invocation = Invocation::Read(options, parse, shell);
+    if (!invocation.Server || invocation.Server->empty()) {
+        refusal = Invocation::NoServer();
+        return false;
+    }
+    if (needsKey) {
+        const auto& key = invocation.Key();
+        if (!key || key->Empty()) {
+            refusal = invocation.MissingKey(*invocation.Server);
+            return false;
+        }
+    }
+    session = std::make_unique<Session>(options, parse, shell, std::move(invocation));
+    return true;
+}
+
+std::optional<std::string> VersionOf(const ApiResponse& reply) {
+    if (!reply.Ok()) return std::nullopt;
+    try {
+        return DuvranClient::Read<contracts::VersionInfo>(reply.Body).productVersion;
+    } catch (const json::JsonError&) {
+        return std::nullopt;
+    }
+}
+
+std::string ReleaseText(const HubRelease& release) {
+    return std::to_string(release.Major) + "." + std::to_string(release.Minor) + "." +
+           std::to_string(release.Patch);
+}
+
+}  // namespace
+
+bool Session::TryOpen(const TreeOptions& options, const cmdline::ParseResult& parse, cli::Shell& shell,
+                      std::unique_ptr<Session>& session, std::optional<CliError>& refusal) {
+    return Open(options, parse, shell, true, session, refusal);
+}
+
+bool Session::TryOpenWithoutKey(const TreeOptions& options, const cmdline::ParseResult& parse,
+                                cli::Shell& shell, std::unique_ptr<Session>& session,
+                                std::optional<CliError>& refusal) {
+    return Open(options, parse, shell, false, session, refusal);
+}
+
+Session::Session(const TreeOptions& options, const cmdline::ParseResult& parse, cli::Shell& shell,
+                 cli::Invocation invocation)
+    : Options(options),
+      Parse(parse),
+      Shell(shell),
+      Invocation(std::move(invocation)),
+      client_(Invocation.Client()),
+      HubClient(*client_) {}
+
+Session::~Session() {
+    Dispose();
+}
+
+void Session::Dispose() {
+    client_->Dispose();
+}
+
+std::string Session::Server() const {
+    return Invocation.Server.value_or("");
+}
+
+console::TextWriter& Session::Lines() const {
+    return Invocation.Format == OutputFormat::Table ? Shell.Out : Shell.Error;
+}
+
+RequestHeaders Session::Headers(std::optional<std::string> revision) const {
+    RequestHeaders headers;
+    headers.Reason = Invocation.Reason;
+    headers.Revision = std::move(revision);
+    return headers;
+}
+
+RequestHeaders Session::PublishHeaders(std::optional<std::string> revision) const {
+    RequestHeaders headers = Headers(std::move(revision));
+    const CommonOptions& common = Options.Common;
+    headers.Origin = Origin::Resolve(Shell.Variables, CommonOptions::Read(Parse, *common.Origin),
+                                     CommonOptions::Read(Parse, *common.NoOrigin));
+    return headers;
+}
+
+bool Session::TryProject(Sourced& project, std::optional<CliError>& refusal) const {
+    return ProjectResolution::TryResolve(Invocation.ProjectSourcesOf(std::nullopt), project, refusal);
+}
+
+bool Session::TryProject(std::string_view explicitProject, Sourced& project,
+                         std::optional<CliError>& refusal) const {
+    if (explicitProject.empty()) return TryProject(project, refusal);
+    ProjectSources argument;
+    argument.Flag = std::string(explicitProject);
+    if (!ProjectResolution::TryResolve(argument, project, refusal)) return false;
+    project.Source = "argument";
+    return true;
+}
+
+bool Session::TryProjectNear(std::optional<std::string_view> directory, Sourced& project,
+                             std::optional<CliError>& refusal) const {
+    std::optional<ProjectSources::Nearest> nearest;
+    if (directory && !directory->empty())
+        nearest = ProjectSources::NearestProject(files::JoinPath(Shell.CurrentDirectory, *directory));
+    return ProjectResolution::TryResolve(Invocation.ProjectSourcesOf(nearest), project, refusal);
+}
+
+bool Session::TryTarget(std::optional<std::string_view> text, cli::Target& target,
+                        std::optional<CliError>& refusal) const {
+    const Names::Split split = Names::SplitProject(text);
+    if ((split.Project && !contracts::DocumentNames::IsValid(*split.Project)) ||
+        !contracts::DocumentNames::IsValid(split.Name)) {
+        refusal = CliError(ExitCodes::kUsage, contracts::DocumentNames::Refusal(text.value_or("")));
+        return false;
+    }
+    Sourced project;
+    if (!TryProject(split.Project.value_or(""), project, refusal)) return false;
+    target = cli::Target{std::move(project), split.Name, std::nullopt};
+    return true;
+}
+
+bool Session::TryValueTarget(std::optional<std::string_view> text, cli::Target& target,
+                             std::optional<CliError>& refusal) const {
+    if (auto refused = Names::ValueRefusal(text)) {
+        refusal = CliError(ExitCodes::kUsage, std::move(*refused));
+        return false;
+    }
+    const Names::Split split = Names::SplitProject(text);
+    Sourced project;
+    if (!TryProject(split.Project.value_or(""), project, refusal)) return false;
+    target = cli::Target{std::move(project), split.Name, std::nullopt};
+    return true;
+}
+
+bool Session::TryEnvironment(ResolvedEnvironment& environment, std::optional<CliError>& refusal) const {
+    return EnvironmentResolution::TryResolve(Invocation.EnvironmentSourcesOf(), environment, refusal);
+}
+
+std::optional<CliError> Session::EnvironmentForWrite(std::string_view optionName,
+                                                     ResolvedEnvironment& environment) {
+    std::optional<CliError> refusal;
+    if (!TryEnvironment(environment, refusal)) return refusal;
+    return ProductionRule::Check(HubClient, Parse, environment, optionName, Shell.Stop());
+}
+
+const std::optional<contracts::EnvironmentSpec>& Session::Environment(std::string_view name) {
+    if (auto found = Environments.find(name); found != Environments.end()) return found->second;
+    auto spec = ProductionRule::Read(HubClient, name, Shell.Stop());
+    return Environments.emplace(std::string(name), std::move(spec)).first->second;
+}
+
+bool Session::IsProduction(std::string_view name) {
+    const auto& spec = Environment(name);
+    return spec && spec->isProduction;
+}
+
+Session::HubReleaseReply Session::ReadHubRelease() {
+    if (!VersionReply) VersionReply = HubClient.Get(Routes::kVersion, Shell.Stop());
+    const ApiResponse& reply = *VersionReply;
+    if (!reply.Ok() && reply.Status != kNotFound) return {std::nullopt, std::nullopt, Failure(reply)};
+    auto version = VersionOf(reply);
+    auto release = HubReleases::ReleaseOf(version);
+    if (!release) return {};
+    return {std::move(version), release, std::nullopt};
+}
+
+std::optional<CliError> Session::RequireHub(const cli::HubRelease& required, std::string_view feature) {
+    HubReleaseReply hub = ReadHubRelease();
+    if (hub.Error) return hub.Error;
+    if (hub.Release && required <= *hub.Release) return std::nullopt;
+    std::string message = std::string(feature) + " needs Duvran " + ReleaseText(required) +
+                          " or later, and " +
+                          (hub.Release ? "this installation runs " + *hub.Version
+                                       : std::string("this installation did not say its version")) +
+                          ".";
+    return CliError(ExitCodes::kUsage, std::move(message), std::nullopt,
+                    std::vector<Fix>{{"To compare the CLI and server versions, run:", "duvran version"}});
+}
+
+int Session::Read(std::string_view route, const BodyPrinter& print) {
+    const ApiResponse reply = HubClient.Get(route, Shell.Stop());
+    return Print(reply, [&print](const ApiResponse& read) { return print(read.Body); });
+}
+
+int Session::ReadAll(std::string_view route, const BodyPrinter& print) {
+    const ApiResponse reply = Pages::ReadAll(HubClient, route, *Wait, Shell.Stop());
+    return Print(reply, [&print](const ApiResponse& read) { return print(read.Body); });
+}
+
+std::optional<ApiResponse> Session::ReadBeforeDelete(std::string_view route) {
+    if (Invocation.Format == OutputFormat::Table) return std::nullopt;
+    return HubClient.Get(route, Shell.Stop());
+}
+
+int Session::Write(std::string_view method, std::string_view route, const std::optional<RequestBody>& body,
+                   const RequestHeaders& headers, const ReplyPrinter& print) {
+    return Print(HubClient.Send(method, route, body, headers, Shell.Stop()), print);
+}
+
+int Session::Print(const ApiResponse& reply, const ReplyPrinter& print) {
+    if (!reply.Ok()) return Fail(reply);
+    return Print(reply.Body, [&](std::string_view) { return print(reply); });
+}
+
+int Session::Print(std::string_view body, const BodyPrinter& print) {
+    if (Invocation.Format != OutputFormat::Table) {
+        // A write the hub answers without a body (204) succeeded all the same: there is no
+        // document to print, and no unreadable reply.
+        if (!text::Trim(body).empty()) Records::Write(Shell.Out, body, Invocation.Format);
+        return ExitCodes::kSuccess;
+    }
+    return print(body);
+}
+
+int Session::Fail(const ApiResponse& reply) {
+    return Shell.Fail(Failure(reply));
+}
+
+CliError Session::Failure(const ApiResponse& reply) const {
+    const bool hasWindow = Parse.Innermost().GetCommand().HasOption(*Options.LogFlags.Since);
+    return ApiFailure::InCommand(reply, hasWindow);
+}
+
+}  // namespace duvran::cli

@@ -1,0 +1,139 @@
+// One hub command's work context: the run's settings (Invocation), its hub client, the parse, the
+// tree options and the shell, with the command's caches of environment specs and of the hub's
+// version reply. Commands resolve their project, environment and targets through it, build the
+// header values of their writes, refuse what the hub's release doesn't offer yet, and read, write
+// and print replies in the run's output format with the right exit code. Disposing it disposes
+// the client, which writes the raised write position back.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/base/AnimationTerminal.h"
+#include "cli/base/CliError.h"
+#include "cli/base/Shell.h"
+#include "cli/client/ApiResponse.h"
+#include "cli/client/DuvranClient.h"
+#include "cli/client/HubReleases.h"
+#include "cli/client/RequestHeaders.h"
+#include "cli/options/TreeOptions.h"
+#include "cli/resolution/Invocation.h"
+#include "cli/resolution/Sourced.h"
+#include "cli/session/Target.h"
+#include "contracts/specs/EnvironmentSpec.h"
+#include "platform/cmdline/ParseResult.h"
+
+namespace duvran::cli {
+
+class Session {
+  public:
+    // A table printer of a read: it gets the reply's body and gives the command's exit code.
+    using BodyPrinter = std::function<int(std::string_view body)>;
+    // A table printer of a write: it gets the whole reply, to read its status and revision.
+    using ReplyPrinter = std::function<int(const ApiResponse& reply)>;
+
+    // What the hub says of its release: the version it reported (only with a release), the release,
+    // or the failure of asking.
+    struct HubReleaseReply {
+        std::optional<std::string> Version;
+        std::optional<cli::HubRelease> Release;
+        std::optional<CliError> Error;
+    };
+
+    // With no server, NoServer; with a server but no key, the missing-key refusal; nothing is sent
+    // either way. A key store's refusal is thrown (exit 3).
+    static bool TryOpen(const TreeOptions& options, const cmdline::ParseResult& parse, cli::Shell& shell,
+                        std::unique_ptr<Session>& session, std::optional<CliError>& refusal);
+    // The same for verbs that need no key.
+    static bool TryOpenWithoutKey(const TreeOptions& options, const cmdline::ParseResult& parse,
+                                  cli::Shell& shell, std::unique_ptr<Session>& session,
+                                  std::optional<CliError>& refusal);
+
+    Session(const TreeOptions& options, const cmdline::ParseResult& parse, cli::Shell& shell,
+            cli::Invocation invocation);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    void Dispose();
+
+    // Environments read in this command (a failed read kept as none) and the version reply.
+    std::map<std::string, std::optional<contracts::EnvironmentSpec>, std::less<>> Environments;
+    std::optional<ApiResponse> VersionReply;
+
+    const TreeOptions& Options;
+    const cmdline::ParseResult& Parse;
+    cli::Shell& Shell;
+    cli::Invocation Invocation;
+
+  private:
+    std::unique_ptr<DuvranClient> client_;  // made from the invocation, before the reference to it
+
+  public:
+    DuvranClient& HubClient;
+    // What a later page's Retry-After is waited out on.
+    animation::IWaitClock* Wait = &animation::SteadyWaitClock::Instance();
+
+    // The run's server, or the empty text.
+    std::string Server() const;
+    // Where informational lines go: standard error with json or yaml, so standard output holds only
+    // the document; else standard output.
+    console::TextWriter& Lines() const;
+
+    // The reason and the revision the write must match.
+    RequestHeaders Headers(std::optional<std::string> revision = std::nullopt) const;
+    // The same with the write's origin (--origin, --no-origin, the build service's variables).
+    RequestHeaders PublishHeaders(std::optional<std::string> revision = std::nullopt) const;
+
+    bool TryProject(Sourced& project, std::optional<CliError>& refusal) const;
+    // An explicit project (the project part of an argument) is checked alone, its source "argument".
+    bool TryProject(std::string_view explicitProject, Sourced& project,
+                    std::optional<CliError>& refusal) const;
+    // With the nearest "project.yaml" from that folder (relative to the working folder) as a source.
+    bool TryProjectNear(std::optional<std::string_view> directory, Sourced& project,
+                        std::optional<CliError>& refusal) const;
+    // "project/name" split at the first '/', both parts resource names; the project from the text,
+    // else resolved.
+    bool TryTarget(std::optional<std::string_view> text, cli::Target& target,
+                   std::optional<CliError>& refusal) const;
+    // The same for variables and secrets, whose names follow their own rule.
+    bool TryValueTarget(std::optional<std::string_view> text, cli::Target& target,
+                        std::optional<CliError>& refusal) const;
+    bool TryEnvironment(ResolvedEnvironment& environment, std::optional<CliError>& refusal) const;
+    // The environment, refused when none is set or when it is a production environment this run
+    // didn't name (the production read is skipped for a named one).
+    std::optional<CliError> EnvironmentForWrite(std::string_view optionName,
+                                                ResolvedEnvironment& environment);
+    // The environment's spec, read once a command; none when the read failed.
+    const std::optional<contracts::EnvironmentSpec>& Environment(std::string_view name);
+    bool IsProduction(std::string_view name);
+
+    // GET "api/v1/version" at most once a command; a hub without the route (404) said no version.
+    HubReleaseReply ReadHubRelease();
+    // The refusal (exit 2) of a feature the hub's release doesn't reach, or the failure of asking.
+    std::optional<CliError> RequireHub(const cli::HubRelease& required, std::string_view feature);
+
+    // One GET, printed.
+    int Read(std::string_view route, const BodyPrinter& print);
+    // Every page as one {"items":[...]} body, printed.
+    int ReadAll(std::string_view route, const BodyPrinter& print);
+    // With json or yaml, one GET so that a delete can print what it deleted (also a failed reply);
+    // in the table format none, and nothing is sent.
+    std::optional<ApiResponse> ReadBeforeDelete(std::string_view route);
+    int Write(std::string_view method, std::string_view route, const std::optional<RequestBody>& body,
+              const RequestHeaders& headers, const ReplyPrinter& print);
+
+    // A failed reply through Fail; a success as records (json, yaml) or through the printer.
+    int Print(const ApiResponse& reply, const ReplyPrinter& print);
+    // With json or yaml the body as the hub sent it (nothing for an empty one), and 0; in the table
+    // format the printer's code.
+    int Print(std::string_view body, const BodyPrinter& print);
+    int Fail(const ApiResponse& reply);
+    // The reply's error, with the hint about a read's time window for commands that take --since.
+    CliError Failure(const ApiResponse& reply) const;
+};
+
+}  // namespace duvran::cli

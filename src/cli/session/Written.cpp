@@ -1,0 +1,124 @@
+#include "cli/session/Written.h"
+
+#include <vector>
+
+#include "cli/base/TerminalText.h"
+#include "cli/output/Cells.h"
+#include "cli/output/JsonRows.h"
+#include "cli/output/Records.h"
+#include "cli/session/Session.h"
+
+namespace duvran::cli {
+
+namespace {
+
+json::Value TextOrNull(std::optional<std::string_view> text) {
+    return text ? json::Value::String(std::string(*text)) : json::Value::Null();
+}
+
+void SetWhenNotEmpty(json::Value::Object& record, std::string name, const std::optional<std::string>& value) {
+    if (value && !value->empty()) record.Append(std::move(name), json::Value::String(*value));
+}
+
+// Decimal digits only, fitting an unsigned 64-bit number.
+std::optional<std::string> WholeRevision(const std::optional<std::string>& tag) {
+    if (!tag || tag->empty()) return std::nullopt;
+    std::string revision = Cells::Revision(*tag);
+    if (revision.empty() || revision.size() > 20) return std::nullopt;
+    for (char c : revision) {
+        if (c < '0' || c > '9') return std::nullopt;
+    }
+    if (revision.size() == 20 && revision > "18446744073709551615") return std::nullopt;
+    return revision;
+}
+
+}  // namespace
+
+WrittenAddress WrittenAddress::Of(const json::Value* answer) {
+    WrittenAddress address;
+    address.Name = JsonRows::Text(answer, "name");
+    address.Project = JsonRows::Text(answer, "project");
+    address.Environment = JsonRows::Text(answer, "environment");
+    address.Integration = JsonRows::Text(answer, "integration");
+    address.Api = JsonRows::Text(answer, "api");
+    address.Version = JsonRows::Text(answer, "version");
+    return address;
+}
+
+void Written::Line(const Session& session, std::optional<std::string_view> kind, std::string_view name,
+                   std::string_view verb, Details details) {
+    session.Lines().WriteLine(TerminalText::Visible(Compose(kind, name, verb, details)));
+}
+
+std::string Written::Compose(std::optional<std::string_view> kind, std::string_view name,
+                             std::string_view verb, Details details) {
+    std::string line(kind.value_or(""));
+    if (!name.empty()) line.append(" ").append(name);
+    line.append(" ").append(verb);
+    return line + DetailsOf(details);
+}
+
+std::string Written::DetailsOf(Details details) {
+    std::vector<std::string_view> kept;
+    bool comma = false;
+    for (const auto& detail : details) {
+        if (!detail || detail->empty()) continue;
+        kept.push_back(*detail);
+        comma = comma || detail->find(',') != std::string::npos;
+    }
+    if (kept.empty()) return {};
+    std::string joined = " (";
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (i > 0) joined += comma ? "; " : ", ";
+        joined += kept[i];
+    }
+    return joined + ")";
+}
+
+std::optional<std::string> Written::Revision(std::optional<std::string_view> tag) {
+    if (!tag || tag->empty()) return std::nullopt;
+    return "revision " + Cells::Revision(tag);
+}
+
+std::optional<std::string> Written::Version(std::optional<std::string_view> version) {
+    if (!version || version->empty()) return std::nullopt;
+    if (*version == "latest") return std::string("follows latest");
+    return "version " + std::string(*version);
+}
+
+void Written::Record(const Session& session, const ApiResponse& reply) {
+    if (session.Invocation.Format == OutputFormat::Table) return;
+    Records::Write(session.Shell.Out, reply.Body, session.Invocation.Format);
+}
+
+void Written::Record(const Session& session, std::optional<std::string_view> kind,
+                     const WrittenAddress& address, std::optional<std::string_view> outcome,
+                     const ApiResponse* reply) {
+    if (session.Invocation.Format == OutputFormat::Table) return;
+    Records::Write(session.Shell.Out, RecordText(kind, address, outcome, reply), session.Invocation.Format);
+}
+
+std::string Written::RecordText(std::optional<std::string_view> kind, const WrittenAddress& address,
+                                std::optional<std::string_view> outcome, const ApiResponse* reply) {
+    json::Value::Object record;
+    record.Append("kind", TextOrNull(kind));
+    record.Append("name", TextOrNull(address.Name));
+    SetWhenNotEmpty(record, "project", address.Project);
+    SetWhenNotEmpty(record, "environment", address.Environment);
+    SetWhenNotEmpty(record, "type", address.Type);
+    SetWhenNotEmpty(record, "integration", address.Integration);
+    SetWhenNotEmpty(record, "api", address.Api);
+    SetWhenNotEmpty(record, "version", address.Version);
+    record.Append("outcome", TextOrNull(outcome));
+    if (reply != nullptr) {
+        if (auto revision = WholeRevision(reply->Revision))
+            record.Append("revision", json::Value::Number(*revision));
+        const auto answer = JsonRows::One(reply->Body);
+        const json::Value* body = answer ? &*answer : nullptr;
+        SetWhenNotEmpty(record, "id", JsonRows::Text(body, "id"));
+        if (outcome == "deleted") SetWhenNotEmpty(record, "uid", JsonRows::Text(body, "uid"));
+    }
+    return Records::Compact(json::Value(std::move(record)));
+}
+
+}  // namespace duvran::cli
