@@ -1,10 +1,12 @@
 // The record types of the envelopes, the shared value records and the transfer types of the command
-// line's core, checked against the rules all bindings share (see BoundTypes.h).
+// line's core, checked against the rules all bindings share (see BoundTypes.h); the arrays of shared
+// value records that specs carry, and the bound enumerations.
 #include "BoundTypes.h"
 
 #include "contracts/api/ApiError.h"
 #include "contracts/api/Document.h"
 #include "contracts/api/FileRef.h"
+#include "contracts/api/Invocation.h"
 #include "contracts/api/NameReference.h"
 #include "contracts/api/Page.h"
 #include "contracts/api/PlatformAuthorityView.h"
@@ -26,6 +28,9 @@
 #include "contracts/records/RecordRef.h"
 #include "contracts/records/RouteUse.h"
 #include "contracts/records/UpstreamAuth.h"
+#include "contracts/specs/DesiredState.h"
+#include "contracts/specs/NoticeLevel.h"
+#include "contracts/specs/WhenHubUnreachable.h"
 
 // clang-format off
 DUVRAN_BOUND_TYPES(Core,
@@ -43,3 +48,7 @@ DUVRAN_BOUND_TYPES(Core,
     // Transfer types the command line's core reads.
     VersionInfo)
 // clang-format on
+
+DUVRAN_BOUND_ARRAYS(Core, BoundGrant, Capability, Grant, ReadStart, RoutePublish, RouteRead, RouteStore)
+
+DUVRAN_BOUND_ENUMS(Core, DesiredState, NoticeLevel, ProducerSupport, WhenHubUnreachable)
