@@ -75,6 +75,12 @@ HubReply HubReply::Chunked(std::string contentType, std::vector<HubChunk> chunks
     return reply;
 }
 
+HubReply HubReply::Endless(std::string contentType, std::string piece) {
+    HubReply reply = Chunked(std::move(contentType), {{std::chrono::milliseconds(0), std::move(piece)}});
+    reply.endless = true;
+    return reply;
+}
+
 HubReply HubReply::Hang() {
     HubReply reply;
     reply.hang = true;
@@ -123,7 +129,7 @@ bool InstallIdentity(SSL_CTX* context, const TlsIdentity& identity) {
 // One accepted connection as cpp-httplib reads and writes it. The bytes of each request's header
 // block are kept as they arrived, so the hub records what was sent rather than cpp-httplib's reading.
 class Connection final : public httplib::Stream {
-public:
+  public:
     Connection(int fd, SSL* ssl) : fd_(fd), ssl_(ssl) {}
 
     bool is_readable() const override { return true; }
@@ -181,7 +187,7 @@ public:
         return std::move(head_);
     }
 
-private:
+  private:
     ssize_t Receive(char* data, std::size_t size) {
         if (ssl_) {
             int got = SSL_read(ssl_, data, static_cast<int>(size));
@@ -237,7 +243,7 @@ httplib::Headers FieldsOf(std::string_view head) {
 // Opens to the hub the part of cpp-httplib's server that reads one request from a stream and
 // answers it, and the flag its body writers watch to stop when the server shuts down.
 class HubServer final : public httplib::Server {
-public:
+  public:
     using httplib::Server::process_request;
     void SetRunning(bool running) { svr_sock_ = running ? 0 : INVALID_SOCKET; }
 };
@@ -411,11 +417,15 @@ struct TestHub::Impl {
                 std::size_t sent = 0;
             };
             auto progress = std::make_shared<Progress>(Progress{std::move(reply.chunks)});
+            const bool endless = reply.endless;
             response.set_chunked_content_provider(
-                contentType, [this, progress, cut](std::size_t, httplib::DataSink& sink) {
+                contentType, [this, progress, cut, endless](std::size_t, httplib::DataSink& sink) {
                     if (progress->next == progress->chunks.size()) {
-                        sink.done();
-                        return true;
+                        if (!endless) {
+                            sink.done();
+                            return true;
+                        }
+                        progress->next = 0;
                     }
                     const HubChunk& chunk = progress->chunks[progress->next++];
                     if (chunk.delay.count() > 0 && !Wait(chunk.delay)) return false;

@@ -113,6 +113,7 @@ struct Transfer {
     std::string buffer;        // body bytes received and not yet handed out
     std::size_t consumed = 0;  // of `buffer`, by a stream's reader
     bool paused = false;
+    bool tooLarge = false;  // the whole reply went past its limit, and the transfer was stopped
 
     bool done = false;
     CURLcode code = CURLE_OK;
@@ -234,6 +235,12 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
         t.paused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
+    // A reply read whole is kept whole, so it is cut off at its limit: a server that streams forever
+    // must not take the run's memory with it.
+    if (!t.streamed && length > t.engine.options.limits.wholeReply - t.buffer.size()) {
+        t.tooLarge = true;
+        return 0;  // stops the transfer
+    }
     try {
         t.buffer.append(data, length);
     } catch (...) {
@@ -330,12 +337,17 @@ void Append(std::unique_ptr<curl_slist, ListDelete>& list, const std::string& li
     list.reset(grown);
 }
 
+// Whether the whole request, head and body, was handed to the connection. The transfer must have
+// got past its connection set-up (the pre-transfer mark), so a proxy's CONNECT request, which
+// libcurl counts among the request bytes, does not count as ours.
 bool RequestWentOut(const Transfer& t) {
     long requestBytes = 0;
     curl_off_t bodyBytes = 0;
+    curl_off_t pretransfer = 0;
     curl_easy_getinfo(t.easy.get(), CURLINFO_REQUEST_SIZE, &requestBytes);
     curl_easy_getinfo(t.easy.get(), CURLINFO_SIZE_UPLOAD_T, &bodyBytes);
-    return requestBytes > 0 && static_cast<std::uint64_t>(bodyBytes) >= t.body.Length();
+    curl_easy_getinfo(t.easy.get(), CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+    return pretransfer > 0 && requestBytes > 0 && static_cast<std::uint64_t>(bodyBytes) >= t.body.Length();
 }
 
 Failure FailureOf(const Transfer& t) {
@@ -345,22 +357,15 @@ Failure FailureOf(const Transfer& t) {
         failure.kind = FailureKind::Untrusted;
         return failure;
     }
-    // Once the request has reached the server, a broken connection may have left it applied: that
-    // is a cut reply, never "could not be reached".
-    bool reached = t.replyBegan;
-    switch (t.code) {
-        case CURLE_GOT_NOTHING:
-        case CURLE_PARTIAL_FILE:
-            reached = true;
-            break;
-        case CURLE_RECV_ERROR:
-        case CURLE_HTTP2:
-        case CURLE_HTTP2_STREAM:
-            reached = reached || RequestWentOut(t);
-            break;
-        default:
-            break;
+    if (t.tooLarge) {
+        failure.kind = FailureKind::TooLarge;
+        return failure;
     }
+    // Once the request has reached the server, whatever came back instead of a whole reply (a cut,
+    // a reset, bytes that are no HTTP) may have left it applied: that is a cut reply, never "could
+    // not be reached", whichever code libcurl gives it.
+    bool reached =
+        t.replyBegan || t.code == CURLE_GOT_NOTHING || t.code == CURLE_PARTIAL_FILE || RequestWentOut(t);
     failure.kind = reached ? FailureKind::ReplyEnded : FailureKind::Unreachable;
     return failure;
 }
@@ -514,11 +519,27 @@ struct Stream::State {
         return ReadResult{ReadStatus::Cancelled, std::nullopt};
     }
 
+    // Ends the transfer at once, and every later read fails the same way.
+    ReadResult TooLarge(std::string detail) {
+        transfer->Detach();
+        partial.clear();
+        overLimit = Failure{FailureKind::TooLarge, {}, std::move(detail)};
+        return ReadResult{ReadStatus::Failed, overLimit};
+    }
+
+    // What a read gives before it looks at the transfer: the end it already came to, if any.
+    std::optional<ReadResult> Over(const std::stop_token& stop) {
+        if (cancelled || stop.stop_requested()) return Cancel();
+        if (overLimit) return ReadResult{ReadStatus::Failed, overLimit};
+        return std::nullopt;
+    }
+
     std::shared_ptr<Client::Engine> engine;
     std::unique_ptr<Transfer> transfer;
     std::string partial;  // the start of a line whose end has not arrived
     bool skipLf = false;  // the last line ended with CR: a LF right after it belongs to it
     bool cancelled = false;
+    std::optional<Failure> overLimit;  // the reply went past a limit
 };
 
 Result<Stream> Client::Open(const Request& request, std::stop_token stop) {
@@ -567,7 +588,7 @@ ReadResult Stream::Read(std::string& into, std::optional<std::chrono::millisecon
     State& s = *state_;
     auto& engine = *s.engine;
     std::lock_guard lock(engine.mutex);
-    if (s.cancelled || stop.stop_requested()) return s.Cancel();
+    if (auto over = s.Over(stop)) return *over;
     Transfer& t = *s.transfer;
     if (t.Unread() == 0 && !t.done) {
         std::optional<SteadyTime> deadline;
@@ -589,8 +610,9 @@ ReadResult Stream::ReadLine(std::string& line, std::optional<std::chrono::millis
     State& s = *state_;
     auto& engine = *s.engine;
     std::lock_guard lock(engine.mutex);
-    if (s.cancelled || stop.stop_requested()) return s.Cancel();
+    if (auto over = s.Over(stop)) return *over;
     Transfer& t = *s.transfer;
+    const std::size_t limit = engine.options.limits.line;
     for (;;) {
         while (t.Unread() > 0) {
             std::string_view rest(t.buffer.data() + t.consumed, t.Unread());
@@ -602,6 +624,11 @@ ReadResult Stream::ReadLine(std::string& line, std::optional<std::chrono::millis
                 }
             }
             auto end = rest.find_first_of("\r\n");
+            // A line is kept whole until its end arrives, so its length is bounded rather than the
+            // memory of the run.
+            if (std::min(end, rest.size()) > limit - s.partial.size()) {
+                return s.TooLarge("A line went past the line limit.");
+            }
             if (end == std::string_view::npos) {
                 s.partial.append(rest);
                 t.Consume(rest.size());
@@ -632,9 +659,16 @@ ReadResult Stream::ReadLine(std::string& line, std::optional<std::chrono::millis
 }
 
 ReadResult Stream::ReadToEnd(std::string& into, std::stop_token stop) {
+    const std::size_t limit = state_->engine->options.limits.wholeReply;
+    const std::size_t start = into.size();
     for (;;) {
         ReadResult result = Read(into, std::nullopt, stop);
         if (result.status != ReadStatus::Data) return result;
+        if (into.size() - start > limit) {
+            into.resize(start);
+            std::lock_guard lock(state_->engine->mutex);
+            return state_->TooLarge("The reply went past the whole-reply limit.");
+        }
     }
 }
 
