@@ -81,6 +81,12 @@ HubReply HubReply::Endless(std::string contentType, std::string piece) {
     return reply;
 }
 
+HubReply HubReply::Repeated(std::string contentType, std::string piece, std::size_t times) {
+    HubReply reply = Text(200, std::move(piece), std::move(contentType));
+    reply.repeat = times;
+    return reply;
+}
+
 HubReply HubReply::Hang() {
     HubReply reply;
     reply.hang = true;
@@ -434,6 +440,16 @@ struct TestHub::Impl {
                     if (size > 0 && !sink.write(chunk.bytes.data(), size)) return false;
                     progress->sent += size;
                     return progress->sent < cut;  // false closes the connection without the last chunk
+                });
+            return;
+        }
+        if (reply.repeat > 0 && !reply.body.empty()) {
+            auto piece = std::make_shared<std::string>(std::move(reply.body));
+            response.set_content_provider(
+                piece->size() * reply.repeat, contentType,
+                [piece](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    std::size_t at = offset % piece->size();
+                    return sink.write(piece->data() + at, std::min(length, piece->size() - at));
                 });
             return;
         }

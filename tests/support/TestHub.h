@@ -46,6 +46,7 @@ struct HubReply {
     std::string body;
     std::vector<HubChunk> chunks;         // when not empty: sent chunked instead of `body`
     bool endless = false;                 // the chunks again and again, until the client goes away
+    std::size_t repeat = 0;               // when not 0: `body` sent this many times, made as it is sent
     std::optional<std::size_t> cutAfter;  // the connection closes after this many body bytes
     std::chrono::milliseconds delay{0};   // waited before anything is answered
     bool hang = false;                    // never answered; released when the hub stops
@@ -58,6 +59,9 @@ struct HubReply {
     // A chunked reply that never ends: the piece again and again, until the client goes away or the
     // hub stops.
     static HubReply Endless(std::string contentType, std::string piece);
+    // A reply of the piece `times` over with its Content-Length, made as it is sent, so a large
+    // reply takes no memory of the test's.
+    static HubReply Repeated(std::string contentType, std::string piece, std::size_t times);
 
     HubReply& With(std::string name, std::string value);
     HubReply& CutAfter(std::size_t bytes);

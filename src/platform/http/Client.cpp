@@ -226,6 +226,35 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+// Makes room for `length` more bytes of a reply read whole, or says there is none. The reply is
+// kept whole, so it is cut off at its limit (a server that streams forever must not take the run's
+// memory with it), and a declared length past the limit ends it before its first byte is kept.
+// The buffer grows by doubling but never beyond the limit, so the largest reply allowed costs the
+// limit once rather than twice.
+bool Keep(Transfer& t, std::size_t length) {
+    const std::size_t limit = t.engine.options.limits.wholeReply;
+    std::size_t wanted = t.buffer.size() + length;
+    if (t.buffer.empty()) {
+        curl_off_t declared = -1;
+        curl_easy_getinfo(t.easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+        if (declared > 0 && static_cast<std::uint64_t>(declared) > limit) return false;
+        if (declared > 0) wanted = std::max(wanted, static_cast<std::size_t>(declared));
+    }
+    if (length > limit - t.buffer.size()) return false;
+    if (wanted > t.buffer.capacity()) {
+        // Past half the limit the next step is the limit itself, so the last copy is never of a
+        // buffer nearly as large. A fresh string takes the capacity asked for; reserve on the old
+        // one would double it.
+        std::size_t capacity = std::max(wanted, 2 * t.buffer.capacity());
+        if (capacity > limit / 2) capacity = limit;
+        std::string grown;
+        grown.reserve(capacity);
+        grown.append(t.buffer);
+        t.buffer.swap(grown);
+    }
+    return true;
+}
+
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
     const size_t length = size * count;
@@ -235,13 +264,11 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
         t.paused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
-    // A reply read whole is kept whole, so it is cut off at its limit: a server that streams forever
-    // must not take the run's memory with it.
-    if (!t.streamed && length > t.engine.options.limits.wholeReply - t.buffer.size()) {
-        t.tooLarge = true;
-        return 0;  // stops the transfer
-    }
     try {
+        if (!t.streamed && !Keep(t, length)) {
+            t.tooLarge = true;
+            return 0;  // stops the transfer
+        }
         t.buffer.append(data, length);
     } catch (...) {
         t.thrown = std::current_exception();
