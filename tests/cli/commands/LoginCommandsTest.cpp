@@ -96,7 +96,8 @@ TEST(Login, APipedKeyIsProvedThenTheContextAndKeyAreStored) {
     EXPECT_EQ(reads[0].Header("Duvran-Position"), std::nullopt);
     EXPECT_EQ(ConfigText(shell), "current: " + name + "\ncontexts:\n  - name: " + name +
                                      "\n    server: " + hub.TypedUrl() + "\n");
-    EXPECT_EQ(keyring.Keys, (std::map<std::string, std::string, std::less<>>{{name, "KEY"}}));
+    EXPECT_EQ(keyring.Keys,
+              (std::map<std::string, std::string, std::less<>>{{Credentials::EntryName(name), "KEY"}}));
 }
 
 TEST(Login, ARefusedKeyChangesNothing) {
