@@ -1,17 +1,15 @@
 #include "support/RawServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
-#include <stdexcept>
 #include <thread>
 
 #include "platform/http/Headers.h"
+#include "support/LoopbackSocket.h"
 
 namespace duvran::testing {
 
@@ -63,17 +61,7 @@ struct RawServer::Impl {
 
 RawServer::RawServer(std::string reply, bool reset) : impl_(std::make_unique<Impl>()) {
     Impl& impl = *impl_;
-    impl.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (impl.fd < 0 || ::bind(impl.fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        ::listen(impl.fd, 8) != 0 ||
-        ::getsockname(impl.fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        throw std::runtime_error("The raw server could not listen on 127.0.0.1.");
-    }
-    impl.port = ntohs(address.sin_port);
+    impl.fd = ListenOnLoopback(8, impl.port);
     impl.thread = std::thread([&impl, reset, reply = std::move(reply)] {
         for (;;) {
             int connection = ::accept4(impl.fd, nullptr, nullptr, SOCK_CLOEXEC);

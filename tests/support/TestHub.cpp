@@ -31,6 +31,7 @@
 #include <variant>
 
 #include "platform/crypto/Sha256.h"
+#include "support/LoopbackSocket.h"
 #include "support/OpenSslHandles.h"
 #include "support/TestHub.h"
 
@@ -506,17 +507,7 @@ TestHub::TestHub(TestHubOptions options) : impl_(std::make_shared<Impl>()) {
     impl.server.Delete(any, plain).Delete(any, reading);
     impl.server.SetRunning(true);
 
-    impl.listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (impl.listener < 0 || ::bind(impl.listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        ::listen(impl.listener, 64) != 0 ||
-        ::getsockname(impl.listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        throw std::runtime_error("The test hub could not listen on 127.0.0.1.");
-    }
-    impl.port = ntohs(address.sin_port);
+    impl.listener = ListenOnLoopback(64, impl.port);
     impl.acceptor = std::thread([self] { self->Accept(); });
 }
 

@@ -192,17 +192,16 @@ TEST(HttpStream, ALineOrAWholeReplyPastItsLimitEndsTheStream) {
         SCOPED_TRACE(route);
         auto opened = client.Open(Get(hub.Url() + route));
         ASSERT_TRUE(opened.Ok());
-        std::vector<std::string> lines;
+        ReadStatus last{};
+        EXPECT_EQ(Lines(opened.Value(), last), std::string(route) == "lines"
+                                                   ? std::vector<std::string>{std::string(16, 'a')}
+                                                   : std::vector<std::string>{});
+        EXPECT_EQ(last, ReadStatus::Failed);
         std::string line;
-        ReadResult result;
-        while ((result = opened.Value().ReadLine(line, std::nullopt)).status == ReadStatus::Data)
-            lines.push_back(line);
-        EXPECT_EQ(lines, std::string(route) == "lines" ? std::vector<std::string>{std::string(16, 'a')}
-                                                       : std::vector<std::string>{});
-        EXPECT_EQ(result.status, ReadStatus::Failed);
-        ASSERT_TRUE(result.failure.has_value());
-        EXPECT_EQ(result.failure->kind, FailureKind::TooLarge);
-        EXPECT_EQ(opened.Value().ReadLine(line, std::nullopt).failure->kind, FailureKind::TooLarge);
+        ReadResult again = opened.Value().ReadLine(line, std::nullopt);
+        EXPECT_EQ(again.status, ReadStatus::Failed);
+        ASSERT_TRUE(again.failure.has_value());
+        EXPECT_EQ(again.failure->kind, FailureKind::TooLarge);
     }
 
     auto opened = client.Open(Get(hub.Url() + "whole"));
