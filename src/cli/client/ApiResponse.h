@@ -24,7 +24,7 @@ using ReplyHeaders = std::map<std::string, std::string, http::CaseInsensitiveLes
 // is, so nothing waits it out, and keeps the server's digits so a message names what was asked.
 struct RetryWait {
     RetryWait() = default;
-    RetryWait(Ticks wait) : Wait(wait) {}  // NOLINT(google-explicit-constructor): a wait that fits
+    RetryWait(Ticks wait) : Wait(wait) {}  // implicit: a wait that fits is just that wait
 
     // The longest wait, for the digits of a number of seconds that does not fit in one.
     static RetryWait TooLong(std::string digits) {
