@@ -3,26 +3,63 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
+
+#include "support/SilentBus.h"
+#include "support/TempDir.h"
+#include "support/TestHub.h"
 
 namespace duvran {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Environment variables set for the program ("NAME=value") or taken away ("NAME").
+using Variables = std::vector<std::string>;
+
+// The test's own environment with the changes made.
+std::vector<std::string> EnvironmentWith(const Variables& changes) {
+    std::vector<std::string> environment;
+    auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string_view name = nameOf(*entry);
+        bool changed = false;
+        for (const auto& change : changes) changed = changed || nameOf(change) == name;
+        if (!changed) environment.emplace_back(*entry);
+    }
+    for (const auto& change : changes) {
+        if (change.find('=') != std::string::npos) environment.push_back(change);
+    }
+    return environment;
+}
+
 // The program started with its standard output and error on pipes (or output on a pipe whose
 // reading end is already closed) and an empty standard input.
 class Program {
   public:
-    explicit Program(const std::vector<std::string>& arguments, bool closedOutput = false) {
+    explicit Program(const std::vector<std::string>& arguments, bool closedOutput = false,
+                     const Variables& variables = {}) {
+        // Made before the fork: the test process may have threads, so the child only calls what is
+        // safe between fork and exec.
+        std::vector<std::string> environment = EnvironmentWith(variables);
+        std::vector<char*> argv{const_cast<char*>(DUVRAN_BINARY)};
+        for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (auto& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
         int out[2], error[2];
         if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(error, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
         if (closedOutput) ::close(out[0]);
@@ -33,14 +70,11 @@ class Program {
             ::dup2(none, STDIN_FILENO);
             ::dup2(out[1], STDOUT_FILENO);
             ::dup2(error[1], STDERR_FILENO);
-            std::vector<char*> argv{const_cast<char*>(DUVRAN_BINARY)};
-            for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
             // The test process ignores nothing the program should see: put the defaults back.
             ::signal(SIGINT, SIG_DFL);
             ::signal(SIGTERM, SIG_DFL);
             ::signal(SIGPIPE, SIG_DFL);
-            ::execv(DUVRAN_BINARY, argv.data());
+            ::execve(DUVRAN_BINARY, argv.data(), envp.data());
             ::_exit(127);
         }
         ::close(out[1]);
@@ -79,7 +113,7 @@ class Program {
         const auto deadline = Clock::now() + within;
         while (!status_) {
             int status = 0;
-            pid_t ended = ::waitpid(pid_, &status, WNOHANG);
+            pid_t ended = ::wait4(pid_, &status, WNOHANG, &usage_);
             if (ended == pid_) {
                 status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
                 break;
@@ -89,6 +123,9 @@ class Program {
         }
         return status_;
     }
+
+    // The program's peak resident memory in KiB, once it has ended.
+    long PeakMemoryKiB() const { return usage_.ru_maxrss; }
 
     std::string Output() { return Drain(out_); }
     std::string Error() { return Drain(error_); }
@@ -108,6 +145,7 @@ class Program {
     int out_ = -1;
     int error_ = -1;
     std::optional<int> status_;
+    rusage usage_{};
 };
 
 TEST(Program, ExitCodesAndWhereTheyArePrinted) {
@@ -156,6 +194,81 @@ TEST(Program, AReaderThatGoesAwayEndsAListingQuietly) {
     Program gone({"--help"}, true);
     EXPECT_EQ(gone.Wait(), 0);
     EXPECT_EQ(gone.Error(), "");
+}
+
+// What a run on the hub needs of its environment: a configuration folder of its own, and nothing
+// of the test's own keyring, server or key.
+Variables OnTheirOwn(const testing::TempDir& home, Variables more) {
+    Variables variables{"XDG_CONFIG_HOME=" + home.Path(),
+                        "APPDATA",
+                        "DUVRAN_CONTEXT",
+                        "DUVRAN_SERVER",
+                        "DUVRAN_API_KEY",
+                        "DUVRAN_KEYRING",
+                        "DUVRAN_PROJECT",
+                        "DUVRAN_ENV"};
+    for (auto& variable : more) variables.push_back(std::move(variable));
+    return variables;
+}
+
+// A server that sends more than a reply may hold (a mistyped address that streams forever does)
+// ends the run as an unreadable reply, in bounded memory, with nothing written.
+TEST(Program, AReplyPastItsLimitIsUnreadableInBoundedMemory) {
+    testing::TestHub hub;
+    // The replies are made as they are sent: the program's peak counts the test's memory it started
+    // with before it became the program.
+    struct Case {
+        const char* name;
+        std::function<testing::HubReply()> reply;
+    } cases[] = {
+        {"65 MiB",
+         [] {
+             return testing::HubReply::Repeated("application/json", std::string(1 << 20, ' '), 65)
+                 .With("Duvran-Position", "9");
+         }},
+        {"never ending",
+         [] {
+             return testing::HubReply::Endless("application/json", std::string(64 * 1024, ' '))
+                 .With("Duvran-Position", "9");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hub.On("GET", "/api/v1/whoami", [&](const testing::RecordedRequest&) { return c.reply(); });
+        testing::TempDir home;
+        Program program(
+            {"whoami"}, false,
+            OnTheirOwn(home, {"DUVRAN_SERVER=" + hub.Url(), "DUVRAN_API_KEY=k", "DUVRAN_KEYRING=off"}));
+        const std::string out = program.Output();
+        EXPECT_EQ(program.Wait(std::chrono::seconds(60)), 6);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(program.Error(),
+                  "error: Unexpected reply from the server.\n"
+                  "       To check the address, run:\n"
+                  "         duvran context show\n"
+                  "       To compare the CLI and server versions, run:\n"
+                  "         duvran version\n");
+#ifndef __SANITIZE_ADDRESS__
+        // The address sanitizer keeps freed memory in quarantine, so the peak says nothing there.
+        EXPECT_LT(program.PeakMemoryKiB(), 100 * 1000) << "peak resident memory in KiB";
+#endif
+        EXPECT_FALSE(std::filesystem::exists(home / "duvran/positions.yaml"));
+    }
+}
+
+// A keyring that never answers (a locked collection's unlock prompt, a hung service) doesn't hold
+// the run: Ctrl+C ends it as it ends any wait.
+TEST(Program, CtrlCWhileTheKeyringWaitsEndsWith130) {
+    testing::SilentBus bus;
+    testing::TempDir home;
+    home.Write("duvran/config.yaml",
+               "current: local\ncontexts:\n  - name: local\n    server: http://127.0.0.1:" +
+                   std::to_string(testing::ClosedPort()) + "\n");
+    Program program({"whoami"}, false, OnTheirOwn(home, {"DBUS_SESSION_BUS_ADDRESS=" + bus.Address()}));
+    ASSERT_TRUE(bus.WaitForConnection(10)) << program.Error();
+    program.Signal(SIGINT);
+    EXPECT_EQ(program.Wait(std::chrono::seconds(1)), 130);
+    EXPECT_EQ(program.Error(), "");
 }
 
 #ifdef DUVRAN_TEST_HOOKS

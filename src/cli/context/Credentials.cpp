@@ -21,6 +21,14 @@ void Save(const std::string& directory, json::Value::Object entries) {
                          YamlText::Write(json::Value(std::move(entries))), kOwnerOnly);
 }
 
+// A keyring call the run's stop ended answers NoAnswer, which is no answer of the keyring's own: the
+// command ends on the cancellation.
+template <class Answer>
+Answer Asked(const Shell& shell, Answer answer) {
+    ThrowIfCancelled(shell.Stop());
+    return answer;
+}
+
 std::string Sentence(std::string_view lead, std::string_view contextName) {
     return std::string(lead) + ": a key for context '" + std::string(contextName) + "' may remain in it.";
 }
@@ -58,22 +66,22 @@ std::optional<ApiKey> Credentials::Read(Shell& shell, const StoredContext& conte
     KeyringOutcome outcome = KeyringOutcome::Absent;
     if (shell.SecretStore != nullptr) {
         std::string key;
-        outcome = shell.SecretStore->Read(context.Name, key);
+        outcome = Asked(shell, shell.SecretStore->Read(EntryName(context.Name), key, shell.Stop()));
         // An empty secret is no key, whatever the keyring called it.
         if (outcome == KeyringOutcome::Done) {
             if (!key.empty()) return ApiKey(std::move(key));
             outcome = KeyringOutcome::NotFound;
         }
     }
-    if (auto key = CredentialFile::Read(shell.ConfigDirectory, keyring::EntryName(context.Name))) return key;
+    if (auto key = CredentialFile::Read(shell.ConfigDirectory, EntryName(context.Name))) return key;
     if (outcome == KeyringOutcome::OutOfReach) throw CliException(StoreOutOfReach(context));
     if (outcome == KeyringOutcome::NoAnswer) throw CliException(NoAnswer());
     return std::nullopt;
 }
 
 void Credentials::Write(Shell& shell, std::string_view contextName, std::string_view key) {
-    const std::string entry = keyring::EntryName(contextName);
-    if (shell.SecretStore != nullptr && shell.SecretStore->TryWrite(contextName, key)) {
+    const std::string entry = EntryName(contextName);
+    if (shell.SecretStore != nullptr && Asked(shell, shell.SecretStore->TryWrite(entry, key, shell.Stop()))) {
         CredentialFile::Delete(shell.ConfigDirectory, entry);
         return;
     }
@@ -82,19 +90,22 @@ void Credentials::Write(Shell& shell, std::string_view contextName, std::string_
 
 KeyRemoval Credentials::Delete(Shell& shell, std::string_view contextName) {
     KeyRemoval removal;
-    removal.Keyring =
-        shell.SecretStore != nullptr ? shell.SecretStore->Delete(contextName) : StoreAnswer(shell);
-    removal.InFile = CredentialFile::Delete(shell.ConfigDirectory, keyring::EntryName(contextName));
+    const std::string entry = EntryName(contextName);
+    removal.Keyring = shell.SecretStore != nullptr
+                          ? Asked(shell, shell.SecretStore->Delete(entry, shell.Stop()))
+                          : StoreAnswer(shell);
+    removal.InFile = CredentialFile::Delete(shell.ConfigDirectory, entry);
     return removal;
 }
 
 KeyringOutcome Credentials::DeleteBeforeMove(Shell& shell, std::string_view contextName, bool& removed) {
     removed = false;
+    const std::string entry = EntryName(contextName);
     if (shell.SecretStore != nullptr) {
-        const KeyringOutcome deleted = shell.SecretStore->Delete(contextName);
+        const KeyringOutcome deleted = Asked(shell, shell.SecretStore->Delete(entry, shell.Stop()));
         if (deleted == KeyringOutcome::OutOfReach || deleted == KeyringOutcome::NoAnswer) return deleted;
         std::string key;
-        const KeyringOutcome after = shell.SecretStore->Read(contextName, key);
+        const KeyringOutcome after = Asked(shell, shell.SecretStore->Read(entry, key, shell.Stop()));
         if ((after == KeyringOutcome::Done && !key.empty()) || after == KeyringOutcome::OutOfReach ||
             after == KeyringOutcome::NoAnswer) {
             return after;
@@ -103,7 +114,7 @@ KeyringOutcome Credentials::DeleteBeforeMove(Shell& shell, std::string_view cont
     } else if (StoreAnswer(shell) == KeyringOutcome::NotAsked) {
         return KeyringOutcome::NotAsked;
     }
-    if (CredentialFile::Delete(shell.ConfigDirectory, keyring::EntryName(contextName))) removed = true;
+    if (CredentialFile::Delete(shell.ConfigDirectory, entry)) removed = true;
     return KeyringOutcome::NotFound;
 }
 

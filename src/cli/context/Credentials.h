@@ -41,6 +41,14 @@ struct CredentialFile {
 };
 
 struct Credentials {
+    // The entry a context's key is stored under, in the keyring and in the credentials file alike:
+    // "context:" and the context's name.
+    static std::string EntryName(std::string_view contextName) {
+        return "context:" + std::string(contextName);
+    }
+
+    // Every keyring call below watches the run's stop; a stop while the keyring is asked ends the
+    // command as OperationCancelled.
     // The keyring's key, else the file's; none when neither has one. Throws the refusal
     // (CliException, exit 3) when neither has one and the keyring was out of reach or didn't
     // answer.

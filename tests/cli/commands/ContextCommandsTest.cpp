@@ -208,7 +208,7 @@ TEST(ContextSet, TheSameServerWrittenAnotherWayKeepsTheKeyAndThePin) {
 
     EXPECT_EQ(run.ExitCode, 0) << run.Error;
     EXPECT_EQ(run.Out, "Context 'a' updated (server HTTPS://HUB.example:443/).\n");
-    EXPECT_EQ(keyring.Keys.at("a"), "key");
+    EXPECT_EQ(keyring.Keys.at("context:a"), "key");
     EXPECT_EQ(ContextFile::Read(shell.ConfigDirectory()).Contexts.at(0),
               Context("a", "HTTPS://HUB.example:443/", std::nullopt, std::nullopt, fingerprint));
 }
@@ -331,7 +331,7 @@ TEST(ContextRename, MovesTheContextAndItsKey) {
     EXPECT_EQ(file.Current, "c");
     EXPECT_EQ(file.Contexts,
               (std::vector{Context("b", "https://b.example"), Context("c", "https://a.example", "p")}));
-    EXPECT_EQ(keyring.Keys, (std::map<std::string, std::string, std::less<>>{{"c", "ka"}}));
+    EXPECT_EQ(keyring.Keys, (std::map<std::string, std::string, std::less<>>{{"context:c", "ka"}}));
 }
 
 TEST(ContextRename, AKeyThatMayRemainUnderTheOldNameIsSaid) {

@@ -96,7 +96,8 @@ TEST(Login, APipedKeyIsProvedThenTheContextAndKeyAreStored) {
     EXPECT_EQ(reads[0].Header("Duvran-Position"), std::nullopt);
     EXPECT_EQ(ConfigText(shell), "current: " + name + "\ncontexts:\n  - name: " + name +
                                      "\n    server: " + hub.TypedUrl() + "\n");
-    EXPECT_EQ(keyring.Keys, (std::map<std::string, std::string, std::less<>>{{name, "KEY"}}));
+    EXPECT_EQ(keyring.Keys,
+              (std::map<std::string, std::string, std::less<>>{{Credentials::EntryName(name), "KEY"}}));
 }
 
 TEST(Login, ARefusedKeyChangesNothing) {
@@ -520,6 +521,62 @@ TEST_F(PrivateAuthority, TheBrowserSignInGivesTheKey) {
         EXPECT_EQ(reads.back().Header("Duvran-Position"), "42");
         EXPECT_EQ(FileText(shell.ConfigDirectory() + "/credentials"),
                   "context:" + HostPort(hub_) + ": " + c.key + "\n");
+    }
+}
+
+// Most hubs serve their leaf with an intermediate of their platform authority: login builds the
+// path through what the server sent, as every later command's check of the pinned authority does,
+// and still refuses a chain that doesn't reach the authority the hub names.
+TEST(Login, ALeafIssuedThroughAnIntermediateIsPinnedByItsRoot) {
+    const testing::PinningAuthorities& pki = testing::Pinning();
+    const testing::IssuedCertificate leaf = pki.i.Leaf("127.0.0.1", {"127.0.0.1"});
+    const std::string& root = pki.r.Own().certificatePem;
+    const std::string& intermediate = pki.i.Own().certificatePem;
+    struct Case {
+        const char* name;
+        std::vector<std::string> sent;  // after the leaf
+        std::string authority;          // what the hub names as its platform authority
+        int exitCode;
+    } cases[] = {
+        {"leaf and intermediate, the root named", {intermediate}, root, 0},
+        {"the intermediate not sent", {}, root, 6},
+        {"another root with the same subject named", {intermediate}, pki.r2.Own().certificatePem, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub({.https = true, .identity = testing::TlsIdentity{leaf, c.sent}});
+        contracts::PlatformAuthorityView view;
+        view.certificate = c.authority;
+        hub.Always("GET", "/api/v1/settings/install/authority",
+                   [view](const RecordedRequest&) { return HubReply::Json(200, DuvranClient::Write(view)); });
+        hub.Always("GET", "/api/v1/whoami",
+                   [](const RecordedRequest&) { return HubReply::Json(200, kGrantsOnBAndA); });
+        const std::string fingerprint = crypto::Certificate::FromPem(c.authority)->Fingerprint();
+        TestShell shell;
+        shell.Input("KEY\n");
+
+        auto run = shell.Run({"login", hub.Url(), "--authority-fingerprint", fingerprint});
+
+        EXPECT_EQ(run.ExitCode, c.exitCode) << run.Error;
+        if (c.exitCode != 0) {
+            EXPECT_EQ(run.Error,
+                      "error: The certificate of " + hub.Url() +
+                          " isn't trusted on this machine, and the platform authority didn't sign "
+                          "it.\n"
+                          "       Trust its issuer on this machine, or give the server a certificate "
+                          "this machine trusts.\n");
+            EXPECT_TRUE(WhoAmIReads(hub).empty());
+            EXPECT_EQ(ConfigText(shell), "(none)");
+            continue;
+        }
+        const auto stored = ContextFile::Read(shell.ConfigDirectory());
+        ASSERT_EQ(stored.Contexts.size(), 1u);
+        EXPECT_EQ(stored.Contexts[0].AuthorityFingerprint, fingerprint);
+        EXPECT_EQ(FileText(shell.ConfigDirectory() + "/authorities/" + fingerprint + ".pem"), root);
+
+        auto whoami = shell.Run({"whoami"});
+        EXPECT_EQ(whoami.ExitCode, 0) << whoami.Error;
+        EXPECT_EQ(WhoAmIReads(hub).size(), 2u);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/commands/CommandsOnHub.h"
+#include "support/RawServer.h"
 
 namespace duvran::cli {
 namespace {
@@ -337,6 +338,48 @@ TEST(RenameCommands, ASuccessWithoutTheRenamedRecordIsAnUnexpectedReply) {
         EXPECT_EQ(run.ExitCode, 6);
         EXPECT_TRUE(run.Error.starts_with("error: Unexpected reply from the server.\n")) << run.Error;
     }
+}
+
+// Bytes that are no HTTP answer a PATCH only after the hub read it whole, so the rename may have
+// happened; only a server that could not be reached at all wrote nothing.
+TEST(RenameCommands, AnAnswerThatIsNoHttpMayHaveRenamedAndOnlyNoConnectionWroteNothing) {
+    struct Case {
+        const char* name;
+        std::string reply;
+    } cases[] = {
+        {"random bytes", std::string("\x9c\x01\xfe\x00 \x13\x37", 8)},
+        {"a bare body", R"({"records":[]})"},
+        {"a status line that doesn't read", "HTTP/1.1 abc\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::RawServer server(c.reply);
+        TestShell shell;
+        StoreContexts(shell, {ContextOn("local", server.Url())}, "local");
+        KeysIn(shell, {{"local", "k"}});
+
+        auto run = shell.Run({"rename", "project", "a", "b"});
+
+        EXPECT_EQ(run.ExitCode, 6);
+        EXPECT_EQ(run.Error, "error: The server at " + server.Url() +
+                                 " closed the connection before its reply was complete.\n"
+                                 "       The request may have been applied. Check it before you run the "
+                                 "command again.\n");
+        ASSERT_EQ(server.Requests().size(), 1u);
+        EXPECT_TRUE(server.Requests()[0].starts_with("PATCH /api/v1/projects/a HTTP/1.1\r\n"));
+        EXPECT_TRUE(server.Requests()[0].ends_with(R"({"name":"b"})"));
+    }
+
+    const std::string closed = "http://127.0.0.1:" + std::to_string(testing::ClosedPort()) + "/";
+    TestShell shell;
+    StoreContexts(shell, {ContextOn("local", closed)}, "local");
+    KeysIn(shell, {{"local", "k"}});
+    auto run = shell.Run({"rename", "project", "a", "b"});
+    EXPECT_EQ(run.ExitCode, 6);
+    EXPECT_EQ(run.Error, "error: The server at " + closed +
+                             " could not be reached. Nothing was written.\n"
+                             "       To check the address, run:\n"
+                             "         duvran context show\n");
 }
 
 }  // namespace
