@@ -265,6 +265,19 @@ VectorFile LoadVectors(const std::string& fileName) {
             vector->in = d.value;
         } else if (vector != nullptr && keyword == "out") {
             vector->out = d.value;
+        } else if (vector != nullptr && keyword == "written") {
+            const std::size_t space = d.value.find_first_of(" \t");
+            const std::string set = d.value.substr(0, space);
+            const std::string text = space == std::string::npos
+                                         ? ""
+                                         : std::string(TrimBlanks(std::string_view(d.value).substr(space)));
+            if (set == "strict") {
+                vector->writtenStrict = text;
+            } else if (set == "lenient") {
+                vector->writtenLenient = text;
+            } else {
+                fault(d, "written is followed by strict or lenient");
+            }
         } else if (vector != nullptr && keyword == "fail") {
             vector->fails = true;
             if (!d.value.empty()) vector->message = d.value;
@@ -286,10 +299,12 @@ VectorFile LoadVectors(const std::string& fileName) {
     for (const VectorCase& c : file.cases) {
         if (FindWireType(c.type) == nullptr) file.faults.push_back(c.where + ": no wire type " + c.type);
         if (c.in.empty()) file.faults.push_back(c.where + ": the case reads nothing");
-        if (!c.out && !c.fails && c.same.empty() && c.differs.empty()) {
+        const bool written = c.writtenStrict || c.writtenLenient;
+        if (!c.out && !written && !c.fails && c.same.empty() && c.differs.empty()) {
             file.faults.push_back(c.where + ": the case expects nothing");
         }
-        if (c.fails && (c.out || !c.same.empty() || !c.differs.empty())) {
+        if (c.out && written) file.faults.push_back(c.where + ": out and written say the same twice");
+        if (c.fails && (c.out || written || !c.same.empty() || !c.differs.empty())) {
             file.faults.push_back(c.where + ": a read that fails has nothing to write or compare");
         }
     }
@@ -316,6 +331,12 @@ void RunCase(const VectorCase& c) {
             for (JsonOptions write : kBothSets) {
                 EXPECT_EQ(Outcome(*type, c.in, set, write), expected) << "written " << SetName(write);
             }
+        }
+        if (c.writtenStrict) {
+            EXPECT_EQ(Outcome(*type, c.in, set, kStrict), *c.writtenStrict) << "written strict";
+        }
+        if (c.writtenLenient) {
+            EXPECT_EQ(Outcome(*type, c.in, set, kLenient), *c.writtenLenient) << "written lenient";
         }
         const auto compare = [&](const std::string& other, bool equal) {
             SCOPED_TRACE(other);

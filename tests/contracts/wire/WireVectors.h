@@ -17,6 +17,8 @@
 //     tz <POSIX TZ>                  the machine's time zone while the case runs
 //     in <json>                      the text read
 //     out <json> | =                 what both sets write of the record read (= the text read)
+//     written strict|lenient <json>  what that set writes, where the two differ (the extension
+//                                    data of a shared record a wire record embeds)
 //     fail [<message>]               the read fails, with exactly that message where one is given
 //     same <json>                    reads as a record equal to the one read from in
 //     differs <json>                 reads as a record unequal to it
@@ -46,6 +48,9 @@ struct VectorCase {
     std::string timeZone;
     std::string in;
     std::optional<std::string> out;
+    // Set by `written`: what the strict and the lenient set write.
+    std::optional<std::string> writtenStrict;
+    std::optional<std::string> writtenLenient;
     bool fails = false;
     std::optional<std::string> message;
     std::vector<std::string> same;
