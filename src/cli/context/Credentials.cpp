@@ -90,21 +90,25 @@ KeyRemoval Credentials::Delete(Shell& shell, std::string_view contextName) {
 
 KeyringOutcome Credentials::DeleteBeforeMove(Shell& shell, std::string_view contextName, bool& removed) {
     removed = false;
+    KeyringOutcome left = KeyringOutcome::NotFound;
     if (shell.SecretStore != nullptr) {
         const KeyringOutcome deleted = shell.SecretStore->Delete(contextName);
-        if (deleted == KeyringOutcome::OutOfReach || deleted == KeyringOutcome::NoAnswer) return deleted;
-        std::string key;
-        const KeyringOutcome after = shell.SecretStore->Read(contextName, key);
-        if ((after == KeyringOutcome::Done && !key.empty()) || after == KeyringOutcome::OutOfReach ||
-            after == KeyringOutcome::NoAnswer) {
-            return after;
+        if (deleted == KeyringOutcome::NoAnswer) return deleted;
+        if (deleted == KeyringOutcome::OutOfReach) {
+            left = deleted;
+        } else {
+            std::string key;
+            const KeyringOutcome after = shell.SecretStore->Read(contextName, key);
+            if ((after == KeyringOutcome::Done && !key.empty()) || after == KeyringOutcome::NoAnswer)
+                return after;
+            if (after == KeyringOutcome::OutOfReach) left = after;
+            removed = deleted == KeyringOutcome::Done;
         }
-        removed = deleted == KeyringOutcome::Done;
     } else if (StoreAnswer(shell) == KeyringOutcome::NotAsked) {
-        return KeyringOutcome::NotAsked;
+        left = KeyringOutcome::NotAsked;
     }
     if (CredentialFile::Delete(shell.ConfigDirectory, keyring::EntryName(contextName))) removed = true;
-    return KeyringOutcome::NotFound;
+    return left;
 }
 
 std::optional<std::string> Credentials::MayRemain(KeyringOutcome outcome, std::string_view contextName) {
@@ -140,8 +144,8 @@ CliError Credentials::StoreOutOfReach(const StoredContext& context) {
                     "Couldn't read the key of context '" + context.Name +
                         "': this session can't use the keyring, and the credentials file has no key for it.",
                     std::nullopt,
-                    std::vector<Fix>{{"To log in from this session, run:",
-                                      LoginLine::For(context.Server, context.Name)}});
+                    std::vector<Fix>{
+                        {"To log in from this session, run:", LoginLine::For(context.Server, context.Name)}});
 }
 
 const CliError& Credentials::NoAnswer() {
