@@ -55,12 +55,14 @@ TEST(ContextList, ListsTheContextsAndMarksTheCurrentOne) {
     const auto names = shell.Run({"context", "list", "-q"});
     const auto rows = shell.Run({"context", "list", "--no-headers", "-o", "json"});
 
-    const std::string lines =
-        "dev    https://dev.example    shop      test          -\n"
-        "prod   https://prod.example   -         -             *\n";
-    EXPECT_EQ(table.Out, "NAME   SERVER                 PROJECT   ENVIRONMENT   CURRENT\n" + lines);
+    EXPECT_EQ(table.Out,
+              "NAME   SERVER                 PROJECT   ENVIRONMENT   CURRENT\n"
+              "dev    https://dev.example    shop      test          -\n"
+              "prod   https://prod.example   -         -             *\n");
     EXPECT_EQ(names.Out, table.Out + "dev\nprod\n");
-    EXPECT_EQ(rows.Out, names.Out + lines);
+    EXPECT_EQ(rows.Out, names.Out +
+                            "dev    https://dev.example    shop   test   -\n"
+                            "prod   https://prod.example   -      -      *\n");
 }
 
 // A file of the configuration folder that can't be read is named, with the line of its fault; a
@@ -243,6 +245,29 @@ TEST(ContextSet, ChangesTheProjectAndEnvironmentAndKeepsTheCurrentContext) {
     const auto file = ContextFile::Read(shell.ConfigDirectory());
     EXPECT_EQ(file.Current, "a");
     EXPECT_EQ(file.Contexts.at(1), Context("b", "https://b.example", "shop", "dev"));
+}
+
+// Values YAML readers fold or refuse are escaped in "config.yaml", which every later command can
+// still read.
+TEST(ContextSet, AValueYamlWouldNotReadBackKeepsTheFileReadable) {
+    for (const std::string value : {"orders\u2028eu", "orders\u2029eu",
+                                    "orders\xEF\xBF\xBE"
+                                    "eu",
+                                    "orders\xEF\xBF\xBF"
+                                    "eu"}) {
+        SCOPED_TRACE(value);
+        TestShell shell;
+        StoreContexts(shell, {Context("a", "https://a.example")}, "a");
+
+        const auto set = shell.Run({"context", "set", "--project", value, "--env", value});
+        EXPECT_EQ(set.ExitCode, 0) << set.Error;
+        const auto list = shell.Run({"context", "list", "--no-headers"});
+
+        EXPECT_EQ(list.ExitCode, 0) << list.Error;
+        EXPECT_EQ(list.Out, set.Out + "a   https://a.example   " + value + "   " + value + "   *\n");
+        EXPECT_EQ(ContextFile::Read(shell.ConfigDirectory()).Contexts.at(0),
+                  Context("a", "https://a.example", value, value));
+    }
 }
 
 TEST(ContextSet, TheSameServerWrittenAnotherWayKeepsTheKeyAndThePin) {
