@@ -275,12 +275,7 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& op
                 return shell.Fail(
                     CliError(ExitCodes::kUsage, "Context '" + to + "' already exists. Choose another name."));
             }
-            // A context without a name is dropped when the file is next read: it and its key would
-            // be lost.
-            if (to.empty()) {
-                return shell.Fail(
-                    CliError(ExitCodes::kUsage, "'' isn't a context name. Use a name such as 'staging'."));
-            }
+            if (auto refusal = NotAName(to)) return shell.Fail(*refusal);
             StoredContext renamed = *found;
             const auto key = Credentials::Read(shell, renamed);
             const bool wasCurrent = file.Current == from;
@@ -315,6 +310,16 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextDelete(TreeOptions& op
                                    Say(shell, "Context '" + name + "' deleted.");
                                }
                            });
+}
+
+std::optional<CliError> ContextCommands::NotAName(std::string_view name) {
+    const std::string refused = "'" + std::string(name) + "' isn't a context name";
+    constexpr std::string_view kExample = ". Use a name such as 'staging'.";
+    if (name.empty()) return CliError(ExitCodes::kUsage, refused + std::string(kExample));
+    if (name.front() == '-') {
+        return CliError(ExitCodes::kUsage, refused + ": a name can't start with '-'" + std::string(kExample));
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> ContextCommands::GivenNoName(const std::optional<std::string>& server,

@@ -425,6 +425,7 @@ TEST(ContextRename, MovesTheContextAndItsKey) {
     EXPECT_EQ(missing.Error, same.Error + NoContextNamed("x"));
     const auto empty = shell.Run({"context", "rename", "a", ""});
     EXPECT_EQ(empty.ExitCode, 2);
+    EXPECT_TRUE(empty.Error.ends_with("error: '' isn't a context name. Use a name such as 'staging'.\n"));
 
     const auto run = shell.Run({"context", "rename", "a", "c"});
     EXPECT_EQ(run.ExitCode, 0) << run.Error;
