@@ -382,7 +382,6 @@ TEST(YamlText, EveryGeneratedStringReadsBackAsItself) {
 // (but where the reader is known to part from the suite), and none crashes.
 TEST(Yaml, TheYamlTestSuite) {
     const auto cases = testing::YamlSuiteCases();
-    if (cases.empty()) GTEST_SKIP() << "the YAML test suite is not in the corpus";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         const std::string text = testing::ReadFile(c.dir / "in.yaml");

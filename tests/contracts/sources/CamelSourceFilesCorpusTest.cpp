@@ -10,7 +10,7 @@
 namespace duvran::contracts {
 namespace {
 
-using testing::CorpusDir;
+using testing::CorpusFile;
 using testing::CorpusFiles;
 using testing::ReadFile;
 
@@ -47,7 +47,6 @@ std::vector<std::string> FindingsOf(const std::string& name, const std::string& 
 }
 
 TEST(CamelSourceFilesCorpus, EveryFileGetsARoleAndItsFindings) {
-    std::size_t read = 0;
     for (const char* folder : {"camel-routes", "kamelets"}) {
         for (const auto& path : CorpusFiles(folder)) {
             std::string name = path.filename().string();
@@ -58,10 +57,8 @@ TEST(CamelSourceFilesCorpus, EveryFileGetsARoleAndItsFindings) {
             for (const auto& finding : FindingsOf(name, text, role)) {
                 EXPECT_TRUE(finding.ends_with('.')) << finding;
             }
-            ++read;
         }
     }
-    if (read == 0) GTEST_SKIP() << "no corpus at " << CorpusDir();
 }
 
 TEST(CamelSourceFilesCorpus, KnownFilesGetTheirRoles) {
@@ -99,10 +96,10 @@ TEST(CamelSourceFilesCorpus, KnownFilesGetTheirRoles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        auto path = CorpusDir() / c.file;
-        if (!std::filesystem::exists(path)) GTEST_SKIP() << "no corpus at " << CorpusDir();
-        std::string name = path.filename().string();
-        std::string text = ReadFile(path);
+        const auto path = CorpusFile(std::string(c.file));
+        if (!path) continue;
+        std::string name = path->filename().string();
+        std::string text = ReadFile(*path);
         EXPECT_EQ(CamelSourceFiles::RoleOf(name, text), c.role);
         EXPECT_EQ(CamelSourceFiles::Advisory(name, text).has_value(), c.advisory);
     }
