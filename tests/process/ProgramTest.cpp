@@ -4,10 +4,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -45,12 +48,15 @@ std::vector<std::string> EnvironmentWith(const Variables& changes) {
     return environment;
 }
 
+// Where the program's standard error goes when it is not the pipe the test reads.
+enum class ErrorEnd { Pipe, Closed, Full, PipeWithoutReader };
+
 // The program started with its standard output and error on pipes (or output on a pipe whose
-// reading end is already closed) and an empty standard input.
+// reading end is already closed, or error elsewhere) and an empty standard input.
 class Program {
   public:
     explicit Program(const std::vector<std::string>& arguments, bool closedOutput = false,
-                     const Variables& variables = {}) {
+                     const Variables& variables = {}, ErrorEnd errorEnd = ErrorEnd::Pipe) {
         // Made before the fork: the test process may have threads, so the child only calls what is
         // safe between fork and exec.
         std::vector<std::string> environment = EnvironmentWith(variables);
@@ -63,13 +69,20 @@ class Program {
         int out[2], error[2];
         if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(error, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
         if (closedOutput) ::close(out[0]);
+        if (errorEnd == ErrorEnd::PipeWithoutReader) ::close(error[0]);
         pid_ = ::fork();
         if (pid_ < 0) throw std::runtime_error("fork");
         if (pid_ == 0) {
             int none = ::open("/dev/null", O_RDONLY);
             ::dup2(none, STDIN_FILENO);
             ::dup2(out[1], STDOUT_FILENO);
-            ::dup2(error[1], STDERR_FILENO);
+            if (errorEnd == ErrorEnd::Closed) {
+                ::close(STDERR_FILENO);
+            } else if (errorEnd == ErrorEnd::Full) {
+                ::dup2(::open("/dev/full", O_WRONLY), STDERR_FILENO);
+            } else {
+                ::dup2(error[1], STDERR_FILENO);
+            }
             // The test process ignores nothing the program should see: put the defaults back.
             ::signal(SIGINT, SIG_DFL);
             ::signal(SIGTERM, SIG_DFL);
@@ -80,7 +93,7 @@ class Program {
         ::close(out[1]);
         ::close(error[1]);
         out_ = closedOutput ? -1 : out[0];
-        error_ = error[0];
+        error_ = errorEnd == ErrorEnd::PipeWithoutReader ? -1 : error[0];
     }
 
     ~Program() {
@@ -89,7 +102,7 @@ class Program {
             ::waitpid(pid_, nullptr, 0);
         }
         if (out_ >= 0) ::close(out_);
-        ::close(error_);
+        if (error_ >= 0) ::close(error_);
     }
 
     // One line of standard output, without its line end.
@@ -180,6 +193,42 @@ TEST(Program, ExitCodesAndWhereTheyArePrinted) {
         EXPECT_EQ(!out.empty(), c.printsOutput);
         EXPECT_EQ(program.Error(), c.error);
     }
+}
+
+// A refusal that can't be printed keeps its exit code: a usage error is 2 and a broken
+// configuration file 8, wherever standard error leads.
+TEST(Program, ARefusalThatCannotBePrintedKeepsItsExitCode) {
+    char folder[] = "/tmp/duvran-program-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string config = std::string(folder) + "/duvran";
+    ::mkdir(config.c_str(), 0700);
+    const std::string file = config + "/config.yaml";
+    FILE* broken = std::fopen(file.c_str(), "w");
+    ASSERT_NE(broken, nullptr);
+    std::fputs("contexts: [\n", broken);
+    std::fclose(broken);
+
+    for (const auto& [end, name] : {std::pair{ErrorEnd::Closed, "closed"}, std::pair{ErrorEnd::Full, "full"},
+                                    std::pair{ErrorEnd::PipeWithoutReader, "a pipe without its reader"}}) {
+        SCOPED_TRACE(name);
+        Program usage({"get"}, false, {}, end);
+        EXPECT_EQ(usage.Wait(), 2);
+        Program unreadable({"context", "list"}, false, {"APPDATA=" + std::string(folder)}, end);
+        EXPECT_EQ(unreadable.Wait(), 8);
+    }
+    // The same configuration file with standard error on the pipe: the refusal says which file.
+    Program said({"context", "list"}, false, {"APPDATA=" + std::string(folder)});
+    EXPECT_EQ(said.Wait(), 8);
+    EXPECT_EQ(said.Error(),
+              "error: Couldn't read a document as YAML.\n"
+              "       At line 1 of '" +
+                  file +
+                  "': A '[' or '{' isn't closed. Close it with ']' or '}'.\n"
+                  "       Check the file and run the command again.\n");
+
+    std::remove(file.c_str());
+    ::rmdir(config.c_str());
+    ::rmdir(folder);
 }
 
 TEST(Program, AReaderThatGoesAwayEndsAListingQuietly) {
