@@ -259,6 +259,12 @@ void Writer::Write(const Value& value) {
     }
 }
 
+void Writer::Raw(const RawText& text) {
+    if (text.HoldsNothing()) throw JsonError("A raw JSON value that holds nothing cannot be written.");
+    BeforeValue();
+    out_ += text.Text();
+}
+
 std::string Write(const Value& value, const WriterOptions& options) {
     Writer writer(options);
     writer.Write(value);

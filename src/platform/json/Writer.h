@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/json/RawText.h"
 #include "platform/json/Value.h"
 
 namespace duvran::json {
@@ -59,6 +60,9 @@ class Writer {
     void VerbatimString(std::string_view text);
     // An undefined value is written as null.
     void Write(const Value& value);
+    // A value's exact text, as it stands: no spacing or escape of it changes. One that holds
+    // nothing cannot be written (JsonError).
+    void Raw(const RawText& text);
 
     const std::string& Text() const { return out_; }
     std::string Take() { return std::move(out_); }

@@ -52,6 +52,8 @@ std::string Outcome(const WireType& type, std::string_view text, JsonOptions rea
         return type.reread(text, read, write);
     } catch (const json::JsonError& error) {
         return std::string(kFails) + error.Message();
+    } catch (const json::JsonWriteError& error) {
+        return std::string(kFails) + error.what();
     } catch (const std::exception& error) {
         return "(not a JSON failure) " + std::string(error.what());
     }
@@ -229,7 +231,7 @@ VectorFile LoadVectors(const std::string& fileName) {
     for (const Directive& d : Directives(fileName, ReadFile(VectorFolder() / fileName), file.faults)) {
         const std::string& keyword = d.keyword;
         if (keyword == "record") {
-            file.records.push_back({d.where, d.value, {}, {}, {}, false});
+            file.records.push_back({d.where, d.value, {}, {}, {}, {}, false});
             record = &file.records.back();
             vector = nullptr;
         } else if (keyword == "case") {
@@ -239,8 +241,10 @@ VectorFile LoadVectors(const std::string& fileName) {
             record = nullptr;
             if (!ReadCaseHeading(d.value, *vector))
                 fault(d, "a case is headed <Type> [strict|lenient]: <name>");
-        } else if (record != nullptr && (keyword == "required" || keyword == "value")) {
-            auto& names = keyword == "required" ? record->required : record->values;
+        } else if (record != nullptr && (keyword == "required" || keyword == "value" || keyword == "raw")) {
+            auto& names = keyword == "required" ? record->required
+                          : keyword == "value"  ? record->values
+                                                : record->raw;
             for (std::string& name : Words(d.value)) names.push_back(std::move(name));
         } else if (record != nullptr && keyword == "full") {
             record->full = d.value;
@@ -366,7 +370,7 @@ void SweepRecord(const VectorRecord& r) {
     }
     const std::vector<MemberText> members = MembersOf(r.full);
     EXPECT_EQ(members.size(), type->members) << "the full document does not set every member";
-    for (const auto* names : {&r.required, &r.values}) {
+    for (const auto* names : {&r.required, &r.values, &r.raw}) {
         for (const std::string& name : *names)
             EXPECT_TRUE(Lists(NamesOf(r.full), name)) << name << " is no member";
     }
@@ -376,12 +380,13 @@ void SweepRecord(const VectorRecord& r) {
         SCOPED_TRACE("member " + name);
         const bool required = Lists(r.required, name);
         const bool value = Lists(r.values, name);
+        const bool raw = Lists(r.raw, name);
         const std::string without = ObjectOf(members, i, "");
         const std::string withNull = ObjectOf(members, i, "\"" + name + "\":null");
         for (JsonOptions set : kBothSets) {
             SCOPED_TRACE(std::string("read ") + SetName(set));
             const std::string dropped = Outcome(*type, without, set, kStrict);
-            if (required) {
+            if (required || raw) {
                 EXPECT_TRUE(Failed(dropped)) << "left out, it reads: " << dropped;
             } else if (value) {
                 // Still written, with the value a missing member reads as.
@@ -392,6 +397,8 @@ void SweepRecord(const VectorRecord& r) {
             const std::string null = Outcome(*type, withNull, set, kStrict);
             if (value) {
                 EXPECT_TRUE(Failed(null)) << "null, it reads: " << null;
+            } else if (raw) {
+                EXPECT_EQ(null, withNull) << "null";
             } else {
                 EXPECT_EQ(null, without) << "null";
             }
