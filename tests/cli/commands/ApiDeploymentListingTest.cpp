@@ -237,7 +237,7 @@ TEST(ApiDeploymentListing, GetApiDeploymentsFilters) {
         {"the context's environment",
          {"--no-headers"},
          "staging",
-         "staging       p/orders@1.10   aaaaaaaaaaaa   -          -             -          -\n",
+         "staging   p/orders@1.10   aaaaaaaaaaaa   -   -   -   -\n",
          ""},
         {"names only",
          {"-q"},

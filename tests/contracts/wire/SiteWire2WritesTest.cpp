@@ -28,10 +28,10 @@ TEST(SiteWire2Writes, ForwardingNumbersThatAreNotFiniteCannotBeWritten) {
         wire::ForwardingStatus counted;
         counted.counters = std::vector<std::optional<wire::ForwardingCounter>>{value};
         for (JsonOptions set : kSets) {
-            EXPECT_THROW(DuvranJson::Write(value, set), json::JsonError);
-            EXPECT_THROW(DuvranJson::Write(minute, set), json::JsonError);
-            EXPECT_THROW(DuvranJson::Write(status, set), json::JsonError);
-            EXPECT_THROW(DuvranJson::Write(counted, set), json::JsonError);
+            EXPECT_THROW(DuvranJson::Write(value, set), json::JsonWriteError);
+            EXPECT_THROW(DuvranJson::Write(minute, set), json::JsonWriteError);
+            EXPECT_THROW(DuvranJson::Write(status, set), json::JsonWriteError);
+            EXPECT_THROW(DuvranJson::Write(counted, set), json::JsonWriteError);
         }
     }
 }
