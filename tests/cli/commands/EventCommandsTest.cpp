@@ -39,6 +39,20 @@ const std::string kTransferRun =
     R"("source":{"kind":"integration","uid":"01JM","project":"shop","name":"sftp-in","exists":true},)"
     R"("headers":{},"size":2048,"agent":"edge-1","body":"bGluZQpuZXh0"})";
 
+// A usage refusal: printed once, exit code 2, nothing sent.
+void ExpectRefused(const std::vector<std::string>& arguments, const std::string& error) {
+    TestHub hub;
+    TestShell shell;
+    OnHub(shell, hub);
+
+    auto run = shell.Run(arguments);
+
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Error, error);
+    EXPECT_TRUE(hub.Requests().empty());
+}
+
 TEST(EventCommands, ListRefusalsSendNothing) {
     struct Case {
         const char* name;
@@ -73,16 +87,7 @@ TEST(EventCommands, ListRefusalsSendNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestHub hub;
-        TestShell shell;
-        OnHub(shell, hub);
-
-        auto run = shell.Run(c.arguments);
-
-        EXPECT_EQ(run.ExitCode, 2);
-        EXPECT_EQ(run.Out, "");
-        EXPECT_EQ(run.Error, c.error);
-        EXPECT_TRUE(hub.Requests().empty());
+        ExpectRefused(c.arguments, c.error);
     }
 }
 
@@ -291,16 +296,7 @@ TEST(EventCommands, ShowRefusalsSendNothing) {
             {seq, {"events", "show", "--env", "prod", "--stream", "events", "--seq", seq}, noSequence});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestHub hub;
-        TestShell shell;
-        OnHub(shell, hub);
-
-        auto run = shell.Run(c.arguments);
-
-        EXPECT_EQ(run.ExitCode, 2);
-        EXPECT_EQ(run.Out, "");
-        EXPECT_EQ(run.Error, c.error);
-        EXPECT_TRUE(hub.Requests().empty());
+        ExpectRefused(c.arguments, c.error);
     }
 }
 
