@@ -56,15 +56,6 @@ std::vector<T> QuietRows(Session& call, std::string_view route) {
     }
 }
 
-std::string Joined(const std::vector<std::string>& texts) {
-    std::string joined;
-    for (const auto& text : texts) {
-        if (!joined.empty()) joined += ", ";
-        joined += text;
-    }
-    return joined;
-}
-
 // The tables of a describe: headers as the run says, never names only.
 void WriteSection(Session& call, const Table& table) {
     table.Write(call.Shell.Out, call.Shell.Error, call.Invocation.NoHeaders, false);
@@ -113,10 +104,14 @@ int ListApisIn(Session& call) {
                 continue;
             }
             std::vector<std::string> versions;
-            for (const auto& version : ApiCommands::Versions(call, project.Value, name))
-                versions.push_back(contracts::Served::VersionOf(&version));
+            // A document without a name has no route of its own to read versions from.
+            if (!name.empty()) {
+                for (const auto& version : ApiCommands::Versions(call, project.Value, name))
+                    versions.push_back(contracts::Served::VersionOf(&version));
+            }
             const auto where = deployed.find(name);
-            table.Add({name, prefix, Joined(versions), where == deployed.end() ? "" : Joined(where->second)});
+            table.Add({name, prefix, Cells::Joined(versions),
+                       where == deployed.end() ? "" : Cells::Joined(where->second)});
         }
         table.Write(call.Shell.Out, call.Shell.Error, call.Invocation.NoHeaders, call.Invocation.Quiet);
         return ExitCodes::kSuccess;
@@ -176,7 +171,8 @@ int ListVersionsOf(Session& call, const std::string& text) {
             const ApiVersionSpec spec = version.spec.value_or(ApiVersionSpec{});
             const auto where = deployed.find(name);
             table.Add({name, spec.type.value_or(""), Arguments::Write(spec.rateLimit),
-                       spec.channel.value_or(""), where == deployed.end() ? "" : Joined(where->second)});
+                       spec.channel.value_or(""),
+                       where == deployed.end() ? "" : Cells::Joined(where->second)});
         }
         table.Write(call.Shell.Out, call.Shell.Error, call.Invocation.NoHeaders, call.Invocation.Quiet);
         return ExitCodes::kSuccess;
@@ -366,7 +362,7 @@ void ApiCommands::WriteDeployments(Session& call, std::string_view project, std:
         const json::Value& spec = JsonRows::Spec(*row.Document);
         const std::vector<std::string> gateways = JsonRows::Items(spec, "gateways");
         deployments.Add({row.Environment, row.Version, ApiDeployments::ShortDigest(row.Digest()),
-                         Joined(gateways), emails.Of(row.DeployedBy()), Cells::Time(row.DeployedAt()),
+                         Cells::Joined(gateways), emails.Of(row.DeployedBy()), Cells::Time(row.DeployedAt()),
                          states[i]});
         // No gateway serves it anywhere: nothing to look up.
         if (!gateways.empty()) {
@@ -445,7 +441,7 @@ std::string ApiCommands::DeployedIn(const Row& row, std::string_view project, st
         }
     }
     if (notes.empty()) return row.Environment;
-    return row.Environment + " (" + Joined(notes) + ")";
+    return row.Environment + " (" + Cells::Joined(notes) + ")";
 }
 
 bool ApiCommands::HasOpenApi(const ApiVersionSpec& spec) {

@@ -110,6 +110,21 @@ TEST(ApiCommands, GetApisShowsVersionsAndWhereTheyAreDeployed) {
                                           "GET /api/v1/projects/p/apis/audit/versions"}));
 }
 
+TEST(ApiCommands, GetApisReadsNoVersionsOfANamelessDocument) {
+    TestHub hub;
+    hub.On("GET", "/api/v1/projects/p/apis", HubReply::Json(200, Items({R"({"spec":{"prefix":"/x"}})"})));
+    hub.On("GET", "/api/v1/environments", HubReply::Json(200, kNoItems));
+    TestShell shell;
+    OnHub(shell, hub, "p");
+
+    auto run = shell.Run({"get", "apis", "--no-headers"});
+
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(run.Out, "-   /x   -   -\n");
+    EXPECT_EQ(Sent(hub),
+              (std::vector<std::string>{"GET /api/v1/projects/p/apis", "GET /api/v1/environments"}));
+}
+
 TEST(ApiCommands, GetApisAsJsonOrNamesReadsNoDetail) {
     struct Case {
         const char* name;
