@@ -149,6 +149,8 @@ TEST_F(UsageRefusalTest, HelpAfterAnUnknownWordShowsTheCommandsHelp) {
     EXPECT_TRUE(out.Text().ends_with(
         "\nCommands:\n"
         "  integrations                     List the integrations of a project.\n"
+        "  apis                             List the APIs of a project.\n"
+        "  apiversions <api>                List the versions of one API.\n"
         "  api-deployment, api-deployments  List a project's API deployments, in every "
         "environment unless --env is given.\n"
         "  users                            List users.\n"
