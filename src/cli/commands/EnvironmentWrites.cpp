@@ -423,7 +423,11 @@ Confirmation::Stop EnvironmentWrites::LoweringRefused(Session& session, std::str
         if (row == nullptr) continue;
         const std::int64_t value = *budget->Of(budgets);
         const std::int64_t limit = value > 0 ? value : budget->Default(row->replicas);
-        const std::int64_t current = JsonRows::Number(storedBudgets, budget->Member).value_or(row->maxBytes);
+        // A stored budget of 0 or less is the default for the stream's replicas, so that is its limit.
+        const auto stored = JsonRows::Number(storedBudgets, budget->Member);
+        const std::int64_t current = !stored       ? row->maxBytes
+                                     : *stored > 0 ? *stored
+                                                   : budget->Default(row->replicas);
         if (limit >= current || limit >= row->bytes) continue;
         consequences.push_back("Environment '" + std::string(name) + "' has " +
                                ByteSizes::Of(static_cast<double>(row->bytes)) + " of " +
@@ -442,8 +446,9 @@ bool EnvironmentWrites::MayLower(const json::Value* storedBudgets, std::string_v
                                  std::int64_t value) {
     const auto stored = JsonRows::Number(storedBudgets, member);
     if (!stored) return true;
-    if (value == 0) return *stored > 0;
-    return value < *stored;
+    if (value <= 0) return *stored > 0;
+    // A stored default may stand above the value given; the stream's replicas tell.
+    return *stored <= 0 || value < *stored;
 }
 
 void EnvironmentWrites::PrintTarget(const Session& session, std::string_view name) {

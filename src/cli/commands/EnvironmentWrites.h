@@ -96,7 +96,8 @@ struct EnvironmentWrites {
     static Confirmation::Stop LoweringRefused(Session& session, std::string_view name,
                                               const json::Value* storedBudgets,
                                               const contracts::Budgets& budgets, bool yes);
-    // Whether the new value may lower the stored budget of that member.
+    // Whether the new value may lower the stored budget of that member. A stored 0 is the default
+    // size, so any size given may lower it; whether it does depends on the stream's replicas.
     static bool MayLower(const json::Value* storedBudgets, std::string_view member, std::int64_t value);
     // The target line of a write to the environment named by the argument.
     static void PrintTarget(const Session& session, std::string_view name);

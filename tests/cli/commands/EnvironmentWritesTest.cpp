@@ -471,6 +471,19 @@ TEST(EnvironmentSet, AsksBeforeALoweredBudgetDeletesEvents) {
          "",
          false,
          true},
+        {"a size below a stored default that the stream holds more than",
+         {"0", 3 * kGiB / 2, 2 * kGiB, {"--events-bytes", "1GiB"}},
+         "n\n",
+         "Environment 'x' has 1.5 GiB of events, so lowering the budget to 1 GiB deletes the oldest events "
+         "at once.\n",
+         true,
+         false},
+        {"a size above a stored default",
+         {"0", 3 * kGiB / 2, 2 * kGiB, {"--events-bytes", "3GiB"}},
+         "n\n",
+         "",
+         true,
+         true},
         {"without a stored budget the stream's limit counts",
          {"", 3 * kGiB, 2 * kGiB, {"--events-bytes", "1GiB"}},
          "n\n",
@@ -606,7 +619,7 @@ TEST(EnvironmentWrites, MayLower) {
         {"the stored number", &stored, "eventsBytes", 100, false},
         {"the default below a stored number", &stored, "eventsBytes", 0, true},
         {"the default over the default", &stored, "runsBytes", 0, false},
-        {"a number over the default", &stored, "runsBytes", 5, false},
+        {"a number may lower a stored default", &stored, "runsBytes", 5, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
