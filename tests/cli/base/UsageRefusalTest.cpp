@@ -151,6 +151,7 @@ TEST_F(UsageRefusalTest, HelpAfterAnUnknownWordShowsTheCommandsHelp) {
                             "  integrations                     List the integrations of a project.\n"
                             "  api-deployment, api-deployments  List a project's API deployments, in every "
                             "environment unless --env is given.\n"
+                            "  users                            List users.\n"
                             "  record                           Print a record's kind and address from its ID.\n\n"));
 }
 
