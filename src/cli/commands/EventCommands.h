@@ -14,6 +14,7 @@
 
 #include "cli/base/CliError.h"
 #include "cli/client/Routes.h"
+#include "cli/commands/EventSizes.h"
 #include "cli/commands/Groups.h"
 #include "cli/options/Verb.h"
 #include "cli/session/Target.h"
@@ -26,7 +27,8 @@ class Session;
 class Shell;
 struct TreeOptions;
 
-struct EventCommands {
+// The byte cells of its tables, EventCommands::Size and EventCommands::Limit, come from EventSizes.
+struct EventCommands : EventSizes {
     // One stored event: the environment, the stream and the sequence number within it.
     struct Address {
         std::string Environment;
