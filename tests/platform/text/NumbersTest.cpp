@@ -25,6 +25,24 @@ TEST(Numbers, FormatDoubleHasTheRuntimeShape) {
     }
 }
 
+TEST(Numbers, FormatFixedRoundsHalfAwayFromZero) {
+    struct Case {
+        double value;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {12.25, 1, "12.3"},  {12.24, 1, "12.2"},   {1, 1, "1.0"},        {-12.25, 1, "-12.3"},
+        {0.05, 1, "0.1"},    {-0.04, 1, "0.0"},    {9.96, 1, "10.0"},    {999.5, 0, "1000"},
+        {0.125, 2, "0.13"},  {2.675, 2, "2.68"},   {0, 3, "0.000"},      {-0.0, 0, "0"},
+        {1e20, 1, "100000000000000000000.0"},      {1e-7, 2, "0.00"},    {12.34, 1, "12.3"},
+        {std::numeric_limits<double>::infinity(), 1, "Infinity"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FormatFixed(c.value, c.decimals), c.text);
+    }
+}
+
 TEST(Numbers, FormatGroupedByThousands) {
     struct Case {
         std::int64_t value;
