@@ -70,7 +70,8 @@ CheckReport Checks::Run(const ApplySet& set, std::optional<std::string_view> env
         if (source.Manifest) {
             const std::string manifest = ManifestPath(source);
             const std::string_view text = source.ManifestText ? std::string_view(*source.ManifestText) : "";
-            if (source.Manifest->IsObject()) Spec("integration", manifest, 0, text, *source.Manifest, findings);
+            if (source.Manifest->IsObject())
+                Spec("integration", manifest, 0, text, *source.Manifest, findings);
             std::vector<Finding> faults = schemas.CheckManifest(manifest, text, *source.Manifest);
             std::move(faults.begin(), faults.end(), std::back_inserter(findings));
         }
@@ -85,17 +86,18 @@ std::optional<Finding> Checks::CamelKamelet(const YamlDocument& document) {
     if (document.Kind() != "Kamelet") return std::nullopt;
     const std::optional<std::string> apiVersion = document.Member("apiVersion");
     if (!apiVersion || !apiVersion->starts_with("camel.apache.org/")) return std::nullopt;
-    return Refused(document, "apiVersion",
-                   "'" + std::string(contracts::CamelSourceFiles::FileName(document.File)) +
-                       "' is a Camel kamelet file. Put its text in spec.yaml of a document of kind kamelet and run "
-                       "the command again.");
+    return Refused(
+        document, "apiVersion",
+        "'" + std::string(contracts::CamelSourceFiles::FileName(document.File)) +
+            "' is a Camel kamelet file. Put its text in spec.yaml of a document of kind kamelet and run "
+            "the command again.");
 }
 
 void Checks::Document(const YamlDocument& document, std::optional<std::string_view> environment,
                       std::vector<Finding>& findings) {
     if (!document.Node) {
-        findings.push_back(
-            Refused(document, "apiVersion", "the document isn't a mapping of apiVersion, kind, metadata and spec."));
+        findings.push_back(Refused(document, "apiVersion",
+                                   "the document isn't a mapping of apiVersion, kind, metadata and spec."));
         return;
     }
     const json::Value* node = document.Node.get();
@@ -103,12 +105,14 @@ void Checks::Document(const YamlDocument& document, std::optional<std::string_vi
     const std::string apiVersion = TextOf(MemberOf(node, "apiVersion"));
     if (apiVersion != "duvran/v1") {
         findings.push_back(Refused(document, "apiVersion",
-                                   apiVersion.empty() ? "apiVersion is missing. Set it to 'duvran/v1'."
-                                                      : "apiVersion is '" + apiVersion + "'. Set it to 'duvran/v1'."));
+                                   apiVersion.empty()
+                                       ? "apiVersion is missing. Set it to 'duvran/v1'."
+                                       : "apiVersion is '" + apiVersion + "'. Set it to 'duvran/v1'."));
     }
 
     const std::string kind = document.Kind().value_or("");
-    if (!IsKnownKind(kind)) findings.push_back(Refused(document, "kind", contracts::ConfigurationKinds::Unknown(kind)));
+    if (!IsKnownKind(kind))
+        findings.push_back(Refused(document, "kind", contracts::ConfigurationKinds::Unknown(kind)));
 
     if (!contracts::ConfigurationKinds::IsUnnamed(kind)) {
         if (const std::optional<std::string> name = document.Name()) {
@@ -118,7 +122,8 @@ void Checks::Document(const YamlDocument& document, std::optional<std::string_vi
         }
     }
 
-    if (const std::optional<std::string> project = document.Project(); project && !DocumentNames::IsValid(*project))
+    if (const std::optional<std::string> project = document.Project();
+        project && !DocumentNames::IsValid(*project))
         findings.push_back(Refused(document, "project", DocumentNames::Refusal(*project)));
 
     if (IsValue(kind)) {
@@ -131,8 +136,9 @@ void Checks::Document(const YamlDocument& document, std::optional<std::string_vi
     if (const std::optional<std::string> named = document.Environment();
         named && environment && !environment->empty() && *named != *environment) {
         findings.push_back(Refused(document, "environment",
-                                   "metadata.environment is '" + *named + "', but the command's environment is '" +
-                                       std::string(*environment) + "'. Change one of them."));
+                                   "metadata.environment is '" + *named +
+                                       "', but the command's environment is '" + std::string(*environment) +
+                                       "'. Change one of them."));
     }
 
     if (const json::Value* spec = MemberOf(node, "spec"); spec != nullptr && spec->IsObject())
@@ -151,13 +157,16 @@ void Checks::Name(const YamlDocument& document, std::string_view name, std::vect
     } else if (kind == "kamelet") {
         const std::optional<std::string> project = document.Project();
         const std::string qualified = project ? *project + "/" + std::string(name) : std::string(name);
-        if (std::optional<std::string> platform = contracts::KameletDocuments::PlatformNameRefusal(qualified, name))
+        if (std::optional<std::string> platform =
+                contracts::KameletDocuments::PlatformNameRefusal(qualified, name))
             findings.push_back(Refused(document, "name", std::move(*platform)));
     }
     if (kind == "kamelet") {
         const json::Value* yaml = MemberOf(MemberOf(document.Node.get(), "spec"), "yaml");
-        if (yaml != nullptr && yaml->IsString() && contracts::KameletDocuments::IsEmptyToCamel(yaml->AsString()))
-            findings.push_back(Refused(document, "yaml:", contracts::KameletDocuments::EmptyRefusal("spec.yaml")));
+        if (yaml != nullptr && yaml->IsString() &&
+            contracts::KameletDocuments::IsEmptyToCamel(yaml->AsString()))
+            findings.push_back(
+                Refused(document, "yaml:", contracts::KameletDocuments::EmptyRefusal("spec.yaml")));
     }
 }
 
@@ -180,8 +189,8 @@ std::optional<std::string> Checks::NameRefusal(std::string_view kind, std::strin
     return kind == "environment" ? DocumentNames::EnvironmentRefusal(name) : DocumentNames::Refusal(name);
 }
 
-void Checks::Spec(std::string_view kind, std::string_view file, std::int32_t linesBefore, std::string_view text,
-                  const json::Value& spec, std::vector<Finding>& findings) {
+void Checks::Spec(std::string_view kind, std::string_view file, std::int32_t linesBefore,
+                  std::string_view text, const json::Value& spec, std::vector<Finding>& findings) {
     auto at = [&](std::string_view key, std::string message) {
         findings.push_back(At(file, linesBefore, text, key, FindingSeverity::Refusal, std::move(message)));
     };
@@ -194,17 +203,21 @@ void Checks::Spec(std::string_view kind, std::string_view file, std::int32_t lin
         if (requirements != nullptr && !requirements->IsObject() && !requirements->IsNull())
             at("requirements", "spec.requirements must be a map, such as { os: linux, region: fi }.");
     }
-    if (const json::Value* runtime = MemberOf(&spec, "runtime");
-        runtime != nullptr && runtime->IsString() && !runtime->AsString().empty() && runtime->AsString() != "camel-main") {
-        at("runtime", "runtime '" + runtime->AsString() + "' isn't supported. Set it to 'camel-main' or leave it out.");
+    if (const json::Value* runtime = MemberOf(&spec, "runtime"); runtime != nullptr && runtime->IsString() &&
+                                                                 !runtime->AsString().empty() &&
+                                                                 runtime->AsString() != "camel-main") {
+        at("runtime",
+           "runtime '" + runtime->AsString() + "' isn't supported. Set it to 'camel-main' or leave it out.");
     }
     if (const json::Value* dependencies = MemberOf(&spec, "dependencies");
         dependencies != nullptr && dependencies->IsArray()) {
         for (const json::Value& element : dependencies->AsArray()) {
             const std::string entry = TextOf(&element);
-            const std::int32_t line = Saturated(static_cast<std::int64_t>(linesBefore) + LauncherKeys::LineIn(text, entry));
-            Add(findings, Finding::Of(contracts::DependencyGrammar::Read(entry, "integration.yaml", std::nullopt),
-                                      std::string(file), line));
+            const std::int32_t line =
+                Saturated(static_cast<std::int64_t>(linesBefore) + LauncherKeys::LineIn(text, entry));
+            Add(findings,
+                Finding::Of(contracts::DependencyGrammar::Read(entry, "integration.yaml", std::nullopt),
+                            std::string(file), line));
         }
     }
 }
@@ -218,14 +231,15 @@ void Checks::Integration(const IntegrationSource& source, std::vector<Finding>& 
                                   DocumentNames::Refusal(*source.DeclaredName)));
         }
     } else if (!DocumentNames::IsValid(source.Name)) {
-        findings.push_back(
-            Finding{source.Path, DocumentNames::Refusal(source.Name), std::nullopt, FindingSeverity::Refusal, std::nullopt});
+        findings.push_back(Finding{source.Path, DocumentNames::Refusal(source.Name), std::nullopt,
+                                   FindingSeverity::Refusal, std::nullopt});
     }
     if (source.ReadsNothing()) {
-        findings.push_back(Finding{manifest,
-                                   "no integration fields found. Write them at the top level, such as version: 1.0.0, "
-                                   "or use a document of kind integration.",
-                                   std::nullopt, FindingSeverity::Refusal, 1});
+        findings.push_back(
+            Finding{manifest,
+                    "no integration fields found. Write them at the top level, such as version: 1.0.0, "
+                    "or use a document of kind integration.",
+                    std::nullopt, FindingSeverity::Refusal, 1});
     }
 }
 
@@ -237,15 +251,16 @@ void Checks::UnreadableYaml(const IntegrationFiles& files, std::vector<Finding>&
     }
     for (const IntegrationFile& entry : files.Files) {
         const bool kamelet = entry.Role == contracts::CamelFileRole::Kamelet;
-        const bool route =
-            entry.Role == contracts::CamelFileRole::Route && contracts::CamelSourceFiles::IsYaml(entry.File.Path);
+        const bool route = entry.Role == contracts::CamelFileRole::Route &&
+                           contracts::CamelSourceFiles::IsYaml(entry.File.Path);
         if (!(kamelet || route) || !entry.Text) continue;
         const Yaml::Problem problem = Yaml::SyntaxProblem(*entry.Text);
         if (!problem.Found) continue;
         FindingSeverity severity = FindingSeverity::Refusal;
         std::string message;
         if (route) {
-            message = "Camel can't read this file as YAML: " + problem.Detail + " Fix the file and run the command again.";
+            message = "Camel can't read this file as YAML: " + problem.Detail +
+                      " Fix the file and run the command again.";
         } else if (used.contains(entry.File.Path)) {
             message = "Camel can't read this kamelet file as YAML: " + problem.Detail +
                       " Fix the file and run the command again.";
@@ -254,7 +269,8 @@ void Checks::UnreadableYaml(const IntegrationFiles& files, std::vector<Finding>&
             message = "Camel can't read this kamelet file as YAML: " + problem.Detail +
                       " The integration doesn't use the kamelet. Fix the file or remove it.";
         }
-        findings.push_back(Finding{entry.File.LocalPath, std::move(message), std::nullopt, severity, problem.Line});
+        findings.push_back(
+            Finding{entry.File.LocalPath, std::move(message), std::nullopt, severity, problem.Line});
     }
 }
 
@@ -284,12 +300,14 @@ void Checks::LauncherSettings(const IntegrationSource& source, std::optional<std
                 "'" + std::string(key) + "' applies only to camel run on this machine, not to the build.");
         } else if (key == versionKey && entry.Line != last) {
             add(FindingSeverity::Note, entry.Line,
-                "camel.jbang.camel-version=" + value + " isn't used: line " + std::to_string(last) + " sets it again.");
+                "camel.jbang.camel-version=" + value + " isn't used: line " + std::to_string(last) +
+                    " sets it again.");
         } else if (std::optional<std::string> range = LauncherKeys::RangeRefusal(entry)) {
             add(FindingSeverity::Refusal, entry.Line, std::move(*range));
         } else if (key == versionKey) {
             add(FindingSeverity::Note, entry.Line,
-                "camel.jbang.camel-version=" + value + " sets the Camel version for camel run and for deployments.");
+                "camel.jbang.camel-version=" + value +
+                    " sets the Camel version for camel run and for deployments.");
             const std::optional<std::string> declared = LauncherKeys::ManifestCamelVersion(source);
             if (declared && *declared != value) {
                 add(FindingSeverity::Warning, entry.Line,
@@ -297,7 +315,8 @@ void Checks::LauncherSettings(const IntegrationSource& source, std::optional<std
                         "\" in integration.yaml. Remove one of them.");
             }
         } else if (key == "camel.jbang.classpathFiles") {
-            add(FindingSeverity::Note, entry.Line, "camel.jbang.classpathFiles=" + value + " applies to camel run only.");
+            add(FindingSeverity::Note, entry.Line,
+                "camel.jbang.classpathFiles=" + value + " applies to camel run only.");
         } else if (key == "camel.jbang.download") {
             add(FindingSeverity::Note, entry.Line,
                 "camel.jbang.download=" + value + " applies to camel run on this machine only.");
@@ -312,8 +331,9 @@ void Checks::LauncherSettings(const IntegrationSource& source, std::optional<std
                 const std::size_t comma = rest.find(',');
                 const std::string_view dependency = text::Trim(rest.substr(0, comma));
                 if (!dependency.empty()) {
-                    Add(findings, Finding::Of(contracts::DependencyGrammar::Read(dependency, origin, camelVersion), file,
-                                              entry.Line));
+                    Add(findings,
+                        Finding::Of(contracts::DependencyGrammar::Read(dependency, origin, camelVersion),
+                                    file, entry.Line));
                 }
                 if (comma == std::string_view::npos) break;
                 rest.remove_prefix(comma + 1);
@@ -323,12 +343,14 @@ void Checks::LauncherSettings(const IntegrationSource& source, std::optional<std
 }
 
 Finding Checks::Refused(const YamlDocument& document, std::string_view key, std::string message) {
-    return At(document.File, document.LinesBefore, document.Text, key, FindingSeverity::Refusal, std::move(message));
+    return At(document.File, document.LinesBefore, document.Text, key, FindingSeverity::Refusal,
+              std::move(message));
 }
 
-Finding Checks::At(std::string_view file, std::int32_t linesBefore, std::string_view text, std::string_view key,
-                   FindingSeverity severity, std::string message) {
-    const std::int32_t line = Saturated(static_cast<std::int64_t>(linesBefore) + LauncherKeys::LineIn(text, key));
+Finding Checks::At(std::string_view file, std::int32_t linesBefore, std::string_view text,
+                   std::string_view key, FindingSeverity severity, std::string message) {
+    const std::int32_t line =
+        Saturated(static_cast<std::int64_t>(linesBefore) + LauncherKeys::LineIn(text, key));
     return Finding{std::string(file), std::move(message), std::nullopt, severity, line};
 }
 

@@ -35,11 +35,12 @@ struct Checks {
     static void Name(const YamlDocument& document, std::string_view name, std::vector<Finding>& findings);
     // The checks of a spec's members: its version for its kind, an integration's requirements, the
     // runtime and the declared dependencies.
-    static void Spec(std::string_view kind, std::string_view file, std::int32_t linesBefore, std::string_view text,
-                     const json::Value& spec, std::vector<Finding>& findings);
+    static void Spec(std::string_view kind, std::string_view file, std::int32_t linesBefore,
+                     std::string_view text, const json::Value& spec, std::vector<Finding>& findings);
     static void Integration(const IntegrationSource& source, std::vector<Finding>& findings);
     static void UnreadableYaml(const IntegrationFiles& files, std::vector<Finding>& findings);
-    static void LauncherSettings(const IntegrationSource& source, std::optional<std::string_view> camelVersion,
+    static void LauncherSettings(const IntegrationSource& source,
+                                 std::optional<std::string_view> camelVersion,
                                  std::vector<Finding>& findings);
 
     static std::optional<std::string> NameRefusal(std::string_view kind, std::string_view name);
@@ -47,8 +48,8 @@ struct Checks {
     // A refusal at the document's first line that holds the key.
     static Finding Refused(const YamlDocument& document, std::string_view key, std::string message);
     // A finding at linesBefore plus the text's first line that holds the key (1 when none does).
-    static Finding At(std::string_view file, std::int32_t linesBefore, std::string_view text, std::string_view key,
-                      FindingSeverity severity, std::string message);
+    static Finding At(std::string_view file, std::int32_t linesBefore, std::string_view text,
+                      std::string_view key, FindingSeverity severity, std::string message);
     // The directory's integration.yaml as the findings name it.
     static std::string ManifestPath(const IntegrationSource& source);
 };

@@ -157,7 +157,8 @@ struct DocumentSchemas::Compiled {
             if (others->IsObject()) node.others = Compile(*others);
             node.refusesOthers = others->IsBool() && !others->AsBool();
         }
-        if (const json::Value* required = members.Find("required"); required != nullptr && required->IsArray()) {
+        if (const json::Value* required = members.Find("required");
+            required != nullptr && required->IsArray()) {
             for (const json::Value& entry : required->AsArray()) {
                 if (entry.IsString()) node.required.push_back(entry.AsString());
             }
@@ -290,7 +291,8 @@ std::int32_t Saturated(std::int64_t line) {
 }
 
 std::vector<Finding> Worded(const std::vector<DocumentSchemas::Fault>& faults, std::string_view file,
-                            std::int32_t linesBefore, const MemberLines::Map& lines, std::string_view subject) {
+                            std::int32_t linesBefore, const MemberLines::Map& lines,
+                            std::string_view subject) {
     std::vector<Finding> findings;
     findings.reserve(faults.size());
     for (const DocumentSchemas::Fault& fault : faults)
@@ -301,8 +303,8 @@ std::vector<Finding> Worded(const std::vector<DocumentSchemas::Fault>& faults, s
 }  // namespace
 
 std::string DocumentSchemas::Fault::ToString() const {
-    return "Fault { Name = " + Name + ", Parent = " + Parent + ", Pointer = " + Pointer + ", Meant = " +
-           Shown(Meant) + ", NotADuration = " + Shown(NotADuration) +
+    return "Fault { Name = " + Name + ", Parent = " + Parent + ", Pointer = " + Pointer +
+           ", Meant = " + Shown(Meant) + ", NotADuration = " + Shown(NotADuration) +
            ", Missing = " + (Missing ? "True" : "False") + ", Expected = " + Shown(Expected) +
            ", NotASize = " + Shown(NotASize) + " }";
 }
@@ -374,7 +376,8 @@ std::vector<Finding> DocumentSchemas::Check(const YamlDocument& document) const 
     }
     if (faults.empty()) return {};
     const std::string subject = std::string(Article(*kind)) + " " + *kind + " document";
-    return Worded(faults, document.File, document.LinesBefore, MemberLines::OfDocument(document.Text), subject);
+    return Worded(faults, document.File, document.LinesBefore, MemberLines::OfDocument(document.Text),
+                  subject);
 }
 
 std::vector<Finding> DocumentSchemas::CheckManifest(std::string_view file, std::string_view text,
@@ -384,7 +387,8 @@ std::vector<Finding> DocumentSchemas::CheckManifest(std::string_view file, std::
     json::Value::Object fields;
     fields.Reserve(manifest.AsObject().size());
     for (const auto& [name, value] : manifest.AsObject()) {
-        if (std::find(std::begin(kManifestOnly), std::end(kManifestOnly), name) != std::end(kManifestOnly)) continue;
+        if (std::find(std::begin(kManifestOnly), std::end(kManifestOnly), name) != std::end(kManifestOnly))
+            continue;
         fields.Append(name, value);
     }
     std::vector<Fault> faults;
@@ -417,8 +421,9 @@ bool DocumentSchemas::IsRequirementsKind(const Fault& fault, std::string_view pa
     return fault.Expected && fault.Name == "requirements" && fault.Parent == parent;
 }
 
-Finding DocumentSchemas::Refused(std::string_view file, std::int32_t linesBefore, const MemberLines::Map& lines,
-                                 const Fault& fault, std::string_view subject) {
+Finding DocumentSchemas::Refused(std::string_view file, std::int32_t linesBefore,
+                                 const MemberLines::Map& lines, const Fault& fault,
+                                 std::string_view subject) {
     const std::string path = fault.Parent.empty() ? fault.Name : fault.Parent + "." + fault.Name;
     const std::string under = fault.Parent.empty() ? std::string() : " under '" + fault.Parent + "'";
     const std::string field = "field '" + fault.Name + "'" + under;
@@ -432,13 +437,16 @@ Finding DocumentSchemas::Refused(std::string_view file, std::int32_t linesBefore
     } else if (fault.NotASize) {
         message = SizeValues::Refusal(field, *fault.NotASize);
     } else if (fault.Meant) {
-        message = field + " isn't a field of " + std::string(subject) + ". Did you mean '" + *fault.Meant + "'?";
+        message =
+            field + " isn't a field of " + std::string(subject) + ". Did you mean '" + *fault.Meant + "'?";
     } else {
         message = field + " isn't a field of " + std::string(subject) + ". Remove it or fix its spelling.";
     }
     auto found = lines.find(fault.Pointer);
-    const std::int64_t line = static_cast<std::int64_t>(linesBefore) + (found == lines.end() ? 1 : found->second);
-    return Finding{std::string(file), std::move(message), std::nullopt, FindingSeverity::Refusal, Saturated(line)};
+    const std::int64_t line =
+        static_cast<std::int64_t>(linesBefore) + (found == lines.end() ? 1 : found->second);
+    return Finding{std::string(file), std::move(message), std::nullopt, FindingSeverity::Refusal,
+                   Saturated(line)};
 }
 
 }  // namespace duvran::cli

@@ -42,12 +42,15 @@ std::vector<Finding> ForwardingChecks::Of(const YamlDocument& document) {
     std::vector<Finding> findings;
     const std::int32_t fallback =
         document.LinesBefore + LauncherKeys::LineIn(document.Text, collector ? "collector" : "spec");
-    for (contracts::CollectorRefusal& refusal : contracts::CollectorRules::Validate(collector.get(), exporters, processors)) {
+    for (contracts::CollectorRefusal& refusal :
+         contracts::CollectorRules::Validate(collector.get(), exporters, processors)) {
         std::int32_t line = fallback;
         if (refusal.line && collector) {
-            line = Saturated(static_cast<std::int64_t>(document.LinesBefore) + collector->firstLine + *refusal.line - 1);
+            line = Saturated(static_cast<std::int64_t>(document.LinesBefore) + collector->firstLine +
+                             *refusal.line - 1);
         }
-        findings.push_back(Finding{document.File, std::move(refusal.sentence), std::nullopt, FindingSeverity::Refusal, line});
+        findings.push_back(Finding{document.File, std::move(refusal.sentence), std::nullopt,
+                                   FindingSeverity::Refusal, line});
     }
     return findings;
 }

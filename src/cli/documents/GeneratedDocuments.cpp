@@ -50,7 +50,8 @@ std::string GeneratedDocuments::Spec(const YamlDocument& document, std::string_v
     return json::Write(*member);
 }
 
-GeneratedDocuments::FlowMap GeneratedDocuments::Flows(const ApplySet& set, std::optional<std::string_view> project) {
+GeneratedDocuments::FlowMap GeneratedDocuments::Flows(const ApplySet& set,
+                                                      std::optional<std::string_view> project) {
     FlowMap flows;
     for (const YamlDocument& document : set.Documents) {
         if (!IsGenerated(document)) continue;
@@ -68,7 +69,8 @@ GeneratedDocuments::FlowMap GeneratedDocuments::Flows(const ApplySet& set, std::
             continue;
         }
         const std::optional<std::string> named = document.Project();
-        const std::optional<std::string_view> owner = named ? std::optional<std::string_view>(*named) : project;
+        const std::optional<std::string_view> owner =
+            named ? std::optional<std::string_view>(*named) : project;
         flows.insert_or_assign(Rows::FlowKey(kind, owner, *document.Name(), std::nullopt), std::move(flow));
     }
     return flows;

@@ -80,14 +80,17 @@ std::string SpecVersions::VersionRefusal(std::string_view text) {
     return "'" + std::string(text) + "' isn't a semantic version, such as 1.2.0 or 1.3.0-beta.1.";
 }
 
-std::optional<std::string> SpecVersions::Refusal(std::optional<std::string_view> kind, std::string_view version) {
+std::optional<std::string> SpecVersions::Refusal(std::optional<std::string_view> kind,
+                                                 std::string_view version) {
     if (!kind) return std::nullopt;
     if (*kind == "deployment") {
         if (version == "latest" || IsVersion(version)) return std::nullopt;
-        return "'" + std::string(version) + "' isn't latest or a semantic version, such as 1.2.0 or 1.3.0-beta.1.";
+        return "'" + std::string(version) +
+               "' isn't latest or a semantic version, such as 1.2.0 or 1.3.0-beta.1.";
     }
     const auto kinds = contracts::IntegrationTemplates::IntegrationKinds();
-    if (std::find(kinds.begin(), kinds.end(), *kind) == kinds.end() || IsVersion(version)) return std::nullopt;
+    if (std::find(kinds.begin(), kinds.end(), *kind) == kinds.end() || IsVersion(version))
+        return std::nullopt;
     return VersionRefusal(version);
 }
 

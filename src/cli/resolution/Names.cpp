@@ -1,8 +1,8 @@
 #include "cli/resolution/Names.h"
 
+#include "cli/documents/ValueRefusals.h"
 #include "contracts/grammars/ContractPatterns.h"
 #include "contracts/grammars/DocumentNames.h"
-#include "cli/documents/ValueRefusals.h"
 #include "contracts/sources/PlaceholderGrammar.h"
 
 namespace duvran::cli {

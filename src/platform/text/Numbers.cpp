@@ -1,11 +1,11 @@
 #include "platform/text/Numbers.h"
 
+#include <locale.h>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 
 namespace duvran::text {
 
@@ -93,7 +93,8 @@ std::string FormatFixed(double value, int decimals) {
         fixed += shortest.digits;
     } else {
         fixed = shortest.digits;
-        if (static_cast<int>(fixed.size()) < scale) fixed.append(static_cast<std::size_t>(scale) - fixed.size(), '0');
+        if (static_cast<int>(fixed.size()) < scale)
+            fixed.append(static_cast<std::size_t>(scale) - fixed.size(), '0');
     }
     const std::size_t whole = static_cast<std::size_t>(std::max(scale, 1));
     const std::size_t keep = whole + static_cast<std::size_t>(decimals);
@@ -192,7 +193,8 @@ std::optional<std::int64_t> ParseInt64(std::string_view text, bool allowSign) {
 
 std::optional<std::int32_t> ParseInt32(std::string_view text, bool allowSign) {
     auto value = ParseInt64(text, allowSign);
-    if (!value || *value < std::numeric_limits<std::int32_t>::min() || *value > std::numeric_limits<std::int32_t>::max())
+    if (!value || *value < std::numeric_limits<std::int32_t>::min() ||
+        *value > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
     return static_cast<std::int32_t>(*value);
 }

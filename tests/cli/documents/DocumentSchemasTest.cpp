@@ -26,7 +26,8 @@ std::vector<Finding> Check(std::string_view text) {
 }
 
 std::string Deployment(std::string_view spec) {
-    return "apiVersion: duvran/v1\nkind: deployment\nmetadata:\n  name: orders\n  project: shop\n  environment: dev\n" +
+    return "apiVersion: duvran/v1\nkind: deployment\nmetadata:\n  name: orders\n  project: shop\n  "
+           "environment: dev\n" +
            std::string(spec);
 }
 
@@ -37,14 +38,17 @@ std::string Duration(std::string_view subject, std::string_view text) {
 TEST(DocumentSchemas, FaultsAreWordedAtTheirLines) {
     const std::string mft =
         "apiVersion: duvran/v1\nkind: mft\nmetadata:\n  name: copy\n  project: shop\nspec:\n"
-        "  schedule: '0 0 * * * ?'\n  source: {}\n  destination: {}\n  operation: copy\n  requirements: [linux]\n";
+        "  schedule: '0 0 * * * ?'\n  source: {}\n  destination: {}\n  operation: copy\n  requirements: "
+        "[linux]\n";
     const std::string integration =
         "apiVersion: duvran/v1\nkind: integration\nmetadata:\n  name: orders\n  project: shop\nspec:\n"
         "  requirements: [linux]\n";
-    const std::string policy = "apiVersion: duvran/v1\nkind: entity-store-policy\nmetadata:\n  name: orders\nspec:\n"
-                               "  maxBytes: ";
-    const std::string retention = "apiVersion: duvran/v1\nkind: integration\nmetadata:\n  name: orders\nspec:\n"
-                                  "  bundleRetention:\n    keepVersions: 3\n    maxAge: ";
+    const std::string policy =
+        "apiVersion: duvran/v1\nkind: entity-store-policy\nmetadata:\n  name: orders\nspec:\n"
+        "  maxBytes: ";
+    const std::string retention =
+        "apiVersion: duvran/v1\nkind: integration\nmetadata:\n  name: orders\nspec:\n"
+        "  bundleRetention:\n    keepVersions: 3\n    maxAge: ";
     struct Case {
         const char* name;
         std::string text;
@@ -52,7 +56,8 @@ TEST(DocumentSchemas, FaultsAreWordedAtTheirLines) {
     } cases[] = {
         {"a deployment without spec.version",
          Deployment("spec:\n  state: started\n"),
-         {Refusal(std::string(kFile), 7, "Field 'spec.version' is required on a deployment document. Add it.")}},
+         {Refusal(std::string(kFile), 7,
+                  "Field 'spec.version' is required on a deployment document. Add it.")}},
         {"a member that differs from a declared one in letter case",
          Deployment("Spec:\n  version: 1.0.0\n"),
          {Refusal(std::string(kFile), 7,
@@ -63,40 +68,54 @@ TEST(DocumentSchemas, FaultsAreWordedAtTheirLines) {
                   "field 'metadata' isn't a field of a settings document. Remove it or fix its spelling.")}},
         {"a map member whose values must be text",
          Deployment("spec:\n  version: 1.0.0\n  variableOverrides:\n    a: [1]\n"),
-         {Refusal(std::string(kFile), 10, "Field 'spec.variableOverrides.a' must be text on a deployment document.")}},
-        {"a duration member given a number", retention + "90\n",
+         {Refusal(std::string(kFile), 10,
+                  "Field 'spec.variableOverrides.a' must be text on a deployment document.")}},
+        {"a duration member given a number",
+         retention + "90\n",
          {Refusal(std::string(kFile), 8, Duration("field 'maxAge' under 'spec.bundleRetention'", "90"))}},
         {"a duration member given 0", retention + "0\n", {}},
         {"a size with a unit", policy + "1.5GiB\n", {}},
         {"a size with a space before its unit", policy + "1.5 GiB\n", {}},
-        {"a size with an unknown unit", policy + "12XB\n",
+        {"a size with an unknown unit",
+         policy + "12XB\n",
          {Refusal(std::string(kFile), 6, SizeValues::Refusal("field 'maxBytes' under 'spec'", "12XB"))}},
         {"a null spec where members are required", Deployment("spec:\n"), {}},
-        {"an mft's requirements as a list", mft,
-         {Refusal(std::string(kFile), 11, "Field 'spec.requirements' must be a set of fields on an mft document.")}},
+        {"an mft's requirements as a list",
+         mft,
+         {Refusal(std::string(kFile), 11,
+                  "Field 'spec.requirements' must be a set of fields on an mft document.")}},
         {"an integration's requirements as a list, left to the spec checks", integration, {}},
         {"an unknown member under metadata",
-         "apiVersion: duvran/v1\nkind: deployment\nmetadata:\n  name: orders\n  colour: red\nspec:\n  version: 1.0.0\n",
-         {Refusal(std::string(kFile), 5,
-                  "field 'colour' under 'metadata' isn't a field of a deployment document. Remove it or fix its "
-                  "spelling.")}},
-        {"a metadata member of another type", "apiVersion: duvran/v1\nkind: deployment\nmetadata:\n  name: [a]\n"
-                                              "spec:\n  version: 1.0.0\n",
+         "apiVersion: duvran/v1\nkind: deployment\nmetadata:\n  name: orders\n  colour: red\nspec:\n  "
+         "version: 1.0.0\n",
+         {Refusal(
+             std::string(kFile), 5,
+             "field 'colour' under 'metadata' isn't a field of a deployment document. Remove it or fix its "
+             "spelling.")}},
+        {"a metadata member of another type",
+         "apiVersion: duvran/v1\nkind: deployment\nmetadata:\n  name: [a]\n"
+         "spec:\n  version: 1.0.0\n",
          {}},
         {"an empty spec with required members",
          "apiVersion: duvran/v1\nkind: change-tracking\nmetadata:\n  name: orders\nspec: {}\n",
-         {Refusal(std::string(kFile), 5, "Field 'spec.type' is required on a change-tracking document. Add it."),
-          Refusal(std::string(kFile), 5, "Field 'spec.parameters' is required on a change-tracking document. Add it."),
-          Refusal(std::string(kFile), 5, "Field 'spec.offsetTable' is required on a change-tracking document. Add it."),
-          Refusal(std::string(kFile), 5, "Field 'spec.channel' is required on a change-tracking document. Add it.")}},
+         {Refusal(std::string(kFile), 5,
+                  "Field 'spec.type' is required on a change-tracking document. Add it."),
+          Refusal(std::string(kFile), 5,
+                  "Field 'spec.parameters' is required on a change-tracking document. Add it."),
+          Refusal(std::string(kFile), 5,
+                  "Field 'spec.offsetTable' is required on a change-tracking document. Add it."),
+          Refusal(std::string(kFile), 5,
+                  "Field 'spec.channel' is required on a change-tracking document. Add it.")}},
         {"missing members first, then members in document order",
          "apiVersion: duvran/v1\nkind: gateway\nmetadata:\n  name: edge\nspec:\n  networks: [internet]\n"
          "  default: maybe\n  hostname: x\n  callerLimit:\n    window: 90\n",
-         {Refusal(std::string(kFile), 5, "Field 'spec.environment' is required on a gateway document. Add it."),
+         {Refusal(std::string(kFile), 5,
+                  "Field 'spec.environment' is required on a gateway document. Add it."),
           Refusal(std::string(kFile), 5, "Field 'spec.entrances' is required on a gateway document. Add it."),
           Refusal(std::string(kFile), 7, "Field 'spec.default' must be true or false on a gateway document."),
           Refusal(std::string(kFile), 8,
-                  "field 'hostname' under 'spec' isn't a field of a gateway document. Remove it or fix its spelling."),
+                  "field 'hostname' under 'spec' isn't a field of a gateway document. Remove it or fix its "
+                  "spelling."),
           Refusal(std::string(kFile), 9,
                   "Field 'spec.callerLimit.permitLimit' is required on a gateway document. Add it."),
           Refusal(std::string(kFile), 10, Duration("field 'window' under 'spec.callerLimit'", "90"))}},
@@ -107,7 +126,8 @@ TEST(DocumentSchemas, FaultsAreWordedAtTheirLines) {
          {Refusal(std::string(kFile), 12,
                   "Field 'spec.serverCertificates.chain' is required on a gateway document. Add it."),
           Refusal(std::string(kFile), 13,
-                  "field 'pem' under 'spec.serverCertificates' isn't a field of a gateway document. Remove it or fix "
+                  "field 'pem' under 'spec.serverCertificates' isn't a field of a gateway document. Remove "
+                  "it or fix "
                   "its spelling.")}},
         {"a string that reads as a number where a whole number goes",
          "apiVersion: duvran/v1\nkind: environment\nmetadata:\n  name: dev\nspec:\n  protection: {}\n"
@@ -116,15 +136,18 @@ TEST(DocumentSchemas, FaultsAreWordedAtTheirLines) {
         {"a string that doesn't read as a number where a whole number goes",
          "apiVersion: duvran/v1\nkind: environment\nmetadata:\n  name: dev\nspec:\n  protection: {}\n"
          "  budgets: {entityStoreBytes: 1GiB}\n  order: first\n",
-         {Refusal(std::string(kFile), 8, "Field 'spec.order' must be a whole number on an environment document.")}},
-        {"a list where text goes", Deployment("spec:\n  version: [1]\n"),
+         {Refusal(std::string(kFile), 8,
+                  "Field 'spec.order' must be a whole number on an environment document.")}},
+        {"a list where text goes",
+         Deployment("spec:\n  version: [1]\n"),
          {Refusal(std::string(kFile), 8, "Field 'spec.version' must be text on a deployment document.")}},
         {"an openApi that takes anything",
          "apiVersion: duvran/v1\nkind: api-version\nmetadata:\n  name: v1\nspec:\n  type: proxy\n"
          "  openApi: {openapi: 3.0.0, whatever: [1, {a: b}]}\n",
          {}},
-        {"an open kind member of an event channel", "apiVersion: duvran/v1\nkind: event-channel\nmetadata:\n"
-                                                    "  name: orders\nspec:\n  type: log\n  retention: 30d\n",
+        {"an open kind member of an event channel",
+         "apiVersion: duvran/v1\nkind: event-channel\nmetadata:\n"
+         "  name: orders\nspec:\n  type: log\n  retention: 30d\n",
          {}},
         {"an unknown kind", "apiVersion: duvran/v1\nkind: widget\nmetadata:\n  name: w\nspec:\n  x: 1\n", {}},
         {"no kind", "apiVersion: duvran/v1\nmetadata:\n  name: w\nspec:\n  x: 1\n", {}},
@@ -136,14 +159,16 @@ TEST(DocumentSchemas, FaultsAreWordedAtTheirLines) {
 }
 
 TEST(DocumentSchemas, LinesOfALaterDocumentAreTheFilesLines) {
-    const std::string text = "apiVersion: duvran/v1\nkind: project\nmetadata:\n  name: shop\nspec: {}\n---\n" +
-                             Deployment("spec:\n  state: started\n");
+    const std::string text =
+        "apiVersion: duvran/v1\nkind: project\nmetadata:\n  name: shop\nspec: {}\n---\n" +
+        Deployment("spec:\n  state: started\n");
     const std::vector<YamlDocument> documents = testing_support::Documents(text, kFile);
     ASSERT_EQ(documents.size(), 2u);
     EXPECT_TRUE(DocumentSchemas::BuiltIn().Check(documents[0]).empty());
-    EXPECT_EQ(DocumentSchemas::BuiltIn().Check(documents[1]),
-              std::vector<Finding>{Refusal(std::string(kFile), 13,
-                                           "Field 'spec.version' is required on a deployment document. Add it.")});
+    EXPECT_EQ(
+        DocumentSchemas::BuiltIn().Check(documents[1]),
+        std::vector<Finding>{Refusal(std::string(kFile), 13,
+                                     "Field 'spec.version' is required on a deployment document. Add it.")});
 }
 
 TEST(DocumentSchemas, TheSchemaTrueAndOpenSchemasAcceptEveryMember) {
@@ -158,7 +183,8 @@ TEST(DocumentSchemas, TheSchemaTrueAndOpenSchemasAcceptEveryMember) {
         {"spec", json::Value(json::Value::Object{
                      {"any", json::Value(json::Value::Array{json::Value::Number(1)})},
                      {"closedButEmpty", json::Value(json::Value::Object{{"x", json::Value::Null()}})},
-                     {"list", json::Value(json::Value::Array{json::Value::String("a"), json::Value(json::Value::Object{})})},
+                     {"list", json::Value(json::Value::Array{json::Value::String("a"),
+                                                             json::Value(json::Value::Object{})})},
                      {"n", json::Value::String("12")},
                  })}});
     const auto faults = schemas->Faults(value, "thing", true);
@@ -192,7 +218,8 @@ TEST(DocumentSchemas, WrongKindWordsTheAllowedTypes) {
     } cases[] = {
         {R"(["integer","string"])", object, "a whole number or text"},
         {R"(["integer","number","null"])", list, "a whole number or a number"},
-        {R"(["array","object","boolean"])", json::Value::String("x"), "a list or a set of fields or true or false"},
+        {R"(["array","object","boolean"])", json::Value::String("x"),
+         "a list or a set of fields or true or false"},
         {R"(["integer","null"])", json::Value::String("1.5"), std::nullopt},
         {R"("integer")", json::Value::Number("1.5"), std::nullopt},
         {R"("integer")", json::Value::String("0x10"), "a whole number"},
@@ -221,27 +248,32 @@ TEST(DocumentSchemas, WordsOfKindsAndArticles) {
 }
 
 TEST(DocumentSchemas, ManifestFieldsAreCheckedFromTheirFirstLevel) {
-    const std::string text = "name: orders\nproject: shop\nversion: [1]\nrequirements: [linux]\ncamelVersion: 4.8.0\n"
-                             "colour: red\njvm:\n  Options: [x]\n";
+    const std::string text =
+        "name: orders\nproject: shop\nversion: [1]\nrequirements: [linux]\ncamelVersion: 4.8.0\n"
+        "colour: red\njvm:\n  Options: [x]\n";
     const auto node = Yaml::ParseOne(text);
     ASSERT_TRUE(node);
-    EXPECT_EQ(DocumentSchemas::BuiltIn().CheckManifest("app/integration.yaml", text, *node),
-              (std::vector<Finding>{
-                  Refusal("app/integration.yaml", 3, "Field 'version' must be text on integration.yaml."),
-                  Refusal("app/integration.yaml", 6,
-                          "field 'colour' isn't a field of integration.yaml. Remove it or fix its spelling."),
-                  Refusal("app/integration.yaml", 8,
-                          "field 'Options' under 'jvm' isn't a field of integration.yaml. Did you mean 'options'?"),
-              }));
+    EXPECT_EQ(
+        DocumentSchemas::BuiltIn().CheckManifest("app/integration.yaml", text, *node),
+        (std::vector<Finding>{
+            Refusal("app/integration.yaml", 3, "Field 'version' must be text on integration.yaml."),
+            Refusal("app/integration.yaml", 6,
+                    "field 'colour' isn't a field of integration.yaml. Remove it or fix its spelling."),
+            Refusal("app/integration.yaml", 8,
+                    "field 'Options' under 'jvm' isn't a field of integration.yaml. Did you mean 'options'?"),
+        }));
     // The lines of an integration document's spec are found under the flattened names.
-    const std::string document = "apiVersion: duvran/v1\nkind: integration\nmetadata:\n  name: orders\nspec:\n"
-                                 "  description: x\n  colour: red\n";
+    const std::string document =
+        "apiVersion: duvran/v1\nkind: integration\nmetadata:\n  name: orders\nspec:\n"
+        "  description: x\n  colour: red\n";
     const json::Value flattened = IntegrationSource::Flattened(*Yaml::ParseOne(document));
-    EXPECT_EQ(DocumentSchemas::BuiltIn().CheckManifest("integration.yaml", document, flattened),
-              std::vector<Finding>{Refusal("integration.yaml", 7,
-                                           "field 'colour' isn't a field of integration.yaml. Remove it or fix its "
-                                           "spelling.")});
-    EXPECT_TRUE(DocumentSchemas::BuiltIn().CheckManifest("integration.yaml", "", json::Value::Null()).empty());
+    EXPECT_EQ(
+        DocumentSchemas::BuiltIn().CheckManifest("integration.yaml", document, flattened),
+        std::vector<Finding>{Refusal("integration.yaml", 7,
+                                     "field 'colour' isn't a field of integration.yaml. Remove it or fix its "
+                                     "spelling.")});
+    EXPECT_TRUE(
+        DocumentSchemas::BuiltIn().CheckManifest("integration.yaml", "", json::Value::Null()).empty());
 }
 
 // The resource itself.
@@ -262,7 +294,8 @@ const json::Value* At(const json::Value& schema, std::initializer_list<std::stri
 std::vector<std::string> Texts(const json::Value* list) {
     std::vector<std::string> texts;
     if (list == nullptr || !list->IsArray()) return texts;
-    for (const json::Value& entry : list->AsArray()) texts.push_back(entry.IsString() ? entry.AsString() : "?");
+    for (const json::Value& entry : list->AsArray())
+        texts.push_back(entry.IsString() ? entry.AsString() : "?");
     return texts;
 }
 
@@ -284,7 +317,11 @@ TEST(SchemasResource, HoldsTheKindsWithTheirEnvelopes) {
         bool nullableSpec;
         List specRequired;
     } kinds[] = {
-        {"settings", std::nullopt, {}, true, {"publicBaseUrl", "localAccounts", "bundleRetention", "defaultCamelVersion"}},
+        {"settings",
+         std::nullopt,
+         {},
+         true,
+         {"publicBaseUrl", "localAccounts", "bundleRetention", "defaultCamelVersion"}},
         {"telemetry-forwarding", std::nullopt, {}, true, {"audit", "collector"}},
         {"project", List{"name"}, {"name"}, true, {}},
         {"environment", List{"name"}, {"name"}, true, {"protection", "budgets"}},
@@ -302,13 +339,27 @@ TEST(SchemasResource, HoldsTheKindsWithTheirEnvelopes) {
         {"change-tracking", integrationMeta, both, false, {"type", "parameters", "offsetTable", "channel"}},
         {"api", integrationMeta, both, true, {"prefix"}},
         {"api-version", List{"name", "project", "api"}, List{"name", "project", "api"}, true, {"type"}},
-        {"api-deployment", List{"name", "project", "environment", "api"}, List{"name", "project", "environment", "api"},
-         true, {}},
-        {"api-subscription", List{"name", "project", "environment"}, List{"name", "project", "environment"}, true,
+        {"api-deployment",
+         List{"name", "project", "environment", "api"},
+         List{"name", "project", "environment", "api"},
+         true,
+         {}},
+        {"api-subscription",
+         List{"name", "project", "environment"},
+         List{"name", "project", "environment"},
+         true,
          {"type"}},
         {"member", integrationMeta, both, true, {"role"}},
-        {"entity-store-policy", List{"name", "project", "environment"}, List{"name", "project", "environment"}, true, {}},
-        {"deployment", List{"name", "project", "environment"}, List{"name", "project", "environment"}, true, {"version"}},
+        {"entity-store-policy",
+         List{"name", "project", "environment"},
+         List{"name", "project", "environment"},
+         true,
+         {}},
+        {"deployment",
+         List{"name", "project", "environment"},
+         List{"name", "project", "environment"},
+         true,
+         {"version"}},
     };
     List order;
     for (const Kind& k : kinds) order.push_back(k.kind);
@@ -316,7 +367,8 @@ TEST(SchemasResource, HoldsTheKindsWithTheirEnvelopes) {
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.kind);
         const json::Value& schema = *Resource().AsObject().Find(k.kind);
-        EXPECT_EQ(*At(schema, {"$schema"}), json::Value::String("https://json-schema.org/draft/2020-12/schema"));
+        EXPECT_EQ(*At(schema, {"$schema"}),
+                  json::Value::String("https://json-schema.org/draft/2020-12/schema"));
         EXPECT_EQ(*At(schema, {"title"}), json::Value::String(k.kind));
         EXPECT_EQ(*At(schema, {"type"}), json::Value::String("object"));
         EXPECT_EQ(*At(schema, {"additionalProperties"}), json::Value::Boolean(false));
@@ -326,7 +378,8 @@ TEST(SchemasResource, HoldsTheKindsWithTheirEnvelopes) {
             EXPECT_EQ(Names(At(schema, {"properties"})), (List{"apiVersion", "kind", "metadata", "spec"}));
             EXPECT_EQ(Texts(At(schema, {"required"})), (List{"apiVersion", "kind", "metadata", "spec"}));
             EXPECT_EQ(*At(schema, {"properties", "metadata", "type"}), json::Value::String("object"));
-            EXPECT_EQ(*At(schema, {"properties", "metadata", "additionalProperties"}), json::Value::Boolean(false));
+            EXPECT_EQ(*At(schema, {"properties", "metadata", "additionalProperties"}),
+                      json::Value::Boolean(false));
             EXPECT_EQ(Names(At(schema, {"properties", "metadata", "properties"})), *k.metadata);
             EXPECT_EQ(Texts(At(schema, {"properties", "metadata", "required"})), k.metadataRequired);
         } else {
@@ -335,7 +388,8 @@ TEST(SchemasResource, HoldsTheKindsWithTheirEnvelopes) {
         }
         const json::Value* specType = At(schema, {"properties", "spec", "type"});
         ASSERT_NE(specType, nullptr);
-        EXPECT_EQ(*specType, k.nullableSpec ? json::Parse(R"(["object","null"])") : json::Value::String("object"));
+        EXPECT_EQ(*specType,
+                  k.nullableSpec ? json::Parse(R"(["object","null"])") : json::Value::String("object"));
         EXPECT_EQ(Texts(At(schema, {"properties", "spec", "required"})), k.specRequired);
     }
 }
@@ -345,8 +399,10 @@ void EachSchema(const json::Value& schema, const std::string& path,
                 const std::function<void(const json::Value&, const std::string&)>& visit) {
     if (!schema.IsObject()) return;
     visit(schema, path);
-    if (const json::Value* properties = schema.AsObject().Find("properties"); properties && properties->IsObject()) {
-        for (const auto& [name, member] : properties->AsObject()) EachSchema(member, path + "." + name, visit);
+    if (const json::Value* properties = schema.AsObject().Find("properties");
+        properties && properties->IsObject()) {
+        for (const auto& [name, member] : properties->AsObject())
+            EachSchema(member, path + "." + name, visit);
     }
     if (const json::Value* items = schema.AsObject().Find("items")) EachSchema(*items, path + "[]", visit);
     if (const json::Value* others = schema.AsObject().Find("additionalProperties"))
@@ -354,10 +410,10 @@ void EachSchema(const json::Value& schema, const std::string& path,
 }
 
 TEST(SchemasResource, UsesOnlyTheKeywordsAndTypesTheCheckerKnows) {
-    const std::set<std::string> keywords{"type",    "properties", "required", "additionalProperties",
-                                         "items",   "pattern",    "const",    "enum",
-                                         "minimum", "maximum",    "minLength", "default",
-                                         "description", "title",  "$schema",  "$ref"};
+    const std::set<std::string> keywords{"type",        "properties", "required",  "additionalProperties",
+                                         "items",       "pattern",    "const",     "enum",
+                                         "minimum",     "maximum",    "minLength", "default",
+                                         "description", "title",      "$schema",   "$ref"};
     const std::set<std::string> types{"object", "array", "string", "integer", "number", "boolean", "null"};
     std::vector<std::string> refs;
     for (const auto& [kind, schema] : Resource().AsObject()) {
@@ -366,14 +422,16 @@ TEST(SchemasResource, UsesOnlyTheKeywordsAndTypesTheCheckerKnows) {
                 EXPECT_TRUE(keywords.contains(keyword)) << path << ": " << keyword;
                 if (keyword == "$ref") refs.push_back(path);
                 if (keyword != "type") continue;
-                for (const std::string& type : value.IsArray() ? Texts(&value) : std::vector<std::string>{value.AsString()})
+                for (const std::string& type :
+                     value.IsArray() ? Texts(&value) : std::vector<std::string>{value.AsString()})
                     EXPECT_TRUE(types.contains(type)) << path << ": " << type;
             }
         });
     }
     EXPECT_EQ(refs.size(), 5u);
     for (const std::string& ref : refs) EXPECT_TRUE(ref.starts_with("api-deployment.spec.previous.")) << ref;
-    EXPECT_EQ(*At(Resource(), {"api-version", "properties", "spec", "properties", "openApi"}), json::Value::Boolean(true));
+    EXPECT_EQ(*At(Resource(), {"api-version", "properties", "spec", "properties", "openApi"}),
+              json::Value::Boolean(true));
 }
 
 TEST(SchemasResource, MarksDurationsAndSizesWhereTheyAre) {
@@ -404,7 +462,8 @@ TEST(SchemasResource, TheScaffoldedDocumentsPass) {
     for (const auto kind : contracts::IntegrationTemplates::IntegrationKinds()) {
         if (kind == "integration") continue;  // scaffolded as a directory, below
         SCOPED_TRACE(kind);
-        EXPECT_EQ(Check(contracts::IntegrationTemplates::Document(kind, "orders", "shop")), std::vector<Finding>{});
+        EXPECT_EQ(Check(contracts::IntegrationTemplates::Document(kind, "orders", "shop")),
+                  std::vector<Finding>{});
     }
     for (const YamlDocument& document :
          testing_support::Documents(contracts::IntegrationTemplates::ApiFile("orders", "shop", "dev"))) {
@@ -412,9 +471,11 @@ TEST(SchemasResource, TheScaffoldedDocumentsPass) {
         EXPECT_EQ(DocumentSchemas::BuiltIn().Check(document), std::vector<Finding>{});
     }
     for (const char* camelVersion : {"", "4.10.2"}) {
-        const std::string manifest = contracts::IntegrationTemplates::Manifest("orders", camelVersion, "4.10.x");
-        EXPECT_EQ(DocumentSchemas::BuiltIn().CheckManifest("integration.yaml", manifest, *Yaml::ParseOne(manifest)),
-                  std::vector<Finding>{});
+        const std::string manifest =
+            contracts::IntegrationTemplates::Manifest("orders", camelVersion, "4.10.x");
+        EXPECT_EQ(
+            DocumentSchemas::BuiltIn().CheckManifest("integration.yaml", manifest, *Yaml::ParseOne(manifest)),
+            std::vector<Finding>{});
     }
 }
 

@@ -22,7 +22,8 @@ inline void PrintTo(const Finding& finding, std::ostream* out) {
 namespace testing_support {
 
 // The documents of a file's text, as the apply set reads them.
-inline std::vector<YamlDocument> Documents(std::string_view text, std::string_view file = "/work/docs/app.yaml") {
+inline std::vector<YamlDocument> Documents(std::string_view text,
+                                           std::string_view file = "/work/docs/app.yaml") {
     return YamlDocument::Split(file, text);
 }
 
