@@ -105,7 +105,8 @@ TEST(CorpusChecks, CollectorConfigurationsAreCheckedInsideTheirDocument) {
         }
         ++checked;
     }
-    EXPECT_GE(checked, files.size() / 2);
+    // Only a multi-document manifest and a templated file stand apart.
+    EXPECT_GE(checked * 10, files.size() * 9);
 }
 
 }  // namespace
