@@ -9,6 +9,7 @@
 #include "cli/documents/ForwardingChecks.h"
 #include "contracts/grammars/ConfigurationKinds.h"
 #include "contracts/grammars/DocumentNames.h"
+#include "contracts/sources/KameletDocuments.h"
 
 namespace duvran::cli {
 namespace {
@@ -109,6 +110,20 @@ TEST(Checks, DocumentsAreCheckedStepByStep) {
          std::nullopt,
          {At(7, "spec.requirements must be a map, such as { os: linux, region: fi }."),
           At(8, "runtime 'quarkus' isn't supported. Set it to 'camel-main' or leave it out.")}},
+        {"a kamelet with an invalid name and an empty yaml",
+         "apiVersion: duvran/v1\nkind: kamelet\nmetadata:\n  name: my.kamelet\n  project: shop\nspec:\n  "
+         "yaml: ' '\n",
+         std::nullopt,
+         {At(4, contracts::DocumentNames::KameletNameRefusal("my.kamelet")),
+          At(7, contracts::KameletDocuments::EmptyRefusal("spec.yaml"))}},
+        {"a kamelet that takes a platform kamelet's name",
+         "apiVersion: duvran/v1\nkind: kamelet\nmetadata:\n  name: " +
+             std::string(contracts::KameletDocuments::PlatformNames[0]) +
+             "\n  project: shop\nspec:\n  yaml: x\n",
+         std::nullopt,
+         {At(4, *contracts::KameletDocuments::PlatformNameRefusal(
+                    "shop/" + std::string(contracts::KameletDocuments::PlatformNames[0]),
+                    contracts::KameletDocuments::PlatformNames[0]))}},
         {"an invalid project and integration of a secret",
          "apiVersion: duvran/v1\nkind: secret\nmetadata:\n  name: token\n  project: Shop!\n  integration: Or "
          "ders\n",
