@@ -26,9 +26,7 @@ int ShowWindow(Session& call) {
     }
     return call.Print(reply, [&call](const ApiResponse& read) {
         const auto window = DuvranClient::Read<contracts::BreakGlassWindow>(read.Body);
-        std::string from;
-        for (const auto& range : window.cidrs.value_or(std::vector<std::string>{}))
-            from += (from.empty() ? "" : ", ") + range;
+        const std::string from = window.cidrs ? Cells::Joined(*window.cidrs) : std::string();
         Detail detail;
         detail.Add("open until", Cells::Time(window.until.utc))
             .Add("opened", Cells::Time(window.openedAt.utc))
@@ -43,9 +41,9 @@ int ShowWindow(Session& call) {
 }  // namespace
 
 std::shared_ptr<cmdline::Command> BreakGlassCommands::Status(TreeOptions& options, Shell& shell) {
-    return CommandActions::OnServer(Verb::Named("breakglass", "Show the open break-glass window."), options,
-                                    shell,
-                                    [](Session& call, const cmdline::ParseResult&) { return ShowWindow(call); });
+    return CommandActions::OnServer(
+        Verb::Named("breakglass", "Show the open break-glass window."), options, shell,
+        [](Session& call, const cmdline::ParseResult&) { return ShowWindow(call); });
 }
 
 }  // namespace duvran::cli

@@ -14,6 +14,7 @@
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
+#include "cli/output/Cells.h"
 #include "cli/output/Confirmation.h"
 #include "cli/output/Detail.h"
 #include "cli/output/Table.h"
@@ -56,7 +57,9 @@ std::shared_ptr<Verb::TextArgument> Word(cmdline::SymbolText name, cmdline::Symb
                                                 cmdline::kExactlyOne);
 }
 
-bool Present(const std::optional<std::string>& text) { return text && !text->empty(); }
+bool Present(const std::optional<std::string>& text) {
+    return text && !text->empty();
+}
 
 std::optional<std::vector<std::string>> ReadValues(const cmdline::ParseResult& parse,
                                                    const CommonOptions::Texts& option) {
@@ -65,12 +68,7 @@ std::optional<std::vector<std::string>> ReadValues(const cmdline::ParseResult& p
 }
 
 std::string Joined(const std::optional<std::vector<std::string>>& values) {
-    std::string joined;
-    for (const auto& value : values.value_or(std::vector<std::string>{})) {
-        if (!joined.empty()) joined += ", ";
-        joined += value;
-    }
-    return joined;
+    return values ? Cells::Joined(*values) : std::string();
 }
 
 std::string OrNone(const std::optional<std::string>& text) {
@@ -232,8 +230,9 @@ int DeleteMapping(Session& call, const std::string& id, bool yes) {
     const auto document = DuvranClient::Read<Document<MappingSpec>>(read.Body);
     const std::string label = LabelOf(document.spec.value_or(MappingSpec{}));
     PrintTarget(call);
-    const auto answer = Confirmation::Ask(
-        call.Shell, "Access granted by claim mapping '" + label + "' ends within an hour.", "Delete it?", yes);
+    const auto answer =
+        Confirmation::Ask(call.Shell, "Access granted by claim mapping '" + label + "' ends within an hour.",
+                          "Delete it?", yes);
     if (const auto stop = Confirmation::Stopped(call.Shell, answer); stop.Stopped) return stop.ExitCode;
     const ApiResponse reply =
         call.HubClient.Send("DELETE", route, std::nullopt, call.Headers(read.Revision), call.Shell.Stop());
@@ -268,21 +267,23 @@ std::shared_ptr<cmdline::Command> ProviderCommands::SetProvider(TreeOptions& opt
                                "which keeps every value not given.");
     auto name = Word("name", "The provider's name, the last part of its redirect URI.");
     auto kind = Verb::Text("--kind", "The kind of provider: entra or oidc.");
-    auto tenant =
-        Verb::Text("--tenant", "The tenant id, or organizations or common with --allowed-tenant (kind entra).");
+    auto tenant = Verb::Text("--tenant",
+                             "The tenant id, or organizations or common with --allowed-tenant (kind entra).");
     auto authority = Verb::Text("--authority", "The provider's issuer URL (kind oidc).");
     auto clientId = Verb::Text("--client-id", "The client id registered at the provider.");
     auto reference = Verb::Text("--client-secret-ref",
                                 "The secret that has the client secret: platform-secret:NAME for a platform "
                                 "secret, or PROJECT.NAME for a project secret.");
     auto scope = Verb::Values("--scope", "A scope to request. Repeat for each scope, or give '' for none.");
-    auto claimPath = Verb::Text("--claim-path",
-                                "The claim this provider's mappings use, such as groups or roles, or '' for none.");
-    auto allowedTenant = Verb::Values("--allowed-tenant",
-                                      "A tenant id to allow, when --tenant is organizations or common. Repeat "
-                                      "for each tenant, or give '' for none.");
-    auto displayName = Verb::Text(
-        "--display-name", "The name on the sign-in button, or '' for the provider's name, which is the default.");
+    auto claimPath = Verb::Text(
+        "--claim-path", "The claim this provider's mappings use, such as groups or roles, or '' for none.");
+    auto allowedTenant =
+        Verb::Values("--allowed-tenant",
+                     "A tenant id to allow, when --tenant is organizations or common. Repeat "
+                     "for each tenant, or give '' for none.");
+    auto displayName =
+        Verb::Text("--display-name",
+                   "The name on the sign-in button, or '' for the provider's name, which is the default.");
     auto rolesCountFor = Verb::Text("--roles-count-for",
                                     "How long the provider's roles count on a key after the person's last "
                                     "sign-in there, such as 30d, or 0 for never.");
@@ -295,8 +296,7 @@ std::shared_ptr<cmdline::Command> ProviderCommands::SetProvider(TreeOptions& opt
     command->Add(rolesCountFor);
     command->Add(options.Common.Reason);
     return CommandActions::OnServer(
-        std::move(command), options, shell,
-        [=](Session& call, const cmdline::ParseResult& parse) {
+        std::move(command), options, shell, [=](Session& call, const cmdline::ParseResult& parse) {
             const SetValues given{.Kind = CommonOptions::Read(parse, *kind),
                                   .Tenant = CommonOptions::Read(parse, *tenant),
                                   .Authority = CommonOptions::Read(parse, *authority),
@@ -312,10 +312,9 @@ std::shared_ptr<cmdline::Command> ProviderCommands::SetProvider(TreeOptions& opt
 }
 
 std::shared_ptr<cmdline::Command> ProviderCommands::ListProviders(TreeOptions& options, Shell& shell) {
-    return CommandActions::OnServer(Verb::Named("providers", "List the identity providers."), options, shell,
-                                    [](Session& call, const cmdline::ParseResult&) {
-                                        return cli::ListProviders(call);
-                                    });
+    return CommandActions::OnServer(
+        Verb::Named("providers", "List the identity providers."), options, shell,
+        [](Session& call, const cmdline::ParseResult&) { return cli::ListProviders(call); });
 }
 
 std::shared_ptr<cmdline::Command> ProviderCommands::DescribeProvider(TreeOptions& options, Shell& shell) {
@@ -335,16 +334,16 @@ std::shared_ptr<cmdline::Command> ProviderCommands::DeleteProvider(TreeOptions& 
     command->Add(options.Common.Yes);
     command->Add(options.Common.Reason);
     const auto yes = options.Common.Yes;
-    return CommandActions::OnServer(std::move(command), options, shell,
-                                    [name, yes](Session& call, const cmdline::ParseResult& parse) {
-                                        return cli::DeleteProvider(call, parse.GetValue(*name),
-                                                                   CommonOptions::Read(parse, *yes));
-                                    });
+    return CommandActions::OnServer(
+        std::move(command), options, shell, [name, yes](Session& call, const cmdline::ParseResult& parse) {
+            return cli::DeleteProvider(call, parse.GetValue(*name), CommonOptions::Read(parse, *yes));
+        });
 }
 
 std::shared_ptr<cmdline::Command> ProviderCommands::AddMapping(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named(
-        "add", "Create a claim mapping. Without --integrations and --apis, a grant covers the whole project.");
+        "add",
+        "Create a claim mapping. Without --integrations and --apis, a grant covers the whole project.");
     auto provider = Word("provider", "The identity provider.");
     auto claim = Word("claim", "The claim, such as groups.");
     auto value = Word("value", "The claim value to match.");
@@ -390,11 +389,10 @@ std::shared_ptr<cmdline::Command> ProviderCommands::DeleteMapping(TreeOptions& o
     command->Add(options.Common.Yes);
     command->Add(options.Common.Reason);
     const auto yes = options.Common.Yes;
-    return CommandActions::OnServer(std::move(command), options, shell,
-                                    [id, yes](Session& call, const cmdline::ParseResult& parse) {
-                                        return cli::DeleteMapping(call, parse.GetValue(*id),
-                                                                  CommonOptions::Read(parse, *yes));
-                                    });
+    return CommandActions::OnServer(
+        std::move(command), options, shell, [id, yes](Session& call, const cmdline::ParseResult& parse) {
+            return cli::DeleteMapping(call, parse.GetValue(*id), CommonOptions::Read(parse, *yes));
+        });
 }
 
 std::optional<std::string> ProviderCommands::Given(const std::optional<std::string>& option,
@@ -489,11 +487,12 @@ std::optional<CliError> ProviderCommands::SetRefusal(std::string_view code, cons
                                                  "PROJECT.NAME."));
     }
     if (code == "tenant_required") {
-        return CliError(1,
-                        TerminalText::Visible("Tenant '" + sent.tenant.value_or("") +
-                                              "' lets accounts from any Entra ID tenant sign in."),
-                        std::vector<std::string>{"Add --allowed-tenant <tenant id> for each tenant to allow, or "
-                                                 "set --tenant to one tenant ID."});
+        return CliError(
+            1,
+            TerminalText::Visible("Tenant '" + sent.tenant.value_or("") +
+                                  "' lets accounts from any Entra ID tenant sign in."),
+            std::vector<std::string>{"Add --allowed-tenant <tenant id> for each tenant to allow, or "
+                                     "set --tenant to one tenant ID."});
     }
     return std::nullopt;
 }
@@ -505,7 +504,8 @@ std::optional<std::string> ProviderCommands::PlatformSecretName(std::string_view
     return std::string(name);
 }
 
-std::optional<std::pair<std::string, std::string>> ProviderCommands::ProjectSecret(std::string_view reference) {
+std::optional<std::pair<std::string, std::string>> ProviderCommands::ProjectSecret(
+    std::string_view reference) {
     const auto dot = reference.find('.');
     if (dot == std::string_view::npos || reference.find('.', dot + 1) != std::string_view::npos)
         return std::nullopt;

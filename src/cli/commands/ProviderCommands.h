@@ -66,7 +66,8 @@ struct ProviderCommands {
     static Merged Merge(const std::optional<contracts::ProviderSpec>& stored, const SetValues& given);
     static contracts::ProviderSpec SpecOf(const std::optional<contracts::ProviderSpec>& stored,
                                           const Merged& merged, const SetValues& given,
-                                          std::optional<Ticks> givenLifetime, std::optional<Ticks> keptLifetime);
+                                          std::optional<Ticks> givenLifetime,
+                                          std::optional<Ticks> keptLifetime);
     // The refusal (exit 2) of a kind without what it needs, or of options of the other kind.
     static std::optional<CliError> Incomplete(const Merged& merged);
     // The message of the hub's two known refusals of a provider, or none.

@@ -103,7 +103,7 @@ TEST_F(UsageRefusalTest, Refusals) {
         {"a group without subcommands yet", {"agent"}, "Required command was not provided.", "agent "},
         {"a group with subcommands and no action",
          {"platform"},
-         "Choose the command to run, such as 'duvran platform secret'.",
+         "Choose the command to run, such as 'duvran platform breakglass'.",
          "platform "},
     };
     for (const auto& c : cases) {
@@ -154,6 +154,8 @@ TEST_F(UsageRefusalTest, HelpAfterAnUnknownWordShowsTheCommandsHelp) {
         "  api-deployment, api-deployments  List a project's API deployments, in every "
         "environment unless --env is given.\n"
         "  users                            List users.\n"
+        "  providers                        List the identity providers.\n"
+        "  mappings                         List claim mappings with their IDs.\n"
         "  record <id>                      Print a record's kind and address from its ID.\n\n"));
 }
 
