@@ -103,7 +103,7 @@ TEST_F(UsageRefusalTest, Refusals) {
         {"a group without subcommands yet", {"agent"}, "Required command was not provided.", "agent "},
         {"a group with subcommands and no action",
          {"platform"},
-         "Choose the command to run, such as 'duvran platform secret'.",
+         "Choose the command to run, such as 'duvran platform breakglass'.",
          "platform "},
     };
     for (const auto& c : cases) {
@@ -155,7 +155,16 @@ TEST_F(UsageRefusalTest, HelpAfterAnUnknownWordShowsTheCommandsHelp) {
         "  apiversions <api>                     List the versions of one API.\n"
         "  api-deployment, api-deployments       List a project's API deployments, in every "
         "environment unless --env is given.\n"
+        "  env, environment, environments, envs  List the environments in order, with their "
+        "budgets, gateways and agents.\n"
+        "  integrations                          List the integrations of a project.\n"
+        "  apis                                  List the APIs of a project.\n"
+        "  apiversions <api>                     List the versions of one API.\n"
+        "  api-deployment, api-deployments       List a project's API deployments, in every "
+        "environment unless --env is given.\n"
         "  users                                 List users.\n"
+        "  providers                             List the identity providers.\n"
+        "  mappings                              List claim mappings with their IDs.\n"
         "  record <id>                           Print a record's kind and address from its "
         "ID.\n\n"));
 }
