@@ -10,6 +10,7 @@
 #include "cli/client/Pages.h"
 #include "cli/client/Routes.h"
 #include "cli/commands/Api.h"
+#include "cli/commands/ApiKeyCommands.h"
 #include "cli/commands/UserRecords.h"
 #include "cli/commands/Users.h"
 #include "cli/options/CommonOptions.h"
@@ -208,7 +209,7 @@ int ListUsers(Session& call, const Filters& filters) {
 
 void UserCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups, Shell& shell) {
     root.Add(UserGroup(options, shell, groups));
-    root.Add(Verb::Named("apikey", "Create and revoke API keys."));
+    ApiKeyCommands::AddTo(options, root, groups, shell);
     root.Add(Verb::Named("provider", "Create and change identity providers."));
     root.Add(Verb::Named("mapping", "Map identity provider claims to grants."));
 }
