@@ -25,6 +25,7 @@
 #include "contracts/api/Document.h"
 #include "contracts/api/Roles.h"
 #include "contracts/api/WhoAmI.h"
+#include "platform/json/JsonError.h"
 #include "platform/text/Utf8.h"
 
 namespace duvran::cli {
@@ -119,6 +120,21 @@ void PrintRole(Session& call, const json::Value& document) {
     }
 }
 
+// Whether a member of the project holds the role; a failed or unreadable read counts as no.
+bool MembersGrant(Session& call, const std::string& project, std::string_view role) {
+    const ApiResponse members =
+        Pages::ReadAll(call.HubClient, Routes::Members(project), *call.Wait, call.Shell.Stop());
+    if (!members.Ok()) return false;
+    try {
+        const auto specs = Pages::RowsOf<contracts::Document<contracts::MemberSpec>>(members.Body);
+        return std::any_of(specs.begin(), specs.end(), [role](const auto& member) {
+            return member.spec && RoleCommands::Grants(*member.spec, role);
+        });
+    } catch (const json::JsonError&) {
+        return false;
+    }
+}
+
 int DeleteRole(Session& call, const std::string& name, bool yes) {
     PrintTarget(call);
     // Said even with --yes: the access goes with the role whether or not anyone was asked.
@@ -207,36 +223,34 @@ std::string RoleCommands::Seeded(std::string_view name) {
 }
 
 std::optional<std::vector<std::string>> RoleCommands::GrantedIn(Session& call, std::string_view role) {
-    const ApiResponse caller = call.HubClient.Get(WhoAmICommands::kRoute, call.Shell.Stop());
-    if (!caller.Ok() || !DuvranClient::Read<contracts::WhoAmI>(caller.Body).platformAdmin)
-        return std::nullopt;
-    const ApiResponse projects = Pages::ReadAll(call.HubClient, kProjects, *call.Wait, call.Shell.Stop());
-    if (!projects.Ok()) return std::nullopt;
-    const ApiResponse keys = Pages::ReadAll(call.HubClient, Routes::kApiKeys, *call.Wait, call.Shell.Stop());
-    if (!keys.Ok()) return std::nullopt;
+    // Where a role is granted is a note under the role: a read that fails, or a reply that can't be
+    // read, leaves the note out (or the one project out) rather than failing the description.
+    try {
+        const ApiResponse caller = call.HubClient.Get(WhoAmICommands::kRoute, call.Shell.Stop());
+        if (!caller.Ok() || !DuvranClient::Read<contracts::WhoAmI>(caller.Body).platformAdmin)
+            return std::nullopt;
+        const ApiResponse projects = Pages::ReadAll(call.HubClient, kProjects, *call.Wait, call.Shell.Stop());
+        if (!projects.Ok()) return std::nullopt;
+        const ApiResponse keys =
+            Pages::ReadAll(call.HubClient, Routes::kApiKeys, *call.Wait, call.Shell.Stop());
+        if (!keys.Ok()) return std::nullopt;
 
-    std::set<std::string, OrdinalLess> granted;
-    for (const auto& key : Pages::RowsOf<contracts::Document<contracts::ApiKeySpec>>(keys.Body)) {
-        if (!key.spec || !key.spec->grants) continue;
-        for (const contracts::BoundGrant& grant : *key.spec->grants) {
-            if (grant.role == role && grant.project) granted.insert(*grant.project);
+        std::set<std::string, OrdinalLess> granted;
+        for (const auto& key : Pages::RowsOf<contracts::Document<contracts::ApiKeySpec>>(keys.Body)) {
+            if (!key.spec || !key.spec->grants) continue;
+            for (const contracts::BoundGrant& grant : *key.spec->grants) {
+                if (grant.role == role && grant.project) granted.insert(*grant.project);
+            }
         }
-    }
-    const json::Value rows = JsonRows::Rows(projects.Body);
-    for (const json::Value& project : rows.AsArray()) {
-        const std::string id = JsonRows::Text(project, "id");
-        if (id.empty()) continue;
-        const ApiResponse members =
-            Pages::ReadAll(call.HubClient, Routes::Members(id), *call.Wait, call.Shell.Stop());
-        if (!members.Ok()) continue;
-        const auto specs = Pages::RowsOf<contracts::Document<contracts::MemberSpec>>(members.Body);
-        if (std::any_of(specs.begin(), specs.end(), [role](const auto& member) {
-                return member.spec && RoleCommands::Grants(*member.spec, role);
-            })) {
-            granted.insert(id);
+        const json::Value rows = JsonRows::Rows(projects.Body);
+        for (const json::Value& project : rows.AsArray()) {
+            const std::string id = JsonRows::Text(project, "id");
+            if (!id.empty() && MembersGrant(call, id, role)) granted.insert(id);
         }
+        return std::vector<std::string>(granted.begin(), granted.end());
+    } catch (const json::JsonError&) {
+        return std::nullopt;
     }
-    return std::vector<std::string>(granted.begin(), granted.end());
 }
 
 bool RoleCommands::Grants(const contracts::MemberSpec& member, std::string_view role) {

@@ -222,6 +222,31 @@ TEST(RoleCommands, DescribeRoleSaysWhereItIsGrantedOnlyToAPlatformAdmin) {
     }
 }
 
+TEST(RoleCommands, FailedReadsLeaveOutWhatTheyCouldNotTell) {
+    OnRoles members;
+    members.hub.On("GET", "/api/v1/roles/editor",
+                   HubReply::Json(200, RoleDocument("editor", R"({"verbs":["read"]})")));
+    members.hub.On("GET", "/api/v1/whoami", HubReply::Json(200, R"({"platformAdmin":true})"));
+    members.hub.On("GET", "/api/v1/projects", HubReply::Json(200, R"({"items":[{"id":"p1"},{"id":"p2"}]})"));
+    members.hub.On("GET", "/api/v1/api-keys", HubReply::Json(200, R"({"items":[]})"));
+    members.hub.On("GET", "/api/v1/projects/p1/members", HubReply::Json(500, R"({"code":"internal"})"));
+    members.hub.On("GET", "/api/v1/projects/p2/members",
+                   HubReply::Json(200, R"({"items":[{"spec":{"role":"editor"}}]})"));
+    const auto some = members.Run({"describe", "role", "editor"});
+    EXPECT_EQ(some.ExitCode, 0) << some.Error;
+    EXPECT_TRUE(some.Out.ends_with("built in yes\ngranted in p2\n")) << some.Out;
+
+    OnRoles keys;
+    keys.hub.On("GET", "/api/v1/roles/editor",
+                HubReply::Json(200, RoleDocument("editor", R"({"verbs":["read"]})")));
+    keys.hub.On("GET", "/api/v1/whoami", HubReply::Json(200, R"({"platformAdmin":true})"));
+    keys.hub.On("GET", "/api/v1/projects", HubReply::Json(200, R"({"items":[{"id":"p1"}]})"));
+    keys.hub.On("GET", "/api/v1/api-keys", HubReply::Json(200, "not json"));
+    const auto none = keys.Run({"describe", "role", "editor"});
+    EXPECT_EQ(none.ExitCode, 0) << none.Error;
+    EXPECT_TRUE(none.Out.ends_with("built in yes\n")) << none.Out;
+}
+
 TEST(RoleCommands, DescribeRoleWithJsonPrintsTheDocumentAlone) {
     OnRoles on;
     const std::string document = RoleDocument("ops", R"({"description":"Ops.","verbs":["read"]})");
