@@ -52,16 +52,28 @@ TEST(RoleCommands, CreateSplitsTheVerbsAndSendsNoPrecondition) {
 }
 
 TEST(RoleCommands, CreateOfATakenNameSaysHowToChangeIt) {
-    OnRoles on;
-    on.hub.On("PUT", "/api/v1/roles/ops", HubReply::Json(409, R"({"name":"ops"})"));
-    const auto run = on.Run({"role", "create", "ops", "--verbs", "read,author"});
-    EXPECT_EQ(run.ExitCode, 5);
-    EXPECT_EQ(run.Out, on.Target());
-    EXPECT_EQ(run.Error,
-              "error: Role 'ops' already exists.\n"
-              "       Choose another name.\n"
-              "       To change it instead, run:\n"
-              "         duvran role set ops --verbs read,author\n");
+    const struct {
+        std::string verbs;
+        std::string command;
+    } cases[] = {
+        {"read, author", "duvran role set ops --verbs read,author"},
+        // Each verb is quoted as it needs; the shell joins the pieces back into the one list.
+        {"read,$(id)", "duvran role set ops --verbs read,'$(id)'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.verbs);
+        OnRoles on;
+        on.hub.On("PUT", "/api/v1/roles/ops", HubReply::Json(409, R"({"name":"ops"})"));
+        const auto run = on.Run({"role", "create", "ops", "--verbs", c.verbs});
+        EXPECT_EQ(run.ExitCode, 5);
+        EXPECT_EQ(run.Out, on.Target());
+        EXPECT_EQ(run.Error,
+                  "error: Role 'ops' already exists.\n"
+                  "       Choose another name.\n"
+                  "       To change it instead, run:\n"
+                  "         " +
+                      c.command + "\n");
+    }
 }
 
 TEST(RoleCommands, VerbsAreRequiredBeforeAnythingIsSent) {
