@@ -10,6 +10,7 @@
 #include "cli/client/Pages.h"
 #include "cli/client/Routes.h"
 #include "cli/commands/Api.h"
+#include "cli/commands/ApiKeyCommands.h"
 #include "cli/commands/ProviderCommands.h"
 #include "cli/commands/UserRecords.h"
 #include "cli/commands/Users.h"
@@ -209,7 +210,7 @@ int ListUsers(Session& call, const Filters& filters) {
 
 void UserCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups, Shell& shell) {
     root.Add(UserGroup(options, shell, groups));
-    root.Add(Verb::Named("apikey", "Create and revoke API keys."));
+    ApiKeyCommands::AddTo(options, root, groups, shell);
     ProviderCommands::AddTo(options, root, groups, shell);
 }
 

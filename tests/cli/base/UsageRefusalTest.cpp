@@ -148,13 +148,7 @@ TEST_F(UsageRefusalTest, HelpAfterAnUnknownWordShowsTheCommandsHelp) {
                                "[options]\n\nOptions:\n"));
     EXPECT_TRUE(out.Text().ends_with(
         "\nCommands:\n"
-        "  env, environment, environments, envs  List the environments in order, with their "
-        "budgets, gateways and agents.\n"
-        "  integrations                          List the integrations of a project.\n"
-        "  apis                                  List the APIs of a project.\n"
-        "  apiversions <api>                     List the versions of one API.\n"
-        "  api-deployment, api-deployments       List a project's API deployments, in every "
-        "environment unless --env is given.\n"
+        "  roles                                 List the roles with their verbs.\n"
         "  env, environment, environments, envs  List the environments in order, with their "
         "budgets, gateways and agents.\n"
         "  integrations                          List the integrations of a project.\n"
@@ -163,6 +157,7 @@ TEST_F(UsageRefusalTest, HelpAfterAnUnknownWordShowsTheCommandsHelp) {
         "  api-deployment, api-deployments       List a project's API deployments, in every "
         "environment unless --env is given.\n"
         "  users                                 List users.\n"
+        "  apikeys                               List API keys.\n"
         "  providers                             List the identity providers.\n"
         "  mappings                              List claim mappings with their IDs.\n"
         "  record <id>                           Print a record's kind and address from its "

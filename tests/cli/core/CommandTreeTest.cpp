@@ -58,8 +58,9 @@ TEST(CommandTree, GroupsHangWhereTheirNeighboursExpect) {
     EXPECT_EQ(NamesOf(Child(*tree.Root, "platform").Subcommands()),
               (std::vector<std::string>{"breakglass", "secret", "authority"}));
     EXPECT_EQ(NamesOf(Child(*tree.Root, "get").Subcommands()),
-              (std::vector<std::string>{"environments", "integrations", "apis", "apiversions",
-                                        "api-deployments", "users", "providers", "mappings", "record"}));
+              (std::vector<std::string>{"roles", "environments", "integrations", "apis", "apiversions",
+                                        "api-deployments", "users", "apikeys", "providers", "mappings",
+                                        "record"}));
     EXPECT_EQ(Child(*tree.Root, "environments").Name(), "env");
     EXPECT_EQ(Child(*tree.Root, "remove").Name(), "undeploy");
     EXPECT_TRUE(tree.Options->Common.AcceptsCsv(Child(*tree.Root, "metrics")));
