@@ -145,14 +145,15 @@ TEST_F(UsageRefusalTest, HelpAfterAnUnknownWordShowsTheCommandsHelp) {
     EXPECT_EQ(parse.GetAction()->Invoke(parse, {&out, nullptr, console::kUnlimitedWidth}), 0);
     EXPECT_TRUE(
         out.Text().starts_with("Description:\n  List things of one kind.\n\nUsage:\n  duvran get [command] "
-                              "[options]\n\nOptions:\n"));
-    EXPECT_TRUE(
-        out.Text().ends_with("\nCommands:\n"
-                            "  integrations                     List the integrations of a project.\n"
-                            "  api-deployment, api-deployments  List a project's API deployments, in every "
-                            "environment unless --env is given.\n"
-                            "  users                            List users.\n"
-                            "  record                           Print a record's kind and address from its ID.\n\n"));
+                               "[options]\n\nOptions:\n"));
+    EXPECT_TRUE(out.Text().ends_with(
+        "\nCommands:\n"
+        "  members <project>                List the members of a project.\n"
+        "  integrations                     List the integrations of a project.\n"
+        "  api-deployment, api-deployments  List a project's API deployments, in every "
+        "environment unless --env is given.\n"
+        "  users                            List users.\n"
+        "  record                           Print a record's kind and address from its ID.\n\n"));
 }
 
 TEST_F(UsageRefusalTest, PathAndHelpFix) {
