@@ -174,6 +174,20 @@ TEST(MemberCommands, AnExistingMemberKeepsTheLimitsNotGiven) {
     }
 }
 
+TEST(MemberCommands, JsonPrintsTheHubsReplyWithTheNotesOnStandardError) {
+    OnMembers on;
+    on.Stored(R"({"role":"viewer","apis":["x"],"roleUid":"r1"})");
+    on.Writes();
+    const auto run = on.Run(AddWords({"--role", "editor", "-o", "json"}));
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(run.Out, Records::Indent(MemberDocument("{}")));
+    EXPECT_EQ(run.Error,
+              on.Target() +
+                  ", project p, user u@x.example\n"
+                  "Kept their APIs: x. To change them, give --apis, or --integrations '*' --apis '*' for "
+                  "the whole project.\n");
+}
+
 TEST(MemberCommands, AMemberOnlyThroughMappingsGetsTheWholeProjectWithoutNotes) {
     OnMembers on;
     // Limits of the mapped grants are the mapping's, not the member's.
