@@ -226,6 +226,7 @@ std::shared_ptr<cmdline::Command> UserCommands::UserGroup(TreeOptions& options, 
     group->Add(ResetPassword(options, shell));
     group->Add(ResetTotp(options, shell));
     groups.Get->Add(List(options, shell));
+    groups.Describe->Add(Describe(options, shell));
     groups.Delete->Add(Delete(options, shell));
     return group;
 }

@@ -148,6 +148,7 @@ TEST_F(UsageRefusalTest, HelpAfterAnUnknownWordShowsTheCommandsHelp) {
                                "[options]\n\nOptions:\n"));
     EXPECT_TRUE(out.Text().ends_with(
         "\nCommands:\n"
+        "  members <project>                     List the members of a project.\n"
         "  roles                                 List the roles with their verbs.\n"
         "  env, environment, environments, envs  List the environments in order, with their "
         "budgets, gateways and agents.\n"
