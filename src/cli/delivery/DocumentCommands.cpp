@@ -27,7 +27,8 @@ bool IsVowel(char c) {
 
 // The words of the refused kamelet names, for a kind: the file would land wherever the hub said.
 CliError UnsafeKind(std::string_view kind) {
-    return CliError(ExitCodes::kBadInput, "Kind '" + std::string(kind) + "' can't be written to a file: its name isn't valid.",
+    return CliError(ExitCodes::kBadInput,
+                    "Kind '" + std::string(kind) + "' can't be written to a file: its name isn't valid.",
                     std::vector<std::string>{"Report this to the platform's operators."});
 }
 
@@ -36,10 +37,10 @@ CliError UnsafeKind(std::string_view kind) {
 std::shared_ptr<cmdline::Command> DocumentCommands::Export(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("export", "Export the documents as YAML for duvran apply.");
     command->Add(options.Common.OutDir);
-    return CommandActions::OnServer(std::move(command), options, shell,
-                                    [&options](Session& session, const cmdline::ParseResult& parse) {
-                                        return Export(session, CommonOptions::Read(parse, *options.Common.OutDir));
-                                    });
+    return CommandActions::OnServer(
+        std::move(command), options, shell, [&options](Session& session, const cmdline::ParseResult& parse) {
+            return Export(session, CommonOptions::Read(parse, *options.Common.OutDir));
+        });
 }
 
 int DocumentCommands::Export(Session& session, const std::optional<std::string>& directory) {
@@ -58,8 +59,9 @@ int DocumentCommands::Export(Session& session, const std::optional<std::string>&
     if (!reply.Ok()) return shell.Fail(*reply.Error);
 
     if (project) {
-        shell.Warn("The export covers project '" + project->Value +
-                   "' only. Export with no project set to include installation settings, environments and roles.");
+        shell.Warn(
+            "The export covers project '" + project->Value +
+            "' only. Export with no project set to include installation settings, environments and roles.");
     }
     for (const std::string& note : Notes(reply.Body)) shell.Warn(note);
 

@@ -140,16 +140,19 @@ int ScaffoldVerbs::Init(const TreeOptions& options, Shell& shell, const cmdline:
     if (!contracts::DocumentNames::IsValid(name))
         return shell.Fail(CliError(ExitCodes::kUsage, contracts::DocumentNames::Refusal(name)));
 
-    const std::string kind = CommonOptions::Read(parse, *options.DeliveryFlags.InitKind).value_or("integration");
+    const std::string kind =
+        CommonOptions::Read(parse, *options.DeliveryFlags.InitKind).value_or("integration");
     const auto kinds = IntegrationTemplates::TemplateNames();
     if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) {
         std::string words;
         for (const std::string_view each : kinds) words += (words.empty() ? "" : ", ") + std::string(each);
-        return shell.Fail(CliError(ExitCodes::kUsage, "Unknown kind '" + kind + "'. Use one of: " + words + "."));
+        return shell.Fail(
+            CliError(ExitCodes::kUsage, "Unknown kind '" + kind + "'. Use one of: " + words + "."));
     }
 
     Invocation invocation = Invocation::Read(options, parse, shell);
-    const std::optional<std::string> camelVersion = CommonOptions::Read(parse, *options.DeliveryFlags.CamelVersion);
+    const std::optional<std::string> camelVersion =
+        CommonOptions::Read(parse, *options.DeliveryFlags.CamelVersion);
     LinesResult lines = Lines(invocation, camelVersion);
     if (lines.Refusal) return shell.Fail(*lines.Refusal);
 
@@ -157,8 +160,8 @@ int ScaffoldVerbs::Init(const TreeOptions& options, Shell& shell, const cmdline:
     std::error_code failure;
     const bool there = std::filesystem::exists(std::filesystem::symlink_status(folder, failure));
     if (there || !std::filesystem::create_directory(folder)) {
-        return shell.Fail(
-            CliError(ExitCodes::kUsage, "Directory '" + std::string(name) + "' already exists. Choose another name."));
+        return shell.Fail(CliError(
+            ExitCodes::kUsage, "Directory '" + std::string(name) + "' already exists. Choose another name."));
     }
     if (kind == "integration" || kind == "http-endpoint")
         return Integration(options, shell, parse, invocation, name, lines.Lines, kind, folder);
@@ -174,10 +177,9 @@ ScaffoldVerbs::LinesResult ScaffoldVerbs::Lines(Invocation& invocation,
     client->Dispose();
     if (Given(camelVersion) && result.Lines &&
         !contracts::CamelVersionRange::Resolve(LauncherKeys::VersionsOf(*result.Lines), *camelVersion)) {
-        result.Refusal = CliError(ExitCodes::kRefused,
-                                  "'" + *camelVersion + "' isn't a Camel version this installation offers.",
-                                  std::nullopt,
-                                  std::vector<Fix>{{"To list the Camel versions, run:", "duvran get camel-lines"}});
+        result.Refusal = CliError(
+            ExitCodes::kRefused, "'" + *camelVersion + "' isn't a Camel version this installation offers.",
+            std::nullopt, std::vector<Fix>{{"To list the Camel versions, run:", "duvran get camel-lines"}});
     }
     return result;
 }
@@ -189,7 +191,8 @@ int ScaffoldVerbs::Integration(const TreeOptions& options, Shell& shell, const c
     NewFolder written(folder);
     const bool endpoint = kind == "http-endpoint";
     const std::string route = std::string(name) + ".camel.yaml";
-    written.Write(route, endpoint ? IntegrationTemplates::HttpEndpointRoute(name) : IntegrationTemplates::Route(name));
+    written.Write(
+        route, endpoint ? IntegrationTemplates::HttpEndpointRoute(name) : IntegrationTemplates::Route(name));
     written.Write("application.properties", IntegrationTemplates::ApplicationProperties);
 
     const bool manifest = !CommonOptions::Read(parse, *options.DeliveryFlags.NoManifest);
@@ -208,19 +211,21 @@ int ScaffoldVerbs::Integration(const TreeOptions& options, Shell& shell, const c
     shell.Out.WriteLine("Created " + std::string(name) + "/");
     shell.Out.WriteLine(Padded(route, width) + description);
     shell.Out.WriteLine(Padded("application.properties", width) + "message=hello from duvran");
-    if (manifest) shell.Out.WriteLine(Padded("integration.yaml", width) + ManifestDescription(name, camelVersion));
+    if (manifest)
+        shell.Out.WriteLine(Padded("integration.yaml", width) + ManifestDescription(name, camelVersion));
     if (endpoint) WriteCallAddress(shell, name);
     WriteNext(shell, invocation, name);
     return ExitCodes::kSuccess;
 }
 
-int ScaffoldVerbs::Generated(Shell& shell, Invocation& invocation, std::string_view name, std::string_view kind,
-                             const std::string& folder) {
+int ScaffoldVerbs::Generated(Shell& shell, Invocation& invocation, std::string_view name,
+                             std::string_view kind, const std::string& folder) {
     NewFolder written(folder);
     if (!Given(invocation.Project)) {
-        return shell.Fail(CliError(
-            ExitCodes::kUsage, "No project is set.", std::vector<std::string>{"Set one with --project <project>."},
-            std::vector<Fix>{{"To set a context's default project, run:", "duvran context set --project <project>"}}));
+        return shell.Fail(CliError(ExitCodes::kUsage, "No project is set.",
+                                   std::vector<std::string>{"Set one with --project <project>."},
+                                   std::vector<Fix>{{"To set a context's default project, run:",
+                                                     "duvran context set --project <project>"}}));
     }
     const std::string& project = *invocation.Project;
     const std::string file = std::string(name) + ".yaml";
@@ -301,8 +306,10 @@ void ScaffoldVerbs::WriteJoined(Shell& shell, const Invocation& invocation, std:
     const std::string p = ProjectPart(invocation);
     shell.Out.WriteLine("");
     shell.Out.WriteLine("It reads event source " + n + "-source and publishes to channel " + n + "-channel.");
-    shell.Suggest(shell.Out, "Scaffold the event source with:", {"duvran init " + n + "-source --kind event-source" + p});
-    shell.Suggest(shell.Out, "Scaffold the channel with:", {"duvran init " + n + "-channel --kind event-channel" + p});
+    shell.Suggest(shell.Out, "Scaffold the event source with:",
+                  {"duvran init " + n + "-source --kind event-source" + p});
+    shell.Suggest(shell.Out,
+                  "Scaffold the channel with:", {"duvran init " + n + "-channel --kind event-channel" + p});
 }
 
 void ScaffoldVerbs::WriteChangesChannel(Shell& shell, const Invocation& invocation, std::string_view name) {
@@ -336,7 +343,8 @@ int ScaffoldVerbs::Validate(const TreeOptions& options, Shell& shell, const cmdl
     }
 
     Invocation invocation = Invocation::Read(options, parse, shell);
-    const SchemasResult schemas = Schemas(invocation, CommonOptions::Read(parse, *options.DeliveryFlags.RefreshSchemas));
+    const SchemasResult schemas =
+        Schemas(invocation, CommonOptions::Read(parse, *options.DeliveryFlags.RefreshSchemas));
     if (schemas.Refusal) return shell.Fail(*schemas.Refusal);
 
     std::vector<IntegrationFiles> directories;
@@ -417,9 +425,10 @@ ScaffoldVerbs::SchemasResult ScaffoldVerbs::Schemas(Invocation& invocation, bool
     } else if (auto parsed = DocumentSchemas::Parse(reply.Body)) {
         result.Schemas = std::move(parsed);
     } else {
-        result.Refusal = CliError(ExitCodes::kRefused, "The server at '" + Shown(invocation) +
-                                                           "' sent no schemas, so nothing was checked. Run "
-                                                           "without --refresh-schemas to use the built-in schemas.");
+        result.Refusal =
+            CliError(ExitCodes::kRefused, "The server at '" + Shown(invocation) +
+                                              "' sent no schemas, so nothing was checked. Run "
+                                              "without --refresh-schemas to use the built-in schemas.");
     }
     return result;
 }
@@ -464,7 +473,8 @@ ScaffoldVerbs::ServerResult ScaffoldVerbs::ServerFindings(Invocation& invocation
         for (const KameletQuestion& question : kamelets) {
             std::optional<std::string> project = question.Files->Source->Project();
             if (!Given(project)) project = invocation.Project;
-            result.Findings.push_back(KameletsUnchecked(*question.Files->Source, question.Kamelets, project, *unasked));
+            result.Findings.push_back(
+                KameletsUnchecked(*question.Files->Source, question.Kamelets, project, *unasked));
         }
         result.Unchecked = static_cast<std::int32_t>(result.Findings.size());
         return result;
@@ -488,7 +498,8 @@ ScaffoldVerbs::ServerResult ScaffoldVerbs::ServerFindings(Invocation& invocation
                 refusal.Line = question.Declaration.Line;
                 refusal.Severity = FindingSeverity::Refusal;
                 refusal.Message = "'" + question.Declaration.Version +
-                                  "' isn't a Camel version this installation offers (offered: " + offered + ").";
+                                  "' isn't a Camel version this installation offers (offered: " + offered +
+                                  ").";
                 result.Findings.push_back(std::move(refusal));
             }
         }
@@ -503,7 +514,8 @@ ScaffoldVerbs::ServerResult ScaffoldVerbs::ServerFindings(Invocation& invocation
     return result;
 }
 
-ScaffoldVerbs::ServerResult ScaffoldVerbs::ShadowedKamelets(DuvranClient& client, const Invocation& invocation,
+ScaffoldVerbs::ServerResult ScaffoldVerbs::ShadowedKamelets(DuvranClient& client,
+                                                            const Invocation& invocation,
                                                             const std::vector<KameletQuestion>& questions) {
     struct ProjectKamelets {
         std::unordered_set<std::string> Names;
@@ -516,17 +528,19 @@ ScaffoldVerbs::ServerResult ScaffoldVerbs::ShadowedKamelets(DuvranClient& client
         std::optional<std::string> project = source.Project();
         if (!Given(project)) project = invocation.Project;
         if (!Given(project)) {
-            result.Findings.push_back(KameletsUnchecked(
-                source, question.Kamelets, std::nullopt,
-                Unchecked{"no project is set", "Set one with --project and run validate again.", std::nullopt}));
+            result.Findings.push_back(
+                KameletsUnchecked(source, question.Kamelets, std::nullopt,
+                                  Unchecked{"no project is set",
+                                            "Set one with --project and run validate again.", std::nullopt}));
             ++result.Unchecked;
             continue;
         }
         auto known = projects.find(*project);
         if (known == projects.end()) {
             ProjectKamelets read;
-            const ApiResponse reply = Pages::ReadAll(client, Routes::Kamelets(*project),
-                                                     animation::SteadyWaitClock::Instance(), invocation.Shell.Stop());
+            const ApiResponse reply =
+                Pages::ReadAll(client, Routes::Kamelets(*project), animation::SteadyWaitClock::Instance(),
+                               invocation.Shell.Stop());
             if (!reply.Ok()) {
                 read.Failure = Failed(invocation, reply);
             } else if (auto names = RowNames(reply.Body)) {
@@ -537,7 +551,8 @@ ScaffoldVerbs::ServerResult ScaffoldVerbs::ShadowedKamelets(DuvranClient& client
             known = projects.emplace(*project, std::move(read)).first;
         }
         if (known->second.Failure) {
-            result.Findings.push_back(KameletsUnchecked(source, question.Kamelets, project, *known->second.Failure));
+            result.Findings.push_back(
+                KameletsUnchecked(source, question.Kamelets, project, *known->second.Failure));
             ++result.Unchecked;
             continue;
         }
@@ -547,8 +562,8 @@ ScaffoldVerbs::ServerResult ScaffoldVerbs::ShadowedKamelets(DuvranClient& client
             warning.File = kamelet.File;
             warning.Line = 1;
             warning.Severity = FindingSeverity::Warning;
-            warning.Message = "kamelet '" + kamelet.Name + "' in this directory overrides the one in project '" +
-                              *project + "'.";
+            warning.Message = "kamelet '" + kamelet.Name +
+                              "' in this directory overrides the one in project '" + *project + "'.";
             result.Findings.push_back(std::move(warning));
         }
     }
@@ -569,17 +584,20 @@ std::optional<ScaffoldVerbs::Unchecked> ScaffoldVerbs::Unasked(Invocation& invoc
         return Unchecked{invocation.KeptBackNote.value_or(invocation.KeptBack->Message), std::move(next),
                          invocation.KeptBack->Fixes};
     }
-    return Unchecked{"there is no API key for this context", "Log in, then run validate again.",
-                     std::vector<Fix>{{"To log in again, run:", invocation.LoginCommand(*invocation.Server)}}};
+    return Unchecked{
+        "there is no API key for this context", "Log in, then run validate again.",
+        std::vector<Fix>{{"To log in again, run:", invocation.LoginCommand(*invocation.Server)}}};
 }
 
 ScaffoldVerbs::Unchecked ScaffoldVerbs::Failed(const Invocation& invocation, const ApiResponse& reply) {
     const std::string server = Shown(invocation);
     if (reply.Ok()) return Unreadable(invocation);
     if (reply.Status != 0) {
-        return Unchecked{"asking the server at " + server + " failed", reply.Error->Message, reply.Error->Fixes};
+        return Unchecked{"asking the server at " + server + " failed", reply.Error->Message,
+                         reply.Error->Fixes};
     }
-    return Unchecked{"the server at " + server + " couldn't be reached", "Check the address and run validate again.",
+    return Unchecked{"the server at " + server + " couldn't be reached",
+                     "Check the address and run validate again.",
                      std::vector<Fix>{{"To see the address, run:", "duvran context show"}}};
 }
 
@@ -589,20 +607,24 @@ ScaffoldVerbs::Unchecked ScaffoldVerbs::Unreadable(const Invocation& invocation)
                      std::vector<Fix>{{"To see both versions, run:", "duvran version"}}};
 }
 
-Finding ScaffoldVerbs::LineUnchecked(const IntegrationSource& source, const CamelVersionDeclaration& declaration,
-                                     const Unchecked& unchecked) {
+Finding ScaffoldVerbs::LineUnchecked(const IntegrationSource& source,
+                                     const CamelVersionDeclaration& declaration, const Unchecked& unchecked) {
     Finding warning;
     warning.File = files::JoinPath(source.Directory, declaration.File);
     warning.Line = declaration.Line;
     warning.Severity = FindingSeverity::Warning;
     warning.Fixes = unchecked.Fixes;
-    warning.Message = "'" + declaration.Version + "' couldn't be checked against the installation's Camel versions: " +
-                      unchecked.Because + ". " + unchecked.Next;
+    warning.Message =
+        "'" + declaration.Version +
+        "' couldn't be checked against the installation's Camel versions: " + unchecked.Because + ". " +
+        unchecked.Next;
     return warning;
 }
 
-Finding ScaffoldVerbs::KameletsUnchecked(const IntegrationSource& source, const std::vector<ReachedKamelet>& kamelets,
-                                         const std::optional<std::string>& project, const Unchecked& unchecked) {
+Finding ScaffoldVerbs::KameletsUnchecked(const IntegrationSource& source,
+                                         const std::vector<ReachedKamelet>& kamelets,
+                                         const std::optional<std::string>& project,
+                                         const Unchecked& unchecked) {
     std::vector<std::string> names;
     names.reserve(kamelets.size());
     for (const ReachedKamelet& kamelet : kamelets) names.push_back("'" + kamelet.Name + "'");

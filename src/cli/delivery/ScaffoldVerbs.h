@@ -107,7 +107,8 @@ struct ScaffoldVerbs {
     static Unchecked Unreadable(const Invocation& invocation);
     static Finding LineUnchecked(const IntegrationSource& source, const CamelVersionDeclaration& declaration,
                                  const Unchecked& unchecked);
-    static Finding KameletsUnchecked(const IntegrationSource& source, const std::vector<ReachedKamelet>& kamelets,
+    static Finding KameletsUnchecked(const IntegrationSource& source,
+                                     const std::vector<ReachedKamelet>& kamelets,
                                      const std::optional<std::string>& project, const Unchecked& unchecked);
     // Refusals plainly, warnings with their fixes, notes but those at a refusal's line; the summary
     // on standard output when nothing was refused. Gives the exit code.

@@ -24,12 +24,15 @@ using testing::TestShell;
 
 constexpr std::string_view kDocuments =
     "apiVersion: duvran/v1\nkind: project\nmetadata:\n  name: shop\nspec: {}\n---\n"
-    "apiVersion: duvran/v1\nkind: variable\nmetadata:\n  name: greeting\n  project: shop\nspec:\n  value: hello\n"
+    "apiVersion: duvran/v1\nkind: variable\nmetadata:\n  name: greeting\n  project: shop\nspec:\n  value: "
+    "hello\n"
     "---\n"
-    "apiVersion: duvran/v1\nkind: deployment\nmetadata:\n  name: orders\n  project: shop\n  environment: dev\n"
+    "apiVersion: duvran/v1\nkind: deployment\nmetadata:\n  name: orders\n  project: shop\n  environment: "
+    "dev\n"
     "spec:\n  version: latest\n";
 
-constexpr std::string_view kKameletRoute = "- from:\n    uri: kamelet:my-source\n    steps:\n      - to: log:x\n";
+constexpr std::string_view kKameletRoute =
+    "- from:\n    uri: kamelet:my-source\n    steps:\n      - to: log:x\n";
 
 std::string KameletFile(std::string_view name) {
     return "apiVersion: camel.apache.org/v1\nkind: Kamelet\nmetadata:\n  name: " + std::string(name) +
@@ -78,12 +81,13 @@ TEST(Validate, ACleanSetWithoutAServerCountsTheVersionCheckThatDidntRun) {
     EXPECT_EQ(run.Out.substr(out),
               "Checked 3 documents and 1 integration and found nothing to fix (1 check that needs a server "
               "didn't run).\n");
-    EXPECT_EQ(run.Error.substr(error),
-              "warning: " + shell.WorkingDirectory() +
-                  "/orders/integration.yaml:2: '4.22.x' couldn't be checked against the installation's Camel "
-                  "versions: no server is set. Log in, or set a server with --server, and run validate again.\n"
-                  "         To log in, run:\n"
-                  "           duvran login <server>\n");
+    EXPECT_EQ(
+        run.Error.substr(error),
+        "warning: " + shell.WorkingDirectory() +
+            "/orders/integration.yaml:2: '4.22.x' couldn't be checked against the installation's Camel "
+            "versions: no server is set. Log in, or set a server with --server, and run validate again.\n"
+            "         To log in, run:\n"
+            "           duvran login <server>\n");
 }
 
 TEST(Validate, DocumentsAloneAskTheHubNothing) {
@@ -106,7 +110,8 @@ TEST(ValidateReport, RefusalsPlainWarningsLabelledAndNotesAtARefusedLineLeftOut)
     const std::vector<Finding> findings{
         {"a.yaml", "note at the refusal", std::nullopt, FindingSeverity::Note, 3},
         {"a.yaml", "spec is wrong.", std::nullopt, FindingSeverity::Refusal, 3},
-        {"a.yaml", "look here.", std::vector<Fix>{{"To fix it, run:", "duvran fix"}}, FindingSeverity::Warning, 1},
+        {"a.yaml", "look here.", std::vector<Fix>{{"To fix it, run:", "duvran fix"}},
+         FindingSeverity::Warning, 1},
         {"a.yaml", "note elsewhere", std::nullopt, FindingSeverity::Note, 4},
         {"a.yaml", "note on the file", std::nullopt, FindingSeverity::Note, std::nullopt},
     };
@@ -123,7 +128,8 @@ TEST(ValidateReport, RefusalsPlainWarningsLabelledAndNotesAtARefusedLineLeftOut)
 
     TestShell clean;
     EXPECT_EQ(ScaffoldVerbs::Report(clean.Shell(), {findings[2]}, set, 2), 0);
-    EXPECT_EQ(clean.Out(), "Checked 2 documents and found nothing to fix (2 checks that need a server didn't run).\n");
+    EXPECT_EQ(clean.Out(),
+              "Checked 2 documents and found nothing to fix (2 checks that need a server didn't run).\n");
 }
 
 TEST(ValidateReport, CheckedCountsDocumentsThenIntegrations) {
@@ -158,9 +164,10 @@ TEST(ValidateOnHub, AVersionTheHubDoesntOfferIsRefusedAtItsLine) {
 
     EXPECT_EQ(run.ExitCode, 8);
     EXPECT_EQ(run.Out, "");
-    EXPECT_EQ(run.Error, shell.WorkingDirectory() +
-                             "/orders/integration.yaml:3: '4.9.x' isn't a Camel version this installation offers "
-                             "(offered: 4.8.0 and 4.10.1).\n");
+    EXPECT_EQ(run.Error,
+              shell.WorkingDirectory() +
+                  "/orders/integration.yaml:3: '4.9.x' isn't a Camel version this installation offers "
+                  "(offered: 4.8.0 and 4.10.1).\n");
     EXPECT_EQ(Sent(hub), std::vector<std::string>{"GET /api/v1/camel-lines"});
 }
 
@@ -182,7 +189,8 @@ TEST(ValidateOnHub, AKameletTheProjectHasIsAWarningAndEachProjectIsReadOnce) {
     EXPECT_EQ(Sent(hub),
               (std::vector<std::string>{"GET /api/v1/camel-lines", "GET /api/v1/projects/shop/kamelets"}));
     const std::string work = shell.WorkingDirectory();
-    const std::string failed = "warning: " + work + "/one/integration.yaml:3: '4.8.x' couldn't be checked against "
+    const std::string failed = "warning: " + work +
+                               "/one/integration.yaml:3: '4.8.x' couldn't be checked against "
                                "the installation's Camel versions: asking the server at ";
     EXPECT_NE(run.Error.find(failed), std::string::npos) << run.Error;
     for (const char* folder : {"one", "two"}) {
@@ -202,10 +210,11 @@ TEST(ValidateOnHub, KameletsOfNoProjectAndUnaskedChecksBecomeWarnings) {
     const auto run = shell.Run({"validate", "-f", "solo"});
 
     EXPECT_EQ(run.ExitCode, 0) << run.Error;
-    EXPECT_EQ(run.Error.substr(0, run.Error.find('\n')),
-              "warning: " + shell.WorkingDirectory() +
-                  "/solo: the kamelet 'my-source' couldn't be compared with the kamelets of its project: no server "
-                  "is set. Log in, or set a server with --server, and run validate again.");
+    EXPECT_EQ(
+        run.Error.substr(0, run.Error.find('\n')),
+        "warning: " + shell.WorkingDirectory() +
+            "/solo: the kamelet 'my-source' couldn't be compared with the kamelets of its project: no server "
+            "is set. Log in, or set a server with --server, and run validate again.");
 }
 
 TEST(ValidateOnHub, RefreshedSchemasMustBeThere) {
@@ -218,9 +227,10 @@ TEST(ValidateOnHub, RefreshedSchemasMustBeThere) {
     auto run = shell.Run({"validate", "-f", "docs.yaml", "--refresh-schemas"});
 
     EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_EQ(run.Error, "error: The server at '" + hub.Url() +
-                             "' sent no schemas, so nothing was checked. Run without --refresh-schemas to use the "
-                             "built-in schemas.\n");
+    EXPECT_EQ(run.Error,
+              "error: The server at '" + hub.Url() +
+                  "' sent no schemas, so nothing was checked. Run without --refresh-schemas to use the "
+                  "built-in schemas.\n");
 
     TestShell offline;
     offline.WriteFile("docs.yaml", kDocuments);
@@ -238,8 +248,9 @@ TEST(ValidateCorpus, CamelKameletFilesAreRefusedOneByOne) {
     EXPECT_EQ(run.Out, "");
     const auto lines = LinesOf(run.Error);
     EXPECT_EQ(lines.size(), 250u);
-    const std::regex shape(R"((.*/([^/]+)):(\d+): '([^']+)' is a Camel kamelet file\. Put its text in spec\.yaml of a )"
-                           R"(document of kind kamelet and run the command again\.)");
+    const std::regex shape(
+        R"((.*/([^/]+)):(\d+): '([^']+)' is a Camel kamelet file\. Put its text in spec\.yaml of a )"
+        R"(document of kind kamelet and run the command again\.)");
     for (const std::string& line : lines) {
         std::smatch parts;
         ASSERT_TRUE(std::regex_match(line, parts, shape)) << line;
@@ -262,7 +273,8 @@ TEST(ValidateCorpus, EachRouteExampleEndsCleanOrRefusedAtPlacesThatExist) {
             const auto run = shell.Run({"validate", "-f", example});
             if (entry.path().filename() == "spring" && std::string(top) == "camel-examples") {
                 EXPECT_EQ(run.ExitCode, 2);
-                EXPECT_NE(run.Error.find("both publish as integration 'spring'."), std::string::npos) << run.Error;
+                EXPECT_NE(run.Error.find("both publish as integration 'spring'."), std::string::npos)
+                    << run.Error;
                 continue;
             }
             EXPECT_TRUE(run.ExitCode == 0 || run.ExitCode == 8) << run.ExitCode << "\n" << run.Error;
@@ -356,10 +368,14 @@ TEST(Init, RefusalsLeaveNothingBehind) {
         int exitCode;
         std::string error;
     } cases[] = {
-        {"an unknown kind", {"init", "x", "--kind", "bogus"}, 2,
+        {"an unknown kind",
+         {"init", "x", "--kind", "bogus"},
+         2,
          "error: Unknown kind 'bogus'. Use one of: integration, http-endpoint, mft, schedule, event-source, "
          "event-channel, event-subscription, change-tracking, api.\n"},
-        {"a generated document without a project", {"init", "x", "--kind", "schedule"}, 2,
+        {"a generated document without a project",
+         {"init", "x", "--kind", "schedule"},
+         2,
          "error: No project is set.\n"},
         {"a name that isn't a resource name", {"init", "X_1"}, 2, "error: "},
     };
