@@ -132,6 +132,25 @@ TEST(ValidateReport, RefusalsPlainWarningsLabelledAndNotesAtARefusedLineLeftOut)
               "Checked 2 documents and found nothing to fix (2 checks that need a server didn't run).\n");
 }
 
+TEST(Validate, ARefusalIsPrintedWithoutALabelAndEndsWith8) {
+    TestShell shell;
+    shell.WriteFile("orders/route.camel.yaml", "- from:\n    uri: timer:x\n    steps:\n      - to: log:x\n");
+    shell.WriteFile("orders/application.properties",
+                    "camel.jbang.repos=https://repo\ncamel.jbang.download=true\n");
+
+    const auto run = shell.Run({"validate", "-f", "orders"});
+
+    EXPECT_EQ(run.ExitCode, 8);
+    EXPECT_EQ(run.Out, "");
+    const std::string file = shell.WorkingDirectory() + "/orders/application.properties";
+    EXPECT_EQ(run.Error,
+              file +
+                  ":1: 'camel.jbang.repos' isn't allowed: builds use the installation's repositories. "
+                  "Remove it.\n"
+                  "note: " +
+                  file + ":2: camel.jbang.download=true applies to camel run on this machine only.\n");
+}
+
 TEST(ValidateReport, CheckedCountsDocumentsThenIntegrations) {
     ApplySet set;
     EXPECT_EQ(ScaffoldVerbs::Checked(set), "");
