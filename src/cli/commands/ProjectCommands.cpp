@@ -213,6 +213,25 @@ void WriteStopped(Session& call, std::string_view name, std::span<const FleetDep
     }
 }
 
+using WriteVerb = int (*)(Session&, const cmdline::ParseResult&, const std::string&, const ProjectFlags&);
+
+// The name, the flags that are present and --reason added to a write command, bound to its verb.
+std::shared_ptr<cmdline::Command> Writing(std::shared_ptr<cmdline::Command> command, ProjectFlags flags,
+                                          TreeOptions& options, Shell& shell, WriteVerb write) {
+    auto name = NameArgument();
+    command->Add(name);
+    command->Add(flags.DisplayName);
+    command->Add(flags.Description);
+    command->Add(flags.Label);
+    if (flags.Unlabel) command->Add(flags.Unlabel);
+    command->Add(flags.StoreBytes);
+    command->Add(options.Common.Reason);
+    return CommandActions::OnServer(std::move(command), options, shell,
+                                    [name, flags, write](Session& call, const cmdline::ParseResult& parse) {
+                                        return write(call, parse, parse.GetValue(*name), flags);
+                                    });
+}
+
 }  // namespace
 
 void ProjectCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups,
@@ -234,43 +253,22 @@ void ProjectCommands::AddTo(TreeOptions& options, cmdline::Command& root, const 
 
 std::shared_ptr<cmdline::Command> ProjectCommands::Create(TreeOptions& options, Shell& shell,
                                                           cmdline::SymbolText word) {
-    auto command = Verb::Named(std::move(word), "Create a project.");
-    auto name = NameArgument();
-    command->Add(name);
-    ProjectFlags flags{Verb::Text("--display-name", "The project's display name."),
-                       Verb::Text("--description", "Project description."),
-                       Verb::Values("--label", "Label in k=v form (may be repeated)."), nullptr,
-                       StoreBytesFlag("Defaults to 1GiB.")};
-    command->Add(flags.DisplayName);
-    command->Add(flags.Description);
-    command->Add(flags.Label);
-    command->Add(flags.StoreBytes);
-    command->Add(options.Common.Reason);
-    return CommandActions::OnServer(command, options, shell,
-                                    [name, flags](Session& call, const cmdline::ParseResult& parse) {
-                                        return CreateProject(call, parse, parse.GetValue(*name), flags);
-                                    });
+    return Writing(Verb::Named(std::move(word), "Create a project."),
+                   {Verb::Text("--display-name", "The project's display name."),
+                    Verb::Text("--description", "Project description."),
+                    Verb::Values("--label", "Label in k=v form (may be repeated)."), nullptr,
+                    StoreBytesFlag("Defaults to 1GiB.")},
+                   options, shell, &CreateProject);
 }
 
 std::shared_ptr<cmdline::Command> ProjectCommands::Set(TreeOptions& options, Shell& shell) {
-    auto command = Verb::Named("set", "Change a project.");
-    auto name = NameArgument();
-    command->Add(name);
-    ProjectFlags flags{Verb::Text("--display-name", "The project's display name. \"\" removes it."),
-                       Verb::Text("--description", "Project description."),
-                       Verb::Values("--label", "Label in k=v form to add or replace (may be repeated)."),
-                       Verb::Values("--unlabel", "Label key to remove (may be repeated)."),
-                       StoreBytesFlag("Must be above what the store uses.")};
-    command->Add(flags.DisplayName);
-    command->Add(flags.Description);
-    command->Add(flags.Label);
-    command->Add(flags.Unlabel);
-    command->Add(flags.StoreBytes);
-    command->Add(options.Common.Reason);
-    return CommandActions::OnServer(command, options, shell,
-                                    [name, flags](Session& call, const cmdline::ParseResult& parse) {
-                                        return SetProject(call, parse, parse.GetValue(*name), flags);
-                                    });
+    return Writing(Verb::Named("set", "Change a project."),
+                   {Verb::Text("--display-name", "The project's display name. \"\" removes it."),
+                    Verb::Text("--description", "Project description."),
+                    Verb::Values("--label", "Label in k=v form to add or replace (may be repeated)."),
+                    Verb::Values("--unlabel", "Label key to remove (may be repeated)."),
+                    StoreBytesFlag("Must be above what the store uses.")},
+                   options, shell, &SetProject);
 }
 
 std::shared_ptr<cmdline::Command> ProjectCommands::List(TreeOptions& options, Shell& shell) {
