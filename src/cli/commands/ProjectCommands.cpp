@@ -117,8 +117,9 @@ int SetProject(Session& call, const cmdline::ParseResult& parse, const std::stri
     storedSpec.AsObject().Remove("labels");
     ProjectSpec spec = DuvranJson::Read<ProjectSpec>(storedSpec, DuvranJson::Lenient);
 
-    std::optional<std::int64_t> storedSize;
-    if (spec.budgets) storedSize = spec.budgets->storeBytes;
+    // Only a size the hub stored goes back: a budgets object without one reads as 0.
+    const std::optional<std::int64_t> storedSize =
+        JsonRows::Number(ObjectOf(&storedSpec, "budgets"), "storeBytes");
     std::optional<ProjectBudgets> budgets;
     std::optional<CliError> error;
     if (!ProjectCommands::TryStoreBytes(CommonOptions::Read(parse, *flags.StoreBytes), storedSize, budgets,

@@ -136,6 +136,19 @@ TEST(ProjectSet, SendsTheStoredSpecBackWithItsRevision) {
     }
 }
 
+TEST(ProjectSet, SendsNoSizeWhenNoneIsStored) {
+    OnProjects on;
+    on.hub.On("GET", kShop, HubReply::Json(200, R"({"id":"shop","spec":{"description":"","budgets":{}}})"));
+    on.hub.On("PUT", kShop, HubReply::Json(201, R"({"id":"shop"})"));
+    const auto run = on.Run({"project", "set", "shop"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(run.Out, on.Target() + "project shop created\n");
+    const auto put = on.Only("PUT");
+    ASSERT_TRUE(put);
+    EXPECT_EQ(put->body, R"({"labels":{}})");
+    EXPECT_EQ(put->Header("If-Match"), std::nullopt);
+}
+
 TEST(ProjectList, FiltersByLabelsAndSaysWhenNothingMatches) {
     const std::string rows =
         R"({"id":"shop","spec":{"displayName":"Shop","description":"Orders","labels":{"team":"x","tier":"1"}}},)"
