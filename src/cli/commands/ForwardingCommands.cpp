@@ -91,8 +91,9 @@ int GetDocument(Session& call, bool effective) {
     if (effective) {
         const auto status = contracts::StatusAs<contracts::ForwardingEffective>(document);
         if (status && status->platformYaml) {
-            text += "---\n# The platform's part of the collector configuration, which the collector reads "
-                    "beside spec.collector.\n";
+            text +=
+                "---\n# The platform's part of the collector configuration, which the collector reads "
+                "beside spec.collector.\n";
             text += ForwardingCommands::Commented(*status->platformYaml);
         }
     }
@@ -103,7 +104,8 @@ int GetDocument(Session& call, bool effective) {
 int DeleteDocument(Session& call, bool yes) {
     PrintTarget(call);
     const auto answer = Confirmation::Ask(
-        call.Shell, "Deleting the telemetry forwarding document stops forwarding telemetry and audit records.",
+        call.Shell,
+        "Deleting the telemetry forwarding document stops forwarding telemetry and audit records.",
         "Delete it?", yes);
     if (const auto stop = Confirmation::Stopped(call.Shell, answer); stop.Stopped) return stop.ExitCode;
     return Api::Delete(call, Routes::ForwardingDocument(false), kKind, "",
@@ -156,7 +158,8 @@ int ChooseAuditStart(Session& call, std::string_view given, bool yes) {
 
 }  // namespace
 
-void ForwardingCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups, Shell& shell) {
+void ForwardingCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups,
+                               Shell& shell) {
     auto forwarding = Verb::Named(
         "forwarding",
         "Read and delete the telemetry forwarding document, and show what the forwarder runs. Set its "
@@ -186,7 +189,8 @@ std::shared_ptr<cmdline::Command> ForwardingCommands::Get(TreeOptions& options, 
 std::shared_ptr<cmdline::Command> ForwardingCommands::Delete(TreeOptions& options, Shell& shell,
                                                              cmdline::SymbolText word) {
     auto command = Verb::Named(
-        std::move(word), "Delete the telemetry forwarding document and stop forwarding telemetry and audit records.");
+        std::move(word),
+        "Delete the telemetry forwarding document and stop forwarding telemetry and audit records.");
     command->Add(options.Common.Yes);
     command->Add(options.Common.Reason);
     const auto yes = options.Common.Yes;
@@ -197,35 +201,35 @@ std::shared_ptr<cmdline::Command> ForwardingCommands::Delete(TreeOptions& option
 }
 
 std::shared_ptr<cmdline::Command> ForwardingCommands::Status(TreeOptions& options, Shell& shell) {
-    auto command = Verb::Named("status",
-                               "Show the forwarder's revision, where each signal goes, and what each exporter "
-                               "sent and dropped in the last hour.");
+    auto command =
+        Verb::Named("status",
+                    "Show the forwarder's revision, where each signal goes, and what each exporter "
+                    "sent and dropped in the last hour.");
     auto watch = Verb::Flag("--watch", "Print the status again every 5 seconds until interrupted.");
     auto lines = Verb::Flag("--lines", "Add each forwarder's last log lines.");
     command->Add(watch);
     command->Add(lines);
-    return CommandActions::OnServer(std::move(command), options, shell,
-                                    [watch, lines](Session& call, const cmdline::ParseResult& parse) {
-                                        return Watch(call, CommonOptions::Read(parse, *watch),
-                                                     CommonOptions::Read(parse, *lines));
-                                    });
+    return CommandActions::OnServer(
+        std::move(command), options, shell, [watch, lines](Session& call, const cmdline::ParseResult& parse) {
+            return Watch(call, CommonOptions::Read(parse, *watch), CommonOptions::Read(parse, *lines));
+        });
 }
 
 std::shared_ptr<cmdline::Command> ForwardingCommands::AuditFrom(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("audit-from", "Choose the first audit record the forwarder sends.");
     auto time = std::make_shared<Verb::TextArgument>(
-        "time", "The time to send audit records from, such as 2026-09-01 or 24h, or now to skip the records "
-                "that wait.",
+        "time",
+        "The time to send audit records from, such as 2026-09-01 or 24h, or now to skip the records "
+        "that wait.",
         cmdline::kExactlyOne);
     command->Add(time);
     command->Add(options.Common.Yes);
     command->Add(options.Common.Reason);
     const auto yes = options.Common.Yes;
-    return CommandActions::OnServer(std::move(command), options, shell,
-                                    [time, yes](Session& call, const cmdline::ParseResult& parse) {
-                                        return ChooseAuditStart(call, parse.GetValue(*time),
-                                                                CommonOptions::Read(parse, *yes));
-                                    });
+    return CommandActions::OnServer(
+        std::move(command), options, shell, [time, yes](Session& call, const cmdline::ParseResult& parse) {
+            return ChooseAuditStart(call, parse.GetValue(*time), CommonOptions::Read(parse, *yes));
+        });
 }
 
 int ForwardingCommands::Watch(Session& call, bool watch, bool lines) {
@@ -269,7 +273,8 @@ std::string ForwardingCommands::ApplicableText(const json::Value* audit, std::st
     std::size_t start = 0;
     while (true) {
         const std::size_t end = collector.find('\n', start);
-        const std::string_view piece = collector.substr(start, end == std::string_view::npos ? end : end - start);
+        const std::string_view piece =
+            collector.substr(start, end == std::string_view::npos ? end : end - start);
         if (!piece.empty()) text.append("    ").append(piece);
         text += '\n';
         if (end == std::string_view::npos) break;
@@ -312,16 +317,19 @@ std::variant<CliError, std::int64_t> ForwardingCommands::Post(Session& call, std
 
 std::string ForwardingCommands::Skips(const std::vector<std::string>& exporters) {
     if (exporters.empty())
-        return "This skips the waiting audit records: only records written from now on wait for an exporter in "
+        return "This skips the waiting audit records: only records written from now on wait for an exporter "
+               "in "
                "spec.audit.exporters.";
     return "This skips the waiting audit records: only records written from now on are sent to " +
            Cells::Joined(exporters) + ".";
 }
 
-std::string ForwardingCommands::Sends(Moment time, std::int64_t count, const std::vector<std::string>& exporters) {
+std::string ForwardingCommands::Sends(Moment time, std::int64_t count,
+                                      const std::vector<std::string>& exporters) {
     const std::string phrase = text::FormatGrouped(count) + " audit " + (count == 1 ? "record" : "records") +
                                " written since " + Cells::Time(time);
-    if (exporters.empty()) return "This leaves " + phrase + " waiting until spec.audit.exporters lists an exporter.";
+    if (exporters.empty())
+        return "This leaves " + phrase + " waiting until spec.audit.exporters lists an exporter.";
     return "Sends " + phrase + " to " + Cells::Joined(exporters) + ". Records already sent arrive again.";
 }
 

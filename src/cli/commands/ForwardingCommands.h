@@ -27,8 +27,10 @@ struct ForwardingCommands {
     static void AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups, Shell& shell);
 
     // "forwarding get" (word "get") and "get forwarding" (word "forwarding").
-    static std::shared_ptr<cmdline::Command> Get(TreeOptions& options, Shell& shell, cmdline::SymbolText word);
-    static std::shared_ptr<cmdline::Command> Delete(TreeOptions& options, Shell& shell, cmdline::SymbolText word);
+    static std::shared_ptr<cmdline::Command> Get(TreeOptions& options, Shell& shell,
+                                                 cmdline::SymbolText word);
+    static std::shared_ptr<cmdline::Command> Delete(TreeOptions& options, Shell& shell,
+                                                    cmdline::SymbolText word);
     static std::shared_ptr<cmdline::Command> Status(TreeOptions& options, Shell& shell);
     static std::shared_ptr<cmdline::Command> AuditFrom(TreeOptions& options, Shell& shell);
 

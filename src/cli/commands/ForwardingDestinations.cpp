@@ -32,7 +32,8 @@ void AppendNames(const CollectorNode* node, std::unordered_set<const CollectorNo
             const auto expand = [&](const CollectorNode* item) {
                 // Merging the same mapping again would only repeat names, which every reader of them
                 // drops; skipping it keeps nested merges linear.
-                if (item != nullptr && merged.insert(&item->Followed()).second) AppendNames(item, merged, names);
+                if (item != nullptr && merged.insert(&item->Followed()).second)
+                    AppendNames(item, merged, names);
             };
             if (value.kind == CollectorNodeKind::Sequence) {
                 for (const CollectorNode* item : value.items) expand(item);
@@ -48,7 +49,8 @@ void AppendNames(const CollectorNode* node, std::unordered_set<const CollectorNo
 
 std::string Label(std::string_view signal) {
     std::string label(signal);
-    if (!label.empty() && label[0] >= 'a' && label[0] <= 'z') label[0] = static_cast<char>(label[0] - 'a' + 'A');
+    if (!label.empty() && label[0] >= 'a' && label[0] <= 'z')
+        label[0] = static_cast<char>(label[0] - 'a' + 'A');
     return label;
 }
 
@@ -74,7 +76,8 @@ std::vector<std::string_view> ForwardingDestinations::Items(const CollectorNode*
     return items;
 }
 
-std::vector<std::string> ForwardingDestinations::ExportersOf(const CollectorNode& root, std::string_view signal) {
+std::vector<std::string> ForwardingDestinations::ExportersOf(const CollectorNode& root,
+                                                             std::string_view signal) {
     std::vector<std::string> exporters;
     std::set<std::string_view, std::less<>> connectors;
     for (const auto name : Names(root.Member("connectors"))) connectors.insert(name);
@@ -90,8 +93,8 @@ std::vector<std::string> ForwardingDestinations::ExportersOf(const CollectorNode
         const auto receivers = Items(pipeline->Member("receivers"));
         if (std::find(receivers.begin(), receivers.end(), kReceiver) == receivers.end()) continue;
         for (const auto exporter : Items(pipeline->Member("exporters"))) {
-            std::string entry = connectors.contains(exporter) ? "through " + std::string(exporter)
-                                                              : std::string(exporter);
+            std::string entry =
+                connectors.contains(exporter) ? "through " + std::string(exporter) : std::string(exporter);
             if (std::find(exporters.begin(), exporters.end(), entry) == exporters.end())
                 exporters.push_back(std::move(entry));
         }

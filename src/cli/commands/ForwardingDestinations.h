@@ -23,7 +23,8 @@ struct ForwardingDestinations {
                                std::optional<std::int64_t> waiting);
     // The exporters of the signal's pipelines, in the order first met, each once; an exporter that
     // is a connector reads "through <name>".
-    static std::vector<std::string> ExportersOf(const contracts::CollectorNode& root, std::string_view signal);
+    static std::vector<std::string> ExportersOf(const contracts::CollectorNode& root,
+                                                std::string_view signal);
     // The key texts of a mapping in document order, plain "<<" merge keys expanded in their place.
     // A mapping merged a second time adds nothing: its names were given the first time.
     static std::vector<std::string_view> Names(const contracts::CollectorNode* node);

@@ -142,8 +142,10 @@ std::optional<std::string> ForwardingStatusText::Fullest(const Counters& counter
     };
     std::vector<Queue> queues;
     for (const ForwardingCounter* counter : counters) {
-        const std::string_view signal = counter->signal ? std::string_view(*counter->signal) : std::string_view();
-        auto queue = std::find_if(queues.begin(), queues.end(), [&](const Queue& q) { return q.Signal == signal; });
+        const std::string_view signal =
+            counter->signal ? std::string_view(*counter->signal) : std::string_view();
+        auto queue =
+            std::find_if(queues.begin(), queues.end(), [&](const Queue& q) { return q.Signal == signal; });
         if (queue == queues.end()) queue = queues.insert(queues.end(), Queue{signal, {}, {}});
         if (counter->measure == "waiting" && !queue->Waiting) queue->Waiting = counter->value;
         if (counter->measure == "capacity" && !queue->Capacity) queue->Capacity = counter->value;
@@ -154,8 +156,10 @@ std::optional<std::string> ForwardingStatusText::Fullest(const Counters& counter
     const auto ratio = [](const Queue& q) {
         return *q.Capacity <= 0 ? std::numeric_limits<double>::infinity() : *q.Waiting / *q.Capacity;
     };
-    std::stable_sort(queues.begin(), queues.end(), [&](const Queue& a, const Queue& b) { return ratio(a) > ratio(b); });
-    return text::FormatFixed(*queues.front().Waiting, 0) + "/" + text::FormatFixed(*queues.front().Capacity, 0);
+    std::stable_sort(queues.begin(), queues.end(),
+                     [&](const Queue& a, const Queue& b) { return ratio(a) > ratio(b); });
+    return text::FormatFixed(*queues.front().Waiting, 0) + "/" +
+           text::FormatFixed(*queues.front().Capacity, 0);
 }
 
 std::optional<std::string> ForwardingStatusText::ErrorOf(std::string_view line, std::string_view component) {
@@ -164,8 +168,8 @@ std::optional<std::string> ForwardingStatusText::ErrorOf(std::string_view line, 
     return std::move(told->Text);
 }
 
-std::optional<std::string> ForwardingStatusText::LastError(std::string_view component,
-                                                           const std::optional<std::vector<std::string>>& lines) {
+std::optional<std::string> ForwardingStatusText::LastError(
+    std::string_view component, const std::optional<std::vector<std::string>>& lines) {
     if (!lines) return std::nullopt;
     for (auto line = lines->rbegin(); line != lines->rend(); ++line)
         if (auto error = ErrorOf(*line, component)) return error;
@@ -173,12 +177,14 @@ std::optional<std::string> ForwardingStatusText::LastError(std::string_view comp
 }
 
 Table ForwardingStatusText::Exporters(const ForwardingStatus& status) {
-    Table table({"exporter", "signals", "sent (1 h)", "failed (1 h)", "not queued (1 h)", "waiting", "last error"});
+    Table table(
+        {"exporter", "signals", "sent (1 h)", "failed (1 h)", "not queued (1 h)", "waiting", "last error"});
     if (!status.counters) return table;
     std::map<std::string_view, Counters, std::less<>> groups;
     for (const ForwardingCounter& counter : *status.counters) {
         if (counter.kind != "exporter") continue;
-        groups[counter.component ? std::string_view(*counter.component) : std::string_view()].push_back(&counter);
+        groups[counter.component ? std::string_view(*counter.component) : std::string_view()].push_back(
+            &counter);
     }
     if (groups.empty()) return table;
 
@@ -186,32 +192,36 @@ Table ForwardingStatusText::Exporters(const ForwardingStatus& status) {
     std::map<std::string, std::string, std::less<>> lastErrors;
     if (status.lastLines) {
         for (auto line = status.lastLines->rbegin(); line != status.lastLines->rend(); ++line) {
-            if (auto told = Told(*line)) lastErrors.try_emplace(std::move(told->Component), std::move(told->Text));
+            if (auto told = Told(*line))
+                lastErrors.try_emplace(std::move(told->Component), std::move(told->Text));
         }
     }
     for (const auto& [component, counters] : groups) {
         const auto error = lastErrors.find(component);
-        table.Add({std::string(component), SignalsOf(counters), Hour(counters, "sent"), Hour(counters, "failed"),
-                   Hour(counters, "notQueued"), Fullest(counters).value_or(""),
+        table.Add({std::string(component), SignalsOf(counters), Hour(counters, "sent"),
+                   Hour(counters, "failed"), Hour(counters, "notQueued"), Fullest(counters).value_or(""),
                    error != lastErrors.end() ? error->second : std::string()});
     }
     return table;
 }
 
-std::string ForwardingStatusText::Compose(const contracts::Document<contracts::TelemetryForwardingSpec>& document,
-                                          const contracts::ForwardingStatusReply& reply, bool lines) {
-    const contracts::TelemetryForwardingSpec spec = document.spec.value_or(contracts::TelemetryForwardingSpec{});
+std::string ForwardingStatusText::Compose(
+    const contracts::Document<contracts::TelemetryForwardingSpec>& document,
+    const contracts::ForwardingStatusReply& reply, bool lines) {
+    const contracts::TelemetryForwardingSpec spec =
+        document.spec.value_or(contracts::TelemetryForwardingSpec{});
     const std::string destinations = ForwardingDestinations::Compose(spec, reply.auditWaiting);
     const std::string collector = std::string(kCollectorWord) + reply.collector.value_or("");
     std::string text;
     if (!reply.forwarders || reply.forwarders->empty()) {
-        Line(text, "Forwarding", "revision " + std::to_string(spec.revision) + " applied, forwarder hasn't reported");
+        Line(text, "Forwarding",
+             "revision " + std::to_string(spec.revision) + " applied, forwarder hasn't reported");
         Line(text, "Collector", collector);
         return text + destinations;
     }
 
-    const std::string note = "(applied by " + document.updatedBy.value_or("") + " at " +
-                             Cells::Time(document.updatedAt.utc) + ")";
+    const std::string note =
+        "(applied by " + document.updatedBy.value_or("") + " at " + Cells::Time(document.updatedAt.utc) + ")";
     std::vector<const contracts::ForwarderReport*> forwarders;
     for (const auto& forwarder : *reply.forwarders) forwarders.push_back(&forwarder);
     std::stable_sort(forwarders.begin(), forwarders.end(), [](const auto* a, const auto* b) {

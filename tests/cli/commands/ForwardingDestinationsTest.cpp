@@ -20,7 +20,8 @@ TelemetryForwardingSpec WithCollector(std::string collector) {
     return spec;
 }
 
-ForwardingAudit Audit(std::vector<std::string> exporters, std::optional<std::vector<std::string>> processors) {
+ForwardingAudit Audit(std::vector<std::string> exporters,
+                      std::optional<std::vector<std::string>> processors) {
     ForwardingAudit audit;
     audit.exporters = std::move(exporters);
     audit.processors = std::move(processors);
@@ -53,7 +54,8 @@ TEST(ForwardingDestinations, ListsTheExportersOfThePipelinesThatReceiveFromThePl
          Block("not forwarded", "not forwarded", "through spanmetrics, A", "not forwarded")},
         {"a plain merge key counts",
          "base: &base\n  metrics:\n    receivers: [otlp/duvran]\n    exporters: [M]\n"
-         "service:\n  pipelines:\n    <<: *base\n    logs:\n      receivers: [otlp/duvran]\n      exporters: [L]\n",
+         "service:\n  pipelines:\n    <<: *base\n    logs:\n      receivers: [otlp/duvran]\n      exporters: "
+         "[L]\n",
          Block("L", "M", "not forwarded", "not forwarded")},
         {"a quoted merge key is a name",
          "base: &base\n  metrics:\n    receivers: [otlp/duvran]\n    exporters: [M]\n"
@@ -80,7 +82,8 @@ TEST(ForwardingDestinations, ListsTheExportersOfThePipelinesThatReceiveFromThePl
          Block("E", "not forwarded", "not forwarded", "not forwarded")},
         {"no service", "receivers:\n  otlp: {}\n",
          Block("not forwarded", "not forwarded", "not forwarded", "not forwarded")},
-        {"no document", "# nothing\n", Block("not forwarded", "not forwarded", "not forwarded", "not forwarded")},
+        {"no document", "# nothing\n",
+         Block("not forwarded", "not forwarded", "not forwarded", "not forwarded")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,7 +101,8 @@ TEST(ForwardingDestinations, TellsTheAuditExportersProcessorsAndWaitingRecords) 
     const Case cases[] = {
         {"exporters through processors, waiting", Audit({"siem"}, std::vector<std::string>{"batch"}), 1234,
          "siem through batch   (1,234 waiting)"},
-        {"two of each", Audit({"a", "b"}, std::vector<std::string>{"p", "q"}), std::nullopt, "a, b through p, q"},
+        {"two of each", Audit({"a", "b"}, std::vector<std::string>{"p", "q"}), std::nullopt,
+         "a, b through p, q"},
         {"no exporters leaves out the processors", Audit({}, std::vector<std::string>{"batch"}), 1234,
          "not forwarded   (1,234 waiting)"},
         {"no processors", Audit({"siem"}, std::nullopt), 0, "siem   (0 waiting)"},
@@ -119,21 +123,24 @@ TEST(ForwardingDestinations, ReadsEveryRealConfigurationAsTheCollector) {
         if (extension != ".yaml" && extension != ".yml") continue;
         SCOPED_TRACE(path.string());
         std::string text;
-        EXPECT_NO_THROW(text = ForwardingDestinations::Compose(WithCollector(testing::ReadFile(path)), std::nullopt));
+        EXPECT_NO_THROW(
+            text = ForwardingDestinations::Compose(WithCollector(testing::ReadFile(path)), std::nullopt));
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
         EXPECT_TRUE(text.starts_with("Logs         ")) << text;
     }
 }
 
 TEST(ForwardingDestinations, FollowsTheDemoConfigurationWithThePlatformsReceiver) {
-    const auto path = testing::CorpusFile("collector-configs/opentelemetry-demo/src/otel-collector/otelcol-config.yml");
+    const auto path =
+        testing::CorpusFile("collector-configs/opentelemetry-demo/src/otel-collector/otelcol-config.yml");
     ASSERT_TRUE(path);
     std::string text = testing::ReadFile(*path);
     const auto pipelines = text.find("\n  pipelines:");
     ASSERT_NE(pipelines, std::string::npos);
     for (const std::string from : {"[otlp]", " otlp,"}) {
         const std::string to = from == "[otlp]" ? "[otlp/duvran]" : " otlp/duvran,";
-        for (auto at = text.find(from, pipelines); at != std::string::npos; at = text.find(from, at + to.size()))
+        for (auto at = text.find(from, pipelines); at != std::string::npos;
+             at = text.find(from, at + to.size()))
             text.replace(at, from.size(), to);
     }
     EXPECT_EQ(ForwardingDestinations::Compose(WithCollector(text), std::nullopt),

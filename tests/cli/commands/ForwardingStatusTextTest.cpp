@@ -14,8 +14,8 @@ using contracts::ForwardingCounter;
 using contracts::ForwardingState;
 using contracts::ForwardingStatus;
 
-ForwardingCounter Counter(std::string signal, std::string measure, double value, std::vector<double> minutes = {},
-                          std::string component = "A") {
+ForwardingCounter Counter(std::string signal, std::string measure, double value,
+                          std::vector<double> minutes = {}, std::string component = "A") {
     ForwardingCounter counter;
     counter.kind = "exporter";
     counter.component = std::move(component);
@@ -74,7 +74,8 @@ TEST(ForwardingStatusText, FullestTakesTheQueueWithTheHighestShare) {
     const auto metricsWaiting = Counter("metrics", "waiting", 2.5);
     const auto metricsCapacity = Counter("metrics", "capacity", 25);
     const auto lonely = Counter("traces", "waiting", 99);
-    EXPECT_EQ(ForwardingStatusText::Fullest({&logsWaiting, &logsCapacity, &tracesWaiting, &tracesCapacity}), "5/0");
+    EXPECT_EQ(ForwardingStatusText::Fullest({&logsWaiting, &logsCapacity, &tracesWaiting, &tracesCapacity}),
+              "5/0");
     // Equal shares keep their order; halves round away from zero.
     EXPECT_EQ(ForwardingStatusText::Fullest({&metricsWaiting, &metricsCapacity, &logsWaiting, &logsCapacity}),
               "3/25");
@@ -105,7 +106,8 @@ TEST(ForwardingStatusText, LastErrorIsTheNewestLineOfThatComponent) {
         {"an object error as compact JSON", R"({"otelcol.component.id":"A","msg":"m","error":{"code": 5}})",
          R"(m: {"code":5})"},
         {"no msg", R"({"otelcol.component.id":"A","error":"x"})", ": x"},
-        {"a time without an offset is UTC", R"({"otelcol.component.id":"A","error":"x","ts":"2026-09-01T10:05:30"})",
+        {"a time without an offset is UTC",
+         R"({"otelcol.component.id":"A","error":"x","ts":"2026-09-01T10:05:30"})",
          "2026-09-01 10:05 UTC : x"},
         {"an unreadable time is left out", R"({"otelcol.component.id":"A","error":"x","ts":"soon"})", ": x"},
         {"a component id that is no string", R"({"otelcol.component.id":1,"error":"x"})", std::nullopt},
@@ -162,39 +164,42 @@ TEST(ForwardingStatusText, ComposesEachForwarderWithItsExportersAndLines) {
         R"({"kind":"receiver","component":"otlp/duvran","signal":"logs","measure":"sent","value":1}]}},)"
         R"({"name":"a","status":{"revision":6,"state":"running"}}]})");
 
-    const std::string head = "Forwarding   running revision 6, behind applied revision 7 (applied by alice at "
-                             "2026-09-01 10:00 UTC)\n"
-                             "Collector    otelcol-contrib 0.98.0 on a\n"
-                             "Logs         otlphttp\n"
-                             "Metrics      not forwarded\n"
-                             "Traces       not forwarded\n"
-                             "Audit        siem   (3 waiting)\n"
-                             "\n"
-                             "Forwarding   running revision 7 since 2026-09-01 10:01 UTC (applied by alice at "
-                             "2026-09-01 10:00 UTC)\n"
-                             "Collector    otelcol-contrib 0.98.0 on b\n"
-                             "\n"
-                             "EXPORTER   SIGNALS       SENT (1 H)   FAILED (1 H)   NOT QUEUED (1 H)   WAITING   LAST ERROR\n"
-                             "debug      logs          0            1              0                  -         -\n"
-                             "otlphttp   logs,traces   30           0              0                  8/1000    failed: 503\n";
+    const std::string head =
+        "Forwarding   running revision 6, behind applied revision 7 (applied by alice at "
+        "2026-09-01 10:00 UTC)\n"
+        "Collector    otelcol-contrib 0.98.0 on a\n"
+        "Logs         otlphttp\n"
+        "Metrics      not forwarded\n"
+        "Traces       not forwarded\n"
+        "Audit        siem   (3 waiting)\n"
+        "\n"
+        "Forwarding   running revision 7 since 2026-09-01 10:01 UTC (applied by alice at "
+        "2026-09-01 10:00 UTC)\n"
+        "Collector    otelcol-contrib 0.98.0 on b\n"
+        "\n"
+        "EXPORTER   SIGNALS       SENT (1 H)   FAILED (1 H)   NOT QUEUED (1 H)   WAITING   LAST ERROR\n"
+        "debug      logs          0            1              0                  -         -\n"
+        "otlphttp   logs,traces   30           0              0                  8/1000    failed: 503\n";
     EXPECT_EQ(ForwardingStatusText::Compose(document, reply, false), head);
     EXPECT_EQ(ForwardingStatusText::Compose(document, reply, true),
-              head + "\nLAST LINES   a\n\nLAST LINES   b\n"
-                     "{\"otelcol.component.id\":\"otlphttp\",\"msg\":\"failed\",\"error\":\"503\"}\n"
-                     "\\x1b[31mred\n");
+              head +
+                  "\nLAST LINES   a\n\nLAST LINES   b\n"
+                  "{\"otelcol.component.id\":\"otlphttp\",\"msg\":\"failed\",\"error\":\"503\"}\n"
+                  "\\x1b[31mred\n");
 }
 
 TEST(ForwardingStatusText, SaysWhenNoForwarderHasReported) {
     const auto document = DuvranClient::Read<contracts::Document<contracts::TelemetryForwardingSpec>>(
         R"({"spec":{"revision":7}})");
-    const std::string expected = "Forwarding   revision 7 applied, forwarder hasn't reported\n"
-                                 "Collector    otelcol-contrib 0.98.0\n"
-                                 "Logs         not forwarded\nMetrics      not forwarded\n"
-                                 "Traces       not forwarded\nAudit        not forwarded\n";
+    const std::string expected =
+        "Forwarding   revision 7 applied, forwarder hasn't reported\n"
+        "Collector    otelcol-contrib 0.98.0\n"
+        "Logs         not forwarded\nMetrics      not forwarded\n"
+        "Traces       not forwarded\nAudit        not forwarded\n";
     for (const char* reply : {R"({"collector":"0.98.0","forwarders":[]})", R"({"collector":"0.98.0"})"}) {
         SCOPED_TRACE(reply);
-        EXPECT_EQ(ForwardingStatusText::Compose(document, DuvranClient::Read<contracts::ForwardingStatusReply>(reply),
-                                                true),
+        EXPECT_EQ(ForwardingStatusText::Compose(
+                      document, DuvranClient::Read<contracts::ForwardingStatusReply>(reply), true),
                   expected);
     }
 }
