@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "cli/commands/ForwardingStatusText.h"
@@ -85,18 +86,22 @@ std::vector<std::string> ForwardingDestinations::ExportersOf(const CollectorNode
     const CollectorNode* pipelines = service != nullptr ? service->Member("pipelines") : nullptr;
     if (pipelines == nullptr) return exporters;
 
+    // Each pipeline's value found once, so that many pipelines cost no more than reading them.
+    std::unordered_map<std::string_view, const CollectorNode*> values;
+    for (const auto& member : pipelines->Members()) values.try_emplace(member.key, member.value);
     std::unordered_set<std::string_view> seen;
+    std::unordered_set<std::string> listed;
     for (const auto name : Names(pipelines)) {
         if (contracts::CollectorRules::TypeOf(name) != signal || !seen.insert(name).second) continue;
-        const CollectorNode* pipeline = pipelines->Member(name);
-        if (pipeline == nullptr) continue;
-        const auto receivers = Items(pipeline->Member("receivers"));
+        const auto value = values.find(name);
+        if (value == values.end() || value->second == nullptr) continue;
+        const CollectorNode& pipeline = *value->second;
+        const auto receivers = Items(pipeline.Member("receivers"));
         if (std::find(receivers.begin(), receivers.end(), kReceiver) == receivers.end()) continue;
-        for (const auto exporter : Items(pipeline->Member("exporters"))) {
+        for (const auto exporter : Items(pipeline.Member("exporters"))) {
             std::string entry =
                 connectors.contains(exporter) ? "through " + std::string(exporter) : std::string(exporter);
-            if (std::find(exporters.begin(), exporters.end(), entry) == exporters.end())
-                exporters.push_back(std::move(entry));
+            if (listed.insert(entry).second) exporters.push_back(std::move(entry));
         }
     }
     return exporters;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 #include "cli/base/TerminalText.h"
@@ -141,12 +142,13 @@ std::optional<std::string> ForwardingStatusText::Fullest(const Counters& counter
         std::optional<double> Capacity;
     };
     std::vector<Queue> queues;
+    std::unordered_map<std::string_view, std::size_t> bySignal;
     for (const ForwardingCounter* counter : counters) {
         const std::string_view signal =
             counter->signal ? std::string_view(*counter->signal) : std::string_view();
-        auto queue =
-            std::find_if(queues.begin(), queues.end(), [&](const Queue& q) { return q.Signal == signal; });
-        if (queue == queues.end()) queue = queues.insert(queues.end(), Queue{signal, {}, {}});
+        const auto [at, added] = bySignal.try_emplace(signal, queues.size());
+        if (added) queues.push_back(Queue{signal, {}, {}});
+        Queue* queue = &queues[at->second];
         if (counter->measure == "waiting" && !queue->Waiting) queue->Waiting = counter->value;
         if (counter->measure == "capacity" && !queue->Capacity) queue->Capacity = counter->value;
     }
