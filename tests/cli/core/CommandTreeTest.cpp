@@ -60,7 +60,7 @@ TEST(CommandTree, GroupsHangWhereTheirNeighboursExpect) {
     EXPECT_EQ(NamesOf(Child(*tree.Root, "get").Subcommands()),
               (std::vector<std::string>{"projects", "members", "roles", "environments", "integrations",
                                         "apis", "apiversions", "api-deployments", "users", "apikeys",
-                                        "providers", "mappings", "notice", "record"}));
+                                        "providers", "mappings", "forwarding", "notice", "record"}));
     EXPECT_EQ(Child(*tree.Root, "environments").Name(), "env");
     EXPECT_EQ(Child(*tree.Root, "remove").Name(), "undeploy");
     EXPECT_TRUE(tree.Options->Common.AcceptsCsv(Child(*tree.Root, "metrics")));
