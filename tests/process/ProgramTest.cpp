@@ -1,114 +1,23 @@
-// The built program run as a process: its exit codes, a reader that goes away, Ctrl+C.
+// The built program run as a process: its exit codes, a reader that goes away, Ctrl+C once and twice.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
-#include <optional>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "process/RunningProgram.h"
+#include "support/TempDir.h"
+
 namespace duvran {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// The program started with its standard output and error on pipes (or output on a pipe whose
-// reading end is already closed) and an empty standard input.
-class Program {
-  public:
-    explicit Program(const std::vector<std::string>& arguments, bool closedOutput = false) {
-        int out[2], error[2];
-        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(error, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        if (closedOutput) ::close(out[0]);
-        pid_ = ::fork();
-        if (pid_ < 0) throw std::runtime_error("fork");
-        if (pid_ == 0) {
-            int none = ::open("/dev/null", O_RDONLY);
-            ::dup2(none, STDIN_FILENO);
-            ::dup2(out[1], STDOUT_FILENO);
-            ::dup2(error[1], STDERR_FILENO);
-            std::vector<char*> argv{const_cast<char*>(DUVRAN_BINARY)};
-            for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            // The test process ignores nothing the program should see: put the defaults back.
-            ::signal(SIGINT, SIG_DFL);
-            ::signal(SIGTERM, SIG_DFL);
-            ::signal(SIGPIPE, SIG_DFL);
-            ::execv(DUVRAN_BINARY, argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        ::close(error[1]);
-        out_ = closedOutput ? -1 : out[0];
-        error_ = error[0];
-    }
-
-    ~Program() {
-        if (pid_ > 0 && !status_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (out_ >= 0) ::close(out_);
-        ::close(error_);
-    }
-
-    // One line of standard output, without its line end.
-    std::string ReadLine() {
-        std::string line;
-        char c;
-        while (::read(out_, &c, 1) == 1 && c != '\n') line.push_back(c);
-        return line;
-    }
-
-    void CloseOutput() {
-        ::close(out_);
-        out_ = -1;
-    }
-
-    void Signal(int signal) { ::kill(pid_, signal); }
-
-    // The exit code, or none when the program has not ended by the deadline (or ended by a signal,
-    // given as 128 + its number).
-    std::optional<int> Wait(std::chrono::milliseconds within = std::chrono::seconds(10)) {
-        const auto deadline = Clock::now() + within;
-        while (!status_) {
-            int status = 0;
-            pid_t ended = ::waitpid(pid_, &status, WNOHANG);
-            if (ended == pid_) {
-                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                break;
-            }
-            if (Clock::now() >= deadline) return std::nullopt;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return status_;
-    }
-
-    std::string Output() { return Drain(out_); }
-    std::string Error() { return Drain(error_); }
-
-  private:
-    static std::string Drain(int fd) {
-        std::string text;
-        if (fd < 0) return text;
-        char buffer[4096];
-        ssize_t got;
-        while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
-            text.append(buffer, static_cast<std::size_t>(got));
-        return text;
-    }
-
-    pid_t pid_ = -1;
-    int out_ = -1;
-    int error_ = -1;
-    std::optional<int> status_;
-};
+using Program = testing::RunningProgram;
 
 TEST(Program, ExitCodesAndWhereTheyArePrinted) {
     struct Case {
@@ -153,7 +62,7 @@ TEST(Program, AReaderThatGoesAwayEndsAListingQuietly) {
     EXPECT_EQ(head.Error(), "");
 
     // The reader gone before the first write: the write meets the closed pipe for certain.
-    Program gone({"--help"}, true);
+    Program gone({"--help"}, {.closedOutput = true});
     EXPECT_EQ(gone.Wait(), 0);
     EXPECT_EQ(gone.Error(), "");
 }
@@ -171,9 +80,71 @@ TEST(Program, CtrlCEndsAWaitingRunWith130AndNothingPrinted) {
     }
 }
 
-TEST(Program, TheWaitingHookIsNotInTheHelp) {
+// A FIFO that the test holds open for writing, so the program's read of it waits for bytes that
+// come only when the test writes them.
+class Fifo {
+  public:
+    Fifo() : path_(dir_ / "fifo") {
+        if (::mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+        writer_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+    }
+    ~Fifo() { ::close(writer_); }
+    const std::string& Path() const { return path_; }
+    int Writer() const { return writer_; }
+
+  private:
+    testing::TempDir dir_;
+    std::string path_;
+    int writer_ = -1;
+};
+
+TEST(Program, ASecondSignalEndsARunThatIsStuckAtOnce) {
+    // The read waits in the system for bytes that never come, so the first signal's request to stop
+    // goes unseen, and the run's grace (an hour here) would hold it. The second ends it.
+    const struct {
+        int signal;
+        int code;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal == SIGINT ? "interrupts" : "termination requests");
+        Fifo fifo;
+        Program program({"__read", fifo.Path()});
+        ASSERT_EQ(program.ReadLine(), "reading");
+        program.Signal(c.signal);
+        EXPECT_EQ(program.Wait(std::chrono::milliseconds(200)), std::nullopt) << "the first signal ended it";
+        program.Signal(c.signal);
+        EXPECT_EQ(program.Wait(std::chrono::seconds(60)), c.code);
+        EXPECT_EQ(program.Error(), "");
+    }
+}
+
+TEST(Program, ALongLocalReadStopsOnTheFirstInterrupt) {
+    Fifo fifo;
+    Program program({"__read", fifo.Path()});
+    ASSERT_EQ(program.ReadLine(), "reading");
+    // Bytes keep coming, so the read goes on piece after piece until it looks at the run's stop.
+    std::atomic<bool> feeding{true};
+    std::thread feeder([&] {
+        const std::string piece(4096, 'x');
+        ::fcntl(fifo.Writer(), F_SETFL, O_NONBLOCK);
+        while (feeding) {
+            if (::write(fifo.Writer(), piece.data(), piece.size()) < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    program.Signal(SIGINT);
+    const auto code = program.Wait(std::chrono::seconds(60));
+    feeding = false;
+    feeder.join();
+    EXPECT_EQ(code, 130);
+    EXPECT_EQ(program.Error(), "");
+}
+
+TEST(Program, TheHooksAreNotInTheHelp) {
     Program program({"--help"});
-    EXPECT_EQ(program.Output().find("__wait"), std::string::npos);
+    const std::string help = program.Output();
+    for (const char* hook : {"__wait", "__read", "__pause-write"})
+        EXPECT_EQ(help.find(hook), std::string::npos) << hook;
     EXPECT_EQ(program.Wait(), 0);
 }
 #endif

@@ -98,8 +98,8 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextList(TreeOptions& opti
 std::shared_ptr<cmdline::Command> ContextCommands::ContextUse(TreeOptions& options, Shell& shell) {
     return OnStoredContext(Verb::Named("use", "Make a context current."), "The context to make current.",
                            options, shell, [&shell](ContextFile& file, const std::string& name) {
-                               file.Current = name;
-                               file.Write(shell.ConfigDirectory);
+                               file.Change(shell.ConfigDirectory,
+                                           [&name](ContextFile& now) { now.Current = name; });
                                Say(shell, "Context '" + name + "' is now current.");
                            });
 }
@@ -205,13 +205,17 @@ int ContextCommands::ContextSetRun(const TreeOptions& options, Invocation& invoc
         }
     }
 
-    StoredContext changed = old;
-    if (server) changed.Server = *server;
-    if (project) changed.Project = project;
-    if (environment) changed.Environment = environment;
-    if (!sameServer) changed.AuthorityFingerprint.reset();
-    file.Put(changed);
-    file.Write(shell.ConfigDirectory);
+    // The change goes onto the context as the file holds it now, so what another run changed since
+    // this one read the file stays.
+    file.Change(shell.ConfigDirectory, [&](ContextFile& now) {
+        const StoredContext* current = now.Find(old.Name);
+        StoredContext changed = current != nullptr ? *current : old;
+        if (server) changed.Server = *server;
+        if (project) changed.Project = project;
+        if (environment) changed.Environment = environment;
+        if (!sameServer) changed.AuthorityFingerprint.reset();
+        now.Put(std::move(changed));
+    });
 
     std::string changes;
     const auto note = [&changes](std::string_view what, const std::optional<std::string>& value) {
@@ -284,15 +288,18 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& op
                 return shell.Fail(
                     CliError(ExitCodes::kUsage, "'' isn't a context name. Use a name such as 'staging'."));
             }
-            StoredContext renamed = *found;
+            const StoredContext renamed = *found;
             const auto key = Credentials::Read(shell, renamed);
-            const bool wasCurrent = file.Current == from;
 
-            file.Remove(from);
-            renamed.Name = to;
-            file.Put(renamed);
-            if (wasCurrent) file.Current = to;
-            file.Write(shell.ConfigDirectory);
+            file.Change(shell.ConfigDirectory, [&](ContextFile& now) {
+                const StoredContext* current = now.Find(from);
+                StoredContext moved = current != nullptr ? *current : renamed;
+                const bool wasCurrent = now.Current == from;
+                now.Remove(from);
+                moved.Name = to;
+                now.Put(std::move(moved));
+                if (wasCurrent) now.Current = to;
+            });
 
             if (key) Credentials::Write(shell, to, key->Reveal());
             const KeyRemoval removal = Credentials::Delete(shell, from);
@@ -307,8 +314,8 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextDelete(TreeOptions& op
                            "The context to delete.", options, shell,
                            [&shell](ContextFile& file, const std::string& name) {
                                const KeyRemoval removal = Credentials::Delete(shell, name);
-                               file.Remove(name);
-                               file.Write(shell.ConfigDirectory);
+                               file.Change(shell.ConfigDirectory,
+                                           [&name](ContextFile& now) { now.Remove(name); });
                                if (auto remains = Credentials::MayRemain(removal.Keyring, name)) {
                                    Say(shell, "Context '" + name + "' deleted.");
                                    Say(shell, *remains);

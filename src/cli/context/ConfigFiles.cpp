@@ -1,28 +1,25 @@
 #include "cli/context/ConfigFiles.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include "cli/base/UserFiles.h"
 #include "cli/base/Yaml.h"
 #include "platform/files/Files.h"
 
 namespace duvran::cli {
 
-namespace {
-
-bool NothingAt(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
-}
-
-}  // namespace
-
 std::optional<json::Value> ConfigFiles::Read(const std::string& directory, std::string_view name) {
     const std::string path = files::JoinPath(directory, name);
-    if (NothingAt(path)) return std::nullopt;
-    return Yaml::ParseOne(UserFiles::ReadAllText(path));
+    std::optional<std::string> text =
+        UserFiles::Read(path, std::nullopt, [&]() -> std::optional<std::string> {
+            try {
+                return files::DecodeText(files::ReadRegularFile(path, kMaxBytes));
+            } catch (const files::FileError& failure) {
+                // Nothing there (a link to nothing included) reads as no file; everything else is refused.
+                if (failure.failure.kind == files::FileFailure::Kind::NotFound) return std::nullopt;
+                throw;
+            }
+        });
+    if (!text) return std::nullopt;
+    return Yaml::ParseOne(*text);
 }
 
 void ConfigFiles::Replace(const std::string& directory, std::string_view name, std::string_view text,

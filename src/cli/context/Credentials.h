@@ -33,7 +33,8 @@ struct CredentialFile {
 
     // The entry's key when the file exists, its root is a mapping and the value is a non-empty text.
     static std::optional<ApiKey> Read(const std::string& configurationDirectory, std::string_view entry);
-    // Sets the entry, keeping the others; a root that isn't a mapping is replaced by one.
+    // Sets the entry, keeping the others; a root that isn't a mapping is replaced by one. Holds the
+    // folder's lock from the read to the write, as Delete does.
     static void Write(const std::string& configurationDirectory, std::string_view entry,
                       std::string_view key);
     // Removes the entry; the file is written only when it held one. Whether it did.

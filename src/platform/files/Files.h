@@ -1,9 +1,12 @@
 // Reading files and folders the user named: failures as values, stable listings, link chains
-// followed one hop at a time, and whole-file writes that never leave half a file behind.
+// followed one hop at a time, regular files opened without ever waiting on them, bounded waits for
+// a file's lock, and whole-file writes that never leave half a file, or a copy of it, behind.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +21,8 @@ struct FileFailure {
     std::string message;  // the operating system's words for it
 
     static FileFailure FromErrno(int error);
+    // A failure the system has no code for, in our own words (kind Other).
+    static FileFailure Described(std::string message);
 };
 
 // Thrown by the reading helpers below; callers turn it into the program's own refusal.
@@ -33,10 +38,49 @@ struct DirectoryEntry {
     bool isLink = false;
 };
 
-constexpr int kMaxLinkHops = 40;
+// Thrown by a read that found the caller's stop requested between two pieces.
+struct ReadStopped {};
 
-// The whole file's bytes. Throws FileError.
-std::string ReadAllBytes(const std::string& path);
+constexpr int kMaxLinkHops = 40;
+// How long a lock is waited for, and how often it is tried meanwhile.
+constexpr std::chrono::milliseconds kLockWait{2000};
+constexpr std::chrono::milliseconds kLockRetry{10};
+
+// The whole file's bytes; `stop` is looked at between pieces (ReadStopped). Throws FileError.
+std::string ReadAllBytes(const std::string& path, std::stop_token stop = {});
+
+// A regular file, opened so that nothing at the path can make the open wait: a FIFO, a device or a
+// socket is refused ("not a regular file") before anything is read from it, a folder with EISDIR.
+// Move-only; the descriptor is closed with it. Throws FileError.
+class RegularFile {
+  public:
+    enum class Access { Read, ReadWriteCreate };
+
+    // Links are followed; a created file gets `mode`.
+    RegularFile(const std::string& path, Access access, unsigned mode = 0644);
+    ~RegularFile();
+    RegularFile(RegularFile&& other) noexcept;
+    RegularFile& operator=(RegularFile&& other) noexcept;
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+
+    // Everything from the current offset to the end, refused as "too large" past `cap` bytes
+    // (memory stays bounded whatever the file claims or grows to). Throws FileError, ReadStopped.
+    std::string ReadAll(std::size_t cap, std::stop_token stop = {});
+    // Takes the exclusive lock (flock), trying again every kLockRetry until the deadline; false
+    // when another holder kept it that long.
+    bool Lock(std::chrono::steady_clock::time_point deadline);
+    // Whether the path still names this file (a writer may have replaced it since it was opened).
+    bool IsAtPath() const;
+    const std::string& Path() const { return path_; }
+
+  private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+// The whole of a regular file, at most `cap` bytes, as RegularFile reads it. Throws FileError.
+std::string ReadRegularFile(const std::string& path, std::size_t cap, std::stop_token stop = {});
 // Bytes that start with a byte-order mark (UTF-8, UTF-16 LE/BE, UTF-32 LE/BE) are decoded from
 // that encoding into UTF-8 and the mark dropped; anything else is returned as it is.
 std::string DecodeText(std::string bytes);
@@ -88,9 +132,18 @@ std::optional<std::string> RelativeTo(std::string_view base, std::string_view pa
 std::string CurrentDirectory();
 
 // Writes the bytes to a temporary file beside the target, flushes it to the disk and renames it
-// over the target, so a reader sees the old file or the new one, never half of one. The temporary
-// file is made with `mode` from the start; an existing target's tighter mode is kept, a wider one
-// narrowed to `mode` (0600 for files that hold keys). Throws FileError.
+// over the target, so a reader sees the old file or the new one, never half of one.
+// - A path that is a symbolic link (a chain of up to 40) is written through: the file it leads to
+//   is replaced, beside itself, and the link stays.
+// - The temporary file is unnamed (O_TMPFILE) until it is complete, then linked under a fresh
+//   "<name>.tmp-<12 hex digits>" and renamed over the target; where the file system has no unnamed
+//   files, it is made under that name from the start. Either way it is owner-only from its
+//   creation and locked (flock) while it lives, so a run killed part way leaves at most one named
+//   copy, which the next write of the same file finds unlocked and removes. Nothing else in the
+//   folder is touched.
+// - The new file gets `mode`; an existing target's tighter mode is kept, a wider one narrowed to
+//   `mode` (0600 for files that hold keys).
+// Throws FileError.
 void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode = 0644);
 // The same with the last step handed in, so a test can fail it as a crash would (::rename).
 using RenameStep = int (*)(const char* from, const char* to);

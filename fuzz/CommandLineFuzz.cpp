@@ -1,0 +1,111 @@
+// libFuzzer target for the command-line parser over the program's real command tree: the input is
+// a command line (words separated by NUL bytes). Every line parses; a line the run would refuse is
+// refused with a printed usage error of exit code 2, before any action runs; a line it would run is
+// typed again (Paging::Again) as its words, quoted where they must be, which parse as the same line.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/base/Shell.h"
+#include "cli/base/UsageRefusal.h"
+#include "cli/core/Client.h"
+#include "cli/core/CommandTree.h"
+#include "cli/output/Paging.h"
+#include "platform/cmdline/Parser.h"
+
+using namespace duvran;
+using namespace duvran::cli;
+
+namespace {
+
+// Output goes nowhere: only what the run does with it counts.
+class Discard final : public console::TextWriter {
+  public:
+    void Write(std::string_view) override {}
+};
+
+Shell& TheShell() {
+    static Shell shell = [] {
+        ShellParts parts;
+        parts.Out = std::make_unique<Discard>();
+        parts.Error = std::make_unique<Discard>();
+        parts.In = std::make_unique<console::StringReader>("");
+        parts.ConfigDirectory = "/nonexistent/duvran";
+        parts.CurrentDirectory = "/";
+        return Shell(std::move(parts));
+    }();
+    return shell;
+}
+
+std::vector<std::string> Words(std::string_view input) {
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    while (start <= input.size() && !input.empty()) {
+        std::size_t end = input.find('\0', start);
+        if (end == std::string_view::npos) end = input.size();
+        words.emplace_back(input.substr(start, end - start));
+        start = end + 1;
+    }
+    return words;
+}
+
+// The words of a line Paging::Again typed: "duvran" first, then words separated by one blank, a
+// word in double quotes when it had to be, with every inner double quote doubled.
+std::vector<std::string> Untyped(std::string_view line) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        std::string word;
+        if (line[at] == '"') {
+            ++at;
+            for (;;) {
+                if (at >= line.size()) std::abort();  // a quote never closed
+                if (line[at] == '"') {
+                    if (at + 1 < line.size() && line[at + 1] == '"') {
+                        word.push_back('"');
+                        at += 2;
+                        continue;
+                    }
+                    ++at;
+                    break;
+                }
+                word.push_back(line[at++]);
+            }
+        } else {
+            while (at < line.size() && line[at] != ' ') word.push_back(line[at++]);
+        }
+        words.push_back(std::move(word));
+        if (at < line.size()) {
+            if (line[at] != ' ') std::abort();  // words stand one blank apart
+            ++at;
+        }
+    }
+    return words;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static BuiltTree tree = CommandTree::Build(TheShell());
+    Shell& shell = TheShell();
+    const std::vector<std::string> words = Words(std::string_view(reinterpret_cast<const char*>(data), size));
+    const cmdline::ParseResult parse = cmdline::Parser::Parse(*tree.Root, words);
+    UsageRefusal::Help(parse);
+    if (Client::GivenAnOption(parse) != nullptr || !parse.Errors().empty() || parse.GetAction() == nullptr) {
+        if (Client::RunCommand(parse, *tree.Options, shell) != ExitCodes::kUsage) std::abort();
+        return 0;
+    }
+    std::vector<std::string> again = Untyped(Paging::Again(parse));
+    if (again.empty() || again.front() != "duvran") std::abort();
+    again.erase(again.begin());
+    std::vector<std::string> texts;
+    for (const auto& token : parse.Tokens()) texts.push_back(token.Text);
+    if (again != texts) std::abort();
+    // Typed again, the line is the same line.
+    if (cmdline::Parser::Parse(*tree.Root, again).Tokens() != parse.Tokens()) std::abort();
+    return 0;
+}
