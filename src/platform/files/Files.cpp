@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <thread>
 
 #include "platform/crypto/SecureRandom.h"
@@ -35,33 +36,15 @@ FileFailure FileFailure::Described(std::string message) {
     return f;
 }
 
+void Descriptor::Reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+}
+
 namespace {
 [[noreturn]] void Throw(const std::string& path, int error) { throw FileError{path, FileFailure::FromErrno(error)}; }
 
 constexpr std::size_t kPiece = 65536;
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
 
 bool IsLink(const std::string& path) {
     struct stat st;
@@ -116,60 +99,52 @@ void PushComponents(std::vector<std::string>& stack, std::string_view rest) {
 }  // namespace
 
 InputFile::InputFile(const std::string& path) : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-    if (fd_ < 0) Throw(path, errno);
+    if (fd_.Get() < 0) Throw(path, errno);
     struct stat st {};
-    int error = ::fstat(fd_, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-    if (error != 0) {
-        ::close(fd_);
-        fd_ = -1;
-        Throw(path, error);
-    }
-}
-
-InputFile::~InputFile() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-InputFile::InputFile(InputFile&& other) noexcept : path_(std::move(other.path_)), fd_(other.fd_) { other.fd_ = -1; }
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        path_ = std::move(other.path_);
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
+    if (::fstat(fd_.Get(), &st) != 0) Throw(path, errno);
+    if (S_ISDIR(st.st_mode)) Throw(path, EISDIR);
 }
 
 std::size_t InputFile::Read(char* into, std::size_t size) {
     while (true) {
-        ssize_t n = ::read(fd_, into, size);
+        ssize_t n = ::read(fd_.Get(), into, size);
         if (n >= 0) return static_cast<std::size_t>(n);
         if (errno != EINTR) Throw(path_, errno);
     }
 }
 
-std::string ReadAllBytes(const std::string& path, std::stop_token stop) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) Throw(path, errno);
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0) Throw(path, errno);
+namespace {
+
+// The rest of an open file, in pieces: the stop is looked at before each, and more than `cap` bytes
+// are refused as "too large" before they are held.
+std::string ReadToEnd(int fd, const std::string& path, std::size_t cap, std::stop_token stop) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) Throw(path, errno);
     if (S_ISDIR(st.st_mode)) Throw(path, EISDIR);
+    if (st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) > cap) throw TooLarge(path, cap);
     std::string out;
     if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[kPiece];
     while (true) {
         if (stop.stop_requested()) throw ReadStopped{};
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
             Throw(path, errno);
         }
-        if (n == 0) break;
+        if (n == 0) return out;
+        // A file that grows while it is read is held to the same bound.
+        if (static_cast<std::size_t>(n) > cap - out.size()) throw TooLarge(path, cap);
         out.append(buffer, static_cast<std::size_t>(n));
     }
-    return out;
+}
+
+}  // namespace
+
+std::string ReadAllBytes(const std::string& path, std::stop_token stop) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) Throw(path, errno);
+    return ReadToEnd(fd.Get(), path, std::numeric_limits<std::size_t>::max(), stop);
 }
 
 RegularFile::RegularFile(const std::string& path, Access access, unsigned mode) : path_(path) {
@@ -183,61 +158,26 @@ RegularFile::RegularFile(const std::string& path, Access access, unsigned mode) 
     // O_NONBLOCK: an open of a FIFO without a writer would otherwise wait for one, for ever.
     const int flags =
         O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (access == Access::Read ? O_RDONLY : O_RDWR | O_CREAT);
+    int fd;
     do {
-        fd_ = ::open(path.c_str(), flags, static_cast<mode_t>(mode));
-    } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) Throw(path, errno);
-    Fd owned(fd_);
-    if (::fstat(fd_, &st) != 0) Throw(path, errno);
+        fd = ::open(path.c_str(), flags, static_cast<mode_t>(mode));
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) Throw(path, errno);
+    fd_.Reset(fd);
+    if (::fstat(fd, &st) != 0) Throw(path, errno);
     if (S_ISDIR(st.st_mode)) Throw(path, EISDIR);
     if (!S_ISREG(st.st_mode)) throw NotRegular(path);
-    const int status = ::fcntl(fd_, F_GETFL);
-    if (status < 0 || ::fcntl(fd_, F_SETFL, status & ~O_NONBLOCK) != 0) Throw(path, errno);
-    owned.release();
-}
-
-RegularFile::~RegularFile() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-RegularFile::RegularFile(RegularFile&& other) noexcept : path_(std::move(other.path_)), fd_(other.fd_) {
-    other.fd_ = -1;
-}
-
-RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        path_ = std::move(other.path_);
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) Throw(path, errno);
 }
 
 std::string RegularFile::ReadAll(std::size_t cap, std::stop_token stop) {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) Throw(path_, errno);
-    if (st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) > cap) throw TooLarge(path_, cap);
-    std::string out;
-    if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[kPiece];
-    while (true) {
-        if (stop.stop_requested()) throw ReadStopped{};
-        ssize_t n = ::read(fd_, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            Throw(path_, errno);
-        }
-        if (n == 0) return out;
-        // A file that grows while it is read is held to the same bound.
-        if (static_cast<std::size_t>(n) > cap - out.size()) throw TooLarge(path_, cap);
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
+    return ReadToEnd(fd_.Get(), path_, cap, stop);
 }
 
 bool RegularFile::Lock(std::chrono::steady_clock::time_point deadline) {
     while (true) {
-        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+        if (::flock(fd_.Get(), LOCK_EX | LOCK_NB) == 0) return true;
         if (errno != EWOULDBLOCK && errno != EINTR) Throw(path_, errno);
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(kLockRetry);
@@ -247,8 +187,8 @@ bool RegularFile::Lock(std::chrono::steady_clock::time_point deadline) {
 bool RegularFile::IsAtPath() const {
     struct stat held {};
     struct stat named {};
-    return ::fstat(fd_, &held) == 0 && ::stat(path_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-           held.st_ino == named.st_ino;
+    return ::fstat(fd_.Get(), &held) == 0 && ::stat(path_.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 std::string ReadRegularFile(const std::string& path, std::size_t cap, std::stop_token stop) {
@@ -503,10 +443,10 @@ void RemoveStaleTemporaries(const std::string& target) {
         struct stat named;
         if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
             continue;
-        Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-        if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+        if (fd.Get() < 0 || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) continue;
         struct stat held;
-        if (::fstat(fd.get(), &held) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+        if (::fstat(fd.Get(), &held) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
             ::unlink(path.c_str());
     }
     ::closedir(dir);
@@ -553,11 +493,11 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned m
     // taken before the file has a name, so a cleaner never sees it free while this run lives.
     const std::string directory = DirectoryOf(target).empty() ? "." : DirectoryOf(target);
     std::string temp;
-    Fd fd(::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-    if (fd.get() >= 0) {
-        if (::flock(fd.get(), LOCK_EX) != 0) Throw(path, errno);
-        if (int error = Fill(fd.get(), bytes, finalMode)) Throw(path, error);
-        const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+    Descriptor fd(::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (fd.Get() >= 0) {
+        if (::flock(fd.Get(), LOCK_EX) != 0) Throw(path, errno);
+        if (int error = Fill(fd.Get(), bytes, finalMode)) Throw(path, error);
+        const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
         for (int attempt = 0; attempt < 3 && temp.empty(); ++attempt) {
             std::string name = TemporaryName(target);
             if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
@@ -566,20 +506,20 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned m
                 break;  // no /proc to name it through: the named way below
             }
         }
-        if (temp.empty()) fd.reset();
+        if (temp.empty()) fd.Reset();
     } else if (!NoUnnamedFiles(errno)) {
         Throw(path, errno);
     }
     if (temp.empty()) {
         temp = TemporaryName(target);
-        Fd named(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (named.get() < 0) Throw(path, errno);
-        int error = ::flock(named.get(), LOCK_EX) != 0 ? errno : Fill(named.get(), bytes, finalMode);
+        Descriptor named(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (named.Get() < 0) Throw(path, errno);
+        int error = ::flock(named.Get(), LOCK_EX) != 0 ? errno : Fill(named.Get(), bytes, finalMode);
         if (error != 0) {
             ::unlink(temp.c_str());
             Throw(path, error);
         }
-        fd.reset(named.release());
+        fd.Reset(named.Release());
     }
     if (rename(temp.c_str(), target.c_str()) != 0) {
         int error = errno;

@@ -38,6 +38,33 @@ struct DirectoryEntry {
     bool isLink = false;
 };
 
+// A file descriptor, closed with it. Move-only.
+class Descriptor {
+  public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() { Reset(); }
+    Descriptor(Descriptor&& other) noexcept : fd_(other.Release()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) Reset(other.Release());
+        return *this;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int Get() const { return fd_; }
+    int Release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    // Closes the descriptor held, if any, and holds `fd` instead.
+    void Reset(int fd = -1);
+
+  private:
+    int fd_ = -1;
+};
+
 // Thrown by a read that found the caller's stop requested between two pieces.
 struct ReadStopped {};
 
@@ -58,11 +85,6 @@ class RegularFile {
 
     // Links are followed; a created file gets `mode`.
     RegularFile(const std::string& path, Access access, unsigned mode = 0644);
-    ~RegularFile();
-    RegularFile(RegularFile&& other) noexcept;
-    RegularFile& operator=(RegularFile&& other) noexcept;
-    RegularFile(const RegularFile&) = delete;
-    RegularFile& operator=(const RegularFile&) = delete;
 
     // Everything from the current offset to the end, refused as "too large" past `cap` bytes
     // (memory stays bounded whatever the file claims or grows to). Throws FileError, ReadStopped.
@@ -76,7 +98,7 @@ class RegularFile {
 
   private:
     std::string path_;
-    int fd_ = -1;
+    Descriptor fd_;
 };
 
 // The whole of a regular file, at most `cap` bytes, as RegularFile reads it. Throws FileError.
@@ -89,20 +111,15 @@ std::string DecodeText(std::string bytes);
 // Move-only; the descriptor is closed with it. Throws FileError.
 class InputFile {
 public:
-    explicit InputFile(const std::string& path);
-    ~InputFile();
-    InputFile(InputFile&& other) noexcept;
-    InputFile& operator=(InputFile&& other) noexcept;
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
+  explicit InputFile(const std::string& path);
 
-    // Up to `size` bytes into `into`; 0 at the end of the file.
-    std::size_t Read(char* into, std::size_t size);
-    const std::string& Path() const { return path_; }
+  // Up to `size` bytes into `into`; 0 at the end of the file.
+  std::size_t Read(char* into, std::size_t size);
+  const std::string& Path() const { return path_; }
 
 private:
     std::string path_;
-    int fd_ = -1;
+    Descriptor fd_;
 };
 
 // Every file and folder directly in the folder, ordered by name in ordinal order. Throws FileError.
