@@ -19,6 +19,16 @@ bool IsControl(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
+// Characters a YAML reader won't take back as written: controls, the byte-order mark (dropped at
+// the start of a line, never part of a plain scalar) and the two non-characters it refuses.
+bool MustBeEscaped(char32_t c) {
+    return IsControl(c) || c == 0xFEFF || c == 0xFFFE || c == 0xFFFF;
+}
+
+// A reader takes "key:" as a key only within 1024 characters of the key's start; a longer key is
+// written as an explicit one ("? key", then ":" on the next line).
+constexpr std::size_t kLongestImplicitKey = 1000;
+
 bool IsScalar(const json::Value& value) {
     return !value.IsObject() && !value.IsArray();
 }
@@ -56,8 +66,15 @@ class Writer {
             const auto& object = node.AsObject();
             if (object.empty()) return Line(indent, "{}");
             for (const auto& [key, value] : object) {
+                const std::string written = YamlText::NeedsQuotes(key) ? YamlText::Quote(key) : key;
                 Pad(indent);
-                out_.append(YamlText::NeedsQuotes(key) ? YamlText::Quote(key) : key).push_back(':');
+                if (written.size() > kLongestImplicitKey) {
+                    out_.append("? ").append(written).push_back('\n');
+                    Pad(indent);
+                } else {
+                    out_.append(written);
+                }
+                out_.push_back(':');
                 path_.emplace_back(key);
                 Child(value, indent);
                 path_.pop_back();
@@ -171,7 +188,7 @@ bool YamlText::NeedsQuotes(std::string_view text) {
         return true;
     }
     for (std::size_t at = 0; at < text.size();) {
-        if (IsControl(text::NextCodePoint(text, at))) return true;
+        if (MustBeEscaped(text::NextCodePoint(text, at))) return true;
     }
     return !contracts::DocumentScalars::ResolvesToString(text);
 }
@@ -202,7 +219,7 @@ std::string YamlText::Quote(std::string_view text) {
             default:
                 break;
         }
-        if (IsControl(c)) {
+        if (MustBeEscaped(c)) {
             out.append("\\u");
             for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(c >> shift) & 0xF]);
         } else {
@@ -216,7 +233,7 @@ std::string YamlText::Quote(std::string_view text) {
 bool YamlText::IsBlock(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
         const char32_t c = text::NextCodePoint(text, at);
-        if (c != '\t' && c != '\n' && IsControl(c)) return false;
+        if (c != '\t' && c != '\n' && MustBeEscaped(c)) return false;
     }
     if (text.ends_with("\n\n")) return false;
     for (auto line : BlockLines(text)) {
