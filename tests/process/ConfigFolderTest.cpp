@@ -94,6 +94,20 @@ TEST_F(ConfigFolder, WhatIsNotARegularFileOrIsTooLargeIsRefusedAtOnce) {
     }
 }
 
+TEST_F(ConfigFolder, APinnedAuthorityThatIsNoRegularFileIsRefusedAtOnce) {
+    const std::string fingerprint(64, 'a');
+    cli::ContextFile contexts;
+    contexts.Contexts = {{"a", "https://127.0.0.1:9", std::nullopt, std::nullopt, fingerprint}};
+    contexts.Current = "a";
+    contexts.Write(Folder());
+    std::filesystem::create_directories(File("authorities"));
+    const std::string pem = File("authorities/" + fingerprint + ".pem");
+    ASSERT_EQ(::mkfifo(pem.c_str(), 0600), 0);
+    RunningProgram program({"whoami"}, Options({"DUVRAN_API_KEY=k"}));
+    EXPECT_EQ(program.Wait(), 8);
+    EXPECT_EQ(program.Error(), "error: Can't read '" + pem + "': not a regular file.\n");
+}
+
 TEST_F(ConfigFolder, PositionsThatAreNoRegularFileAreLeftAloneWithoutWaiting) {
     // The write positions never fail a command: a FIFO there reads as no position, and stays.
     TestHub hub;
