@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -185,42 +186,45 @@ std::vector<std::string> Temporaries(const std::string& folder) {
     return found;
 }
 
-TEST_F(ConfigFolder, AWriteKilledPartWayLeavesNoCopyAfterTheNextWrite) {
+TEST_F(ConfigFolder, AWriteKilledPartWayLeavesNoCopyOfTheKeysAfterTheNextWrite) {
     cli::ContextFile contexts;
     contexts.Contexts = {{"a", "https://a.example", std::nullopt, std::nullopt, std::nullopt}};
     contexts.Write(Folder());
+    cli::CredentialFile::Write(Folder(), "context:a", "key-a");
     // Files of the user's own, some named much like ours, which no write may touch.
     const std::vector<std::pair<std::string, std::string>> others = {
         {"notes.txt", "mine\n"},
-        {"config.yaml.tmp-mine", "mine\n"},
-        {"config.yaml.tmp-0123456789abcd", "mine\n"},
+        {"credentials.tmp-mine", "mine\n"},
+        {"credentials.tmp-0123456789abcd", "mine\n"},
         {"other.yaml.tmp-0123456789ab", "mine\n"},
-        {"credentials.tmp-0123456789ab", "mine\n"},
     };
     for (const auto& [name, text] : others) files::WriteFileAtomic(File(name), text, 0600);
-    const auto before = files::Entries(Folder());
 
     {
-        // Killed when the new file is complete and named, just before it takes the old one's place.
-        RunningProgram paused({"__pause-write", File("config.yaml")}, Options());
+        // Killed when the new keys are complete and named, just before they take the old file's place.
+        RunningProgram paused({"__pause-write", File("credentials")}, Options());
         ASSERT_EQ(paused.ReadLine(), "paused");
         paused.Signal(SIGKILL);
         EXPECT_EQ(paused.Wait(), 128 + SIGKILL);
     }
-    const auto left = Temporaries(Folder());
-    ASSERT_EQ(left.size(), 5u) << "the killed write left no named copy to clean";
-
-    RunningProgram next({"context", "use", "a"}, Options());
-    EXPECT_EQ(next.Wait(), 0) << next.Error();
-
     std::vector<std::string> kept;
     for (const auto& [name, text] : others) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(files::ReadAllBytes(File(name)), text);
         if (name.find(".tmp-") != std::string::npos) kept.push_back(name);
     }
     std::sort(kept.begin(), kept.end());
+    ASSERT_EQ(Temporaries(Folder()).size(), kept.size() + 1)
+        << "the killed write left no named copy to clean";
+
+    // The next write of the folder, of another file than the one killed.
+    RunningProgram next({"context", "use", "a"}, Options());
+    EXPECT_EQ(next.Wait(), 0) << next.Error();
+
+    for (const auto& [name, text] : others) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(files::ReadAllBytes(File(name)), text);
+    }
     EXPECT_EQ(Temporaries(Folder()), kept);
+    EXPECT_EQ(cli::CredentialFile::Read(Folder(), "context:a")->Reveal(), "key-a");
     EXPECT_EQ(cli::ContextFile::Read(Folder()).Current, "a");
 }
 #endif

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "cli/client/Url.h"
-#include "cli/context/ConfigFiles.h"
 #include "platform/files/Files.h"
 #include "platform/text/Numbers.h"
 #include "platform/yaml/YamlEmitter.h"

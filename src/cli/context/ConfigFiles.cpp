@@ -25,6 +25,9 @@ std::optional<json::Value> ConfigFiles::Read(const std::string& directory, std::
 void ConfigFiles::Replace(const std::string& directory, std::string_view name, std::string_view text,
                           unsigned mode) {
     files::CreateDirectories(directory, 0700);
+    // A copy of "credentials" left by a run killed while it wrote holds keys: whichever file of the
+    // folder is written next takes it away, not only the next write of that file.
+    files::RemoveStaleTemporaries(directory, kFileNames);
     files::WriteFileAtomic(files::JoinPath(directory, name), text, mode);
 }
 

@@ -8,13 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/context/ConfigFiles.h"
 #include "cli/context/StoredContext.h"
 
 namespace duvran::cli {
 
 class ContextFile {
   public:
-    static constexpr std::string_view kFileName = "config.yaml";
+    static constexpr std::string_view kFileName = ConfigFiles::kContexts;
 
     std::vector<StoredContext> Contexts;
     std::optional<std::string> Current;

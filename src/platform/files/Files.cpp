@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <span>
 #include <thread>
 
 #include "platform/crypto/SecureRandom.h"
@@ -428,30 +429,6 @@ bool IsTemporaryOf(std::string_view entry, std::string_view base) {
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-// Temporary files of earlier writes of the target that nobody holds any more (their writer was
-// killed between naming and renaming them): regular files of ours, named as we name them, whose
-// lock is free. A writer holds its temporary file's lock from before it has a name to after the
-// rename, so a write under way is never disturbed.
-void RemoveStaleTemporaries(const std::string& target) {
-    const std::string directory = DirectoryOf(target);
-    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-    if (!dir) return;
-    const std::string_view base = BaseName(target);
-    while (dirent* d = ::readdir(dir)) {
-        if (!IsTemporaryOf(d->d_name, base)) continue;
-        const std::string path = JoinPath(directory, d->d_name);
-        struct stat named;
-        if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
-            continue;
-        Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-        if (fd.Get() < 0 || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) continue;
-        struct stat held;
-        if (::fstat(fd.Get(), &held) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
-            ::unlink(path.c_str());
-    }
-    ::closedir(dir);
-}
-
 // Fills the open temporary file and brings it to the disk with its final mode; the errno of a
 // failed step, or 0.
 int Fill(int fd, std::string_view bytes, mode_t mode) {
@@ -475,13 +452,35 @@ bool NoUnnamedFiles(int error) {
 
 }  // namespace
 
+void RemoveStaleTemporaries(const std::string& directory, std::span<const std::string_view> names) {
+    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+    if (!dir) return;
+    while (dirent* d = ::readdir(dir)) {
+        if (std::none_of(names.begin(), names.end(),
+                         [&](std::string_view name) { return IsTemporaryOf(d->d_name, name); })) {
+            continue;
+        }
+        const std::string path = JoinPath(directory, d->d_name);
+        struct stat named;
+        if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
+            continue;
+        Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+        if (fd.Get() < 0 || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) continue;
+        struct stat held;
+        if (::fstat(fd.Get(), &held) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            ::unlink(path.c_str());
+    }
+    ::closedir(dir);
+}
+
 void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode) {
     WriteFileAtomic(path, bytes, mode, &::rename);
 }
 
 void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode, RenameStep rename) {
     const std::string target = WriteTarget(path);
-    RemoveStaleTemporaries(target);
+    const std::string_view base = BaseName(target);
+    RemoveStaleTemporaries(DirectoryOf(target), std::span(&base, 1));
 
     mode_t finalMode = static_cast<mode_t>(mode);
     // An existing file keeps tighter permissions than the default the caller asks for.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -156,12 +157,16 @@ std::string CurrentDirectory();
 //   "<name>.tmp-<12 hex digits>" and renamed over the target; where the file system has no unnamed
 //   files, it is made under that name from the start. Either way it is owner-only from its
 //   creation and locked (flock) while it lives, so a run killed part way leaves at most one named
-//   copy, which the next write of the same file finds unlocked and removes. Nothing else in the
-//   folder is touched.
+//   copy, which the next write of the same file finds unlocked and removes
+//   (RemoveStaleTemporaries). Nothing else in the folder is touched.
 // - The new file gets `mode`; an existing target's tighter mode is kept, a wider one narrowed to
 //   `mode` (0600 for files that hold keys).
 // Throws FileError.
 void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode = 0644);
+// Removes from the folder the temporary files that writes of the named files left when they were
+// killed part way (named as WriteFileAtomic names them, ours, and not locked by a write under
+// way); nothing else.
+void RemoveStaleTemporaries(const std::string& directory, std::span<const std::string_view> names);
 // The same with the last step handed in, so a test can fail it as a crash would (::rename).
 using RenameStep = int (*)(const char* from, const char* to);
 void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode, RenameStep rename);
