@@ -19,10 +19,11 @@ bool IsControl(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
-// Characters a YAML reader won't take back as written: controls, the byte-order mark (dropped at
-// the start of a line, never part of a plain scalar) and the two non-characters it refuses.
+// Characters a YAML reader won't take back as written: controls, the line and paragraph
+// separators (it ends lines at them), the byte-order mark (dropped at the start of a line, never
+// part of a plain scalar) and the two non-characters it refuses.
 bool MustBeEscaped(char32_t c) {
-    return IsControl(c) || c == 0xFEFF || c == 0xFFFE || c == 0xFFFF;
+    return IsControl(c) || c == 0x2028 || c == 0x2029 || c == 0xFEFF || c == 0xFFFE || c == 0xFFFF;
 }
 
 // A reader takes "key:" as a key only within 1024 characters of the key's start; a longer key is
@@ -183,6 +184,8 @@ bool YamlText::NeedsQuotes(std::string_view text) {
         if (text == word) return true;
     }
     if (kIndicators.find(text.front()) != std::string_view::npos) return true;
+    // A key at the start of a line that begins with the document end marker would end the document.
+    if (text.starts_with("...")) return true;
     if (text.find(": ") != std::string_view::npos || text.find(" #") != std::string_view::npos ||
         text.ends_with(':')) {
         return true;

@@ -214,6 +214,8 @@ TEST(YamlText, ReadingTheTextBackGivesTheSameJson) {
         R"({"kind":"api-version","spec":{"routes":[{"Timeout":30,"Order":2,"RouteId":"7"}]}})",
         R"([{"a":[{"b":[]}]},[[1]],"x"])",
         R"({"\ufeff\"":"\ufeffv","mid\ufeffdle":"x\uffffy\ufffe","block":"a\n\ufeffb","l":["\ufeff"]})",
+        R"({"... c\"":"d","...":"...","--- x":"---","k":{"...":1}})",
+        R"({"a\u2028b":"c\u2029d","l":["x\u2028"],"\u2028":"k","block":"a\nb\u2028c"})",
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);
@@ -259,6 +261,8 @@ TEST(YamlText, StringRules) {
     EXPECT_EQ(YamlText::Quote("a\t\"\\\r\n\x01\x7f\u0085é"), R"("a\t\"\\\r\n\u0001\u007f\u0085é")");
     EXPECT_EQ(YamlText::Quote("\ufeffa\uffff"), R"("\ufeffa\uffff")");
     EXPECT_TRUE(YamlText::NeedsQuotes("\ufeffa"));
+    EXPECT_TRUE(YamlText::NeedsQuotes("... a"));
+    EXPECT_FALSE(YamlText::NeedsQuotes("a..."));
     EXPECT_TRUE(YamlText::IsBlock("a\nb\n"));
     EXPECT_TRUE(YamlText::IsBlock("a\tb\nc"));
     EXPECT_FALSE(YamlText::IsBlock("a\n\nb"));
