@@ -80,15 +80,17 @@ TEST(Program, CtrlCEndsAWaitingRunWith130AndNothingPrinted) {
     }
 }
 
-// A FIFO that the test holds open for writing, so the program's read of it waits for bytes that
-// come only when the test writes them.
+// A FIFO. With a writer (the test holds it open), the program's read of it waits for the bytes
+// the test writes; without one, the program's open of it waits for ever.
 class Fifo {
   public:
-    Fifo() : path_(dir_ / "fifo") {
+    explicit Fifo(bool withWriter = true) : path_(dir_ / "fifo") {
         if (::mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
-        writer_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+        if (withWriter) writer_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
     }
-    ~Fifo() { ::close(writer_); }
+    ~Fifo() {
+        if (writer_ >= 0) ::close(writer_);
+    }
     const std::string& Path() const { return path_; }
     int Writer() const { return writer_; }
 
@@ -99,15 +101,15 @@ class Fifo {
 };
 
 TEST(Program, ASecondSignalEndsARunThatIsStuckAtOnce) {
-    // The read waits in the system for bytes that never come, so the first signal's request to stop
-    // goes unseen, and the run's grace (an hour here) would hold it. The second ends it.
+    // The open waits in the system for a writer that never comes, so the first signal's request to
+    // stop goes unseen, and the run's grace (an hour here) would hold it. The second ends it.
     const struct {
         int signal;
         int code;
     } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal == SIGINT ? "interrupts" : "termination requests");
-        Fifo fifo;
+        Fifo fifo(false);
         Program program({"__read", fifo.Path()});
         ASSERT_EQ(program.ReadLine(), "reading");
         program.Signal(c.signal);
