@@ -7,17 +7,25 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "process/RunningProgram.h"
+#include "support/SilentBus.h"
 #include "support/TempDir.h"
+#include "support/TestHub.h"
 
 namespace duvran {
 namespace {
 
 using Program = testing::RunningProgram;
+using testing::ErrorEnd;
+using Variables = std::vector<std::string>;
 
 TEST(Program, ExitCodesAndWhereTheyArePrinted) {
     struct Case {
@@ -53,6 +61,43 @@ TEST(Program, ExitCodesAndWhereTheyArePrinted) {
     }
 }
 
+// A refusal that can't be printed keeps its exit code: a usage error is 2 and a broken
+// configuration file 8, wherever standard error leads.
+TEST(Program, ARefusalThatCannotBePrintedKeepsItsExitCode) {
+    char folder[] = "/tmp/duvran-program-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string config = std::string(folder) + "/duvran";
+    ::mkdir(config.c_str(), 0700);
+    const std::string file = config + "/config.yaml";
+    FILE* broken = std::fopen(file.c_str(), "w");
+    ASSERT_NE(broken, nullptr);
+    std::fputs("contexts: [\n", broken);
+    std::fclose(broken);
+
+    for (const auto& [end, name] : {std::pair{ErrorEnd::Closed, "closed"}, std::pair{ErrorEnd::Full, "full"},
+                                    std::pair{ErrorEnd::PipeWithoutReader, "a pipe without its reader"}}) {
+        SCOPED_TRACE(name);
+        Program usage({"get"}, {.errorEnd = end});
+        EXPECT_EQ(usage.Wait(), 2);
+        Program unreadable({"context", "list"},
+                           {.environment = {"APPDATA=" + std::string(folder)}, .errorEnd = end});
+        EXPECT_EQ(unreadable.Wait(), 8);
+    }
+    // The same configuration file with standard error on the pipe: the refusal says which file.
+    Program said({"context", "list"}, {.environment = {"APPDATA=" + std::string(folder)}});
+    EXPECT_EQ(said.Wait(), 8);
+    EXPECT_EQ(said.Error(),
+              "error: Couldn't read a document as YAML.\n"
+              "       At line 1 of '" +
+                  file +
+                  "': A '[' or '{' isn't closed. Close it with ']' or '}'.\n"
+                  "       Check the file and run the command again.\n");
+
+    std::remove(file.c_str());
+    ::rmdir(config.c_str());
+    ::rmdir(folder);
+}
+
 TEST(Program, AReaderThatGoesAwayEndsAListingQuietly) {
     // duvran --help | head -1
     Program head({"--help"});
@@ -65,6 +110,82 @@ TEST(Program, AReaderThatGoesAwayEndsAListingQuietly) {
     Program gone({"--help"}, {.closedOutput = true});
     EXPECT_EQ(gone.Wait(), 0);
     EXPECT_EQ(gone.Error(), "");
+}
+
+// What a run on the hub needs of its environment: a configuration folder of its own, and nothing
+// of the test's own keyring, server or key.
+Variables OnTheirOwn(const testing::TempDir& home, Variables more) {
+    Variables variables{"XDG_CONFIG_HOME=" + home.Path(),
+                        "APPDATA",
+                        "DUVRAN_CONTEXT",
+                        "DUVRAN_SERVER",
+                        "DUVRAN_API_KEY",
+                        "DUVRAN_KEYRING",
+                        "DUVRAN_PROJECT",
+                        "DUVRAN_ENV"};
+    for (auto& variable : more) variables.push_back(std::move(variable));
+    return variables;
+}
+
+// A server that sends more than a reply may hold (a mistyped address that streams forever does)
+// ends the run as an unreadable reply, in bounded memory, with nothing written.
+TEST(Program, AReplyPastItsLimitIsUnreadableInBoundedMemory) {
+    testing::TestHub hub;
+    // The replies are made as they are sent: the program's peak counts the test's memory it started
+    // with before it became the program.
+    struct Case {
+        const char* name;
+        std::function<testing::HubReply()> reply;
+    } cases[] = {
+        {"65 MiB",
+         [] {
+             return testing::HubReply::Repeated("application/json", std::string(1 << 20, ' '), 65)
+                 .With("Duvran-Position", "9");
+         }},
+        {"never ending",
+         [] {
+             return testing::HubReply::Endless("application/json", std::string(64 * 1024, ' '))
+                 .With("Duvran-Position", "9");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hub.On("GET", "/api/v1/whoami", [&](const testing::RecordedRequest&) { return c.reply(); });
+        testing::TempDir home;
+        Program program({"whoami"},
+                        {.environment = OnTheirOwn(home, {"DUVRAN_SERVER=" + hub.Url(), "DUVRAN_API_KEY=k",
+                                                          "DUVRAN_KEYRING=off"})});
+        const std::string out = program.Output();
+        EXPECT_EQ(program.Wait(std::chrono::seconds(60)), 6);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(program.Error(),
+                  "error: Unexpected reply from the server.\n"
+                  "       To check the address, run:\n"
+                  "         duvran context show\n"
+                  "       To compare the CLI and server versions, run:\n"
+                  "         duvran version\n");
+#ifndef __SANITIZE_ADDRESS__
+        // The address sanitizer keeps freed memory in quarantine, so the peak says nothing there.
+        EXPECT_LT(program.PeakMemoryKiB(), 100 * 1000) << "peak resident memory in KiB";
+#endif
+        EXPECT_FALSE(std::filesystem::exists(home / "duvran/positions.yaml"));
+    }
+}
+
+// A keyring that never answers (a locked collection's unlock prompt, a hung service) doesn't hold
+// the run: Ctrl+C ends it as it ends any wait.
+TEST(Program, CtrlCWhileTheKeyringWaitsEndsWith130) {
+    testing::SilentBus bus;
+    testing::TempDir home;
+    home.Write("duvran/config.yaml",
+               "current: local\ncontexts:\n  - name: local\n    server: http://127.0.0.1:" +
+                   std::to_string(testing::ClosedPort()) + "\n");
+    Program program({"whoami"},
+                    {.environment = OnTheirOwn(home, {"DBUS_SESSION_BUS_ADDRESS=" + bus.Address()})});
+    ASSERT_TRUE(bus.WaitForConnection(10)) << program.Error();
+    program.Signal(SIGINT);
+    EXPECT_EQ(program.Wait(std::chrono::seconds(1)), 130);
+    EXPECT_EQ(program.Error(), "");
 }
 
 #ifdef DUVRAN_TEST_HOOKS

@@ -31,6 +31,7 @@
 #include <variant>
 
 #include "platform/crypto/Sha256.h"
+#include "support/LoopbackSocket.h"
 #include "support/OpenSslHandles.h"
 #include "support/TestHub.h"
 
@@ -72,6 +73,18 @@ HubReply HubReply::Chunked(std::string contentType, std::vector<HubChunk> chunks
     HubReply reply;
     reply.contentType = std::move(contentType);
     reply.chunks = std::move(chunks);
+    return reply;
+}
+
+HubReply HubReply::Endless(std::string contentType, std::string piece) {
+    HubReply reply = Chunked(std::move(contentType), {{std::chrono::milliseconds(0), std::move(piece)}});
+    reply.endless = true;
+    return reply;
+}
+
+HubReply HubReply::Repeated(std::string contentType, std::string piece, std::size_t times) {
+    HubReply reply = Text(200, std::move(piece), std::move(contentType));
+    reply.repeat = times;
     return reply;
 }
 
@@ -123,7 +136,7 @@ bool InstallIdentity(SSL_CTX* context, const TlsIdentity& identity) {
 // One accepted connection as cpp-httplib reads and writes it. The bytes of each request's header
 // block are kept as they arrived, so the hub records what was sent rather than cpp-httplib's reading.
 class Connection final : public httplib::Stream {
-public:
+  public:
     Connection(int fd, SSL* ssl) : fd_(fd), ssl_(ssl) {}
 
     bool is_readable() const override { return true; }
@@ -181,7 +194,7 @@ public:
         return std::move(head_);
     }
 
-private:
+  private:
     ssize_t Receive(char* data, std::size_t size) {
         if (ssl_) {
             int got = SSL_read(ssl_, data, static_cast<int>(size));
@@ -237,7 +250,7 @@ httplib::Headers FieldsOf(std::string_view head) {
 // Opens to the hub the part of cpp-httplib's server that reads one request from a stream and
 // answers it, and the flag its body writers watch to stop when the server shuts down.
 class HubServer final : public httplib::Server {
-public:
+  public:
     using httplib::Server::process_request;
     void SetRunning(bool running) { svr_sock_ = running ? 0 : INVALID_SOCKET; }
 };
@@ -411,11 +424,15 @@ struct TestHub::Impl {
                 std::size_t sent = 0;
             };
             auto progress = std::make_shared<Progress>(Progress{std::move(reply.chunks)});
+            const bool endless = reply.endless;
             response.set_chunked_content_provider(
-                contentType, [this, progress, cut](std::size_t, httplib::DataSink& sink) {
+                contentType, [this, progress, cut, endless](std::size_t, httplib::DataSink& sink) {
                     if (progress->next == progress->chunks.size()) {
-                        sink.done();
-                        return true;
+                        if (!endless) {
+                            sink.done();
+                            return true;
+                        }
+                        progress->next = 0;
                     }
                     const HubChunk& chunk = progress->chunks[progress->next++];
                     if (chunk.delay.count() > 0 && !Wait(chunk.delay)) return false;
@@ -424,6 +441,16 @@ struct TestHub::Impl {
                     if (size > 0 && !sink.write(chunk.bytes.data(), size)) return false;
                     progress->sent += size;
                     return progress->sent < cut;  // false closes the connection without the last chunk
+                });
+            return;
+        }
+        if (reply.repeat > 0 && !reply.body.empty()) {
+            auto piece = std::make_shared<std::string>(std::move(reply.body));
+            response.set_content_provider(
+                piece->size() * reply.repeat, contentType,
+                [piece](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    std::size_t at = offset % piece->size();
+                    return sink.write(piece->data() + at, std::min(length, piece->size() - at));
                 });
             return;
         }
@@ -480,17 +507,7 @@ TestHub::TestHub(TestHubOptions options) : impl_(std::make_shared<Impl>()) {
     impl.server.Delete(any, plain).Delete(any, reading);
     impl.server.SetRunning(true);
 
-    impl.listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (impl.listener < 0 || ::bind(impl.listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        ::listen(impl.listener, 64) != 0 ||
-        ::getsockname(impl.listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        throw std::runtime_error("The test hub could not listen on 127.0.0.1.");
-    }
-    impl.port = ntohs(address.sin_port);
+    impl.listener = ListenOnLoopback(64, impl.port);
     impl.acceptor = std::thread([self] { self->Accept(); });
 }
 

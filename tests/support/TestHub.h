@@ -1,7 +1,7 @@
 // A loopback HTTP or HTTPS server for tests: scripted replies per method and target (plain, JSON,
-// chunked with delays, cut after some bytes, hanging, or made by a callback), and a record of every
-// request as it arrived, so a test checks both what the client sent and how it read the reply.
-// An unscripted request is answered 599 and listed. The hub stops quickly when it goes out of
+// chunked with delays, endless, cut after some bytes, hanging, or made by a callback), and a record
+// of every request as it arrived, so a test checks both what the client sent and how it read the
+// reply. An unscripted request is answered 599 and listed. The hub stops quickly when it goes out of
 // scope, releasing hanging replies and closing open connections.
 #pragma once
 
@@ -45,6 +45,8 @@ struct HubReply {
     std::string contentType;  // none when empty (the server still labels a non-empty body text/plain)
     std::string body;
     std::vector<HubChunk> chunks;         // when not empty: sent chunked instead of `body`
+    bool endless = false;                 // the chunks again and again, until the client goes away
+    std::size_t repeat = 0;               // when not 0: `body` sent this many times, made as it is sent
     std::optional<std::size_t> cutAfter;  // the connection closes after this many body bytes
     std::chrono::milliseconds delay{0};   // waited before anything is answered
     bool hang = false;                    // never answered; released when the hub stops
@@ -54,6 +56,12 @@ struct HubReply {
     static HubReply Status(int status);
     static HubReply Chunked(std::string contentType, std::vector<HubChunk> chunks);
     static HubReply Hang();
+    // A chunked reply that never ends: the piece again and again, until the client goes away or the
+    // hub stops.
+    static HubReply Endless(std::string contentType, std::string piece);
+    // A reply of the piece `times` over with its Content-Length, made as it is sent, so a large
+    // reply takes no memory of the test's.
+    static HubReply Repeated(std::string contentType, std::string piece, std::size_t times);
 
     HubReply& With(std::string name, std::string value);
     HubReply& CutAfter(std::size_t bytes);
@@ -71,7 +79,7 @@ struct TestHubOptions {
 };
 
 class TestHub {
-public:
+  public:
     explicit TestHub(TestHubOptions options = {});
     ~TestHub();
     TestHub(const TestHub&) = delete;
@@ -101,7 +109,7 @@ public:
     // the server's threads. Called by the destructor; safe to call twice.
     void Stop();
 
-private:
+  private:
     struct Impl;
     std::shared_ptr<Impl> impl_;
 };

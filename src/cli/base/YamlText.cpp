@@ -19,16 +19,33 @@ bool IsControl(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
-// Characters a YAML reader won't take back as written: controls, the line and paragraph
-// separators (it ends lines at them), the byte-order mark (dropped at the start of a line, never
-// part of a plain scalar) and the two non-characters it refuses.
-bool MustBeEscaped(char32_t c) {
-    return IsControl(c) || c == 0x2028 || c == 0x2029 || c == 0xFEFF || c == 0xFFFE || c == 0xFFFF;
+bool IsDirectionControl(char32_t c) {
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
-// A reader takes "key:" as a key only within 1024 characters of the key's start; a longer key is
-// written as an explicit one ("? key", then ":" on the next line).
-constexpr std::size_t kLongestImplicitKey = 1000;
+// What may not stand as it is in a scalar written plain or as a block: controls, what a YAML reader
+// takes for a line break (U+0085, U+2028, U+2029) or refuses (U+FEFF in a text, U+FFFE, U+FFFF,
+// surrogates), and the direction controls that would reorder the text on a terminal.
+bool IsWrittenOut(char32_t c) {
+    return IsControl(c) || c == 0x2028 || c == 0x2029 || c == 0xFEFF || c == 0xFFFE || c == 0xFFFF ||
+           (c >= 0xD800 && c <= 0xDFFF) || IsDirectionControl(c);
+}
+
+// The next character, and whether it is written out; a malformed byte is, and is written U+FFFD.
+bool NextIsWrittenOut(std::string_view text, std::size_t& at) {
+    const std::size_t start = at;
+    const char32_t c = text::NextCodePoint(text, at);
+    return IsWrittenOut(c) || (c == text::kReplacement && at - start == 1);
+}
+
+// At the start of a line, "..." or "---" before a blank or the end marks a document's end or start.
+bool IsDocumentMarker(std::string_view text) {
+    return (text.starts_with("...") || text.starts_with("---")) &&
+           (text.size() == 3 || text[3] == ' ' || text[3] == '\t');
+}
+
+// A reader takes a key written plain or quoted for a simple key only within 1024 characters.
+constexpr std::size_t kLongestSimpleKey = 1000;
 
 bool IsScalar(const json::Value& value) {
     return !value.IsObject() && !value.IsArray();
@@ -67,9 +84,10 @@ class Writer {
             const auto& object = node.AsObject();
             if (object.empty()) return Line(indent, "{}");
             for (const auto& [key, value] : object) {
-                const std::string written = YamlText::NeedsQuotes(key) ? YamlText::Quote(key) : key;
                 Pad(indent);
-                if (written.size() > kLongestImplicitKey) {
+                const std::string written = YamlText::NeedsQuotes(key) ? YamlText::Quote(key) : key;
+                if (text::CodePointCount(written) > kLongestSimpleKey) {
+                    // Too long for a simple key: an explicit one, its value on the next line.
                     out_.append("? ").append(written).push_back('\n');
                     Pad(indent);
                 } else {
@@ -184,14 +202,12 @@ bool YamlText::NeedsQuotes(std::string_view text) {
         if (text == word) return true;
     }
     if (kIndicators.find(text.front()) != std::string_view::npos) return true;
-    // A key at the start of a line that begins with the document end marker would end the document.
-    if (text.starts_with("...")) return true;
     if (text.find(": ") != std::string_view::npos || text.find(" #") != std::string_view::npos ||
-        text.ends_with(':')) {
+        text.ends_with(':') || IsDocumentMarker(text)) {
         return true;
     }
     for (std::size_t at = 0; at < text.size();) {
-        if (MustBeEscaped(text::NextCodePoint(text, at))) return true;
+        if (NextIsWrittenOut(text, at)) return true;
     }
     return !contracts::DocumentScalars::ResolvesToString(text);
 }
@@ -222,7 +238,9 @@ std::string YamlText::Quote(std::string_view text) {
             default:
                 break;
         }
-        if (MustBeEscaped(c)) {
+        if (c == text::kReplacement && at - start == 1) {
+            text::AppendUtf8(out, text::kReplacement);
+        } else if (IsWrittenOut(c)) {
             out.append("\\u");
             for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(c >> shift) & 0xF]);
         } else {
@@ -235,8 +253,9 @@ std::string YamlText::Quote(std::string_view text) {
 
 bool YamlText::IsBlock(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
-        const char32_t c = text::NextCodePoint(text, at);
-        if (c != '\t' && c != '\n' && MustBeEscaped(c)) return false;
+        const std::size_t start = at;
+        const char c = text[at];
+        if (NextIsWrittenOut(text, at) && !(at == start + 1 && (c == '\t' || c == '\n'))) return false;
     }
     if (text.ends_with("\n\n")) return false;
     for (auto line : BlockLines(text)) {

@@ -13,6 +13,7 @@
 #include "platform/net/LoopbackListener.h"
 #include "platform/process/BrowserOpener.h"
 #include "platform/text/PercentEncoding.h"
+#include "platform/text/Utf8.h"
 
 namespace duvran::cli {
 namespace {
@@ -50,10 +51,11 @@ CliLoginStarted Start(DuvranClient& client, std::uint16_t port, std::stop_token 
                                     DuvranClient::Json(DuvranClient::Write(start)), SignInHeaders(), cancel);
     if (!reply.Ok()) throw CliException(*reply.Error);
     auto started = ReadOrUnreadable<CliLoginStarted>(reply.Body);
-    // Without these the browser's answer could never be told apart or redeemed.
+    // Without these the browser's answer could never be told apart or redeemed; a reply without an
+    // expiry reads as the zero time.
     auto missing = [](const std::optional<std::string>& text) { return !text || text->empty(); };
-    if (missing(started.requestId) || missing(started.redeemSecret) || missing(started.pageUrl) ||
-        !started.expiresAt) {
+    if (missing(started.requestId) || !started.redeemSecret || started.redeemSecret->Empty() ||
+        missing(started.pageUrl) || started.expiresAt.utc == kMinMoment) {
         throw CliException(ApiFailure::UnreadableReply());
     }
     return started;
@@ -61,7 +63,7 @@ CliLoginStarted Start(DuvranClient& client, std::uint16_t port, std::stop_token 
 
 // Waits for a browser to come back with the code of this sign-in.
 std::string Code(Exchange& exchange) {
-    const Moment expiresAt = exchange.started.expiresAt->utc;
+    const Moment expiresAt = exchange.started.expiresAt.utc;
     for (;;) {
         const Moment now = exchange.shell.Clock.Now();
         if (now >= expiresAt) throw CliException(BrowserLogin::ExpiredLogin());
@@ -97,16 +99,39 @@ std::string Code(Exchange& exchange) {
     }
 }
 
+// The new key of a redeem reply: its credential, or, from a hub that answers with the key text
+// alone, the text under "key". Anything else is an unreadable reply.
+std::string RedeemedKey(std::string_view body) {
+    try {
+        json::Value reply = json::Parse(body);
+        if (reply.IsObject()) {
+            // Names match as a lenient read matches them: without regard to case, the last one winning.
+            const json::Value* key = nullptr;
+            bool credential = false;
+            for (const auto& [name, member] : reply.AsObject()) {
+                if (text::EqualsIgnoreCase(name, "key")) key = &member;
+                if (text::EqualsIgnoreCase(name, "credential")) credential = !member.IsNull();
+            }
+            if (!credential && key != nullptr && key->IsString() && !key->AsString().empty()) {
+                return key->AsString();
+            }
+        }
+        auto minted = contracts::DuvranJson::Read<contracts::MintedApiKey>(std::move(reply),
+                                                                           contracts::DuvranJson::Lenient);
+        if (minted.credential && !minted.credential->Empty()) return minted.credential->Reveal();
+    } catch (const json::JsonError&) {
+    }
+    throw CliException(ApiFailure::UnreadableReply());
+}
+
 // The key for the code, or none when the hub refused it in a way that another approval may mend.
 std::optional<SignedIn> Redeem(Exchange& exchange, const std::string& code) {
-    contracts::CliLoginRedeem redeem{code, exchange.started.redeemSecret};
+    contracts::CliLoginRedeem redeem{text::Secret(code), exchange.started.redeemSecret};
     ApiResponse reply = exchange.client.Send("POST", Routes::CliLoginRedeem(*exchange.started.requestId),
                                              DuvranClient::Json(DuvranClient::Write(redeem)), SignInHeaders(),
                                              exchange.cancel);
     if (reply.Ok()) {
-        auto minted = ReadOrUnreadable<contracts::MintedApiKey>(reply.Body);
-        if (!minted.key || minted.key->empty()) throw CliException(ApiFailure::UnreadableReply());
-        return SignedIn{std::move(*minted.key), DuvranClient::PositionOf(reply)};
+        return SignedIn{RedeemedKey(reply.Body), DuvranClient::PositionOf(reply)};
     }
     // No reply at all, or a success that isn't the platform's API.
     const bool refused = reply.Status != 0 && (reply.Status < 200 || reply.Status > 299);

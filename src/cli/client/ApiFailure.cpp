@@ -150,7 +150,7 @@ std::optional<Worded> Own(std::string_view loginCommand, int status, const std::
     }
 }
 
-Worded Fallback(int status, const std::optional<Ticks>& retryAfter) {
+Worded Fallback(int status, const std::optional<RetryWait>& retryAfter) {
     switch (status) {
         case 404:
             return {"Not found. Check the name and the environment.", {}};
@@ -167,6 +167,9 @@ Worded Fallback(int status, const std::optional<Ticks>& retryAfter) {
                     {"Ask an operator to free disk space on the hub.", std::nullopt}};
         default:
             if (status >= 400 && status <= 499) return {NoReason(status), {std::nullopt, kVersionsFix}};
+            // A redirect was answered by a server, so running the command again changes nothing: the
+            // address is what to look at.
+            if (status < 400) return {NoReason(status), {std::nullopt, kAddressFix}};
             return {NoReason(status), {std::nullopt, kBackendLogsFix}};
     }
 }
@@ -177,7 +180,7 @@ void Add(CliError& error, const ApiFailure::Next& next) {
 }
 
 ApiFailure::Next WhenUnavailable(const std::optional<ApiError>& refusal,
-                                 const std::optional<Ticks>& retryAfter) {
+                                 const std::optional<RetryWait>& retryAfter) {
     if (!DetailOf(refusal).empty()) {
         if (HasCode(refusal, "unavailable")) {
             return {std::nullopt,
@@ -185,8 +188,11 @@ ApiFailure::Next WhenUnavailable(const std::optional<ApiError>& refusal,
         }
         return {};
     }
+    if (retryAfter && retryAfter->IsTooLong()) {
+        return {"Retry after " + retryAfter->Digits + " seconds. Nothing was written.", std::nullopt};
+    }
     if (retryAfter) {
-        std::int64_t seconds = std::chrono::ceil<std::chrono::seconds>(*retryAfter).count();
+        std::int64_t seconds = std::chrono::ceil<std::chrono::seconds>(retryAfter->Wait).count();
         return {"Retry after " + ApiFailure::Counted(std::max<std::int64_t>(seconds, 1), "second") +
                     ". Nothing was written.",
                 std::nullopt};
@@ -261,7 +267,7 @@ bool ApiFailure::IsValidation(std::optional<std::string_view> code) {
 }
 
 CliError ApiFailure::From(std::string_view loginCommand, int status, const std::optional<ApiError>& refusal,
-                          std::optional<Ticks> retryAfter) {
+                          std::optional<RetryWait> retryAfter) {
     Worded worded;
     if (auto own = Own(loginCommand, status, refusal)) {
         worded = std::move(*own);
@@ -288,7 +294,7 @@ CliError ApiFailure::From(std::string_view loginCommand, int status, const std::
 }
 
 CliError ApiFailure::From(std::string_view loginCommand, int status, std::string_view body,
-                          std::optional<std::string_view> revision, std::optional<Ticks> retryAfter) {
+                          std::optional<std::string_view> revision, std::optional<RetryWait> retryAfter) {
     auto refusal = ApiError::Refusal(body);
     CliError error = From(loginCommand, status, refusal, retryAfter);
     auto code = CodeOf(refusal);

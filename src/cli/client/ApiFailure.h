@@ -31,10 +31,11 @@ struct ApiFailure {
 
     // The error of a refused reply (status outside 200..299), read from its body.
     static CliError From(std::string_view loginCommand, int status, std::string_view body,
-                         std::optional<std::string_view> revision, std::optional<Ticks> retryAfter);
+                         std::optional<std::string_view> revision, std::optional<RetryWait> retryAfter);
     // The same from an error body already read, without the current-revision line of a conflict.
     static CliError From(std::string_view loginCommand, int status,
-                         const std::optional<contracts::ApiError>& refusal, std::optional<Ticks> retryAfter);
+                         const std::optional<contracts::ApiError>& refusal,
+                         std::optional<RetryWait> retryAfter);
     static int Code(int status, const std::optional<contracts::ApiError>& refusal);
     // Whether the hub's code says the input itself was refused.
     static bool IsValidation(std::optional<std::string_view> code);

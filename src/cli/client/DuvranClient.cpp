@@ -1,5 +1,6 @@
 #include "cli/client/DuvranClient.h"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "cli/base/Cancellation.h"
@@ -25,7 +26,9 @@ constexpr std::string_view kEncodedPrefix = "UTF-8''";
 struct WholeReply {};
 struct HeadersOnly {};
 
-[[noreturn]] void ThrowCancelled() { throw OperationCancelled(); }
+[[noreturn]] void ThrowCancelled() {
+    throw OperationCancelled();
+}
 
 bool IsSuccess(int status) {
     return status >= 200 && status <= 299;
@@ -34,16 +37,6 @@ bool IsSuccess(int status) {
 // Whether the request may have changed something on the server before its reply was lost.
 bool MayHaveBeenDone(std::string_view method) {
     return !http::EqualsIgnoringCase(method, "GET") && !http::EqualsIgnoringCase(method, "HEAD");
-}
-
-bool HasScheme(std::string_view route) {
-    if (route.empty() || !text::IsAsciiLetter(route[0])) return false;
-    for (char c : route.substr(1)) {
-        if (c == ':') return true;
-        if (!text::IsAsciiLetter(c) && !text::IsAsciiDigit(c) && c != '+' && c != '-' && c != '.')
-            return false;
-    }
-    return false;
 }
 
 // The path of a route as the server will read it: after the authority of an absolute address,
@@ -87,6 +80,13 @@ std::optional<std::string> RevisionOf(const http::Headers& headers) {
     return std::string(tag);
 }
 
+// A reply that can't be read as a whole; after a write, the server may have applied it anyway.
+CliError UnreadableReply(bool mayHaveBeenDone) {
+    CliError error = ApiFailure::UnreadableReply();
+    if (mayHaveBeenDone) error.Extra = std::vector<std::string>{std::string(ApiFailure::kMayHaveBeenApplied)};
+    return error;
+}
+
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && http::EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
@@ -126,6 +126,7 @@ DuvranClient::DuvranClient(DuvranClientOptions options) : options_(std::move(opt
     transport.tlsCheck = options_.tlsCheck;
     transport.trustedAuthoritiesPem = options_.trustedAuthoritiesPem;
     transport.timeout = options_.requestTimeout;
+    transport.limits = options_.replyLimits;
     http_ = std::make_unique<http::Client>(std::move(transport));
 
     if (options_.configurationDirectory) {
@@ -168,7 +169,7 @@ void DuvranClient::Forget() {
 std::optional<CliError> DuvranClient::Resolve(std::string_view route, Target& target) const {
     if (route.empty()) {
         target.url = base_;
-    } else if (HasScheme(route)) {
+    } else if (Url::HasScheme(route)) {
         target.url = std::string(route);
         target.absolute = true;
     } else if (route.substr(0, 2) == "//") {
@@ -194,18 +195,21 @@ http::Request DuvranClient::Build(std::string_view method, const Target& target,
     request.method = std::string(method);
     request.url = target.url;
     auto& fields = request.headers;
-    // The key is for the run's own server only; a link to anywhere else goes without it.
-    if (!options_.apiKey.empty() && target.sameOrigin)
-        fields.emplace_back("Authorization", "Bearer " + options_.apiKey);
-    fields.emplace_back("Duvran-Correlation-Id", correlationId_);
-    fields.emplace_back("traceparent", traceParent_);
-    std::int64_t position = writePosition_.load();
-    carriesPosition = position > 0;
-    if (carriesPosition) fields.emplace_back("Duvran-Position", std::to_string(position));
-    if (headers.Reason && !headers.Reason->empty()) {
-        fields.emplace_back("Duvran-Reason", ReasonHeaderValue(FittedReason(*headers.Reason)));
+    carriesPosition = false;
+    // What identifies the run and its writes is for the run's own server only; a link to anywhere
+    // else goes without the key, the run's ids and position, and the write's reason and origin.
+    if (target.sameOrigin) {
+        if (!options_.apiKey.empty()) fields.emplace_back("Authorization", "Bearer " + options_.apiKey);
+        fields.emplace_back("Duvran-Correlation-Id", correlationId_);
+        fields.emplace_back("traceparent", traceParent_);
+        std::int64_t position = writePosition_.load();
+        carriesPosition = position > 0;
+        if (carriesPosition) fields.emplace_back("Duvran-Position", std::to_string(position));
+        if (headers.Reason && !headers.Reason->empty()) {
+            fields.emplace_back("Duvran-Reason", ReasonHeaderValue(FittedReason(*headers.Reason)));
+        }
+        if (headers.Origin && !headers.Origin->empty()) fields.emplace_back("Duvran-Origin", *headers.Origin);
     }
-    if (headers.Origin && !headers.Origin->empty()) fields.emplace_back("Duvran-Origin", *headers.Origin);
     if (headers.Revision && !headers.Revision->empty()) fields.emplace_back("If-Match", *headers.Revision);
     if (headers.IfNoneMatch) fields.emplace_back("If-None-Match", "*");
     if (headers.PreferAsync) fields.emplace_back("Prefer", "respond-async");
@@ -237,6 +241,8 @@ DuvranClient::Exchange DuvranClient::SendOnce(const Target& target, const http::
             case http::FailureKind::NoAnswer:
                 return ApiFailure::NoAnswer(
                     server, std::chrono::duration_cast<Ticks>(options_.requestTimeout), mayHaveBeenDone);
+            case http::FailureKind::TooLarge:
+                return UnreadableReply(mayHaveBeenDone);
             case http::FailureKind::Unreachable:
             default:
                 return ApiFailure::Unreachable(server);
@@ -249,7 +255,8 @@ DuvranClient::Exchange DuvranClient::SendOnce(const Target& target, const http::
             exchange.failure = ApiResponse::Failed(fail(result.Error()));
             return exchange;
         }
-        Raise(PositionOf(result.Value().headers));
+        // Only the run's own server numbers the run's writes.
+        if (target.sameOrigin) Raise(PositionOf(result.Value().headers));
         exchange.reply = std::move(result).Value();
     } else {
         auto result = Transport().Open(request, cancel);
@@ -258,7 +265,7 @@ DuvranClient::Exchange DuvranClient::SendOnce(const Target& target, const http::
             exchange.failure = ApiResponse::Failed(fail(result.Error()));
             return exchange;
         }
-        Raise(PositionOf(result.Value().ReplyHeaders()));
+        if (target.sameOrigin) Raise(PositionOf(result.Value().ReplyHeaders()));
         exchange.stream = std::move(result).Value();
     }
     return exchange;
@@ -327,19 +334,26 @@ void DuvranClient::ReadWhole(Exchange& exchange, std::string_view method, std::s
     if (read.status == http::ReadStatus::Cancelled) ThrowCancelled();
     exchange.stream.reset();
     if (read.status == http::ReadStatus::Failed) {
+        bool tooLarge = read.failure && read.failure->kind == http::FailureKind::TooLarge;
         exchange.failure =
-            ApiResponse::Failed(ApiFailure::ReplyEnded(options_.server, MayHaveBeenDone(method)));
+            ApiResponse::Failed(tooLarge ? UnreadableReply(MayHaveBeenDone(method))
+                                         : ApiFailure::ReplyEnded(options_.server, MayHaveBeenDone(method)));
     } else {
         exchange.reply = std::move(reply);
     }
 }
 
-std::optional<Ticks> DuvranClient::RetryAfter(const http::Headers& headers) const {
+std::optional<RetryWait> DuvranClient::RetryAfter(const http::Headers& headers) const {
     auto value = http::FirstValue(headers, "Retry-After");
     if (!value) return std::nullopt;
     std::string_view text = http::TrimBlanks(*value);
-    if (auto seconds = text::ParseInt64(text, false)) {
-        return std::chrono::duration_cast<Ticks>(std::chrono::seconds(*seconds));
+    if (!text.empty() && std::all_of(text.begin(), text.end(), text::IsAsciiDigit)) {
+        // Seconds beyond what a wait holds saturate rather than wrap into a short or negative one.
+        constexpr auto kLongest = std::chrono::duration_cast<std::chrono::seconds>(Ticks::max()).count();
+        auto seconds = text::ParseInt64(text, false);
+        if (seconds && *seconds <= kLongest) return RetryWait(std::chrono::seconds(*seconds));
+        text.remove_prefix(std::min(text.find_first_not_of('0'), text.size() - 1));
+        return RetryWait::TooLong(std::string(text));
     }
     if (auto date = http::ParseHttpDate(text)) return *date - options_.clock->Now();
     return std::nullopt;
@@ -416,7 +430,8 @@ std::int64_t DuvranClient::PositionOf(const http::Headers& headers) {
 
 std::int64_t DuvranClient::PositionOf(const ApiResponse& reply) {
     auto found = reply.Headers.find("Duvran-Position");
-    return PositionIn(found == reply.Headers.end() ? std::nullopt : std::optional<std::string_view>(found->second));
+    return PositionIn(found == reply.Headers.end() ? std::nullopt
+                                                   : std::optional<std::string_view>(found->second));
 }
 
 std::string DuvranClient::FittedReason(std::string_view reason) {

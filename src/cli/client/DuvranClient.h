@@ -1,8 +1,9 @@
 // The hub client of one run: every request to the hub goes through it. It sends the run's
-// identifying headers (the API key only to the run's own server), keeps the run's write position
-// and hands it back to later runs through "positions.yaml", resends once a request whose position
-// the hub doesn't know, and turns every failure into a failed ApiResponse. Only the run's own
-// cancellation leaves it, as OperationCancelled.
+// identifying headers (API key, correlation, trace, position) and a write's reason and origin only
+// to the run's own server, keeps the run's write position from that server's replies and hands it
+// back to later runs through "positions.yaml", resends once a request whose position the hub
+// doesn't know, and turns every failure into a failed ApiResponse. Only the run's own cancellation
+// leaves it, as OperationCancelled.
 #pragma once
 
 #include <atomic>
@@ -40,6 +41,8 @@ struct DuvranClientOptions {
     // When not empty, the only authorities trusted in place of the machine's own store (PEM): how a
     // test makes "the machine trusts this authority" true.
     std::string trustedAuthoritiesPem;
+    // How much of a reply is kept; past it the reply is unreadable. Tests make them small.
+    http::ReplyLimits replyLimits;
 };
 
 // A request body, the media type it is sent as (none when empty) and, for one part of a resumable
@@ -157,7 +160,7 @@ class DuvranClient {
     // The failed reply of a success that isn't the platform's API, or none.
     std::optional<ApiResponse> NotTheApi(int status, const std::optional<std::string>& mediaType,
                                          std::string_view body) const;
-    std::optional<Ticks> RetryAfter(const http::Headers& headers) const;
+    std::optional<RetryWait> RetryAfter(const http::Headers& headers) const;
     void Forget();
     http::Client& Transport();
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "cli/base/Cancellation.h"
+#include "cli/client/ApiFailure.h"
 #include "cli/client/Url.h"
 
 namespace duvran::cli {
@@ -85,6 +86,10 @@ std::optional<CliError> EventStream::Read(const std::function<void(const ServerS
             case http::ReadStatus::End:
                 return std::nullopt;
             case http::ReadStatus::Failed:
+                if (!cancel.stop_requested() && result.failure &&
+                    result.failure->kind == http::FailureKind::TooLarge) {
+                    return ApiFailure::UnreadableReply();
+                }
                 if (!cancel.stop_requested()) {
                     return CliError(ExitCodes::kUnavailable,
                                     "Lost connection to the server at " + server_ + ".",

@@ -42,8 +42,8 @@ class EventStream {
 
     // Hands each complete event to `onEvent`, in order, until the stream ends (none comes back).
     // A broken connection, or silence longer than `quietBound` (any byte counts, comments too),
-    // comes back as the lost-connection error (exit code 6); the run's cancellation is thrown.
-    // Read once.
+    // comes back as the lost-connection error (exit code 6), a line too long to keep as the
+    // unreadable reply (exit code 6); the run's cancellation is thrown. Read once.
     std::optional<CliError> Read(const std::function<void(const ServerSentEvent&)>& onEvent,
                                  std::optional<std::chrono::milliseconds> quietBound,
                                  std::stop_token cancel = {});

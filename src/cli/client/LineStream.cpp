@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "cli/base/Cancellation.h"
+#include "cli/client/ApiFailure.h"
 #include "cli/client/LinkHeader.h"
 
 namespace duvran::cli {
@@ -38,6 +39,11 @@ bool LineStream::Read(const std::function<void(const std::string&)>& onLine, std
             case http::ReadStatus::End:
                 return true;
             case http::ReadStatus::Failed:
+                // A line too long to keep is no broken connection: the reply doesn't read.
+                if (!cancel.stop_requested() && result.failure &&
+                    result.failure->kind == http::FailureKind::TooLarge) {
+                    throw CliException(ApiFailure::UnreadableReply());
+                }
                 if (!cancel.stop_requested()) return false;
                 [[fallthrough]];
             case http::ReadStatus::Cancelled:

@@ -35,7 +35,8 @@ class LineStream {
 
     // Hands each non-empty line to `onLine`, in order ("\n", "\r" and "\r\n" end a line; the last
     // needs no ending). True when the reply ended, false when the connection broke (lines handed on
-    // before stay handed on); the run's cancellation is thrown. Read once.
+    // before stay handed on); the run's cancellation is thrown, and so is the unreadable reply
+    // (CliException) of a line too long to keep. Read once.
     bool Read(const std::function<void(const std::string&)>& onLine, std::stop_token cancel = {});
 
     // Releases the reply and its connection.

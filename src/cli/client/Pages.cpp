@@ -11,12 +11,6 @@ namespace duvran::cli {
 
 namespace {
 
-// A scheme is letters, digits, '+', '-' and '.' before a ':' that comes before any '/', '?' or '#'.
-bool HasScheme(std::string_view link) {
-    std::size_t colon = link.find(':');
-    return colon != std::string_view::npos && colon < link.find_first_of("/?#");
-}
-
 std::optional<NextPageHint> Hint(const std::optional<std::string>& next, std::string leadIn) {
     if (!next) return std::nullopt;
     if (auto after = LinkHeader::QueryValue(*next, "after"))
@@ -47,7 +41,7 @@ PageTrail::PageTrail(const DuvranClient& client, std::string_view first) {
 
 bool PageTrail::MayFollow(std::string_view next) {
     if (read_.size() >= Pages::kMostPages) return false;
-    if (next.starts_with("//") || HasScheme(next)) {
+    if (next.starts_with("//") || Url::HasScheme(next)) {
         auto url = Url::Parse(next.starts_with("//") ? scheme_ + ":" + std::string(next) : std::string(next));
         if (!url || !origin_ || url->Origin() != *origin_) return false;
     }
@@ -82,9 +76,9 @@ ApiResponse Pages::ReadAll(DuvranClient& client, std::string_view route, animati
 ApiResponse Pages::ReadAgainAfterWait(DuvranClient& client, std::string_view route,
                                       animation::IWaitClock& wait, std::stop_token cancel) {
     ApiResponse reply = client.Get(route, cancel);
-    if (reply.Status != 429 || !reply.RetryAfter || *reply.RetryAfter > kLongestWait) return reply;
+    if (reply.Status != 429 || !reply.RetryAfter || reply.RetryAfter->Wait > kLongestWait) return reply;
     auto milliseconds =
-        std::chrono::ceil<std::chrono::milliseconds>(std::max(*reply.RetryAfter, Ticks::zero()));
+        std::chrono::ceil<std::chrono::milliseconds>(std::max(reply.RetryAfter->Wait, Ticks::zero()));
     wait.Delay(milliseconds.count(), cancel);
     if (cancel.stop_requested()) throw OperationCancelled();
     return client.Get(route, cancel);

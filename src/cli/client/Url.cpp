@@ -147,6 +147,15 @@ std::optional<Url> Url::ReadHttp(std::string_view text) {
     return url;
 }
 
+bool Url::HasScheme(std::string_view reference) {
+    if (reference.empty() || !text::IsAsciiLetter(reference[0])) return false;
+    for (char c : reference.substr(1)) {
+        if (c == ':') return true;
+        if (!IsSchemeCharacter(c)) return false;
+    }
+    return false;
+}
+
 std::optional<int> Url::DefaultPort(std::string_view scheme) {
     if (scheme == "http") return 80;
     if (scheme == "https") return 443;

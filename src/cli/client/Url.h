@@ -24,6 +24,10 @@ struct Url {
     // Parse, for the schemes "http" and "https" only.
     static std::optional<Url> ReadHttp(std::string_view text);
 
+    // Whether a reference begins with a scheme (a letter, then letters, digits, '+', '-' or '.', then
+    // ':'), so that it names its own address rather than one relative to the server's.
+    static bool HasScheme(std::string_view reference);
+
     // 80 for http, 443 for https; none for other schemes.
     static std::optional<int> DefaultPort(std::string_view scheme);
     // The port a connection uses: the written one, else the scheme's default (none when neither).

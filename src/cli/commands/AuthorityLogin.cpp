@@ -36,7 +36,9 @@ AuthorityLogin::Trust AuthorityLogin::TrustFor(Shell& shell, std::string_view se
     const auto& view = probe->Authority;
     std::optional<crypto::Certificate> authority;
     if (view && view->certificate) authority = crypto::Certificate::FromPem(*view->certificate);
-    if (!authority || !crypto::ChainsTo(*probe->Presented, {}, *authority)) {
+    // Most hubs serve their leaf with an intermediate of their authority: the path is built through
+    // what the server sent, as every later check of the pinned authority builds it.
+    if (!authority || !crypto::ChainsTo(*probe->Presented, probe->Intermediates, *authority)) {
         return Stop(
             shell, CliError(ExitCodes::kUnavailable,
                             "The certificate of " + shown +

@@ -1,25 +1,31 @@
 #include "cli/context/ConfigFiles.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "cli/base/UserFiles.h"
 #include "cli/base/Yaml.h"
 #include "platform/files/Files.h"
 
 namespace duvran::cli {
 
+namespace {
+
+// Not even a link: a link that leads nowhere is read, and refused as the broken link it is.
+bool NothingAt(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+}  // namespace
+
 std::optional<json::Value> ConfigFiles::Read(const std::string& directory, std::string_view name) {
     const std::string path = files::JoinPath(directory, name);
-    std::optional<std::string> text =
-        UserFiles::Read(path, std::nullopt, [&]() -> std::optional<std::string> {
-            try {
-                return files::DecodeText(files::ReadRegularFile(path, kMaxBytes));
-            } catch (const files::FileError& failure) {
-                // Nothing there (a link to nothing included) reads as no file; everything else is refused.
-                if (failure.failure.kind == files::FileFailure::Kind::NotFound) return std::nullopt;
-                throw;
-            }
-        });
-    if (!text) return std::nullopt;
-    return Yaml::ParseOne(*text);
+    if (NothingAt(path)) return std::nullopt;
+    const std::string text = UserFiles::Read(
+        path, std::nullopt, [&] { return files::DecodeText(files::ReadRegularFile(path, kMaxBytes)); });
+    return Yaml::ParseLocal(path, text);
 }
 
 void ConfigFiles::Replace(const std::string& directory, std::string_view name, std::string_view text,

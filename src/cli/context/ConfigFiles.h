@@ -23,8 +23,9 @@ struct ConfigFiles {
     static constexpr std::string_view kFileNames[] = {kContexts, kCredentials, kPositions};
 
     // The file's first YAML document; none when nothing is at the path or the file holds no
-    // document. An unreadable file, one that isn't a regular file and one larger than kMaxBytes
-    // throw its refusal (CliException, exit 8), malformed YAML a YamlError.
+    // document. An unreadable file (a dangling link too), one that isn't a regular file and one
+    // larger than kMaxBytes throw its refusal (CliException, exit 8), malformed YAML a YamlError
+    // that names the file and the line.
     static std::optional<json::Value> Read(const std::string& directory, std::string_view name);
     // Creates the folder (0700) when missing, then replaces the file through a temporary file
     // beside it, made with `mode` (through a link at the path to the file it leads to). Temporary

@@ -22,6 +22,14 @@ void Save(const std::string& directory, json::Value::Object entries) {
                          YamlText::Write(json::Value(std::move(entries))), kOwnerOnly);
 }
 
+// A keyring call the run's stop ended answers NoAnswer, which is no answer of the keyring's own: the
+// command ends on the cancellation.
+template <class Answer>
+Answer Asked(const Shell& shell, Answer answer) {
+    ThrowIfCancelled(shell.Stop());
+    return answer;
+}
+
 std::string Sentence(std::string_view lead, std::string_view contextName) {
     return std::string(lead) + ": a key for context '" + std::string(contextName) + "' may remain in it.";
 }
@@ -63,22 +71,22 @@ std::optional<ApiKey> Credentials::Read(Shell& shell, const StoredContext& conte
     KeyringOutcome outcome = KeyringOutcome::Absent;
     if (shell.SecretStore != nullptr) {
         std::string key;
-        outcome = shell.SecretStore->Read(context.Name, key);
+        outcome = Asked(shell, shell.SecretStore->Read(EntryName(context.Name), key, shell.Stop()));
         // An empty secret is no key, whatever the keyring called it.
         if (outcome == KeyringOutcome::Done) {
             if (!key.empty()) return ApiKey(std::move(key));
             outcome = KeyringOutcome::NotFound;
         }
     }
-    if (auto key = CredentialFile::Read(shell.ConfigDirectory, keyring::EntryName(context.Name))) return key;
+    if (auto key = CredentialFile::Read(shell.ConfigDirectory, EntryName(context.Name))) return key;
     if (outcome == KeyringOutcome::OutOfReach) throw CliException(StoreOutOfReach(context));
     if (outcome == KeyringOutcome::NoAnswer) throw CliException(NoAnswer());
     return std::nullopt;
 }
 
 void Credentials::Write(Shell& shell, std::string_view contextName, std::string_view key) {
-    const std::string entry = keyring::EntryName(contextName);
-    if (shell.SecretStore != nullptr && shell.SecretStore->TryWrite(contextName, key)) {
+    const std::string entry = EntryName(contextName);
+    if (shell.SecretStore != nullptr && Asked(shell, shell.SecretStore->TryWrite(entry, key, shell.Stop()))) {
         CredentialFile::Delete(shell.ConfigDirectory, entry);
         return;
     }
@@ -87,29 +95,36 @@ void Credentials::Write(Shell& shell, std::string_view contextName, std::string_
 
 KeyRemoval Credentials::Delete(Shell& shell, std::string_view contextName) {
     KeyRemoval removal;
-    removal.Keyring =
-        shell.SecretStore != nullptr ? shell.SecretStore->Delete(contextName) : StoreAnswer(shell);
-    removal.InFile = CredentialFile::Delete(shell.ConfigDirectory, keyring::EntryName(contextName));
+    const std::string entry = EntryName(contextName);
+    removal.Keyring = shell.SecretStore != nullptr
+                          ? Asked(shell, shell.SecretStore->Delete(entry, shell.Stop()))
+                          : StoreAnswer(shell);
+    removal.InFile = CredentialFile::Delete(shell.ConfigDirectory, entry);
     return removal;
 }
 
 KeyringOutcome Credentials::DeleteBeforeMove(Shell& shell, std::string_view contextName, bool& removed) {
     removed = false;
+    const std::string entry = EntryName(contextName);
+    KeyringOutcome left = KeyringOutcome::NotFound;
     if (shell.SecretStore != nullptr) {
-        const KeyringOutcome deleted = shell.SecretStore->Delete(contextName);
-        if (deleted == KeyringOutcome::OutOfReach || deleted == KeyringOutcome::NoAnswer) return deleted;
-        std::string key;
-        const KeyringOutcome after = shell.SecretStore->Read(contextName, key);
-        if ((after == KeyringOutcome::Done && !key.empty()) || after == KeyringOutcome::OutOfReach ||
-            after == KeyringOutcome::NoAnswer) {
-            return after;
+        const KeyringOutcome deleted = Asked(shell, shell.SecretStore->Delete(entry, shell.Stop()));
+        if (deleted == KeyringOutcome::NoAnswer) return deleted;
+        if (deleted == KeyringOutcome::OutOfReach) {
+            left = deleted;
+        } else {
+            std::string key;
+            const KeyringOutcome after = Asked(shell, shell.SecretStore->Read(entry, key, shell.Stop()));
+            if ((after == KeyringOutcome::Done && !key.empty()) || after == KeyringOutcome::NoAnswer)
+                return after;
+            if (after == KeyringOutcome::OutOfReach) left = after;
+            removed = deleted == KeyringOutcome::Done;
         }
-        removed = deleted == KeyringOutcome::Done;
     } else if (StoreAnswer(shell) == KeyringOutcome::NotAsked) {
-        return KeyringOutcome::NotAsked;
+        left = KeyringOutcome::NotAsked;
     }
-    if (CredentialFile::Delete(shell.ConfigDirectory, keyring::EntryName(contextName))) removed = true;
-    return KeyringOutcome::NotFound;
+    if (CredentialFile::Delete(shell.ConfigDirectory, entry)) removed = true;
+    return left;
 }
 
 std::optional<std::string> Credentials::MayRemain(KeyringOutcome outcome, std::string_view contextName) {
@@ -145,8 +160,8 @@ CliError Credentials::StoreOutOfReach(const StoredContext& context) {
                     "Couldn't read the key of context '" + context.Name +
                         "': this session can't use the keyring, and the credentials file has no key for it.",
                     std::nullopt,
-                    std::vector<Fix>{{"To log in from this session, run:",
-                                      LoginLine::For(context.Server, context.Name)}});
+                    std::vector<Fix>{
+                        {"To log in from this session, run:", LoginLine::For(context.Server, context.Name)}});
 }
 
 const CliError& Credentials::NoAnswer() {

@@ -44,6 +44,7 @@ std::optional<PinnedAuthority::Probe> PinnedAuthority::ProbeServer(std::string_v
     Probe probe;
     probe.Errors = record->errors;
     probe.Presented = record->presented;
+    probe.Intermediates = record->sent;
     if (reply.status >= 200 && reply.status <= 299) probe.Authority = Read(reply.body);
     return probe;
 }

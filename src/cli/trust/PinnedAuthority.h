@@ -8,6 +8,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "contracts/api/PlatformAuthorityView.h"
 #include "platform/console/Environment.h"
@@ -23,6 +24,9 @@ struct PinnedAuthority {
         crypto::TlsPolicyErrors Errors = crypto::TlsPolicyErrors::None;
         // The server's own certificate as presented.
         std::optional<crypto::Certificate> Presented;
+        // The certificates the server sent with it (its intermediates), untrusted: only for building
+        // the path from the presented certificate to the hub's authority.
+        std::vector<crypto::Certificate> Intermediates;
         // What the hub reports as its platform authority; none when it didn't answer with one.
         std::optional<contracts::PlatformAuthorityView> Authority;
 

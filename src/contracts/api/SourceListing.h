@@ -1,5 +1,5 @@
 // The records of a source upload: the manifest that lists an integration's files (with the texts
-// of its route files for a dry run), and the hub's state of a resumable blob upload.
+// of its route files for a dry run), the hub's state of a resumable blob upload, and a stored blob.
 #pragma once
 
 #include "contracts/api/FileRef.h"
@@ -35,5 +35,14 @@ struct BlobState {
     friend bool operator==(const BlobState&, const BlobState&) = default;
 };
 BOOST_DESCRIBE_STRUCT(BlobState, (), (offset, total))
+
+// One stored blob. Nothing here reads or sends it; it is bound so the contract with the hub is whole.
+struct BlobCommitted {
+    std::optional<std::string> digest;
+    std::int64_t size = 0;
+
+    friend bool operator==(const BlobCommitted&, const BlobCommitted&) = default;
+};
+BOOST_DESCRIBE_STRUCT(BlobCommitted, (), (digest, size))
 
 }  // namespace duvran::contracts

@@ -160,6 +160,17 @@ void ApplyMarkings(RecordTable& table, const Markings& markings) {
         table.hasMustAppear = true;
     }
     for (std::string_view name : markings.writeNull) member(name, "as written when absent").writeNull = true;
+    for (std::string_view name : markings.absentWhenMissing) {
+        RecordMember& target = member(name, "as absent when missing");
+        if (target.clear == nullptr) {
+            throw std::logic_error(table.name + " marks '" + std::string(name) +
+                                   "' as absent when missing, but it is not optional.");
+        }
+        target.absentWhenMissing = true;
+        table.hasAbsentWhenMissing = true;
+    }
+    for (std::string_view name : markings.alwaysWritten)
+        member(name, "as always written").alwaysWritten = true;
     table.ignored.assign(markings.ignored.begin(), markings.ignored.end());
     for (const JsonOwnConverter& own : markings.converters) {
         RecordMember& target = member(own.member, "with a converter");
@@ -207,7 +218,8 @@ void ReadRecord(const RecordTable& table, json::Value& value, void* record, Json
     if (!value.IsObject()) FailConversion(table.name);
     table.reset(record);
     auto* base = static_cast<char*>(record);
-    std::vector<bool> appeared(table.hasMustAppear ? table.members.size() : 0);
+    const bool tracked = table.hasMustAppear || table.hasAbsentWhenMissing;
+    std::vector<bool> appeared(tracked ? table.members.size() : 0);
     json::Value::Object* extra = nullptr;
     std::size_t hint = 0;
     for (auto& [name, member] : value.AsObject()) {
@@ -218,7 +230,7 @@ void ReadRecord(const RecordTable& table, json::Value& value, void* record, Json
                 error.PrependMember(name);
                 throw;
             }
-            if (table.hasMustAppear) appeared[static_cast<std::size_t>(found - table.members.data())] = true;
+            if (tracked) appeared[static_cast<std::size_t>(found - table.members.data())] = true;
             continue;
         }
         if (IsIgnored(table, name, options.strict)) continue;
@@ -231,6 +243,12 @@ void ReadRecord(const RecordTable& table, json::Value& value, void* record, Json
         if (extra == nullptr) extra = &reinterpret_cast<ExtensionData*>(base + table.extraOffset)->emplace();
         // Keys of one object are unique, so nothing is replaced here.
         extra->Append(std::move(name), std::move(member));
+    }
+    if (table.hasAbsentWhenMissing) {
+        for (std::size_t i = 0; i < table.members.size(); ++i) {
+            const RecordMember& member = table.members[i];
+            if (member.absentWhenMissing && !appeared[i]) member.clear(base + member.offset);
+        }
     }
     if (table.hasMustAppear) {
         std::string missing;
@@ -251,6 +269,10 @@ void WriteRecord(const RecordTable& table, json::Writer& writer, const void* rec
     for (const RecordMember& member : table.members) {
         const void* field = base + member.offset;
         if (member.binding->absent != nullptr && member.binding->absent(field)) {
+            if (member.alwaysWritten) {
+                throw json::JsonError("The member '" + std::string(member.jsonName) + "' of " + table.name +
+                                      " holds nothing, so it cannot be written.");
+            }
             if (member.writeNull) {
                 writer.Name(member.jsonName);
                 writer.Null();
@@ -409,6 +431,9 @@ const JsonBinding& JsonBindingFor<Bytes>::Get() { return kBytes; }
 const JsonBinding& JsonBindingFor<DateTimeOffset>::Get() { return kDateTimeOffset; }
 const JsonBinding& JsonBindingFor<Ticks>::Get() { return DurationConverter; }
 const JsonBinding& JsonBindingFor<json::Value>::Get() { return kJsonValue; }
+const JsonBinding& JsonBindingFor<json::RawText>::Get() {
+    return RawJsonConverter;
+}
 const JsonBinding& JsonBindingFor<Secret>::Get() { return kSecret; }
 
 }  // namespace duvran::contracts

@@ -20,6 +20,7 @@
 #include "contracts/json/JsonRecord.h"
 #include "platform/json/JsonError.h"
 #include "platform/json/OrderedMap.h"
+#include "platform/json/RawText.h"
 #include "platform/json/Value.h"
 #include "platform/json/Writer.h"
 
@@ -31,6 +32,9 @@ struct JsonOptions {
     // nor written. Otherwise names match without regard to case and undeclared members are kept
     // in the record's extension data, or skipped.
     bool strict = false;
+    // Set while a text is read: the text the value tree came from, for the binding that keeps a
+    // value's exact text (RawJsonConverter). Without it that binding writes the value's tokens.
+    const json::ParsedSource* source = nullptr;
 };
 
 struct JsonBinding {
@@ -76,6 +80,7 @@ DUVRAN_JSON_FIXED_BINDING(Bytes)
 DUVRAN_JSON_FIXED_BINDING(DateTimeOffset)
 DUVRAN_JSON_FIXED_BINDING(Ticks)
 DUVRAN_JSON_FIXED_BINDING(json::Value)
+DUVRAN_JSON_FIXED_BINDING(json::RawText)
 DUVRAN_JSON_FIXED_BINDING(Secret)
 #undef DUVRAN_JSON_FIXED_BINDING
 
@@ -124,6 +129,10 @@ struct RecordMember {
     const std::type_info* type;
     bool mustAppear = false;
     bool writeNull = false;
+    bool absentWhenMissing = false;
+    bool alwaysWritten = false;
+    // Makes an optional member absent; null for other types.
+    void (*clear)(void* member) = nullptr;
 };
 
 struct RecordTable {
@@ -132,12 +141,15 @@ struct RecordTable {
     std::vector<std::string_view> ignored;
     std::ptrdiff_t extraOffset = -1;
     bool hasMustAppear = false;
+    bool hasAbsentWhenMissing = false;
     void (*reset)(void* record) = nullptr;
 };
 
 struct Markings {
     std::span<const std::string_view> mustAppear;
     std::span<const std::string_view> writeNull;
+    std::span<const std::string_view> absentWhenMissing;
+    std::span<const std::string_view> alwaysWritten;
     std::span<const std::string_view> ignored;
     std::span<const JsonOwnConverter> converters;
 };
@@ -151,6 +163,11 @@ void WriteRecord(const RecordTable& table, json::Writer& writer, const void* rec
 constexpr std::string_view JsonNameOf(std::string_view declared) {
     return !declared.empty() && declared.back() == '_' ? declared.substr(0, declared.size() - 1) : declared;
 }
+
+template <class T>
+constexpr bool kIsOptional = false;
+template <class T>
+constexpr bool kIsOptional<std::optional<T>> = true;
 
 template <class T>
 RecordTable BuildRecordTable() {
@@ -167,13 +184,20 @@ RecordTable BuildRecordTable() {
             static_assert(std::is_same_v<Member, ExtensionData>, "a record's member `extra` holds its ExtensionData");
             table.extraOffset = static_cast<std::ptrdiff_t>(offset);
         } else {
-            table.members.push_back({JsonNameOf(Descriptor::name), offset, &BindingOf<Member>(), &typeid(Member)});
+            RecordMember entry{JsonNameOf(Descriptor::name), offset, &BindingOf<Member>(), &typeid(Member)};
+            if constexpr (kIsOptional<Member>) {
+                entry.clear = [](void* field) { static_cast<Member*>(field)->reset(); };
+            }
+            table.members.push_back(entry);
         }
     });
     using Marked = JsonMarkings<T>;
     Markings markings;
     if constexpr (requires { Marked::mustAppear; }) markings.mustAppear = Marked::mustAppear;
     if constexpr (requires { Marked::writeNull; }) markings.writeNull = Marked::writeNull;
+    if constexpr (requires { Marked::absentWhenMissing; })
+        markings.absentWhenMissing = Marked::absentWhenMissing;
+    if constexpr (requires { Marked::alwaysWritten; }) markings.alwaysWritten = Marked::alwaysWritten;
     if constexpr (requires { Marked::ignored; }) markings.ignored = Marked::ignored;
     if constexpr (requires { Marked::converters; }) markings.converters = Marked::converters;
     ApplyMarkings(table, markings);

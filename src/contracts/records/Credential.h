@@ -28,10 +28,11 @@ struct CertificateCredential {
 BOOST_DESCRIBE_STRUCT(CertificateCredential, (), (authority, name, extra))
 
 struct Credential {
-    // The hashes, the user name and the issue time are the hub's; opaque here.
-    std::optional<std::string> apiKeyHash;
-    std::optional<std::string> basicHash;
-    std::optional<std::string> queryParameterHash;
+    // The hashes, the user name and the issue time are the hub's; opaque here. A hash is no secret
+    // itself, but it lets a secret be tried offline: printed records leave the hashes out (RedactAs).
+    std::optional<Secret> apiKeyHash;
+    std::optional<Secret> basicHash;
+    std::optional<Secret> queryParameterHash;
     std::optional<OidcCredential> oidc;
     std::optional<CertificateCredential> certificate;
     std::optional<std::string> basicUsername;

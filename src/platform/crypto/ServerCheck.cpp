@@ -24,7 +24,9 @@ struct Hook {
     std::shared_ptr<HandshakeRecord> record;  // never null here: a private one when none was given
 };
 
-void FreeHook(void*, void* ptr, CRYPTO_EX_DATA*, int, long, void*) { delete static_cast<Hook*>(ptr); }
+void FreeHook(void*, void* ptr, CRYPTO_EX_DATA*, int, long, void*) {
+    delete static_cast<Hook*>(ptr);
+}
 
 int HookIndex() {
     static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, FreeHook);
@@ -56,6 +58,9 @@ int VerifyServer(X509_STORE_CTX* ctx, void* arg) {
         record.errors = trusted ? TlsPolicyErrors::None : TlsPolicyErrors::ChainErrors;
         if (ServerCheckAccess::IsProbe(hook->check)) {
             record.presented = Certificate::ShareOf(leaf);
+            for (Certificate& sent : SentCertificates(ctx)) {
+                if (!(sent == *record.presented)) record.sent.push_back(std::move(sent));
+            }
             X509_STORE_CTX_set_error(ctx, X509_V_OK);
             return 1;
         }
@@ -80,9 +85,15 @@ int VerifyServer(X509_STORE_CTX* ctx, void* arg) {
 
 }  // namespace
 
-ServerCheck ServerCheck::MachineTrust() { return ServerCheck(Mode::MachineTrust, std::nullopt); }
-ServerCheck ServerCheck::Pinned(Certificate authority) { return ServerCheck(Mode::Pinned, std::move(authority)); }
-ServerCheck ServerCheck::Probe() { return ServerCheck(Mode::Probe, std::nullopt); }
+ServerCheck ServerCheck::MachineTrust() {
+    return ServerCheck(Mode::MachineTrust, std::nullopt);
+}
+ServerCheck ServerCheck::Pinned(Certificate authority) {
+    return ServerCheck(Mode::Pinned, std::move(authority));
+}
+ServerCheck ServerCheck::Probe() {
+    return ServerCheck(Mode::Probe, std::nullopt);
+}
 
 std::optional<ServerCheck> ServerCheck::For(std::optional<std::string_view> authorityPem) {
     if (!authorityPem) return MachineTrust();
@@ -101,7 +112,8 @@ void ServerCheck::Install(void* sslContext, std::shared_ptr<std::atomic<bool>> r
     // A second install on the same context replaces the first; the old hook is freed here because
     // setting the data slot does not call the free function.
     auto* old = static_cast<Hook*>(SSL_CTX_get_ex_data(ctx, index));
-    if (SSL_CTX_set_ex_data(ctx, index, hook.get()) != 1) throw std::runtime_error("TLS context data unavailable");
+    if (SSL_CTX_set_ex_data(ctx, index, hook.get()) != 1)
+        throw std::runtime_error("TLS context data unavailable");
     SSL_CTX_set_cert_verify_callback(ctx, VerifyServer, hook.release());
     delete old;
 }

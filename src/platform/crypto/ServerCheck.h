@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace duvran::crypto {
 
@@ -26,10 +27,13 @@ struct HandshakeRecord {
     TlsPolicyErrors errors = TlsPolicyErrors::None;
     // The server's own certificate; kept by the probe only.
     std::optional<Certificate> presented;
+    // The other certificates the server sent with it, untrusted: only for building a path to an
+    // authority given from elsewhere. Kept by the probe only.
+    std::vector<Certificate> sent;
 };
 
 class ServerCheck {
-public:
+  public:
     // Accepts what the machine trusts and nothing else.
     static ServerCheck MachineTrust();
     // Also accepts a chain that ends in `authority`, with the intermediates the server sent.
@@ -52,9 +56,10 @@ public:
 
     const std::optional<Certificate>& Authority() const { return authority_; }
 
-private:
+  private:
     enum class Mode { MachineTrust, Pinned, Probe };
-    ServerCheck(Mode mode, std::optional<Certificate> authority) : mode_(mode), authority_(std::move(authority)) {}
+    ServerCheck(Mode mode, std::optional<Certificate> authority)
+        : mode_(mode), authority_(std::move(authority)) {}
     friend struct ServerCheckAccess;
     Mode mode_;
     std::optional<Certificate> authority_;

@@ -113,6 +113,7 @@ struct Transfer {
     std::string buffer;        // body bytes received and not yet handed out
     std::size_t consumed = 0;  // of `buffer`, by a stream's reader
     bool paused = false;
+    bool tooLarge = false;  // the whole reply went past its limit, and the transfer was stopped
 
     bool done = false;
     CURLcode code = CURLE_OK;
@@ -225,6 +226,35 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+// Makes room for `length` more bytes of a reply read whole, or says there is none. The reply is
+// kept whole, so it is cut off at its limit (a server that streams forever must not take the run's
+// memory with it), and a declared length past the limit ends it before its first byte is kept.
+// The buffer grows by doubling but never beyond the limit, so the largest reply allowed costs the
+// limit once rather than twice.
+bool Keep(Transfer& t, std::size_t length) {
+    const std::size_t limit = t.engine.options.limits.wholeReply;
+    std::size_t wanted = t.buffer.size() + length;
+    if (t.buffer.empty()) {
+        curl_off_t declared = -1;
+        curl_easy_getinfo(t.easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+        if (declared > 0 && static_cast<std::uint64_t>(declared) > limit) return false;
+        if (declared > 0) wanted = std::max(wanted, static_cast<std::size_t>(declared));
+    }
+    if (length > limit - t.buffer.size()) return false;
+    if (wanted > t.buffer.capacity()) {
+        // Past half the limit the next step is the limit itself, so the last copy is never of a
+        // buffer nearly as large. A fresh string takes the capacity asked for; reserve on the old
+        // one would double it.
+        std::size_t capacity = std::max(wanted, 2 * t.buffer.capacity());
+        if (capacity > limit / 2) capacity = limit;
+        std::string grown;
+        grown.reserve(capacity);
+        grown.append(t.buffer);
+        t.buffer.swap(grown);
+    }
+    return true;
+}
+
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
     const size_t length = size * count;
@@ -235,6 +265,10 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
         return CURL_WRITEFUNC_PAUSE;
     }
     try {
+        if (!t.streamed && !Keep(t, length)) {
+            t.tooLarge = true;
+            return 0;  // stops the transfer
+        }
         t.buffer.append(data, length);
     } catch (...) {
         t.thrown = std::current_exception();
@@ -330,12 +364,17 @@ void Append(std::unique_ptr<curl_slist, ListDelete>& list, const std::string& li
     list.reset(grown);
 }
 
+// Whether the whole request, head and body, was handed to the connection. The transfer must have
+// got past its connection set-up (the pre-transfer mark), so a proxy's CONNECT request, which
+// libcurl counts among the request bytes, does not count as ours.
 bool RequestWentOut(const Transfer& t) {
     long requestBytes = 0;
     curl_off_t bodyBytes = 0;
+    curl_off_t pretransfer = 0;
     curl_easy_getinfo(t.easy.get(), CURLINFO_REQUEST_SIZE, &requestBytes);
     curl_easy_getinfo(t.easy.get(), CURLINFO_SIZE_UPLOAD_T, &bodyBytes);
-    return requestBytes > 0 && static_cast<std::uint64_t>(bodyBytes) >= t.body.Length();
+    curl_easy_getinfo(t.easy.get(), CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+    return pretransfer > 0 && requestBytes > 0 && static_cast<std::uint64_t>(bodyBytes) >= t.body.Length();
 }
 
 Failure FailureOf(const Transfer& t) {
@@ -345,22 +384,15 @@ Failure FailureOf(const Transfer& t) {
         failure.kind = FailureKind::Untrusted;
         return failure;
     }
-    // Once the request has reached the server, a broken connection may have left it applied: that
-    // is a cut reply, never "could not be reached".
-    bool reached = t.replyBegan;
-    switch (t.code) {
-        case CURLE_GOT_NOTHING:
-        case CURLE_PARTIAL_FILE:
-            reached = true;
-            break;
-        case CURLE_RECV_ERROR:
-        case CURLE_HTTP2:
-        case CURLE_HTTP2_STREAM:
-            reached = reached || RequestWentOut(t);
-            break;
-        default:
-            break;
+    if (t.tooLarge) {
+        failure.kind = FailureKind::TooLarge;
+        return failure;
     }
+    // Once the request has reached the server, whatever came back instead of a whole reply (a cut,
+    // a reset, bytes that are no HTTP) may have left it applied: that is a cut reply, never "could
+    // not be reached", whichever code libcurl gives it.
+    bool reached =
+        t.replyBegan || t.code == CURLE_GOT_NOTHING || t.code == CURLE_PARTIAL_FILE || RequestWentOut(t);
     failure.kind = reached ? FailureKind::ReplyEnded : FailureKind::Unreachable;
     return failure;
 }
@@ -514,11 +546,27 @@ struct Stream::State {
         return ReadResult{ReadStatus::Cancelled, std::nullopt};
     }
 
+    // Ends the transfer at once, and every later read fails the same way.
+    ReadResult TooLarge(std::string detail) {
+        transfer->Detach();
+        partial.clear();
+        overLimit = Failure{FailureKind::TooLarge, {}, std::move(detail)};
+        return ReadResult{ReadStatus::Failed, overLimit};
+    }
+
+    // What a read gives before it looks at the transfer: the end it already came to, if any.
+    std::optional<ReadResult> Over(const std::stop_token& stop) {
+        if (cancelled || stop.stop_requested()) return Cancel();
+        if (overLimit) return ReadResult{ReadStatus::Failed, overLimit};
+        return std::nullopt;
+    }
+
     std::shared_ptr<Client::Engine> engine;
     std::unique_ptr<Transfer> transfer;
     std::string partial;  // the start of a line whose end has not arrived
     bool skipLf = false;  // the last line ended with CR: a LF right after it belongs to it
     bool cancelled = false;
+    std::optional<Failure> overLimit;  // the reply went past a limit
 };
 
 Result<Stream> Client::Open(const Request& request, std::stop_token stop) {
@@ -567,7 +615,7 @@ ReadResult Stream::Read(std::string& into, std::optional<std::chrono::millisecon
     State& s = *state_;
     auto& engine = *s.engine;
     std::lock_guard lock(engine.mutex);
-    if (s.cancelled || stop.stop_requested()) return s.Cancel();
+    if (auto over = s.Over(stop)) return *over;
     Transfer& t = *s.transfer;
     if (t.Unread() == 0 && !t.done) {
         std::optional<SteadyTime> deadline;
@@ -589,8 +637,9 @@ ReadResult Stream::ReadLine(std::string& line, std::optional<std::chrono::millis
     State& s = *state_;
     auto& engine = *s.engine;
     std::lock_guard lock(engine.mutex);
-    if (s.cancelled || stop.stop_requested()) return s.Cancel();
+    if (auto over = s.Over(stop)) return *over;
     Transfer& t = *s.transfer;
+    const std::size_t limit = engine.options.limits.line;
     for (;;) {
         while (t.Unread() > 0) {
             std::string_view rest(t.buffer.data() + t.consumed, t.Unread());
@@ -602,6 +651,11 @@ ReadResult Stream::ReadLine(std::string& line, std::optional<std::chrono::millis
                 }
             }
             auto end = rest.find_first_of("\r\n");
+            // A line is kept whole until its end arrives, so its length is bounded rather than the
+            // memory of the run.
+            if (std::min(end, rest.size()) > limit - s.partial.size()) {
+                return s.TooLarge("A line went past the line limit.");
+            }
             if (end == std::string_view::npos) {
                 s.partial.append(rest);
                 t.Consume(rest.size());
@@ -632,9 +686,16 @@ ReadResult Stream::ReadLine(std::string& line, std::optional<std::chrono::millis
 }
 
 ReadResult Stream::ReadToEnd(std::string& into, std::stop_token stop) {
+    const std::size_t limit = state_->engine->options.limits.wholeReply;
+    const std::size_t start = into.size();
     for (;;) {
         ReadResult result = Read(into, std::nullopt, stop);
         if (result.status != ReadStatus::Data) return result;
+        if (into.size() - start > limit) {
+            into.resize(start);
+            std::lock_guard lock(state_->engine->mutex);
+            return state_->TooLarge("The reply went past the whole-reply limit.");
+        }
     }
 }
 

@@ -21,6 +21,14 @@ namespace duvran::http {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
+// How much of a reply the client keeps: a reply read whole, and one line of a streamed reply. A
+// server that sends more (a mistyped address that streams forever, a hostile one) has its transfer
+// ended there, and the request fails as TooLarge.
+struct ReplyLimits {
+    std::size_t wholeReply = std::size_t{64} << 20;
+    std::size_t line = std::size_t{4} << 20;
+};
+
 struct ClientOptions {
     ProxySettings proxies;
     std::shared_ptr<TlsCheck> tlsCheck;  // none: the TLS layer's own verification alone
@@ -30,12 +38,13 @@ struct ClientOptions {
     std::function<SteadyTime()> now;                               // steady_clock::now when empty
     // A streamed reply's transfer pauses while this many bytes wait unread.
     std::size_t streamBufferLimit = std::size_t{1} << 20;
+    ReplyLimits limits;
 };
 
 enum class ReadStatus {
     Data,       // bytes (or a line) were handed out
     End,        // the reply ended as the server meant it to
-    Failed,     // the connection broke, or the quiet bound ran out (`ReadResult::failure`)
+    Failed,     // broken connection, quiet bound run out, or past a limit (`ReadResult::failure`)
     Cancelled,  // the stop token was triggered
 };
 
@@ -50,7 +59,7 @@ struct ReadResult {
 // (and closes its connection if the body was not read to the end). It keeps what it needs of its
 // client alive.
 class Stream {
-public:
+  public:
     struct State;
     explicit Stream(std::unique_ptr<State> state);
     Stream(Stream&&) noexcept;
@@ -66,13 +75,15 @@ public:
                     std::stop_token stop = {});
     // The next line without its ending: "\n", "\r" and "\r\n" each end one, also when split
     // between arrivals; the last line needs no ending. The quiet bound limits the silence between
-    // bytes, not the length of a line. A line cut by a broken connection is not handed out.
+    // bytes, not the length of a line; a line longer than the line limit ends the transfer and fails
+    // as TooLarge. A line cut by a broken connection is not handed out.
     ReadResult ReadLine(std::string& line, std::optional<std::chrono::milliseconds> quietBound,
                         std::stop_token stop = {});
-    // Appends the rest of the body, however long the server takes.
+    // Appends the rest of the body, however long the server takes; more than the whole-reply limit
+    // ends the transfer and fails as TooLarge.
     ReadResult ReadToEnd(std::string& into, std::stop_token stop = {});
 
-private:
+  private:
     std::unique_ptr<State> state_;
 };
 
@@ -80,7 +91,7 @@ private:
 // work: libcurl starts on the first request. Calls may come from several threads; one transfer
 // loop runs at a time. A stop token may be triggered from any thread, and ends the wait at once.
 class Client {
-public:
+  public:
     explicit Client(ClientOptions options = {});
     ~Client();
     Client(const Client&) = delete;
@@ -88,14 +99,14 @@ public:
     Client(Client&&) noexcept;
     Client& operator=(Client&&) noexcept;
 
-    // Sends the request and reads the whole reply within the time-out.
+    // Sends the request and reads the whole reply within the time-out and the whole-reply limit.
     Result<Reply> Send(const Request& request, std::stop_token stop = {});
     // Sends the request and returns once the reply's headers are in; the time-out covers only that.
     Result<Stream> Open(const Request& request, std::stop_token stop = {});
 
     struct Engine;
 
-private:
+  private:
     std::shared_ptr<Engine> engine_;
 };
 

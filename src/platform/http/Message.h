@@ -16,7 +16,7 @@ namespace duvran::http {
 
 // A request body read piece by piece while it is sent, so an upload of any size takes bounded memory.
 class BodySource {
-public:
+  public:
     virtual ~BodySource() = default;
     // The exact number of bytes Read gives from the start; sent as Content-Length.
     virtual std::uint64_t Length() const = 0;
@@ -30,7 +30,7 @@ public:
 
 // A byte range of a file, read as it is sent. Open throws files::FileError.
 class FileBody final : public BodySource {
-public:
+  public:
     static std::shared_ptr<FileBody> Open(const std::string& path, std::uint64_t offset,
                                           std::uint64_t length);
     ~FileBody() override;
@@ -41,7 +41,7 @@ public:
     std::size_t Read(char* buffer, std::size_t size) override;
     bool Rewind() override;
 
-private:
+  private:
     FileBody(int fd, std::string path, std::uint64_t offset, std::uint64_t length);
     int fd_;
     std::string path_;
@@ -52,7 +52,7 @@ private:
 
 // No body, bytes held in memory, or a streamed source of known length. Copies share the content.
 class Body {
-public:
+  public:
     Body() = default;
     static Body Bytes(std::string bytes) {
         return Body(std::make_shared<const std::string>(std::move(bytes)));
@@ -64,7 +64,7 @@ public:
     const std::string* InMemory() const;
     BodySource* Source() const;
 
-private:
+  private:
     explicit Body(std::shared_ptr<const std::string> bytes) : content_(std::move(bytes)) {}
     explicit Body(std::shared_ptr<BodySource> source) : content_(std::move(source)) {}
     std::variant<std::monostate, std::shared_ptr<const std::string>, std::shared_ptr<BodySource>> content_;
@@ -94,12 +94,18 @@ enum class FailureKind {
     AddressRefused,
     // The server's certificate was refused by the TLS check or by the TLS layer's verification.
     Untrusted,
-    // The request reached the server, and the connection ended before the reply was complete.
+    // The request reached the server, and what came back was no complete reply: the connection
+    // ended early, or the bytes were no HTTP.
     ReplyEnded,
-    // Name not resolved, connection refused or reset, TLS failure, or a reply that is not HTTP.
+    // Before the request went out: name not resolved, connection refused or reset, TLS failure.
+    // Once it went out, anything that is not a whole reply (bytes that are no HTTP among them) is
+    // ReplyEnded, since the server may have acted on it.
     Unreachable,
     // Our time-out (or a stream's quiet bound) ran out first.
     NoAnswer,
+    // The reply, or one line of a streamed reply, went past the client's limits (ReplyLimits); the
+    // transfer was ended there.
+    TooLarge,
 };
 
 struct Failure {
@@ -114,7 +120,7 @@ struct Cancelled {};
 // A value, a failure, or cancellation.
 template <class T>
 class [[nodiscard]] Result {
-public:
+  public:
     Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
     Result(Failure failure) : state_(std::in_place_index<1>, std::move(failure)) {}
     Result(Cancelled) : state_(std::in_place_index<2>) {}
@@ -128,7 +134,7 @@ public:
     T&& Value() && { return std::get<0>(std::move(state_)); }
     const Failure& Error() const { return std::get<1>(state_); }
 
-private:
+  private:
     std::variant<T, Failure, Cancelled> state_;
 };
 

@@ -5,10 +5,14 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <string>
+#include <thread>
 
 namespace duvran::keyring {
 namespace {
@@ -43,8 +47,17 @@ constexpr int kIoErrorCancelled = 19;
 constexpr int kIoErrorTimedOut = 24;
 
 const Schema kSchema = {
-    "duvran.ApiKey", 0, {{"application", 0}, {"entry", 0}, {nullptr, 0}}, 0,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    "duvran.ApiKey",
+    0,
+    {{"application", 0}, {"entry", 0}, {nullptr, 0}},
+    0,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 constexpr const char* kApplication = "duvran";
 
@@ -58,6 +71,9 @@ struct Library {
     using FreeFn = void (*)(void*);
     using QuarkFn = std::uint32_t (*)();
     using RemoteErrorFn = char* (*)(const GError*);
+    using CancellableNewFn = void* (*)();
+    using CancelFn = void (*)(void*);
+    using UnrefFn = void (*)(void*);
 
     StoreFn store = nullptr;
     LookupFn lookup = nullptr;
@@ -67,9 +83,13 @@ struct Library {
     FreeFn free = nullptr;
     QuarkFn ioErrorQuark = nullptr;
     RemoteErrorFn remoteError = nullptr;
+    CancellableNewFn cancellableNew = nullptr;
+    CancelFn cancel = nullptr;
+    UnrefFn unref = nullptr;
 
     bool Loaded() const {
-        return store && lookup && clear && passwordFree && errorFree && free && ioErrorQuark && remoteError;
+        return store && lookup && clear && passwordFree && errorFree && free && ioErrorQuark && remoteError &&
+               cancellableNew && cancel && unref;
     }
 };
 
@@ -93,12 +113,17 @@ const Library* Load() {
         Bind(handle, "g_free", lib.free);
         Bind(handle, "g_io_error_quark", lib.ioErrorQuark);
         Bind(handle, "g_dbus_error_get_remote_error", lib.remoteError);
+        Bind(handle, "g_cancellable_new", lib.cancellableNew);
+        Bind(handle, "g_cancellable_cancel", lib.cancel);
+        Bind(handle, "g_object_unref", lib.unref);
         return lib;
     }();
     return library.Loaded() ? &library : nullptr;
 }
 
-bool NonEmpty(const char* value) { return value && *value; }
+bool NonEmpty(const char* value) {
+    return value && *value;
+}
 
 // Whether this process has any way to find a session bus. Without one, libsecret's attempt would
 // only end in an error (or in starting a bus of its own through X11 autolaunch, which is left to
@@ -107,7 +132,8 @@ bool SessionBusConfigured() {
     if (NonEmpty(std::getenv("DBUS_SESSION_BUS_ADDRESS"))) return true;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     struct stat st {};
-    if (NonEmpty(runtime) && ::stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
+    if (NonEmpty(runtime) && ::stat((std::string(runtime) + "/bus").c_str(), &st) == 0 &&
+        S_ISSOCK(st.st_mode)) {
         return true;
     }
     return NonEmpty(std::getenv("DISPLAY"));
@@ -135,6 +161,42 @@ KeyringOutcome OutcomeOf(const Library& lib, GError* error) {
     return outcome;
 }
 
+// The GCancellable of one libsecret call, cancelled by a watcher once the answer bound has passed or
+// the run stops, whichever comes first; the call then ends with G_IO_ERROR_CANCELLED. A locked
+// collection's unlock prompt or a service that never answers would otherwise hold the run.
+class BoundedCall {
+  public:
+    BoundedCall(const Library& lib, std::chrono::milliseconds bound, std::stop_token stop)
+        : lib_(lib), cancellable_(lib.cancellableNew()) {
+        if (!cancellable_) throw std::bad_alloc();
+        watcher_ = std::thread([this, bound, stop = std::move(stop)] {
+            std::unique_lock lock(mutex_);
+            if (!answered_.wait_for(lock, stop, bound, [this] { return done_; })) lib_.cancel(cancellable_);
+        });
+    }
+    ~BoundedCall() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        answered_.notify_all();
+        watcher_.join();
+        lib_.unref(cancellable_);
+    }
+    BoundedCall(const BoundedCall&) = delete;
+    BoundedCall& operator=(const BoundedCall&) = delete;
+
+    void* Cancellable() const { return cancellable_; }
+
+  private:
+    const Library& lib_;
+    void* cancellable_;
+    std::mutex mutex_;
+    std::condition_variable_any answered_;
+    bool done_ = false;
+    std::thread watcher_;
+};
+
 // The library, or the outcome to give without asking it.
 const Library* Usable(KeyringOutcome& outcome) {
     const Library* lib = Load();
@@ -151,15 +213,20 @@ const Library* Usable(KeyringOutcome& outcome) {
 
 }  // namespace
 
-KeyringOutcome SecretServiceKeyring::Read(std::string_view contextName, std::string& key) {
+KeyringOutcome SecretServiceKeyring::Read(std::string_view entryName, std::string& key,
+                                          std::stop_token stop) {
     key.clear();
     KeyringOutcome outcome{};
     const Library* lib = Usable(outcome);
     if (!lib) return outcome;
-    std::string entry = EntryName(contextName);
+    std::string entry(entryName);
     GError* error = nullptr;
-    char* secret = lib->lookup(&kSchema, nullptr, &error, "application", kApplication, "entry", entry.c_str(),
-                               static_cast<char*>(nullptr));
+    char* secret = nullptr;
+    {
+        BoundedCall call(*lib, answerBound_, std::move(stop));
+        secret = lib->lookup(&kSchema, call.Cancellable(), &error, "application", kApplication, "entry",
+                             entry.c_str(), static_cast<char*>(nullptr));
+    }
     if (error) {
         if (secret) lib->passwordFree(secret);
         return OutcomeOf(*lib, error);
@@ -170,16 +237,21 @@ KeyringOutcome SecretServiceKeyring::Read(std::string_view contextName, std::str
     return key.empty() ? KeyringOutcome::NotFound : KeyringOutcome::Done;
 }
 
-bool SecretServiceKeyring::TryWrite(std::string_view contextName, std::string_view key) {
+bool SecretServiceKeyring::TryWrite(std::string_view entryName, std::string_view key, std::stop_token stop) {
     KeyringOutcome outcome{};
     const Library* lib = Usable(outcome);
     if (!lib) return false;
-    std::string entry = EntryName(contextName);
+    std::string entry(entryName);
     std::string label = "duvran:" + entry;
     std::string secret(key);
     GError* error = nullptr;
-    bool stored = lib->store(&kSchema, nullptr, label.c_str(), secret.c_str(), nullptr, &error, "application",
-                             kApplication, "entry", entry.c_str(), static_cast<char*>(nullptr)) != 0;
+    bool stored = false;
+    {
+        BoundedCall call(*lib, answerBound_, std::move(stop));
+        stored =
+            lib->store(&kSchema, nullptr, label.c_str(), secret.c_str(), call.Cancellable(), &error,
+                       "application", kApplication, "entry", entry.c_str(), static_cast<char*>(nullptr)) != 0;
+    }
     ::explicit_bzero(secret.data(), secret.size());
     if (error) {
         OutcomeOf(*lib, error);
@@ -188,14 +260,18 @@ bool SecretServiceKeyring::TryWrite(std::string_view contextName, std::string_vi
     return stored;
 }
 
-KeyringOutcome SecretServiceKeyring::Delete(std::string_view contextName) {
+KeyringOutcome SecretServiceKeyring::Delete(std::string_view entryName, std::stop_token stop) {
     KeyringOutcome outcome{};
     const Library* lib = Usable(outcome);
     if (!lib) return outcome;
-    std::string entry = EntryName(contextName);
+    std::string entry(entryName);
     GError* error = nullptr;
-    bool removed = lib->clear(&kSchema, nullptr, &error, "application", kApplication, "entry", entry.c_str(),
-                              static_cast<char*>(nullptr)) != 0;
+    bool removed = false;
+    {
+        BoundedCall call(*lib, answerBound_, std::move(stop));
+        removed = lib->clear(&kSchema, call.Cancellable(), &error, "application", kApplication, "entry",
+                             entry.c_str(), static_cast<char*>(nullptr)) != 0;
+    }
     if (error) return OutcomeOf(*lib, error);
     return removed ? KeyringOutcome::Done : KeyringOutcome::NotFound;
 }

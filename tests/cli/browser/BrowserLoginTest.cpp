@@ -86,8 +86,9 @@ class BrowserLoginTest : public ::testing::Test {
 
 TEST_F(BrowserLoginTest, TheBrowsersCodeIsRedeemedForAKey) {
     StartsWithPage(kPage);
-    hub_.On("POST", "/api/v1/auth/cli-login/req-1/redeem",
-            HubReply::Json(200, R"({"key":"dk_new","credential":{}})").With("Duvran-Position", "17"));
+    hub_.On(
+        "POST", "/api/v1/auth/cli-login/req-1/redeem",
+        HubReply::Json(200, R"({"key":{"id":"k1"},"credential":"dk_new"})").With("Duvran-Position", "17"));
 
     // A silent connection, a request without a query and a wrong state come first: each is dropped
     // or refused, and the sign-in goes on waiting.
@@ -108,7 +109,7 @@ TEST_F(BrowserLoginTest, TheBrowsersCodeIsRedeemedForAKey) {
     EXPECT_EQ(redeem.method, "POST");
     EXPECT_EQ(redeem.Header("X-Duvran-Request"), "1");
     EXPECT_EQ(DuvranClient::Read<contracts::CliLoginRedeem>(redeem.body),
-              (contracts::CliLoginRedeem{"abc+1+2é", "s3cret"}));
+              (contracts::CliLoginRedeem{text::Secret("abc+1+2é"), text::Secret("s3cret")}));
 
     const std::string page = "http://127.0.0.1:" + std::to_string(body.port) + kPage;
     EXPECT_EQ(shell_.Out(), "Approve this login in the browser at " + page + ".\n");
@@ -178,7 +179,12 @@ TEST_F(BrowserLoginTest, AFinalRefusalOrAnUnreadableKeyEndsTheSignIn) {
         {"expired", HubReply::Json(401, R"({"code":"cli_login_expired"})"),
          ApiFailure::From(login, 401, contracts::ApiError{"cli_login_expired", {}, {}}, std::nullopt)},
         {"gone", HubReply::Status(404), ApiFailure::From(login, 404, std::nullopt, std::nullopt)},
-        {"no key", HubReply::Json(200, R"({"credential":{}})"), ApiFailure::UnreadableReply()},
+        {"a key document without its text", HubReply::Json(200, R"({"key":{"id":"k1"}})"),
+         ApiFailure::UnreadableReply()},
+        {"a credential that isn't text", HubReply::Json(200, R"({"key":{"id":"k1"},"credential":{}})"),
+         ApiFailure::UnreadableReply()},
+        {"an empty key text", HubReply::Json(200, R"({"key":""})"), ApiFailure::UnreadableReply()},
+        {"null", HubReply::Json(200, "null"), ApiFailure::UnreadableReply()},
         {"not JSON", HubReply::Text(200, "key"), ApiFailure::UnreadableReply()},
     };
     for (auto& c : cases) {
@@ -229,6 +235,12 @@ TEST_F(BrowserLoginTest, TheStartsFailures) {
         hub_.On("POST", "/api/v1/auth/cli-login/_start",
                 HubReply::Json(
                     200, R"({"redeemSecret":"s","expiresAt":"2024-01-02T03:09:05Z","pageUrl":"http://x/"})"));
+        EXPECT_EQ(Refusal("right"), ApiFailure::UnreadableReply());
+    }
+    {
+        SCOPED_TRACE("without an expiry");
+        hub_.On("POST", "/api/v1/auth/cli-login/_start",
+                HubReply::Json(200, R"({"requestId":"r","redeemSecret":"s","pageUrl":"http://x/"})"));
         EXPECT_EQ(Refusal("right"), ApiFailure::UnreadableReply());
     }
     {

@@ -35,7 +35,7 @@ TEST(ApiFailure, RefusedReplies) {
         int status;
         std::string body;
         std::optional<std::string> revision;
-        std::optional<Ticks> retryAfter;
+        std::optional<RetryWait> retryAfter;
         int exitCode;
         std::string message;
         Lines extra;
@@ -103,10 +103,12 @@ TEST(ApiFailure, RefusedReplies) {
          "Unknown position."},
         {"429 with Retry-After 0", 429, "", {}, Ticks::zero(), 6, "Too many requests to the server.",
          {"Retry after 1 second. Nothing was written."}},
-        {"429 with Retry-After 2.1 seconds", 429, "", {}, std::chrono::milliseconds(2100), 6,
+        {"429 with Retry-After 2.1 seconds", 429, "", {}, Ticks(std::chrono::milliseconds(2100)), 6,
          "Too many requests to the server.", {"Retry after 3 seconds. Nothing was written."}},
         {"429 with a Retry-After date past", 429, "", {}, Ticks(-50'000'000), 6, "Too many requests to the server.",
          {"Retry after 1 second. Nothing was written."}},
+        {"429 with a Retry-After too long for a wait", 429, "", {}, RetryWait::TooLong("99999999999999999"), 6,
+         "Too many requests to the server.", {"Retry after 99999999999999999 seconds. Nothing was written."}},
         {"429 without Retry-After", 429, "", {}, {}, 6, "Too many requests to the server.",
          {"Wait a moment, then run the command again.", "Nothing was written."}},
         {"503 unavailable with a detail", 503, R"({"code":"unavailable","detail":"Database is starting."})", {}, {},
@@ -125,8 +127,9 @@ TEST(ApiFailure, RefusedReplies) {
          {kBackendLogs}},
         {"418 without a body", 418, "", {}, {}, 1, "Request failed with status 418: no reason given.", {},
          {kVersions}},
+        // A server answered the redirect, so the advice is the address, not to run the command again.
         {"302 is no success", 302, "", {}, {}, 1, "Request failed with status 302: no reason given.", {},
-         {kBackendLogs}},
+         {kAddress}},
         {"a body that isn't JSON counts as none", 404, "<html>gone</html>", {}, {}, 4,
          "Not found. Check the name and the environment."},
         {"details after a colon are commands", 400, R"({"detail":"Run one of these:","details":["a","b"]})", {}, {},

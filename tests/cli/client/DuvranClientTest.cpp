@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "cli/base/Cancellation.h"
+#include "cli/client/ApiFailure.h"
 #include "cli/client/Routes.h"
 #include "platform/files/Files.h"
 #include "platform/text/Regex.h"
@@ -280,6 +281,9 @@ TEST(DuvranClient, ReadsTheRepliesFields) {
     hub.On("GET", "/api/v1/projects/p",
            HubReply::Json(429, "").With("Retry-After", "Wed, 21 Oct 2015 07:28:00 GMT"));
     hub.On("GET", "/api/v1/projects/q", HubReply::Json(503, "").With("Retry-After", "12"));
+    hub.On("GET", "/api/v1/projects/r",
+           HubReply::Json(429, "").With("Retry-After", "00000000000000000000000005"));
+    hub.On("GET", "/api/v1/projects/s", HubReply::Json(429, "").With("Retry-After", "0099999999999999999"));
 
     struct FixedClock final : IClock {
         Moment Now() const override { return *ParseIsoMoment("2015-10-21T07:27:30Z"); }
@@ -308,6 +312,14 @@ TEST(DuvranClient, ReadsTheRepliesFields) {
     auto unavailable = client.Get(Routes::Project("q"));
     EXPECT_EQ(unavailable.RetryAfter, std::chrono::duration_cast<Ticks>(12s));
     EXPECT_EQ(unavailable.Error->Message, "The server isn't ready.");
+
+    EXPECT_EQ(client.Get(Routes::Project("r")).RetryAfter, std::chrono::duration_cast<Ticks>(5s));
+    // Seconds too many for a wait saturate, and the message names the server's number.
+    auto tooLong = client.Get(Routes::Project("s"));
+    ASSERT_TRUE(tooLong.RetryAfter.has_value());
+    EXPECT_EQ(tooLong.RetryAfter->Wait, Ticks::max());
+    EXPECT_EQ(tooLong.Error->Extra,
+              std::vector<std::string>{"Retry after 99999999999999999 seconds. Nothing was written."});
 }
 
 TEST(DuvranClient, RepliesThatAreNotTheApi) {
@@ -428,6 +440,99 @@ TEST(DuvranClient, TheKeyGoesOnlyToTheRunsOwnServer) {
     EXPECT_EQ(moved.Status, 302);
     EXPECT_EQ(moved.Error->Message, "Request failed with status 302: no reason given.");
     EXPECT_EQ(hub.Requests().size(), 5u);
+}
+
+// A link to another origin gets nothing that identifies the run or its writes, and its replies say
+// nothing about the run's write position.
+TEST(DuvranClient, TheRunsHeadersAndPositionBelongToItsOwnServer) {
+    TempDir config;
+    TestHub hub;
+    TestHub other;
+    hub.On("GET", "/api/v1/events", HubReply::Json(200, "{}").With("Duvran-Position", "5"));
+    hub.On("PUT", "/api/v1/events", HubReply::Json(200, "{}"));
+    other.Always("PUT", "/api/v1/events",
+                 [](const auto&) { return HubReply::Json(200, "{}").With("Duvran-Position", "900"); });
+    other.Always("GET", "/api/v1/events", [](const auto&) {
+        return HubReply::Json(400, R"({"code":"position_unknown"})").With("Duvran-Position", "901");
+    });
+    other.Always("GET", "/api/v1/stream", [](const auto&) {
+        return HubReply::Chunked("text/plain", {{0ms, "a\n"}}).With("Duvran-Position", "902");
+    });
+    DuvranClientOptions options = For(hub.Url());
+    options.configurationDirectory = config.Path();
+    RequestHeaders write;
+    write.Reason = "rollout";
+    write.Origin = "ci:build/42";
+    write.Revision = "\"3\"";
+    {
+        DuvranClient client(options);
+        ASSERT_TRUE(client.Get("api/v1/events").Ok());
+        EXPECT_TRUE(client.Send("PUT", other.Url() + "api/v1/events", DuvranClient::Json("{}"), write).Ok());
+        EXPECT_EQ(client.Get(other.Url() + "api/v1/events").Status, 400);
+        EXPECT_TRUE(client.Open(other.Url() + "api/v1/stream").Stream.has_value());
+        EXPECT_EQ(client.WritePosition(), 5);
+        EXPECT_TRUE(client.Send("PUT", "api/v1/events", DuvranClient::Json("{}"), write).Ok());
+    }
+
+    auto foreign = other.Requests();
+    ASSERT_EQ(foreign.size(), 3u);
+    for (const auto& request : foreign) {
+        SCOPED_TRACE(request.method + " " + request.target);
+        for (const char* name : {"Authorization", "Duvran-Position", "Duvran-Correlation-Id", "traceparent",
+                                 "Duvran-Reason", "Duvran-Origin"}) {
+            EXPECT_FALSE(request.Header(name).has_value()) << name;
+        }
+    }
+    EXPECT_EQ(foreign[0].Header("If-Match"), "\"3\"");
+    auto own = hub.Requests();
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_EQ(own[1].Header("Duvran-Position"), "5");
+    EXPECT_EQ(own[1].Header("Duvran-Reason"), "rollout");
+    EXPECT_EQ(own[1].Header("Duvran-Origin"), "ci:build/42");
+    EXPECT_EQ(files::ReadAllBytes(config / "positions.yaml"),
+              "http://127.0.0.1:" + std::to_string(hub.Port()) + ": 5\n");
+}
+
+// A reply past what the client keeps is cut off and reads as the unreadable reply; its position is
+// not taken and nothing is written.
+TEST(DuvranClient, RepliesPastTheLimitsAreUnreadable) {
+    TempDir config;
+    TestHub hub;
+    const std::string big = "[\"" + std::string(64 * 1024, 'x') + "\"]";
+    hub.Always("GET", "/big",
+               [&](const auto&) { return HubReply::Json(200, big).With("Duvran-Position", "9"); });
+    hub.Always("PATCH", "/big", [&](const auto&) { return HubReply::Json(200, big); });
+    hub.Always("GET", "/endless", [](const auto&) {
+        return HubReply::Endless("application/json", std::string(1000, ' ')).With("Duvran-Position", "9");
+    });
+    DuvranClientOptions options = For(hub.Url());
+    options.configurationDirectory = config.Path();
+    options.replyLimits.wholeReply = 64 * 1024;
+    const CliError unreadable = ApiFailure::UnreadableReply();
+    {
+        DuvranClient client(options);
+        for (const char* route : {"big", "endless"}) {
+            SCOPED_TRACE(route);
+            auto reply = client.Get(route);
+            EXPECT_EQ(reply.Error, unreadable);
+            EXPECT_EQ(reply.Status, 0);
+            EXPECT_EQ(client.GetBytes(route).Failure->Error, unreadable);
+        }
+        auto patched = client.Send("PATCH", "big", DuvranClient::Json("{}"), {});
+        EXPECT_EQ(patched.Error->Message, unreadable.Message);
+        EXPECT_EQ(patched.Error->Extra,
+                  std::vector<std::string>{std::string(ApiFailure::kMayHaveBeenApplied)});
+        EXPECT_EQ(client.WritePosition(), 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(config / "positions.yaml"));
+
+    hub.Always("GET", "/failing", [](const auto&) {
+        HubReply reply = HubReply::Endless("application/json", "{}");
+        reply.status = 500;
+        return reply;
+    });
+    DuvranClient client(options);
+    EXPECT_EQ(client.Open("failing").Failure->Error, unreadable);
 }
 
 TEST(DuvranClient, RefusesBeforeSending) {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "cli/base/Cancellation.h"
+#include "cli/client/ApiFailure.h"
 #include "cli/client/HubClientFixture.h"
 
 namespace duvran::cli {
@@ -111,6 +112,19 @@ TEST(EventStream, ABrokenConnectionIsALostConnection) {
     EXPECT_EQ(followed.events, (Events{{"message", "a", ""}}));
     ASSERT_TRUE(followed.error);
     EXPECT_EQ(followed.error->ExitCode, 6);
+}
+
+// A line is kept whole until it ends; one past the line limit (4 MiB) is no stream this client can
+// read, and no lost connection either.
+TEST(EventStream, ALinePastTheLineLimitIsAnUnreadableReply) {
+    TestHub hub;
+    hub.On("GET", "/api/v1/logs/follow",
+           Stream({{0ms, "data: a\n\n"}, {0ms, "data: " + std::string(std::size_t{5} << 20, 'x')}}));
+
+    Followed followed = Follow(hub);
+
+    EXPECT_EQ(followed.events, (Events{{"message", "a", ""}}));
+    EXPECT_EQ(followed.error, ApiFailure::UnreadableReply());
 }
 
 TEST(EventStream, CancellingWhileItWaitsEndsTheRunNotTheConnection) {

@@ -78,6 +78,24 @@ TEST(LineStream, AReplyCutAfterTwoLinesKeepsThemAndReportsTheCut) {
     EXPECT_FALSE(read.ended);
 }
 
+TEST(LineStream, ALinePastTheLineLimitIsAnUnreadableReply) {
+    TestHub hub;
+    hub.On("GET", "/api/v1/logs", Arriving("text/plain", {"short\n", std::string(2000, 'x')}));
+    DuvranClientOptions options;
+    options.server = hub.Url();
+    options.replyLimits.line = 1024;
+    DuvranClient client(options);
+    LineStream stream = LineStream::Open(client, kLogs);
+    Lines lines;
+    try {
+        stream.Read([&](const std::string& line) { lines.push_back(line); });
+        ADD_FAILURE() << "the stream was read to its end";
+    } catch (const CliException& refusal) {
+        EXPECT_EQ(refusal.Error(), ApiFailure::UnreadableReply());
+    }
+    EXPECT_EQ(lines, Lines{"short"});
+}
+
 TEST(LineStream, KeepsTheNextPageLink) {
     TestHub hub;
     hub.On("GET", "/api/v1/logs",

@@ -97,8 +97,12 @@ TEST(PagesReadAll, ALaterPageThrottledForAtMostAMinuteIsReadOnceMoreAfterTheWait
     const Case cases[] = {
         {"one second", "1", true, {1000}},
         {"a minute", "60", true, {60000}},
+        {"five seconds", "5", true, {5000}},
         {"a date gone by", "Wed, 21 Oct 2015 07:28:00 GMT", true, {0}},
         {"over a minute", "61", false, {}},
+        // Numbers too large for a wait are the longest wait there is, never one that wraps around.
+        {"too long for a wait", "99999999999999999", false, {}},
+        {"too long for any number", "184467440737095516160", false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,6 +123,9 @@ TEST(PagesReadAll, ALaterPageThrottledForAtMostAMinuteIsReadOnceMoreAfterTheWait
         } else {
             EXPECT_EQ(reply.Status, 429);
             EXPECT_EQ(reply.Error->ExitCode, 6);
+            EXPECT_EQ(reply.Error->Extra,
+                      std::vector<std::string>{"Retry after " + std::string(c.retryAfter) +
+                                               " seconds. Nothing was written."});
             EXPECT_EQ(hub.Requests().size(), 2u);
         }
     }

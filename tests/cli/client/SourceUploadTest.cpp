@@ -345,6 +345,8 @@ TEST(SourceUploadManifest, ListsTheFilesAndOnlyGivenTextsUnderTheChosenRoute) {
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].target, c.target);
         EXPECT_EQ(requests[0].body, c.body);
+        // The bytes of the manifest record without the members this program never sends.
+        EXPECT_EQ(requests[0].body, DuvranClient::Write(contracts::SourceListing{files, {}, {}, c.texts}));
         EXPECT_EQ(requests[0].Header("Duvran-Reason"), "release");
         EXPECT_EQ(requests[0].Header("Content-Type"), "application/json; charset=utf-8");
     }

@@ -96,7 +96,8 @@ TEST(Login, APipedKeyIsProvedThenTheContextAndKeyAreStored) {
     EXPECT_EQ(reads[0].Header("Duvran-Position"), std::nullopt);
     EXPECT_EQ(ConfigText(shell), "current: " + name + "\ncontexts:\n  - name: " + name +
                                      "\n    server: " + hub.TypedUrl() + "\n");
-    EXPECT_EQ(keyring.Keys, (std::map<std::string, std::string, std::less<>>{{name, "KEY"}}));
+    EXPECT_EQ(keyring.Keys,
+              (std::map<std::string, std::string, std::less<>>{{Credentials::EntryName(name), "KEY"}}));
 }
 
 TEST(Login, ARefusedKeyChangesNothing) {
@@ -236,7 +237,7 @@ TEST(Login, ANameTakenByAnotherServerIsRefusedBeforeAnyRequest) {
 }
 
 TEST(Login, AnEmptyNameProjectOrEnvironmentIsRefused) {
-    for (const char* option : {"--name", "--project", "--env"}) {
+    for (const char* option : {"--name", "--authority-fingerprint", "--project", "--env"}) {
         SCOPED_TRACE(option);
         auto run = testing::RunInProcess({"login", "https://hub.example", option, ""});
         EXPECT_EQ(run.ExitCode, 2);
@@ -244,6 +245,47 @@ TEST(Login, AnEmptyNameProjectOrEnvironmentIsRefused) {
                                  "' needs a value.\n"
                                  "       To see options, run:\n"
                                  "         duvran login --help\n");
+    }
+}
+
+// A name no command line could name again, or a fingerprint that could match nothing, is refused
+// before the server is asked anything.
+TEST(Login, ANameOrFingerprintThatCouldNeverServeIsRefusedBeforeAnythingIsSent) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--name", "-prod"},
+         "error: '-prod' isn't a context name: a name can't start with '-'. Use a name such as "
+         "'staging'.\n"},
+        {{"--name=-"},
+         "error: '-' isn't a context name: a name can't start with '-'. Use a name such as "
+         "'staging'.\n"},
+        {{"--authority-fingerprint", "ab:cd"},
+         "error: 'ab:cd' isn't a SHA-256 fingerprint. Use its 64 hexadecimal digits, as 'duvran platform "
+         "authority get' shows them.\n"},
+        {{"--authority-fingerprint", std::string(65, 'a')},
+         "error: '" + std::string(65, 'a') +
+             "' isn't a SHA-256 fingerprint. Use its 64 hexadecimal digits, as 'duvran platform authority "
+             "get' "
+             "shows them.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.front());
+        TestHub hub;
+        TestShell shell;
+        shell.Input("KEY\n");
+        std::vector<std::string> words{"login", hub.Url()};
+        words.insert(words.end(), c.options.begin(), c.options.end());
+
+        auto run = shell.Run(words);
+
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(run.Error, c.error);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_TRUE(hub.Requests().empty());
+        EXPECT_EQ(ConfigText(shell), "(none)");
     }
 }
 
@@ -474,31 +516,109 @@ TEST_F(PrivateAuthority, AtATerminalTheUserIsAsked) {
 }
 
 TEST_F(PrivateAuthority, TheBrowserSignInGivesTheKey) {
-    hub_.On("POST", "/api/v1/auth/cli-login/_start", [](const RecordedRequest& request) {
-        auto start = DuvranClient::Read<contracts::CliLoginStart>(request.body);
-        return HubReply::Json(
-            200, R"({"requestId":"req-1","redeemSecret":"s3cret","expiresAt":"2024-01-02T03:09:05Z",)"
-                 R"("pageUrl":"http://127.0.0.1:)" +
-                     std::to_string(start.port) + R"(/approved?code=c1&state=req-1"})");
-    });
-    hub_.On("POST", "/api/v1/auth/cli-login/req-1/redeem",
-            HubReply::Json(200, R"({"key":"minted-key"})").With("Duvran-Position", "42"));
-    testing::ScriptedBrowser browser;
-    browser.Plan("right");
-    shell_.Variable("DUVRAN_BROWSER", browser.Program()).Variable("DUVRAN_KEYRING", "off");
+    struct Case {
+        const char* name;
+        const char* redeemed;
+        const char* key;  // none: the reply is unreadable and nothing is stored
+    } cases[] = {
+        {"a minted key's credential", R"({"key":{"id":"k1"},"credential":"dk_new"})", "dk_new"},
+        {"the key text alone", R"({"key":"dk_old"})", "dk_old"},
+        {"a key document without its text", R"({"key":{"id":"k1"}})", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hub_.On("POST", "/api/v1/auth/cli-login/_start", [](const RecordedRequest& request) {
+            auto start = DuvranClient::Read<contracts::CliLoginStart>(request.body);
+            return HubReply::Json(
+                200, R"({"requestId":"req-1","redeemSecret":"s3cret","expiresAt":"2024-01-02T03:09:05Z",)"
+                     R"("pageUrl":"http://127.0.0.1:)" +
+                         std::to_string(start.port) + R"(/approved?code=c1&state=req-1"})");
+        });
+        hub_.On("POST", "/api/v1/auth/cli-login/req-1/redeem",
+                HubReply::Json(200, c.redeemed).With("Duvran-Position", "42"));
+        testing::ScriptedBrowser browser;
+        browser.Plan("right");
+        TestShell shell;
+        shell.Variable("DUVRAN_BROWSER", browser.Program()).Variable("DUVRAN_KEYRING", "off");
+        const std::size_t readsBefore = WhoAmIReads(hub_).size();
 
-    auto run = shell_.Run({"login", hub_.Url(), "--authority-fingerprint", fingerprint_});
+        auto run = shell.Run({"login", hub_.Url(), "--authority-fingerprint", fingerprint_});
 
-    EXPECT_EQ(run.ExitCode, 0) << run.Error;
-    const std::string approve = "Approve this login in the browser at http://127.0.0.1:";
-    EXPECT_TRUE(run.Out.starts_with(approve)) << run.Out;
-    EXPECT_TRUE(run.Out.ends_with("/approved?code=c1&state=req-1.\n" + Saved())) << run.Out;
-    const auto reads = WhoAmIReads(hub_);
-    ASSERT_EQ(reads.size(), 1u);
-    EXPECT_EQ(reads[0].Header("Authorization"), "Bearer minted-key");
-    EXPECT_EQ(reads[0].Header("Duvran-Position"), "42");
-    EXPECT_EQ(FileText(shell_.ConfigDirectory() + "/credentials"),
-              "context:" + HostPort(hub_) + ": minted-key\n");
+        const std::string approve = "Approve this login in the browser at http://127.0.0.1:";
+        EXPECT_TRUE(run.Out.starts_with(approve)) << run.Out;
+        const auto reads = WhoAmIReads(hub_);
+        if (c.key == nullptr) {
+            EXPECT_EQ(run.ExitCode, 6);
+            EXPECT_TRUE(run.Error.starts_with("error: Unexpected reply from the server.\n")) << run.Error;
+            EXPECT_EQ(reads.size(), readsBefore);
+            EXPECT_EQ(FileText(shell.ConfigDirectory() + "/credentials"), "(none)");
+            EXPECT_EQ(ConfigText(shell), "(none)");
+            continue;
+        }
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_TRUE(run.Out.ends_with("/approved?code=c1&state=req-1.\n" + Saved())) << run.Out;
+        ASSERT_EQ(reads.size(), readsBefore + 1);
+        EXPECT_EQ(reads.back().Header("Authorization"), "Bearer " + std::string(c.key));
+        EXPECT_EQ(reads.back().Header("Duvran-Position"), "42");
+        EXPECT_EQ(FileText(shell.ConfigDirectory() + "/credentials"),
+                  "context:" + HostPort(hub_) + ": " + c.key + "\n");
+    }
+}
+
+// Most hubs serve their leaf with an intermediate of their platform authority: login builds the
+// path through what the server sent, as every later command's check of the pinned authority does,
+// and still refuses a chain that doesn't reach the authority the hub names.
+TEST(Login, ALeafIssuedThroughAnIntermediateIsPinnedByItsRoot) {
+    const testing::PinningAuthorities& pki = testing::Pinning();
+    const testing::IssuedCertificate leaf = pki.i.Leaf("127.0.0.1", {"127.0.0.1"});
+    const std::string& root = pki.r.Own().certificatePem;
+    const std::string& intermediate = pki.i.Own().certificatePem;
+    struct Case {
+        const char* name;
+        std::vector<std::string> sent;  // after the leaf
+        std::string authority;          // what the hub names as its platform authority
+        int exitCode;
+    } cases[] = {
+        {"leaf and intermediate, the root named", {intermediate}, root, 0},
+        {"the intermediate not sent", {}, root, 6},
+        {"another root with the same subject named", {intermediate}, pki.r2.Own().certificatePem, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub({.https = true, .identity = testing::TlsIdentity{leaf, c.sent}});
+        contracts::PlatformAuthorityView view;
+        view.certificate = c.authority;
+        hub.Always("GET", "/api/v1/settings/install/authority",
+                   [view](const RecordedRequest&) { return HubReply::Json(200, DuvranClient::Write(view)); });
+        hub.Always("GET", "/api/v1/whoami",
+                   [](const RecordedRequest&) { return HubReply::Json(200, kGrantsOnBAndA); });
+        const std::string fingerprint = crypto::Certificate::FromPem(c.authority)->Fingerprint();
+        TestShell shell;
+        shell.Input("KEY\n");
+
+        auto run = shell.Run({"login", hub.Url(), "--authority-fingerprint", fingerprint});
+
+        EXPECT_EQ(run.ExitCode, c.exitCode) << run.Error;
+        if (c.exitCode != 0) {
+            EXPECT_EQ(run.Error,
+                      "error: The certificate of " + hub.Url() +
+                          " isn't trusted on this machine, and the platform authority didn't sign "
+                          "it.\n"
+                          "       Trust its issuer on this machine, or give the server a certificate "
+                          "this machine trusts.\n");
+            EXPECT_TRUE(WhoAmIReads(hub).empty());
+            EXPECT_EQ(ConfigText(shell), "(none)");
+            continue;
+        }
+        const auto stored = ContextFile::Read(shell.ConfigDirectory());
+        ASSERT_EQ(stored.Contexts.size(), 1u);
+        EXPECT_EQ(stored.Contexts[0].AuthorityFingerprint, fingerprint);
+        EXPECT_EQ(FileText(shell.ConfigDirectory() + "/authorities/" + fingerprint + ".pem"), root);
+
+        auto whoami = shell.Run({"whoami"});
+        EXPECT_EQ(whoami.ExitCode, 0) << whoami.Error;
+        EXPECT_EQ(WhoAmIReads(hub).size(), 2u);
+    }
 }
 
 TEST(Logout, RemovesTheStoredKeyAndKeepsTheContext) {

@@ -5,8 +5,11 @@
 #include "cli/commands/RenameCommands.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "cli/commands/CommandsOnHub.h"
+#include "support/RawServer.h"
 
 namespace duvran::cli {
 namespace {
@@ -152,7 +155,7 @@ TEST(RenameCommands, ATakenNameIsRefusedInTheCommandLinesOwnWords) {
          "error: Project 'revenue' already exists.\n"
          "       Choose another name.\n"
          "       To see it, run:\n"
-         "         duvran describe project revenue --env \"dev & echo\\nhi\"\n"},
+         "         duvran describe project revenue --env 'dev & echo\\nhi'\n"},
         {"the hub's name_taken code", R"({"code":"name_taken","detail":"taken"})", 5,
          "error: Project 'revenue' already exists.\n"
          "       Choose another name.\n"},
@@ -170,6 +173,52 @@ TEST(RenameCommands, ATakenNameIsRefusedInTheCommandLinesOwnWords) {
         EXPECT_EQ(run.Out, "Target: " + hub.Url() + "\n");
         EXPECT_EQ(run.Error, c.error);
     }
+}
+
+// What bash -c 'printf "%s\n" <line>' prints: each word of the line as bash reads it, one a line.
+std::string WordsBashReads(const std::string& line) {
+    const std::string script = "printf '%s\\n' " + line;
+    int out[2];
+    if (::pipe(out) != 0) return "pipe failed";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::execlp("bash", "bash", "-c", script.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string words;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        words.append(buffer, static_cast<std::size_t>(got));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return words;
+}
+
+// A name the hub words as a command substitution, pasted into a shell, gives the command that very
+// word and runs nothing.
+TEST(RenameCommands, ASuggestedCommandPastesIntoAShellAsTheWordsItShows) {
+    TestHub hub;
+    TestShell shell;
+    OnHub(shell, hub, "shop");
+    const std::string hostile = "$(id)`id`";
+    hub.On("PATCH", "/api/v1/projects/shop/integrations/q",
+           HubReply::Json(409, R"({"name":"q2","environment":"$(id)`id`"})"));
+
+    auto run = shell.Run({"rename", "integration", "q", "q2"});
+
+    EXPECT_EQ(run.ExitCode, 5);
+    const std::string lead = "To see it, run:\n         ";
+    const auto at = run.Error.find(lead);
+    ASSERT_NE(at, std::string::npos) << run.Error;
+    std::string fix = run.Error.substr(at + lead.size());
+    fix.pop_back();  // the line end
+    EXPECT_EQ(fix, "duvran describe integration shop/q2 --env '$(id)`id`'");
+    EXPECT_EQ(WordsBashReads(fix), "duvran\ndescribe\nintegration\nshop/q2\n--env\n" + hostile + "\n");
 }
 
 TEST(RenameCommands, AChannelIsRenamedOnlyWhenItIsOne) {
@@ -337,6 +386,48 @@ TEST(RenameCommands, ASuccessWithoutTheRenamedRecordIsAnUnexpectedReply) {
         EXPECT_EQ(run.ExitCode, 6);
         EXPECT_TRUE(run.Error.starts_with("error: Unexpected reply from the server.\n")) << run.Error;
     }
+}
+
+// Bytes that are no HTTP answer a PATCH only after the hub read it whole, so the rename may have
+// happened; only a server that could not be reached at all wrote nothing.
+TEST(RenameCommands, AnAnswerThatIsNoHttpMayHaveRenamedAndOnlyNoConnectionWroteNothing) {
+    struct Case {
+        const char* name;
+        std::string reply;
+    } cases[] = {
+        {"random bytes", std::string("\x9c\x01\xfe\x00 \x13\x37", 8)},
+        {"a bare body", R"({"records":[]})"},
+        {"a status line that doesn't read", "HTTP/1.1 abc\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::RawServer server(c.reply);
+        TestShell shell;
+        StoreContexts(shell, {ContextOn("local", server.Url())}, "local");
+        KeysIn(shell, {{"local", "k"}});
+
+        auto run = shell.Run({"rename", "project", "a", "b"});
+
+        EXPECT_EQ(run.ExitCode, 6);
+        EXPECT_EQ(run.Error, "error: The server at " + server.Url() +
+                                 " closed the connection before its reply was complete.\n"
+                                 "       The request may have been applied. Check it before you run the "
+                                 "command again.\n");
+        ASSERT_EQ(server.Requests().size(), 1u);
+        EXPECT_TRUE(server.Requests()[0].starts_with("PATCH /api/v1/projects/a HTTP/1.1\r\n"));
+        EXPECT_TRUE(server.Requests()[0].ends_with(R"({"name":"b"})"));
+    }
+
+    const std::string closed = "http://127.0.0.1:" + std::to_string(testing::ClosedPort()) + "/";
+    TestShell shell;
+    StoreContexts(shell, {ContextOn("local", closed)}, "local");
+    KeysIn(shell, {{"local", "k"}});
+    auto run = shell.Run({"rename", "project", "a", "b"});
+    EXPECT_EQ(run.ExitCode, 6);
+    EXPECT_EQ(run.Error, "error: The server at " + closed +
+                             " could not be reached. Nothing was written.\n"
+                             "       To check the address, run:\n"
+                             "         duvran context show\n");
 }
 
 }  // namespace

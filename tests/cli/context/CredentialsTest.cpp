@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+
 #include "platform/files/Files.h"
 #include "support/FakeKeyring.h"
+#include "support/SilentBus.h"
 #include "support/TestShell.h"
 
 namespace duvran::cli {
@@ -31,6 +36,69 @@ unsigned ModeOf(const std::string& path) {
 
 std::optional<std::string> Revealed(const std::optional<ApiKey>& key) {
     return key ? std::optional<std::string>(key->Reveal()) : std::nullopt;
+}
+
+TEST(Credentials, EntryNamesAreTheContextNameAfterContext) {
+    EXPECT_EQ(Credentials::EntryName("prod"), "context:prod");
+    EXPECT_EQ(Credentials::EntryName("hub.example:8443"), "context:hub.example:8443");
+}
+
+// Ctrl+C while the keyring is asked ends the command, whatever the keyring then says.
+TEST(Credentials, TheRunsStopWhileTheKeyringIsAskedEndsTheCommand) {
+    struct Case {
+        const char* name;
+        std::function<void(Shell&)> call;
+    } cases[] = {
+        {"read", [](Shell& shell) { (void)Credentials::Read(shell, kProd); }},
+        {"write", [](Shell& shell) { Credentials::Write(shell, "prod", "k"); }},
+        {"delete", [](Shell& shell) { (void)Credentials::Delete(shell, "prod"); }},
+        {"delete before a move",
+         [](Shell& shell) {
+             bool removed = false;
+             (void)Credentials::DeleteBeforeMove(shell, "prod", removed);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestShell shell;
+        auto fake = std::make_unique<FakeKeyring>();
+        fake->ReadAnswer = Outcome::NoAnswer;
+        fake->DeleteAnswer = Outcome::NoAnswer;
+        fake->TakesWrites = false;
+        fake->WhileAsked = [&shell] {
+            shell.Shell().Cancellation.Request(RunCancellation::Reason::Interrupt);
+        };
+        shell.Keyring(std::move(fake));
+        CredentialFile::Write(shell.ConfigDirectory(), "context:prod", "f");
+
+        EXPECT_THROW(c.call(shell.Shell()), OperationCancelled);
+        EXPECT_EQ(Revealed(CredentialFile::Read(shell.ConfigDirectory(), "context:prod")), "f");
+    }
+}
+
+// A keyring behind a bus that never answers, bounded for the test: the run goes on with the
+// keyring's no-answer refusal rather than waiting.
+TEST(Credentials, AKeyringThatNeverAnswersIsRefusedAfterItsBound) {
+    testing::SilentBus bus;
+    std::optional<std::string> old;
+    if (const char* set = std::getenv("DBUS_SESSION_BUS_ADDRESS")) old = set;
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().c_str(), 1);
+    TestShell shell;
+    shell.Keyring(std::make_unique<keyring::SecretServiceKeyring>(std::chrono::milliseconds(200)));
+
+    try {
+        (void)Credentials::Read(shell.Shell(), kProd);
+        ADD_FAILURE() << "the key was read";
+    } catch (const CliException& refused) {
+        EXPECT_EQ(refused.Error(), Credentials::NoAnswer());
+        EXPECT_EQ(refused.Error().Message, "Couldn't read the API key: the keyring didn't respond.");
+    }
+    EXPECT_GE(bus.Connections(), 1);
+    if (old) {
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", old->c_str(), 1);
+    } else {
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
 }
 
 TEST(Credentials, WithTheKeyringOffTheKeyGoesToAnOwnerOnlyFile) {
@@ -99,7 +167,7 @@ TEST(Credentials, ReadByWhatTheKeyringAnswers) {
         SCOPED_TRACE(c.name);
         auto fake = std::make_unique<FakeKeyring>();
         fake->ReadAnswer = c.answer;
-        if (c.stored) fake->Keys["prod"] = *c.stored;
+        if (c.stored) fake->Keys["context:prod"] = *c.stored;
         TestShell shell;
         shell.Keyring(std::move(fake));
         if (c.inFile) CredentialFile::Write(shell.ConfigDirectory(), "context:prod", *c.inFile);
@@ -122,7 +190,7 @@ TEST(Credentials, AWrittenKeyLeavesTheFileWhenTheKeyringTakesIt) {
 
     Credentials::Write(shell.Shell(), "prod", "new");
 
-    EXPECT_EQ(keyring.Keys["prod"], "new");
+    EXPECT_EQ(keyring.Keys["context:prod"], "new");
     EXPECT_EQ(files::ReadAllBytes(CredentialsPath(shell)), "context:dev: other\n");
 
     keyring.TakesWrites = false;
@@ -184,7 +252,7 @@ TEST(Credentials, DeleteRemovesFromBothStoresWhateverTheKeyringSays) {
         TestShell shell;
         if (c.keyring) {
             auto fake = std::make_unique<FakeKeyring>();
-            fake->Keys["prod"] = "k";
+            fake->Keys["context:prod"] = "k";
             fake->DeleteAnswer = c.answer;
             shell.Keyring(std::move(fake));
         }
@@ -199,7 +267,9 @@ TEST(Credentials, DeleteRemovesFromBothStoresWhateverTheKeyringSays) {
     }
 }
 
-TEST(Credentials, DeleteBeforeMoveTouchesNothingUnlessNoKeyIsLeft) {
+// A keyring this run can't clear (off, out of reach) still lets the file's key go; one that kept
+// the key or didn't answer leaves both stores as they are.
+TEST(Credentials, DeleteBeforeMoveClearsWhatThisRunCanReach) {
     struct Case {
         const char* name;
         bool keyring;
@@ -211,12 +281,12 @@ TEST(Credentials, DeleteBeforeMoveTouchesNothingUnlessNoKeyIsLeft) {
         bool fileKept;
     };
     const Case cases[] = {
-        {"keyring off", false, true, std::nullopt, false, Outcome::NotAsked, false, true},
+        {"keyring off", false, true, std::nullopt, false, Outcome::NotAsked, true, false},
         {"no keyring on this machine", false, false, std::nullopt, false, Outcome::NotFound, true, false},
         {"removed from the keyring", true, false, std::nullopt, false, Outcome::NotFound, true, false},
         {"still in the keyring after the delete", true, false, std::nullopt, true, Outcome::Done, false,
          true},
-        {"out of reach", true, false, Outcome::OutOfReach, false, Outcome::OutOfReach, false, true},
+        {"out of reach", true, false, Outcome::OutOfReach, false, Outcome::OutOfReach, true, false},
         {"no answer", true, false, Outcome::NoAnswer, false, Outcome::NoAnswer, false, true},
         {"only in the file", true, false, Outcome::NotFound, false, Outcome::NotFound, true, false},
     };
@@ -225,7 +295,7 @@ TEST(Credentials, DeleteBeforeMoveTouchesNothingUnlessNoKeyIsLeft) {
         TestShell shell;
         if (c.keyring) {
             auto fake = std::make_unique<FakeKeyring>();
-            if (!c.deleteAnswer) fake->Keys["prod"] = "k";
+            if (!c.deleteAnswer) fake->Keys["context:prod"] = "k";
             fake->DeleteAnswer = c.deleteAnswer;
             fake->KeepsDeletedKeys = c.keepsKey;
             shell.Keyring(std::move(fake));

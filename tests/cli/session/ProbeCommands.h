@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/context/ContextFile.h"
+#include "cli/context/Credentials.h"
 #include "cli/core/Client.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/Verb.h"
@@ -32,12 +33,12 @@ inline void StoreContexts(testing::TestShell& shell, std::vector<StoredContext> 
     file.Write(shell.ConfigDirectory());
 }
 
-// Gives the shell a keyring that holds these keys by context name.
+// Gives the shell a keyring that holds these keys of the contexts named.
 inline testing::FakeKeyring& KeysIn(testing::TestShell& shell,
                                     std::initializer_list<std::pair<const char*, const char*>> keys) {
     auto fake = std::make_unique<testing::FakeKeyring>();
     testing::FakeKeyring& keyring = *fake;
-    for (const auto& [name, key] : keys) keyring.Keys[name] = key;
+    for (const auto& [name, key] : keys) keyring.Keys[Credentials::EntryName(name)] = key;
     shell.Keyring(std::move(fake));
     return keyring;
 }

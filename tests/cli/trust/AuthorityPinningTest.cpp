@@ -174,6 +174,7 @@ TEST(PinnedAuthority, TheProbeSeesTheChainErrorsTheLeafAndTheHubsAuthority) {
     ASSERT_TRUE(probe.has_value());
     EXPECT_EQ(probe->Errors, crypto::TlsPolicyErrors::ChainErrors);
     EXPECT_EQ(probe->Presented, Of(self.certificatePem));
+    EXPECT_TRUE(probe->Intermediates.empty());
     ASSERT_TRUE(probe->Authority.has_value());
     EXPECT_EQ(probe->Authority->certificate,
               "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n");
@@ -189,6 +190,21 @@ TEST(PinnedAuthority, TheProbeSeesTheChainErrorsTheLeafAndTheHubsAuthority) {
     EXPECT_EQ(request.method, "GET");
     EXPECT_EQ(request.Header("Authorization"), std::nullopt);
     EXPECT_EQ(request.Header("Duvran-Position"), std::nullopt);
+}
+
+TEST(PinnedAuthority, TheProbeKeepsTheIntermediatesTheServerSent) {
+    const testing::PinningAuthorities& pki = testing::Pinning();
+    const IssuedCertificate leaf = pki.i.Leaf("hub", {"127.0.0.1"});
+    TestHub hub({.https = true, .identity = TlsIdentity{leaf, {pki.i.Own().certificatePem}}});
+    hub.On("GET", "/api/v1/settings/install/authority", HubReply::Json(404, ""));
+
+    auto probe = PinnedAuthority::ProbeServer(hub.Url(), {}, {});
+
+    ASSERT_TRUE(probe.has_value());
+    EXPECT_EQ(probe->Errors, crypto::TlsPolicyErrors::ChainErrors);
+    EXPECT_EQ(probe->Presented, Of(leaf.certificatePem));
+    EXPECT_EQ(probe->Intermediates, std::vector<Certificate>{Of(pki.i.Own().certificatePem)});
+    EXPECT_TRUE(crypto::ChainsTo(*probe->Presented, probe->Intermediates, Of(pki.r.Own().certificatePem)));
 }
 
 TEST(PinnedAuthority, TheProbeWithoutAnAuthorityOrWithoutAnAnswer) {

@@ -2,6 +2,7 @@
 // keeps of unknown members, and the values that fail a read.
 #include <gtest/gtest.h>
 
+#include "contracts/RecordRoundTrip.h"
 #include "contracts/api/CertificateAuthorities.h"
 #include "contracts/api/CertificateList.h"
 #include "contracts/api/CertificateSettings.h"
@@ -11,41 +12,16 @@
 #include "contracts/api/HubAddresses.h"
 #include "contracts/api/PlatformAuthority.h"
 #include "contracts/api/PlatformAuthorityView.h"
-#include "contracts/json/DuvranJson.h"
 
 namespace duvran::contracts {
 namespace {
 
-constexpr JsonOptions kStrict = DuvranJson::Strict;
-constexpr JsonOptions kLenient = DuvranJson::Lenient;
-constexpr const char* kRefused = nullptr;
+using testing::Check;
+using testing::kLenient;
+using testing::kRefused;
+using testing::kStrict;
+using testing::Reread;
 #define ZERO_TIME "0001-01-01T00:00:00+00:00"
-
-// Reads the text as T with one set and writes the record with another.
-template <class T>
-std::string Reread(std::string_view text, JsonOptions read, JsonOptions write) {
-    return DuvranJson::Write(DuvranJson::Read<T>(text, read), write);
-}
-
-struct RoundTrip {
-    const char* name;
-    std::string (*reread)(std::string_view, JsonOptions, JsonOptions);
-    const char* json;
-    JsonOptions read;
-    JsonOptions write;
-    const char* written;  // or kRefused: the read fails
-};
-
-void Check(std::initializer_list<RoundTrip> cases) {
-    for (const RoundTrip& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + ": " + c.json);
-        if (c.written == kRefused) {
-            EXPECT_THROW(c.reread(c.json, c.read, c.write), json::JsonError);
-        } else {
-            EXPECT_EQ(c.reread(c.json, c.read, c.write), c.written);
-        }
-    }
-}
 
 TEST(CertificateRecords, DefaultsAndAlwaysWrittenValues) {
     Check({

@@ -93,7 +93,7 @@ TEST(SubscriptionTypes, HasIssuedSecret) {
         bool issued;
     } cases[] = {
         {"no credential", std::nullopt, false},
-        {"not issued", Credential{"hash", {}, {}, {}, {}, {}, {}, {}}, false},
+        {"not issued", Credential{Secret("hash"), {}, {}, {}, {}, {}, {}, {}}, false},
         {"issued", issued, true},
     };
     for (const auto& c : cases) {

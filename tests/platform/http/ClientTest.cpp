@@ -14,6 +14,7 @@
 #include "platform/crypto/Sha256.h"
 #include "platform/files/Files.h"
 #include "support/OpenSslHandles.h"
+#include "support/RawServer.h"
 #include "support/TempDir.h"
 #include "support/TestHub.h"
 
@@ -21,12 +22,13 @@ namespace duvran::http {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::ClosedPort;
 using testing::HubChunk;
 using testing::HubReply;
+using testing::RawServer;
+using testing::TestAuthority;
 using testing::TestHub;
 using testing::TestHubOptions;
-using testing::ClosedPort;
-using testing::TestAuthority;
 
 Request Make(std::string method, std::string url, HeaderList headers = {}, Body body = {}) {
     Request request;
@@ -37,50 +39,9 @@ Request Make(std::string method, std::string url, HeaderList headers = {}, Body 
     return request;
 }
 
-// Answers one connection with bytes written by hand, for replies the test hub cannot make; with
-// `reset`, ends the connection with a reset instead.
-class RawServer {
-public:
-    explicit RawServer(std::string reply, bool reset = false) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size);
-        ::listen(fd_, 4);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this, reset, reply = std::move(reply)] {
-            int connection = ::accept(fd_, nullptr, nullptr);
-            if (connection < 0) return;
-            std::string request;
-            char buffer[4096];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
-                if (got <= 0) break;
-                request.append(buffer, static_cast<std::size_t>(got));
-            }
-            ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
-            if (reset) {
-                linger abort{1, 0};
-                ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-            }
-            ::close(connection);
-        });
-    }
-    ~RawServer() {
-        ::shutdown(fd_, SHUT_RDWR);
-        thread_.join();
-        ::close(fd_);
-    }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/raw"; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-};
+std::string RawUrl(const RawServer& server) {
+    return server.Url() + "raw";
+}
 
 TEST(HttpClient, SendsTheRequestAsBuiltAndReadsTheReply) {
     TestHub hub;
@@ -185,7 +146,7 @@ TEST(HttpClient, HeadersStartAfreshOnEveryStatusLine) {
         "HTTP/1.1 103 Early Hints\r\nLink: </style.css>\r\nDuvran-Position: 99\r\n\r\n"
         "HTTP/1.1 200 OK\r\nDuvran-Position: 20\r\nX-Folded: a\r\n  b\r\nContent-Length: 2\r\n\r\nok");
     Client client;
-    auto result = client.Send(Make("GET", server.Url()));
+    auto result = client.Send(Make("GET", RawUrl(server)));
     ASSERT_TRUE(result.Ok());
     const Reply& reply = result.Value();
     EXPECT_EQ(reply.status, 200);
@@ -247,12 +208,20 @@ TEST(HttpClient, UnreachableWhenTlsFails) {
     EXPECT_EQ(result.Error().kind, FailureKind::Unreachable);
 }
 
-TEST(HttpClient, UnreachableWhenTheReplyIsNotHttp) {
-    RawServer server("SSH-2.0-OpenSSH_9.2\r\n\r\n");
-    Client client;
-    auto result = client.Send(Make("GET", server.Url()));
-    ASSERT_TRUE(result.Failed());
-    EXPECT_EQ(result.Error().kind, FailureKind::Unreachable);
+// Bytes that are no HTTP come back only after the request went out, so the server may have acted
+// on it: a cut reply, whichever code libcurl gives it.
+TEST(HttpClient, ReplyEndedWhenTheReplyIsNotHttp) {
+    const std::string noHttp[] = {"SSH-2.0-OpenSSH_9.2\r\n\r\n", std::string("\x9c\x01\xfe\x00 random", 11),
+                                  "{\"name\":\"b\"}", "HTTP/1.1 abc\r\n\r\n"};
+    for (const std::string& reply : noHttp) {
+        SCOPED_TRACE(reply);
+        RawServer server(reply);
+        Client client;
+        auto result = client.Send(Make("PATCH", RawUrl(server), {}, Body::Bytes(std::string(100'000, 'x'))));
+        ASSERT_TRUE(result.Failed());
+        EXPECT_EQ(result.Error().kind, FailureKind::ReplyEnded) << result.Error().detail;
+        EXPECT_EQ(server.Requests().size(), 1u);
+    }
 }
 
 TEST(HttpClient, ReplyEndedWhenTheBodyIsCut) {
@@ -277,9 +246,32 @@ TEST(HttpClient, ReplyEndedWhenTheConnectionEndsAfterTheRequest) {
         SCOPED_TRACE(reset ? "reset" : "closed");
         RawServer server("", reset);
         Client client;
-        auto result = client.Send(Make("DELETE", server.Url()));
+        auto result = client.Send(Make("DELETE", RawUrl(server)));
         ASSERT_TRUE(result.Failed());
         EXPECT_EQ(result.Error().kind, FailureKind::ReplyEnded) << result.Error().detail;
+    }
+}
+
+// A reply read whole is cut off at its limit, however it comes: with a length, chunked, or never
+// ending.
+TEST(HttpClient, TooLargeWhenTheWholeReplyGoesPastItsLimit) {
+    TestHub hub;
+    hub.On("GET", "/at", HubReply::Text(200, std::string(1024, 'a')));
+    hub.On("GET", "/past", HubReply::Text(200, std::string(1025, 'a')));
+    hub.On("GET", "/chunked",
+           HubReply::Chunked("text/plain", {{0ms, std::string(1000, 'c')}, {0ms, std::string(25, 'c')}}));
+    hub.On("GET", "/endless", HubReply::Endless("application/json", std::string(300, 'e')));
+    hub.On("GET", "/refused", HubReply::Text(500, std::string(5000, 'r')));
+    Client client(ClientOptions{.limits = {.wholeReply = 1024}});
+
+    auto at = client.Send(Make("GET", hub.Url() + "at"));
+    ASSERT_TRUE(at.Ok());
+    EXPECT_EQ(at.Value().body.size(), 1024u);
+    for (const char* route : {"past", "chunked", "endless", "refused"}) {
+        SCOPED_TRACE(route);
+        auto result = client.Send(Make("GET", hub.Url() + route));
+        ASSERT_TRUE(result.Failed());
+        EXPECT_EQ(result.Error().kind, FailureKind::TooLarge);
     }
 }
 
@@ -333,7 +325,7 @@ TEST(HttpClient, UntrustedWhenTheNameDoesNotMatch) {
 
 // A check of our own: trusts chains that end in one authority beside the usual trust, or refuses all.
 class PinnedCheck final : public TlsCheck {
-public:
+  public:
     PinnedCheck(std::string authorityPem, bool refuseAll)
         : authorityPem_(std::move(authorityPem)), refuseAll_(refuseAll) {}
     int prepared = 0;
@@ -345,7 +337,7 @@ public:
                                          handshakes_.back().get());
     }
 
-private:
+  private:
     struct Handshake {
         PinnedCheck* check;
         std::shared_ptr<TlsOutcome> outcome;
@@ -405,8 +397,8 @@ TEST(HttpClient, TheTlsCheckDecidesAndItsRefusalReadsAsUntrusted) {
         SCOPED_TRACE(c.name);
         auto check = std::make_shared<PinnedCheck>(c.pinned, c.refuseAll);
         // The machine's trust is an unrelated authority, so only the check can accept.
-        Client client(ClientOptions{.tlsCheck = check,
-                                    .trustedAuthoritiesPem = TestAuthority::Root("Machine").Own().certificatePem});
+        Client client(ClientOptions{
+            .tlsCheck = check, .trustedAuthoritiesPem = TestAuthority::Root("Machine").Own().certificatePem});
         auto result = client.Send(Make("GET", hub.Url() + "x"));
         EXPECT_EQ(check->prepared, 1);
         if (c.succeeds) {
@@ -439,7 +431,7 @@ TEST(HttpClient, CancellationIsNotAFailure) {
 }
 
 class CountingSource final : public BodySource {
-public:
+  public:
     explicit CountingSource(std::uint64_t length, std::uint64_t failAt = UINT64_MAX)
         : length_(length), failAt_(failAt) {}
     std::uint64_t Length() const override { return length_; }
@@ -457,7 +449,7 @@ public:
     }
     std::size_t largestRead = 0;
 
-private:
+  private:
     std::uint64_t length_;
     std::uint64_t failAt_;
     std::uint64_t position_ = 0;

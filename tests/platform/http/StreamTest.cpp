@@ -176,5 +176,42 @@ TEST(HttpStream, UnreadBytesStayBounded) {
     EXPECT_EQ(first.size() + rest.size(), 64 * piece.size());
 }
 
+// A line is kept whole until it ends, so it may grow only to the line limit; a reply read to its end
+// only to the whole-reply limit. Past either the transfer ends, and so does every later read.
+TEST(HttpStream, ALineOrAWholeReplyPastItsLimitEndsTheStream) {
+    TestHub hub;
+    hub.On("GET", "/lines",
+           HubReply::Chunked("text/event-stream", {{0ms, std::string(16, 'a') + "\n" + std::string(10, 'b')},
+                                                   {20ms, std::string(7, 'b')}}));
+    hub.On("GET", "/ended", HubReply::Chunked("text/event-stream", {{0ms, std::string(17, 'c') + "\n"}}));
+    hub.On("GET", "/endless", HubReply::Endless("text/event-stream", std::string(1000, 'd')));
+    hub.On("GET", "/whole", HubReply::Endless("text/plain", "line\n"));
+    Client client(ClientOptions{.limits = {.wholeReply = 4096, .line = 16}});
+
+    for (const char* route : {"lines", "ended", "endless"}) {
+        SCOPED_TRACE(route);
+        auto opened = client.Open(Get(hub.Url() + route));
+        ASSERT_TRUE(opened.Ok());
+        ReadStatus last{};
+        EXPECT_EQ(Lines(opened.Value(), last), std::string(route) == "lines"
+                                                   ? std::vector<std::string>{std::string(16, 'a')}
+                                                   : std::vector<std::string>{});
+        EXPECT_EQ(last, ReadStatus::Failed);
+        std::string line;
+        ReadResult again = opened.Value().ReadLine(line, std::nullopt);
+        EXPECT_EQ(again.status, ReadStatus::Failed);
+        ASSERT_TRUE(again.failure.has_value());
+        EXPECT_EQ(again.failure->kind, FailureKind::TooLarge);
+    }
+
+    auto opened = client.Open(Get(hub.Url() + "whole"));
+    ASSERT_TRUE(opened.Ok());
+    std::string body;
+    ReadResult whole = opened.Value().ReadToEnd(body);
+    EXPECT_EQ(whole.status, ReadStatus::Failed);
+    EXPECT_EQ(whole.failure->kind, FailureKind::TooLarge);
+    EXPECT_EQ(body, "");
+}
+
 }  // namespace
 }  // namespace duvran::http

@@ -2,24 +2,67 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
+
+#include "support/SilentBus.h"
 
 namespace duvran::keyring {
 namespace {
 
-TEST(KeyringTest, EntryNamesAreTheContextNameAfterContext) {
-    EXPECT_EQ(EntryName("prod"), "context:prod");
-    EXPECT_EQ(EntryName("hub.example:8443"), "context:hub.example:8443");
-}
-
 TEST(KeyringTest, NoKeyringIsAbsentAndStoresNothing) {
     NoKeyring none;
     std::string key = "left over";
-    EXPECT_EQ(none.Read("prod", key), KeyringOutcome::Absent);
+    EXPECT_EQ(none.Read("prod", key, {}), KeyringOutcome::Absent);
     EXPECT_EQ(key, "");
-    EXPECT_FALSE(none.TryWrite("prod", "k"));
-    EXPECT_EQ(none.Delete("prod"), KeyringOutcome::Absent);
+    EXPECT_FALSE(none.TryWrite("prod", "k", {}));
+    EXPECT_EQ(none.Delete("prod", {}), KeyringOutcome::Absent);
+}
+
+// The session bus of this process leads to a listener that never answers, as a locked keyring's
+// prompt or a hung service would; the variable is put back afterwards.
+class SilentKeyring : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS")) old_ = old;
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus_.Address().c_str(), 1);
+    }
+    void TearDown() override {
+        if (old_) {
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", old_->c_str(), 1);
+        } else {
+            ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        }
+    }
+
+    testing::SilentBus bus_;
+    std::optional<std::string> old_;
+};
+
+TEST_F(SilentKeyring, ACallWithoutAnAnswerEndsAfterTheBoundAsNoAnswer) {
+    SecretServiceKeyring keyring(std::chrono::milliseconds(200));
+    std::string key = "left over";
+    EXPECT_EQ(keyring.Read("context:prod", key, {}), KeyringOutcome::NoAnswer);
+    EXPECT_EQ(key, "");
+    EXPECT_FALSE(keyring.TryWrite("context:prod", "dvk", {}));
+    EXPECT_EQ(keyring.Delete("context:prod", {}), KeyringOutcome::NoAnswer);
+    EXPECT_GE(bus_.Connections(), 1);
+}
+
+TEST_F(SilentKeyring, TheRunsStopEndsACallThatWaits) {
+    SecretServiceKeyring keyring(std::chrono::hours(1));
+    std::stop_source run;
+    std::jthread interrupt([&] {
+        bus_.WaitForConnection(10);
+        run.request_stop();
+    });
+    std::string key;
+    EXPECT_EQ(keyring.Read("context:prod", key, run.get_token()), KeyringOutcome::NoAnswer);
+    EXPECT_TRUE(run.stop_requested());
 }
 
 // The tests below talk to a real Secret Service. They are kept out of the plain test run and run by
@@ -34,48 +77,48 @@ TEST(LiveSecretService, StoresReadsReplacesAndClearsKeys) {
     if (!Situation("session")) GTEST_SKIP() << "run by secret-service-test.sh";
     SecretServiceKeyring keyring;
     std::string key = "left over";
-    EXPECT_EQ(keyring.Read("prod", key), KeyringOutcome::NotFound);
+    EXPECT_EQ(keyring.Read("prod", key, {}), KeyringOutcome::NotFound);
     EXPECT_EQ(key, "");
-    EXPECT_EQ(keyring.Delete("prod"), KeyringOutcome::NotFound);
+    EXPECT_EQ(keyring.Delete("prod", {}), KeyringOutcome::NotFound);
 
-    ASSERT_TRUE(keyring.TryWrite("prod", "dvk_first"));
-    ASSERT_TRUE(keyring.TryWrite("staging", "dvk_staging – ключ"));
-    EXPECT_EQ(keyring.Read("prod", key), KeyringOutcome::Done);
+    ASSERT_TRUE(keyring.TryWrite("prod", "dvk_first", {}));
+    ASSERT_TRUE(keyring.TryWrite("staging", "dvk_staging – ключ", {}));
+    EXPECT_EQ(keyring.Read("prod", key, {}), KeyringOutcome::Done);
     EXPECT_EQ(key, "dvk_first");
 
-    ASSERT_TRUE(keyring.TryWrite("prod", "dvk_second"));
-    EXPECT_EQ(keyring.Read("prod", key), KeyringOutcome::Done);
+    ASSERT_TRUE(keyring.TryWrite("prod", "dvk_second", {}));
+    EXPECT_EQ(keyring.Read("prod", key, {}), KeyringOutcome::Done);
     EXPECT_EQ(key, "dvk_second") << "a second write replaces the key";
-    EXPECT_EQ(keyring.Read("staging", key), KeyringOutcome::Done);
+    EXPECT_EQ(keyring.Read("staging", key, {}), KeyringOutcome::Done);
     EXPECT_EQ(key, "dvk_staging – ключ");
 
-    EXPECT_EQ(keyring.Delete("prod"), KeyringOutcome::Done);
-    EXPECT_EQ(keyring.Read("prod", key), KeyringOutcome::NotFound);
-    EXPECT_EQ(keyring.Delete("prod"), KeyringOutcome::NotFound);
-    EXPECT_EQ(keyring.Read("staging", key), KeyringOutcome::Done) << "other contexts keep their keys";
+    EXPECT_EQ(keyring.Delete("prod", {}), KeyringOutcome::Done);
+    EXPECT_EQ(keyring.Read("prod", key, {}), KeyringOutcome::NotFound);
+    EXPECT_EQ(keyring.Delete("prod", {}), KeyringOutcome::NotFound);
+    EXPECT_EQ(keyring.Read("staging", key, {}), KeyringOutcome::Done) << "other contexts keep their keys";
 
-    ASSERT_TRUE(keyring.TryWrite("blank", ""));
-    EXPECT_EQ(keyring.Read("blank", key), KeyringOutcome::NotFound) << "an empty secret is no key";
-    EXPECT_EQ(keyring.Delete("blank"), KeyringOutcome::Done);
-    EXPECT_EQ(keyring.Delete("staging"), KeyringOutcome::Done);
+    ASSERT_TRUE(keyring.TryWrite("blank", "", {}));
+    EXPECT_EQ(keyring.Read("blank", key, {}), KeyringOutcome::NotFound) << "an empty secret is no key";
+    EXPECT_EQ(keyring.Delete("blank", {}), KeyringOutcome::Done);
+    EXPECT_EQ(keyring.Delete("staging", {}), KeyringOutcome::Done);
 }
 
 TEST(LiveSecretService, WithoutASessionBusTheKeyringIsOutOfReach) {
     if (!Situation("out-of-reach")) GTEST_SKIP() << "run by secret-service-test.sh";
     SecretServiceKeyring keyring;
     std::string key;
-    EXPECT_EQ(keyring.Read("prod", key), KeyringOutcome::OutOfReach);
-    EXPECT_FALSE(keyring.TryWrite("prod", "dvk"));
-    EXPECT_EQ(keyring.Delete("prod"), KeyringOutcome::OutOfReach);
+    EXPECT_EQ(keyring.Read("prod", key, {}), KeyringOutcome::OutOfReach);
+    EXPECT_FALSE(keyring.TryWrite("prod", "dvk", {}));
+    EXPECT_EQ(keyring.Delete("prod", {}), KeyringOutcome::OutOfReach);
 }
 
 TEST(LiveSecretService, ABusWithoutTheServiceIsAbsent) {
     if (!Situation("absent")) GTEST_SKIP() << "run by secret-service-test.sh";
     SecretServiceKeyring keyring;
     std::string key;
-    EXPECT_EQ(keyring.Read("prod", key), KeyringOutcome::Absent);
-    EXPECT_FALSE(keyring.TryWrite("prod", "dvk"));
-    EXPECT_EQ(keyring.Delete("prod"), KeyringOutcome::Absent);
+    EXPECT_EQ(keyring.Read("prod", key, {}), KeyringOutcome::Absent);
+    EXPECT_FALSE(keyring.TryWrite("prod", "dvk", {}));
+    EXPECT_EQ(keyring.Delete("prod", {}), KeyringOutcome::Absent);
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+// What one deployment receives once the hub has resolved its variables and secrets over all their
+// levels; and the shape of a secret's write body, which no command sends (the secret commands send
+// the secret spec).
+#pragma once
+
+#include "contracts/json/JsonRecord.h"
+
+namespace duvran::contracts {
+
+struct ResolvedEntry {
+    // The name under which the deployment receives the value.
+    std::optional<std::string> name;
+    // Plain text: nothing here uses it for a secret entry, which is read through the secret's
+    // reveal instead, and no message shows it.
+    std::optional<std::string> value;
+    bool secret = false;
+    // "variable:" or "secret:" and an environment or "default", the same after "integration-",
+    // "dapr", or the name of one of the integration's ".properties" files.
+    std::optional<std::string> source;
+    // True for a secret stored as a file, whose revealed value is its bytes in Base64. Absent and
+    // false mean the same to every reader.
+    std::optional<bool> file;
+
+    friend bool operator==(const ResolvedEntry&, const ResolvedEntry&) = default;
+};
+BOOST_DESCRIBE_STRUCT(ResolvedEntry, (), (name, value, secret, source, file))
+
+struct ResolvedConfiguration {
+    std::optional<std::string> environment;
+    std::optional<std::string> project;
+    std::optional<std::string> name;
+    std::optional<std::string> version;
+    std::optional<std::vector<ResolvedEntry>> entries;
+    // The names of the values a transfer deployment's remotes read, compared exactly.
+    std::optional<std::vector<std::string>> remoteNames;
+
+    friend bool operator==(const ResolvedConfiguration&, const ResolvedConfiguration&) = default;
+};
+BOOST_DESCRIBE_STRUCT(ResolvedConfiguration, (), (environment, project, name, version, entries, remoteNames))
+
+struct SecretWrite {
+    std::optional<std::string> description;
+    std::optional<Secret> value;
+    // The form of the value; absent for text.
+    std::optional<std::string> format;
+
+    friend bool operator==(const SecretWrite&, const SecretWrite&) = default;
+};
+BOOST_DESCRIBE_STRUCT(SecretWrite, (), (description, value, format))
+
+}  // namespace duvran::contracts

@@ -1,0 +1,66 @@
+// The agent records, their documents and pages, checked against the rules all bindings share (see
+// BoundTypes.h); and the lists of them, which replies carry as members, against the rules of a list.
+// LaunchDefaults is on the specs' list, which checks it.
+#include "contracts/BoundTypes.h"
+
+#include "contracts/api/AgentBodies.h"
+#include "contracts/api/AgentDesired.h"
+#include "contracts/api/AgentDiff.h"
+#include "contracts/api/AgentSpec.h"
+#include "contracts/api/AgentStatus.h"
+#include "contracts/api/Document.h"
+#include "contracts/api/FleetDeployment.h"
+#include "contracts/api/Leadership.h"
+#include "contracts/api/Page.h"
+#include "contracts/api/RuntimeSpec.h"
+#include "contracts/api/SiteTelemetry.h"
+
+// clang-format off
+DUVRAN_BOUND_TYPES(Agents,
+    // The agent document, its page and its presence.
+    AgentSpec, Document<AgentSpec>, Page<Document<AgentSpec>>, AgentEntrance, RuntimeInfo, AgentPresenceStatus,
+    // Enrolment, edit and re-issue bodies and the site bundle.
+    AgentEnrolment, AgentEdit, AgentReissue, AgentBundle,
+    // Desired state and drift.
+    AgentDesiredView, Desired, DesiredRuntimeDetail, RuntimeSpec, AgentDiff, AgentDiffRow,
+    // Status reports.
+    AgentStatus, RuntimeStatus, RuntimeMemory, SiteTelemetry, SiteTelemetrySignal,
+    // Leadership and fleet rows.
+    Leadership, LeadershipLock, LeadershipChange, LeaderChange, FleetDeployment, FleetRuntime,
+    Page<FleetDeployment>)
+// clang-format on
+
+namespace duvran::contracts {
+namespace {
+
+template <class L>
+class BoundAgentList : public ::testing::Test {};
+using AgentLists =
+    ::testing::Types<std::vector<AgentDiffRow>, std::vector<AgentEntrance>, std::vector<DesiredRuntimeDetail>,
+                     std::vector<FleetRuntime>, std::vector<LeaderChange>, std::vector<LeadershipChange>,
+                     std::vector<LeadershipLock>, std::vector<RuntimeMemory>, std::vector<RuntimeSpec>,
+                     std::vector<RuntimeStatus>, std::vector<SiteTelemetrySignal>>;
+TYPED_TEST_SUITE(BoundAgentList, AgentLists);
+
+TYPED_TEST(BoundAgentList, ElementsInOrderAndUnknownMembersRefusedStrictly) {
+    using Element = typename TypeParam::value_type;
+    EXPECT_TRUE(DuvranJson::Read<TypeParam>("[]", DuvranJson::Lenient).empty());
+    EXPECT_EQ(DuvranJson::Write(TypeParam{}, DuvranJson::Strict), "[]");
+    const std::string two = "[" + DuvranJson::Write(Element{}, DuvranJson::Strict) + "," +
+                            DuvranJson::Write(Element{}, DuvranJson::Strict) + "]";
+    if constexpr (kHasMustAppear<Element>) {
+        // An element that lacks a member it must have fails the whole list.
+        EXPECT_THROW(DuvranJson::Read<TypeParam>(two, DuvranJson::Lenient), json::JsonError);
+    } else {
+        EXPECT_EQ(DuvranJson::Write(DuvranJson::Read<TypeParam>(two, DuvranJson::Strict), DuvranJson::Strict),
+                  two);
+    }
+    EXPECT_THROW(DuvranJson::Read<TypeParam>(R"([{},{"zzUnknown":1}])", DuvranJson::Strict), json::JsonError);
+    for (const char* refused : {"{}", "[1]", "[null]"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_THROW(DuvranJson::Read<TypeParam>(refused, DuvranJson::Lenient), json::JsonError);
+    }
+}
+
+}  // namespace
+}  // namespace duvran::contracts
