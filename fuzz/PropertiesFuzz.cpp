@@ -18,7 +18,7 @@ using namespace duvran::contracts;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const std::string text = PropertiesText::FromLatin1(bytes);
+    const std::string text = text::FromLatin1(bytes);
     const auto characters =
         std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
     if (static_cast<std::size_t>(characters) != bytes.size()) std::abort();
