@@ -1,8 +1,9 @@
 // libFuzzer target for the command-line parser over the program's real command tree: the input is
 // a command line (words separated by NUL bytes). Every line parses; a line the run would refuse is
 // refused with a printed usage error of exit code 2, before any action runs; a line it would run is
-// typed again (Paging::Again) as its tokens, each quoted where it must be so that it reads back as
-// the same word. (A word "--name=value" comes back as two words; that is how the line is typed again.)
+// typed again (Paging::Again) as its tokens, each quoted where it must be so that a POSIX shell
+// reads it back as the same word. (A word "--name=value" comes back as two words; that is how the line is
+// typed again.)
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -54,35 +55,39 @@ std::vector<std::string> Words(std::string_view input) {
     return words;
 }
 
-// The words of a line Paging::Again typed: "duvran" first, then words separated by one blank, a
-// word in double quotes when it had to be, with every inner double quote doubled.
+// The words of a line Paging::Again typed, read as a POSIX shell reads them: "duvran" first, then
+// words one blank apart, each made of bare characters, '...' (taken as it stands), "..." (which
+// must hold nothing a shell still expands there) and \' (a quote between two single-quoted parts).
 std::vector<std::string> Untyped(std::string_view line) {
     std::vector<std::string> words;
     std::size_t at = 0;
     while (at < line.size()) {
         std::string word;
-        if (line[at] == '"') {
-            ++at;
-            for (;;) {
-                if (at >= line.size()) std::abort();  // a quote never closed
-                if (line[at] == '"') {
-                    if (at + 1 < line.size() && line[at + 1] == '"') {
-                        word.push_back('"');
-                        at += 2;
-                        continue;
-                    }
-                    ++at;
-                    break;
-                }
+        while (at < line.size() && line[at] != ' ') {
+            const char c = line[at++];
+            if (c == '\'') {
+                const std::size_t end = line.find('\'', at);
+                if (end == std::string_view::npos) std::abort();  // a quote never closed
+                word.append(line.substr(at, end - at));
+                at = end + 1;
+            } else if (c == '"') {
+                const std::size_t end = line.find('"', at);
+                if (end == std::string_view::npos) std::abort();
+                const std::string_view inside = line.substr(at, end - at);
+                if (inside.find_first_of("$`\\!") != std::string_view::npos) std::abort();
+                word.append(inside);
+                at = end + 1;
+            } else if (c == '\\') {
+                if (at >= line.size() || line[at] != '\'') std::abort();  // only \' is written
                 word.push_back(line[at++]);
+            } else {
+                word.push_back(c);
             }
-        } else {
-            while (at < line.size() && line[at] != ' ') word.push_back(line[at++]);
         }
         words.push_back(std::move(word));
         if (at < line.size()) {
-            if (line[at] != ' ') std::abort();  // words stand one blank apart
             ++at;
+            if (at >= line.size() || line[at] == ' ') std::abort();  // words stand one blank apart
         }
     }
     return words;
