@@ -2,7 +2,9 @@
 
 namespace duvran::cli {
 
-Rows::Texts ApiRows::Summaries(const ApplySet& /*set*/, std::string_view /*project*/) { return {}; }
+Rows::Texts ApiRows::Summaries(const ApplySet& /*set*/, std::string_view /*project*/) {
+    return {};
+}
 
 std::vector<std::string> ApiRows::Reprojected(const ApplySet& /*set*/,
                                               std::span<const contracts::ApplyResult> /*rows*/,

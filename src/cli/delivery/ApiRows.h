@@ -22,7 +22,8 @@ class Shell;
 struct ApiRows {
     // By row key (Rows::FlowKey).
     static Rows::Texts Summaries(const ApplySet& set, std::string_view project);
-    static std::vector<std::string> Reprojected(const ApplySet& set, std::span<const contracts::ApplyResult> rows,
+    static std::vector<std::string> Reprojected(const ApplySet& set,
+                                                std::span<const contracts::ApplyResult> rows,
                                                 std::string_view project);
     static void WriteReprojected(Shell& shell, std::span<const std::string> environments);
     static void WriteDeployments(Session& session, std::span<const contracts::ApplyResult> rows,

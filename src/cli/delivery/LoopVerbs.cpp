@@ -40,16 +40,17 @@ std::optional<PublishRequest> LoopVerbs::Request(const TreeOptions& options, Ses
     Shell& shell = session.Shell;
     const std::vector<std::string> paths = Paths(options, parse);
     if (paths.empty()) {
-        refusal = CliError(ExitCodes::kUsage, "Nothing to publish: add -f <path>, such as " + std::string(typed) +
-                                                  " -f ./my-integration.");
+        refusal = CliError(ExitCodes::kUsage, "Nothing to publish: add -f <path>, such as " +
+                                                  std::string(typed) + " -f ./my-integration.");
         return std::nullopt;
     }
     std::optional<std::string> prune = CommonOptions::Read(parse, *options.DeliveryFlags.Prune);
     if (!prune) prune = CommonOptions::Read(parse, *options.DeliveryFlags.DiffPrune);
     if (prune && std::find(paths.begin(), paths.end(), "-") != paths.end()) {
-        refusal = CliError(ExitCodes::kUsage,
-                           "--prune can't be used with standard input. Apply files or directories, or leave out "
-                           "--prune.");
+        refusal =
+            CliError(ExitCodes::kUsage,
+                     "--prune can't be used with standard input. Apply files or directories, or leave out "
+                     "--prune.");
         return std::nullopt;
     }
 
@@ -65,14 +66,16 @@ std::optional<PublishRequest> LoopVerbs::Request(const TreeOptions& options, Ses
         return std::nullopt;
     };
     if (set->IsEmpty()) {
-        return refuse(CliError(ExitCodes::kUsage, "No documents or integration directories found in the given paths."));
+        return refuse(
+            CliError(ExitCodes::kUsage, "No documents or integration directories found in the given paths."));
     }
     std::optional<std::string> version = CommonOptions::Read(parse, *options.DeliveryFlags.PublishVersion);
     if (version && version->empty()) version.reset();
     if (version && set->Integrations.size() > 1) {
-        return refuse(CliError(ExitCodes::kUsage, "--version can't be used when the paths have several integrations.",
-                               std::vector<std::string>{
-                                   "Set the version in each integration.yaml, or apply each directory separately."}));
+        return refuse(
+            CliError(ExitCodes::kUsage, "--version can't be used when the paths have several integrations.",
+                     std::vector<std::string>{
+                         "Set the version in each integration.yaml, or apply each directory separately."}));
     }
     std::optional<std::string> bump = CommonOptions::Read(parse, *options.DeliveryFlags.Bump);
     if (bump && bump->empty()) bump.reset();
@@ -90,9 +93,8 @@ std::optional<PublishRequest> LoopVerbs::Request(const TreeOptions& options, Ses
         !set->Integrations.empty() ? set->Integrations.front()->Directory : ParentOf(paths.front());
     Sourced project;
     std::optional<CliError> projectRefusal;
-    const bool resolved =
-        session.TryProjectNear(near.empty() ? std::nullopt : std::optional<std::string_view>(near), project,
-                               projectRefusal);
+    const bool resolved = session.TryProjectNear(
+        near.empty() ? std::nullopt : std::optional<std::string_view>(near), project, projectRefusal);
     if (!resolved) {
         for (const auto& directory : set->Integrations) {
             const auto own = directory->Project();
@@ -108,9 +110,10 @@ std::optional<PublishRequest> LoopVerbs::Request(const TreeOptions& options, Ses
     const std::optional<Sourced> shownProject = resolved ? std::optional<Sourced>(project) : std::nullopt;
     const std::optional<Sourced> shownEnvironment =
         choice.Environment ? std::optional<Sourced>(choice.Environment->Value) : std::nullopt;
-    const std::vector<std::string> named = set->Projects(resolved ? std::optional<std::string_view>(project.Value)
-                                                                  : std::nullopt);
-    TargetLine::Print(session, TargetLine::ComposeSet(session.Server(), shownProject, named, shownEnvironment));
+    const std::vector<std::string> named =
+        set->Projects(resolved ? std::optional<std::string_view>(project.Value) : std::nullopt);
+    TargetLine::Print(session,
+                      TargetLine::ComposeSet(session.Server(), shownProject, named, shownEnvironment));
     PrintNotes(shell, notes);
 
     PublishRequest request;
@@ -147,10 +150,12 @@ Confirmation::Stop LoopVerbs::AskPrune(const TreeOptions& options, Session& sess
         request.Environment && !request.Environment->empty()
             ? "This deletes what these paths no longer contain from the project and from environment '" +
                   *request.Environment + "'."
-            : std::string("This deletes what these paths no longer contain from the project, but nothing from any "
-                          "environment.");
+            : std::string(
+                  "This deletes what these paths no longer contain from the project, but nothing from any "
+                  "environment.");
     const bool yes = CommonOptions::Read(parse, *options.Common.Yes);
-    return Confirmation::Stopped(session.Shell, Confirmation::Ask(session.Shell, consequence, "Continue?", yes));
+    return Confirmation::Stopped(session.Shell,
+                                 Confirmation::Ask(session.Shell, consequence, "Continue?", yes));
 }
 
 int LoopVerbs::Apply(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse) {
@@ -163,7 +168,8 @@ int LoopVerbs::Apply(const TreeOptions& options, Session& session, const cmdline
         const Confirmation::Stop stop = AskPrune(options, session, parse, *request);
         if (stop.Stopped) return stop.ExitCode;
     }
-    std::vector<std::string> lines = dryRun ? std::vector<std::string>{} : SettingsErasure::Lines(session, *request->Set);
+    std::vector<std::string> lines =
+        dryRun ? std::vector<std::string>{} : SettingsErasure::Lines(session, *request->Set);
     if (!lines.empty()) {
         lines.emplace_back("You can't undo this.");
         const Confirmation::Stop stop =
@@ -172,9 +178,11 @@ int LoopVerbs::Apply(const TreeOptions& options, Session& session, const cmdline
         request->EraseOlder = true;
     }
     const Publish::Result result = Publish::Apply(session, *request);
-    if (result.ExitCode == ExitCodes::kSuccess && !dryRun && session.Invocation.Format == OutputFormat::Table &&
-        request->Environment && !request->Environment->empty()) {
-        if (auto commands = NotRunning(options, session, parse, *request, result.Rows, *request->Environment)) {
+    if (result.ExitCode == ExitCodes::kSuccess && !dryRun &&
+        session.Invocation.Format == OutputFormat::Table && request->Environment &&
+        !request->Environment->empty()) {
+        if (auto commands =
+                NotRunning(options, session, parse, *request, result.Rows, *request->Environment)) {
             Rows::WriteNextStep(shell, *commands);
         }
     }
@@ -182,11 +190,10 @@ int LoopVerbs::Apply(const TreeOptions& options, Session& session, const cmdline
 }
 
 // The next-step hint needs the deployment reads of its own views; until they land it gives none.
-std::optional<std::vector<std::string>> LoopVerbs::NotRunning(const TreeOptions& /*options*/, Session& /*session*/,
-                                                              const cmdline::ParseResult& /*parse*/,
-                                                              const PublishRequest& /*request*/,
-                                                              std::span<const contracts::ApplyResult> /*rows*/,
-                                                              std::string_view /*environment*/) {
+std::optional<std::vector<std::string>> LoopVerbs::NotRunning(
+    const TreeOptions& /*options*/, Session& /*session*/, const cmdline::ParseResult& /*parse*/,
+    const PublishRequest& /*request*/, std::span<const contracts::ApplyResult> /*rows*/,
+    std::string_view /*environment*/) {
     return std::nullopt;
 }
 

@@ -18,7 +18,8 @@ namespace {
 
 // The longest of the paths that is the file or one of its folders: the file itself, then each
 // folder up to the root, looked up in turn, so each file costs its depth and not the path count.
-std::optional<std::string_view> Owner(const std::unordered_set<std::string_view>& paths, std::string_view file) {
+std::optional<std::string_view> Owner(const std::unordered_set<std::string_view>& paths,
+                                      std::string_view file) {
     std::string_view candidate = file;
     while (!candidate.empty()) {
         if (paths.contains(candidate)) return *paths.find(candidate);
@@ -35,8 +36,9 @@ std::optional<std::string_view> Owner(const std::unordered_set<std::string_view>
 }
 
 // What each applied path holds, every document and directory given to its owner once.
-std::unordered_map<std::string_view, contracts::PrunedPath> PathsHeld(const Shell& shell, const PublishRequest& request,
-                                                                       const SetWrites* writes) {
+std::unordered_map<std::string_view, contracts::PrunedPath> PathsHeld(const Shell& shell,
+                                                                      const PublishRequest& request,
+                                                                      const SetWrites* writes) {
     const std::unordered_set<std::string_view> paths(request.Paths.begin(), request.Paths.end());
     std::unordered_map<std::string_view, Publish::Documents> documents;
     std::unordered_map<std::string_view, contracts::PrunedPath> held;
@@ -88,7 +90,8 @@ Publish::Pruning Publish::Prune(Session& session, const PublishRequest& request,
     contracts::ConfigurationPrune body;
     body.name = std::string(name);
     body.paths.emplace();
-    std::unordered_map<std::string_view, contracts::PrunedPath> held = PathsHeld(session.Shell, request, writes);
+    std::unordered_map<std::string_view, contracts::PrunedPath> held =
+        PathsHeld(session.Shell, request, writes);
     std::unordered_set<std::string_view> seen;
     for (const std::string& path : request.Paths) {
         if (seen.insert(path).second) body.paths->push_back(std::move(held.at(path)));
@@ -96,10 +99,9 @@ Publish::Pruning Publish::Prune(Session& session, const PublishRequest& request,
     const std::vector<QueryPair> pairs = {
         {"environment", request.Environment},
         {"dryRun", request.DryRun ? std::optional<std::string>("true") : std::nullopt}};
-    const ApiResponse reply =
-        session.HubClient.Send("POST", Routes::WithQuery(Routes::ConfigurationPrune(), pairs),
-                               DuvranClient::Json(DuvranClient::Write(body)), session.PublishHeaders(),
-                               session.Shell.Stop());
+    const ApiResponse reply = session.HubClient.Send(
+        "POST", Routes::WithQuery(Routes::ConfigurationPrune(), pairs),
+        DuvranClient::Json(DuvranClient::Write(body)), session.PublishHeaders(), session.Shell.Stop());
     Pruning pruning;
     if (!reply.Ok()) {
         pruning.Failure = reply.Error;
@@ -115,8 +117,8 @@ Publish::Pruning Publish::Prune(Session& session, const PublishRequest& request,
     return pruning;
 }
 
-contracts::PrunedPath Publish::Pruned(const Shell& shell, const PublishRequest& request, const std::string& path,
-                                      const SetWrites* writes) {
+contracts::PrunedPath Publish::Pruned(const Shell& shell, const PublishRequest& request,
+                                      const std::string& path, const SetWrites* writes) {
     return std::move(PathsHeld(shell, request, writes).at(path));
 }
 
@@ -125,9 +127,10 @@ void Publish::WriteNotAppliedBefore(Shell& shell, std::string_view name, std::sp
     const std::string prune(name);
     for (const std::string& path : paths) {
         shell.Labelled(Shell::kNote,
-                       planned ? "Nothing deleted for '" + path + "': not applied with --prune " + prune + " here before."
-                               : "Nothing was deleted for '" + path + "': this was its first apply here with --prune " +
-                                     prune + ".",
+                       planned ? "Nothing deleted for '" + path + "': not applied with --prune " + prune +
+                                     " here before."
+                               : "Nothing was deleted for '" + path +
+                                     "': this was its first apply here with --prune " + prune + ".",
                        {}, {}, {});
     }
 }

@@ -21,11 +21,15 @@ namespace {
 
 using Row = contracts::ApplyResult;
 
-std::string Text(const std::optional<std::string>& text) { return text.value_or(""); }
+std::string Text(const std::optional<std::string>& text) {
+    return text.value_or("");
+}
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+               auto lower = [](char c) {
+                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+               };
                return lower(x) == lower(y);
            });
 }
@@ -47,7 +51,9 @@ void Append(std::vector<Row>& rows, std::vector<Row>&& more) {
 
 }  // namespace
 
-bool Publish::IsDeployment(const YamlDocument& document) { return document.Kind() == "deployment"; }
+bool Publish::IsDeployment(const YamlDocument& document) {
+    return document.Kind() == "deployment";
+}
 
 bool Publish::IsIntegrationValue(const YamlDocument& document) {
     const auto kind = document.Kind();
@@ -61,7 +67,9 @@ bool Publish::Names(const YamlDocument& document, const Integration& integration
     return document.Project() == integration.first && document.Integration() == integration.second;
 }
 
-bool Publish::NamesAVersion(std::string_view kind) { return kind == "api-version" || kind == "api-deployment"; }
+bool Publish::NamesAVersion(std::string_view kind) {
+    return kind == "api-version" || kind == "api-deployment";
+}
 
 Publish::Result Publish::Apply(Session& session, const PublishRequest& request) {
     const ApplySet& set = *request.Set;
@@ -108,7 +116,8 @@ Publish::Order Publish::OrderOf(Session& session, const PublishRequest& request)
     }
     // The integrations the values name, so each directory is looked up once.
     std::unordered_set<Integration, PairHash> named;
-    for (const YamlDocument* value : values) named.emplace(Text(value->Project()), Text(value->Integration()));
+    for (const YamlDocument* value : values)
+        named.emplace(Text(value->Project()), Text(value->Integration()));
 
     std::unordered_set<Integration, PairHash> created;
     std::unordered_set<Integration, PairHash> directories;
@@ -126,7 +135,8 @@ Publish::Order Publish::OrderOf(Session& session, const PublishRequest& request)
 
     bool deploymentsWait = false;
     for (const YamlDocument& document : set.Documents) {
-        if (IsDeployment(document) && directories.contains({Text(document.Project()), Text(document.Name())})) {
+        if (IsDeployment(document) &&
+            directories.contains({Text(document.Project()), Text(document.Name())})) {
             deploymentsWait = true;
             break;
         }
@@ -200,8 +210,8 @@ bool Publish::WaitsForDirectories(const Row& row, const Order& order) {
     if (!order.Deployments.empty() && SameIgnoringCase(kind, "deployment")) return true;
     if (order.Later.empty() || !row.project || !row.integration) return false;
     if (!SameIgnoringCase(kind, "variable") && !SameIgnoringCase(kind, "secret")) return false;
-    return std::find(order.Created.begin(), order.Created.end(), Integration{*row.project, *row.integration}) !=
-           order.Created.end();
+    return std::find(order.Created.begin(), order.Created.end(),
+                     Integration{*row.project, *row.integration}) != order.Created.end();
 }
 
 Publish::Step Publish::PlanDocuments(Session& session, const PublishRequest& request,
@@ -232,14 +242,13 @@ Publish::Step Publish::Configure(Session& session, const PublishRequest& request
         std::vector<QueryPair> pairs;
         pairs.emplace_back("environment", environment);
         pairs.emplace_back("dryRun", request.DryRun ? std::optional<std::string>("true") : std::nullopt);
-        pairs.emplace_back("eraseOlder",
-                           request.EraseOlder && settings ? std::optional<std::string>("true") : std::nullopt);
+        pairs.emplace_back(
+            "eraseOlder", request.EraseOlder && settings ? std::optional<std::string>("true") : std::nullopt);
         for (const std::string& build : builds) pairs.emplace_back("builds", build);
 
-        const ApiResponse reply =
-            session.HubClient.Send("PUT", Routes::WithQuery(Routes::Configuration(), pairs),
-                                   DuvranClient::Json(ApplySet::AsFile(group)), session.PublishHeaders(),
-                                   session.Shell.Stop());
+        const ApiResponse reply = session.HubClient.Send(
+            "PUT", Routes::WithQuery(Routes::Configuration(), pairs),
+            DuvranClient::Json(ApplySet::AsFile(group)), session.PublishHeaders(), session.Shell.Stop());
         if (!reply.Ok()) {
             result.Failure = reply.Error;
             return result;
@@ -339,7 +348,8 @@ std::vector<Row> Publish::Named(const Documents& group, std::vector<Row> rows) {
         if (found == apis.end()) return std::nullopt;
         auto& candidates = found->second;
         for (auto it = candidates.begin(); it != candidates.end(); ++it) {
-            if (row.environment && !row.environment->empty() && (*it)->Environment() != row.environment) continue;
+            if (row.environment && !row.environment->empty() && (*it)->Environment() != row.environment)
+                continue;
             std::optional<std::string> api = (*it)->Api();
             candidates.erase(it);
             return api;
@@ -355,7 +365,8 @@ std::vector<Row> Publish::Named(const Documents& group, std::vector<Row> rows) {
         } else if (NamesAVersion(Text(row.kind))) {
             const Row asSent = row;
             std::optional<std::string> api;
-            if (row.outcome == "warning" && lastApi && lastApi->name == row.name && lastApi->project == row.project) {
+            if (row.outcome == "warning" && lastApi && lastApi->name == row.name &&
+                lastApi->project == row.project) {
                 api = lastName;
             } else {
                 api = take(row);
@@ -370,7 +381,8 @@ std::vector<Row> Publish::Named(const Documents& group, std::vector<Row> rows) {
 
 std::string Publish::FileName(std::string_view file) {
     const std::size_t slash = file.rfind('/');
-    return std::string(slash == std::string_view::npos || slash + 1 == file.size() ? file : file.substr(slash + 1));
+    return std::string(slash == std::string_view::npos || slash + 1 == file.size() ? file
+                                                                                   : file.substr(slash + 1));
 }
 
 std::string Publish::FileOf(const Documents& group, const YamlDocument& document) {

@@ -86,7 +86,8 @@ struct Publish {
     // The whole pipeline, printed; the rows and the exit code.
     static Result Apply(Session& session, const PublishRequest& request);
     // A dry run of the configuration request, naming the versions the directories would create.
-    static Step PlanDocuments(Session& session, const PublishRequest& request, std::span<const Row> directoryRows);
+    static Step PlanDocuments(Session& session, const PublishRequest& request,
+                              std::span<const Row> directoryRows);
     static Order OrderOf(Session& session, const PublishRequest& request);
     static Step Write(Session& session, const PublishRequest& request, const Order& order, SetWrites& writes);
     static Step Plan(Session& session, const PublishRequest& request, const Order& order);
@@ -95,8 +96,8 @@ struct Publish {
     static Step Configure(Session& session, const PublishRequest& request, const Documents& documents,
                           std::span<const std::string> builds, SetWrites* writes);
     // The environment groups: the documents and the environment sent with them.
-    static std::vector<std::pair<Documents, std::optional<std::string>>> Requests(const PublishRequest& request,
-                                                                                  const Documents& documents);
+    static std::vector<std::pair<Documents, std::optional<std::string>>> Requests(
+        const PublishRequest& request, const Documents& documents);
     static std::vector<Row> Reworded(const PublishRequest& request, std::vector<Row> rows);
     static std::string MismatchRefusal(std::string_view namedBy, std::string_view environment,
                                        std::string_view documentEnvironment);
@@ -120,17 +121,18 @@ struct Publish {
                                        const std::optional<std::string>& version);
     static Step Declare(Session& session, const ApplySet& set, const IntegrationSource& directory,
                         const std::string& project, const std::optional<std::string>& version, bool dryRun);
-    static std::optional<Row> DeclarationRefusal(std::span<const Row> rows, const IntegrationSource& directory,
+    static std::optional<Row> DeclarationRefusal(std::span<const Row> rows,
+                                                 const IntegrationSource& directory,
                                                  const std::string& project);
     static const YamlDocument* ProjectDocument(const ApplySet& set, std::string_view project);
     static std::optional<CliError> Upload(Session& session, const IntegrationSource& directory,
                                           const std::string& project);
     static std::optional<std::string> ManifestRefusal(const IntegrationSource& directory);
     // The version to publish and a refusal, at most one of them; a bump is written back unless planned.
-    static std::pair<std::optional<std::string>, std::optional<std::string>> Version(Session& session,
-                                                                                     IntegrationSource& directory,
-                                                                                     const PublishRequest& request);
-    static Step Outcome(const IntegrationSource& directory, const std::string& project, const CliError& failure);
+    static std::pair<std::optional<std::string>, std::optional<std::string>> Version(
+        Session& session, IntegrationSource& directory, const PublishRequest& request);
+    static Step Outcome(const IntegrationSource& directory, const std::string& project,
+                        const CliError& failure);
     static Row Refused(const IntegrationSource& directory, const std::string& project, std::string error);
     static Step Noted(Step result, std::span<const Row> nextStarts);
     static Row Planned(const IntegrationSource& directory, const std::string& project,
@@ -139,8 +141,8 @@ struct Publish {
     // The prune at the end of an apply; a plan passes no writes.
     static Pruning Prune(Session& session, const PublishRequest& request, std::string_view name,
                          const SetWrites* writes);
-    static contracts::PrunedPath Pruned(const Shell& shell, const PublishRequest& request, const std::string& path,
-                                        const SetWrites* writes);
+    static contracts::PrunedPath Pruned(const Shell& shell, const PublishRequest& request,
+                                        const std::string& path, const SetWrites* writes);
     // The longest path that is the file or holds it; none when no path does.
     static std::optional<std::string_view> OwnerOf(std::span<const std::string> paths, std::string_view file);
     static void WriteNotAppliedBefore(Shell& shell, std::string_view name, std::span<const std::string> paths,

@@ -65,7 +65,8 @@ Publish::Step Publish::PublishOne(Session& session, const std::shared_ptr<Integr
 
     Step declared = Declare(session, *request.Set, directory, project, version, false);
     if (declared.Failure) return Outcome(directory, project, *declared.Failure);
-    if (auto refused = DeclarationRefusal(declared.Rows, directory, project)) return {{std::move(*refused)}, std::nullopt};
+    if (auto refused = DeclarationRefusal(declared.Rows, directory, project))
+        return {{std::move(*refused)}, std::nullopt};
     std::vector<Row> kameletWarnings;
     std::vector<Row> nextStarts;
     for (Row& row : declared.Rows) {
@@ -81,10 +82,9 @@ Publish::Step Publish::PublishOne(Session& session, const std::shared_ptr<Integr
     }
     const contracts::SourceListing listing = directory.Listing();
     const std::vector<contracts::FileRef> files = listing.files.value_or(std::vector<contracts::FileRef>{});
-    const ApiResponse reply =
-        SourceUpload::PutManifest(client, project, directory.Name, files, false,
-                                  version ? version : directory.DeclaredVersion(), std::nullopt,
-                                  session.PublishHeaders(), session.Shell.Stop());
+    const ApiResponse reply = SourceUpload::PutManifest(
+        client, project, directory.Name, files, false, version ? version : directory.DeclaredVersion(),
+        std::nullopt, session.PublishHeaders(), session.Shell.Stop());
     if (!reply.Ok()) return Noted(Outcome(directory, project, *reply.Error), nextStarts);
     Step result;
     try {
@@ -100,7 +100,8 @@ Publish::Step Publish::PublishOne(Session& session, const std::shared_ptr<Integr
     return Noted(std::move(result), nextStarts);
 }
 
-Publish::DirectoryPlan Publish::PlanDirectory(Session& session, const ApplySet& set, const std::string& project,
+Publish::DirectoryPlan Publish::PlanDirectory(Session& session, const ApplySet& set,
+                                              const std::string& project,
                                               const std::shared_ptr<IntegrationSource>& source,
                                               const std::optional<std::string>& version) {
     const IntegrationSource& directory = *source;
@@ -133,10 +134,9 @@ Publish::DirectoryPlan Publish::PlanDirectory(Session& session, const ApplySet& 
     }
     const contracts::SourceListing listing = directory.Listing();
     const std::vector<contracts::FileRef> files = listing.files.value_or(std::vector<contracts::FileRef>{});
-    const ApiResponse reply =
-        SourceUpload::PutManifest(client, project, directory.Name, files, true,
-                                  version ? version : directory.DeclaredVersion(), std::move(texts),
-                                  session.PublishHeaders(), session.Shell.Stop());
+    const ApiResponse reply = SourceUpload::PutManifest(
+        client, project, directory.Name, files, true, version ? version : directory.DeclaredVersion(),
+        std::move(texts), session.PublishHeaders(), session.Shell.Stop());
     if (!reply.Ok()) {
         plan.Failure = reply.Error;
         return plan;
@@ -178,7 +178,8 @@ Publish::Step Publish::Declare(Session& session, const ApplySet& set, const Inte
     return step;
 }
 
-std::optional<Publish::Row> Publish::DeclarationRefusal(std::span<const Row> rows, const IntegrationSource& directory,
+std::optional<Publish::Row> Publish::DeclarationRefusal(std::span<const Row> rows,
+                                                        const IntegrationSource& directory,
                                                         const std::string& project) {
     for (const Row& row : rows) {
         if (row.outcome != "refused" || !ApiFailure::IsValidation(Rows::ErrorCode(row))) continue;
@@ -203,7 +204,8 @@ std::optional<CliError> Publish::Upload(Session& session, const IntegrationSourc
     DuvranClient& client = session.HubClient;
     const contracts::SourceListing listing = directory.Listing();
     const std::vector<contracts::FileRef> files = listing.files.value_or(std::vector<contracts::FileRef>{});
-    MissingBlobs missing = SourceUpload::Missing(client, project, directory.Name, files, session.Shell.Stop());
+    MissingBlobs missing =
+        SourceUpload::Missing(client, project, directory.Name, files, session.Shell.Stop());
     if (missing.Error) return missing.Error;
     const std::unordered_set<std::string> lacking(missing.Digests.begin(), missing.Digests.end());
     std::vector<const SourceFile*> sent;
@@ -243,9 +245,8 @@ std::optional<std::string> Publish::ManifestRefusal(const IntegrationSource& dir
     return refusal;
 }
 
-std::pair<std::optional<std::string>, std::optional<std::string>> Publish::Version(Session& session,
-                                                                                   IntegrationSource& directory,
-                                                                                   const PublishRequest& request) {
+std::pair<std::optional<std::string>, std::optional<std::string>> Publish::Version(
+    Session& session, IntegrationSource& directory, const PublishRequest& request) {
     if (request.Version && !request.Version->empty()) return {request.Version, std::nullopt};
     const std::optional<std::string> declared = directory.DeclaredVersion();
     if (!request.Bump || request.Bump->empty() || !declared) return {};
@@ -264,12 +265,14 @@ Publish::Step Publish::Outcome(const IntegrationSource& directory, const std::st
         return {{}, failure};
     }
     std::string error = failure.Message;
-    for (const std::string& line : failure.Commands.value_or(std::vector<std::string>{})) error += "\n" + line;
+    for (const std::string& line : failure.Commands.value_or(std::vector<std::string>{}))
+        error += "\n" + line;
     for (const std::string& line : failure.Extra.value_or(std::vector<std::string>{})) error += "\n" + line;
     return {{Refused(directory, project, std::move(error))}, std::nullopt};
 }
 
-Publish::Row Publish::Refused(const IntegrationSource& directory, const std::string& project, std::string error) {
+Publish::Row Publish::Refused(const IntegrationSource& directory, const std::string& project,
+                              std::string error) {
     Row row = DirectoryRow(directory, project);
     row.outcome = "refused";
     row.error = std::move(error);

@@ -19,11 +19,15 @@ std::optional<std::string_view> TextMember(const json::Value& object, std::strin
 }
 
 // An absent text equals only an absent text.
-bool Same(const std::optional<std::string>& a, const std::optional<std::string>& b) { return a == b; }
+bool Same(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    return a == b;
+}
 
 }  // namespace
 
-bool SettingsErasure::IsSettings(const YamlDocument& document) { return document.Kind() == "settings"; }
+bool SettingsErasure::IsSettings(const YamlDocument& document) {
+    return document.Kind() == "settings";
+}
 
 std::vector<std::string> SettingsErasure::Lines(Session& session, const ApplySet& set) {
     const YamlDocument* settings = nullptr;
@@ -47,7 +51,8 @@ std::vector<std::string> SettingsErasure::Lines(Session& session, const ApplySet
     std::vector<std::string> lines;
     try {
         const auto erasure = DuvranClient::Read<contracts::TelemetryErasure>(reply.Body);
-        for (const auto& store : erasure.stores.value_or(std::vector<std::optional<contracts::StoreErasure>>{})) {
+        for (const auto& store :
+             erasure.stores.value_or(std::vector<std::optional<contracts::StoreErasure>>{})) {
             if (store && store->line) lines.push_back(*store->line);
         }
     } catch (const json::JsonError&) {
@@ -66,7 +71,8 @@ void SetWrites::Refuse(SetWrites& writes, std::span<const YamlDocument* const> s
     }
 }
 
-bool SetWrites::Names(const YamlDocument& document, const contracts::ApplyResult& row, std::string_view project) {
+bool SetWrites::Names(const YamlDocument& document, const contracts::ApplyResult& row,
+                      std::string_view project) {
     if (!Same(document.Kind(), row.kind)) return false;
     std::optional<std::string> owner = document.Project();
     if (!owner) owner = std::string(project);

@@ -34,7 +34,8 @@ struct SetWrites {
     // Records the documents of one configuration request that its refused rows name.
     static void Refuse(SetWrites& writes, std::span<const YamlDocument* const> sent,
                        std::span<const contracts::ApplyResult> rows, std::string_view project);
-    static bool Names(const YamlDocument& document, const contracts::ApplyResult& row, std::string_view project);
+    static bool Names(const YamlDocument& document, const contracts::ApplyResult& row,
+                      std::string_view project);
 };
 
 }  // namespace duvran::cli

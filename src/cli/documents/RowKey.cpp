@@ -3,7 +3,7 @@
 namespace duvran::cli {
 
 std::string RowKey::FlowKey(std::string_view kind, std::optional<std::string_view> project,
-                          std::string_view name, std::optional<std::string_view> integration) {
+                            std::string_view name, std::optional<std::string_view> integration) {
     std::string key;
     key.reserve(kind.size() + name.size() + 16);
     key.append(kind).push_back('/');

@@ -35,7 +35,9 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
     }
 }
 
-bool Is(const std::optional<std::string>& text, std::string_view word) { return text && *text == word; }
+bool Is(const std::optional<std::string>& text, std::string_view word) {
+    return text && *text == word;
+}
 
 std::optional<std::string_view> Find(const Rows::Texts* texts, const std::string& key) {
     if (texts == nullptr) return std::nullopt;
@@ -46,17 +48,17 @@ std::optional<std::string_view> Find(const Rows::Texts* texts, const std::string
 
 }  // namespace
 
-void Rows::Write(Shell& shell, OutputFormat format, std::span<const Row> rows, bool planned, const Texts* flows,
-                 const Texts* summaries) {
+void Rows::Write(Shell& shell, OutputFormat format, std::span<const Row> rows, bool planned,
+                 const Texts* flows, const Texts* summaries) {
     if (format != OutputFormat::Table) {
         Records::Write(shell.Out, DuvranClient::WriteArray(rows), format);
         return;
     }
     for (const Row& row : rows) {
         const bool keyed = flows != nullptr || summaries != nullptr;
-        const std::string key = keyed ? FlowKey(row.kind.value_or(""), row.project, row.name.value_or(""),
-                                                row.integration)
-                                      : std::string();
+        const std::string key =
+            keyed ? FlowKey(row.kind.value_or(""), row.project, row.name.value_or(""), row.integration)
+                  : std::string();
         shell.Out.WriteLine(Line(row, planned, Find(flows, key), Find(summaries, key)));
     }
 }
@@ -78,7 +80,8 @@ std::string Rows::Line(const Row& row, bool planned, std::optional<std::string_v
         if (!planned) details.emplace_back("starting now");
     } else if (row.version && !row.version->empty()) {
         details.push_back(Written::Version(*row.version));
-        if (row.buildSeconds) details.emplace_back("built in " + text::FormatFixed(*row.buildSeconds, 1) + " s");
+        if (row.buildSeconds)
+            details.emplace_back("built in " + text::FormatFixed(*row.buildSeconds, 1) + " s");
         if (flow && !flow->empty()) details.emplace_back(std::string(*flow));
     } else if (summary && !summary->empty() && !row.error) {
         details.emplace_back(std::string(*summary));
@@ -88,8 +91,8 @@ std::string Rows::Line(const Row& row, bool planned, std::optional<std::string_v
     const std::vector<std::string_view> lines =
         said.empty() ? std::vector<std::string_view>{} : SplitLines(said);
     const std::string_view outcome = row.outcome.value_or("");
-    std::string first = head + " " + std::string(planned ? Planned(outcome) : outcome) +
-                        Written::DetailsOf(details);
+    std::string first =
+        head + " " + std::string(planned ? Planned(outcome) : outcome) + Written::DetailsOf(details);
     if (!lines.empty()) first += ": " + NamedOnce(row, TrimCr(lines.front()));
     std::string text = TerminalText::Visible(std::move(first));
     for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -134,9 +137,13 @@ CliError Rows::Refusal(const Row& row, std::span<const Row> rows) {
                     std::move(commands));
 }
 
-std::optional<std::string_view> Rows::ErrorCode(const Row& row) { return row.ErrorCode(); }
+std::optional<std::string_view> Rows::ErrorCode(const Row& row) {
+    return row.ErrorCode();
+}
 
-bool Rows::IsRefused(const Row& row) { return Is(row.outcome, "refused") || Is(row.outcome, "would-refuse"); }
+bool Rows::IsRefused(const Row& row) {
+    return Is(row.outcome, "refused") || Is(row.outcome, "would-refuse");
+}
 
 bool Rows::AnyChange(std::span<const Row> rows) {
     for (const Row& row : rows) {
@@ -159,8 +166,7 @@ bool Rows::BuiltAVersion(const Row& row) {
 
 bool Rows::IsIntegration(std::string_view kind) {
     static constexpr std::array<std::string_view, 8> kKinds = {
-        "integration-version", "integration",        "mft",
-        "schedule",            "event-source",       "event-channel",
+        "integration-version", "integration",    "mft", "schedule", "event-source", "event-channel",
         "event-subscription",  "change-tracking"};
     for (std::string_view known : kKinds) {
         if (kind == known) return true;
