@@ -560,5 +560,34 @@ TEST(Publish, RowsOfDocumentsWithoutKindAreNamedByTheirFile) {
     EXPECT_EQ(named[1].name, "routes.yaml #2");
 }
 
+TEST(SetWrites, RowsNameTheirDocuments) {
+    const auto variable = YamlDocument::Split(
+        "/w/a.yaml",
+        "apiVersion: duvran/v1\nkind: variable\nmetadata:\n  name: db-url\n  integration: orders\n");
+    const auto api = YamlDocument::Split(
+        "/w/b.yaml",
+        "apiVersion: duvran/v1\nkind: api-version\nmetadata:\n  name: 1.0.0\n  api: orders\n"
+        "  project: finance\n");
+    contracts::ApplyResult row;
+    row.kind = "variable";
+    row.name = "db-url";
+    row.project = "finance";
+    row.integration = "orders";
+    row.outcome = "refused";
+    // The project falls back to the request's.
+    EXPECT_TRUE(SetWrites::Names(variable.front(), row, "finance"));
+    EXPECT_FALSE(SetWrites::Names(variable.front(), row, "shop"));
+    contracts::ApplyResult version;
+    version.kind = "api-version";
+    version.name = "orders@1.0.0";
+    version.project = "finance";
+    EXPECT_TRUE(SetWrites::Names(api.front(), version, ""));
+
+    SetWrites writes;
+    const std::vector<const YamlDocument*> sent = {&variable.front(), &api.front()};
+    SetWrites::Refuse(writes, sent, std::vector<contracts::ApplyResult>{row, version}, "finance");
+    EXPECT_EQ(writes.RefusedDocuments, (std::unordered_set<const YamlDocument*>{&variable.front()}));
+}
+
 }  // namespace
 }  // namespace duvran::cli
