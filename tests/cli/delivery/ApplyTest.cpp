@@ -487,6 +487,30 @@ TEST(Apply, PruneRefusals) {
     EXPECT_TRUE(hub.Requests().empty());
 }
 
+TEST(Apply, APlannedPruneAsksNothingAndSaysWhatItWouldNotDelete) {
+    TestHub hub;
+    TestShell shell;
+    OnHub(shell, hub, "finance");
+    shell.WriteFile("docs/a.yaml", kDevDocument);
+    hub.On("PUT", "/api/v1/configuration?dryRun=true",
+           HubReply::Json(
+               200, Rows(R"({"kind":"variable","name":"a","project":"finance","outcome":"unchanged"})")));
+    hub.On("POST", "/api/v1/configuration/prune?dryRun=true",
+           HubReply::Json(200, R"({"notAppliedBefore":["docs"]})"));
+
+    const auto run = shell.Run({"apply", "-f", "docs", "--prune", "team-a", "--dry-run"});
+
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    const auto requests = hub.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests[1].body.find(R"("path":"docs")"), std::string::npos) << requests[1].body;
+    EXPECT_NE(requests[1].body.find(R"("refused":[])"), std::string::npos) << requests[1].body;
+    EXPECT_NE(
+        run.Error.find("note: Nothing deleted for 'docs': not applied with --prune team-a here before.\n"),
+        std::string::npos)
+        << run.Error;
+}
+
 TEST(Apply, ShorterRetentionIsConfirmedAndSentWithErasure) {
     TestHub hub;
     TestShell shell;
