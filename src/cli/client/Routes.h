@@ -114,6 +114,9 @@ struct Routes {
     static std::string ForwardingDocument(bool effective);
     static std::string ForwardingAuditFrom(bool dryRun);
     static std::string SettingsWrite(bool eraseOlder);
+    // The configuration route that takes resource documents as one YAML stream, and its prune.
+    static std::string Configuration() { return "api/v1/configuration"; }
+    static std::string ConfigurationPrune() { return "api/v1/configuration/prune"; }
     static std::string TelemetryRetentionErasure(std::optional<std::string_view> logs,
                                                  std::optional<std::string_view> metrics,
                                                  std::optional<std::string_view> traces);

@@ -1,6 +1,7 @@
 #include "cli/delivery/DeliveryCommands.h"
 
 #include "cli/delivery/DocumentCommands.h"
+#include "cli/delivery/LoopVerbs.h"
 #include "cli/delivery/ScaffoldVerbs.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
@@ -45,13 +46,30 @@ std::shared_ptr<cmdline::Command> Validate(TreeOptions& options, Shell& shell) {
     });
 }
 
+std::shared_ptr<cmdline::Command> Apply(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("apply", "Publish documents and integration directories.");
+    command->Add(options.Common.File);
+    command->Add(options.Common.DryRun);
+    command->Add(options.DeliveryFlags.Prune);
+    command->Add(options.DeliveryFlags.Bump);
+    command->Add(options.DeliveryFlags.PublishVersion);
+    command->Add(options.Common.Yes);
+    command->Add(options.Common.Reason);
+    command->Add(options.Common.Origin);
+    command->Add(options.Common.NoOrigin);
+    return CommandActions::OnServer(std::move(command), options, shell,
+                                    [&options](Session& session, const cmdline::ParseResult& parse) {
+                                        return LoopVerbs::Apply(options, session, parse);
+                                    });
+}
+
 }  // namespace
 
 void DeliveryCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups,
                              cmdline::Command& /*version*/, Shell& shell) {
     root.Add(Init(options, shell));
     root.Add(Validate(options, shell));
-    root.Add(Verb::Named("apply", "Publish documents and integration directories."));
+    root.Add(Apply(options, shell));
     root.Add(Verb::Named("diff",
                          "Show what an apply would do. Exits 2 when anything would change and 7 when "
                          "anything would be refused."));

@@ -217,10 +217,17 @@ ApplySet ApplySet::Read(Shell& shell, const std::vector<std::string>& paths, std
 }
 
 std::string ApplySet::AsFile() const {
+    std::vector<const YamlDocument*> documents;
+    documents.reserve(Documents.size());
+    for (const YamlDocument& document : Documents) documents.push_back(&document);
+    return AsFile(documents);
+}
+
+std::string ApplySet::AsFile(std::span<const YamlDocument* const> documents) {
     std::string stream;
-    for (const YamlDocument& document : Documents) {
-        if (!stream.empty()) stream += document.OpensWithDirectives() ? "...\n" : "---\n";
-        stream.append(text::TrimEnd(document.Text)).push_back('\n');
+    for (const YamlDocument* document : documents) {
+        if (!stream.empty()) stream += document->OpensWithDirectives() ? "...\n" : "---\n";
+        stream.append(text::TrimEnd(document->Text)).push_back('\n');
     }
     return stream;
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,8 @@ struct ApplySet {
     // The documents as one YAML stream: "---" between them, "..." before one that opens with
     // directives; "" for none.
     std::string AsFile() const;
+    // The same of some documents, in the order given.
+    static std::string AsFile(std::span<const YamlDocument* const> documents);
     // The projects the set names, first occurrence kept: the documents' metadata projects, then each
     // integration's own or, when it names none, the default.
     std::vector<std::string> Projects(std::optional<std::string_view> defaultProject) const;

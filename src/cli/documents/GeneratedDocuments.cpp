@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cli/documents/Rows.h"
+#include "cli/documents/RowKey.h"
 #include "contracts/sources/IntegrationTemplates.h"
 #include "platform/json/Writer.h"
 
@@ -71,7 +71,7 @@ GeneratedDocuments::FlowMap GeneratedDocuments::Flows(const ApplySet& set,
         const std::optional<std::string> named = document.Project();
         const std::optional<std::string_view> owner =
             named ? std::optional<std::string_view>(*named) : project;
-        flows.insert_or_assign(Rows::FlowKey(kind, owner, *document.Name(), std::nullopt), std::move(flow));
+        flows.insert_or_assign(RowKey::FlowKey(kind, owner, *document.Name(), std::nullopt), std::move(flow));
     }
     return flows;
 }

@@ -15,7 +15,7 @@
 namespace duvran::cli {
 
 struct GeneratedDocuments {
-    // By the row key of Rows::FlowKey (kind, project and name), compared ordinally.
+    // By the row key of RowKey::FlowKey (kind, project and name), compared ordinally.
     using FlowMap = std::map<std::string, std::string, std::less<>>;
 
     // An integration kind other than "integration", with a metadata name that isn't empty.

@@ -4,7 +4,7 @@
 
 #include "cli/documents/FindingsSupport.h"
 #include "cli/documents/MemberLines.h"
-#include "cli/documents/Rows.h"
+#include "cli/documents/RowKey.h"
 
 namespace duvran::cli {
 namespace {
@@ -69,7 +69,7 @@ TEST(GeneratedDocuments, FlowsAreKeyedByTheRowsTheyStandBeside) {
                   {"event-channel/shop/orders", "delivers to log"},
               }));
     EXPECT_EQ(GeneratedDocuments::Flows(set, std::nullopt).count("event-source//orders-in"), 1u);
-    EXPECT_EQ(Rows::FlowKey("variable", std::nullopt, "DB_URL", "orders"), "variable//orders/DB_URL");
+    EXPECT_EQ(RowKey::FlowKey("variable", std::nullopt, "DB_URL", "orders"), "variable//orders/DB_URL");
 }
 
 TEST(GeneratedDocuments, SpecCellsAreTexts) {

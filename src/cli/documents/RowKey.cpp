@@ -1,9 +1,9 @@
-#include "cli/documents/Rows.h"
+#include "cli/documents/RowKey.h"
 
 namespace duvran::cli {
 
-std::string Rows::FlowKey(std::string_view kind, std::optional<std::string_view> project,
-                          std::string_view name, std::optional<std::string_view> integration) {
+std::string RowKey::FlowKey(std::string_view kind, std::optional<std::string_view> project,
+                            std::string_view name, std::optional<std::string_view> integration) {
     std::string key;
     key.reserve(kind.size() + name.size() + 16);
     key.append(kind).push_back('/');

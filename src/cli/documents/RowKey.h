@@ -1,5 +1,5 @@
-// The result rows that hub writes of resource documents answer with. Here only the key by which
-// the extra texts computed per row (flows of generated documents, API summaries) are found.
+// The key of a result row by which the extra texts computed per row (flows of generated documents,
+// API summaries) are found; the rows themselves are printed by Rows (cli/session).
 #pragma once
 
 #include <optional>
@@ -8,7 +8,7 @@
 
 namespace duvran::cli {
 
-struct Rows {
+struct RowKey {
     // "<kind>/<project>[/<integration>]/<name>": no project reads as the empty text, the
     // integration only when there is one.
     static std::string FlowKey(std::string_view kind, std::optional<std::string_view> project,

@@ -1,0 +1,48 @@
+// The inner-loop verbs that send a set of documents and integration directories to the hub: the
+// request they share (paths read, option combinations checked, project and environment resolved,
+// the target line printed), and apply, which asks what must be asked and runs the pipeline.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/base/CliError.h"
+#include "cli/delivery/Publish.h"
+#include "cli/output/Confirmation.h"
+#include "cli/resolution/Sourced.h"
+#include "platform/cmdline/ParseResult.h"
+
+namespace duvran::cli {
+
+class Session;
+struct TreeOptions;
+
+struct LoopVerbs {
+    struct EnvironmentChoice {
+        std::optional<CliError> Refusal;
+        std::optional<ResolvedEnvironment> Environment;
+    };
+
+    static int Apply(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse);
+    // The request, or the refusal (printed by the caller). `typed` is "duvran apply", "duvran diff" or
+    // "duvran run".
+    static std::optional<PublishRequest> Request(const TreeOptions& options, Session& session,
+                                                 const cmdline::ParseResult& parse, std::string_view typed,
+                                                 bool dryRun, std::optional<CliError>& refusal);
+    static EnvironmentChoice Environment(Session& session);
+    // The -f values in order; the directory argument of run is not taken here.
+    static std::vector<std::string> Paths(const TreeOptions& options, const cmdline::ParseResult& parse);
+    static Confirmation::Stop AskPrune(const TreeOptions& options, Session& session,
+                                       const cmdline::ParseResult& parse, const PublishRequest& request);
+    // The commands that would run what the apply published, when nothing new runs yet.
+    static std::optional<std::vector<std::string>> NotRunning(const TreeOptions& options, Session& session,
+                                                              const cmdline::ParseResult& parse,
+                                                              const PublishRequest& request,
+                                                              std::span<const contracts::ApplyResult> rows,
+                                                              std::string_view environment);
+};
+
+}  // namespace duvran::cli
