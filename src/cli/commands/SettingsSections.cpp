@@ -39,13 +39,7 @@ using contracts::SettingsStatus;
 constexpr std::size_t kMostCertificateFileBytes = 1024 * 1024;
 
 std::string Joined(const std::optional<std::vector<std::string>>& texts) {
-    std::string joined;
-    if (!texts) return joined;
-    for (std::size_t i = 0; i < texts->size(); ++i) {
-        if (i > 0) joined += ", ";
-        joined += (*texts)[i];
-    }
-    return joined;
+    return texts ? Cells::Joined(*texts) : std::string();
 }
 
 void Section(const Session& session, std::string_view title, const Table& table) {

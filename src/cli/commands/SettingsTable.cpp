@@ -9,6 +9,7 @@
 #include "cli/commands/SettingsCommands.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/output/ByteSizes.h"
+#include "cli/output/Cells.h"
 #include "cli/output/Table.h"
 #include "cli/session/Session.h"
 #include "contracts/json/DuvranJson.h"
@@ -24,11 +25,6 @@ constexpr std::int64_t kTicksPerDay = std::int64_t{24} * 3600 * 10'000'000;
 constexpr std::int64_t kMostRetentionDays = 3650;
 constexpr HubRelease kFirstLater{2026, 2, 2};
 
-std::string ReleaseText(const HubRelease& release) {
-    return std::to_string(release.Major) + "." + std::to_string(release.Minor) + "." +
-           std::to_string(release.Patch);
-}
-
 bool WholeDays(Ticks value) {
     return value.count() % kTicksPerDay == 0;
 }
@@ -42,20 +38,10 @@ std::optional<Ticks> RetentionOf(std::string_view text) {
     return value;
 }
 
-std::string Joined(const std::vector<std::string>& texts, std::string_view separator = ", ") {
-    std::string joined;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0) joined += separator;
-        joined += texts[i];
-    }
-    return joined;
-}
-
 // "a", "a or b", "a, b or c".
 std::string Alternatives(const std::vector<std::string>& labels) {
     if (labels.size() == 1) return labels.front();
-    std::vector<std::string> head(labels.begin(), labels.end() - 1);
-    return Joined(head) + " or " + labels.back();
+    return Cells::Joined(std::span(labels.data(), labels.size() - 1)) + " or " + labels.back();
 }
 
 }  // namespace
@@ -167,7 +153,7 @@ void SettingsCommands::Write(console::TextWriter& writer, const SettingsSpec& sp
                spec.backupCopyTo ? *spec.backupCopyTo : "none (archives stay on the server that took them)"});
     table.Add({"twoFactorRequired", spec.twoFactorRequired ? "true" : "false"});
     table.Add({"allowedNetworks", spec.allowedNetworks && !spec.allowedNetworks->empty()
-                                      ? Joined(*spec.allowedNetworks)
+                                      ? Cells::Joined(*spec.allowedNetworks)
                                       : "every address"});
     table.Add({"telemetryBatchMaxBytes",
                spec.telemetryBatchMaxBytes ? ByteSizes::Of(static_cast<double>(*spec.telemetryBatchMaxBytes))
@@ -247,7 +233,7 @@ SettingsCommands::WithoutLater SettingsCommands::WithoutLaterSettings(
             spec, std::nullopt,
             CliError(ExitCodes::kUsage,
                      std::string(option->Label) + " can't be set: this installation runs a release before " +
-                         ReleaseText(option->Release) + ".",
+                         HubReleases::Text(option->Release) + ".",
                      std::vector<std::string>{"Upgrade Duvran to set it."})};
     }
     SettingsSpec kept = spec;
@@ -259,7 +245,7 @@ SettingsCommands::WithoutLater SettingsCommands::WithoutLaterSettings(
     }
     if (dropped.empty()) return {spec, std::nullopt, std::nullopt};
     const std::string release =
-        hub.Release && hub.Version ? *hub.Version : "a release before " + ReleaseText(kFirstLater);
+        hub.Release && hub.Version ? *hub.Version : "a release before " + HubReleases::Text(kFirstLater);
     return {std::move(kept),
             "This installation runs " + release + ", which has no setting for " + Alternatives(dropped) +
                 ", so " + (dropped.size() == 1 ? "it" : "these") + " won't be saved.",

@@ -161,6 +161,7 @@ TEST_F(UsageRefusalTest, HelpAfterAnUnknownWordShowsTheCommandsHelp) {
         "  apikeys                               List API keys.\n"
         "  providers                             List the identity providers.\n"
         "  mappings                              List claim mappings with their IDs.\n"
+        "  settings                              Show the installation's settings.\n"
         "  record <id>                           Print a record's kind and address from its "
         "ID.\n\n"));
 }

@@ -146,7 +146,7 @@ TEST(SettingsCertificates, RemovesInOrderAndStopsAtTheFirstFailure) {
         HubReply::Json(200, R"({"spec":{},"status":{"warnings":["No certificate for hub.example.com."]}})")
             .With("ETag", "\"8\""));
     on.hub.On("DELETE", "/api/v1/settings/install/certificates/hub-certificates/b",
-              HubReply::Json(404, R"({"message":"No hub certificate 'b'."})"));
+              HubReply::Json(404, R"({"detail":"No hub certificate 'b'."})"));
 
     const auto run = on.Run({"settings", "set", "--remove-hub-certificate", "a,b", "c"});
 
@@ -442,6 +442,54 @@ TEST(SettingsSet, RefusesBadOptionsBeforeWriting) {
     }
 }
 
+TEST(SettingsSet, UploadsCertificatesAfterTheSettingsAreSaved) {
+    OnSettingsHub on;
+    on.shell.WriteFile("chain.pem", kChain);
+    on.shell.WriteFile("key.pem", kKey);
+    on.hub.On("GET", std::string(kSettings), Stored("{}"));
+    on.hub.On("GET", std::string(kVersion), Version("2026.2.2"));
+    on.hub.On("PUT", std::string(kSettings), Saved());
+    on.hub.On("PUT", "/api/v1/settings/install/certificates/hub-certificates/hub",
+              HubReply::Json(200, "{}").With("ETag", "\"8\""));
+
+    const auto run = on.Run(
+        {"settings", "set", "--build-heap", "512m", "--hub-certificate", "hub=chain.pem,key.pem", "--yes"});
+
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(Sent(on.hub),
+              (std::vector<std::string>{"GET /api/v1/settings/install", "GET /api/v1/version",
+                                        "PUT /api/v1/settings/install",
+                                        "PUT /api/v1/settings/install/certificates/hub-certificates/hub"}));
+    EXPECT_TRUE(
+        run.Out.ends_with("settings installation updated (revision 7)\n"
+                          "hub-certificate hub uploaded (revision 8)\n"))
+        << run.Out;
+}
+
+TEST(SettingsRetention, ShowsTheErasureOnceAndAsksWithItsConsequence) {
+    OnSettingsHub on;
+    on.shell.Terminals(true, true, false).Input("y\n");
+    on.hub.On("GET", std::string(kSettings), Stored("{" + std::string(kRetention14) + "}"));
+    on.hub.On("GET", std::string(kVersion), Version("2026.2.3"));
+    on.hub.On("GET", "/api/v1/settings/install/telemetry-retention/erasure?logs=3d&metrics=90d&traces=7d",
+              HubReply::Json(200, R"({"stores":[{"line":"Log lines older than 3 days are erased."}]})"));
+    on.hub.On(
+        "PUT", "/api/v1/settings/install?eraseOlder=true",
+        HubReply::Json(200, R"({"spec":{},"status":{"warnings":["Log lines older than 3 days are erased.",)"
+                            R"("Metrics lag."]}})")
+            .With("ETag", "\"7\""));
+
+    const auto run = on.Run({"settings", "set", "--logs-retention", "3d"});
+
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_NE(run.Out.find("telemetryRetention.traces        7d\n"
+                           "\nLog lines older than 3 days are erased.\n"),
+              std::string::npos)
+        << run.Out;
+    EXPECT_NE(run.Out.find("You can't undo this."), std::string::npos) << run.Out;
+    EXPECT_TRUE(run.Out.ends_with("settings installation updated (revision 7)\nMetrics lag.\n")) << run.Out;
+}
+
 TEST(SettingsSet, DryRunTellsWhatAChangeMeans) {
     {
         SCOPED_TRACE("two-factor sign-in off");
@@ -536,6 +584,121 @@ TEST(PlatformHealthViewWords, PartWordsAndRetention) {
     store.retention = Ticks(kDay);
     store.capReached = false;
     EXPECT_EQ(PlatformHealthView::KeptUpTo(store, now), "up to 1 day");
+}
+
+constexpr std::string_view kGetSpec =
+    R"({"publicBaseUrl":"https://hub.example.com","localAccounts":"enabled","installationId":"inst-1",)"
+    R"("bundleRetention":{"keepVersions":10,"maxAge":"30d"},"twoFactorRequired":true,)"
+    R"("certificates":{"automatic":true,"contact":"ops@example.com","hubCertificates":[{"name":"hub","chain":"c","key":"hub-secret-key"}]},)"
+    R"("apimEntrances":[{"name":"lan","addresses":["10.0.0.5:8443"],"callerAddressKnown":false}],)"
+    R"("telemetryRetention":{"logs":"30d","metrics":"90d"}})";
+constexpr std::string_view kGetStatus =
+    R"({"hubAddresses":[{"name":"hub.example.com","role":"admin UI","sourceLabel":"public base URL",)"
+    R"("state":"waiting-for-dns","sentence":"hub.example.com waits for its DNS record.","expires":"2026-03-01T10:00:00Z",)"
+    R"("nodes":[{"node":"hub-1","fingerprint":"3f2a9c81d0e4aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa","placeholder":true,"current":false}]},)"
+    R"({"name":"api.example.com","role":"api","state":"valid"}],)"
+    R"("publicAuthority":"Let's Encrypt","accountUri":"https://acme.example/acct/1",)"
+    R"("warnings":["Backups aren't copied anywhere."],"callerLine":"You connect from 203.0.113.7."})";
+
+TEST(SettingsGet, PrintsTheTableAndTheSectionsAfterIt) {
+    OnSettingsHub on;
+    on.hub.On("GET", std::string(kSettings), Stored(std::string(kGetSpec), std::string(kGetStatus)));
+    on.hub.On("GET", "/api/v1/platform/health",
+              HubReply::Json(200, R"({"stores":[{"kind":"log-store","sizeBytes":10,"retention":"30d"},)"
+                                  R"({"kind":"trace-store"}]})"));
+    on.hub.On(
+        "GET", "/api/v1/agents",
+        HubReply::Json(
+            200,
+            R"({"items":[{"spec":{"name":"site-a","runs":["gateway"],)"
+            R"("entrances":[{"name":"dmz","address":"0.0.0.0:8443"}]}},)"
+            R"({"spec":{"name":"site-b","runs":["integrations"],"entrances":[{"name":"x","address":"y"}]}}]})"));
+
+    const auto run = on.Run({"settings", "get"});
+
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(run.Error, "");
+    EXPECT_EQ(
+        run.Out,
+        "SETTING                          VALUE\n"
+        "publicBaseUrl                    https://hub.example.com\n"
+        "localAccounts                    enabled\n"
+        "installationId                   inst-1\n"
+        "signingKid                       -\n"
+        "bundleRetention                  keep 10 versions, at most 30d old\n"
+        "defaultCamelVersion              -\n"
+        "launchDefaults.properties        -\n"
+        "launchDefaults.jvmOptions        -\n"
+        "backupEvery                      24h on one server, 6h on several (the default)\n"
+        "backupKeep                       7 (the default)\n"
+        "backupCopyTo                     none (archives stay on the server that took them)\n"
+        "twoFactorRequired                true\n"
+        "allowedNetworks                  every address\n"
+        "telemetryBatchMaxBytes           8 MiB (the default)\n"
+        "buildHeap                        256m (the default)\n"
+        "allowBuildsWithoutNetworkLimit   false\n"
+        "telemetryRetention.logs          30d\n"
+        "telemetryRetention.metrics       90d\n"
+        "telemetryRetention.traces        -\n"
+        "You connect from 203.0.113.7.\n"
+        "Backups aren't copied anywhere.\n"
+        "\nHUB ADDRESSES\n"
+        "NAME              ROLE       SOURCE            STATE             EXPIRES      RENEWS   NODES\n"
+        "hub.example.com   admin UI   public base URL   Waiting for DNS   2026-03-01   -        "
+        "node hub-1 3f2a9c81d0e4 temporary not current\n"
+        "api.example.com   api        -                 Valid             -            -        not checked\n"
+        "hub.example.com waits for its DNS record.\n"
+        "Account at the certificate authority: https://acme.example/acct/1\n"
+        "\nCERTIFICATES\n"
+        "SETTING            VALUE\n"
+        "obtained           automatic from Let's Encrypt\n"
+        "contact            ops@example.com\n"
+        "public addresses   the public base URL's host\n"
+        "\nTELEMETRY STORES\n"
+        "STORE         KEPT\n"
+        "log store     up to 30 days\n"
+        "trace store   not responding\n"
+        "\nAPIM ENTRANCES\n"
+        "NAME     WHERE         ADDRESS         KIND    CALLER ADDRESS KNOWN\n"
+        "public   hub           port 443        https   yes\n"
+        "lan      hub           10.0.0.5:8443   https   no\n"
+        "dmz      site site-a   0.0.0.0:8443    https   yes\n");
+}
+
+TEST(SettingsGet, KeepsGoingWhenTheHealthOrTheAgentsCantBeRead) {
+    OnSettingsHub on;
+    on.hub.On("GET", std::string(kSettings), Stored("{}"));
+    on.hub.On("GET", "/api/v1/platform/health", HubReply::Json(500, R"({"detail":"Store down."})"));
+    on.hub.On("GET", "/api/v1/agents", HubReply::Json(500, R"({"detail":"Agents down."})"));
+
+    const auto run = on.Run({"get", "settings"});
+
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_TRUE(
+        run.Out.ends_with("\nAPIM ENTRANCES\n"
+                          "NAME     WHERE   ADDRESS    KIND    CALLER ADDRESS KNOWN\n"
+                          "public   hub     port 443   https   yes\n"))
+        << run.Out;
+    EXPECT_EQ(run.Out.find("HUB ADDRESSES"), std::string::npos);
+    EXPECT_EQ(run.Out.find("TELEMETRY STORES"), std::string::npos);
+    EXPECT_NE(run.Error.find("Telemetry stores not listed: couldn't read the platform's health (Store down"),
+              std::string::npos)
+        << run.Error;
+    EXPECT_NE(run.Error.find("Sites' APIM entrances not listed: couldn't read the agents (Agents down"),
+              std::string::npos)
+        << run.Error;
+}
+
+TEST(SettingsGet, PrintsTheDocumentWithoutAnyCertificateKey) {
+    OnSettingsHub on;
+    on.hub.On("GET", std::string(kSettings), Stored(std::string(kGetSpec), std::string(kGetStatus)));
+
+    const auto run = on.Run({"settings", "get", "-o", "json"});
+
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(run.Out.find("hub-secret-key"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("\"chain\": \"c\""), std::string::npos) << run.Out;
+    EXPECT_EQ(Sent(on.hub), std::vector<std::string>{"GET /api/v1/settings/install"});
 }
 
 }  // namespace
