@@ -1,25 +1,21 @@
-// The built program run as a process: its exit codes, a reader that goes away, Ctrl+C.
+// The built program run as a process: its exit codes, a reader that goes away, Ctrl+C once and twice.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <optional>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "process/RunningProgram.h"
 #include "support/SilentBus.h"
 #include "support/TempDir.h"
 #include "support/TestHub.h"
@@ -27,139 +23,9 @@
 namespace duvran {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Environment variables set for the program ("NAME=value") or taken away ("NAME").
+using Program = testing::RunningProgram;
+using testing::ErrorEnd;
 using Variables = std::vector<std::string>;
-
-// The test's own environment with the changes made.
-std::vector<std::string> EnvironmentWith(const Variables& changes) {
-    std::vector<std::string> environment;
-    auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        std::string_view name = nameOf(*entry);
-        bool changed = false;
-        for (const auto& change : changes) changed = changed || nameOf(change) == name;
-        if (!changed) environment.emplace_back(*entry);
-    }
-    for (const auto& change : changes) {
-        if (change.find('=') != std::string::npos) environment.push_back(change);
-    }
-    return environment;
-}
-
-// Where the program's standard error goes when it is not the pipe the test reads.
-enum class ErrorEnd { Pipe, Closed, Full, PipeWithoutReader };
-
-// The program started with its standard output and error on pipes (or output on a pipe whose
-// reading end is already closed, or error elsewhere) and an empty standard input.
-class Program {
-  public:
-    explicit Program(const std::vector<std::string>& arguments, bool closedOutput = false,
-                     const Variables& variables = {}, ErrorEnd errorEnd = ErrorEnd::Pipe) {
-        // Made before the fork: the test process may have threads, so the child only calls what is
-        // safe between fork and exec.
-        std::vector<std::string> environment = EnvironmentWith(variables);
-        std::vector<char*> argv{const_cast<char*>(DUVRAN_BINARY)};
-        for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (auto& entry : environment) envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        int out[2], error[2];
-        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(error, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        if (closedOutput) ::close(out[0]);
-        if (errorEnd == ErrorEnd::PipeWithoutReader) ::close(error[0]);
-        pid_ = ::fork();
-        if (pid_ < 0) throw std::runtime_error("fork");
-        if (pid_ == 0) {
-            int none = ::open("/dev/null", O_RDONLY);
-            ::dup2(none, STDIN_FILENO);
-            ::dup2(out[1], STDOUT_FILENO);
-            if (errorEnd == ErrorEnd::Closed) {
-                ::close(STDERR_FILENO);
-            } else if (errorEnd == ErrorEnd::Full) {
-                ::dup2(::open("/dev/full", O_WRONLY), STDERR_FILENO);
-            } else {
-                ::dup2(error[1], STDERR_FILENO);
-            }
-            // The test process ignores nothing the program should see: put the defaults back.
-            ::signal(SIGINT, SIG_DFL);
-            ::signal(SIGTERM, SIG_DFL);
-            ::signal(SIGPIPE, SIG_DFL);
-            ::execve(DUVRAN_BINARY, argv.data(), envp.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        ::close(error[1]);
-        out_ = closedOutput ? -1 : out[0];
-        error_ = errorEnd == ErrorEnd::PipeWithoutReader ? -1 : error[0];
-    }
-
-    ~Program() {
-        if (pid_ > 0 && !status_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (out_ >= 0) ::close(out_);
-        if (error_ >= 0) ::close(error_);
-    }
-
-    // One line of standard output, without its line end.
-    std::string ReadLine() {
-        std::string line;
-        char c;
-        while (::read(out_, &c, 1) == 1 && c != '\n') line.push_back(c);
-        return line;
-    }
-
-    void CloseOutput() {
-        ::close(out_);
-        out_ = -1;
-    }
-
-    void Signal(int signal) { ::kill(pid_, signal); }
-
-    // The exit code, or none when the program has not ended by the deadline (or ended by a signal,
-    // given as 128 + its number).
-    std::optional<int> Wait(std::chrono::milliseconds within = std::chrono::seconds(10)) {
-        const auto deadline = Clock::now() + within;
-        while (!status_) {
-            int status = 0;
-            pid_t ended = ::wait4(pid_, &status, WNOHANG, &usage_);
-            if (ended == pid_) {
-                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                break;
-            }
-            if (Clock::now() >= deadline) return std::nullopt;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return status_;
-    }
-
-    // The program's peak resident memory in KiB, once it has ended.
-    long PeakMemoryKiB() const { return usage_.ru_maxrss; }
-
-    std::string Output() { return Drain(out_); }
-    std::string Error() { return Drain(error_); }
-
-  private:
-    static std::string Drain(int fd) {
-        std::string text;
-        if (fd < 0) return text;
-        char buffer[4096];
-        ssize_t got;
-        while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
-            text.append(buffer, static_cast<std::size_t>(got));
-        return text;
-    }
-
-    pid_t pid_ = -1;
-    int out_ = -1;
-    int error_ = -1;
-    std::optional<int> status_;
-    rusage usage_{};
-};
 
 TEST(Program, ExitCodesAndWhereTheyArePrinted) {
     struct Case {
@@ -211,13 +77,14 @@ TEST(Program, ARefusalThatCannotBePrintedKeepsItsExitCode) {
     for (const auto& [end, name] : {std::pair{ErrorEnd::Closed, "closed"}, std::pair{ErrorEnd::Full, "full"},
                                     std::pair{ErrorEnd::PipeWithoutReader, "a pipe without its reader"}}) {
         SCOPED_TRACE(name);
-        Program usage({"get"}, false, {}, end);
+        Program usage({"get"}, {.errorEnd = end});
         EXPECT_EQ(usage.Wait(), 2);
-        Program unreadable({"context", "list"}, false, {"APPDATA=" + std::string(folder)}, end);
+        Program unreadable({"context", "list"},
+                           {.environment = {"APPDATA=" + std::string(folder)}, .errorEnd = end});
         EXPECT_EQ(unreadable.Wait(), 8);
     }
     // The same configuration file with standard error on the pipe: the refusal says which file.
-    Program said({"context", "list"}, false, {"APPDATA=" + std::string(folder)});
+    Program said({"context", "list"}, {.environment = {"APPDATA=" + std::string(folder)}});
     EXPECT_EQ(said.Wait(), 8);
     EXPECT_EQ(said.Error(),
               "error: Couldn't read a document as YAML.\n"
@@ -240,7 +107,7 @@ TEST(Program, AReaderThatGoesAwayEndsAListingQuietly) {
     EXPECT_EQ(head.Error(), "");
 
     // The reader gone before the first write: the write meets the closed pipe for certain.
-    Program gone({"--help"}, true);
+    Program gone({"--help"}, {.closedOutput = true});
     EXPECT_EQ(gone.Wait(), 0);
     EXPECT_EQ(gone.Error(), "");
 }
@@ -285,9 +152,9 @@ TEST(Program, AReplyPastItsLimitIsUnreadableInBoundedMemory) {
         SCOPED_TRACE(c.name);
         hub.On("GET", "/api/v1/whoami", [&](const testing::RecordedRequest&) { return c.reply(); });
         testing::TempDir home;
-        Program program(
-            {"whoami"}, false,
-            OnTheirOwn(home, {"DUVRAN_SERVER=" + hub.Url(), "DUVRAN_API_KEY=k", "DUVRAN_KEYRING=off"}));
+        Program program({"whoami"},
+                        {.environment = OnTheirOwn(home, {"DUVRAN_SERVER=" + hub.Url(), "DUVRAN_API_KEY=k",
+                                                          "DUVRAN_KEYRING=off"})});
         const std::string out = program.Output();
         EXPECT_EQ(program.Wait(std::chrono::seconds(60)), 6);
         EXPECT_EQ(out, "");
@@ -313,7 +180,8 @@ TEST(Program, CtrlCWhileTheKeyringWaitsEndsWith130) {
     home.Write("duvran/config.yaml",
                "current: local\ncontexts:\n  - name: local\n    server: http://127.0.0.1:" +
                    std::to_string(testing::ClosedPort()) + "\n");
-    Program program({"whoami"}, false, OnTheirOwn(home, {"DBUS_SESSION_BUS_ADDRESS=" + bus.Address()}));
+    Program program({"whoami"},
+                    {.environment = OnTheirOwn(home, {"DBUS_SESSION_BUS_ADDRESS=" + bus.Address()})});
     ASSERT_TRUE(bus.WaitForConnection(10)) << program.Error();
     program.Signal(SIGINT);
     EXPECT_EQ(program.Wait(std::chrono::seconds(1)), 130);
@@ -333,9 +201,73 @@ TEST(Program, CtrlCEndsAWaitingRunWith130AndNothingPrinted) {
     }
 }
 
-TEST(Program, TheWaitingHookIsNotInTheHelp) {
+// A FIFO. With a writer (the test holds it open), the program's read of it waits for the bytes
+// the test writes; without one, the program's open of it waits for ever.
+class Fifo {
+  public:
+    explicit Fifo(bool withWriter = true) : path_(dir_ / "fifo") {
+        if (::mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+        if (withWriter) writer_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+    }
+    ~Fifo() {
+        if (writer_ >= 0) ::close(writer_);
+    }
+    const std::string& Path() const { return path_; }
+    int Writer() const { return writer_; }
+
+  private:
+    testing::TempDir dir_;
+    std::string path_;
+    int writer_ = -1;
+};
+
+TEST(Program, ASecondSignalEndsARunThatIsStuckAtOnce) {
+    // The open waits in the system for a writer that never comes, so the first signal's request to
+    // stop goes unseen, and the run's grace (an hour here) would hold it. The second ends it.
+    const struct {
+        int signal;
+        int code;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal == SIGINT ? "interrupts" : "termination requests");
+        Fifo fifo(false);
+        Program program({"__read", fifo.Path()});
+        ASSERT_EQ(program.ReadLine(), "reading");
+        program.Signal(c.signal);
+        EXPECT_EQ(program.Wait(std::chrono::milliseconds(200)), std::nullopt) << "the first signal ended it";
+        program.Signal(c.signal);
+        EXPECT_EQ(program.Wait(std::chrono::seconds(60)), c.code);
+        EXPECT_EQ(program.Error(), "");
+    }
+}
+
+TEST(Program, ALongLocalReadStopsOnTheFirstInterrupt) {
+    Fifo fifo;
+    Program program({"__read", fifo.Path()});
+    ASSERT_EQ(program.ReadLine(), "reading");
+    // Bytes keep coming, so the read goes on piece after piece until it looks at the run's stop.
+    std::atomic<bool> feeding{true};
+    std::thread feeder([&] {
+        const std::string piece(4096, 'x');
+        ::fcntl(fifo.Writer(), F_SETFL, O_NONBLOCK);
+        while (feeding) {
+            if (::write(fifo.Writer(), piece.data(), piece.size()) < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    program.Signal(SIGINT);
+    const auto code = program.Wait(std::chrono::seconds(60));
+    feeding = false;
+    feeder.join();
+    EXPECT_EQ(code, 130);
+    EXPECT_EQ(program.Error(), "");
+}
+
+TEST(Program, TheHooksAreNotInTheHelp) {
     Program program({"--help"});
-    EXPECT_EQ(program.Output().find("__wait"), std::string::npos);
+    const std::string help = program.Output();
+    for (const char* hook : {"__wait", "__read", "__pause-write"})
+        EXPECT_EQ(help.find(hook), std::string::npos) << hook;
     EXPECT_EQ(program.Wait(), 0);
 }
 #endif
