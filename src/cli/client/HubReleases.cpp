@@ -36,4 +36,9 @@ std::optional<HubRelease> HubReleases::ReleaseOf(std::optional<std::string_view>
     return release;
 }
 
+std::string HubReleases::Text(const HubRelease& release) {
+    return std::to_string(release.Major) + "." + std::to_string(release.Minor) + "." +
+           std::to_string(release.Patch);
+}
+
 }  // namespace duvran::cli

@@ -5,6 +5,7 @@
 #include <compare>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace duvran::cli {
@@ -21,6 +22,8 @@ struct HubReleases {
     // "major.minor.patch" at the start of the text, each whole 32-bit digits only, ending the text or
     // followed by a pre-release ("-") or build ("+") part, which is ignored; none otherwise.
     static std::optional<HubRelease> ReleaseOf(std::optional<std::string_view> versionText);
+    // "major.minor.patch", as messages name a release.
+    static std::string Text(const HubRelease& release);
 };
 
 }  // namespace duvran::cli

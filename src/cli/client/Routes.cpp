@@ -287,6 +287,9 @@ std::string Routes::TelemetryRetentionErasure(std::optional<std::string_view> lo
 std::string Routes::HubCertificateRenewal(std::optional<std::string_view> hostname) {
     return OnePair("api/v1/settings/install/certificates/renew", "hostname", Value(hostname));
 }
+std::string Routes::HubCertificate(std::string_view name) {
+    return "api/v1/settings/install/certificates/hub-certificates/" + E(name);
+}
 std::string Routes::DnsConnection(std::string_view connection) {
     return "api/v1/settings/install/certificates/dns/" + E(connection);
 }

@@ -121,6 +121,7 @@ struct Routes {
                                                  std::optional<std::string_view> metrics,
                                                  std::optional<std::string_view> traces);
     static std::string HubCertificateRenewal(std::optional<std::string_view> hostname);
+    static std::string HubCertificate(std::string_view name);
     static std::string DnsConnection(std::string_view connection);
     static std::string DnsConnectionTest(std::string_view connection);
     static std::string CertificateAuthority(std::string_view authority);
@@ -133,6 +134,9 @@ struct Routes {
     static constexpr std::string_view kNotice = "api/v1/notice";
     static constexpr std::string_view kApiKeys = "api/v1/api-keys";
     static constexpr std::string_view kSettings = "api/v1/settings/install";
+    static constexpr std::string_view kTelemetryRetention = "api/v1/telemetry/retention";
+    static constexpr std::string_view kPlatformHealth = "api/v1/platform/health";
+    static constexpr std::string_view kAgents = "api/v1/agents";
 };
 
 }  // namespace duvran::cli

@@ -1,11 +1,12 @@
 #include "cli/commands/DiagnosticCommands.h"
 
 #include "cli/commands/BreakGlassCommands.h"
+#include "cli/commands/SettingsCommands.h"
 #include "cli/options/Verb.h"
 
 namespace duvran::cli {
 
-void DiagnosticCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& /*groups*/,
+void DiagnosticCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups,
                                std::shared_ptr<cmdline::Command> platformSecret, Shell& shell) {
     root.Add(Verb::Named("audit", "Read the audit log."));
     auto platform =
@@ -15,7 +16,7 @@ void DiagnosticCommands::AddTo(TreeOptions& options, cmdline::Command& root, con
     platform->Add(BreakGlassCommands::Status(options, shell));
     platform->Add(std::move(platformSecret));
     root.Add(std::move(platform));
-    root.Add(Verb::Named("settings", "Show and change the installation's settings."));
+    SettingsCommands::AddTo(options, root, groups, shell);
 }
 
 }  // namespace duvran::cli

@@ -50,11 +50,6 @@ std::optional<std::string> VersionOf(const ApiResponse& reply) {
     }
 }
 
-std::string ReleaseText(const HubRelease& release) {
-    return std::to_string(release.Major) + "." + std::to_string(release.Minor) + "." +
-           std::to_string(release.Patch);
-}
-
 }  // namespace
 
 bool Session::TryOpen(const TreeOptions& options, const cmdline::ParseResult& parse, cli::Shell& shell,
@@ -196,7 +191,7 @@ std::optional<CliError> Session::RequireHub(const cli::HubRelease& required, std
     HubReleaseReply hub = ReadHubRelease();
     if (hub.Error) return hub.Error;
     if (hub.Release && required <= *hub.Release) return std::nullopt;
-    std::string message = std::string(feature) + " needs Duvran " + ReleaseText(required) +
+    std::string message = std::string(feature) + " needs Duvran " + HubReleases::Text(required) +
                           " or later, and " +
                           (hub.Release ? "this installation runs " + *hub.Version
                                        : std::string("this installation did not say its version")) +

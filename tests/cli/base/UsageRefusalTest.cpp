@@ -162,6 +162,7 @@ TEST_F(UsageRefusalTest, HelpAfterAnUnknownWordShowsTheCommandsHelp) {
         "  apikeys                               List API keys.\n"
         "  providers                             List the identity providers.\n"
         "  mappings                              List claim mappings with their IDs.\n"
+        "  settings                              Show the installation's settings.\n"
         "  forwarding                            Print the telemetry forwarding document as a file you "
         "can apply.\n"
         "  notice                                Print the notice at the top of every page of the admin UI.\n"
