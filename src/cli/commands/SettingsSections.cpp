@@ -303,7 +303,19 @@ bool SettingsCommands::TryUploads(const Session& session, const std::vector<std:
                                  "File '" + files[i] + "' of certificate '" + name + "' doesn't exist.");
                 return false;
             }
-            std::string bytes = UserFiles::ReadAllBytes(path, files[i]);
+            // One byte past the cap is enough to tell a file that is too large: no more is held.
+            std::string bytes = UserFiles::Read(path, files[i], [&] {
+                files::InputFile file(path);
+                std::string head(kMostCertificateFileBytes + 1, '\0');
+                std::size_t held = 0;
+                while (held < head.size()) {
+                    const std::size_t n = file.Read(head.data() + held, head.size() - held);
+                    if (n == 0) break;
+                    held += n;
+                }
+                head.resize(held);
+                return head;
+            });
             if (bytes.size() > kMostCertificateFileBytes) {
                 error = CliError(ExitCodes::kUsage, "File '" + files[i] + "' of certificate '" + name +
                                                         "' is larger than 1 MiB: it isn't a PEM file.");
