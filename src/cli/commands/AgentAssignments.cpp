@@ -17,15 +17,18 @@ std::vector<contracts::Capability> AgentAssignments::Written(const contracts::Ag
     };
     add("environment", spec.environments);
     add("gateway", spec.gateways);
-    if (spec.capabilities) written.insert(written.end(), spec.capabilities->begin(), spec.capabilities->end());
+    if (spec.capabilities)
+        written.insert(written.end(), spec.capabilities->begin(), spec.capabilities->end());
     return written;
 }
 
-bool AgentAssignments::MayRun(const contracts::Document<contracts::AgentSpec>& document, std::string_view project) {
+bool AgentAssignments::MayRun(const contracts::Document<contracts::AgentSpec>& document,
+                              std::string_view project) {
     if (!document.spec) return true;
     const contracts::AgentSpec& spec = *document.spec;
     if (!spec.projectUids || spec.projectUids->empty()) return true;
-    return spec.projects && std::find(spec.projects->begin(), spec.projects->end(), project) != spec.projects->end();
+    return spec.projects &&
+           std::find(spec.projects->begin(), spec.projects->end(), project) != spec.projects->end();
 }
 
 }  // namespace duvran::cli

@@ -31,12 +31,13 @@ struct Body {
     static std::string Object(const std::function<void(json::Writer&)>& write);
     // "version" and "state" only when given and not empty; "variableOverrides" whenever a map is
     // given, an empty one as {}.
-    static std::string Deployment(std::optional<std::string_view> version, std::optional<std::string_view> state,
+    static std::string Deployment(std::optional<std::string_view> version,
+                                  std::optional<std::string_view> state,
                                   const std::optional<OverrideMap>& variableOverrides);
     static std::string Restart(std::int64_t restartNonce);
     // The current entries without the removed names, then the added ones set in place or appended.
     static OverrideMap Overrides(const std::optional<OverrideMap>& current, const Texts& added,
-                             const std::vector<std::string>& removed);
+                                 const std::vector<std::string>& removed);
     // Each text split at its first "="; one without "=", or starting with it, is handed back.
     static PairResult Pairs(const std::optional<std::vector<std::string>>& texts);
     // Each text split at the earlier of its first ":" (not a leading one) and its first "=", name

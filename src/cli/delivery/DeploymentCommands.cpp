@@ -23,11 +23,11 @@ std::shared_ptr<cmdline::Command> Deploy(TreeOptions& options, Shell& shell) {
     command->Add(options.Common.DryRun);
     command->Add(options.Common.Yes);
     command->Add(options.Common.Reason);
-    return CommandActions::OnServer(command, options, shell,
-                                    [&options, integrations](Session& session, const cmdline::ParseResult& parse) {
-                                        return DeploymentVerbs::Deploy(options, session, parse,
-                                                                       parse.GetValue(*integrations));
-                                    });
+    return CommandActions::OnServer(
+        command, options, shell,
+        [&options, integrations](Session& session, const cmdline::ParseResult& parse) {
+            return DeploymentVerbs::Deploy(options, session, parse, parse.GetValue(*integrations));
+        });
 }
 
 }  // namespace

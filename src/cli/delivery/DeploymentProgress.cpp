@@ -12,8 +12,8 @@ namespace duvran::cli {
 
 namespace {
 
-using contracts::DesiredState;
 using contracts::DeploymentStatus;
+using contracts::DesiredState;
 
 std::string CountTail(const DeploymentStatus& status) {
     std::string tail;
@@ -37,7 +37,8 @@ DeploymentProgress::ReadResult DeploymentProgress::Read(Session& session, std::s
     if (text::Trim(reply.Body).empty()) return {};
     try {
         const auto document = DuvranClient::Read<contracts::Document<contracts::DeploymentSpec>>(reply.Body);
-        return {StatusOf(document), std::nullopt, document.spec ? document.spec->state : DesiredState::unknown};
+        return {StatusOf(document), std::nullopt,
+                document.spec ? document.spec->state : DesiredState::unknown};
     } catch (const json::JsonError&) {
         return {};
     }
@@ -74,15 +75,17 @@ std::optional<std::string> DeploymentProgress::StateOf(
 }
 
 std::string DeploymentProgress::Counted(const DeploymentStatus& status) {
-    return std::to_string(status.running) + " of " + std::to_string(status.total) + " running" + CountTail(status);
+    return std::to_string(status.running) + " of " + std::to_string(status.total) + " running" +
+           CountTail(status);
 }
 
 std::string DeploymentProgress::Agents(const DeploymentStatus& status) {
-    return std::to_string(status.running) + "/" + std::to_string(status.total) + " running" + CountTail(status);
+    return std::to_string(status.running) + "/" + std::to_string(status.total) + " running" +
+           CountTail(status);
 }
 
-int DeploymentProgress::Report(Session& session, std::string_view environment, const Target& target, bool follow,
-                               bool several) {
+int DeploymentProgress::Report(Session& session, std::string_view environment, const Target& target,
+                               bool follow, bool several) {
     if (session.Invocation.Format != OutputFormat::Table) return 0;
     const std::string route = Routes::Deployment(environment, target.Project.Value, target.Name);
     const std::string qualified = target.Qualified();
@@ -94,14 +97,15 @@ int DeploymentProgress::Report(Session& session, std::string_view environment, c
     if (read.Failed) return session.Fail(*read.Failed);
     if (!read.Status) return 0;
     if (read.Status->total == 0) {
-        session.Shell.Labelled(
-            Shell::kWarning,
-            "Deployment '" + deployment +
-                "' isn't running on any agent yet, because either no agent matches the integration's requirements "
-                "or every agent that matches is draining.",
-            {}, {},
-            {{"To see the agents that serve " + std::string(environment) + " and which of them are draining, run:",
-              "duvran get agents --env " + std::string(environment)}});
+        session.Shell.Labelled(Shell::kWarning,
+                               "Deployment '" + deployment +
+                                   "' isn't running on any agent yet, because either no agent matches the "
+                                   "integration's requirements "
+                                   "or every agent that matches is draining.",
+                               {}, {},
+                               {{"To see the agents that serve " + std::string(environment) +
+                                     " and which of them are draining, run:",
+                                 "duvran get agents --env " + std::string(environment)}});
         return 0;
     }
     if (read.Desired != DesiredState::started) return 0;
@@ -109,13 +113,13 @@ int DeploymentProgress::Report(Session& session, std::string_view environment, c
     if (!follow) {
         session.Shell.Note(header + " " + Counted(*read.Status) + " so far");
         if (Actual(DesiredState::started, read.Status) == "pending") {
-            session.Shell.Labelled(Shell::kNote,
-                                   "Deployment '" + deployment +
-                                       "' isn't running on any agent yet: its agents start it at their next sync.",
-                                   {}, {},
-                                   {{"To see each copy as its agent reports it, run:",
-                                     "duvran status " + qualified + " --env " + std::string(environment) +
-                                         " --watch"}});
+            session.Shell.Labelled(
+                Shell::kNote,
+                "Deployment '" + deployment +
+                    "' isn't running on any agent yet: its agents start it at their next sync.",
+                {}, {},
+                {{"To see each copy as its agent reports it, run:",
+                  "duvran status " + qualified + " --env " + std::string(environment) + " --watch"}});
         }
         return 0;
     }
@@ -145,7 +149,8 @@ int DeploymentProgress::Report(Session& session, std::string_view environment, c
             "Deployment '" + deployment + "' failed on " + std::to_string(status.failed) + " of " +
                 std::to_string(status.total) + " agents.",
             extra.empty() ? std::nullopt : std::optional(std::move(extra)),
-            std::vector<Fix>{{"To see why, run:", "duvran status " + qualified + " --env " + std::string(environment)}}));
+            std::vector<Fix>{
+                {"To see why, run:", "duvran status " + qualified + " --env " + std::string(environment)}}));
     }
 }
 

@@ -20,8 +20,9 @@ class Session;
 
 struct DeploymentProgress {
     static constexpr std::int64_t kIntervalMilliseconds = 1000;
-    static constexpr std::array<std::string_view, 9> kStates{
-        "running", "degraded", "stopped", "pending", "failed", "crashed", "blocked", "no-leader", "version-behind"};
+    static constexpr std::array<std::string_view, 9> kStates{"running", "degraded",  "stopped",
+                                                             "pending", "failed",    "crashed",
+                                                             "blocked", "no-leader", "version-behind"};
 
     struct ReadResult {
         std::optional<contracts::DeploymentStatus> Status;

@@ -41,7 +41,8 @@ std::optional<Draining> DrainingOf(std::string_view line) {
     if (!line.starts_with(kLead)) return std::nullopt;
     const std::size_t space = line.find(' ', kLead.size());
     const std::size_t since = line.rfind(kSince);
-    if (space == std::string_view::npos || since == std::string_view::npos || space >= since) return std::nullopt;
+    if (space == std::string_view::npos || since == std::string_view::npos || space >= since)
+        return std::nullopt;
     const auto moment = ParseIsoMoment(line.substr(since + kSince.size()));
     if (!moment) return std::nullopt;
     return Draining{std::string(line.substr(kLead.size(), space - kLead.size())),
@@ -53,7 +54,8 @@ std::optional<double> NumberOf(const std::optional<std::string>& value) {
     return text::ParseDouble(text::Trim(*value));
 }
 
-std::string DeployAnyway(std::string_view environment, const Target& target, std::optional<std::string_view> version) {
+std::string DeployAnyway(std::string_view environment, const Target& target,
+                         std::optional<std::string_view> version) {
     std::string command = "duvran deploy " + target.Qualified() + " --env " + std::string(environment);
     if (version) command += " --version " + std::string(*version);
     return command + " --force";
@@ -85,8 +87,9 @@ std::optional<CliError> DeploymentRefusal::Of(const ApiResponse& response, std::
     return std::nullopt;
 }
 
-CliError DeploymentRefusal::MissingSecrets(const std::vector<std::string>& names, std::string_view environment,
-                                           const Target& target, std::optional<std::string_view> version,
+CliError DeploymentRefusal::MissingSecrets(const std::vector<std::string>& names,
+                                           std::string_view environment, const Target& target,
+                                           std::optional<std::string_view> version,
                                            std::optional<std::string_view> verb) {
     const std::string e(environment);
     const std::string& project = target.Project.Value;
@@ -96,14 +99,17 @@ CliError DeploymentRefusal::MissingSecrets(const std::vector<std::string>& names
         const std::string safe = TerminalText::Visible(name);
         if (!quoted.empty()) quoted += ", ";
         quoted += "'" + safe + "'";
-        fixes.push_back({"To set '" + safe + "', run:", "duvran secret set " + project + "/" + safe + " --env " + e});
-        fixes.push_back({"To set it for this integration only, run:",
-                         "duvran secret set " + project + "/" + safe + " --integration " + target.Name + " --env " + e});
+        fixes.push_back(
+            {"To set '" + safe + "', run:", "duvran secret set " + project + "/" + safe + " --env " + e});
+        fixes.push_back(
+            {"To set it for this integration only, run:",
+             "duvran secret set " + project + "/" + safe + " --integration " + target.Name + " --env " + e});
     }
     std::string lead = verb ? "Can't " + std::string(*verb) + " " + target.Qualified() + " in " + e
-                            : "Can't deploy " + target.Qualified() + (version ? " " + std::string(*version) : "") +
-                                  " to " + e;
-    lead += names.size() == 1 ? ": secret " + quoted + " has no value." : ": secrets " + quoted + " have no value.";
+                            : "Can't deploy " + target.Qualified() +
+                                  (version ? " " + std::string(*version) : "") + " to " + e;
+    lead += names.size() == 1 ? ": secret " + quoted + " has no value."
+                              : ": secrets " + quoted + " have no value.";
     return CliError(ExitCodes::kRefused, std::move(lead), std::nullopt, std::move(fixes));
 }
 
@@ -123,11 +129,12 @@ CliError DeploymentRefusal::NoAgent(const std::vector<std::string>& details, std
         }
     }
     if (draining.size() == 1) {
-        return CliError(ExitCodes::kRefused,
-                        "No agent can run deployment " + deployment + ": agent '" + draining[0].Name +
-                            "' matches it but has been draining since " + Cells::Time(draining[0].Since) + ".",
-                        std::nullopt,
-                        std::vector<Fix>{{"To end the drain, run:", "duvran agent undrain " + draining[0].Id}, anyway});
+        return CliError(
+            ExitCodes::kRefused,
+            "No agent can run deployment " + deployment + ": agent '" + draining[0].Name +
+                "' matches it but has been draining since " + Cells::Time(draining[0].Since) + ".",
+            std::nullopt,
+            std::vector<Fix>{{"To end the drain, run:", "duvran agent undrain " + draining[0].Id}, anyway});
     }
     if (draining.size() > 1) {
         std::string names;
@@ -135,7 +142,8 @@ CliError DeploymentRefusal::NoAgent(const std::vector<std::string>& details, std
         for (const Draining& agent : draining) {
             if (!names.empty()) names += ", ";
             names += "'" + agent.Name + "'";
-            fixes.push_back({"To end the drain of '" + agent.Name + "', run:", "duvran agent undrain " + agent.Id});
+            fixes.push_back(
+                {"To end the drain of '" + agent.Name + "', run:", "duvran agent undrain " + agent.Id});
         }
         fixes.push_back(anyway);
         return CliError(ExitCodes::kRefused,
@@ -152,7 +160,8 @@ CliError DeploymentRefusal::NoAgent(const std::vector<std::string>& details, std
     fixes.push_back(anyway);
     return CliError(ExitCodes::kRefused,
                     "No online agent matches deployment " + deployment +
-                        ": none meets the requirements below and allows project '" + target.Project.Value + "'.",
+                        ": none meets the requirements below and allows project '" + target.Project.Value +
+                        "'.",
                     std::move(extra), std::move(fixes));
 }
 
@@ -183,8 +192,9 @@ std::optional<Fix> DeploymentRefusal::FixingLine(Session& session,
         }
     }
     if (!agents) {
-        return Fix{"A platform administrator can set them with:",
-                   "duvran agent set-capabilities <agent> <the capabilities it has> " + Pairs(requirements, " ")};
+        return Fix{
+            "A platform administrator can set them with:",
+            "duvran agent set-capabilities <agent> <the capabilities it has> " + Pairs(requirements, " ")};
     }
     std::vector<const AgentDocument*> ready;
     for (const AgentDocument& agent : *agents) {
@@ -219,7 +229,8 @@ std::optional<Fix> DeploymentRefusal::FixingLine(Session& session,
                    "duvran agent set-projects " + agent->id.value_or("") + " " + projects};
     }
     return Fix{"To enrol an agent that meets them, run:",
-               "duvran agent enrol <name> --host <linux-compose|windows> --capabilities " + Pairs(requirements, ",")};
+               "duvran agent enrol <name> --host <linux-compose|windows> --capabilities " +
+                   Pairs(requirements, ",")};
 }
 
 std::vector<contracts::Capability> DeploymentRefusal::Requirements(const std::vector<std::string>& details) {
@@ -237,8 +248,8 @@ std::vector<contracts::Capability> DeploymentRefusal::Requirements(const std::ve
     return requirements;
 }
 
-std::vector<contracts::Capability> DeploymentRefusal::Lacking(const contracts::AgentSpec& agent,
-                                                              const std::vector<contracts::Capability>& requirements) {
+std::vector<contracts::Capability> DeploymentRefusal::Lacking(
+    const contracts::AgentSpec& agent, const std::vector<contracts::Capability>& requirements) {
     const std::vector<contracts::Capability> has = AgentAssignments::Written(agent);
     std::vector<contracts::Capability> lacking;
     for (const contracts::Capability& requirement : requirements) {
@@ -250,7 +261,8 @@ std::vector<contracts::Capability> DeploymentRefusal::Lacking(const contracts::A
     return lacking;
 }
 
-bool DeploymentRefusal::Satisfies(const contracts::Capability& capability, const contracts::Capability& requirement) {
+bool DeploymentRefusal::Satisfies(const contracts::Capability& capability,
+                                  const contracts::Capability& requirement) {
     if (capability.identifier != requirement.identifier) return false;
     const auto wanted = NumberOf(requirement.value);
     const auto given = NumberOf(capability.value);

@@ -33,13 +33,15 @@ struct DeploymentRefusal {
     static CliError NoAgent(const std::vector<std::string>& details, std::string_view environment,
                             const Target& target, std::optional<std::string_view> version,
                             const std::optional<Fix>& placementFix);
-    static std::optional<Fix> FixingLine(Session& session, const std::vector<contracts::Capability>& requirements,
+    static std::optional<Fix> FixingLine(Session& session,
+                                         const std::vector<contracts::Capability>& requirements,
                                          std::string_view environment, std::string_view project);
     static std::vector<contracts::Capability> Requirements(const std::vector<std::string>& details);
     static std::vector<contracts::Capability> Lacking(const contracts::AgentSpec& agent,
                                                       const std::vector<contracts::Capability>& requirements);
     static bool Satisfies(const contracts::Capability& capability, const contracts::Capability& requirement);
-    static std::string Pairs(const std::vector<contracts::Capability>& capabilities, std::string_view separator);
+    static std::string Pairs(const std::vector<contracts::Capability>& capabilities,
+                             std::string_view separator);
 };
 
 }  // namespace duvran::cli

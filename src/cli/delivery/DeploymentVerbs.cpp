@@ -54,7 +54,8 @@ std::optional<DeploymentDocument> DocumentOf(std::string_view body) {
     }
 }
 
-std::optional<CliError> FindTargets(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
+std::optional<CliError> FindTargets(const TreeOptions& options, Session& session,
+                                    const cmdline::ParseResult& parse,
                                     const std::vector<std::string>& integrations, Found& found) {
     std::optional<CliError> refusal;
     for (const std::string& value : integrations) {
@@ -95,15 +96,16 @@ std::optional<CliError> FindTargets(const TreeOptions& options, Session& session
 }
 
 void WriteTarget(Session& session, const Target& target, const ResolvedEnvironment& environment) {
-    TargetLine::Print(session,
-                      TargetLine::Compose(session.Server(), target.Project, environment.Value, std::nullopt, std::nullopt));
+    TargetLine::Print(session, TargetLine::Compose(session.Server(), target.Project, environment.Value,
+                                                   std::nullopt, std::nullopt));
 }
 
 void WritePassedOver(Session& session, const std::vector<Target>& channels) {
     for (const Target& channel : channels) {
-        session.Shell.Suggest(session.Lines(),
-                              "Event channel '" + channel.Qualified() + "' isn't deployed: it has no type. To set one, run:",
-                              {"duvran channel set " + channel.Qualified() + " --type <sink>"});
+        session.Shell.Suggest(
+            session.Lines(),
+            "Event channel '" + channel.Qualified() + "' isn't deployed: it has no type. To set one, run:",
+            {"duvran channel set " + channel.Qualified() + " --type <sink>"});
     }
 }
 
@@ -164,11 +166,12 @@ Confirmation::Stop Ask(const TreeOptions& options, Session& session, const cmdli
         return {true, session.Shell.Fail(refusal)};
     }
     if (check != nullptr && Confirmation::WouldAsk(session.Shell, yes)) {
-        if (auto refused = session.RequireHub(kChecksFrom, check->Command)) return {true, session.Shell.Fail(*refused)};
+        if (auto refused = session.RequireHub(kChecksFrom, check->Command))
+            return {true, session.Shell.Fail(*refused)};
         int first = 0;
         for (const Target& target : check->Targets) {
-            const auto result =
-                DeploymentVerbs::WriteOne(session, environment, target, check->Write, check->Query, false, "updated", true);
+            const auto result = DeploymentVerbs::WriteOne(session, environment, target, check->Write,
+                                                          check->Query, false, "updated", true);
             if (result.ExitCode != 0 && first == 0) first = result.ExitCode;
         }
         if (first != 0) return {true, first};
@@ -181,8 +184,8 @@ int Plan(Session& session, std::string_view environment, const Check& check,
     if (auto refused = session.RequireHub(kChecksFrom, check.Command)) return session.Shell.Fail(*refused);
     int code = 0;
     for (const Target& target : check.Targets) {
-        const auto result =
-            DeploymentVerbs::WriteOne(session, environment, target, check.Write, check.Query, false, "updated", true);
+        const auto result = DeploymentVerbs::WriteOne(session, environment, target, check.Write, check.Query,
+                                                      false, "updated", true);
         if (result.ExitCode != 0) {
             code = result.ExitCode;
             continue;
@@ -207,8 +210,9 @@ std::optional<std::string> DeploymentVerbs::VersionOf(std::string_view text) {
     }
 }
 
-std::vector<std::optional<std::string>> DeploymentVerbs::LineDetails(std::string_view verb, const Spec& before,
-                                                                     const Spec& after, bool showPrevious) {
+std::vector<std::optional<std::string>> DeploymentVerbs::LineDetails(std::string_view verb,
+                                                                     const Spec& before, const Spec& after,
+                                                                     bool showPrevious) {
     const std::string was = before && before->version ? *before->version : "";
     const std::string now = after && after->version ? *after->version : "";
     std::vector<std::optional<std::string>> details;
@@ -227,16 +231,17 @@ DeploymentVerbs::WriteResult DeploymentVerbs::WriteOne(Session& session, std::st
                                                        std::string_view verb, bool dryRun) {
     const std::string route = Routes::Deployment(environment, target.Project.Value, target.Name);
     const ApiResponse read = session.HubClient.Get(route, session.Shell.Stop());
-    if (write.AtRevision && !read.Ok() && read.Status != 404) return {std::nullopt, std::nullopt, session.Fail(read)};
+    if (write.AtRevision && !read.Ok() && read.Status != 404)
+        return {std::nullopt, std::nullopt, session.Fail(read)};
     Spec current;
     if (read.Ok()) {
         if (auto document = DocumentOf(read.Body)) current = document->spec;
     }
     const std::string body = write.Body(target, current);
     const std::optional<std::string> revision = write.AtRevision && read.Ok() ? read.Revision : std::nullopt;
-    const ApiResponse reply = session.HubClient.Send("PATCH", Routes::WithQuery(route, WithDryRun(query, dryRun)),
-                                                     DuvranClient::Json(body), session.PublishHeaders(revision),
-                                                     session.Shell.Stop());
+    const ApiResponse reply = session.HubClient.Send(
+        "PATCH", Routes::WithQuery(route, WithDryRun(query, dryRun)), DuvranClient::Json(body),
+        session.PublishHeaders(revision), session.Shell.Stop());
     if (reply.Ok()) {
         const auto document = DocumentOf(reply.Body);
         Spec after = document ? document->spec : std::nullopt;
@@ -248,7 +253,8 @@ DeploymentVerbs::WriteResult DeploymentVerbs::WriteOne(Session& session, std::st
             return 0;
         });
         if (document) {
-            if (auto status = contracts::StatusAs<contracts::DeploymentStatus>(*document); status && status->warnings) {
+            if (auto status = contracts::StatusAs<contracts::DeploymentStatus>(*document);
+                status && status->warnings) {
                 for (const std::string& warning : *status->warnings) {
                     const Shell::SaidParts said = Shell::Said(warning);
                     session.Shell.Labelled(Shell::kWarning, said.Message, said.Commands, said.Extra, {});
@@ -258,9 +264,9 @@ DeploymentVerbs::WriteResult DeploymentVerbs::WriteOne(Session& session, std::st
         return {std::move(current), std::move(after), code};
     }
     const auto fix = DeploymentRefusal::PlacementFix(session, reply, environment, target);
-    std::optional<CliError> refusal = DeploymentRefusal::Of(reply, environment, target, VersionOf(body), fix,
-                                                            write.Verb ? std::optional<std::string_view>(*write.Verb)
-                                                                       : std::nullopt);
+    std::optional<CliError> refusal =
+        DeploymentRefusal::Of(reply, environment, target, VersionOf(body), fix,
+                              write.Verb ? std::optional<std::string_view>(*write.Verb) : std::nullopt);
     if (!refusal && reply.Status == 422) {
         const auto error = DuvranClient::Refusal(reply.Body);
         if (error && error->code == "invalid_spec") refusal = NothingToRun(session, target);
@@ -269,9 +275,9 @@ DeploymentVerbs::WriteResult DeploymentVerbs::WriteOne(Session& session, std::st
     return {std::move(current), std::nullopt, session.Shell.Fail(*refusal)};
 }
 
-CliError DeploymentVerbs::LatestRefused(std::string_view environment,
-                                        const std::vector<std::pair<std::string, std::optional<std::string>>>& targets,
-                                        bool published) {
+CliError DeploymentVerbs::LatestRefused(
+    std::string_view environment,
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& targets, bool published) {
     const std::string e(environment);
     std::vector<Fix> fixes;
     for (const auto& [qualified, latest] : targets) {
@@ -284,10 +290,11 @@ CliError DeploymentVerbs::LatestRefused(std::string_view environment,
         }
     }
     fixes.push_back({"To let " + e + " follow latest, run:", "duvran env set " + e + " --allow-latest=true"});
-    return CliError(ExitCodes::kRefused,
-                    "Production environment '" + e + "' doesn't allow 'latest'. " +
-                        (published ? "The files were published, but nothing was deployed." : "Nothing was written."),
-                    std::nullopt, std::move(fixes));
+    return CliError(
+        ExitCodes::kRefused,
+        "Production environment '" + e + "' doesn't allow 'latest'. " +
+            (published ? "The files were published, but nothing was deployed." : "Nothing was written."),
+        std::nullopt, std::move(fixes));
 }
 
 std::optional<DeploymentVerbs::OverrideChange> DeploymentVerbs::OverrideChange::Read(
@@ -309,14 +316,16 @@ std::optional<DeploymentVerbs::OverrideChange> DeploymentVerbs::OverrideChange::
     return OverrideChange{std::move(*added.Map), std::move(removed)};
 }
 
-DeploymentVerbs::Write DeploymentVerbs::OverrideChange::MakeWrite(const OverrideChange& change, Session& session,
-                                                                  std::string environment, std::string version,
-                                                                  std::string state, bool warn) {
+DeploymentVerbs::Write DeploymentVerbs::OverrideChange::MakeWrite(const OverrideChange& change,
+                                                                  Session& session, std::string environment,
+                                                                  std::string version, std::string state,
+                                                                  bool warn) {
     Write write;
     write.AtRevision = true;
     write.Body = [change, &session, environment = std::move(environment), version = std::move(version),
                   state = std::move(state), warn](const Target& target, const Spec& current) {
-        const std::optional<Body::OverrideMap> overrides = current ? current->variableOverrides : std::nullopt;
+        const std::optional<Body::OverrideMap> overrides =
+            current ? current->variableOverrides : std::nullopt;
         if (warn) {
             for (const std::string& name : change.Removed) {
                 if (overrides && overrides->Find(name) != nullptr) continue;
@@ -332,7 +341,8 @@ DeploymentVerbs::Write DeploymentVerbs::OverrideChange::MakeWrite(const Override
 }
 
 bool DeploymentVerbs::OverrideChange::LeavesProcessRunning(const Spec& before, const Spec& after) {
-    return before && after && before->state == DesiredState::started && after->state == DesiredState::started &&
+    return before && after && before->state == DesiredState::started &&
+           after->state == DesiredState::started &&
            before->version.value_or("") == after->version.value_or("") &&
            !SameOverrides(before->variableOverrides, after->variableOverrides);
 }
@@ -350,20 +360,23 @@ bool DeploymentVerbs::OverrideChange::SameOverrides(const std::optional<Body::Ov
     return true;
 }
 
-CliError DeploymentVerbs::OverrideChange::NoRestartNote(const OverrideChange& change, std::string_view environment,
-                                                        const Target& target) {
+CliError DeploymentVerbs::OverrideChange::NoRestartNote(const OverrideChange& change,
+                                                        std::string_view environment, const Target& target) {
     const std::string q = target.Qualified();
     const std::string e(environment);
     const bool one = change.Added.size() == 1 && change.Removed.empty();
-    return CliError(0, std::string(one ? "The override" : "The change") + " takes effect when " + q +
-                           " next starts in " + e + ".",
-                    std::nullopt, std::vector<Fix>{{"To restart it now, run:", "duvran restart " + q + " --env " + e}});
+    return CliError(0,
+                    std::string(one ? "The override" : "The change") + " takes effect when " + q +
+                        " next starts in " + e + ".",
+                    std::nullopt,
+                    std::vector<Fix>{{"To restart it now, run:", "duvran restart " + q + " --env " + e}});
 }
 
 int DeploymentVerbs::Deploy(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
                             const std::vector<std::string>& integrations) {
     Found found;
-    if (auto refusal = FindTargets(options, session, parse, integrations, found)) return session.Shell.Fail(*refusal);
+    if (auto refusal = FindTargets(options, session, parse, integrations, found))
+        return session.Shell.Fail(*refusal);
     ResolvedEnvironment resolved;
     if (auto refusal = session.EnvironmentForWrite("--env", resolved)) return session.Shell.Fail(*refusal);
     const std::string environment = resolved.Value.Value;
@@ -392,8 +405,9 @@ int DeploymentVerbs::Deploy(const TreeOptions& options, Session& session, const 
         }
     }
     const std::string state = parse.GetValue(*options.DeliveryFlags.Stopped) ? "stopped" : "started";
-    const std::vector<QueryPair> query{
-        {"force", parse.GetValue(*options.DeliveryFlags.Force) ? std::optional<std::string>("true") : std::nullopt}};
+    const std::vector<QueryPair> query{{"force", parse.GetValue(*options.DeliveryFlags.Force)
+                                                     ? std::optional<std::string>("true")
+                                                     : std::nullopt}};
     Write write;
     if (change) {
         write = OverrideChange::MakeWrite(*change, session, environment, version, state, true);
@@ -403,12 +417,14 @@ int DeploymentVerbs::Deploy(const TreeOptions& options, Session& session, const 
         };
     }
     const std::string shown = Shown(session, found.Runnable.front(), version);
-    const std::string subject = found.Runnable.size() == 1
-                                    ? "'" + found.Runnable.front().Qualified() + "' " + shown
-                                    : std::to_string(found.Runnable.size()) + " integrations at version " + version;
-    Check check{std::string(kDeployCommand), found.Runnable,
-                change ? OverrideChange::MakeWrite(*change, session, environment, version, state, false) : write,
-                query};
+    const std::string subject =
+        found.Runnable.size() == 1
+            ? "'" + found.Runnable.front().Qualified() + "' " + shown
+            : std::to_string(found.Runnable.size()) + " integrations at version " + version;
+    Check check{
+        std::string(kDeployCommand), found.Runnable,
+        change ? OverrideChange::MakeWrite(*change, session, environment, version, state, false) : write,
+        query};
     const bool dryRun = parse.GetValue(*options.Common.DryRun);
     const Confirmation::Stop stop =
         Ask(options, session, parse, environment,
@@ -418,22 +434,23 @@ int DeploymentVerbs::Deploy(const TreeOptions& options, Session& session, const 
     if (dryRun) return Plan(session, environment, check, {Written::Version(version), state});
 
     if (found.Runnable.size() == 1) {
-        session.Shell.Note("Deploying " + found.Runnable.front().Qualified() + " " + shown + " to " + environment +
-                           "...");
+        session.Shell.Note("Deploying " + found.Runnable.front().Qualified() + " " + shown + " to " +
+                           environment + "...");
     } else if (version != "latest") {
         session.Shell.Note("Deploying " + version + " of " + std::to_string(found.Runnable.size()) +
                            " integrations to " + environment + "...");
     } else {
         for (const Target& target : found.Runnable) {
-            session.Shell.Note("Deploying " + target.Qualified() + " " + Shown(session, target, version) + " to " +
-                               environment + "...");
+            session.Shell.Note("Deploying " + target.Qualified() + " " + Shown(session, target, version) +
+                               " to " + environment + "...");
         }
     }
     const bool follow = session.Shell.Interactive && !parse.GetValue(*options.DeliveryFlags.NoWait);
     const bool several = found.Runnable.size() > 1;
     int code = 0;
     for (const Target& target : found.Runnable) {
-        const WriteResult written = WriteOne(session, environment, target, write, query, false, "updated", false);
+        const WriteResult written =
+            WriteOne(session, environment, target, write, query, false, "updated", false);
         int result = written.ExitCode;
         if (result == 0) result = DeploymentProgress::Report(session, environment, target, follow, several);
         if (result == 0 && change && OverrideChange::LeavesProcessRunning(written.Before, written.After)) {

@@ -44,17 +44,19 @@ struct DeploymentVerbs {
         Body::Texts Added;
         std::vector<std::string> Removed;
 
-        static std::optional<OverrideChange> Read(const TreeOptions& options, const cmdline::ParseResult& parse,
+        static std::optional<OverrideChange> Read(const TreeOptions& options,
+                                                  const cmdline::ParseResult& parse,
                                                   std::optional<CliError>& refusal);
         // `warn` prints the removal of an override the deployment doesn't hold (real writes only).
         static DeploymentVerbs::Write MakeWrite(const OverrideChange& change, Session& session,
-                                                std::string environment, std::string version, std::string state,
-                                                bool warn);
+                                                std::string environment, std::string version,
+                                                std::string state, bool warn);
         // Only the overrides of a started deployment changed: its process keeps the old values.
         static bool LeavesProcessRunning(const Spec& before, const Spec& after);
         static CliError NoRestartNote(const OverrideChange& change, std::string_view environment,
                                       const Target& target);
-        static bool SameOverrides(const std::optional<Body::OverrideMap>& a, const std::optional<Body::OverrideMap>& b);
+        static bool SameOverrides(const std::optional<Body::OverrideMap>& a,
+                                  const std::optional<Body::OverrideMap>& b);
     };
 
     static int Deploy(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
@@ -67,9 +69,9 @@ struct DeploymentVerbs {
     // showPrevious the version a rollback returns to.
     static std::vector<std::optional<std::string>> LineDetails(std::string_view verb, const Spec& before,
                                                                const Spec& after, bool showPrevious);
-    static CliError LatestRefused(std::string_view environment,
-                                  const std::vector<std::pair<std::string, std::optional<std::string>>>& targets,
-                                  bool published);
+    static CliError LatestRefused(
+        std::string_view environment,
+        const std::vector<std::pair<std::string, std::optional<std::string>>>& targets, bool published);
     // The top-level "version" of a JSON text when it is a string.
     static std::optional<std::string> VersionOf(std::string_view json);
 };

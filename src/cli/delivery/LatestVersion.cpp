@@ -25,9 +25,10 @@ std::vector<contracts::IntegrationVersionSpec> SpecsOf(const std::vector<Version
 // Every page of the integration's versions; none when the read failed. An unreadable list fails
 // as an unreadable reply would.
 std::optional<std::vector<VersionDocument>> ReadVersions(Session& session, std::string_view project,
-                                                         std::string_view name, std::optional<CliError>& failure) {
-    const ApiResponse reply =
-        Pages::ReadAll(session.HubClient, Routes::Versions(project, name), *session.Wait, session.Shell.Stop());
+                                                         std::string_view name,
+                                                         std::optional<CliError>& failure) {
+    const ApiResponse reply = Pages::ReadAll(session.HubClient, Routes::Versions(project, name),
+                                             *session.Wait, session.Shell.Stop());
     if (!reply.Ok()) {
         failure = reply.Error;
         return std::nullopt;
@@ -46,7 +47,8 @@ std::optional<std::string> LatestVersion::Of(const std::vector<VersionDocument>&
     return contracts::IntegrationVersions::Latest(SpecsOf(versions));
 }
 
-std::optional<contracts::IntegrationVersionSpec> LatestVersion::Spec(Session& session, std::string_view project,
+std::optional<contracts::IntegrationVersionSpec> LatestVersion::Spec(Session& session,
+                                                                     std::string_view project,
                                                                      std::string_view name) {
     std::optional<CliError> failure;
     auto documents = ReadVersions(session, project, name, failure);
@@ -66,10 +68,12 @@ LatestVersion::Resolved LatestVersion::Resolve(Session& session, const Target& t
     if (!documents) return {std::nullopt, std::move(failure)};
     if (auto latest = Of(*documents)) return {std::move(latest), std::nullopt};
     const std::string qualified = target.Qualified();
-    return {std::nullopt,
-            CliError(ExitCodes::kRefused,
-                     "'latest' can't be promoted: integration " + qualified + " has no stable version that built.",
-                     std::nullopt, std::vector<Fix>{{"See its versions with:", "duvran get versions " + qualified}})};
+    return {
+        std::nullopt,
+        CliError(
+            ExitCodes::kRefused,
+            "'latest' can't be promoted: integration " + qualified + " has no stable version that built.",
+            std::nullopt, std::vector<Fix>{{"See its versions with:", "duvran get versions " + qualified}})};
 }
 
 }  // namespace duvran::cli

@@ -23,7 +23,8 @@ struct LatestVersion {
         std::optional<CliError> Refusal;
     };
 
-    static std::optional<std::string> Of(const std::vector<contracts::Document<contracts::IntegrationVersionSpec>>& versions);
+    static std::optional<std::string> Of(
+        const std::vector<contracts::Document<contracts::IntegrationVersionSpec>>& versions);
     // The spec of that version; none also when the versions can't be read.
     static std::optional<contracts::IntegrationVersionSpec> Spec(Session& session, std::string_view project,
                                                                  std::string_view name);

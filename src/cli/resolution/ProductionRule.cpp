@@ -74,7 +74,8 @@ ProductionRule::Environment ProductionRule::Read(DuvranClient& client, std::stri
         return {std::nullopt, false, {Mark::Unknown, ApiFailure::UnreadableReply()}};
     }
     const bool production = MarkOf(reply.Body);
-    return {SpecOf(reply.Body), production, {production ? Mark::Production : Mark::NotProduction, std::nullopt}};
+    return {
+        SpecOf(reply.Body), production, {production ? Mark::Production : Mark::NotProduction, std::nullopt}};
 }
 
 std::string ProductionRule::Typed(const cmdline::ParseResult& parse) {

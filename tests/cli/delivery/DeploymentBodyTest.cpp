@@ -21,7 +21,8 @@ std::string Joined(const Body::OverrideMap& map) {
 TEST(DeploymentBody, WritesOnlyWhatWasGiven) {
     EXPECT_EQ(Body::Deployment(std::nullopt, std::nullopt, std::nullopt), "{}");
     EXPECT_EQ(Body::Deployment("", "", std::nullopt), "{}");
-    EXPECT_EQ(Body::Deployment(std::nullopt, std::nullopt, Body::OverrideMap{}), R"({"variableOverrides":{}})");
+    EXPECT_EQ(Body::Deployment(std::nullopt, std::nullopt, Body::OverrideMap{}),
+              R"({"variableOverrides":{}})");
     EXPECT_EQ(Body::Deployment("1.4.0", "started", std::nullopt), R"({"version":"1.4.0","state":"started"})");
     EXPECT_EQ(Body::Deployment("1.3.0", std::nullopt, std::nullopt), R"({"version":"1.3.0"})");
     Body::OverrideMap overrides{{"b", "2"}, {"a", std::nullopt}};
