@@ -400,6 +400,19 @@ TEST(Deploy, Overrides) {
     }
 }
 
+TEST(Deploy, AnEnvironmentTheHubDoesntHaveAsksNothing) {
+    OnDeployHub on;
+    on.hub.On("GET", "/api/v1/environments/prod", HubReply::Json(404, R"({"code":"not_found"})"));
+    on.Prepare(true, "y\n");
+    on.Reads(kProdDeployment, {R"({"code":"not_found"})"});
+    on.hub.On("PATCH", std::string(kProdDeployment),
+              HubReply::Json(404, R"({"code":"environment_not_found","detail":"No environment prod."})"));
+    auto run = on.shell.Run({"deploy", "shop/orders", "--env", "prod", "--version", "1.4.0"});
+    EXPECT_NE(run.ExitCode, 0);
+    EXPECT_EQ(run.Out.find("Continue?"), std::string::npos) << run.Out;
+    EXPECT_EQ(Sent(on.hub).back(), "PATCH " + std::string(kProdDeployment));
+}
+
 TEST(DeploymentProgress, CountTexts) {
     contracts::DeploymentStatus status;
     EXPECT_EQ(DeploymentProgress::Counted(status), "0 of 0 running");
