@@ -116,6 +116,12 @@ TestShell& TestShell::Terminal(std::unique_ptr<cli::animation::IAnimationTermina
     return *this;
 }
 
+TestShell& TestShell::WaitClock(cli::animation::IWaitClock& clock) {
+    Unmade(shell_);
+    wait_ = &clock;
+    return *this;
+}
+
 cli::Shell& TestShell::Shell() {
     if (shell_) return *shell_;
     cli::ShellParts parts = std::move(parts_);
@@ -159,6 +165,7 @@ cli::Shell& TestShell::Shell() {
     parts.ColorOut = colours.Out;
     parts.ColorError = colours.Error;
     parts.Clock = &clock_;
+    parts.Wait = wait_;
     shell_ = std::make_unique<cli::Shell>(std::move(parts));
     // The real one ends the process; a test wants to know.
     shell_->Abandon = [this](int exitCode) { abandoned_.store(exitCode); };

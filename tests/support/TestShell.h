@@ -79,6 +79,8 @@ class TestShell {
     TestShell& Keyring(std::unique_ptr<keyring::IKeyring> keyring);
     // What the start-up animation draws on, in place of a window it never gets to draw on.
     TestShell& Terminal(std::unique_ptr<cli::animation::IAnimationTerminal> terminal);
+    // What the run's timed waits wait and measure on, in place of the steady clock.
+    TestShell& WaitClock(cli::animation::IWaitClock& clock);
 
     // Made on first use; lives as long as this.
     cli::Shell& Shell();
@@ -120,6 +122,7 @@ class TestShell {
     int keysPipe_[2] = {-1, -1};
     std::atomic<int> abandoned_{-1};
     std::unique_ptr<cli::animation::IAnimationTerminal> terminal_;
+    cli::animation::IWaitClock* wait_ = nullptr;
     std::unique_ptr<cli::Shell> shell_;
 };
 

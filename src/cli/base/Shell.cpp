@@ -66,7 +66,8 @@ Shell::Shell(ShellParts parts)
       ErrorIsTerminal(parts_.ErrorIsTerminal),
       ColorOut(parts_.ColorOut),
       ColorError(parts_.ColorError),
-      Clock(parts_.Clock != nullptr ? *parts_.Clock : SystemClock::Instance()) {
+      Clock(parts_.Clock != nullptr ? *parts_.Clock : SystemClock::Instance()),
+      Wait(parts_.Wait != nullptr ? *parts_.Wait : animation::SteadyWaitClock::Instance()) {
     Abandon = [this](int exitCode) {
         // Whatever the action was doing with the terminal (a hidden prompt, the animation), the
         // user gets it back as it was.

@@ -47,6 +47,9 @@ struct ShellParts {
     bool ColorError = false;
     // The machine's clock when none.
     const IClock* Clock = nullptr;
+    // What the run's timed waits (retries, following a deployment) wait and measure on; the
+    // steady clock when none.
+    animation::IWaitClock* Wait = nullptr;
 };
 
 class Shell {
@@ -85,6 +88,7 @@ class Shell {
     // Set by the runner when --no-color was given.
     bool NoColor = false;
     const IClock& Clock;
+    animation::IWaitClock& Wait;
 
     // Ctrl+C and termination requests stop it; every wait of the run watches its token.
     RunCancellation Cancellation;

@@ -1,5 +1,6 @@
 #include "cli/resolution/ProductionRule.h"
 
+#include "cli/client/ApiFailure.h"
 #include "cli/client/Routes.h"
 #include "cli/resolution/EnvironmentResolution.h"
 #include "contracts/api/Document.h"
@@ -63,8 +64,18 @@ std::optional<CliError> ProductionRule::Check(DuvranClient& client, const cmdlin
 ProductionRule::Environment ProductionRule::Read(DuvranClient& client, std::string_view name,
                                                  std::stop_token cancel) {
     ApiResponse reply = client.Get(Routes::Environment(name), cancel);
-    if (!reply.Ok()) return {};
-    return {SpecOf(reply.Body), MarkOf(reply.Body)};
+    if (!reply.Ok()) {
+        if (reply.Status == 404) return {};
+        return {std::nullopt, false, {Mark::Unknown, reply.Error}};
+    }
+    try {
+        (void)json::Parse(reply.Body);
+    } catch (const json::JsonError&) {
+        return {std::nullopt, false, {Mark::Unknown, ApiFailure::UnreadableReply()}};
+    }
+    const bool production = MarkOf(reply.Body);
+    return {
+        SpecOf(reply.Body), production, {production ? Mark::Production : Mark::NotProduction, std::nullopt}};
 }
 
 std::string ProductionRule::Typed(const cmdline::ParseResult& parse) {

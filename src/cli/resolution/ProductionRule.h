@@ -21,11 +21,20 @@ struct ProductionRule {
     static std::optional<CliError> Check(DuvranClient& client, const cmdline::ParseResult& parse,
                                          const ResolvedEnvironment& environment, std::string_view optionName,
                                          std::stop_token cancel = {});
+    // Whether an environment is production as far as a read can tell: an environment the hub
+    // doesn't have (404) is not; any other failed read, or a body that isn't JSON, leaves it unknown,
+    // with the error that kept it so, and a confirmation must not be skipped on that.
+    enum class Mark { NotProduction, Production, Unknown };
+    struct Marked {
+        Mark Value = Mark::NotProduction;
+        std::optional<CliError> Error;
+    };
     // An environment as read: its spec (none when the read failed, the body doesn't read as an
     // environment document or it has no spec) and its production mark, read on its own.
     struct Environment {
         std::optional<contracts::EnvironmentSpec> Spec;
         bool IsProduction = false;
+        Marked Production;
     };
     static Environment Read(DuvranClient& client, std::string_view name, std::stop_token cancel = {});
     // True only when the body is JSON whose "spec" holds "isProduction": true (names in any case).

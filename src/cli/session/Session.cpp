@@ -171,6 +171,10 @@ bool Session::IsProduction(std::string_view name) {
     return EnvironmentRead(name).IsProduction;
 }
 
+ProductionRule::Marked Session::ProductionMark(std::string_view name) {
+    return EnvironmentRead(name).Production;
+}
+
 const ProductionRule::Environment& Session::EnvironmentRead(std::string_view name) {
     if (auto found = Environments.find(name); found != Environments.end()) return found->second;
     auto read = ProductionRule::Read(HubClient, name, Shell.Stop());

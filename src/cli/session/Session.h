@@ -76,7 +76,7 @@ class Session {
   public:
     DuvranClient& HubClient;
     // What a later page's Retry-After is waited out on.
-    animation::IWaitClock* Wait = &animation::SteadyWaitClock::Instance();
+    animation::IWaitClock* Wait = &Shell.Wait;
 
     // The run's server, or the empty text.
     std::string Server() const;
@@ -111,6 +111,8 @@ class Session {
     // The environment's spec, read once a command; none when the read failed.
     const std::optional<contracts::EnvironmentSpec>& Environment(std::string_view name);
     bool IsProduction(std::string_view name);
+    // Production, not production, or unknown with the read's error (kept for the command).
+    ProductionRule::Marked ProductionMark(std::string_view name);
     const ProductionRule::Environment& EnvironmentRead(std::string_view name);
 
     // GET "api/v1/version" at most once a command; a hub without the route (404) said no version.

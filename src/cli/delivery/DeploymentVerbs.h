@@ -1,0 +1,79 @@
+// The deployment verbs' spine: the integrations a command names (arguments or -f), the guard of a
+// production environment, one deployment written (a GET, then a PATCH of the same route), a dry-run
+// plan, the result lines, and `duvran deploy` with its override changes.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/base/CliError.h"
+#include "cli/client/Routes.h"
+#include "cli/delivery/DeploymentBody.h"
+#include "cli/session/Target.h"
+#include "contracts/specs/DeploymentSpec.h"
+#include "platform/cmdline/ParseResult.h"
+
+namespace duvran::cli {
+
+class Session;
+struct TreeOptions;
+
+struct DeploymentVerbs {
+    using Spec = std::optional<contracts::DeploymentSpec>;
+
+    // One kind of write: the body from the target and the deployment as read; whether the write
+    // must match that read's revision (a failed read other than 404 stops it); the verb that words
+    // its refusal when it isn't a deploy.
+    struct Write {
+        std::function<std::string(const Target&, const Spec&)> Body;
+        bool AtRevision = false;
+        std::optional<std::string> Verb;
+    };
+
+    struct WriteResult {
+        Spec Before;
+        Spec After;
+        int ExitCode = 0;
+    };
+
+    // What --set and --unset change in a deployment's overrides.
+    struct OverrideChange {
+        Body::Texts Added;
+        std::vector<std::string> Removed;
+
+        static std::optional<OverrideChange> Read(const TreeOptions& options,
+                                                  const cmdline::ParseResult& parse,
+                                                  std::optional<CliError>& refusal);
+        // `warn` prints the removal of an override the deployment doesn't hold (real writes only).
+        static DeploymentVerbs::Write MakeWrite(const OverrideChange& change, Session& session,
+                                                std::string environment, std::string version,
+                                                std::string state, bool warn);
+        // Only the overrides of a started deployment changed: its process keeps the old values.
+        static bool LeavesProcessRunning(const Spec& before, const Spec& after);
+        static CliError NoRestartNote(const OverrideChange& change, std::string_view environment,
+                                      const Target& target);
+        static bool SameOverrides(const std::optional<Body::OverrideMap>& a,
+                                  const std::optional<Body::OverrideMap>& b);
+    };
+
+    static int Deploy(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
+                      const std::vector<std::string>& integrations);
+
+    static WriteResult WriteOne(Session& session, std::string_view environment, const Target& target,
+                                const Write& write, const std::vector<QueryPair>& query, bool showPrevious,
+                                std::string_view verb, bool dryRun);
+    // The result line's details: the version (its change, else what it now is), "stopped", and with
+    // showPrevious the version a rollback returns to.
+    static std::vector<std::optional<std::string>> LineDetails(std::string_view verb, const Spec& before,
+                                                               const Spec& after, bool showPrevious);
+    static CliError LatestRefused(
+        std::string_view environment,
+        const std::vector<std::pair<std::string, std::optional<std::string>>>& targets, bool published);
+    // The top-level "version" of a JSON text when it is a string.
+    static std::optional<std::string> VersionOf(std::string_view json);
+};
+
+}  // namespace duvran::cli
