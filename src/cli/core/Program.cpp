@@ -15,6 +15,8 @@
 #include <mutex>
 
 #include "cli/options/Verb.h"
+#include "cli/session/CommandActions.h"
+#include "cli/session/Session.h"
 #endif
 
 namespace duvran::cli {
@@ -35,7 +37,7 @@ int Failed(std::string_view message) {
 #ifdef DUVRAN_TEST_HOOKS
 // A hidden command for the tests that run the built program: it says that it waits, then waits
 // for the run's cancellation, as a command waiting on the hub would.
-void AddTestHooks(cmdline::Command& root, TreeOptions& /*options*/, Shell& shell) {
+void AddTestHooks(cmdline::Command& root, TreeOptions& options, Shell& shell) {
     auto wait = Verb::Named("__wait", "Wait until the run is cancelled.");
     wait->SetHidden(true);
     wait->SetAction(std::make_shared<cmdline::FunctionAction>(
@@ -48,6 +50,20 @@ void AddTestHooks(cmdline::Command& root, TreeOptions& /*options*/, Shell& shell
             throw OperationCancelled();
         }));
     root.Add(std::move(wait));
+
+    // Every page of a list route, printed in the run's format as a list command prints it, so the
+    // tests can read a long list through the built program.
+    auto list = Verb::Named("__list", "Print every row of a list route.");
+    auto route = Verb::Optional("route", "The list route.");
+    list->Add(route);
+    list->SetHidden(true);
+    root.Add(CommandActions::OnServer(
+        list, options, shell, [route](Session& session, const cmdline::ParseResult& parse) {
+            return session.ReadAll(parse.GetValue(*route), [&session](std::string_view body) {
+                session.Shell.Out.WriteLine(body);
+                return 0;
+            });
+        }));
 }
 const Client::TreeExtension kExtension = AddTestHooks;
 #else

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/json/Value.h"
@@ -60,7 +61,8 @@ public:
     void Write(const Value& value);
 
     const std::string& Text() const { return out_; }
-    std::string Take() { return std::move(out_); }
+    // The text so far; writing may go on after it, into a new text.
+    std::string Take() { return std::exchange(out_, std::string()); }
 
 private:
     void Open(char bracket);
