@@ -58,14 +58,29 @@ constexpr bool kHasAbsentWhenMissing = requires {
     JsonMarkings<T>::absentWhenMissing;
 };
 
+// Such a type holds nothing in a member that is always written until the member is read or set, so
+// it cannot be written as built in code or read from {}.
+template <class T>
+constexpr bool kHasAlwaysWritten = requires {
+    JsonMarkings<T>::alwaysWritten;
+};
+
 TYPED_TEST_P(BoundType, EmptyObjectReadsLenientlyAndWritesStrictly) {
     if constexpr (kHasMustAppear<TypeParam>) {
         EXPECT_THROW(DuvranJson::Read<TypeParam>("{}", DuvranJson::Lenient), json::JsonError);
-        EXPECT_NO_THROW(DuvranJson::Write(TypeParam{}, DuvranJson::Strict));
+        if constexpr (kHasAlwaysWritten<TypeParam>) {
+            EXPECT_THROW(DuvranJson::Write(TypeParam{}, DuvranJson::Strict), json::JsonError);
+        } else {
+            EXPECT_NO_THROW(DuvranJson::Write(TypeParam{}, DuvranJson::Strict));
+        }
     } else {
         const auto value = DuvranJson::Read<TypeParam>("{}", DuvranJson::Lenient);
         if constexpr (!kHasAbsentWhenMissing<TypeParam>) {
             EXPECT_EQ(value, TypeParam{});
+        }
+        if constexpr (kHasAlwaysWritten<TypeParam>) {
+            EXPECT_THROW(DuvranJson::Write(value, DuvranJson::Strict), json::JsonError);
+            return;
         }
         const std::string written = DuvranJson::Write(value, DuvranJson::Strict);
         EXPECT_EQ(DuvranJson::Read<TypeParam>(written, DuvranJson::Strict), value) << written;
@@ -75,7 +90,7 @@ TYPED_TEST_P(BoundType, EmptyObjectReadsLenientlyAndWritesStrictly) {
 TYPED_TEST_P(BoundType, UnknownMemberRefusedStrictlyKeptLenientlyWhereThereIsExtra) {
     constexpr std::string_view unknown = R"({"zzUnknown":1})";
     EXPECT_THROW(DuvranJson::Read<TypeParam>(unknown, DuvranJson::Strict), json::JsonError);
-    if constexpr (!kHasMustAppear<TypeParam>) {
+    if constexpr (!kHasMustAppear<TypeParam> && !kHasAlwaysWritten<TypeParam>) {
         const std::string written =
             DuvranJson::Write(DuvranJson::Read<TypeParam>(unknown, DuvranJson::Lenient), DuvranJson::Lenient);
         const bool kept = written.find(R"("zzUnknown":1)") != std::string::npos;

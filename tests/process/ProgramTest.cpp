@@ -4,10 +4,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -57,6 +60,42 @@ TEST(Program, ExitCodesAndWhereTheyArePrinted) {
         EXPECT_EQ(!out.empty(), c.printsOutput);
         EXPECT_EQ(program.Error(), c.error);
     }
+}
+
+// A refusal that can't be printed keeps its exit code: a usage error is 2 and a broken
+// configuration file 8, wherever standard error leads.
+TEST(Program, ARefusalThatCannotBePrintedKeepsItsExitCode) {
+    char folder[] = "/tmp/duvran-program-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string config = std::string(folder) + "/duvran";
+    ::mkdir(config.c_str(), 0700);
+    const std::string file = config + "/config.yaml";
+    FILE* broken = std::fopen(file.c_str(), "w");
+    ASSERT_NE(broken, nullptr);
+    std::fputs("contexts: [\n", broken);
+    std::fclose(broken);
+
+    for (const auto& [end, name] : {std::pair{ErrorEnd::Closed, "closed"}, std::pair{ErrorEnd::Full, "full"},
+                                    std::pair{ErrorEnd::PipeWithoutReader, "a pipe without its reader"}}) {
+        SCOPED_TRACE(name);
+        Program usage({"get"}, false, {}, end);
+        EXPECT_EQ(usage.Wait(), 2);
+        Program unreadable({"context", "list"}, false, {"APPDATA=" + std::string(folder)}, end);
+        EXPECT_EQ(unreadable.Wait(), 8);
+    }
+    // The same configuration file with standard error on the pipe: the refusal says which file.
+    Program said({"context", "list"}, false, {"APPDATA=" + std::string(folder)});
+    EXPECT_EQ(said.Wait(), 8);
+    EXPECT_EQ(said.Error(),
+              "error: Couldn't read a document as YAML.\n"
+              "       At line 1 of '" +
+                  file +
+                  "': A '[' or '{' isn't closed. Close it with ']' or '}'.\n"
+                  "       Check the file and run the command again.\n");
+
+    std::remove(file.c_str());
+    ::rmdir(config.c_str());
+    ::rmdir(folder);
 }
 
 TEST(Program, AReaderThatGoesAwayEndsAListingQuietly) {

@@ -45,7 +45,8 @@ Variables OnTheirOwn(const testing::TempDir& home, Variables more) {
     return variables;
 }
 
-Program::Program(const std::vector<std::string>& arguments, bool closedOutput, const Variables& variables) {
+Program::Program(const std::vector<std::string>& arguments, bool closedOutput, const Variables& variables,
+                 ErrorEnd errorEnd) {
     // Made before the fork: the test process may have threads, so the child only calls what is
     // safe between fork and exec.
     std::vector<std::string> environment = EnvironmentWith(variables);
@@ -58,13 +59,20 @@ Program::Program(const std::vector<std::string>& arguments, bool closedOutput, c
     int out[2], error[2];
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(error, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     if (closedOutput) ::close(out[0]);
+    if (errorEnd == ErrorEnd::PipeWithoutReader) ::close(error[0]);
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork");
     if (pid_ == 0) {
         int none = ::open("/dev/null", O_RDONLY);
         ::dup2(none, STDIN_FILENO);
         ::dup2(out[1], STDOUT_FILENO);
-        ::dup2(error[1], STDERR_FILENO);
+        if (errorEnd == ErrorEnd::Closed) {
+            ::close(STDERR_FILENO);
+        } else if (errorEnd == ErrorEnd::Full) {
+            ::dup2(::open("/dev/full", O_WRONLY), STDERR_FILENO);
+        } else {
+            ::dup2(error[1], STDERR_FILENO);
+        }
         // The test process ignores nothing the program should see: put the defaults back.
         ::signal(SIGINT, SIG_DFL);
         ::signal(SIGTERM, SIG_DFL);
@@ -75,7 +83,7 @@ Program::Program(const std::vector<std::string>& arguments, bool closedOutput, c
     ::close(out[1]);
     ::close(error[1]);
     out_ = closedOutput ? -1 : out[0];
-    error_ = error[0];
+    error_ = errorEnd == ErrorEnd::PipeWithoutReader ? -1 : error[0];
 }
 
 Program::~Program() {
@@ -84,7 +92,7 @@ Program::~Program() {
         ::waitpid(pid_, nullptr, 0);
     }
     if (out_ >= 0) ::close(out_);
-    ::close(error_);
+    if (error_ >= 0) ::close(error_);
 }
 
 std::string Program::ReadLine() {

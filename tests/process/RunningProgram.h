@@ -24,12 +24,15 @@ std::vector<std::string> EnvironmentWith(const Variables& changes);
 // of the test's own keyring, server or key.
 Variables OnTheirOwn(const testing::TempDir& home, Variables more);
 
+// Where the program's standard error goes when it is not the pipe the test reads.
+enum class ErrorEnd { Pipe, Closed, Full, PipeWithoutReader };
+
 // The program started with its standard output and error on pipes (or output on a pipe whose
-// reading end is already closed) and an empty standard input.
+// reading end is already closed, or error elsewhere) and an empty standard input.
 class Program {
   public:
     explicit Program(const std::vector<std::string>& arguments, bool closedOutput = false,
-                     const Variables& variables = {});
+                     const Variables& variables = {}, ErrorEnd errorEnd = ErrorEnd::Pipe);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

@@ -14,7 +14,7 @@ struct YamlSuiteCase {
     std::filesystem::path dir;
 };
 
-// Every case with its input; none when the corpus lacks the suite.
+// Every case with its input; none (and the calling test failed) when the corpus lacks the suite.
 std::vector<YamlSuiteCase> YamlSuiteCases();
 
 // Valid in the suite, refused or read otherwise by libyaml.

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "cli/base/Yaml.h"
+
 namespace duvran::cli {
 
 CliError RunRefusals::UnreadableReply() {
@@ -10,9 +12,25 @@ CliError RunRefusals::UnreadableReply() {
                                      {"To compare the CLI and server versions, run:", "duvran version"}});
 }
 
-CliError RunRefusals::UnreadableYaml() {
-    return CliError(ExitCodes::kBadInput, "Couldn't read a document as YAML.",
-                    std::vector<std::string>{"Check the file and run the command again."});
+CliError RunRefusals::UnreadableYaml(const YamlError* failure) {
+    std::vector<std::string> extra;
+    if (failure != nullptr && failure->Where()) {
+        const auto& where = *failure->Where();
+        std::string detail = Yaml::Detail(failure->Error());
+        if (!detail.empty() && detail.back() != '.') detail.push_back('.');
+        extra.push_back("At line " + std::to_string(where.Line) + " of '" + where.File + "': " + detail);
+    }
+    extra.emplace_back("Check the file and run the command again.");
+    return CliError(ExitCodes::kBadInput, "Couldn't read a document as YAML.", std::move(extra));
+}
+
+CliError RunRefusals::UnwritableJson(const json::JsonWriteError& failure) {
+    if (const auto& file = failure.File()) {
+        return CliError(ExitCodes::kBadInput,
+                        "Couldn't write the value of '" + *file + "' as JSON: " + failure.Detail(),
+                        std::vector<std::string>{"Check the file and run the command again."});
+    }
+    return CliError(ExitCodes::kRefused, failure.what());
 }
 
 CliError RunRefusals::FileFailure(std::string_view systemMessage) {

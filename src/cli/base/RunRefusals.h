@@ -5,14 +5,21 @@
 #include <string_view>
 
 #include "cli/base/CliError.h"
+#include "platform/json/JsonError.h"
 
 namespace duvran::cli {
+
+class YamlError;
 
 struct RunRefusals {
     // A reply body that is not the JSON the command expects: exit 6.
     static CliError UnreadableReply();
-    // A YAML document that cannot be read: exit 8.
-    static CliError UnreadableYaml();
+    // A YAML document that cannot be read: exit 8. A failure that knows its file adds, between
+    // the message and the advice, the line "At line <n> of '<path>': <detail>".
+    static CliError UnreadableYaml(const YamlError* failure = nullptr);
+    // A value the JSON writer's limits refuse: exit 8 naming the file when it came from one, else
+    // exit 1 (this program's own fault, not the server's).
+    static CliError UnwritableJson(const json::JsonWriteError& failure);
     // A file that could not be read or written, with the system's words for why: exit 8.
     static CliError FileFailure(std::string_view systemMessage);
     // A writing command whose output's reader went away: exit 8.

@@ -144,13 +144,18 @@ int Shell::Fail(const CliError& error) {
     const auto& commands = error.Commands ? *error.Commands : none;
     const auto& fixes = error.Fixes ? *error.Fixes : noFixes;
     std::vector<std::string> extra = error.Extra ? *error.Extra : none;
-    if (error.Message == "API key not accepted." && Variable("DUVRAN_API_KEY")) {
-        extra.emplace_back("The key comes from DUVRAN_API_KEY. Set it to a valid key.");
-        Labelled(kError, error.Message, commands, extra,
-                 {Fix{"To create one, run:", "duvran apikey create --name <name> --user <email>"}});
-        return error.ExitCode;
+    // Standard error may be closed, full or a pipe whose reader has gone: the refusal then goes
+    // unprinted, but its exit code still tells a script what happened.
+    try {
+        if (error.Message == "API key not accepted." && Variable("DUVRAN_API_KEY")) {
+            extra.emplace_back("The key comes from DUVRAN_API_KEY. Set it to a valid key.");
+            Labelled(kError, error.Message, commands, extra,
+                     {Fix{"To create one, run:", "duvran apikey create --name <name> --user <email>"}});
+        } else {
+            Labelled(kError, error.Message, commands, extra, fixes);
+        }
+    } catch (const std::exception&) {
     }
-    Labelled(kError, error.Message, commands, extra, fixes);
     return error.ExitCode;
 }
 

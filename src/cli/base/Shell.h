@@ -119,7 +119,8 @@ class Shell {
     static constexpr std::string_view kWarning = "warning: ";
     static constexpr std::string_view kNote = "note: ";
 
-    // Prints the error with the label "error: " and gives its exit code.
+    // Prints the error with the label "error: " and gives its exit code, also when standard error
+    // cannot take it.
     int Fail(const CliError& error);
     void Warn(std::string_view message, const std::vector<Fix>& fixes = {});
     // On standard error: the painted label and the message, then the commands, the extra lines and

@@ -11,13 +11,6 @@ bool StartsWithMark(std::string_view bytes) {
            bytes.starts_with("\xFE\xFF") || bytes.starts_with(std::string_view("\x00\x00\xFE\xFF", 4));
 }
 
-std::string FromLatin1(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size() + bytes.size() / 8);
-    for (char byte : bytes) text::AppendUtf8(text, static_cast<unsigned char>(byte));
-    return text;
-}
-
 std::string Sentence(std::string message) {
     if (!message.empty() && message.back() != '.') message.push_back('.');
     return message;
@@ -31,7 +24,7 @@ std::string UserFiles::ReadAllText(const std::string& path, std::optional<std::s
 
 std::string UserFiles::ReadAllText(const std::string& path, Encoding encoding) {
     std::string bytes = ReadAllBytes(path);
-    if (encoding == Encoding::Latin1 && !StartsWithMark(bytes)) return FromLatin1(bytes);
+    if (encoding == Encoding::Latin1 && !StartsWithMark(bytes)) return text::FromLatin1(bytes);
     return files::DecodeText(std::move(bytes));
 }
 

@@ -90,6 +90,15 @@ std::optional<json::Value> Yaml::ParseOne(std::string_view text) {
     return ToJson(stream.front(), stream.front().Root(), false, std::nullopt, path);
 }
 
+std::optional<json::Value> Yaml::ParseLocal(const std::string& path, std::string_view text) {
+    try {
+        return ParseOne(text);
+    } catch (YamlError& failure) {
+        failure.Locate({path, LineOf(failure.Error(), text)});
+        throw;
+    }
+}
+
 std::optional<json::Value> Yaml::ParseFile(std::string_view file, std::string_view text, int linesBefore) {
     try {
         return ParseOne(text);

@@ -18,12 +18,22 @@ namespace duvran::cli {
 // A YAML text that cannot be read, or that a limit refuses.
 class YamlError : public std::exception {
   public:
+    // The local file the text was read from and the line of the fault in it.
+    struct Place {
+        std::string File;
+        int Line = 0;
+    };
+
     explicit YamlError(yaml::Error error) : error_(std::move(error)) {}
     const yaml::Error& Error() const noexcept { return error_; }
     const char* what() const noexcept override { return error_.message.c_str(); }
+    // Set by the readers of the configuration folder's files and of "project.yaml".
+    const std::optional<Place>& Where() const noexcept { return where_; }
+    void Locate(Place where) { where_ = std::move(where); }
 
   private:
     yaml::Error error_;
+    std::optional<Place> where_;
 };
 
 struct Yaml {
@@ -42,6 +52,8 @@ struct Yaml {
     // The first document of a local file or any other text; none when the text has no document.
     // Throws YamlError.
     static std::optional<json::Value> ParseOne(std::string_view text);
+    // ParseOne of a local file's text: a YamlError leaves naming the file's path and the line.
+    static std::optional<json::Value> ParseLocal(const std::string& path, std::string_view text);
     // ParseOne with a failure turned into the file's refusal (CliException, exit 8).
     static std::optional<json::Value> ParseFile(std::string_view file, std::string_view text,
                                                 int linesBefore = 0);

@@ -19,6 +19,34 @@ bool IsControl(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
+bool IsDirectionControl(char32_t c) {
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// What may not stand as it is in a scalar written plain or as a block: controls, what a YAML reader
+// takes for a line break (U+0085, U+2028, U+2029) or refuses (U+FEFF in a text, U+FFFE, U+FFFF,
+// surrogates), and the direction controls that would reorder the text on a terminal.
+bool IsWrittenOut(char32_t c) {
+    return IsControl(c) || c == 0x2028 || c == 0x2029 || c == 0xFEFF || c == 0xFFFE || c == 0xFFFF ||
+           (c >= 0xD800 && c <= 0xDFFF) || IsDirectionControl(c);
+}
+
+// The next character, and whether it is written out; a malformed byte is, and is written U+FFFD.
+bool NextIsWrittenOut(std::string_view text, std::size_t& at) {
+    const std::size_t start = at;
+    const char32_t c = text::NextCodePoint(text, at);
+    return IsWrittenOut(c) || (c == text::kReplacement && at - start == 1);
+}
+
+// At the start of a line, "..." or "---" before a blank or the end marks a document's end or start.
+bool IsDocumentMarker(std::string_view text) {
+    return (text.starts_with("...") || text.starts_with("---")) &&
+           (text.size() == 3 || text[3] == ' ' || text[3] == '\t');
+}
+
+// A reader takes a key written plain or quoted for a simple key only within 1024 characters.
+constexpr std::size_t kLongestSimpleKey = 1000;
+
 bool IsScalar(const json::Value& value) {
     return !value.IsObject() && !value.IsArray();
 }
@@ -57,7 +85,15 @@ class Writer {
             if (object.empty()) return Line(indent, "{}");
             for (const auto& [key, value] : object) {
                 Pad(indent);
-                out_.append(YamlText::NeedsQuotes(key) ? YamlText::Quote(key) : key).push_back(':');
+                const std::string written = YamlText::NeedsQuotes(key) ? YamlText::Quote(key) : std::string(key);
+                if (text::CodePointCount(written) > kLongestSimpleKey) {
+                    // Too long for a simple key: an explicit one, its value on the next line.
+                    out_.append("? ").append(written).push_back('\n');
+                    Pad(indent);
+                } else {
+                    out_.append(written);
+                }
+                out_.push_back(':');
                 path_.emplace_back(key);
                 Child(value, indent);
                 path_.pop_back();
@@ -173,11 +209,11 @@ bool YamlText::NeedsQuotes(std::string_view text) {
     }
     if (kIndicators.find(text.front()) != std::string_view::npos) return true;
     if (text.find(": ") != std::string_view::npos || text.find(" #") != std::string_view::npos ||
-        text.ends_with(':')) {
+        text.ends_with(':') || IsDocumentMarker(text)) {
         return true;
     }
     for (std::size_t at = 0; at < text.size();) {
-        if (IsControl(text::NextCodePoint(text, at))) return true;
+        if (NextIsWrittenOut(text, at)) return true;
     }
     return !contracts::DocumentScalars::ResolvesToString(text);
 }
@@ -208,7 +244,9 @@ std::string YamlText::Quote(std::string_view text) {
             default:
                 break;
         }
-        if (IsControl(c)) {
+        if (c == text::kReplacement && at - start == 1) {
+            text::AppendUtf8(out, text::kReplacement);
+        } else if (IsWrittenOut(c)) {
             out.append("\\u");
             for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(c >> shift) & 0xF]);
         } else {
@@ -221,8 +259,9 @@ std::string YamlText::Quote(std::string_view text) {
 
 bool YamlText::IsBlock(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
-        const char32_t c = text::NextCodePoint(text, at);
-        if (c != '\t' && c != '\n' && IsControl(c)) return false;
+        const std::size_t start = at;
+        const char c = text[at];
+        if (NextIsWrittenOut(text, at) && !(at == start + 1 && (c == '\t' || c == '\n'))) return false;
     }
     if (text.ends_with("\n\n")) return false;
     for (auto line : BlockLines(text)) {

@@ -1,6 +1,9 @@
 // JSON values written as YAML for people: block mappings and sequences indented by two spaces,
 // plain scalars where they read back as the same value, double-quoted strings otherwise, literal
-// blocks for texts of several lines. What it writes reads back as the same JSON.
+// blocks for texts of several lines. What it writes reads back as the same JSON (malformed UTF-8
+// becomes U+FFFD), and no character of it can disturb a terminal: every character outside YAML's
+// printable set, every line break but LF, and the direction controls stand only escaped in a
+// double-quoted scalar.
 #pragma once
 
 #include <optional>

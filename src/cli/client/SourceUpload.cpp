@@ -1,12 +1,9 @@
 #include "cli/client/SourceUpload.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "cli/client/ApiFailure.h"
 #include "cli/client/Routes.h"
-#include "platform/files/Files.h"
 #include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 #include "platform/json/Writer.h"
@@ -15,31 +12,6 @@
 namespace duvran::cli {
 
 namespace {
-
-// A range of bytes held in memory, handed out as the request goes out without another copy.
-class SentSlice final : public http::BodySource {
-  public:
-    SentSlice(std::shared_ptr<const std::string> bytes, std::size_t offset, std::size_t length)
-        : bytes_(std::move(bytes)), offset_(offset), length_(length) {}
-
-    std::uint64_t Length() const override { return length_; }
-    std::size_t Read(char* buffer, std::size_t size) override {
-        std::size_t count = std::min(size, length_ - position_);
-        std::memcpy(buffer, bytes_->data() + offset_ + position_, count);
-        position_ += count;
-        return count;
-    }
-    bool Rewind() override {
-        position_ = 0;
-        return true;
-    }
-
-  private:
-    std::shared_ptr<const std::string> bytes_;
-    std::size_t offset_;
-    std::size_t length_;
-    std::size_t position_ = 0;
-};
 
 void WriteText(json::Writer& writer, std::string_view name, const std::optional<std::string>& value) {
     writer.Name(name);
@@ -62,14 +34,6 @@ std::optional<std::int64_t> OffsetNamedBy(const ApiResponse& reply) {
 }
 
 }  // namespace
-
-http::Body SourceFile::OpenSent(std::uint64_t offset, std::uint64_t length) const {
-    if (!Sent) return http::Body::Streamed(http::FileBody::Open(LocalPath, offset, length));
-    if (offset > Sent->size() || length > Sent->size() - offset) {
-        throw files::FileError{LocalPath, files::FileFailure::FromErrno(EIO)};
-    }
-    return http::Body::Streamed(std::make_shared<SentSlice>(Sent, offset, length));
-}
 
 MissingBlobs SourceUpload::Missing(DuvranClient& client, std::string_view project,
                                    std::string_view integration, std::span<const contracts::FileRef> files,

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -17,27 +16,12 @@
 #include "cli/client/ApiResponse.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/RequestHeaders.h"
+#include "cli/documents/SourceFile.h"
 #include "contracts/api/FileRef.h"
 #include "contracts/api/SourceListing.h"
 #include "platform/http/Message.h"
 
 namespace duvran::cli {
-
-// One file of an upload: its upload path, the digest and size of the bytes sent, where it is on
-// disk, and the bytes sent when they differ from the file (a copy with LF line ends).
-struct SourceFile {
-    std::string Path;
-    std::string Sha256;  // "sha256:" and 64 lower-case hex digits
-    std::int64_t Size = 0;
-    std::string LocalPath;
-    std::shared_ptr<const std::string> Sent;  // compared by identity
-
-    // `length` bytes of what is sent, from `offset`, read as the request goes out. Opening the
-    // file, and finding it shorter than that, throw files::FileError.
-    http::Body OpenSent(std::uint64_t offset, std::uint64_t length) const;
-
-    friend bool operator==(const SourceFile&, const SourceFile&) = default;
-};
 
 // The digests the hub lacks, in its order, or the failure.
 struct MissingBlobs {

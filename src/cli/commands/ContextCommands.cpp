@@ -181,25 +181,21 @@ int ContextCommands::ContextSetRun(const TreeOptions& options, Invocation& invoc
 
     const bool sameServer = !server || ServerAddress::Same(*server, old.Server);
     bool removed = false;
+    std::optional<std::string> mayRemain;
     if (!sameServer) {
-        const std::string refused = "Can't change the server of context '" + old.Name + "': ";
-        switch (Credentials::DeleteBeforeMove(shell, old.Name, removed)) {
+        switch (const KeyringOutcome left = Credentials::DeleteBeforeMove(shell, old.Name, removed)) {
             case KeyringOutcome::NotFound:
                 break;
             case KeyringOutcome::NotAsked:
-                return shell.Fail(CliError(
-                    ExitCodes::kAccess,
-                    refused + "DUVRAN_KEYRING=off keeps this run out of the keyring, so a key kept there for "
-                              "the context can't be removed.",
-                    std::vector<std::string>{"Run the command again without DUVRAN_KEYRING=off."}));
             case KeyringOutcome::OutOfReach:
-                return shell.Fail(CliError(
-                    ExitCodes::kAccess, refused + "this session can't use the keyring to remove its key.",
-                    std::vector<std::string>{
-                        "Run the command again in a session that can use the keyring."}));
+                // This run can't clear the keyring: as logout and delete do, say what may be left.
+                mayRemain = Credentials::MayRemain(left, old.Name);
+                break;
             default:
                 return shell.Fail(
-                    CliError(ExitCodes::kAccess, refused + "its stored key couldn't be removed.",
+                    CliError(ExitCodes::kAccess,
+                             "Can't change the server of context '" + old.Name +
+                                 "': its stored key couldn't be removed.",
                              std::vector<std::string>{
                                  "Unlock the keyring if it's locked, then run the command again."}));
         }
@@ -223,8 +219,9 @@ int ContextCommands::ContextSetRun(const TreeOptions& options, Invocation& invoc
     note("project", project);
     note("environment", environment);
     Say(shell, "Context '" + old.Name + "' updated (" + changes + ").");
+    if (removed) Say(shell, "Its stored key for " + Shown(old.Server) + " was removed.");
+    if (mayRemain) Say(shell, *mayRemain);
     if (removed) {
-        Say(shell, "Its stored key for " + Shown(old.Server) + " was removed.");
         shell.Suggest(shell.Out, "To log in to " + Shown(*server) + ", run:",
                       {Invocation::LoginCommand(*server, old.Name)});
     }
@@ -278,12 +275,7 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& op
                 return shell.Fail(
                     CliError(ExitCodes::kUsage, "Context '" + to + "' already exists. Choose another name."));
             }
-            // A context without a name is dropped when the file is next read: it and its key would
-            // be lost.
-            if (to.empty()) {
-                return shell.Fail(
-                    CliError(ExitCodes::kUsage, "'' isn't a context name. Use a name such as 'staging'."));
-            }
+            if (auto refusal = NotAName(to)) return shell.Fail(*refusal);
             StoredContext renamed = *found;
             const auto key = Credentials::Read(shell, renamed);
             const bool wasCurrent = file.Current == from;
@@ -318,6 +310,16 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextDelete(TreeOptions& op
                                    Say(shell, "Context '" + name + "' deleted.");
                                }
                            });
+}
+
+std::optional<CliError> ContextCommands::NotAName(std::string_view name) {
+    const std::string refused = "'" + std::string(name) + "' isn't a context name";
+    constexpr std::string_view kExample = ". Use a name such as 'staging'.";
+    if (name.empty()) return CliError(ExitCodes::kUsage, refused + std::string(kExample));
+    if (name.front() == '-') {
+        return CliError(ExitCodes::kUsage, refused + ": a name can't start with '-'" + std::string(kExample));
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> ContextCommands::GivenNoName(const std::optional<std::string>& server,

@@ -39,6 +39,9 @@ struct ContextCommands {
     static std::optional<std::string> GivenNoName(const std::optional<std::string>& server,
                                                   const std::optional<std::string>& project,
                                                   const std::optional<std::string>& environment);
+    // The refusal of a name a context can't be given (exit 2): the empty name, which the next read
+    // of "config.yaml" drops, and one starting with "-", which no command line could name again.
+    static std::optional<CliError> NotAName(std::string_view name);
     // "There is no context '{name}'." or, without a name, "No current context." (exit 2).
     static CliError NoContext(std::optional<std::string_view> name);
     // The part of a key between its first and second underscore; none when there is no such part.

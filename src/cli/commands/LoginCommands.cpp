@@ -23,12 +23,16 @@
 #include "cli/resolution/Invocation.h"
 #include "cli/session/CommandActions.h"
 #include "cli/trust/AuthorityFiles.h"
+#include "cli/trust/PinnedAuthority.h"
 #include "cli/trust/ServerCertificateCheck.h"
 #include "platform/text/Utf8.h"
 
 namespace duvran::cli {
 
 namespace {
+
+// A SHA-256 digest in hexadecimal.
+constexpr std::size_t kFingerprintDigits = 64;
 
 void Say(Shell& shell, std::string_view line) {
     shell.Out.WriteLine(TerminalText::Visible(line));
@@ -120,12 +124,23 @@ int LoginCommands::LoginRun(const TreeOptions& options, Shell& shell, const cmdl
     const auto projectOption = CommonOptions::Read(parse, *common.Project);
     const auto environmentOption = CommonOptions::Read(parse, *common.Env);
     // An empty name makes a context that the next read of "config.yaml" drops, key and all.
-    for (const auto& [option, value] : {std::pair{"--name", &name}, std::pair{"--project", &projectOption},
-                                        std::pair{"--env", &environmentOption}}) {
+    for (const auto& [option, value] :
+         {std::pair{"--name", &name}, std::pair{"--authority-fingerprint", &fingerprint},
+          std::pair{"--project", &projectOption}, std::pair{"--env", &environmentOption}}) {
         if (*value && (*value)->empty()) {
             return shell.Fail(CliError(ExitCodes::kUsage, UsageRefusal::NeedsValue(option), std::nullopt,
                                        std::vector<Fix>{UsageRefusal::Help(parse)}));
         }
+    }
+    if (name) {
+        if (auto refusal = ContextCommands::NotAName(*name)) return shell.Fail(*refusal);
+    }
+    // Checked before the server is asked anything: a mistyped fingerprint could never match.
+    if (fingerprint && PinnedAuthority::Normalised(*fingerprint).size() != kFingerprintDigits) {
+        return shell.Fail(CliError(ExitCodes::kUsage,
+                                   "'" + *fingerprint +
+                                       "' isn't a SHA-256 fingerprint. Use its 64 hexadecimal digits, as "
+                                       "'duvran platform authority get' shows them."));
     }
 
     ContextFile file = ContextFile::Read(shell.ConfigDirectory);

@@ -12,9 +12,10 @@ namespace duvran::cli {
 
 namespace {
 
+// Not even a link: a link that leads nowhere is read, and refused as the broken link it is.
 bool NothingAt(const std::string& path) {
     struct stat st;
-    return ::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+    return ::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 }  // namespace
@@ -22,7 +23,7 @@ bool NothingAt(const std::string& path) {
 std::optional<json::Value> ConfigFiles::Read(const std::string& directory, std::string_view name) {
     const std::string path = files::JoinPath(directory, name);
     if (NothingAt(path)) return std::nullopt;
-    return Yaml::ParseOne(UserFiles::ReadAllText(path));
+    return Yaml::ParseLocal(path, UserFiles::ReadAllText(path));
 }
 
 void ConfigFiles::Replace(const std::string& directory, std::string_view name, std::string_view text,

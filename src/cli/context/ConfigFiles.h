@@ -12,8 +12,8 @@ namespace duvran::cli {
 
 struct ConfigFiles {
     // The file's first YAML document; none when nothing is at the path or the file holds no
-    // document. An unreadable file throws its refusal (CliException, exit 8), malformed YAML a
-    // YamlError.
+    // document. An unreadable file (a dangling link too) throws its refusal (CliException, exit
+    // 8), malformed YAML a YamlError that names the file and the line.
     static std::optional<json::Value> Read(const std::string& directory, std::string_view name);
     // Creates the folder (0700) when missing, then replaces the file through a temporary file
     // beside it, made with `mode`. Throws files::FileError.

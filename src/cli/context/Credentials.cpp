@@ -101,21 +101,25 @@ KeyRemoval Credentials::Delete(Shell& shell, std::string_view contextName) {
 KeyringOutcome Credentials::DeleteBeforeMove(Shell& shell, std::string_view contextName, bool& removed) {
     removed = false;
     const std::string entry = EntryName(contextName);
+    KeyringOutcome left = KeyringOutcome::NotFound;
     if (shell.SecretStore != nullptr) {
         const KeyringOutcome deleted = Asked(shell, shell.SecretStore->Delete(entry, shell.Stop()));
-        if (deleted == KeyringOutcome::OutOfReach || deleted == KeyringOutcome::NoAnswer) return deleted;
-        std::string key;
-        const KeyringOutcome after = Asked(shell, shell.SecretStore->Read(entry, key, shell.Stop()));
-        if ((after == KeyringOutcome::Done && !key.empty()) || after == KeyringOutcome::OutOfReach ||
-            after == KeyringOutcome::NoAnswer) {
-            return after;
+        if (deleted == KeyringOutcome::NoAnswer) return deleted;
+        if (deleted == KeyringOutcome::OutOfReach) {
+            left = deleted;
+        } else {
+            std::string key;
+            const KeyringOutcome after = Asked(shell, shell.SecretStore->Read(entry, key, shell.Stop()));
+            if ((after == KeyringOutcome::Done && !key.empty()) || after == KeyringOutcome::NoAnswer)
+                return after;
+            if (after == KeyringOutcome::OutOfReach) left = after;
+            removed = deleted == KeyringOutcome::Done;
         }
-        removed = deleted == KeyringOutcome::Done;
     } else if (StoreAnswer(shell) == KeyringOutcome::NotAsked) {
-        return KeyringOutcome::NotAsked;
+        left = KeyringOutcome::NotAsked;
     }
     if (CredentialFile::Delete(shell.ConfigDirectory, entry)) removed = true;
-    return KeyringOutcome::NotFound;
+    return left;
 }
 
 std::optional<std::string> Credentials::MayRemain(KeyringOutcome outcome, std::string_view contextName) {
@@ -151,8 +155,8 @@ CliError Credentials::StoreOutOfReach(const StoredContext& context) {
                     "Couldn't read the key of context '" + context.Name +
                         "': this session can't use the keyring, and the credentials file has no key for it.",
                     std::nullopt,
-                    std::vector<Fix>{{"To log in from this session, run:",
-                                      LoginLine::For(context.Server, context.Name)}});
+                    std::vector<Fix>{
+                        {"To log in from this session, run:", LoginLine::For(context.Server, context.Name)}});
 }
 
 const CliError& Credentials::NoAnswer() {

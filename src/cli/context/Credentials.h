@@ -59,8 +59,10 @@ struct Credentials {
     // From both stores, whatever the keyring answers.
     static KeyRemoval Delete(Shell& shell, std::string_view contextName);
     // Before a context moves to another server: NotFound once no key for it is left in either
-    // store (`removed` says whether one was there); otherwise the keyring's answer, with both stores
-    // left as they are.
+    // store (`removed` says whether one was there). A keyring out of reach or not asked
+    // (OutOfReach, NotAsked) can't be cleared from this run: the file's key is removed all the
+    // same and that answer given, for the caller to say a key may remain there. A keyring that
+    // kept the key or didn't answer (Done, NoAnswer) leaves both stores as they are.
     static KeyringOutcome DeleteBeforeMove(Shell& shell, std::string_view contextName, bool& removed);
 
     // The sentence that a key may remain in the keyring after that answer; none when nothing can

@@ -138,10 +138,12 @@ int Client::RunCommand(const cmdline::ParseResult& parse, const TreeOptions& opt
         return ExitCodes::kCancelled;
     } catch (const CliException& failure) {
         return shell.Fail(failure.Error());
+    } catch (const json::JsonWriteError& failure) {
+        return shell.Fail(RunRefusals::UnwritableJson(failure));
     } catch (const json::JsonError&) {
         return shell.Fail(RunRefusals::UnreadableReply());
-    } catch (const YamlError&) {
-        return shell.Fail(RunRefusals::UnreadableYaml());
+    } catch (const YamlError& failure) {
+        return shell.Fail(RunRefusals::UnreadableYaml(&failure));
     } catch (const files::FileError& failure) {
         return shell.Fail(RunRefusals::FileFailure(FileWords(failure)));
     } catch (const std::system_error& failure) {

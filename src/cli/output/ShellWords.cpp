@@ -6,6 +6,11 @@ namespace duvran::cli {
 
 namespace {
 
+// What a shell still expands between double quotes (! in an interactive one).
+bool ExpandsInDoubleQuotes(std::string_view word) {
+    return word.find_first_of("$`\\!\"") != std::string_view::npos;
+}
+
 bool StaysBare(std::string_view word) {
     if (word.empty() || word.front() == '@') return false;
     for (char c : word) {
@@ -14,7 +19,6 @@ bool StaysBare(std::string_view word) {
             case '.':
             case '_':
             case '/':
-            case '\\':
             case '+':
             case '-':
             case '=':
@@ -35,11 +39,20 @@ void AppendWord(std::string& line, std::string_view word) {
         line.append(word);
         return;
     }
-    line.push_back('"');
-    for (char c : word) {
-        if (c == '"') line.push_back('"');
-        line.push_back(c);
+    if (ExpandsInDoubleQuotes(word)) {
+        line.push_back('\'');
+        for (char c : word) {
+            if (c == '\'') {
+                line.append("'\\''");
+            } else {
+                line.push_back(c);
+            }
+        }
+        line.push_back('\'');
+        return;
     }
+    line.push_back('"');
+    line.append(word);
     line.push_back('"');
 }
 

@@ -1,6 +1,6 @@
-// Suggested command lines, quoted for the Windows command line whatever the machine they are
-// printed on: the system words its suggestions one way everywhere. The local run quotes the words
-// of its own command lines with the same Word.
+// Suggested command lines, quoted so that pasting one into a POSIX shell gives the command the
+// words it shows and runs nothing else. The local run quotes the words of its own command lines
+// with the same Word.
 #pragma once
 
 #include <initializer_list>
@@ -12,9 +12,11 @@
 namespace duvran::cli {
 
 struct ShellWords {
-    // Bare when not empty, made only of ASCII letters and digits and . _ / \ + - = : @, not starting
-    // with @, and not both starting with - and holding a dot; otherwise in double quotes with every
-    // inner double quote doubled (the empty word gives "").
+    // A word holding $, a backquote, \, ! or " goes between single quotes, each ' inside it written
+    // '\'' (a shell expands those characters even between double quotes). Any other word is bare
+    // when not empty, made only of ASCII letters and digits and . _ / + - = : @, not starting with
+    // @, and not both starting with - and holding a dot; otherwise it goes between double quotes
+    // (the empty word gives "").
     static std::string Word(std::string_view word);
 
     // Each word through Word, joined with one space; missing words are skipped.

@@ -82,9 +82,12 @@ std::string Table::Compose(bool noHeaders, bool namesOnly) const {
         for (const Row& row : rows_) text.append(row[NameColumn].Text).push_back('\n');
         return text;
     }
+    // Without the header line the columns are as wide as the rows printed, not as the header left out.
     Row header = HeaderRow(headers_);
     std::vector<std::size_t> widths(headers_.size());
-    for (std::size_t c = 0; c < header.size(); ++c) widths[c] = header[c].Width;
+    if (!noHeaders) {
+        for (std::size_t c = 0; c < header.size(); ++c) widths[c] = header[c].Width;
+    }
     for (const Row& row : rows_) {
         for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].Width);
     }
@@ -112,7 +115,7 @@ StreamedTable::StreamedTable(console::TextWriter& out, bool noHeaders, bool name
                              std::vector<std::string> headerNames)
     : out_(out), noHeaders_(noHeaders), namesOnly_(namesOnly), header_(Table::HeaderRow(headerNames)) {
     widths_.reserve(header_.size());
-    for (const Table::Cell& cell : header_) widths_.push_back(cell.Width);
+    for (const Table::Cell& cell : header_) widths_.push_back(noHeaders ? 0 : cell.Width);
 }
 
 void StreamedTable::Raise(const Table::Row& row) {

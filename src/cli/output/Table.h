@@ -1,5 +1,6 @@
 // Tables: a header line and one line per row, columns left-aligned with three spaces between them.
-// Every cell is made terminal-safe as it enters; widths are counted with TerminalText::Width.
+// Every cell is made terminal-safe as it enters; widths are counted with TerminalText::Width. A
+// table without its header line sizes its columns to its rows alone.
 #pragma once
 
 #include <cstddef>

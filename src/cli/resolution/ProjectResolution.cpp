@@ -15,7 +15,7 @@ std::optional<ProjectSources::Nearest> ProjectSources::NearestProject(const std:
     while (true) {
         const std::string path = files::JoinPath(folder.string(), kFileName);
         if (files::IsFile(path)) {
-            auto root = Yaml::ParseOne(UserFiles::ReadAllText(path));
+            auto root = Yaml::ParseLocal(path, UserFiles::ReadAllText(path));
             if (root && root->IsObject()) {
                 const json::Value* metadata = root->AsObject().Find("metadata");
                 if (metadata != nullptr) {

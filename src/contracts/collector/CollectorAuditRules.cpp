@@ -12,10 +12,14 @@
 namespace duvran::contracts {
 namespace {
 
-constexpr std::string_view kRetryForever = "Set retry_on_failure.max_elapsed_time: 0 to retry until the destination accepts the record.";
-constexpr std::string_view kUseFileStorage = "Set sending_queue.storage to a file_storage extension that service.extensions starts.";
+constexpr std::string_view kRetryForever =
+    "Set retry_on_failure.max_elapsed_time: 0 to retry until the destination accepts the record.";
+constexpr std::string_view kUseFileStorage =
+    "Set sending_queue.storage to a file_storage extension that service.extensions starts.";
 
-bool IsTrue(std::string_view text) { return text == "true" || text == "True" || text == "TRUE"; }
+bool IsTrue(std::string_view text) {
+    return text == "true" || text == "True" || text == "TRUE";
+}
 
 // The amount of a Go duration piece: digits with an optional fraction, or a fraction alone.
 bool ReadAmount(std::string_view text, std::size_t& at, double& amount) {
@@ -45,8 +49,8 @@ bool ReadUnit(std::string_view text, std::size_t& at, double& seconds) {
         double seconds;
     };
     // Longer names before their prefixes: "ms" before "m".
-    static constexpr Unit kUnits[] = {{"ns", 1e-9}, {"us", 1e-6},         {"\xC2\xB5s", 1e-6}, {"\xCE\xBCs", 1e-6},
-                                      {"ms", 1e-3}, {"s", 1},             {"m", 60},           {"h", 3600}};
+    static constexpr Unit kUnits[] = {{"ns", 1e-9}, {"us", 1e-6}, {"\xC2\xB5s", 1e-6}, {"\xCE\xBCs", 1e-6},
+                                      {"ms", 1e-3}, {"s", 1},     {"m", 60},           {"h", 3600}};
     for (const Unit& unit : kUnits) {
         if (text.substr(at).starts_with(unit.name)) {
             at += unit.name.size();
@@ -72,6 +76,9 @@ bool ReadGoDuration(std::string_view text, double& seconds) {
     seconds = negative ? -total : total;
     return true;
 }
+
+// The longest duration the collector holds: 2^63 - 1 nanoseconds.
+constexpr double kLongestSeconds = 9223372036.854775807;
 
 // "0.###": at most three decimals, no trailing zeros.
 std::string Decimals(double value) {
@@ -102,34 +109,43 @@ const std::string* TextAt(const CollectorTree& tree, CollectorTree::Path path) {
 std::optional<std::string> QueueRule(const CollectorTree& tree, std::string_view exporter) {
     const std::string* enabled = TextAt(tree, {"exporters", exporter, "sending_queue", "enabled"});
     if (enabled != nullptr && !IsTrue(*enabled))
-        return "has its sending queue turned off, so a destination that's down loses records. Leave out sending_queue.enabled, and " +
+        return "has its sending queue turned off, so a destination that's down loses records. Leave out "
+               "sending_queue.enabled, and " +
                std::string(kUseFileStorage);
     const std::string* storage = TextAt(tree, {"exporters", exporter, "sending_queue", "storage"});
-    if (storage == nullptr || tree.At({"extensions", *storage}) == nullptr || !tree.Items({"service", "extensions"}).contains(*storage))
+    if (storage == nullptr || tree.At({"extensions", *storage}) == nullptr ||
+        !tree.Items({"service", "extensions"}).contains(*storage))
         return "keeps audit records only in memory, so a restart loses them. " + std::string(kUseFileStorage);
     if (CollectorRules::TypeOf(*storage) != "file_storage")
-        return "keeps its queue in '" + *storage + "', which isn't a file_storage extension. " + std::string(kUseFileStorage);
+        return "keeps its queue in '" + *storage + "', which isn't a file_storage extension. " +
+               std::string(kUseFileStorage);
     return std::nullopt;
 }
 
 std::optional<std::string> RetryRule(const CollectorTree& tree, std::string_view exporter) {
     const std::string* enabled = TextAt(tree, {"exporters", exporter, "retry_on_failure", "enabled"});
     if (enabled != nullptr && !IsTrue(*enabled))
-        return "has retry_on_failure turned off. Leave out retry_on_failure.enabled, and set retry_on_failure.max_elapsed_time: 0 "
+        return "has retry_on_failure turned off. Leave out retry_on_failure.enabled, and set "
+               "retry_on_failure.max_elapsed_time: 0 "
                "to retry until the destination accepts the record.";
     const CollectorEntry* limit = tree.At({"exporters", exporter, "retry_on_failure", "max_elapsed_time"});
     if (limit == nullptr) return GivesUp(300);  // what the collector does without the key
     double seconds = 0;
-    if (CollectorAuditRules::TryReadSeconds(limit->node->Followed(), seconds) && seconds >= 0) {
+    const auto reading = CollectorAuditRules::ReadSeconds(limit->node->Followed(), seconds);
+    if (reading == CollectorAuditRules::SecondsReading::Read && seconds >= 0) {
         if (seconds == 0) return std::nullopt;
         return GivesUp(seconds);
     }
     const std::string* text = limit->Text();
     return "has retry_on_failure.max_elapsed_time '" + (text == nullptr ? std::string() : *text) +
-           "', which isn't a duration. " + std::string(kRetryForever);
+           (reading == CollectorAuditRules::SecondsReading::OutOfRange
+                ? "', which is out of range for a duration. "
+                : "', which isn't a duration. ") +
+           std::string(kRetryForever);
 }
 
-std::unordered_map<std::string_view, const CollectorEntry*> Components(const CollectorTree& tree, std::string_view section) {
+std::unordered_map<std::string_view, const CollectorEntry*> Components(const CollectorTree& tree,
+                                                                       std::string_view section) {
     std::unordered_map<std::string_view, const CollectorEntry*> components;
     for (const auto& [name, entry] : tree.Under({section})) components.emplace(name, entry);
     return components;
@@ -137,18 +153,26 @@ std::unordered_map<std::string_view, const CollectorEntry*> Components(const Col
 
 }  // namespace
 
-bool CollectorAuditRules::TryReadSeconds(const CollectorNode& node, double& seconds) {
+CollectorAuditRules::SecondsReading CollectorAuditRules::ReadSeconds(const CollectorNode& node,
+                                                                     double& seconds) {
     seconds = 0;
-    if (node.kind != CollectorNodeKind::Scalar || !node.value) return false;
+    if (node.kind != CollectorNodeKind::Scalar || !node.value) return SecondsReading::NotADuration;
     const std::string& text = *node.value;
     if (node.IsPlain()) {
         if (std::optional<std::int64_t> nanoseconds = text::ParseInt64(text, true)) {
             seconds = static_cast<double>(*nanoseconds) / 1e9;
-            return true;
+            return SecondsReading::Read;
         }
+        // Digits that are no 64-bit number: a count of nanoseconds the collector can't hold.
+        if (text::ParseDouble(text) && text.find_first_not_of("+-0123456789") == std::string::npos)
+            return SecondsReading::OutOfRange;
     }
-    if (text == "0" || text == "+0" || text == "-0") return true;
-    return ReadGoDuration(text, seconds);
+    if (text == "0" || text == "+0" || text == "-0") return SecondsReading::Read;
+    double read = 0;
+    if (!ReadGoDuration(text, read)) return SecondsReading::NotADuration;
+    if (!(std::fabs(read) <= kLongestSeconds)) return SecondsReading::OutOfRange;
+    seconds = read;
+    return SecondsReading::Read;
 }
 
 void CollectorAuditRules::Refusals(const CollectorTree& tree, const std::vector<std::string>& exporters,
@@ -159,7 +183,8 @@ void CollectorAuditRules::Refusals(const CollectorTree& tree, const std::vector<
         if (!done.insert(name).second) continue;
         auto found = definedExporters.find(name);
         if (found == definedExporters.end()) {
-            out.push_back({std::nullopt, "spec.audit.exporters: '" + name + "' isn't defined under exporters in spec.collector."});
+            out.push_back({std::nullopt, "spec.audit.exporters: '" + name +
+                                             "' isn't defined under exporters in spec.collector."});
             continue;
         }
         for (auto rule : {QueueRule, RetryRule}) {
@@ -172,11 +197,15 @@ void CollectorAuditRules::Refusals(const CollectorTree& tree, const std::vector<
     for (const std::string& name : processors) {
         if (!done.insert(name).second) continue;
         if (!definedProcessors.contains(name)) {
-            out.push_back({std::nullopt, "spec.audit.processors: '" + name + "' isn't defined under processors in spec.collector."});
-        } else if (std::find(Acknowledging.begin(), Acknowledging.end(), CollectorRules::TypeOf(name)) != Acknowledging.end()) {
             out.push_back({std::nullopt, "spec.audit.processors: '" + name +
-                                             "' acknowledges records before sending them on, so a restart loses them. Remove it "
-                                             "from spec.audit.processors."});
+                                             "' isn't defined under processors in spec.collector."});
+        } else if (std::find(Acknowledging.begin(), Acknowledging.end(), CollectorRules::TypeOf(name)) !=
+                   Acknowledging.end()) {
+            out.push_back(
+                {std::nullopt,
+                 "spec.audit.processors: '" + name +
+                     "' acknowledges records before sending them on, so a restart loses them. Remove it "
+                     "from spec.audit.processors."});
         }
     }
 }

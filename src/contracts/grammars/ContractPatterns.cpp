@@ -14,7 +14,8 @@ const Regex& ContractPatterns::AddressWithPassword() {
 
 const Regex& ContractPatterns::GoDuration() {
     static const Regex re(
-        "^(?<sign>[-+]?)(?:(?<amount>[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?<unit>ns|us|\u00B5s|\u03BCs|ms|s|m|h))+\\z");
+        "^(?<sign>[-+]?)(?:(?<amount>[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?<unit>ns|us|\u00B5s|\u03BCs|ms|s|m|h))+"
+        "\\z");
     return re;
 }
 
@@ -35,11 +36,6 @@ const Regex& ContractPatterns::PropertyInjectAnnotation() {
 
 const Regex& ContractPatterns::PropertyInjectValue() {
     static const Regex re(R"re(^\s*(?:value\s*=\s*)?"(?<name>[^"\\]*)"|\bvalue\s*=\s*"(?<name>[^"\\]*)")re");
-    return re;
-}
-
-const Regex& ContractPatterns::DefaultValueArgument() {
-    static const Regex re(R"(\bdefaultValue\s*=)");
     return re;
 }
 
@@ -81,7 +77,8 @@ bool ContractPatterns::IsName(std::string_view text) {
     if (text.empty() || text.size() > 200) return false;
     if (!text::IsAsciiLetter(text[0]) && !text::IsAsciiDigit(text[0])) return false;
     for (char c : text.substr(1)) {
-        if (!text::IsAsciiLetter(c) && !text::IsAsciiDigit(c) && c != '.' && c != '_' && c != '-') return false;
+        if (!text::IsAsciiLetter(c) && !text::IsAsciiDigit(c) && c != '.' && c != '_' && c != '-')
+            return false;
     }
     return true;
 }

@@ -17,7 +17,6 @@ struct ContractPatterns {
     static const text::Regex& ResolvePropertyCall();       // group literal
     static const text::Regex& PropertyInjectAnnotation();  // group arguments
     static const text::Regex& PropertyInjectValue();       // group name (two alternatives)
-    static const text::Regex& DefaultValueArgument();
     static const text::Regex& JavaTemplateParameter();     // group name
     static const text::Regex& XmlTemplateParameter();      // group name
     // Semantic version 2.0; groups major, minor, patch, pre, build. Its '$' also matches before

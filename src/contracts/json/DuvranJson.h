@@ -20,8 +20,13 @@ struct DuvranJson {
     // as absent only into an optional T.
     template <class T>
     static T Read(std::string_view text, JsonOptions options) {
-        return Read<T>(json::Parse(text), options);
+        json::Value value = json::Parse(text);
+        const json::ParsedSource source(text, value);
+        options.source = &source;
+        // Read in place, so that the source still knows the tree's values.
+        return Read<T>(std::move(value), options);
     }
+    // From a value tree the exact texts are gone: a json::RawText member holds the value's tokens.
     template <class T>
     static T Read(json::Value&& value, JsonOptions options) {
         T result{};

@@ -169,6 +169,8 @@ void ApplyMarkings(RecordTable& table, const Markings& markings) {
         target.absentWhenMissing = true;
         table.hasAbsentWhenMissing = true;
     }
+    for (std::string_view name : markings.alwaysWritten)
+        member(name, "as always written").alwaysWritten = true;
     table.ignored.assign(markings.ignored.begin(), markings.ignored.end());
     for (const JsonOwnConverter& own : markings.converters) {
         RecordMember& target = member(own.member, "with a converter");
@@ -268,6 +270,10 @@ void WriteRecord(const RecordTable& table, json::Writer& writer, const void* rec
     for (const RecordMember& member : table.members) {
         const void* field = base + member.offset;
         if (member.binding->absent != nullptr && member.binding->absent(field)) {
+            if (member.alwaysWritten) {
+                throw json::JsonError("The member '" + std::string(member.jsonName) + "' of " + table.name +
+                                      " holds nothing, so it cannot be written.");
+            }
             if (member.writeNull) {
                 writer.Name(member.jsonName);
                 writer.Null();
@@ -426,6 +432,9 @@ const JsonBinding& JsonBindingFor<Bytes>::Get() { return kBytes; }
 const JsonBinding& JsonBindingFor<DateTimeOffset>::Get() { return kDateTimeOffset; }
 const JsonBinding& JsonBindingFor<Ticks>::Get() { return DurationConverter; }
 const JsonBinding& JsonBindingFor<json::Value>::Get() { return kJsonValue; }
+const JsonBinding& JsonBindingFor<json::RawText>::Get() {
+    return RawJsonConverter;
+}
 const JsonBinding& JsonBindingFor<Secret>::Get() { return kSecret; }
 
 }  // namespace duvran::contracts

@@ -20,6 +20,7 @@
 #include "contracts/json/JsonRecord.h"
 #include "platform/json/JsonError.h"
 #include "platform/json/OrderedMap.h"
+#include "platform/json/RawText.h"
 #include "platform/json/Value.h"
 #include "platform/json/Writer.h"
 
@@ -31,6 +32,9 @@ struct JsonOptions {
     // nor written. Otherwise names match without regard to case and undeclared members are kept
     // in the record's extension data, or skipped.
     bool strict = false;
+    // Set while a text is read: the text the value tree came from, for the binding that keeps a
+    // value's exact text (RawJsonConverter). Without it that binding writes the value's tokens.
+    const json::ParsedSource* source = nullptr;
 };
 
 struct JsonBinding {
@@ -76,6 +80,7 @@ DUVRAN_JSON_FIXED_BINDING(Bytes)
 DUVRAN_JSON_FIXED_BINDING(DateTimeOffset)
 DUVRAN_JSON_FIXED_BINDING(Ticks)
 DUVRAN_JSON_FIXED_BINDING(json::Value)
+DUVRAN_JSON_FIXED_BINDING(json::RawText)
 DUVRAN_JSON_FIXED_BINDING(Secret)
 #undef DUVRAN_JSON_FIXED_BINDING
 
@@ -125,6 +130,7 @@ struct RecordMember {
     bool mustAppear = false;
     bool writeNull = false;
     bool absentWhenMissing = false;
+    bool alwaysWritten = false;
     // Makes an optional member absent; null for other types.
     void (*clear)(void* member) = nullptr;
 };
@@ -143,6 +149,7 @@ struct Markings {
     std::span<const std::string_view> mustAppear;
     std::span<const std::string_view> writeNull;
     std::span<const std::string_view> absentWhenMissing;
+    std::span<const std::string_view> alwaysWritten;
     std::span<const std::string_view> ignored;
     std::span<const JsonOwnConverter> converters;
 };
@@ -190,6 +197,7 @@ RecordTable BuildRecordTable() {
     if constexpr (requires { Marked::writeNull; }) markings.writeNull = Marked::writeNull;
     if constexpr (requires { Marked::absentWhenMissing; })
         markings.absentWhenMissing = Marked::absentWhenMissing;
+    if constexpr (requires { Marked::alwaysWritten; }) markings.alwaysWritten = Marked::alwaysWritten;
     if constexpr (requires { Marked::ignored; }) markings.ignored = Marked::ignored;
     if constexpr (requires { Marked::converters; }) markings.converters = Marked::converters;
     ApplyMarkings(table, markings);

@@ -1,6 +1,6 @@
 #include "contracts/json/JsonConverters.h"
 
-#include <stdexcept>
+#include <optional>
 
 #include "contracts/grammars/DurationGrammar.h"
 
@@ -51,14 +51,17 @@ constinit const JsonBinding OnOffConverter{
 };
 
 constinit const JsonBinding RawJsonConverter{
-    [](json::Value& value, void* out, JsonOptions) { *static_cast<json::Value*>(out) = std::move(value); },
+    [](json::Value& value, void* out, JsonOptions options) {
+        auto& raw = *static_cast<json::RawText*>(out);
+        std::optional<json::RawText> text;
+        if (options.source != nullptr) text = options.source->TextOf(value);
+        raw = text ? std::move(*text) : json::RawText::Of(value);
+    },
     [](json::Writer& writer, const void* in, JsonOptions) {
-        const auto& value = *static_cast<const json::Value*>(in);
-        if (value.IsUndefined()) throw std::logic_error("RawJsonConverter was asked to write a value that holds nothing.");
-        writer.Write(value);
+        writer.Raw(*static_cast<const json::RawText*>(in));
     },
     nullptr,
-    &typeid(json::Value),
+    &typeid(json::RawText),
     "RawJsonConverter",
 };
 

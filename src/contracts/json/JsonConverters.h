@@ -28,8 +28,10 @@ extern const JsonBinding DurationConverter;
 // std::optional<bool> read from "on", "off", true, false or null; written as true or false.
 extern const JsonBinding OnOffConverter;
 
-// json::Value taken whole and written as it is; writing one that holds nothing is a programming
-// error (std::logic_error).
+// The binding of every json::RawText: a value of any kind (JSON null included) read as the exact
+// text it stood as in the document read (JsonOptions::source; read from a value tree, the value's
+// tokens written compactly stand in), duplicate member names and all; written back as that text,
+// unchanged. Never left out of a record: one that holds nothing cannot be written (JsonError).
 extern const JsonBinding RawJsonConverter;
 
 }  // namespace duvran::contracts

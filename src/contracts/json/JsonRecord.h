@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/json/RawText.h"
 #include "platform/json/Value.h"
 #include "platform/text/Secret.h"
 #include "platform/time/DateTimeOffset.h"
@@ -68,6 +69,9 @@ struct JsonOwnConverter {
 //         // Absent after a read whose JSON lacks them, though a value built in code starts with
 //         // their default (optional members only).
 //         static constexpr std::string_view absentWhenMissing[] = {...};
+//         // Never left out: one that holds nothing (a raw value never read or set) fails the
+//         // write, so that a peer's value of presence is never silently dropped.
+//         static constexpr std::string_view alwaysWritten[] = {"data"};
 //         // Names of computed values: read past and dropped under either set, never written.
 //         static constexpr std::string_view ignored[] = {...};
 //         static constexpr JsonOwnConverter converters[] = {{"telemetry", &OnOffConverter}};

@@ -10,8 +10,8 @@ namespace duvran::contracts {
 
 namespace {
 
-using sources::EndsWithIgnoreCase;
 using sources::EndingIgnoreCase;
+using sources::EndsWithIgnoreCase;
 using sources::StartsWithIgnoreCase;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -22,7 +22,9 @@ std::string_view NameOf(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-bool HasDirectory(std::string_view path) { return path.find_first_of("/\\") != std::string_view::npos; }
+bool HasDirectory(std::string_view path) {
+    return path.find_first_of("/\\") != std::string_view::npos;
+}
 
 std::string_view WithoutByteOrderMarks(std::string_view text) {
     while (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
@@ -80,13 +82,14 @@ CamelFileRole CamelSourceFiles::RoleOf(std::string_view path, std::string_view t
 
 bool CamelSourceFiles::IsSkipped(std::string_view fileName) {
     if (fileName.find('.') == std::string_view::npos || fileName.starts_with('.')) return true;
-    if (text::EqualsIgnoreCase(fileName, "pom.xml") || text::EqualsIgnoreCase(fileName, "build.gradle")) return true;
+    if (text::EqualsIgnoreCase(fileName, "pom.xml") || text::EqualsIgnoreCase(fileName, "build.gradle"))
+        return true;
     static constexpr std::array<std::string_view, 7> kExactNames = {
-        "NOTICE.txt", "LICENSE.txt", "compose.yml", "compose.yaml", "camel-runner.jar", "docker-compose.yml",
-        "docker-compose.yaml"};
+        "NOTICE.txt",       "LICENSE.txt",        "compose.yml",        "compose.yaml",
+        "camel-runner.jar", "docker-compose.yml", "docker-compose.yaml"};
     if (std::find(kExactNames.begin(), kExactNames.end(), fileName) != kExactNames.end()) return true;
-    static constexpr std::array<std::string_view, 7> kSkippedEndings = {".sh",  ".groovy",     ".pem",      ".crt",
-                                                                       ".key", ".jkube.yaml", ".jkube.yml"};
+    static constexpr std::array<std::string_view, 7> kSkippedEndings = {
+        ".sh", ".groovy", ".pem", ".crt", ".key", ".jkube.yaml", ".jkube.yml"};
     for (auto ending : kSkippedEndings) {
         if (fileName.ends_with(ending)) return true;
     }
@@ -106,7 +109,9 @@ bool CamelSourceFiles::IsYaml(std::string_view path) {
     return Is(last, "yaml") || Is(last, "yml");
 }
 
-bool CamelSourceFiles::HasYamlRouteName(std::string_view path) { return NameOf(path).ends_with(".camel.yaml"); }
+bool CamelSourceFiles::HasYamlRouteName(std::string_view path) {
+    return NameOf(path).ends_with(".camel.yaml");
+}
 
 bool CamelSourceFiles::FailsWhenNamed(std::string_view path) {
     std::string_view name = NameOf(path);
@@ -141,15 +146,18 @@ std::optional<std::string> CamelSourceFiles::Advisory(std::string_view path, std
     auto last = LastExtension(name);
     if (!skipped && role == CamelFileRole::Route && Is(last, "yaml") && IsTopLevelMappingButAPipe(text)) {
         return "Camel loads no route from '" + p +
-               "': its top-level node is a mapping, which camel run skips with 'Unsupported top-level YAML node'. "
+               "': its top-level node is a mapping, which camel run skips with 'Unsupported top-level YAML "
+               "node'. "
                "A route file is a list of route definitions, each starting with '- '.";
     }
     if (skipped || role != CamelFileRole::Other) return std::nullopt;
     if (EndsWithIgnoreCase(name, ".kamelet.yaml")) return std::nullopt;
-    bool loadsNoRoute = name.ends_with(".camel.yml") || (Is(last, "yml") && HasRouteMarker(text)) ||
-                        (Is(last, "yaml") && !Is(first, "yaml") && !Is(first, "camel.yaml") && HasRouteMarker(text));
+    bool loadsNoRoute =
+        name.ends_with(".camel.yml") || (Is(last, "yml") && HasRouteMarker(text)) ||
+        (Is(last, "yaml") && !Is(first, "yaml") && !Is(first, "camel.yaml") && HasRouteMarker(text));
     if (!loadsNoRoute) return std::nullopt;
-    return "Camel loads no route from '" + p + "', so the build keeps it as a resource. If it has a route, rename it to '" +
+    return "Camel loads no route from '" + p +
+           "', so the build keeps it as a resource. If it has a route, rename it to '" +
            YamlNameCamelLoads(p) + "'.";
 }
 
@@ -161,20 +169,23 @@ std::string CamelSourceFiles::UnloadableRefusal(std::string_view path) {
                               ? YamlNameCamelLoads(p)
                               : p.substr(0, p.size() - extension.size()) + text::ToLowerInvariant(extension);
     return "'" + p +
-           "' has an extension Camel has no loader for: camel run fails on it with 'Cannot find RoutesBuilderLoader in "
+           "' has an extension Camel has no loader for: camel run fails on it with 'Cannot find "
+           "RoutesBuilderLoader in "
            "classpath supporting file extension: " +
            std::string(FirstExtension(name).value_or("")) + "'. Rename it to '" + renamed + "'.";
 }
 
 std::string CamelSourceFiles::MultipleDocumentsRefusal(std::string_view path, std::size_t documents) {
     return Normalise(path) + " has " + std::to_string(documents) +
-           " YAML documents, and Camel reads one YAML document per route file (expected a single document in the "
+           " YAML documents, and Camel reads one YAML document per route file (expected a single document in "
+           "the "
            "stream). Split it into one file per document.";
 }
 
 std::string CamelSourceFiles::YamlNameCamelLoads(std::string_view path) {
     std::size_t slash = path.rfind('/');
-    std::string_view directory = slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash + 1);
+    std::string_view directory =
+        slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash + 1);
     std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     std::string_view stem;
     std::string_view ending;
@@ -221,7 +232,8 @@ bool CamelSourceFiles::IsTopLevelMappingButAPipe(std::string_view text) {
     for (std::size_t at = 0; at <= text.size();) {
         std::string_view line = lineAt(at);
         std::string_view trimmed = text::Trim(line);
-        if (trimmed.empty() || trimmed.front() == '#' || line.starts_with("---") || line.starts_with('%')) continue;
+        if (trimmed.empty() || trimmed.front() == '#' || line.starts_with("---") || line.starts_with('%'))
+            continue;
         content = trimmed;
         break;
     }
@@ -229,16 +241,22 @@ bool CamelSourceFiles::IsTopLevelMappingButAPipe(std::string_view text) {
         content->find(':') == std::string_view::npos) {
         return false;  // no content, a sequence, a flow sequence or a scalar
     }
+    // Camel's YAML loader also takes these mappings: a Pipe, the KameletBinding it was called
+    // before, and an Integration (its spec.flows).
+    static constexpr std::string_view kLoadedKinds[] = {"Pipe", "KameletBinding", "Integration"};
     bool camelApi = false;
-    bool pipe = false;
-    for (std::size_t at = 0; at <= text.size() && !(camelApi && pipe);) {
+    bool loadedKind = false;
+    for (std::size_t at = 0; at <= text.size() && !(camelApi && loadedKind);) {
         std::string_view line = lineAt(at);
         if (auto api = TopLevelValue(line, "apiVersion"); api && api->starts_with("camel.apache.org/v1")) {
             camelApi = true;
         }
-        if (TopLevelValue(line, "kind") == std::optional<std::string_view>("Pipe")) pipe = true;
+        if (auto kind = TopLevelValue(line, "kind")) {
+            if (std::find(std::begin(kLoadedKinds), std::end(kLoadedKinds), *kind) != std::end(kLoadedKinds))
+                loadedKind = true;
+        }
     }
-    return !(camelApi && pipe);
+    return !(camelApi && loadedKind);
 }
 
 std::optional<std::string_view> CamelSourceFiles::TopLevelValue(std::string_view line, std::string_view key) {

@@ -17,14 +17,21 @@ namespace duvran::contracts {
 struct CamelSourceFiles {
     // Local names of an XML root element that make the file a route file (compared exactly).
     static constexpr std::array<std::string_view, 12> RouteRoots = {
-        "route", "routes", "routeTemplate", "routeTemplates", "templatedRoute", "templatedRoutes",
-        "rest",  "rests",  "routeConfiguration", "beans", "blueprint", "camel"};
+        "route", "routes", "routeTemplate",      "routeTemplates", "templatedRoute", "templatedRoutes",
+        "rest",  "rests",  "routeConfiguration", "beans",          "blueprint",      "camel"};
     // Texts whose presence anywhere in a YAML file makes it a route file. "Pipe" is a bare word on
     // purpose: the launcher takes any text holding it for a Pipe resource.
-    static constexpr std::array<std::string_view, 11> RouteMarkers = {
-        "- from:",  "- route:",      "- routeTemplate:", "- route-template:", "- templatedRoute:",
-        "templated-route:", "- routeConfiguration:", "- route-configuration:", "- rest:", "- beans:",
-        "Pipe"};
+    static constexpr std::array<std::string_view, 11> RouteMarkers = {"- from:",
+                                                                      "- route:",
+                                                                      "- routeTemplate:",
+                                                                      "- route-template:",
+                                                                      "- templatedRoute:",
+                                                                      "templated-route:",
+                                                                      "- routeConfiguration:",
+                                                                      "- route-configuration:",
+                                                                      "- rest:",
+                                                                      "- beans:",
+                                                                      "Pipe"};
     static constexpr std::array<std::string_view, 3> SourceExtensions = {"java", "xml", "yaml"};
     static constexpr std::array<std::string_view, 7> RouteEndings = {
         ".camel.yaml", ".camel.yml", ".camel.xml", ".java", ".xml", ".yaml", ".yml"};
@@ -57,6 +64,8 @@ struct CamelSourceFiles {
     static bool IsOtherCaseSource(std::optional<std::string_view> extension);
     // Of the profile files, only those of the profile dev are read by the launcher's run.
     static bool IsReadInTheRunProfile(std::string_view fileName);
+    // The file's top-level node is a mapping, and not one Camel's YAML loader takes: a Pipe, a
+    // KameletBinding or an Integration of a "camel.apache.org/v1..." apiVersion.
     static bool IsTopLevelMappingButAPipe(std::string_view text);
     // The value of a top-level "key:" line, cut before " #", trimmed and unquoted.
     static std::optional<std::string_view> TopLevelValue(std::string_view line, std::string_view key);

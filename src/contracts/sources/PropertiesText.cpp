@@ -291,13 +291,6 @@ std::string PropertiesText::Line(std::string_view key, std::string_view value) {
     return Escape(key, true) + "=" + Escape(value, false) + "\n";
 }
 
-std::string PropertiesText::FromLatin1(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (char c : bytes) text::AppendUtf8(out, static_cast<unsigned char>(c));
-    return out;
-}
-
 std::optional<std::string_view> ValueSources::LevelOf(std::string_view source) {
     for (std::string_view level : kLevels) {
         if (source.size() > level.size() && source.starts_with(level)) return level;

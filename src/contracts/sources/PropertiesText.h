@@ -1,7 +1,7 @@
 // ".properties" text as the Camel launcher reads it (comments, the three separators, backslash and
 // \u escapes, continuation lines), the escaping that writes it back, and the source labels the hub
 // gives resolved configuration values. Texts are UTF-8; files read as ISO-8859-1 go through
-// FromLatin1 first. Nothing here opens a file.
+// text::FromLatin1 first. Nothing here opens a file.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +29,6 @@ struct PropertiesText {
     static std::string Escape(std::string_view text, bool isKey);
     // One line of a written file: key "=" value and a line feed.
     static std::string Line(std::string_view key, std::string_view value);
-    // The bytes of a file read as ISO-8859-1, as UTF-8 text.
-    static std::string FromLatin1(std::string_view bytes);
 };
 
 // The source text the hub labels a resolved value with: a level prefix and an environment name,

@@ -8,6 +8,8 @@
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
+#include <chrono>
+#include <ctime>
 #include <stdexcept>
 
 namespace duvran::crypto {
@@ -113,6 +115,21 @@ std::string Certificate::ToPem() const {
 std::string Certificate::Fingerprint() const { return ToHex(Sha256(ToDer())); }
 std::string Certificate::Subject() const { return NameText(X509_get_subject_name(X(*this))); }
 std::string Certificate::Issuer() const { return NameText(X509_get_issuer_name(X(*this))); }
+
+std::optional<Moment> Certificate::NotAfter() const {
+    std::tm parts{};
+    if (ASN1_TIME_to_tm(X509_get0_notAfter(X(*this)), &parts) != 1) {
+        ERR_clear_error();
+        return std::nullopt;
+    }
+    // Counted by the calendar, not by timegm, so the machine's time zone plays no part.
+    const std::chrono::year_month_day day{std::chrono::year(parts.tm_year + 1900),
+                                          std::chrono::month(static_cast<unsigned>(parts.tm_mon + 1)),
+                                          std::chrono::day(static_cast<unsigned>(parts.tm_mday))};
+    const auto seconds = std::chrono::sys_days(day).time_since_epoch() + std::chrono::hours(parts.tm_hour) +
+                         std::chrono::minutes(parts.tm_min) + std::chrono::seconds(parts.tm_sec);
+    return Moment(std::chrono::duration_cast<Ticks>(seconds));
+}
 
 bool operator==(const Certificate& a, const Certificate& b) {
     return a.handle_ == b.handle_ || X509_cmp(X(a), X(b)) == 0;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/time/Time.h"
+
 namespace duvran::crypto {
 
 // One certificate. Copies share the same immutable certificate, so passing one around is cheap.
@@ -31,6 +33,8 @@ public:
     // Distinguished names most specific first, "CN=leaf, O=Org, C=NO"; UTF-8 kept as it is.
     std::string Subject() const;
     std::string Issuer() const;
+    // The last moment of its validity; none when its time does not read as one.
+    std::optional<Moment> NotAfter() const;
 
     friend bool operator==(const Certificate& a, const Certificate& b);
 

@@ -22,4 +22,7 @@ void JsonError::Compose() {
     if (pathInMessage_ == PathInMessage::Appended && !path_.empty()) what_ += " Path: " + Path() + ".";
 }
 
+JsonWriteError::JsonWriteError(Limit limit, std::string detail)
+    : limit_(limit), detail_(std::move(detail)), what_("Couldn't write a value as JSON: " + detail_) {}
+
 }  // namespace duvran::json

@@ -81,6 +81,18 @@ class OrderedMap {
         return entries_.back().second;
     }
 
+    // Takes the key's entry out, the others keeping their order; false when there was none. The
+    // positions after it move, so the index is dropped and built again when next needed.
+    bool Remove(std::string_view key) {
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->first != key) continue;
+            entries_.erase(it);
+            index_.reset();
+            return true;
+        }
+        return false;
+    }
+
     friend bool operator==(const OrderedMap& a, const OrderedMap& b) { return a.entries_ == b.entries_; }
 
   private:

@@ -228,6 +228,20 @@ Value& Object::Append(Key key, Value value) {
     return member->second;
 }
 
+bool Object::Remove(std::string_view key) {
+    if (!block_) return false;
+    Member* members = block_->Members();
+    std::uint32_t at = 0;
+    while (at < block_->size && members[at].first.View() != key) ++at;
+    if (at == block_->size) return false;
+    for (std::uint32_t i = at; i + 1 < block_->size; ++i) members[i] = std::move(members[i + 1]);
+    members[block_->size - 1].~Member();
+    --block_->size;
+    // The positions after it moved: the index is built again when next needed.
+    if (block_->index) ObjectIndex::Free(std::exchange(block_->index, nullptr));
+    return true;
+}
+
 bool operator==(const Object& a, const Object& b) {
     if (a.size() != b.size()) return false;
     for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
@@ -249,7 +263,7 @@ Value::Value(const Value& other) {
             if (other.bytes_[0] & kInside) {
                 std::memcpy(bytes_, other.bytes_, sizeof bytes_);
             } else {
-                HoldText(other.GetKind(), other.Text());
+                HoldText(other.GetKind(), other.HeldText());
             }
             return;
         case Kind::Array: {
@@ -282,7 +296,7 @@ void Value::Release() noexcept {
     switch (GetKind()) {
         case Kind::Number:
         case Kind::String:
-            if (!(bytes_[0] & kInside)) value_detail::FreeText(const_cast<char*>(Text().data()));
+            if (!(bytes_[0] & kInside)) value_detail::FreeText(const_cast<char*>(HeldText().data()));
             break;
         case Kind::Array:
             delete ArrayPointer();
@@ -308,7 +322,7 @@ bool operator==(const Value& a, const Value& b) {
             return a.bytes_[1] == b.bytes_[1];
         case Value::Kind::Number:
         case Value::Kind::String:
-            return a.Text() == b.Text();
+            return a.HeldText() == b.HeldText();
         case Value::Kind::Array:
             return *a.ArrayPointer() == *b.ArrayPointer();
         case Value::Kind::Object:

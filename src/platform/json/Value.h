@@ -4,9 +4,12 @@
 // A reply of a hundred thousand rows is held whole, so the tree is laid out for size: a value is
 // 16 bytes, a text of up to 14 bytes (most numbers, names and short strings) lives inside it, a
 // longer text in one exact allocation, and an object's members sit in one block behind a pointer.
-// Texts are therefore handed out as views.
+// Texts are therefore handed out as views (Text), which turn into a std::string wherever one is
+// asked for, so code written for texts held as strings reads them unchanged.
 #pragma once
 
+#include <compare>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +18,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -28,13 +32,64 @@ void FreeText(char* text) noexcept;
 [[noreturn]] void WrongKind();
 }  // namespace value_detail
 
+// A text held in the tree, seen without a copy: a std::string_view that also converts to a
+// std::string, joins with strings through +, and cuts into Texts. It is valid while the value or
+// name that holds it stays unchanged.
+class Text : public std::string_view {
+  public:
+    constexpr Text() noexcept = default;
+    constexpr Text(std::string_view view) noexcept : std::string_view(view) {}
+    constexpr Text(const char* text) : std::string_view(text) {}
+
+    operator std::string() const { return std::string(data(), size()); }
+    constexpr Text substr(size_type from = 0, size_type count = npos) const {
+        return Text(std::string_view::substr(from, count));
+    }
+};
+
+namespace value_detail {
+inline std::string Joined(std::string_view a, std::string_view b) {
+    std::string joined;
+    joined.reserve(a.size() + b.size());
+    joined.append(a).append(b);
+    return joined;
+}
+}  // namespace value_detail
+
+inline std::string operator+(const std::string& a, Text b) {
+    return value_detail::Joined(a, b);
+}
+inline std::string operator+(std::string&& a, Text b) {
+    return std::move(a.append(b));
+}
+inline std::string operator+(Text a, const std::string& b) {
+    return value_detail::Joined(a, b);
+}
+inline std::string operator+(const char* a, Text b) {
+    return value_detail::Joined(a, b);
+}
+inline std::string operator+(Text a, const char* b) {
+    return value_detail::Joined(a, b);
+}
+inline std::string operator+(char a, Text b) {
+    return value_detail::Joined(std::string_view(&a, 1), b);
+}
+inline std::string operator+(Text a, char b) {
+    return value_detail::Joined(a, std::string_view(&b, 1));
+}
+inline std::string operator+(Text a, Text b) {
+    return value_detail::Joined(a, b);
+}
+
 // A member name in 16 bytes: up to 15 bytes inside, a longer one in an allocation of its own.
 class Key {
   public:
     Key() noexcept { bytes_[kLast] = 0; }
     Key(std::string_view text) { Assign(text); }
     Key(const char* text) { Assign(text); }
-    Key(const std::string& text) { Assign(text); }
+    // Explicit so that a std::string and a name on the two sides of ?: meet as a std::string; the
+    // calls that take a name take a std::string through NameLike.
+    explicit Key(const std::string& text) { Assign(text); }
     Key(const Key& other) { Assign(other.View()); }
     Key(Key&& other) noexcept {
         std::memcpy(bytes_, other.bytes_, sizeof bytes_);
@@ -57,17 +112,35 @@ class Key {
     }
     ~Key() { Release(); }
 
-    std::string_view View() const noexcept {
-        if (bytes_[kLast] != kOutside) return {reinterpret_cast<const char*>(bytes_), bytes_[kLast]};
-        return {OutsideText(), OutsideSize()};
+    Text View() const noexcept {
+        if (bytes_[kLast] != kOutside)
+            return std::string_view(reinterpret_cast<const char*>(bytes_), bytes_[kLast]);
+        return std::string_view(OutsideText(), OutsideSize());
     }
-    operator std::string_view() const noexcept { return View(); }
-    explicit operator std::string() const { return std::string(View()); }
+    operator Text() const noexcept { return View(); }
+    operator std::string() const { return std::string(View()); }
     const char* data() const noexcept { return View().data(); }
     std::size_t size() const noexcept { return View().size(); }
     bool empty() const noexcept { return View().empty(); }
 
     friend bool operator==(const Key& key, std::string_view text) noexcept { return key.View() == text; }
+    // Only for two names: a text on the right compares through the view above, never as a new Key.
+    template <std::same_as<Key> Other>
+    friend bool operator==(const Key& a, const Other& b) noexcept {
+        return a.View() == b.View();
+    }
+    template <std::same_as<Key> Other>
+    friend auto operator<=>(const Key& a, const Other& b) noexcept {
+        return a.View() <=> b.View();
+    }
+    friend auto operator<=>(const Key& key, std::string_view text) noexcept { return key.View() <=> text; }
+    friend std::string operator+(const std::string& a, const Key& b) { return a + b.View(); }
+    friend std::string operator+(std::string&& a, const Key& b) { return std::move(a) + b.View(); }
+    friend std::string operator+(const Key& a, const std::string& b) { return a.View() + b; }
+    friend std::string operator+(const char* a, const Key& b) { return a + b.View(); }
+    friend std::string operator+(const Key& a, const char* b) { return a.View() + b; }
+    friend std::string operator+(char a, const Key& b) { return a + b.View(); }
+    friend std::string operator+(const Key& a, char b) { return a.View() + b; }
 
   private:
     static constexpr std::size_t kLast = 15;
@@ -105,6 +178,10 @@ class Key {
 
 std::ostream& operator<<(std::ostream& out, const Key& key);
 
+// What a name can be given as, besides a Key: a text, a C string, a std::string.
+template <class Name>
+concept NameLike = !std::same_as<std::remove_cvref_t<Name>, Key> && std::constructible_from<Key, Name>;
+
 class Value;
 struct Member;
 
@@ -140,9 +217,15 @@ class Object {
 
     // Replaces the value of an existing member where it stands, else appends.
     Value& Set(Key key, Value value);
+    template <NameLike Name>
+    Value& Set(Name&& key, Value value);
     // For callers that already know the name is new (a reader walking an object whose names are
     // unique); skips the search.
     Value& Append(Key key, Value value);
+    template <NameLike Name>
+    Value& Append(Name&& key, Value value);
+    // Takes the named member out, the others keeping their order; false when there was none.
+    bool Remove(std::string_view key);
 
     friend bool operator==(const Object& a, const Object& b);
 
@@ -204,13 +287,13 @@ class Value {
         Require(Kind::Bool);
         return bytes_[1] != 0;
     }
-    std::string_view AsNumberText() const {
+    json::Text AsNumberText() const {
         Require(Kind::Number);
-        return Text();
+        return HeldText();
     }
-    std::string_view AsString() const {
+    json::Text AsString() const {
         Require(Kind::String);
-        return Text();
+        return HeldText();
     }
     const Array& AsArray() const {
         Require(Kind::Array);
@@ -259,7 +342,7 @@ class Value {
     void Require(Kind kind) const {
         if (GetKind() != kind) value_detail::WrongKind();
     }
-    std::string_view Text() const noexcept {
+    std::string_view HeldText() const noexcept {
         if (bytes_[0] & kInside) return {reinterpret_cast<const char*>(bytes_ + 2), bytes_[1]};
         std::uint32_t size;
         const char* text;
@@ -297,9 +380,21 @@ struct Member {
     Value second;
 
     Member(Key key, Value value) noexcept : first(std::move(key)), second(std::move(value)) {}
+    template <NameLike Name>
+    Member(Name&& key, Value value) : first(std::forward<Name>(key)), second(std::move(value)) {}
     friend bool operator==(const Member& a, const Member& b) {
         return a.first == b.first && a.second == b.second;
     }
 };
+
+template <NameLike Name>
+Value& Object::Set(Name&& key, Value value) {
+    return Set(Key(std::forward<Name>(key)), std::move(value));
+}
+
+template <NameLike Name>
+Value& Object::Append(Name&& key, Value value) {
+    return Append(Key(std::forward<Name>(key)), std::move(value));
+}
 
 }  // namespace duvran::json

@@ -29,27 +29,61 @@ constexpr auto kMinimalSafe = SafeAscii(Escaping::Minimal);
 constexpr char kHex[] = "0123456789ABCDEF";
 
 void AppendUnicodeEscape(std::string& out, char32_t unit) {
-    char buffer[6] = {'\\', 'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF],
+    char buffer[6] = {'\\',
+                      'u',
+                      kHex[(unit >> 12) & 0xF],
+                      kHex[(unit >> 8) & 0xF],
+                      kHex[(unit >> 4) & 0xF],
                       kHex[unit & 0xF]};
+    out.append(buffer, sizeof buffer);
+}
+
+// The embeddings, overrides and isolates that reorder text on a terminal: written out in printed
+// JSON as terminal-safe text writes them ("\u202e", lower-case digits).
+bool IsDirectionControl(char32_t cp) {
+    return (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+}
+
+void AppendDirectionEscape(std::string& out, char32_t cp) {
+    constexpr char kLowerHex[] = "0123456789abcdef";
+    char buffer[6] = {'\\',
+                      'u',
+                      kLowerHex[(cp >> 12) & 0xF],
+                      kLowerHex[(cp >> 8) & 0xF],
+                      kLowerHex[(cp >> 4) & 0xF],
+                      kLowerHex[cp & 0xF]};
     out.append(buffer, sizeof buffer);
 }
 
 // An ASCII byte that the mode does not keep.
 void AppendAsciiEscape(std::string& out, unsigned char c, Escaping escaping) {
     switch (c) {
-        case '\\': out += "\\\\"; return;
-        case '\b': out += "\\b"; return;
-        case '\t': out += "\\t"; return;
-        case '\n': out += "\\n"; return;
-        case '\f': out += "\\f"; return;
-        case '\r': out += "\\r"; return;
+        case '\\':
+            out += "\\\\";
+            return;
+        case '\b':
+            out += "\\b";
+            return;
+        case '\t':
+            out += "\\t";
+            return;
+        case '\n':
+            out += "\\n";
+            return;
+        case '\f':
+            out += "\\f";
+            return;
+        case '\r':
+            out += "\\r";
+            return;
         case '"':
             if (escaping == Escaping::Minimal) {
                 out += "\\\"";
                 return;
             }
             break;
-        default: break;
+        default:
+            break;
     }
     AppendUnicodeEscape(out, c);
 }
@@ -78,6 +112,8 @@ void AppendEscaped(std::string& out, std::string_view text, Escaping escaping) {
         if (escaping == Escaping::Minimal) {
             if (cp >= 0x80 && cp <= 0x9F) {
                 AppendUnicodeEscape(out, cp);
+            } else if (IsDirectionControl(cp)) {
+                AppendDirectionEscape(out, cp);
             } else if (malformed) {
                 text::AppendUtf8(out, text::kReplacement);
             } else {
@@ -114,7 +150,9 @@ void Writer::BeforeValue() {
 void Writer::Open(char bracket) {
     BeforeValue();
     if (filled_.size() >= options_.maxDepth) {
-        throw JsonError("The JSON value is nested deeper than " + std::to_string(options_.maxDepth) + " levels.");
+        throw JsonWriteError(
+            JsonWriteError::Limit::Depth,
+            "it nests arrays and objects more than " + std::to_string(options_.maxDepth) + " levels deep.");
     }
     out_ += bracket;
     filled_.push_back(false);
@@ -166,7 +204,8 @@ void Writer::UInt64(std::uint64_t value) {
 
 void Writer::Double(double value) {
     if (!std::isfinite(value)) {
-        throw JsonError("The number " + text::FormatDouble(value) + " cannot be written as JSON.");
+        throw JsonWriteError(JsonWriteError::Limit::NotANumber,
+                             "the number " + text::FormatDouble(value) + " isn't a finite number.");
     }
     BeforeValue();
     out_ += text::FormatDouble(value);
@@ -192,10 +231,18 @@ void Writer::VerbatimString(std::string_view text) {
 void Writer::Write(const Value& value) {
     switch (value.GetKind()) {
         case Value::Kind::Undefined:
-        case Value::Kind::Null: Null(); return;
-        case Value::Kind::Bool: Bool(value.AsBool()); return;
-        case Value::Kind::Number: NumberText(value.AsNumberText()); return;
-        case Value::Kind::String: String(value.AsString()); return;
+        case Value::Kind::Null:
+            Null();
+            return;
+        case Value::Kind::Bool:
+            Bool(value.AsBool());
+            return;
+        case Value::Kind::Number:
+            NumberText(value.AsNumberText());
+            return;
+        case Value::Kind::String:
+            String(value.AsString());
+            return;
         case Value::Kind::Array:
             StartArray();
             for (const Value& element : value.AsArray()) Write(element);
@@ -210,6 +257,12 @@ void Writer::Write(const Value& value) {
             EndObject();
             return;
     }
+}
+
+void Writer::Raw(const RawText& text) {
+    if (text.HoldsNothing()) throw JsonError("A raw JSON value that holds nothing cannot be written.");
+    BeforeValue();
+    out_ += text.Text();
 }
 
 std::string Write(const Value& value, const WriterOptions& options) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/json/RawText.h"
 #include "platform/json/Value.h"
 
 namespace duvran::json {
@@ -17,8 +18,9 @@ enum class Escaping {
     // which, like controls and every non-ASCII character, are written "\uXXXX" (upper-case hex,
     // surrogate pairs beyond the basic plane); the backslash as "\\"; \b \t \n \f \r short.
     Standard,
-    // What printed output uses: only the quotation mark, the backslash and control characters
-    // are escaped; every other character stays as UTF-8.
+    // What printed output uses: only the quotation mark, the backslash, control characters and
+    // the direction controls U+202A to U+202E and U+2066 to U+2069 (as "\u202e", so that a value
+    // cannot reorder what a terminal shows) are escaped; every other character stays as UTF-8.
     Minimal,
 };
 
@@ -27,7 +29,7 @@ struct WriterOptions {
     // Two spaces per level, "\n" between lines, a space after each member's colon; empty arrays
     // and objects stay "[]" and "{}". No line break after the last bracket.
     bool indented = false;
-    // Arrays and objects nested this deep are written; one level more fails.
+    // Arrays and objects nested this deep are written; one level more fails (JsonWriteError).
     std::size_t maxDepth = 64;
 };
 
@@ -35,7 +37,7 @@ struct WriterOptions {
 // is due, an unbalanced end) is a programming error and not checked beyond what keeps the text
 // well formed in correct use.
 class Writer {
-public:
+  public:
     explicit Writer(WriterOptions options = {}) : options_(options) {}
 
     void StartObject() { Open('{'); }
@@ -49,7 +51,7 @@ public:
     void Int64(std::int64_t value);
     void UInt64(std::uint64_t value);
     // The shortest text that reads back to the same double ("1", "0.1", "1E+20"); a value that
-    // is not finite cannot be written (JsonError).
+    // is not finite cannot be written (JsonWriteError).
     void Double(double value);
     // A number's JSON text, written as it is.
     void NumberText(std::string_view text);
@@ -59,12 +61,15 @@ public:
     void VerbatimString(std::string_view text);
     // An undefined value is written as null.
     void Write(const Value& value);
+    // A value's exact text, as it stands: no spacing or escape of it changes. One that holds
+    // nothing cannot be written (JsonError).
+    void Raw(const RawText& text);
 
     const std::string& Text() const { return out_; }
     // The text so far; writing may go on after it, into a new text.
     std::string Take() { return std::exchange(out_, std::string()); }
 
-private:
+  private:
     void Open(char bracket);
     void Close(char bracket);
     void BeforeValue();

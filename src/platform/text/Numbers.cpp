@@ -59,6 +59,23 @@ std::string FormatDouble(double value) {
     return out;
 }
 
+std::string FormatGrouped(std::int64_t value) {
+    // The magnitude in unsigned arithmetic, so that the most negative value has one too.
+    std::uint64_t magnitude = static_cast<std::uint64_t>(value);
+    if (value < 0) magnitude = 0 - magnitude;
+    char digits[20];
+    auto end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+    std::size_t count = static_cast<std::size_t>(end - digits);
+    std::string out;
+    out.reserve(count + count / 3 + 1);
+    if (value < 0) out.push_back('-');
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0 && (count - i) % 3 == 0) out.push_back(',');
+        out.push_back(digits[i]);
+    }
+    return out;
+}
+
 std::optional<double> ParseDouble(std::string_view text) {
     std::size_t at = 0;
     auto digitsFrom = [&](std::size_t& i) {

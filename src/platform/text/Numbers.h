@@ -14,6 +14,10 @@ namespace duvran::text {
 // 1e20 → "1E+20", 1e-5 → "1E-05", -0.0 → "-0", infinities "Infinity"/"-Infinity", NaN "NaN".
 std::string FormatDouble(double value);
 
+// A whole number with its digits grouped in threes by ",", as counts read in sentences: 1234567 →
+// "1,234,567", -1000 → "-1,000". Every 64-bit value, the most negative too.
+std::string FormatGrouped(std::int64_t value);
+
 // [sign] (digits [. digits*] | . digits) [(e|E) [sign] digits], nothing else (no white space).
 // A value beyond the double range reads as an infinity, one below it as zero.
 std::optional<double> ParseDouble(std::string_view text);

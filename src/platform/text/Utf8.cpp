@@ -70,12 +70,20 @@ std::string ToValidUtf8(std::string bytes) {
     return out;
 }
 
+std::string FromLatin1(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    for (char byte : bytes) AppendUtf8(out, static_cast<unsigned char>(byte));
+    return out;
+}
+
 bool IsValidUtf8(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t before = at;
         char32_t cp = NextCodePoint(text, at);
-        if (cp == kReplacement && !(at - before == 3 && text.substr(before, 3) == "\xEF\xBF\xBD")) return false;
+        if (cp == kReplacement && !(at - before == 3 && text.substr(before, 3) == "\xEF\xBF\xBD"))
+            return false;
     }
     return true;
 }
@@ -165,8 +173,10 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     for (std::size_t i = 0; ascii && i < a.size(); ++i) {
         unsigned char x = static_cast<unsigned char>(a[i]);
         unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 0x80 || y >= 0x80) ascii = false;
-        else if (lower(x) != lower(y)) return false;
+        if (x >= 0x80 || y >= 0x80)
+            ascii = false;
+        else if (lower(x) != lower(y))
+            return false;
     }
     if (ascii) return true;
     return ToUpperInvariant(a) == ToUpperInvariant(b);
@@ -180,7 +190,8 @@ int CompareOrdinal(std::string_view a, std::string_view b) {
     std::size_t j = 0;
     while (i < a.size() && j < b.size()) {
         if (static_cast<unsigned char>(a[i]) < 0x80 && static_cast<unsigned char>(b[j]) < 0x80) {
-            if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]) ? -1 : 1;
+            if (a[i] != b[j])
+                return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]) ? -1 : 1;
             ++i, ++j;
             continue;
         }

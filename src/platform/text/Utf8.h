@@ -17,6 +17,8 @@ void AppendUtf8(std::string& out, char32_t cp);
 bool IsValidUtf8(std::string_view text);
 // The bytes as they are when they are valid UTF-8; otherwise each malformed sequence becomes U+FFFD.
 std::string ToValidUtf8(std::string bytes);
+// Bytes read as ISO-8859-1 (each byte the code point of its value), as UTF-8.
+std::string FromLatin1(std::string_view bytes);
 std::size_t CodePointCount(std::string_view text);
 
 // White space as the platform's runtime counts it: the Unicode separators plus TAB..CR, U+0085, U+00A0.
@@ -34,9 +36,17 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b);  // ordinal, igno
 // programs sharing these rules sort "ordinal". Negative, zero or positive.
 int CompareOrdinal(std::string_view a, std::string_view b);
 
-inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-inline bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-inline bool IsAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
-inline bool IsAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
+inline bool IsAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+inline bool IsAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+inline bool IsAsciiLower(char c) {
+    return c >= 'a' && c <= 'z';
+}
+inline bool IsAsciiUpper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
 
 }  // namespace duvran::text

@@ -148,8 +148,11 @@ TEST_F(UsageRefusalTest, HelpAfterAnUnknownWordShowsTheCommandsHelp) {
                               "[options]\n\nOptions:\n"));
     EXPECT_TRUE(
         out.Text().ends_with("\nCommands:\n"
-                            "  integrations  List the integrations of a project.\n"
-                            "  record        Print a record's kind and address from its ID.\n\n"));
+                            "  integrations                     List the integrations of a project.\n"
+                            "  api-deployment, api-deployments  List a project's API deployments, in every "
+                            "environment unless --env is given.\n"
+                            "  users                            List users.\n"
+                            "  record                           Print a record's kind and address from its ID.\n\n"));
 }
 
 TEST_F(UsageRefusalTest, PathAndHelpFix) {

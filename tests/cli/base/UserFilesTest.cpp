@@ -1,7 +1,9 @@
 #include "cli/base/UserFiles.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -61,13 +63,42 @@ TEST(UserFiles, RefusalsNameTheFileAsTheUserWroteIt) {
               CliError(8, "Can't read '" + (dir / "nothing") + "': not found."));
 }
 
+// The message of the read's refusal, made in a child process that runs as an unprivileged user when
+// this one is the superuser, whom permissions don't bind.
+template <class Read>
+std::string RefusedAsAUser(Read&& read) {
+    int out[2];
+    if (::pipe(out) != 0) return "(no pipe)";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        constexpr uid_t kNobody = 65534;
+        std::string said = "(the user could not be changed)";
+        if (::geteuid() != 0 ||
+            (::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0)) {
+            const auto refusal = RefusalOf(read);
+            said = refusal ? refusal->Message : "(read)";
+        }
+        [[maybe_unused]] const auto written = ::write(out[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(got));
+    ::close(out[0]);
+    ::waitpid(child, nullptr, 0);
+    return said;
+}
+
 TEST(UserFiles, AFileThatMayNotBeReadIsRefused) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     testing::TempDir dir;
     const std::string secret = dir.Write("secret.yaml", "a: 1\n");
+    ::chmod(dir.Path().c_str(), 0755);  // the file itself is what refuses
     ::chmod(secret.c_str(), 0);
-    EXPECT_EQ(RefusalOf([&] { UserFiles::ReadAllBytes(secret, "secret.yaml"); }),
-              CliError(8, "Can't read 'secret.yaml': permission denied."));
+    EXPECT_EQ(RefusedAsAUser([&] { UserFiles::ReadAllBytes(secret, "secret.yaml"); }),
+              "Can't read 'secret.yaml': permission denied.");
 }
 
 TEST(UserFiles, ARefusalEndsTheRunWith8) {

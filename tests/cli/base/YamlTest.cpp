@@ -4,10 +4,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <random>
 
 #include "cli/base/YamlText.h"
 #include "platform/json/Parser.h"
 #include "platform/json/Writer.h"
+#include "platform/text/Utf8.h"
 #include "support/Corpus.h"
 #include "support/YamlSuite.h"
 
@@ -252,11 +255,133 @@ TEST(YamlText, StringRules) {
     EXPECT_EQ(YamlText::Write(json::Parse(R"({"l":["a\nb"]})")), "l:\n  - \"a\\nb\"\n");
 }
 
+// Characters a YAML reader folds, refuses or a terminal obeys: written escaped in double quotes,
+// and read back as they were.
+TEST(YamlText, CharactersOutsideYamlsPrintableSetAreEscaped) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string written;
+    } cases[] = {
+        {"line separator", "orders\u2028eu", R"("orders\u2028eu")"},
+        {"paragraph separator", "a\u2029", R"("a\u2029")"},
+        {"next line", "a\u0085b", R"("a\u0085b")"},
+        {"noncharacters", "a\xEF\xBF\xBE\xEF\xBF\xBF", R"("a\ufffe\uffff")"},
+        {"byte-order mark",
+         "\xEF\xBB\xBF"
+         "a",
+         R"("\ufeffa")"},
+        {"direction override", "evil\u202Etxt.exe", R"("evil\u202etxt.exe")"},
+        {"direction isolates", "\u2066a\u2069", R"("\u2066a\u2069")"},
+        {"a document's end", "...", R"("...")"},
+        {"a document's end and more", "... x", R"("... x")"},
+        {"dots that end nothing", "...x", "...x"},
+        {"the right-to-left mark stays", "a\u200Fb", "a\u200Fb"},
+        {"an emoji stays", "\U0001F600", "\U0001F600"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(YamlText::Scalar(std::make_unique<json::Value>(json::Value::String(c.text)).get(), false),
+                  c.written);
+        const auto back = Yaml::ParseOne(YamlText::Write(json::Value::String(c.text)));
+        ASSERT_TRUE(back && back->IsString());
+        EXPECT_EQ(back->AsString(), c.text);
+    }
+    EXPECT_FALSE(YamlText::IsBlock("a\u2028\nb"));
+    EXPECT_FALSE(YamlText::IsBlock("a\n\u202Eb"));
+    // Malformed UTF-8 can't be written as it is: it reads back as U+FFFD.
+    const auto back =
+        Yaml::ParseOne(YamlText::Write(json::Value::String("a\xFF"
+                                                           "b")));
+    ASSERT_TRUE(back && back->IsString());
+    EXPECT_EQ(back->AsString(), "a\uFFFDb");
+}
+
+TEST(YamlText, AKeyTooLongForASimpleKeyIsWrittenAsAnExplicitOne) {
+    const std::string key(1200, 'k');
+    json::Value::Object object;
+    object.Append(key, json::Value::String("v"));
+    object.Append("nested", json::Value(json::Value::Object{}));
+    json::Value::Object outer;
+    outer.Append(key, json::Value(std::move(object)));
+    const json::Value value(std::move(outer));
+    const std::string yaml = YamlText::Write(value);
+    EXPECT_TRUE(yaml.starts_with("? " + key + "\n:\n  ? " + key + "\n  : v\n  nested: {}\n")) << yaml;
+    const auto back = Yaml::ParseOne(yaml);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(Compact(*back), Compact(value));
+}
+
+// Generated strings of every plane, with controls, quotes, white space at either end and the words
+// a reader might type, each written as a value, a list item, a key and a whole document: every one
+// reads back as the same string.
+TEST(YamlText, EveryGeneratedStringReadsBackAsItself) {
+    std::mt19937 random(20240102);
+    const auto pick = [&random](std::size_t count) {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+    };
+    const auto between = [&random](char32_t low, char32_t high) {
+        return std::uniform_int_distribution<char32_t>(low, high)(random);
+    };
+    static const char* const kWords[] = {
+        "yes", "~",  "0x1", "1e3", "null", "True", "-", "...", "---", "- a", "? b",  ": c", "#",  "a: b",
+        "a #", "&x", "*x",  "!x",  "|",    ">",    "%", "@",   "`",   "0o7", ".inf", "-.5", "+1", "012"};
+    static const char32_t kSpecial[] = {0x0,    0x7,    0x9,    0xA,    0xD,    0x1B,   0x7F,
+                                        0x85,   0x9B,   0xA0,   0x2028, 0x2029, 0x202E, 0x2066,
+                                        0x200F, 0xFEFF, 0xFFFD, 0xFFFE, 0xFFFF};
+    const auto character = [&]() -> char32_t {
+        switch (pick(8)) {
+            case 0:
+                return kSpecial[pick(std::size(kSpecial))];
+            case 1:
+                return between(0x0, 0x1F);
+            case 2:
+                return U"'\" \\:#-"[pick(7)];
+            case 3: {
+                char32_t c = between(0x80, 0xFFFF);
+                return c >= 0xD800 && c <= 0xDFFF ? c - 0x800 : c;
+            }
+            case 4:
+                return between(0x10000, 0x10FFFF);
+            default:
+                return between(0x20, 0x7E);
+        }
+    };
+    int checked = 0;
+    for (int round = 0; round < 10000; ++round) {
+        std::string text;
+        if (pick(4) == 0) text = kWords[pick(std::size(kWords))];
+        for (std::size_t length = pick(10); length > 0; --length) text::AppendUtf8(text, character());
+        if (pick(6) == 0) text.insert(0, " ");
+        if (pick(6) == 0) text.push_back(' ');
+        if (pick(8) == 0) text += "\n";
+
+        json::Value::Object object;
+        object.Append("value", json::Value::String(text));
+        object.Append("items", json::Value(json::Value::Array{json::Value::String(text)}));
+        object.Append("key " + text, json::Value::String("k"));
+        const json::Value written(std::move(object));
+        for (const json::Value* value : {&written, &written.AsObject().Find("value")[0]}) {
+            const std::string yaml = YamlText::Write(*value);
+            std::optional<json::Value> back;
+            try {
+                back = Yaml::ParseOne(yaml);
+            } catch (const YamlError& failure) {
+                ADD_FAILURE() << failure.what() << " reading " << yaml;
+                continue;
+            }
+            ASSERT_TRUE(back) << yaml;
+            EXPECT_EQ(Compact(*back), Compact(*value)) << yaml;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 20000);
+}
+
 // Every case of the YAML test suite read into JSON: each one the suite marks as an error is refused
 // (but where the reader is known to part from the suite), and none crashes.
 TEST(Yaml, TheYamlTestSuite) {
     const auto cases = testing::YamlSuiteCases();
-    if (cases.empty()) GTEST_SKIP() << "the YAML test suite is not in the corpus";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         const std::string text = testing::ReadFile(c.dir / "in.yaml");

@@ -152,8 +152,11 @@ TEST(PagesReadAll, CancellingDuringTheThrottlingWaitEndsTheRead) {
     hub.On("GET", "/api/v1/events?after=1", HubReply::Json(429, "").With("Retry-After", "60"));
     DuvranClient client = ClientFor(hub);
     std::stop_source run;
-    std::jthread interrupt([&run] {
-        std::this_thread::sleep_for(150ms);
+    // Cancelled once the throttled page has been asked for, however long a loaded machine takes
+    // to get there.
+    std::jthread interrupt([&run, &hub] {
+        for (int i = 0; i < 2000 && hub.Requests().size() < 2; ++i) std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(50ms);
         run.request_stop();
     });
 

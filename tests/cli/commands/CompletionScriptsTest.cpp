@@ -249,12 +249,8 @@ TEST(CompletionScript, RealTree) {
     const auto bash = *CompletionScript::Of("bash", *tree.Root);
     EXPECT_TRUE(bash.starts_with("_duvran_completions()\n{\n"));
     EXPECT_NE(bash.find("\n    \"platform\") words=\""), std::string::npos);
-    // The context commands may still be a placeholder without subcommands; once they are in the
-    // tree, their line is fixed.
-    if (tree.Root->Subcommand("context")->HasVisibleSubcommands()) {
-        EXPECT_NE(bash.find("\n    \"context\") words=\"list use show set rename delete\" ;;\n"),
-                  std::string::npos);
-    }
+    EXPECT_NE(bash.find("\n    \"context\") words=\"list use show set rename delete\" ;;\n"),
+              std::string::npos);
     EXPECT_TRUE(bash.ends_with("}\ncomplete -F _duvran_completions duvran\n"));
     const auto fish = *CompletionScript::Of("fish", *tree.Root);
     EXPECT_EQ(fish.find(" '--"), std::string::npos);

@@ -55,12 +55,61 @@ TEST(ContextList, ListsTheContextsAndMarksTheCurrentOne) {
     const auto names = shell.Run({"context", "list", "-q"});
     const auto rows = shell.Run({"context", "list", "--no-headers", "-o", "json"});
 
-    const std::string lines =
-        "dev    https://dev.example    shop      test          -\n"
-        "prod   https://prod.example   -         -             *\n";
-    EXPECT_EQ(table.Out, "NAME   SERVER                 PROJECT   ENVIRONMENT   CURRENT\n" + lines);
+    EXPECT_EQ(table.Out,
+              "NAME   SERVER                 PROJECT   ENVIRONMENT   CURRENT\n"
+              "dev    https://dev.example    shop      test          -\n"
+              "prod   https://prod.example   -         -             *\n");
     EXPECT_EQ(names.Out, table.Out + "dev\nprod\n");
-    EXPECT_EQ(rows.Out, names.Out + lines);
+    EXPECT_EQ(rows.Out, names.Out +
+                            "dev    https://dev.example    shop   test   -\n"
+                            "prod   https://prod.example   -      -      *\n");
+}
+
+// A file of the configuration folder that can't be read is named, with the line of its fault; a
+// "config.yaml" link that leads nowhere is a broken link, not a machine without contexts.
+TEST(ContextList, ABrokenConfigurationFileIsNamedWithItsLine) {
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string text;
+        std::vector<std::string> words;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"config.yaml",
+         "config.yaml",
+         "current: a\ncontexts:\n  - name: a\n    server: [x\n",
+         {"context", "list"},
+         "4"},
+        {"credentials", "credentials", "context:a: 'k\n", {"context", "show"}, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestShell shell;
+        if (std::string_view(c.file) != "config.yaml")
+            StoreContexts(shell, {Context("a", "https://a.example")}, "a");
+        const std::string path = shell.ConfigDirectory() + "/" + c.file;
+        files::WriteFileAtomic(path, c.text);
+
+        const auto run = shell.Run(c.words);
+
+        EXPECT_EQ(run.ExitCode, 8);
+        EXPECT_TRUE(
+            run.Error.starts_with("error: Couldn't read a document as YAML.\n"
+                                  "       At line " +
+                                  c.line + " of '" + path + "': "))
+            << run.Error;
+        EXPECT_TRUE(run.Error.ends_with("\n       Check the file and run the command again.\n")) << run.Error;
+        EXPECT_EQ(run.Out, "");
+    }
+
+    TestShell shell;
+    const std::string path = shell.ConfigDirectory() + "/config.yaml";
+    std::filesystem::create_symlink(shell.ConfigDirectory() + "/moved.yaml", path);
+    const auto run = shell.Run({"context", "list"});
+    EXPECT_EQ(run.ExitCode, 8);
+    EXPECT_EQ(run.Error, "error: Can't read '" + path + "': broken link to '" + shell.ConfigDirectory() +
+                             "/moved.yaml'.\n");
 }
 
 TEST(ContextUse, MakesAKnownContextCurrent) {
@@ -198,6 +247,29 @@ TEST(ContextSet, ChangesTheProjectAndEnvironmentAndKeepsTheCurrentContext) {
     EXPECT_EQ(file.Contexts.at(1), Context("b", "https://b.example", "shop", "dev"));
 }
 
+// Values YAML readers fold or refuse are escaped in "config.yaml", which every later command can
+// still read.
+TEST(ContextSet, AValueYamlWouldNotReadBackKeepsTheFileReadable) {
+    for (const std::string value : {"orders\u2028eu", "orders\u2029eu",
+                                    "orders\xEF\xBF\xBE"
+                                    "eu",
+                                    "orders\xEF\xBF\xBF"
+                                    "eu"}) {
+        SCOPED_TRACE(value);
+        TestShell shell;
+        StoreContexts(shell, {Context("a", "https://a.example")}, "a");
+
+        const auto set = shell.Run({"context", "set", "--project", value, "--env", value});
+        EXPECT_EQ(set.ExitCode, 0) << set.Error;
+        const auto list = shell.Run({"context", "list", "--no-headers"});
+
+        EXPECT_EQ(list.ExitCode, 0) << list.Error;
+        EXPECT_EQ(list.Out, set.Out + "a   https://a.example   " + value + "   " + value + "   *\n");
+        EXPECT_EQ(ContextFile::Read(shell.ConfigDirectory()).Contexts.at(0),
+                  Context("a", "https://a.example", value, value));
+    }
+}
+
 TEST(ContextSet, TheSameServerWrittenAnotherWayKeepsTheKeyAndThePin) {
     TestShell shell;
     FakeKeyring& keyring = KeysIn(shell, {{"a", "key"}});
@@ -232,38 +304,20 @@ TEST(ContextSet, ANewServerRemovesTheKeyAndThePin) {
               Context("a", "https://new.example", "p"));
 }
 
-TEST(ContextSet, ANewServerIsRefusedWhileTheOldKeyCantBeRemoved) {
+TEST(ContextSet, ANewServerIsRefusedWhileTheKeyringKeepsTheOldKey) {
     using Outcome = keyring::KeyringOutcome;
     struct Case {
         const char* name;
-        std::optional<Outcome> deleteAnswer;  // none: DUVRAN_KEYRING=off
+        std::optional<Outcome> deleteAnswer;
         bool keepsDeletedKeys;
-        std::string error;
     };
-    const Case cases[] = {
-        {"keyring off", std::nullopt, false,
-         "error: Can't change the server of context 'a': DUVRAN_KEYRING=off keeps this run out of the "
-         "keyring, so "
-         "a key kept there for the context can't be removed.\n"
-         "       Run the command again without DUVRAN_KEYRING=off.\n"},
-        {"out of reach", Outcome::OutOfReach, false,
-         "error: Can't change the server of context 'a': this session can't use the keyring to remove its "
-         "key.\n"
-         "       Run the command again in a session that can use the keyring.\n"},
-        {"still there", std::nullopt, true,
-         "error: Can't change the server of context 'a': its stored key couldn't be removed.\n"
-         "       Unlock the keyring if it's locked, then run the command again.\n"},
-    };
+    const Case cases[] = {{"still there", std::nullopt, true}, {"no answer", Outcome::NoAnswer, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestShell shell;
-        if (c.deleteAnswer || c.keepsDeletedKeys) {
-            FakeKeyring& keyring = KeysIn(shell, {{"a", "key"}});
-            keyring.DeleteAnswer = c.deleteAnswer;
-            keyring.KeepsDeletedKeys = c.keepsDeletedKeys;
-        } else {
-            shell.Variable("DUVRAN_KEYRING", "off");
-        }
+        FakeKeyring& keyring = KeysIn(shell, {{"a", "key"}});
+        keyring.DeleteAnswer = c.deleteAnswer;
+        keyring.KeepsDeletedKeys = c.keepsDeletedKeys;
         StoreContexts(shell, {Context("a", "https://old.example")}, "a");
         CredentialFile::Write(shell.ConfigDirectory(), "context:a", "key");
         const std::string before = ConfigText(shell);
@@ -271,9 +325,57 @@ TEST(ContextSet, ANewServerIsRefusedWhileTheOldKeyCantBeRemoved) {
         const auto run = shell.Run({"context", "set", "--server", "https://new.example"});
 
         EXPECT_EQ(run.ExitCode, 3);
-        EXPECT_EQ(run.Error, c.error);
+        EXPECT_EQ(run.Error,
+                  "error: Can't change the server of context 'a': its stored key couldn't be removed.\n"
+                  "       Unlock the keyring if it's locked, then run the command again.\n");
         EXPECT_EQ(ConfigText(shell), before);
         EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:a")->Reveal(), "key");
+    }
+}
+
+// A keyring this run can't reach doesn't strand the context on its old server: the file's key
+// goes, the server changes, and what may be left in the keyring is said.
+TEST(ContextSet, ANewServerWithoutTheKeyringRemovesTheFilesKeyAndSaysWhatMayRemain) {
+    struct Case {
+        const char* name;
+        bool off;  // else out of reach
+        std::string remains;
+    };
+    const Case cases[] = {
+        {"keyring off", true,
+         "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'a' may remain in it.\n"},
+        {"out of reach", false, "Keyring out of reach: a key for context 'a' may remain in it.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestShell shell;
+        if (c.off) {
+            shell.Variable("DUVRAN_KEYRING", "off");
+        } else {
+            KeysIn(shell, {}).DeleteAnswer = keyring::KeyringOutcome::OutOfReach;
+        }
+        TestHub hub;
+        StoreContexts(shell, {Context("a", "https://old.example", "p", std::nullopt, std::string(64, 'd'))},
+                      "a");
+        CredentialFile::Write(shell.ConfigDirectory(), "context:a", "key");
+
+        const auto run = shell.Run({"context", "set", "--server", hub.Url()});
+
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_EQ(run.Out, "Context 'a' updated (server " + hub.Url() +
+                               ").\n"
+                               "Its stored key for https://old.example was removed.\n" +
+                               c.remains +
+                               "\n"
+                               "To log in to " +
+                               hub.Url() +
+                               ", run:\n"
+                               "  duvran login " +
+                               hub.Url() + " --name a\n");
+        EXPECT_EQ(run.Error, "");
+        EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:a"), std::nullopt);
+        EXPECT_EQ(ContextFile::Read(shell.ConfigDirectory()).Contexts.at(0), Context("a", hub.Url(), "p"));
+        EXPECT_TRUE(hub.Requests().empty());  // nothing, the key least of all, went to the new server
     }
 }
 
@@ -323,6 +425,7 @@ TEST(ContextRename, MovesTheContextAndItsKey) {
     EXPECT_EQ(missing.Error, same.Error + NoContextNamed("x"));
     const auto empty = shell.Run({"context", "rename", "a", ""});
     EXPECT_EQ(empty.ExitCode, 2);
+    EXPECT_TRUE(empty.Error.ends_with("error: '' isn't a context name. Use a name such as 'staging'.\n"));
 
     const auto run = shell.Run({"context", "rename", "a", "c"});
     EXPECT_EQ(run.ExitCode, 0) << run.Error;

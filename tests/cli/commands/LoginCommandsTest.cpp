@@ -237,7 +237,7 @@ TEST(Login, ANameTakenByAnotherServerIsRefusedBeforeAnyRequest) {
 }
 
 TEST(Login, AnEmptyNameProjectOrEnvironmentIsRefused) {
-    for (const char* option : {"--name", "--project", "--env"}) {
+    for (const char* option : {"--name", "--authority-fingerprint", "--project", "--env"}) {
         SCOPED_TRACE(option);
         auto run = testing::RunInProcess({"login", "https://hub.example", option, ""});
         EXPECT_EQ(run.ExitCode, 2);
@@ -245,6 +245,47 @@ TEST(Login, AnEmptyNameProjectOrEnvironmentIsRefused) {
                                  "' needs a value.\n"
                                  "       To see options, run:\n"
                                  "         duvran login --help\n");
+    }
+}
+
+// A name no command line could name again, or a fingerprint that could match nothing, is refused
+// before the server is asked anything.
+TEST(Login, ANameOrFingerprintThatCouldNeverServeIsRefusedBeforeAnythingIsSent) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--name", "-prod"},
+         "error: '-prod' isn't a context name: a name can't start with '-'. Use a name such as "
+         "'staging'.\n"},
+        {{"--name=-"},
+         "error: '-' isn't a context name: a name can't start with '-'. Use a name such as "
+         "'staging'.\n"},
+        {{"--authority-fingerprint", "ab:cd"},
+         "error: 'ab:cd' isn't a SHA-256 fingerprint. Use its 64 hexadecimal digits, as 'duvran platform "
+         "authority get' shows them.\n"},
+        {{"--authority-fingerprint", std::string(65, 'a')},
+         "error: '" + std::string(65, 'a') +
+             "' isn't a SHA-256 fingerprint. Use its 64 hexadecimal digits, as 'duvran platform authority "
+             "get' "
+             "shows them.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.front());
+        TestHub hub;
+        TestShell shell;
+        shell.Input("KEY\n");
+        std::vector<std::string> words{"login", hub.Url()};
+        words.insert(words.end(), c.options.begin(), c.options.end());
+
+        auto run = shell.Run(words);
+
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(run.Error, c.error);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_TRUE(hub.Requests().empty());
+        EXPECT_EQ(ConfigText(shell), "(none)");
     }
 }
 

@@ -5,6 +5,8 @@
 #include "cli/commands/RenameCommands.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "cli/commands/CommandsOnHub.h"
 #include "support/RawServer.h"
@@ -153,7 +155,7 @@ TEST(RenameCommands, ATakenNameIsRefusedInTheCommandLinesOwnWords) {
          "error: Project 'revenue' already exists.\n"
          "       Choose another name.\n"
          "       To see it, run:\n"
-         "         duvran describe project revenue --env \"dev & echo\\nhi\"\n"},
+         "         duvran describe project revenue --env 'dev & echo\\nhi'\n"},
         {"the hub's name_taken code", R"({"code":"name_taken","detail":"taken"})", 5,
          "error: Project 'revenue' already exists.\n"
          "       Choose another name.\n"},
@@ -171,6 +173,52 @@ TEST(RenameCommands, ATakenNameIsRefusedInTheCommandLinesOwnWords) {
         EXPECT_EQ(run.Out, "Target: " + hub.Url() + "\n");
         EXPECT_EQ(run.Error, c.error);
     }
+}
+
+// What bash -c 'printf "%s\n" <line>' prints: each word of the line as bash reads it, one a line.
+std::string WordsBashReads(const std::string& line) {
+    const std::string script = "printf '%s\\n' " + line;
+    int out[2];
+    if (::pipe(out) != 0) return "pipe failed";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::execlp("bash", "bash", "-c", script.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string words;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        words.append(buffer, static_cast<std::size_t>(got));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return words;
+}
+
+// A name the hub words as a command substitution, pasted into a shell, gives the command that very
+// word and runs nothing.
+TEST(RenameCommands, ASuggestedCommandPastesIntoAShellAsTheWordsItShows) {
+    TestHub hub;
+    TestShell shell;
+    OnHub(shell, hub, "shop");
+    const std::string hostile = "$(id)`id`";
+    hub.On("PATCH", "/api/v1/projects/shop/integrations/q",
+           HubReply::Json(409, R"({"name":"q2","environment":"$(id)`id`"})"));
+
+    auto run = shell.Run({"rename", "integration", "q", "q2"});
+
+    EXPECT_EQ(run.ExitCode, 5);
+    const std::string lead = "To see it, run:\n         ";
+    const auto at = run.Error.find(lead);
+    ASSERT_NE(at, std::string::npos) << run.Error;
+    std::string fix = run.Error.substr(at + lead.size());
+    fix.pop_back();  // the line end
+    EXPECT_EQ(fix, "duvran describe integration shop/q2 --env '$(id)`id`'");
+    EXPECT_EQ(WordsBashReads(fix), "duvran\ndescribe\nintegration\nshop/q2\n--env\n" + hostile + "\n");
 }
 
 TEST(RenameCommands, AChannelIsRenamedOnlyWhenItIsOne) {

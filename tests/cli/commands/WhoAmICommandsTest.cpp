@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/base/Yaml.h"
 #include "cli/session/ProbeCommands.h"
+#include "platform/json/Parser.h"
 #include "support/TestHub.h"
 
 namespace duvran::cli {
@@ -114,6 +116,19 @@ TEST(WhoAmI, JsonAndYamlPrintTheHubsBody) {
     EXPECT_EQ(json.Run.Out, "{\n  \"actor\": {\n    \"id\": \"k1\"\n  },\n  \"extra\": 1\n}\n");
     const auto yaml = WhoAmI(R"({"actor":{"id":"k1"}})", {"-o", "yaml"});
     EXPECT_EQ(yaml.Run.Out, "actor:\n  id: k1\n");
+}
+
+// A direction override from the hub can't reorder what the terminal shows: json and yaml write it
+// out, and what they print reads back as the hub's value.
+TEST(WhoAmI, JsonAndYamlWriteOutTheDirectionControls) {
+    const std::string email = "ann\u202Egro.elpmaxe@";
+    const std::string record = R"({"email":"ann\u202egro.elpmaxe@"})";
+    const auto json = WhoAmI(record, {"-o", "json"});
+    EXPECT_EQ(json.Run.Out, "{\n  \"email\": \"ann\\u202egro.elpmaxe@\"\n}\n");
+    EXPECT_EQ(json::Parse(json.Run.Out).AsObject().Find("email")->AsString(), email);
+    const auto yaml = WhoAmI(record, {"-o", "yaml"});
+    EXPECT_EQ(yaml.Run.Out, "email: \"ann\\u202egro.elpmaxe@\"\n");
+    EXPECT_EQ(Yaml::ParseOne(yaml.Run.Out)->AsObject().Find("email")->AsString(), email);
 }
 
 TEST(WhoAmI, AdvisesOnTheKindOfKey) {

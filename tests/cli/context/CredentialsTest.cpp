@@ -267,7 +267,9 @@ TEST(Credentials, DeleteRemovesFromBothStoresWhateverTheKeyringSays) {
     }
 }
 
-TEST(Credentials, DeleteBeforeMoveTouchesNothingUnlessNoKeyIsLeft) {
+// A keyring this run can't clear (off, out of reach) still lets the file's key go; one that kept
+// the key or didn't answer leaves both stores as they are.
+TEST(Credentials, DeleteBeforeMoveClearsWhatThisRunCanReach) {
     struct Case {
         const char* name;
         bool keyring;
@@ -279,12 +281,12 @@ TEST(Credentials, DeleteBeforeMoveTouchesNothingUnlessNoKeyIsLeft) {
         bool fileKept;
     };
     const Case cases[] = {
-        {"keyring off", false, true, std::nullopt, false, Outcome::NotAsked, false, true},
+        {"keyring off", false, true, std::nullopt, false, Outcome::NotAsked, true, false},
         {"no keyring on this machine", false, false, std::nullopt, false, Outcome::NotFound, true, false},
         {"removed from the keyring", true, false, std::nullopt, false, Outcome::NotFound, true, false},
         {"still in the keyring after the delete", true, false, std::nullopt, true, Outcome::Done, false,
          true},
-        {"out of reach", true, false, Outcome::OutOfReach, false, Outcome::OutOfReach, false, true},
+        {"out of reach", true, false, Outcome::OutOfReach, false, Outcome::OutOfReach, true, false},
         {"no answer", true, false, Outcome::NoAnswer, false, Outcome::NoAnswer, false, true},
         {"only in the file", true, false, Outcome::NotFound, false, Outcome::NotFound, true, false},
     };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <future>
 #include <system_error>
 #include <thread>
@@ -13,7 +14,9 @@
 #include "cli/output/Paging.h"
 #include "platform/cmdline/Parser.h"
 #include "platform/files/Files.h"
+#include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
+#include "platform/json/Writer.h"
 #include "support/TestShell.h"
 
 namespace duvran::cli {
@@ -136,6 +139,31 @@ TEST(Client, FailuresEscapingTheActionBecomeOneErrorAndItsCode) {
          "         duvran context show\n"
          "       To compare the CLI and server versions, run:\n"
          "         duvran version\n"},
+        {"a local file's YAML fault, named with its line",
+         [] { Yaml::ParseLocal("/home/u/.config/duvran/config.yaml", "a: 1\nb: [1\n"); }, 8,
+         "error: Couldn't read a document as YAML.\n"
+         "       At line 2 of '/home/u/.config/duvran/config.yaml': A '[' or '{' isn't closed. Close it with "
+         "']' or '}'.\n"
+         "       Check the file and run the command again.\n"},
+        {"a value nested deeper than the JSON writer writes",
+         [] {
+             json::Value deep = json::Value::Null();
+             for (int i = 0; i < 65; ++i) deep = json::Value(json::Value::Array{deep});
+             json::Write(deep);
+         },
+         1, "error: Couldn't write a value as JSON: it nests arrays and objects more than 64 levels deep.\n"},
+        {"a number that isn't one", [] { json::Writer().Double(std::nan("")); }, 1,
+         "error: Couldn't write a value as JSON: the number NaN isn't a finite number.\n"},
+        {"a local file's value nested too deep",
+         [] {
+             json::Value deep = json::Value::Null();
+             for (int i = 0; i < 65; ++i) deep = json::Value(json::Value::Array{deep});
+             json::FromFile("deep.yaml", [&] { return json::Write(deep); });
+         },
+         8,
+         "error: Couldn't write the value of 'deep.yaml' as JSON: it nests arrays and objects more than 64 "
+         "levels deep.\n"
+         "       Check the file and run the command again.\n"},
         {"the run's cancellation", [] { throw OperationCancelled(); }, 130, ""},
         {"a refused access", [] { throw std::system_error(EACCES, std::generic_category(), "open"); }, 8,
          "error: Couldn't read or write a file: Permission denied\n"
@@ -195,6 +223,16 @@ TEST(Client, AReaderThatWentAway) {
     testing::TestShell both;
     both.BrokenPipeOut().BrokenPipeError();
     EXPECT_EQ(both.Run({"writer", "--reason", "tidy"}, With(print, "writer")).ExitCode, 8);
+
+    // A refusal that standard error can't take keeps its own code.
+    testing::TestShell usage;
+    usage.BrokenPipeError();
+    EXPECT_EQ(usage.Run({"get"}).ExitCode, 2);
+    testing::TestShell refused;
+    refused.BrokenPipeError();
+    EXPECT_EQ(refused.Run({"probe"}, With([](Shell& shell) { return shell.Fail(CliError(4, "Not found.")); }))
+                  .ExitCode,
+              4);
 
     // Help is no write, even on a command that carries --reason.
     testing::TestShell help;

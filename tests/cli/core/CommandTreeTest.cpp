@@ -58,7 +58,7 @@ TEST(CommandTree, GroupsHangWhereTheirNeighboursExpect) {
     EXPECT_EQ(NamesOf(Child(*tree.Root, "platform").Subcommands()),
               (std::vector<std::string>{"secret", "authority"}));
     EXPECT_EQ(NamesOf(Child(*tree.Root, "get").Subcommands()),
-              (std::vector<std::string>{"integrations", "record"}));
+              (std::vector<std::string>{"integrations", "api-deployments", "users", "record"}));
     EXPECT_EQ(Child(*tree.Root, "environments").Name(), "env");
     EXPECT_EQ(Child(*tree.Root, "remove").Name(), "undeploy");
     EXPECT_TRUE(tree.Options->Common.AcceptsCsv(Child(*tree.Root, "metrics")));

@@ -46,10 +46,19 @@ TEST(Table, RowsAreCutOrFilledToTheColumns) {
               "billing   running   1d ago\n");
 }
 
-TEST(Table, HeadersStillWidenColumnsWithoutTheHeaderLine) {
+// The header left out doesn't widen the columns; printed, it does.
+TEST(Table, WithoutTheHeaderLineColumnsFitTheRows) {
     Table table({"integration", "state"});
     table.Add({"a", "b"});
-    EXPECT_EQ(table.Compose(true, false), "a             b\n");
+    table.Add({"cd", "e"});
+    EXPECT_EQ(table.Compose(true, false), "a    b\ncd   e\n");
+    EXPECT_EQ(table.Compose(false, false), "INTEGRATION   STATE\na             b\ncd            e\n");
+
+    StringWriter out;
+    StreamedTable streamed(out, true, false, {"integration", "state"});
+    streamed.Add({"a", "b"});
+    streamed.Add({"cd", "e"});
+    EXPECT_EQ(out.Text(), "a   b\ncd   e\n");
 }
 
 TEST(Table, NamesOnlyPrintsTheNameColumn) {

@@ -27,8 +27,15 @@ TEST(ProjectResolution, TheNearestFileThatNamesAProject) {
     ASSERT_TRUE(found);
     EXPECT_EQ(found->Path, dir / "x/project.yaml");
 
-    dir.Write("bad/project.yaml", "metadata: [\n");
-    EXPECT_THROW(ProjectSources::NearestProject(dir / "bad"), YamlError);
+    dir.Write("bad/project.yaml", "kind: project\nmetadata: [\n");
+    try {
+        ProjectSources::NearestProject(dir / "bad");
+        ADD_FAILURE() << "read";
+    } catch (const YamlError& failure) {
+        ASSERT_TRUE(failure.Where());
+        EXPECT_EQ(failure.Where()->File, dir / "bad/project.yaml");
+        EXPECT_EQ(failure.Where()->Line, 2);
+    }
 }
 
 TEST(ProjectResolution, SourcesInRisingOrderAndTheNameRule) {

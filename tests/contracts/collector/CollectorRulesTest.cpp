@@ -3,9 +3,9 @@
 #include "contracts/collector/CollectorAddressRules.h"
 #include "contracts/collector/CollectorAuditRules.h"
 #include "contracts/collector/CollectorRules.h"
+#include "contracts/collector/CollectorTestSupport.h"
 #include "contracts/collector/CollectorValueRules.h"
 #include "contracts/collector/SecretReferences.h"
-#include "contracts/collector/CollectorTestSupport.h"
 
 namespace duvran::contracts {
 namespace {
@@ -16,15 +16,21 @@ using testing_support::ReadDocuments;
 using Names = std::optional<std::vector<std::string>>;
 
 const Names kNoAudit = std::vector<std::string>{};
-const std::string kPipeline = "service:\n  pipelines:\n    logs: {receivers: [otlp], exporters: [otlp/duvran]}\n";
+const std::string kPipeline =
+    "service:\n  pipelines:\n    logs: {receivers: [otlp], exporters: [otlp/duvran]}\n";
 
-CollectorRefusals Check(std::string_view collector, const Names& exporters = kNoAudit, const Names& processors = std::nullopt) {
+CollectorRefusals Check(std::string_view collector, const Names& exporters = kNoAudit,
+                        const Names& processors = std::nullopt) {
     auto configuration = ReadCollector(collector);
     return CollectorRules::Validate(configuration.get(), exporters, processors);
 }
 
-CollectorRefusal At(std::int32_t line, std::string sentence) { return CollectorRefusal{line, std::move(sentence)}; }
-CollectorRefusal Whole(std::string sentence) { return CollectorRefusal{std::nullopt, std::move(sentence)}; }
+CollectorRefusal At(std::int32_t line, std::string sentence) {
+    return CollectorRefusal{line, std::move(sentence)};
+}
+CollectorRefusal Whole(std::string sentence) {
+    return CollectorRefusal{std::nullopt, std::move(sentence)};
+}
 
 TEST(CollectorRules, SizeCountsUtf8Bytes) {
     std::string base = kPipeline + "# ";
@@ -33,7 +39,8 @@ TEST(CollectorRules, SizeCountsUtf8Bytes) {
     while (exact.size() < CollectorRules::kMaxBytes) exact += "a";
     ASSERT_EQ(exact.size(), 196608u);
     EXPECT_EQ(Check(exact), CollectorRefusals{});
-    EXPECT_EQ(Check(exact + "a"), CollectorRefusals{Whole("spec.collector can be at most 192 KiB, not 193 KiB.")});
+    EXPECT_EQ(Check(exact + "a"),
+              CollectorRefusals{Whole("spec.collector can be at most 192 KiB, not 193 KiB.")});
 }
 
 TEST(CollectorRules, DocumentLevelRefusals) {
@@ -43,13 +50,24 @@ TEST(CollectorRules, DocumentLevelRefusals) {
         Names exporters;
         CollectorRefusals expected;
     } cases[] = {
-        {"an alias root whose anchor is outside", "spec:\n  x: &shared {a: 1}\n  collector: *shared\n", std::nullopt,
-         {At(1, "Line 1 of spec.collector uses alias *shared, whose anchor is outside spec.collector. Move the anchor inside spec.collector."),
-          Whole("spec.audit is missing. List the audit exporters under spec.audit.exporters, or write exporters: [] to forward no audit records.")}},
-        {"no collector", "spec:\n  audit: {}\n", kNoAudit,
-         {Whole("spec.collector isn't a mapping. Write the collector's configuration under it, as in the collector's own file.")}},
-        {"forwarding nothing", Forwarding("receivers: {otlp: {}}"), kNoAudit,
-         {Whole("This configuration forwards nothing: spec.collector has no pipeline and spec.audit.exporters is empty. Add a pipeline "
+        {"an alias root whose anchor is outside",
+         "spec:\n  x: &shared {a: 1}\n  collector: *shared\n",
+         std::nullopt,
+         {At(1,
+             "Line 1 of spec.collector uses alias *shared, whose anchor is outside spec.collector. Move the "
+             "anchor inside spec.collector."),
+          Whole("spec.audit is missing. List the audit exporters under spec.audit.exporters, or write "
+                "exporters: [] to forward no audit records.")}},
+        {"no collector",
+         "spec:\n  audit: {}\n",
+         kNoAudit,
+         {Whole("spec.collector isn't a mapping. Write the collector's configuration under it, as in the "
+                "collector's own file.")}},
+        {"forwarding nothing",
+         Forwarding("receivers: {otlp: {}}"),
+         kNoAudit,
+         {Whole("This configuration forwards nothing: spec.collector has no pipeline and "
+                "spec.audit.exporters is empty. Add a pipeline "
                 "or an audit exporter. To remove the configuration, run: duvran forwarding delete")}},
         {"a pipeline forwards", Forwarding(kPipeline), kNoAudit, {}},
     };
@@ -78,19 +96,28 @@ TEST(CollectorRules, SectionsReservedNamesAndPlatformSettings) {
             "    metrics:\n"
             "      level: basic\n"
             "      readers: []\n");
-    const char* reserved = "' is a name the platform reserves. Rename your component, or use otlp/duvran in a pipeline without defining it.";
-    EXPECT_EQ(Check(collector),
-              (CollectorRefusals{
-                  At(6, "spec.collector: 'extras' isn't a section. Use receivers, processors, exporters, connectors, extensions or service."),
-                  At(5, std::string("spec.collector: 'batch/DUVRAN-x") + reserved),
-                  At(1, std::string("spec.collector: 'otlp/duvran") + reserved),
-                  At(3, std::string("spec.collector: 'otlp/duvranx") + reserved),
-                  At(9, "spec.collector: pipeline 'logs/duvran' has a name the platform reserves. Rename the pipeline."),
-                  At(11, "spec.collector can't set service.telemetry.logs.encoding: the platform sets it. Remove it (you can set "
-                         "service.telemetry.logs.level)."),
-                  At(12, "spec.collector can't set service.telemetry.metrics: the platform sets it. Remove it (you can set "
-                         "service.telemetry.logs.level)."),
-              }));
+    const char* reserved =
+        "' is a name the platform reserves. Rename your component, or use otlp/duvran in a pipeline without "
+        "defining it.";
+    EXPECT_EQ(Check(collector), (CollectorRefusals{
+                                    At(6,
+                                       "spec.collector: 'extras' isn't a section. Use receivers, processors, "
+                                       "exporters, connectors, extensions or service."),
+                                    At(5, std::string("spec.collector: 'batch/DUVRAN-x") + reserved),
+                                    At(1, std::string("spec.collector: 'otlp/duvran") + reserved),
+                                    At(3, std::string("spec.collector: 'otlp/duvranx") + reserved),
+                                    At(9,
+                                       "spec.collector: pipeline 'logs/duvran' has a name the platform "
+                                       "reserves. Rename the pipeline."),
+                                    At(11,
+                                       "spec.collector can't set service.telemetry.logs.encoding: the "
+                                       "platform sets it. Remove it (you can set "
+                                       "service.telemetry.logs.level)."),
+                                    At(12,
+                                       "spec.collector can't set service.telemetry.metrics: the platform "
+                                       "sets it. Remove it (you can set "
+                                       "service.telemetry.logs.level)."),
+                                }));
 }
 
 TEST(CollectorAddressRules, ReservedPorts) {
@@ -105,12 +132,15 @@ TEST(CollectorAddressRules, ReservedPorts) {
                             "extensions:\n"
                             "  health_check: {host: localhost, port: 8888}\n"
                             "  pprof: {endpoint: \"http://user@0.0.0.0:8888/debug\"}\n";
-    EXPECT_EQ(Check(collector),
-              (CollectorRefusals{
-                  At(7, "receivers.otlp can't listen on port 14317: the platform uses it. Choose another port."),
-                  At(12, "extensions.health_check can't listen on port 8888: the platform uses it. Choose another port."),
-                  At(13, "extensions.pprof can't listen on port 8888: the platform uses it. Choose another port."),
-              }));
+    EXPECT_EQ(
+        Check(collector),
+        (CollectorRefusals{
+            At(7, "receivers.otlp can't listen on port 14317: the platform uses it. Choose another port."),
+            At(12,
+               "extensions.health_check can't listen on port 8888: the platform uses it. Choose another "
+               "port."),
+            At(13, "extensions.pprof can't listen on port 8888: the platform uses it. Choose another port."),
+        }));
 
     struct Case {
         const char* text;
@@ -143,15 +173,20 @@ TEST(CollectorAddressRules, WritablePaths) {
                             "  file/root: {path: /var/lib/otelcol}\n"
                             "extensions:\n"
                             "  file_storage/q: {directory: data, compaction: {directory: /tmp}}\n";
-    EXPECT_EQ(Check(collector),
-              (CollectorRefusals{
-                  At(5, "exporters.file can't write to '/var/lib/otelcol/../x': the forwarder writes only under /var/lib/otelcol/. Set "
-                        "path to a file under /var/lib/otelcol/."),
-                  At(9, "extensions.file_storage/q can't write to 'data': the forwarder writes only under /var/lib/otelcol/. Leave out "
-                        "directory, or use a folder under /var/lib/otelcol/."),
-                  At(9, "extensions.file_storage/q can't write to '/tmp': the forwarder writes only under /var/lib/otelcol/. Leave out "
-                        "compaction.directory, or use a folder under /var/lib/otelcol/."),
-              }));
+    EXPECT_EQ(Check(collector), (CollectorRefusals{
+                                    At(5,
+                                       "exporters.file can't write to '/var/lib/otelcol/../x': the forwarder "
+                                       "writes only under /var/lib/otelcol/. Set "
+                                       "path to a file under /var/lib/otelcol/."),
+                                    At(9,
+                                       "extensions.file_storage/q can't write to 'data': the forwarder "
+                                       "writes only under /var/lib/otelcol/. Leave out "
+                                       "directory, or use a folder under /var/lib/otelcol/."),
+                                    At(9,
+                                       "extensions.file_storage/q can't write to '/tmp': the forwarder "
+                                       "writes only under /var/lib/otelcol/. Leave out "
+                                       "compaction.directory, or use a folder under /var/lib/otelcol/."),
+                                }));
 }
 
 TEST(CollectorValueRules, PlainCredentials) {
@@ -172,11 +207,13 @@ TEST(CollectorValueRules, PlainCredentials) {
                             "    headers: {Authorization: \"${secret:tok}\"}\n"
                             "    auth: {password: hunter2}\n";
     auto plain = [](int line, const char* label) {
-        return At(line, "Line " + std::to_string(line) + " of spec.collector has a credential as plain text under '" + label +
-                            "'. Write ${secret:<name>} there. To store it, run: duvran platform secret set <name>");
+        return At(line,
+                  "Line " + std::to_string(line) +
+                      " of spec.collector has a credential as plain text under '" + label +
+                      "'. Write ${secret:<name>} there. To store it, run: duvran platform secret set <name>");
     };
-    EXPECT_EQ(Check(collector), (CollectorRefusals{plain(6, "Authorization"), plain(10, "X-Token"), plain(14, "connection_string"),
-                                                   plain(18, "password")}));
+    EXPECT_EQ(Check(collector), (CollectorRefusals{plain(6, "Authorization"), plain(10, "X-Token"),
+                                                   plain(14, "connection_string"), plain(18, "password")}));
 
     EXPECT_TRUE(CollectorValueRules::IsCredential("Primary.Connection-String", "x", false));
     EXPECT_FALSE(CollectorValueRules::IsCredential("X-Api", "Bearer abc", false));
@@ -202,13 +239,18 @@ TEST(CollectorValueRules, References) {
                             "    web: ${https://example.com/x}\n"
                             "    bare: ${VAR}\n"
                             "    dollars: $${secret:a}\n";
-    const char* store = ": only forwarding secrets can be used. Store the value with duvran platform secret set <name>, and write ${secret:<name>}.";
+    const char* store =
+        ": only forwarding secrets can be used. Store the value with duvran platform secret set <name>, and "
+        "write ${secret:<name>}.";
     const char* nameRule =
-        "', which isn't a valid name. A variable or secret name can use only letters (A-Z, a-z), digits, '.', '_' and '-'. It must "
+        "', which isn't a valid name. A variable or secret name can use only letters (A-Z, a-z), digits, "
+        "'.', '_' and '-'. It must "
         "start with a letter or digit and have at most 200 characters.";
     EXPECT_EQ(Check(collector),
               (CollectorRefusals{
-                  At(13, "Line 13 of spec.collector: secret reference '${secret:a}' has escape sequences. Write it in plain characters."),
+                  At(13,
+                     "Line 13 of spec.collector: secret reference '${secret:a}' has escape sequences. Write "
+                     "it in plain characters."),
                   At(14, std::string("Line 14 of spec.collector refers to secret '-x") + nameRule),
                   At(15, std::string("Line 15 of spec.collector refers to secret '") + nameRule),
                   At(16, std::string("Line 16 of spec.collector uses ${env:TOKEN}") + store),
@@ -272,28 +314,48 @@ TEST(CollectorAuditRules, QueuesAndRetries) {
                             "  other/q: {}\n"
                             "processors: {batch/2: {}, memory_limiter: {}}\n"
                             "service::extensions: [file_storage/q, other/q]\n";
-    Names exporters = std::vector<std::string>{"memory", "stored", "minute", "second", "nanos", "words", "off", "missing", "memory"};
+    Names exporters = std::vector<std::string>{"memory", "stored", "minute",  "second", "nanos",
+                                               "words",  "off",    "missing", "memory"};
     Names processors = std::vector<std::string>{"batch/2", "memory_limiter", "nope"};
-    const std::string retry = "Set retry_on_failure.max_elapsed_time: 0 to retry until the destination accepts the record.";
-    const std::string storage = "Set sending_queue.storage to a file_storage extension that service.extensions starts.";
-    EXPECT_EQ(Check(collector, exporters, processors),
-              (CollectorRefusals{
-                  At(5, "spec.audit.exporters: 'memory' keeps audit records only in memory, so a restart loses them. " + storage),
-                  At(5, "spec.audit.exporters: 'memory' gives up on a failing record after 300 seconds. " + retry),
-                  At(9, "spec.audit.exporters: 'minute' gives up on a failing record after 90 seconds. " + retry),
-                  At(12, "spec.audit.exporters: 'second' gives up on a failing record after 1 second. " + retry),
-                  At(15, "spec.audit.exporters: 'nanos' gives up on a failing record after 300 nanoseconds. " + retry),
-                  At(18, "spec.audit.exporters: 'words' has its sending queue turned off, so a destination that's down loses records. "
-                         "Leave out sending_queue.enabled, and " + storage),
-                  At(18, "spec.audit.exporters: 'words' has retry_on_failure.max_elapsed_time '5 minutes', which isn't a duration. " + retry),
-                  At(21, "spec.audit.exporters: 'off' keeps its queue in 'other/q', which isn't a file_storage extension. " + storage),
-                  At(21, "spec.audit.exporters: 'off' has retry_on_failure turned off. Leave out retry_on_failure.enabled, and set "
-                         "retry_on_failure.max_elapsed_time: 0 to retry until the destination accepts the record."),
-                  Whole("spec.audit.exporters: 'missing' isn't defined under exporters in spec.collector."),
-                  Whole("spec.audit.processors: 'batch/2' acknowledges records before sending them on, so a restart loses them. Remove "
-                        "it from spec.audit.processors."),
-                  Whole("spec.audit.processors: 'nope' isn't defined under processors in spec.collector."),
-              }));
+    const std::string retry =
+        "Set retry_on_failure.max_elapsed_time: 0 to retry until the destination accepts the record.";
+    const std::string storage =
+        "Set sending_queue.storage to a file_storage extension that service.extensions starts.";
+    EXPECT_EQ(
+        Check(collector, exporters, processors),
+        (CollectorRefusals{
+            At(5,
+               "spec.audit.exporters: 'memory' keeps audit records only in memory, so a restart loses "
+               "them. " +
+                   storage),
+            At(5, "spec.audit.exporters: 'memory' gives up on a failing record after 300 seconds. " + retry),
+            At(9, "spec.audit.exporters: 'minute' gives up on a failing record after 90 seconds. " + retry),
+            At(12, "spec.audit.exporters: 'second' gives up on a failing record after 1 second. " + retry),
+            At(15,
+               "spec.audit.exporters: 'nanos' gives up on a failing record after 300 nanoseconds. " + retry),
+            At(18,
+               "spec.audit.exporters: 'words' has its sending queue turned off, so a destination that's down "
+               "loses records. "
+               "Leave out sending_queue.enabled, and " +
+                   storage),
+            At(18,
+               "spec.audit.exporters: 'words' has retry_on_failure.max_elapsed_time '5 minutes', which isn't "
+               "a duration. " +
+                   retry),
+            At(21,
+               "spec.audit.exporters: 'off' keeps its queue in 'other/q', which isn't a file_storage "
+               "extension. " +
+                   storage),
+            At(21,
+               "spec.audit.exporters: 'off' has retry_on_failure turned off. Leave out "
+               "retry_on_failure.enabled, and set "
+               "retry_on_failure.max_elapsed_time: 0 to retry until the destination accepts the record."),
+            Whole("spec.audit.exporters: 'missing' isn't defined under exporters in spec.collector."),
+            Whole("spec.audit.processors: 'batch/2' acknowledges records before sending them on, so a "
+                  "restart loses them. Remove "
+                  "it from spec.audit.processors."),
+            Whole("spec.audit.processors: 'nope' isn't defined under processors in spec.collector."),
+        }));
 }
 
 TEST(CollectorAuditRules, TryReadSeconds) {
@@ -302,11 +364,25 @@ TEST(CollectorAuditRules, TryReadSeconds) {
         bool reads;
         double seconds;
     } cases[] = {
-        {"300", true, 300e-9},   {"-5", true, -5e-9},       {"'300'", false, 0},   {"'-0'", true, 0},
-        {"1m30s", true, 90},     {"1.5h", true, 5400},      {"-.5s", true, -0.5},  {"2us", true, 2e-6},
-        {"3\xC2\xB5s", true, 3e-6}, {"4\xCE\xBCs", true, 4e-6}, {"1h2m3s4ms", true, 3723.004}, {"1ms", true, 0.001},
-        {"5 minutes", false, 0}, {"1d", false, 0},          {"s", false, 0},       {"+", false, 0},
-        {"1.s", true, 1},        {".s", false, 0},          {"[1]", false, 0},
+        {"300", true, 300e-9},
+        {"-5", true, -5e-9},
+        {"'300'", false, 0},
+        {"'-0'", true, 0},
+        {"1m30s", true, 90},
+        {"1.5h", true, 5400},
+        {"-.5s", true, -0.5},
+        {"2us", true, 2e-6},
+        {"3\xC2\xB5s", true, 3e-6},
+        {"4\xCE\xBCs", true, 4e-6},
+        {"1h2m3s4ms", true, 3723.004},
+        {"1ms", true, 0.001},
+        {"5 minutes", false, 0},
+        {"1d", false, 0},
+        {"s", false, 0},
+        {"+", false, 0},
+        {"1.s", true, 1},
+        {".s", false, 0},
+        {"[1]", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.yaml);
@@ -317,6 +393,47 @@ TEST(CollectorAuditRules, TryReadSeconds) {
             EXPECT_DOUBLE_EQ(seconds, c.seconds);
         }
     }
+}
+
+// A duration longer than the collector holds (2^63 - 1 nanoseconds) is out of range, not a number
+// of seconds with floating-point digits.
+TEST(CollectorAuditRules, ADurationBeyondWhatTheCollectorHoldsIsOutOfRange) {
+    using Reading = CollectorAuditRules::SecondsReading;
+    struct Case {
+        const char* yaml;
+        Reading reading;
+    } cases[] = {
+        {"999999999999999999999h", Reading::OutOfRange},
+        {"-999999999999999999999h", Reading::OutOfRange},
+        {"2562048h", Reading::OutOfRange},
+        {"2562047h", Reading::Read},
+        {"99999999999999999999", Reading::OutOfRange},
+        {"-99999999999999999999", Reading::OutOfRange},
+        {"9223372036854775807", Reading::Read},
+        {"1e3", Reading::NotADuration},
+        {"'99999999999999999999'", Reading::NotADuration},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.yaml);
+        auto configuration = ReadCollector(std::string("t: ") + c.yaml + "\n");
+        double seconds = -1;
+        EXPECT_EQ(CollectorAuditRules::ReadSeconds(*configuration->root->Member("t"), seconds), c.reading);
+    }
+
+    std::string collector = kPipeline +
+                            "exporters:\n"
+                            "  forever:\n"
+                            "    sending_queue: {storage: file_storage/q}\n"
+                            "    retry_on_failure: {max_elapsed_time: 999999999999999999999h}\n"
+                            "extensions:\n"
+                            "  file_storage/q: {directory: /var/lib/otelcol/q}\n"
+                            "service::extensions: [file_storage/q]\n";
+    EXPECT_EQ(Check(collector, std::vector<std::string>{"forever"}, std::vector<std::string>{}),
+              (CollectorRefusals{At(5,
+                                    "spec.audit.exporters: 'forever' has retry_on_failure.max_elapsed_time "
+                                    "'999999999999999999999h', which is out of range for a duration. Set "
+                                    "retry_on_failure.max_elapsed_time: 0 to retry until the destination "
+                                    "accepts the record.")}));
 }
 
 }  // namespace

@@ -349,10 +349,46 @@ TEST(DuvranJsonTest, Markings) {
     }
 }
 
-TEST(DuvranJsonTest, RawConverterRefusesToWriteNothing) {
+TEST(DuvranJsonTest, RawTextKeepsTheTextItWasReadWith) {
+    struct Kept {
+        const char* in;
+        const char* written;
+    } cases[] = {
+        {R"({"v": { "a" : 1 ,  "b":[1, 2] } })", R"({"v":{ "a" : 1 ,  "b":[1, 2] }})"},
+        {R"({"v":"\u0041"})", R"({"v":"\u0041"})"},
+        {R"({"v":1.0E+2})", R"({"v":1.0E+2})"},
+        {R"({"v":null})", R"({"v":null})"},
+        {R"({"v":{"k":1,"k":2}})", R"({"v":{"k":1,"k":2}})"},
+        {R"({"v":{"x":"]"},"v":[ true ]})", R"({"v":[ true ]})"},
+    };
+    for (const Kept& c : cases) {
+        SCOPED_TRACE(c.in);
+        for (JsonOptions set : {DuvranJson::Strict, DuvranJson::Lenient}) {
+            EXPECT_EQ(DuvranJson::Write(DuvranJson::Read<One<json::RawText>>(c.in, set), set), c.written);
+        }
+    }
+    // Each element of a list keeps its own text.
+    EXPECT_EQ(DuvranJson::Write(DuvranJson::Read<std::vector<One<json::RawText>>>(
+                                    R"([{"v": 1 },{"V":[ 2 ]}])", DuvranJson::Lenient),
+                                DuvranJson::Strict),
+              R"([{"v":1},{"v":[ 2 ]}])");
+    // Read from a value tree, whose text is gone, the value's tokens stand in.
+    EXPECT_EQ(DuvranJson::Write(DuvranJson::Read<One<json::RawText>>(json::Parse(R"({"v": { "a" : 1 } })"),
+                                                                     DuvranJson::Strict),
+                                DuvranJson::Strict),
+              R"({"v":{"a":1}})");
+    // A text built in code is written as it was given.
+    One<json::RawText> built{*json::RawText::Parse(" [1,  2] ")};
+    EXPECT_EQ(DuvranJson::Write(built, DuvranJson::Strict), R"({"v":[1,  2]})");
+}
+
+TEST(DuvranJsonTest, RawTextThatHoldsNothingIsNeverLeftOut) {
     json::Writer writer;
-    json::Value nothing;
-    EXPECT_THROW(RawJsonConverter.write(writer, &nothing, DuvranJson::Strict), std::logic_error);
+    json::RawText nothing;
+    EXPECT_THROW(RawJsonConverter.write(writer, &nothing, DuvranJson::Strict), json::JsonError);
+    EXPECT_THROW(DuvranJson::Write(DuvranJson::Read<One<json::RawText>>("{}", DuvranJson::Lenient),
+                                   DuvranJson::Strict),
+                 json::JsonError);
 }
 
 }  // namespace

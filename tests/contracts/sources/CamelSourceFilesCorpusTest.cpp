@@ -10,7 +10,7 @@
 namespace duvran::contracts {
 namespace {
 
-using testing::CorpusDir;
+using testing::CorpusFile;
 using testing::CorpusFiles;
 using testing::ReadFile;
 
@@ -47,7 +47,6 @@ std::vector<std::string> FindingsOf(const std::string& name, const std::string& 
 }
 
 TEST(CamelSourceFilesCorpus, EveryFileGetsARoleAndItsFindings) {
-    std::size_t read = 0;
     for (const char* folder : {"camel-routes", "kamelets"}) {
         for (const auto& path : CorpusFiles(folder)) {
             std::string name = path.filename().string();
@@ -58,10 +57,8 @@ TEST(CamelSourceFilesCorpus, EveryFileGetsARoleAndItsFindings) {
             for (const auto& finding : FindingsOf(name, text, role)) {
                 EXPECT_TRUE(finding.ends_with('.')) << finding;
             }
-            ++read;
         }
     }
-    if (read == 0) GTEST_SKIP() << "no corpus at " << CorpusDir();
 }
 
 TEST(CamelSourceFilesCorpus, KnownFilesGetTheirRoles) {
@@ -73,21 +70,22 @@ TEST(CamelSourceFilesCorpus, KnownFilesGetTheirRoles) {
     const Case cases[] = {
         {"camel-routes/camel-examples/main/src/main/java/org/apache/camel/example/MyRouteBuilder.java",
          CamelFileRole::Java, false},
-        {"camel-routes/camel-examples/main-xml/src/main/resources/routes/my-route.xml", CamelFileRole::Route, false},
+        {"camel-routes/camel-examples/main-xml/src/main/resources/routes/my-route.xml", CamelFileRole::Route,
+         false},
         {"camel-routes/camel-examples/routes-configuration/src/main/resources/myroutes/my-xml-route.xml",
          CamelFileRole::Route, false},
         {"camel-routes/camel-examples/routetemplate-xml/src/main/resources/templates/my-route-templates.xml",
          CamelFileRole::Route, false},
         {"camel-routes/camel-examples/spring/src/main/resources/META-INF/spring/camel-context.xml",
          CamelFileRole::Route, false},
-        {"camel-routes/camel-kamelets-examples/jbang/blueprint-to-yaml/order-blueprint.xml", CamelFileRole::Route,
-         false},
+        {"camel-routes/camel-kamelets-examples/jbang/blueprint-to-yaml/order-blueprint.xml",
+         CamelFileRole::Route, false},
         {"camel-routes/camel-kamelets-examples/jbang/app-routes/app.xml", CamelFileRole::Route, false},
         {"camel-routes/camel-jbang-examples/sql/sql.camel.yaml", CamelFileRole::Route, false},
         {"camel-routes/camel-jbang-examples/routes/beans.yaml", CamelFileRole::Route, false},
-        {"camel-routes/camel-kamelets-examples/jbang/knative/pipes/timer-source-pipe.yaml", CamelFileRole::Route,
-         false},
-        {"camel-routes/camel-kamelets-examples/jbang/camelk-bean/echo.yaml", CamelFileRole::Route, true},
+        {"camel-routes/camel-kamelets-examples/jbang/knative/pipes/timer-source-pipe.yaml",
+         CamelFileRole::Route, false},
+        {"camel-routes/camel-kamelets-examples/jbang/camelk-bean/echo.yaml", CamelFileRole::Route, false},
         {"camel-routes/camel-examples/kamelet-chucknorris/src/main/resources/kamelets/"
          "chuck-norris-source.kamelet.yaml",
          CamelFileRole::Kamelet, false},
@@ -98,10 +96,10 @@ TEST(CamelSourceFilesCorpus, KnownFilesGetTheirRoles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        auto path = CorpusDir() / c.file;
-        if (!std::filesystem::exists(path)) GTEST_SKIP() << "no corpus at " << CorpusDir();
-        std::string name = path.filename().string();
-        std::string text = ReadFile(path);
+        const auto path = CorpusFile(std::string(c.file));
+        if (!path) continue;
+        std::string name = path->filename().string();
+        std::string text = ReadFile(*path);
         EXPECT_EQ(CamelSourceFiles::RoleOf(name, text), c.role);
         EXPECT_EQ(CamelSourceFiles::Advisory(name, text).has_value(), c.advisory);
     }

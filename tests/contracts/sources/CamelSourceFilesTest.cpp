@@ -63,13 +63,14 @@ TEST(CamelSourceFiles, SkippedNames) {
         bool skipped;
     };
     const Case cases[] = {
-        {"README.md", true},       {"readme.txt", true},     {"ReadMe", true},          {"Makefile", true},
-        {".env", true},            {"run.sh", true},         {"tls.key", true},         {"ca.pem", true},
-        {"ca.crt", true},          {"x.groovy", true},       {"app.jkube.yml", true},   {"app.jkube.yaml", true},
-        {"POM.XML", true},         {"Build.Gradle", true},   {"NOTICE.txt", true},      {"LICENSE.txt", true},
-        {"compose.yaml", true},    {"docker-compose.yml", true},
-        {"license.txt", false},    {"notice.TXT", false},    {"run.SH", false},         {"Compose.yaml", false},
-        {"routes.yaml", false},    {"READ.md", false},
+        {"README.md", true},     {"readme.txt", true},    {"ReadMe", true},
+        {"Makefile", true},      {".env", true},          {"run.sh", true},
+        {"tls.key", true},       {"ca.pem", true},        {"ca.crt", true},
+        {"x.groovy", true},      {"app.jkube.yml", true}, {"app.jkube.yaml", true},
+        {"POM.XML", true},       {"Build.Gradle", true},  {"NOTICE.txt", true},
+        {"LICENSE.txt", true},   {"compose.yaml", true},  {"docker-compose.yml", true},
+        {"license.txt", false},  {"notice.TXT", false},   {"run.SH", false},
+        {"Compose.yaml", false}, {"routes.yaml", false},  {"READ.md", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,7 +89,8 @@ TEST(CamelSourceFiles, XmlRootsAreReadFromThePrologAndRootTagOnly) {
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- Licensed to the ASF -->\n"
          "<c:routes xmlns:c=\"http://camel.apache.org/schema/xml-io\"><c:route/></c:routes>",
          true},
-        {"byte order marks before the declaration", "\xEF\xBB\xBF\xEF\xBB\xBF<?xml version='1.0'?><route/>", true},
+        {"byte order marks before the declaration", "\xEF\xBB\xBF\xEF\xBB\xBF<?xml version='1.0'?><route/>",
+         true},
         {"project root", "<?xml version=\"1.0\"?><project><modelVersion/></project>", false},
         {"cut before the root tag ends", "<rou", false},
         {"cut inside the attributes", "<routes xmlns=\"http://camel.apache.org/schema/spring\"", false},
@@ -97,7 +99,8 @@ TEST(CamelSourceFiles, XmlRootsAreReadFromThePrologAndRootTagOnly) {
          "<?xml version=\"1.0\"?>\n<!DOCTYPE routes [\n  <!ENTITY ext SYSTEM \"http://example.invalid/x\">\n"
          "  <!ENTITY x \"a]b\"> <!-- ] -->\n]>\n<routes>&ext;</routes>",
          true},
-        {"document type with a system id", "<!DOCTYPE beans SYSTEM \"http://example.invalid/beans.dtd\"><beans/>", true},
+        {"document type with a system id",
+         "<!DOCTYPE beans SYSTEM \"http://example.invalid/beans.dtd\"><beans/>", true},
         {"two document types", "<!DOCTYPE a><!DOCTYPE a><routes/>", false},
         {"declaration after white space", " <?xml version=\"1.0\"?><routes/>", false},
         {"declaration after a comment", "<!-- c --><?xml version=\"1.0\"?><routes/>", false},
@@ -114,7 +117,8 @@ TEST(CamelSourceFiles, XmlRootsAreReadFromThePrologAndRootTagOnly) {
         {"comment with a double hyphen", "<!-- a -- b --><routes/>", false},
         {"comment cut short", "<!-- a <routes/>", false},
         {"version other than 1.0", "<?xml version=\"2.0\"?><routes/>", false},
-        {"standalone before encoding", "<?xml version=\"1.0\" standalone=\"yes\" encoding=\"UTF-8\"?><routes/>", false},
+        {"standalone before encoding",
+         "<?xml version=\"1.0\" standalone=\"yes\" encoding=\"UTF-8\"?><routes/>", false},
         {"control character before the root", "<!-- \x01 --><routes/>", false},
         {"local name compared exactly", "<Routes/>", false},
         {"every route root", "<routeConfiguration id=\"x\">", true},
@@ -139,18 +143,27 @@ TEST(CamelSourceFiles, AdvisoriesForYamlFilesTheLauncherLoadsNoRouteFrom) {
         "apiVersion: camel.apache.org/v1 # the Camel API\nkind: \"Pipe\"\nspec:\n  source: {}\n";
     const Case cases[] = {
         {"routes.yml", kRoute,
-         "Camel loads no route from 'routes.yml', so the build keeps it as a resource. If it has a route, rename it "
+         "Camel loads no route from 'routes.yml', so the build keeps it as a resource. If it has a route, "
+         "rename it "
          "to 'routes.yaml'."},
         {"my.routes.yaml", kRoute,
-         "Camel loads no route from 'my.routes.yaml', so the build keeps it as a resource. If it has a route, rename "
+         "Camel loads no route from 'my.routes.yaml', so the build keeps it as a resource. If it has a "
+         "route, rename "
          "it to 'my-routes.yaml'."},
         {"sub\\my.route.camel.yml", "",
-         "Camel loads no route from 'sub/my.route.camel.yml', so the build keeps it as a resource. If it has a "
+         "Camel loads no route from 'sub/my.route.camel.yml', so the build keeps it as a resource. If it has "
+         "a "
          "route, rename it to 'sub/my-route.camel.yaml'."},
         {"routes.yaml", mapping,
-         "Camel loads no route from 'routes.yaml': its top-level node is a mapping, which camel run skips with "
-         "'Unsupported top-level YAML node'. A route file is a list of route definitions, each starting with '- '."},
+         "Camel loads no route from 'routes.yaml': its top-level node is a mapping, which camel run skips "
+         "with "
+         "'Unsupported top-level YAML node'. A route file is a list of route definitions, each starting with "
+         "'- '."},
         {"pipe.yaml", pipe, std::nullopt},
+        {"integration.camel.yaml",
+         "apiVersion: camel.apache.org/v1\nkind: Integration\nspec:\n  flows:\n  - from:\n      uri: "
+         "timer:x\n",
+         std::nullopt},
         {"routes.yaml", "---\n- route:\n    from: {}\n", std::nullopt},
         {"routes.yaml", kRoute, std::nullopt},
         {"notes.yml", "title: none\n", std::nullopt},
@@ -177,6 +190,13 @@ TEST(CamelSourceFiles, TopLevelMappingTellsSequencesScalarsAndPipesApart) {
         {"empty", "", false},
         {"pipe", "kind: Pipe\napiVersion: 'camel.apache.org/v1alpha1'\n", false},
         {"pipe of another api", "kind: Pipe\napiVersion: example.com/v1\n", true},
+        {"kamelet binding, the pipe's older name",
+         "apiVersion: camel.apache.org/v1alpha1\nkind: KameletBinding\n", false},
+        {"integration with its flows",
+         "apiVersion: camel.apache.org/v1\nkind: Integration\nspec:\n  flows:\n    - from: {uri: timer:x}\n",
+         false},
+        {"integration of another api", "apiVersion: example.com/v1\nkind: Integration\n", true},
+        {"another camel kind", "apiVersion: camel.apache.org/v1\nkind: Kamelet\n", true},
         {"indented keys are not top-level", "spec:\n  kind: Pipe\n  apiVersion: camel.apache.org/v1\n", true},
     };
     for (const auto& c : cases) {
@@ -190,15 +210,18 @@ TEST(CamelSourceFiles, TopLevelMappingTellsSequencesScalarsAndPipesApart) {
 }
 
 TEST(CamelSourceFiles, RefusalsNameTheLaunchersExtensionAndTheNewName) {
-    EXPECT_EQ(CamelSourceFiles::UnloadableRefusal("Hello.JAVA"),
-              "'Hello.JAVA' has an extension Camel has no loader for: camel run fails on it with 'Cannot find "
-              "RoutesBuilderLoader in classpath supporting file extension: JAVA'. Rename it to 'Hello.java'.");
-    EXPECT_EQ(CamelSourceFiles::UnloadableRefusal("my.routes.Yaml"),
-              "'my.routes.Yaml' has an extension Camel has no loader for: camel run fails on it with 'Cannot find "
-              "RoutesBuilderLoader in classpath supporting file extension: routes.Yaml'. Rename it to "
-              "'my-routes.yaml'.");
+    EXPECT_EQ(
+        CamelSourceFiles::UnloadableRefusal("Hello.JAVA"),
+        "'Hello.JAVA' has an extension Camel has no loader for: camel run fails on it with 'Cannot find "
+        "RoutesBuilderLoader in classpath supporting file extension: JAVA'. Rename it to 'Hello.java'.");
+    EXPECT_EQ(
+        CamelSourceFiles::UnloadableRefusal("my.routes.Yaml"),
+        "'my.routes.Yaml' has an extension Camel has no loader for: camel run fails on it with 'Cannot find "
+        "RoutesBuilderLoader in classpath supporting file extension: routes.Yaml'. Rename it to "
+        "'my-routes.yaml'.");
     EXPECT_EQ(CamelSourceFiles::MultipleDocumentsRefusal("sub\\a.yaml", 3),
-              "sub/a.yaml has 3 YAML documents, and Camel reads one YAML document per route file (expected a single "
+              "sub/a.yaml has 3 YAML documents, and Camel reads one YAML document per route file (expected a "
+              "single "
               "document in the stream). Split it into one file per document.");
     EXPECT_TRUE(CamelSourceFiles::FailsWhenNamed("Hello.JAVA"));
     EXPECT_TRUE(CamelSourceFiles::FailsWhenNamed("lib/Hello.Xml"));
@@ -231,12 +254,14 @@ TEST(CamelSourceFiles, NamesAndEndings) {
 }
 
 TEST(CamelSourceFiles, PropertyFilesAreTheTopLevelOnesOfTheRunProfile) {
-    EXPECT_EQ(CamelSourceFiles::PropertyFiles({"application.properties", "b.properties", "a.properties", "a.properties",
-                                               "application-prod.properties", "conf/x.properties"}),
-              (std::vector<std::string>{"a.properties", "b.properties"}));
-    EXPECT_EQ(CamelSourceFiles::PropertyFiles({"application-dev.properties", "Z.properties", "conf\\y.properties",
-                                               ".hidden.properties", "application-test.properties"}),
-              (std::vector<std::string>{"Z.properties", "application-dev.properties"}));
+    EXPECT_EQ(
+        CamelSourceFiles::PropertyFiles({"application.properties", "b.properties", "a.properties",
+                                         "a.properties", "application-prod.properties", "conf/x.properties"}),
+        (std::vector<std::string>{"a.properties", "b.properties"}));
+    EXPECT_EQ(
+        CamelSourceFiles::PropertyFiles({"application-dev.properties", "Z.properties", "conf\\y.properties",
+                                         ".hidden.properties", "application-test.properties"}),
+        (std::vector<std::string>{"Z.properties", "application-dev.properties"}));
     EXPECT_TRUE(CamelSourceFiles::IsReadInTheRunProfile("extra.properties"));
     EXPECT_TRUE(CamelSourceFiles::IsReadInTheRunProfile("application-dev.properties"));
     EXPECT_FALSE(CamelSourceFiles::IsReadInTheRunProfile("application-prod.properties"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/text/Utf8.h"
 #include "support/Corpus.h"
 
 namespace duvran::contracts {
@@ -76,13 +77,13 @@ TEST(PropertiesText, EscapeWritesAsciiThatReadsBack) {
 }
 
 TEST(PropertiesText, Latin1FilesBecomeUtf8) {
-    EXPECT_EQ(PropertiesText::FromLatin1("caf\xE9=\xFF"), "caf\xC3\xA9=\xC3\xBF");
-    EXPECT_EQ(PropertiesText::Read(PropertiesText::FromLatin1("k=\xE9")), (Entries{{"k", "\xC3\xA9", 1}}));
+    EXPECT_EQ(text::FromLatin1("caf\xE9=\xFF"), "caf\xC3\xA9=\xC3\xBF");
+    EXPECT_EQ(PropertiesText::Read(text::FromLatin1("k=\xE9")), (Entries{{"k", "\xC3\xA9", 1}}));
 
     // Every properties file of the corpus reads without loss of its keys' lines.
     for (const auto& path : testing::CorpusFiles("camel-routes", ".properties")) {
         SCOPED_TRACE(path.string());
-        std::string text = PropertiesText::FromLatin1(testing::ReadFile(path));
+        std::string text = text::FromLatin1(testing::ReadFile(path));
         std::int32_t last = 0;
         for (const auto& entry : PropertiesText::Read(text)) {
             EXPECT_GT(entry.Line, last);

@@ -52,6 +52,8 @@ std::string Outcome(const WireType& type, std::string_view text, JsonOptions rea
         return type.reread(text, read, write);
     } catch (const json::JsonError& error) {
         return std::string(kFails) + error.Message();
+    } catch (const json::JsonWriteError& error) {
+        return std::string(kFails) + error.what();
     } catch (const std::exception& error) {
         return "(not a JSON failure) " + std::string(error.what());
     }
@@ -229,7 +231,7 @@ VectorFile LoadVectors(const std::string& fileName) {
     for (const Directive& d : Directives(fileName, ReadFile(VectorFolder() / fileName), file.faults)) {
         const std::string& keyword = d.keyword;
         if (keyword == "record") {
-            file.records.push_back({d.where, d.value, {}, {}, {}, false});
+            file.records.push_back({d.where, d.value, {}, {}, {}, {}, false});
             record = &file.records.back();
             vector = nullptr;
         } else if (keyword == "case") {
@@ -239,8 +241,10 @@ VectorFile LoadVectors(const std::string& fileName) {
             record = nullptr;
             if (!ReadCaseHeading(d.value, *vector))
                 fault(d, "a case is headed <Type> [strict|lenient]: <name>");
-        } else if (record != nullptr && (keyword == "required" || keyword == "value")) {
-            auto& names = keyword == "required" ? record->required : record->values;
+        } else if (record != nullptr && (keyword == "required" || keyword == "value" || keyword == "raw")) {
+            auto& names = keyword == "required" ? record->required
+                          : keyword == "value"  ? record->values
+                                                : record->raw;
             for (std::string& name : Words(d.value)) names.push_back(std::move(name));
         } else if (record != nullptr && keyword == "full") {
             record->full = d.value;
@@ -265,6 +269,19 @@ VectorFile LoadVectors(const std::string& fileName) {
             vector->in = d.value;
         } else if (vector != nullptr && keyword == "out") {
             vector->out = d.value;
+        } else if (vector != nullptr && keyword == "written") {
+            const std::size_t space = d.value.find_first_of(" \t");
+            const std::string set = d.value.substr(0, space);
+            const std::string text = space == std::string::npos
+                                         ? ""
+                                         : std::string(TrimBlanks(std::string_view(d.value).substr(space)));
+            if (set == "strict") {
+                vector->writtenStrict = text;
+            } else if (set == "lenient") {
+                vector->writtenLenient = text;
+            } else {
+                fault(d, "written is followed by strict or lenient");
+            }
         } else if (vector != nullptr && keyword == "fail") {
             vector->fails = true;
             if (!d.value.empty()) vector->message = d.value;
@@ -286,10 +303,12 @@ VectorFile LoadVectors(const std::string& fileName) {
     for (const VectorCase& c : file.cases) {
         if (FindWireType(c.type) == nullptr) file.faults.push_back(c.where + ": no wire type " + c.type);
         if (c.in.empty()) file.faults.push_back(c.where + ": the case reads nothing");
-        if (!c.out && !c.fails && c.same.empty() && c.differs.empty()) {
+        const bool written = c.writtenStrict || c.writtenLenient;
+        if (!c.out && !written && !c.fails && c.same.empty() && c.differs.empty()) {
             file.faults.push_back(c.where + ": the case expects nothing");
         }
-        if (c.fails && (c.out || !c.same.empty() || !c.differs.empty())) {
+        if (c.out && written) file.faults.push_back(c.where + ": out and written say the same twice");
+        if (c.fails && (c.out || written || !c.same.empty() || !c.differs.empty())) {
             file.faults.push_back(c.where + ": a read that fails has nothing to write or compare");
         }
     }
@@ -316,6 +335,12 @@ void RunCase(const VectorCase& c) {
             for (JsonOptions write : kBothSets) {
                 EXPECT_EQ(Outcome(*type, c.in, set, write), expected) << "written " << SetName(write);
             }
+        }
+        if (c.writtenStrict) {
+            EXPECT_EQ(Outcome(*type, c.in, set, kStrict), *c.writtenStrict) << "written strict";
+        }
+        if (c.writtenLenient) {
+            EXPECT_EQ(Outcome(*type, c.in, set, kLenient), *c.writtenLenient) << "written lenient";
         }
         const auto compare = [&](const std::string& other, bool equal) {
             SCOPED_TRACE(other);
@@ -345,7 +370,7 @@ void SweepRecord(const VectorRecord& r) {
     }
     const std::vector<MemberText> members = MembersOf(r.full);
     EXPECT_EQ(members.size(), type->members) << "the full document does not set every member";
-    for (const auto* names : {&r.required, &r.values}) {
+    for (const auto* names : {&r.required, &r.values, &r.raw}) {
         for (const std::string& name : *names)
             EXPECT_TRUE(Lists(NamesOf(r.full), name)) << name << " is no member";
     }
@@ -355,12 +380,13 @@ void SweepRecord(const VectorRecord& r) {
         SCOPED_TRACE("member " + name);
         const bool required = Lists(r.required, name);
         const bool value = Lists(r.values, name);
+        const bool raw = Lists(r.raw, name);
         const std::string without = ObjectOf(members, i, "");
         const std::string withNull = ObjectOf(members, i, "\"" + name + "\":null");
         for (JsonOptions set : kBothSets) {
             SCOPED_TRACE(std::string("read ") + SetName(set));
             const std::string dropped = Outcome(*type, without, set, kStrict);
-            if (required) {
+            if (required || raw) {
                 EXPECT_TRUE(Failed(dropped)) << "left out, it reads: " << dropped;
             } else if (value) {
                 // Still written, with the value a missing member reads as.
@@ -371,6 +397,8 @@ void SweepRecord(const VectorRecord& r) {
             const std::string null = Outcome(*type, withNull, set, kStrict);
             if (value) {
                 EXPECT_TRUE(Failed(null)) << "null, it reads: " << null;
+            } else if (raw) {
+                EXPECT_EQ(null, withNull) << "null";
             } else {
                 EXPECT_EQ(null, without) << "null";
             }

@@ -10,6 +10,9 @@
 //     required <member> ...          members whose absence fails the read under both sets
 //     value <member> ...             members a JSON null fails (numbers, booleans, instants,
 //                                    durations and enumerations that are never absent)
+//     raw <member> ...               raw JSON values that are never absent: a JSON null reads and
+//                                    is written back as null; left out, the record holds nothing
+//                                    and cannot be written
 //     full <json>                    every member set, in the record's order, as the record writes it
 //     empty <json> | fail            what {} reads as, written back; or fail
 //
@@ -17,14 +20,18 @@
 //     tz <POSIX TZ>                  the machine's time zone while the case runs
 //     in <json>                      the text read
 //     out <json> | =                 what both sets write of the record read (= the text read)
-//     fail [<message>]               the read fails, with exactly that message where one is given
+//     written strict|lenient <json>  what that set writes, where the two differ (the extension
+//                                    data of a shared record a wire record embeds)
+//     fail [<message>]               the read, or writing what was read, fails, with exactly that
+//                                    message where one is given
 //     same <json>                    reads as a record equal to the one read from in
 //     differs <json>                 reads as a record unequal to it
 //     hash-alike                     and the records of same and differs hash as the one of in
 //
 // From each full document the sweeps check: strict and lenient reads write it back unchanged; each
 // member left out fails when required, else reads (a member not of value then written without
-// it); each member set to null fails when of value, else reads and is written without it; a member
+// it; a raw member left out cannot be written); each member set to null fails when of value, is
+// written back as null when raw, else reads and is written without it; a member
 // zzUnknown added fails strictly and is skipped leniently; the first member's name in capitals
 // fails strictly and reads leniently.
 #pragma once
@@ -46,6 +53,9 @@ struct VectorCase {
     std::string timeZone;
     std::string in;
     std::optional<std::string> out;
+    // Set by `written`: what the strict and the lenient set write.
+    std::optional<std::string> writtenStrict;
+    std::optional<std::string> writtenLenient;
     bool fails = false;
     std::optional<std::string> message;
     std::vector<std::string> same;
@@ -58,6 +68,7 @@ struct VectorRecord {
     std::string type;
     std::vector<std::string> required;
     std::vector<std::string> values;
+    std::vector<std::string> raw;
     std::string full;
     bool hasEmpty = false;
 };

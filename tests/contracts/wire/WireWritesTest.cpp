@@ -57,7 +57,7 @@ TEST(WireWrites, ANumberThatIsNotFiniteCannotBeWritten) {
         SCOPED_TRACE(sampling);
         wire::RuntimeSpec spec;
         spec.traceSampling = sampling;
-        for (JsonOptions set : kSets) EXPECT_THROW(DuvranJson::Write(spec, set), json::JsonError);
+        for (JsonOptions set : kSets) EXPECT_THROW(DuvranJson::Write(spec, set), json::JsonWriteError);
     }
 }
 

@@ -55,6 +55,14 @@ TEST(CertificateTest, PublishedRootReadsWithItsKnownFingerprintAndNames) {
               root->Fingerprint());
 }
 
+TEST(CertificateTest, NotAfterIsTheEndOfValidityInUtc) {
+    auto root = Certificate::FromPem(kIsrgRootX1);
+    ASSERT_TRUE(root);
+    using namespace std::chrono;
+    const auto end = sys_days(year(2035) / June / 4) + hours(11) + minutes(4) + seconds(38);
+    EXPECT_EQ(root->NotAfter(), Moment(duration_cast<Ticks>(end.time_since_epoch())));
+}
+
 TEST(CertificateTest, PemAndDerRoundTrip) {
     auto root = Certificate::FromPem(kIsrgRootX1);
     ASSERT_TRUE(root);

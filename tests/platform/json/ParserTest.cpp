@@ -9,7 +9,9 @@
 namespace duvran::json {
 namespace {
 
-std::string Nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+std::string Nested(std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
 
 TEST(ParserTest, ReadsValuesKeepingNumberTextAndMemberOrder) {
     struct Case {
@@ -98,7 +100,6 @@ TEST(ParserTest, NamesTheLineAndColumnOfAFault) {
 // go either way; none may crash.
 TEST(ParserTest, ConformanceSuite) {
     auto files = testing::CorpusFiles("json-test-suite", ".json");
-    if (files.empty()) GTEST_SKIP() << "corpus not present";
     int accepted = 0, refused = 0;
     for (const auto& path : files) {
         std::string name = path.filename().string();

@@ -80,6 +80,46 @@ TEST(ValueTest, ObjectsFindSetAndAppendAlikeBelowAndAboveTheIndex) {
     }
 }
 
+// Removing below and above the index: the others keep their order and stay found.
+TEST(ValueTest, RemovingAMemberKeepsTheOthersInOrder) {
+    for (int count : {3, 17, 40}) {
+        SCOPED_TRACE(count);
+        Object object;
+        for (int i = 0; i < count; ++i) object.Append("m" + std::to_string(i), Value::Number(i));
+        ASSERT_NE(object.Find("m2"), nullptr);
+        EXPECT_TRUE(object.Remove("m1"));
+        EXPECT_FALSE(object.Remove("m1"));
+        EXPECT_EQ(object.Find("m1"), nullptr);
+        EXPECT_EQ(object.size(), static_cast<std::size_t>(count) - 1);
+        int expected = 0;
+        for (const auto& [name, value] : object) {
+            if (expected == 1) ++expected;
+            EXPECT_EQ(name, "m" + std::to_string(expected));
+            EXPECT_EQ(object.Find(name)->AsNumberText(), std::to_string(expected));
+            ++expected;
+        }
+        object.Set("m1", Value::Null());
+        EXPECT_TRUE(object.end()[-1].second.IsNull());
+    }
+}
+
+// Texts and names go where strings went: into strings, joined with +, and to string parameters.
+TEST(ValueTest, TextsAndNamesServeWhereStringsAre) {
+    const Value value = Parse(R"({"a name longer than fifteen":"a text longer than fourteen","n":"x"})");
+    const auto& [name, text] = *value.AsObject().begin();
+    const std::string& held = text.AsString();
+    const std::string copied = name;
+    auto takesString = [](const std::string& given) { return given.size(); };
+    EXPECT_EQ(held, "a text longer than fourteen");
+    EXPECT_EQ(copied, "a name longer than fifteen");
+    EXPECT_EQ("<" + text.AsString() + ">", "<a text longer than fourteen>");
+    EXPECT_EQ(std::string("[") + name + ']', "[a name longer than fifteen]");
+    EXPECT_EQ(text.AsString().substr(2, 4) + "!", "text!");
+    EXPECT_EQ(takesString(name), 26u);
+    EXPECT_EQ(takesString(value.AsObject().Find("n")->AsString()), 1u);
+    EXPECT_TRUE(name < Key("b"));
+}
+
 TEST(ValueTest, NestedValuesCopyDeeplyAndCompareByContent) {
     Value original = Parse(R"({"a":[1,{"b":"a text longer than fourteen bytes"}],"c":{}})");
     Value copy = original;

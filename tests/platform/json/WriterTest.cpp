@@ -23,8 +23,12 @@ TEST(WriterTest, EscapesTextByMode) {
         {"minimal keeps UTF-8", text, Escaping::Minimal, "\"\\\"<a&b'c+d>`\xC3\xA9\xF0\x9F\x98\x80\\u0001\""},
         {"standard short escapes", "\\\b\t\n\f\r/\x1F\x7F", Escaping::Standard,
          R"("\\\b\t\n\f\r/\u001F\u007F")"},
-        {"minimal short escapes", "\\\b\t\n\f\r/\x1F\x7F", Escaping::Minimal, R"("\\\b\t\n\f\r/\u001F\u007F")"},
+        {"minimal short escapes", "\\\b\t\n\f\r/\x1F\x7F", Escaping::Minimal,
+         R"("\\\b\t\n\f\r/\u001F\u007F")"},
         {"minimal escapes C1 controls", "a\xC2\x85z", Escaping::Minimal, R"("a\u0085z")"},
+        {"minimal escapes the direction controls",
+         "a\xE2\x80\xAA\xE2\x80\xAE\xE2\x81\xA6\xE2\x81\xA9\xE2\x80\x8Fz", Escaping::Minimal,
+         "\"a\\u202a\\u202e\\u2066\\u2069\xE2\x80\x8Fz\""},
         {"malformed UTF-8 becomes U+FFFD", "a\xFFz", Escaping::Standard, R"("a\uFFFDz")"},
         {"malformed UTF-8 becomes U+FFFD, minimal", "a\xFFz", Escaping::Minimal, "\"a\xEF\xBF\xBDz\""},
     };
@@ -75,15 +79,45 @@ TEST(WriterTest, WritesNumbers) {
     writer.EndArray();
     EXPECT_EQ(writer.Text(), "[-9223372036854775808,18446744073709551615]");
 
-    Writer infinite;
-    EXPECT_THROW(infinite.Double(std::numeric_limits<double>::infinity()), JsonError);
-    EXPECT_THROW(infinite.Double(std::numeric_limits<double>::quiet_NaN()), JsonError);
+    for (const auto& [number, detail] :
+         {std::pair{std::numeric_limits<double>::infinity(), "the number Infinity isn't a finite number."},
+          std::pair{std::numeric_limits<double>::quiet_NaN(), "the number NaN isn't a finite number."}}) {
+        SCOPED_TRACE(detail);
+        Writer infinite;
+        try {
+            infinite.Double(number);
+            ADD_FAILURE() << "written";
+        } catch (const JsonWriteError& failure) {
+            EXPECT_EQ(failure.GetLimit(), JsonWriteError::Limit::NotANumber);
+            EXPECT_EQ(failure.Detail(), detail);
+        }
+    }
 }
 
 TEST(WriterTest, RefusesNestingBeyondTheLimit) {
     Writer writer;
     for (int i = 0; i < 64; ++i) writer.StartArray();
-    EXPECT_THROW(writer.StartObject(), JsonError);
+    try {
+        writer.StartObject();
+        ADD_FAILURE() << "written";
+    } catch (const JsonWriteError& failure) {
+        EXPECT_EQ(failure.GetLimit(), JsonWriteError::Limit::Depth);
+        EXPECT_STREQ(failure.what(),
+                     "Couldn't write a value as JSON: it nests arrays and objects more than 64 levels deep.");
+        EXPECT_EQ(failure.File(), std::nullopt);
+    }
+}
+
+TEST(WriterTest, AWriteOfAFilesValueNamesTheFile) {
+    Value deep = Value::Null();
+    for (int i = 0; i < 65; ++i) deep = Value(Value::Array{std::move(deep)});
+    try {
+        FromFile("orders.yaml", [&] { return Write(deep); });
+        ADD_FAILURE() << "written";
+    } catch (const JsonWriteError& failure) {
+        EXPECT_EQ(failure.File(), "orders.yaml");
+    }
+    EXPECT_EQ(FromFile("orders.yaml", [] { return Write(Value::Null()); }), "null");
 }
 
 TEST(WriterTest, WritesUndefinedAsNull) {

@@ -25,6 +25,26 @@ TEST(Numbers, FormatDoubleHasTheRuntimeShape) {
     }
 }
 
+TEST(Numbers, FormatGroupedByThousands) {
+    struct Case {
+        std::int64_t value;
+        const char* text;
+    } cases[] = {
+        {0, "0"},
+        {999, "999"},
+        {1000, "1,000"},
+        {-999, "-999"},
+        {-1234567, "-1,234,567"},
+        {100000, "100,000"},
+        {std::numeric_limits<std::int64_t>::max(), "9,223,372,036,854,775,807"},
+        {std::numeric_limits<std::int64_t>::min(), "-9,223,372,036,854,775,808"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FormatGrouped(c.value), c.text);
+    }
+}
+
 TEST(Numbers, ParseDoubleGrammar) {
     EXPECT_EQ(ParseDouble("1."), 1.0);
     EXPECT_EQ(ParseDouble(".5"), 0.5);

@@ -21,12 +21,23 @@ std::string Escaped(std::string_view value) {
     std::string out;
     for (char c : value) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default: out += c;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -46,18 +57,37 @@ std::string SuiteEvents(std::string_view text, bool& failed) {
     while (reader.Next()) {
         const Event& e = reader.Current();
         switch (e.type) {
-            case EventType::StreamStart: out += "+STR\n"; break;
-            case EventType::StreamEnd: out += "-STR\n"; break;
-            case EventType::DocumentStart: out += e.implicit ? "+DOC\n" : "+DOC ---\n"; break;
-            case EventType::DocumentEnd: out += e.implicit ? "-DOC\n" : "-DOC ...\n"; break;
-            case EventType::MappingStart: out += std::string("+MAP") + (e.flow ? " {}" : "") + Properties(e) + "\n"; break;
-            case EventType::SequenceStart: out += std::string("+SEQ") + (e.flow ? " []" : "") + Properties(e) + "\n"; break;
-            case EventType::MappingEnd: out += "-MAP\n"; break;
-            case EventType::SequenceEnd: out += "-SEQ\n"; break;
-            case EventType::Alias: out += "=ALI *" + std::string(e.anchor) + "\n"; break;
+            case EventType::StreamStart:
+                out += "+STR\n";
+                break;
+            case EventType::StreamEnd:
+                out += "-STR\n";
+                break;
+            case EventType::DocumentStart:
+                out += e.implicit ? "+DOC\n" : "+DOC ---\n";
+                break;
+            case EventType::DocumentEnd:
+                out += e.implicit ? "-DOC\n" : "-DOC ...\n";
+                break;
+            case EventType::MappingStart:
+                out += std::string("+MAP") + (e.flow ? " {}" : "") + Properties(e) + "\n";
+                break;
+            case EventType::SequenceStart:
+                out += std::string("+SEQ") + (e.flow ? " []" : "") + Properties(e) + "\n";
+                break;
+            case EventType::MappingEnd:
+                out += "-MAP\n";
+                break;
+            case EventType::SequenceEnd:
+                out += "-SEQ\n";
+                break;
+            case EventType::Alias:
+                out += "=ALI *" + std::string(e.anchor) + "\n";
+                break;
             case EventType::Scalar: {
                 static constexpr char kStyles[] = {':', '\'', '"', '|', '>'};
-                out += "=VAL" + Properties(e) + " " + kStyles[static_cast<int>(e.style)] + Escaped(e.value) + "\n";
+                out += "=VAL" + Properties(e) + " " + kStyles[static_cast<int>(e.style)] + Escaped(e.value) +
+                       "\n";
                 break;
             }
         }
@@ -68,7 +98,6 @@ std::string SuiteEvents(std::string_view text, bool& failed) {
 
 TEST(YamlSuite, EveryCaseReadsAsTheSuiteSays) {
     std::vector<testing::YamlSuiteCase> cases = testing::YamlSuiteCases();
-    if (cases.empty()) GTEST_SKIP() << "the YAML test suite is not in the corpus";
     ASSERT_GE(cases.size(), 400u);
     int errors = 0;
     for (const auto& c : cases) {
@@ -80,7 +109,8 @@ TEST(YamlSuite, EveryCaseReadsAsTheSuiteSays) {
         std::string events = SuiteEvents(text, failed);
         if (invalid) {
             ++errors;
-            if (loaded.Ok() && !testing::YamlSuiteInvalidAccepted().contains(c.id)) ADD_FAILURE() << "accepted an invalid text";
+            if (loaded.Ok() && !testing::YamlSuiteInvalidAccepted().contains(c.id))
+                ADD_FAILURE() << "accepted an invalid text";
             if (!loaded.Ok()) {
                 EXPECT_FALSE(loaded.error->message.empty());
             }

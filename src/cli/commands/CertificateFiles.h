@@ -1,0 +1,37 @@
+// Certificates in the files and texts a user hands in: the certificate blocks of PEM text, kept
+// exactly as written so they can be sent on unchanged, and a certificate file or a typed fingerprint
+// turned into a SHA-256 fingerprint. Blocks are found by hand rather than by the PEM reader, which
+// keeps no original text and takes labels other than "CERTIFICATE".
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/crypto/Certificate.h"
+
+namespace duvran::cli {
+
+struct CertificateFiles {
+    // The text of each certificate block in order: from "-----BEGIN CERTIFICATE-----" to the last
+    // "-" of its end line, with the text's own line breaks. A block begins at a line that holds only
+    // its begin marker and runs to the first later end marker of the same label; its body, without
+    // blanks, must be base64. Blocks of other labels are passed over.
+    static std::vector<std::string> PemCertificates(std::string_view text);
+    // The certificate in the first certificate block; none when there is no block or its content
+    // is no X.509 certificate.
+    static std::optional<crypto::Certificate> First(std::string_view text);
+    // The certificate blocks of the file (possibly none); none when no file is there. The path is
+    // taken against `baseDirectory` unless it is absolute. A file that is there but can't be read
+    // throws a CliException (exit 8) that names it as given.
+    static std::optional<std::vector<std::string>> ReadPem(std::string_view path,
+                                                           std::string_view baseDirectory);
+    // 64 lower-case hexadecimal digits: the text itself when it is a fingerprint (either case,
+    // colons allowed), else the fingerprint of the certificate file it names, PEM (its first
+    // certificate block) or DER. None when it is neither, or no file is there. Unreadable files as
+    // ReadPem.
+    static std::optional<std::string> Fingerprint(std::string_view text, std::string_view baseDirectory);
+};
+
+}  // namespace duvran::cli

@@ -1,0 +1,26 @@
+// Which files of an integration directory are uploaded, under which paths and with which bytes:
+// the walk leaves out version-control and launcher state folders and links that lead nowhere or
+// to folders, notes files taken from outside the directory, and sends text formats with LF ends.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/documents/SourceFile.h"
+
+namespace duvran::cli {
+
+struct IntegrationWalk {
+    struct Walked {
+        std::vector<SourceFile> Files;   // by upload path, ordinal ("B.yaml", "a.yaml", "a/b.yaml")
+        std::vector<std::string> Notes;  // by the path each is about, ordinal
+    };
+
+    // A folder that can't be listed or a file that can't be read is the user's refusal (exit 8).
+    static Walked Walk(const std::string& folder);
+    // The file under that upload path: a text format is read whole and, when its line ends change,
+    // its LF copy kept to be sent; any other file is streamed for its digest and never held.
+    static SourceFile Source(std::string path, std::string localPath);
+};
+
+}  // namespace duvran::cli
