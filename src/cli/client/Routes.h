@@ -129,6 +129,7 @@ struct Routes {
     static constexpr std::string_view kVersion = "api/v1/version";
     static constexpr std::string_view kNotice = "api/v1/notice";
     static constexpr std::string_view kApiKeys = "api/v1/api-keys";
+    static constexpr std::string_view kSettings = "api/v1/settings/install";
 };
 
 }  // namespace duvran::cli

@@ -148,12 +148,12 @@ ApiResponse Api::Send(Session& call, std::string_view route, std::string body,
 }
 
 int Api::Delete(Session& call, std::string_view route, std::string_view kind, std::string_view name,
-                const WrittenAddress& address, std::optional<std::string> revision) {
+                const WrittenAddress& address, std::optional<std::string> revision, std::string_view verb) {
     const auto before = call.ReadBeforeDelete(route);
     const ApiResponse reply = call.HubClient.Send("DELETE", route, std::nullopt,
                                                   call.Headers(std::move(revision)), call.Shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
-    Written::Line(call, kind, name, "deleted");
+    Written::Line(call, kind, name, verb);
     Written::Record(call, kind, address, "deleted", before && before->Ok() ? &*before : nullptr);
     return ExitCodes::kSuccess;
 }

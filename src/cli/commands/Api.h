@@ -73,9 +73,11 @@ struct Api {
     // One PUT of a JSON body, with the revision precondition when one is given.
     static ApiResponse Send(Session& call, std::string_view route, std::string body,
                             std::optional<std::string> revision);
-    // A DELETE, "deleted", and with json or yaml the record of the deleted document (read first).
+    // A DELETE, "deleted" (or the verb given, such as "revoked"), and with json or yaml the record of
+    // the deleted document (read first).
     static int Delete(Session& call, std::string_view route, std::string_view kind, std::string_view name,
-                      const WrittenAddress& address, std::optional<std::string> revision = std::nullopt);
+                      const WrittenAddress& address, std::optional<std::string> revision = std::nullopt,
+                      std::string_view verb = "deleted");
 };
 
 }  // namespace duvran::cli

@@ -7,6 +7,7 @@
 #include "cli/base/Shell.h"
 #include "cli/base/TerminalText.h"
 #include "cli/client/Routes.h"
+#include "cli/output/Cells.h"
 #include "cli/output/JsonRows.h"
 #include "cli/session/Session.h"
 #include "cli/session/Written.h"
@@ -58,15 +59,6 @@ const json::Value* ObjectMember(const json::Value& node, std::string_view name) 
     if (!node.IsObject()) return nullptr;
     const json::Value* member = node.AsObject().Find(name);
     return member && member->IsObject() ? member : nullptr;
-}
-
-std::string Joined(const std::vector<std::string>& items) {
-    std::string joined;
-    for (const auto& item : items) {
-        if (!joined.empty()) joined += ", ";
-        joined += item;
-    }
-    return joined;
 }
 
 std::string Route(std::string_view environment, const ApiVersionName& name) {
@@ -178,7 +170,7 @@ int ApiDeployments::Print(Session& call, std::string_view environment, const Api
         const json::Value& spec = JsonRows::Spec(document);
         const std::vector<std::string> gateways = JsonRows::Items(spec, "gateways");
         const std::optional<std::string> details[] = {
-            "gateways " + Joined(gateways),
+            "gateways " + Cells::Joined(gateways),
             "definition " + ShortDigest(JsonRows::Text(spec, "definitionDigest")),
             Written::Revision(reply.Revision),
         };

@@ -1,17 +1,91 @@
-// The event channel, stored event and entity store commands.
+// The event channel, stored event and entity store commands: the words of the event area, the
+// stored-event listing and detail, and the rules the event commands share for naming one event
+// (its stream and sequence number), reading it, checking that it belongs to a channel, and telling
+// which streams and columns a filter covers.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/base/CliError.h"
+#include "cli/client/Routes.h"
+#include "cli/commands/EventSizes.h"
 #include "cli/commands/Groups.h"
+#include "cli/options/Verb.h"
+#include "cli/session/Target.h"
+#include "contracts/api/StoredEvent.h"
 #include "platform/cmdline/Symbols.h"
 
 namespace duvran::cli {
 
+class Session;
 class Shell;
 struct TreeOptions;
 
-struct EventCommands {
+// The byte cells of its tables, EventCommands::Size and EventCommands::Limit, come from EventSizes.
+struct EventCommands : EventSizes {
+    // One stored event: the environment, the stream and the sequence number within it.
+    struct Address {
+        std::string Environment;
+        std::string Stream;
+        std::int64_t Sequence = 0;
+
+        friend bool operator==(const Address&, const Address&) = default;
+    };
+
+    // One event read: the event with the reply's body text, or the error.
+    struct ReadOutcome {
+        std::optional<contracts::StoredEvent> Event;
+        std::string Body;
+        std::optional<CliError> Error;
+    };
+
     // Adds channel, events, entities and entitystore to the root; and the channel kinds to the generic verbs.
     static void AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups, Shell& shell);
+
+    // events list [channel]: one page of an environment's stored events.
+    static std::shared_ptr<cmdline::Command> List(TreeOptions& options, Shell& shell);
+    // events show [channel]: one stored event with its CloudEvents attributes, headers and body.
+    static std::shared_ptr<cmdline::Command> Show(TreeOptions& options, Shell& shell);
+    // --stream, as the commands that name one event take it.
+    static std::shared_ptr<Verb::TextOption> StreamOption();
+
+    // The sequence numbers, in order: each text ASCII digits only, above 0 and within a signed
+    // 64-bit number. False for any other text, and for no text at all.
+    static bool TrySequences(std::span<const std::string> texts, std::vector<std::int64_t>& sequences);
+    // The refusal of a missing or malformed --seq (exit code 2).
+    static CliError NoSequence();
+    // The stream to read: --stream, else "events" for a channel; refused (exit code 2) without
+    // either, or when a channel is given with another stream. An empty --stream counts as none.
+    static bool TryStream(const std::optional<std::string>& stream, const std::optional<Target>& channel,
+                          std::string_view environment, std::string_view verb, std::string& result,
+                          std::optional<CliError>& refusal);
+    // GET of the event; a not-found names the listing to look in, and an event outside the given
+    // channel is not found (exit code 4).
+    static ReadOutcome Read(Session& call, std::string_view verb, const Address& address,
+                            const std::optional<Target>& channel);
+    // Whether a channel event's subject names the channel's record; any other family, and a record
+    // that can't be read, is not in it.
+    static bool InChannel(Session& call, std::string_view subject, const Target& channel);
+
+    // The event table on standard output, or the empty text on standard error.
+    static void WriteRows(Session& call, std::span<const contracts::StoredEvent> events, bool bodies,
+                          bool channels, const std::optional<std::string>& empty);
+    // The body printed under an event's detail: indented when it is JSON, terminal-safe lines when
+    // it isn't, and with raw as it was stored.
+    static std::string Body(const std::optional<contracts::Bytes>& bytes, bool raw);
+
+    // Whether a filter's pairs cover every stream (no family, channel, API, integration or type).
+    static bool OfEveryStream(std::span<const QueryPair> pairs);
+    // The streams a filter's pairs cover, of "events", "entities" and "runs".
+    static std::vector<std::string> StreamsOf(std::span<const QueryPair> pairs);
+    // Whether the events of a filter may be in several channels, so the table shows a CHANNEL column.
+    static bool OfManyChannels(std::span<const QueryPair> pairs);
 };
 
 }  // namespace duvran::cli

@@ -28,15 +28,6 @@ bool Contains(const std::vector<std::string>& items, std::string_view item) {
     return std::find(items.begin(), items.end(), item) != items.end();
 }
 
-std::string Joined(const std::vector<std::string>& items) {
-    std::string joined;
-    for (const auto& item : items) {
-        if (!joined.empty()) joined += ", ";
-        joined += item;
-    }
-    return joined;
-}
-
 std::optional<std::string> LimitOf(const json::Value* node, std::string_view member) {
     return GatewayRules::Limit(AsObject(node) ? node->AsObject().Find(member) : nullptr);
 }
@@ -84,14 +75,14 @@ std::string GatewayRules::Narrowing(const json::Value& rules) {
     std::vector<std::string> parts;
     if (const auto networks = JsonRows::Items(node, "networks"); !networks.empty()) {
         parts.push_back(Contains(networks, "internet") ? "callers on the internet"
-                                                       : "callers in " + Joined(networks));
+                                                       : "callers in " + Cells::Joined(networks));
     }
     if (const json::Value* certificate = ObjectMember(node, "clientCertificate")) {
         const std::string mode = JsonRows::Text(certificate, "mode");
         std::string part =
             "client certificate " + (mode.empty() ? std::string("required") : TerminalText::Visible(mode));
         if (const auto authorities = JsonRows::Items(certificate, "authorities"); !authorities.empty()) {
-            part += " from " + Joined(authorities);
+            part += " from " + Cells::Joined(authorities);
         }
         parts.push_back(std::move(part));
     }

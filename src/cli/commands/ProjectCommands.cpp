@@ -1,14 +1,16 @@
 #include "cli/commands/ProjectCommands.h"
 
+#include "cli/commands/MemberCommands.h"
+#include "cli/commands/RoleCommands.h"
 #include "cli/options/Verb.h"
 
 namespace duvran::cli {
 
-void ProjectCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/,
-                            Shell& /*shell*/) {
+void ProjectCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups,
+                            Shell& shell) {
     root.Add(Verb::Named("project", "Create and change projects."));
-    root.Add(Verb::Named("member", "Add and remove project members."));
-    root.Add(Verb::Named("role", "Create and change roles."));
+    root.Add(MemberCommands::Group(options, groups, shell));
+    root.Add(RoleCommands::Group(options, groups, shell));
 }
 
 }  // namespace duvran::cli

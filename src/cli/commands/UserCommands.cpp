@@ -10,6 +10,8 @@
 #include "cli/client/Pages.h"
 #include "cli/client/Routes.h"
 #include "cli/commands/Api.h"
+#include "cli/commands/ApiKeyCommands.h"
+#include "cli/commands/ProviderCommands.h"
 #include "cli/commands/UserRecords.h"
 #include "cli/commands/Users.h"
 #include "cli/options/CommonOptions.h"
@@ -208,9 +210,8 @@ int ListUsers(Session& call, const Filters& filters) {
 
 void UserCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups, Shell& shell) {
     root.Add(UserGroup(options, shell, groups));
-    root.Add(Verb::Named("apikey", "Create and revoke API keys."));
-    root.Add(Verb::Named("provider", "Create and change identity providers."));
-    root.Add(Verb::Named("mapping", "Map identity provider claims to grants."));
+    ApiKeyCommands::AddTo(options, root, groups, shell);
+    ProviderCommands::AddTo(options, root, groups, shell);
 }
 
 std::shared_ptr<cmdline::Command> UserCommands::UserGroup(TreeOptions& options, Shell& shell,
@@ -225,6 +226,7 @@ std::shared_ptr<cmdline::Command> UserCommands::UserGroup(TreeOptions& options, 
     group->Add(ResetPassword(options, shell));
     group->Add(ResetTotp(options, shell));
     groups.Get->Add(List(options, shell));
+    groups.Describe->Add(Describe(options, shell));
     groups.Delete->Add(Delete(options, shell));
     return group;
 }

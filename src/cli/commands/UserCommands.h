@@ -15,6 +15,7 @@ namespace duvran::cli {
 
 class Session;
 class Shell;
+class Table;
 struct TreeOptions;
 
 struct UserCommands {
@@ -35,6 +36,17 @@ struct UserCommands {
     static std::shared_ptr<cmdline::Command> ResetTotp(TreeOptions& options, Shell& shell);
     static std::shared_ptr<cmdline::Command> List(TreeOptions& options, Shell& shell);
     static std::shared_ptr<cmdline::Command> Delete(TreeOptions& options, Shell& shell);
+    // describe user: the account, then its memberships, API keys and last sign-in claims.
+    static std::shared_ptr<cmdline::Command> Describe(TreeOptions& options, Shell& shell);
+
+    // The sections of describe user. Each is best effort: a read the hub refuses leaves the whole
+    // section out, title included.
+    static void WriteMemberships(Session& call, std::string_view userId, bool platformAdmin);
+    static void WriteKeys(Session& call, std::string_view userId);
+    static void WriteClaims(Session& call, std::string_view userId);
+    // A section's table with its rows (headers as --no-headers says; -q doesn't apply), else "none"
+    // when `noneWhenEmpty`, else nothing.
+    static void WriteRows(const Session& call, const Table& table, bool noneWhenEmpty);
 
     // "local", with " (break-glass)" for a break-glass account.
     static std::string KindOf(const contracts::UserSpec& spec);

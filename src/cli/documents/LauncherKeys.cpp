@@ -14,8 +14,9 @@ namespace {
 
 constexpr std::string_view kProperties = "application.properties";
 
-// camelVersion as text: a string as it is, any other value as its JSON.
-std::optional<std::string> ManifestCamelVersion(const IntegrationSource& source) {
+}  // namespace
+
+std::optional<std::string> LauncherKeys::ManifestCamelVersion(const IntegrationSource& source) {
     if (!source.Manifest || !source.Manifest->IsObject()) return std::nullopt;
     const json::Value* value = source.Manifest->AsObject().Find("camelVersion");
     if (value == nullptr || value->IsNull() || value->IsUndefined()) return std::nullopt;
@@ -23,8 +24,6 @@ std::optional<std::string> ManifestCamelVersion(const IntegrationSource& source)
     if (text.empty()) return std::nullopt;
     return text;
 }
-
-}  // namespace
 
 const SourceFile* LauncherKeys::PropertiesFile(const IntegrationSource& source) {
     auto found = std::find_if(source.Files.begin(), source.Files.end(),
@@ -91,12 +90,15 @@ std::optional<std::string> LauncherKeys::Offered(const contracts::CamelLines& li
 }
 
 std::int32_t LauncherKeys::LineOf(const std::optional<std::string>& text, std::string_view key) {
-    if (!text) return 1;
+    return text ? LineIn(*text, key) : 1;
+}
+
+std::int32_t LauncherKeys::LineIn(std::string_view text, std::string_view key) {
     std::int64_t line = 1;
-    for (std::size_t at = 0; at <= text->size(); ++line) {
-        std::size_t end = text->find('\n', at);
-        if (end == std::string::npos) end = text->size();
-        if (std::string_view(*text).substr(at, end - at).find(key) != std::string_view::npos) {
+    for (std::size_t at = 0; at <= text.size(); ++line) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        if (text.substr(at, end - at).find(key) != std::string_view::npos) {
             return static_cast<std::int32_t>(
                 std::min<std::int64_t>(line, std::numeric_limits<std::int32_t>::max()));
         }

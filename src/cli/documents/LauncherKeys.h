@@ -48,6 +48,11 @@ struct LauncherKeys {
                                               const CamelVersionDeclaration& declared);
     // The first line, from 1, that holds the key; 1 when none does or there is no text.
     static std::int32_t LineOf(const std::optional<std::string>& text, std::string_view key);
+    // The same in a text that is there, without copying it.
+    static std::int32_t LineIn(std::string_view text, std::string_view key);
+    // camelVersion of integration.yaml as text: a string as it is, another value as its JSON; none
+    // when it is missing, null or empty.
+    static std::optional<std::string> ManifestCamelVersion(const IntegrationSource& source);
 };
 
 }  // namespace duvran::cli

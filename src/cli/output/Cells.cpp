@@ -29,15 +29,6 @@ Parts Split(Moment moment) {
                  static_cast<unsigned>(ms % 1000)};
 }
 
-std::string Join(std::span<const std::string> items) {
-    std::string joined;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) joined.append(", ");
-        joined.append(items[i]);
-    }
-    return joined;
-}
-
 }  // namespace
 
 std::string Cells::Time(std::optional<Moment> moment) {
@@ -90,15 +81,24 @@ std::string Cells::Ago(Moment moment, Moment now) {
     return whole(86'400 * kSecond, "d");
 }
 
+std::string Cells::Joined(std::span<const std::string> items) {
+    std::string joined;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) joined.append(", ");
+        joined.append(items[i]);
+    }
+    return joined;
+}
+
 std::string Cells::Scope(std::span<const std::string> items) {
-    std::string joined = Join(items);
+    std::string joined = Joined(items);
     return joined.empty() ? "all" : joined;
 }
 
 std::string Cells::GrantScope(std::span<const std::string> these, std::span<const std::string> others) {
-    std::string joined = Join(these);
+    std::string joined = Joined(these);
     if (!joined.empty()) return joined;
-    return Join(others).empty() ? "all" : "none";
+    return Joined(others).empty() ? "all" : "none";
 }
 
 std::string Cells::Capitalized(std::string_view text) {

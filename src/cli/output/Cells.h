@@ -20,6 +20,8 @@ struct Cells {
     // "59s ago", "12m ago", "3h ago", "2d ago": whole units, cut off, never negative.
     static std::string Ago(Moment moment, Moment now);
 
+    // The items joined with ", "; the empty text when there are none.
+    static std::string Joined(std::span<const std::string> items);
     // The items joined with ", "; "all" when that is empty.
     static std::string Scope(std::span<const std::string> items);
     // These joined; else "none" when the others say something; else "all".

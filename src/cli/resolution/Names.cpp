@@ -1,8 +1,8 @@
 #include "cli/resolution/Names.h"
 
+#include "cli/documents/ValueRefusals.h"
 #include "contracts/grammars/ContractPatterns.h"
 #include "contracts/grammars/DocumentNames.h"
-#include "contracts/grammars/SemVer.h"
 #include "contracts/sources/PlaceholderGrammar.h"
 
 namespace duvran::cli {
@@ -58,12 +58,11 @@ std::string Names::Of(const contracts::EventPublisher& publisher) {
 }
 
 bool Names::IsVersion(std::string_view text) {
-    auto version = contracts::SemVer::TryParse(text);
-    return version && !version->Build();
+    return SpecVersions::IsVersion(text);
 }
 
 std::string Names::VersionRefusal(std::string_view text) {
-    return "'" + std::string(text) + "' isn't a semantic version, such as 1.2.0 or 1.3.0-beta.1.";
+    return SpecVersions::VersionRefusal(text);
 }
 
 }  // namespace duvran::cli

@@ -1,33 +1,50 @@
 #include "platform/text/Numbers.h"
 
+#include <locale.h>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 
 namespace duvran::text {
+
+namespace {
+
+// The shortest decimal digits that read back to the value (no trailing zeros, at least one digit)
+// and the decimal exponent of the first of them: 1234.5 gives "12345" and 3. The value is finite
+// and not zero.
+struct ShortestDigits {
+    bool negative = false;
+    std::string digits;
+    int exponent = 0;
+
+    explicit ShortestDigits(double value) {
+        char buffer[64];
+        auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+        std::string_view sci(buffer, static_cast<std::size_t>(result.ptr - buffer));
+        negative = sci.front() == '-';
+        if (negative) sci.remove_prefix(1);
+        std::size_t e = sci.find('e');
+        for (char c : sci.substr(0, e)) {
+            if (c != '.') digits.push_back(c);
+        }
+        while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+        std::from_chars(sci.data() + e + 1 + (sci[e + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exponent);
+    }
+};
+
+}  // namespace
 
 std::string FormatDouble(double value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
     if (value == 0) return std::signbit(value) ? "-0" : "0";
 
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    std::string_view sci(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    bool negative = sci.front() == '-';
-    if (negative) sci.remove_prefix(1);
-    std::size_t e = sci.find('e');
-    std::string digits;
-    for (char c : sci.substr(0, e)) {
-        if (c != '.') digits.push_back(c);
-    }
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    int exponent = 0;
-    std::from_chars(sci.data() + e + 1 + (sci[e + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exponent);
-
-    std::string out = negative ? "-" : "";
+    const ShortestDigits shortest(value);
+    const std::string& digits = shortest.digits;
+    const int exponent = shortest.exponent;
+    std::string out = shortest.negative ? "-" : "";
     int digitCount = static_cast<int>(digits.size());
     int scale = exponent + 1;  // digits before the decimal point
     int maxDigits = digitCount > 15 ? digitCount : 15;
@@ -55,6 +72,51 @@ std::string FormatDouble(double value) {
         out.append(digits, 0, static_cast<std::size_t>(scale));
         out += '.';
         out.append(digits, static_cast<std::size_t>(scale));
+    }
+    return out;
+}
+
+std::string FormatFixed(double value, int decimals) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+    decimals = std::clamp(decimals, 0, 30);
+    if (value == 0) return decimals == 0 ? "0" : "0." + std::string(static_cast<std::size_t>(decimals), '0');
+
+    // The digits as the value prints, rounded at the wanted place: a 5 there goes away from zero, so
+    // 12.25 gives 12.3 whatever the binary value's last bits say.
+    const ShortestDigits shortest(value);
+    // Whole-number digits, then the fraction's, with no exponent left.
+    const int scale = shortest.exponent + 1;
+    std::string fixed;
+    if (scale <= 0) {
+        fixed.assign(static_cast<std::size_t>(1 - scale), '0');
+        fixed += shortest.digits;
+    } else {
+        fixed = shortest.digits;
+        if (static_cast<int>(fixed.size()) < scale)
+            fixed.append(static_cast<std::size_t>(scale) - fixed.size(), '0');
+    }
+    const std::size_t whole = static_cast<std::size_t>(std::max(scale, 1));
+    const std::size_t keep = whole + static_cast<std::size_t>(decimals);
+    bool up = fixed.size() > keep && fixed[keep] >= '5';
+    fixed.resize(keep, '0');
+    if (up) {
+        std::size_t at = keep;
+        while (at > 0 && fixed[at - 1] == '9') fixed[--at] = '0';
+        if (at == 0) {
+            fixed.insert(fixed.begin(), '1');
+        } else {
+            ++fixed[at - 1];
+        }
+    }
+    const std::size_t wholeDigits = fixed.size() - static_cast<std::size_t>(decimals);
+    std::string out;
+    const bool zero = fixed.find_first_not_of('0') == std::string::npos;
+    if (shortest.negative && !zero) out.push_back('-');
+    out.append(fixed, 0, wholeDigits);
+    if (decimals > 0) {
+        out.push_back('.');
+        out.append(fixed, wholeDigits);
     }
     return out;
 }
@@ -131,7 +193,8 @@ std::optional<std::int64_t> ParseInt64(std::string_view text, bool allowSign) {
 
 std::optional<std::int32_t> ParseInt32(std::string_view text, bool allowSign) {
     auto value = ParseInt64(text, allowSign);
-    if (!value || *value < std::numeric_limits<std::int32_t>::min() || *value > std::numeric_limits<std::int32_t>::max())
+    if (!value || *value < std::numeric_limits<std::int32_t>::min() ||
+        *value > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
     return static_cast<std::int32_t>(*value);
 }

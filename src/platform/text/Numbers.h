@@ -14,6 +14,11 @@ namespace duvran::text {
 // 1e20 → "1E+20", 1e-5 → "1E-05", -0.0 → "-0", infinities "Infinity"/"-Infinity", NaN "NaN".
 std::string FormatDouble(double value);
 
+// The value with exactly `decimals` digits after the point (0 to 30; none and no point for 0),
+// never in exponent form: the digits FormatDouble shows, rounded half away from zero. So 12.25 →
+// "12.3", 12.24 → "12.2", 1 → "1.0" (one decimal), -0.04 → "0.0". Infinities and NaN as FormatDouble.
+std::string FormatFixed(double value, int decimals);
+
 // A whole number with its digits grouped in threes by ",", as counts read in sentences: 1234567 →
 // "1,234,567", -1000 → "-1,000". Every 64-bit value, the most negative too.
 std::string FormatGrouped(std::int64_t value);

@@ -103,7 +103,7 @@ TEST_F(UsageRefusalTest, Refusals) {
         {"a group without subcommands yet", {"agent"}, "Required command was not provided.", "agent "},
         {"a group with subcommands and no action",
          {"platform"},
-         "Choose the command to run, such as 'duvran platform secret'.",
+         "Choose the command to run, such as 'duvran platform breakglass'.",
          "platform "},
     };
     for (const auto& c : cases) {
@@ -145,14 +145,24 @@ TEST_F(UsageRefusalTest, HelpAfterAnUnknownWordShowsTheCommandsHelp) {
     EXPECT_EQ(parse.GetAction()->Invoke(parse, {&out, nullptr, console::kUnlimitedWidth}), 0);
     EXPECT_TRUE(
         out.Text().starts_with("Description:\n  List things of one kind.\n\nUsage:\n  duvran get [command] "
-                              "[options]\n\nOptions:\n"));
-    EXPECT_TRUE(
-        out.Text().ends_with("\nCommands:\n"
-                            "  integrations                     List the integrations of a project.\n"
-                            "  api-deployment, api-deployments  List a project's API deployments, in every "
-                            "environment unless --env is given.\n"
-                            "  users                            List users.\n"
-                            "  record                           Print a record's kind and address from its ID.\n\n"));
+                               "[options]\n\nOptions:\n"));
+    EXPECT_TRUE(out.Text().ends_with(
+        "\nCommands:\n"
+        "  members <project>                     List the members of a project.\n"
+        "  roles                                 List the roles with their verbs.\n"
+        "  env, environment, environments, envs  List the environments in order, with their "
+        "budgets, gateways and agents.\n"
+        "  integrations                          List the integrations of a project.\n"
+        "  apis                                  List the APIs of a project.\n"
+        "  apiversions <api>                     List the versions of one API.\n"
+        "  api-deployment, api-deployments       List a project's API deployments, in every "
+        "environment unless --env is given.\n"
+        "  users                                 List users.\n"
+        "  apikeys                               List API keys.\n"
+        "  providers                             List the identity providers.\n"
+        "  mappings                              List claim mappings with their IDs.\n"
+        "  record <id>                           Print a record's kind and address from its "
+        "ID.\n\n"));
 }
 
 TEST_F(UsageRefusalTest, PathAndHelpFix) {

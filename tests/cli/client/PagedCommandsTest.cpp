@@ -25,13 +25,13 @@ struct Follow {
     std::function<void()> onEvent = [] {};
 };
 
-// "events list" with --limit, --before, --after and --order, reading one page; "events follow"
+// "events page" with --limit, --before, --after and --order, reading one page; "events follow"
 // printing each event's data.
 Client::TreeExtension EventCommands(TestHub& hub, Follow follow = {}) {
     return [&hub, follow](cmdline::Command& root, TreeOptions&, Shell& shell) {
         for (const auto& group : root.Subcommands()) {
             if (group->Name() != "events") continue;
-            auto list = Verb::Named("list", "List stored events.");
+            auto list = Verb::Named("page", "List stored events.");
             auto limit = Verb::Text("--limit", "How many.");
             auto before = Verb::Text("--before", "Older than this one.");
             auto after = Verb::Text("--after", "Newer than this one.");
@@ -84,13 +84,13 @@ TEST(PagedCommands, APageEndsWithTheTypedCommandThatReadsTheNextOne) {
     };
     const Case cases[] = {
         {"a first page",
-         {"events", "list", "--limit", "5"},
+         {"events", "page", "--limit", "5"},
          "/api/v1/events?limit=5",
-         "duvran events list --limit 5 --after 5"},
+         "duvran events page --limit 5 --after 5"},
         {"a later page",
-         {"events", "list", "--after", "0", "--limit", "5"},
+         {"events", "page", "--after", "0", "--limit", "5"},
          "/api/v1/events?limit=5&after=0",
-         "duvran events list --limit 5 --after 5"},
+         "duvran events page --limit 5 --after 5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,7 +111,7 @@ TEST(PagedCommands, PositionOptionsThatDontGoTogetherAreRefusedBeforeAnythingIsS
     TestHub hub;
     TestShell shell;
 
-    auto run = shell.Run({"events", "list", "--before", "10", "--after", "20"}, EventCommands(hub));
+    auto run = shell.Run({"events", "page", "--before", "10", "--after", "20"}, EventCommands(hub));
 
     EXPECT_EQ(run.ExitCode, 2);
     EXPECT_EQ(run.Error, "error: --before and --after can't be used together.\n");

@@ -56,9 +56,11 @@ TEST(CommandTree, GroupsHangWhereTheirNeighboursExpect) {
     testing::TestShell shell;
     const auto tree = CommandTree::Build(shell.Shell());
     EXPECT_EQ(NamesOf(Child(*tree.Root, "platform").Subcommands()),
-              (std::vector<std::string>{"secret", "authority"}));
-    EXPECT_EQ(NamesOf(Child(*tree.Root, "get").Subcommands()),
-              (std::vector<std::string>{"integrations", "api-deployments", "users", "record"}));
+              (std::vector<std::string>{"breakglass", "secret", "authority"}));
+    EXPECT_EQ(
+        NamesOf(Child(*tree.Root, "get").Subcommands()),
+        (std::vector<std::string>{"members", "roles", "environments", "integrations", "apis", "apiversions",
+                                  "api-deployments", "users", "apikeys", "providers", "mappings", "record"}));
     EXPECT_EQ(Child(*tree.Root, "environments").Name(), "env");
     EXPECT_EQ(Child(*tree.Root, "remove").Name(), "undeploy");
     EXPECT_TRUE(tree.Options->Common.AcceptsCsv(Child(*tree.Root, "metrics")));

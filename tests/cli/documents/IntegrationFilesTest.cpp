@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/documents/DirectorySupport.h"
 #include "cli/documents/LauncherKeys.h"
 #include "cli/documents/SourceTexts.h"
-#include "support/TempDir.h"
 
 namespace duvran::cli {
 namespace {
@@ -13,23 +13,7 @@ using contracts::CamelFileRole;
 
 constexpr std::string_view kRoute = "- from:\n    uri: timer:x\n";
 
-// A directory of the given files read as an integration and its files.
-struct Directory {
-    testing::TempDir dir;
-    std::shared_ptr<IntegrationSource> source;
-
-    explicit Directory(std::initializer_list<std::pair<std::string, std::string>> files) {
-        for (const auto& [path, content] : files) dir.Write("app/" + path, content);
-        source = IntegrationSource::Read(dir / "app");
-    }
-    IntegrationFiles Files() const { return IntegrationFiles::Read(source); }
-    std::string Local(std::string_view path) const { return dir / "app/" + std::string(path); }
-    std::vector<Finding> Findings() const {
-        std::vector<Finding> findings;
-        Files().Check(findings);
-        return findings;
-    }
-};
+using testing_support::Directory;
 
 std::string KameletDefining(std::string_view property, std::string_view body = "") {
     return "apiVersion: camel.apache.org/v1\nkind: Kamelet\nspec:\n  definition:\n    properties:\n      " +

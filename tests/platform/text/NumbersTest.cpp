@@ -13,15 +13,55 @@ TEST(Numbers, FormatDoubleHasTheRuntimeShape) {
         double value;
         const char* text;
     } cases[] = {
-        {1, "1"},        {0.1, "0.1"},          {1e20, "1E+20"},       {1e-5, "1E-05"},
-        {1e-4, "0.0001"}, {1e15, "1E+15"},       {1e14, "100000000000000"}, {-60, "-60"},
-        {1.5, "1.5"},    {-0.0, "-0"},          {123456789012345678.0, "1.2345678901234568E+17"},
-        {12345678901234567.0, "12345678901234568"}, {1e308, "1E+308"}, {5e-324, "5E-324"},
-        {std::numeric_limits<double>::infinity(), "Infinity"}, {0.30000000000000004, "0.30000000000000004"},
+        {1, "1"},
+        {0.1, "0.1"},
+        {1e20, "1E+20"},
+        {1e-5, "1E-05"},
+        {1e-4, "0.0001"},
+        {1e15, "1E+15"},
+        {1e14, "100000000000000"},
+        {-60, "-60"},
+        {1.5, "1.5"},
+        {-0.0, "-0"},
+        {123456789012345678.0, "1.2345678901234568E+17"},
+        {12345678901234567.0, "12345678901234568"},
+        {1e308, "1E+308"},
+        {5e-324, "5E-324"},
+        {std::numeric_limits<double>::infinity(), "Infinity"},
+        {0.30000000000000004, "0.30000000000000004"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(FormatDouble(c.value), c.text);
+    }
+}
+
+TEST(Numbers, FormatFixedRoundsHalfAwayFromZero) {
+    struct Case {
+        double value;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {12.25, 1, "12.3"},
+        {12.24, 1, "12.2"},
+        {1, 1, "1.0"},
+        {-12.25, 1, "-12.3"},
+        {0.05, 1, "0.1"},
+        {-0.04, 1, "0.0"},
+        {9.96, 1, "10.0"},
+        {999.5, 0, "1000"},
+        {0.125, 2, "0.13"},
+        {2.675, 2, "2.68"},
+        {0, 3, "0.000"},
+        {-0.0, 0, "0"},
+        {1e20, 1, "100000000000000000000.0"},
+        {1e-7, 2, "0.00"},
+        {12.34, 1, "12.3"},
+        {std::numeric_limits<double>::infinity(), 1, "Infinity"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FormatFixed(c.value, c.decimals), c.text);
     }
 }
 
@@ -51,7 +91,8 @@ TEST(Numbers, ParseDoubleGrammar) {
     EXPECT_EQ(ParseDouble("+1e3"), 1000.0);
     EXPECT_TRUE(std::isinf(*ParseDouble("1e400")));
     EXPECT_EQ(ParseDouble("1e-400"), 0.0);
-    for (const char* bad : {"", ".", "e5", "1e", "1e+", "--1", " 1", "1 ", "0x1A", "1_0", "Infinity", "1,5"}) {
+    for (const char* bad :
+         {"", ".", "e5", "1e", "1e+", "--1", " 1", "1 ", "0x1A", "1_0", "Infinity", "1,5"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(ParseDouble(bad));
     }

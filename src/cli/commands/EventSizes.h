@@ -1,0 +1,17 @@
+// The byte cells of the stream and entity-store tables: what a stream or bucket holds, and the limit
+// it is held to. EventCommands takes them as its own (EventCommands::Size, EventCommands::Limit).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace duvran::cli {
+
+struct EventSizes {
+    // "0 B" for nothing held (0 or less), else the byte size ("1.5 KiB").
+    static std::string Size(std::int64_t bytes);
+    // "-" for no limit (0 or less), else the byte size.
+    static std::string Limit(std::int64_t bytes);
+};
+
+}  // namespace duvran::cli
