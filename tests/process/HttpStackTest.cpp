@@ -12,6 +12,10 @@
 namespace duvran {
 namespace {
 
+using Program = testing::RunningProgram;
+using testing::OnTheirOwn;
+using Variables = std::vector<std::string>;
+
 TEST(HttpStack, OnlyARequestLoadsLibcurlAndItsAbsenceIsOneClearError) {
     testing::TempDir home;
     // Found before the machine's own libcurl, and no library at all.
@@ -22,7 +26,7 @@ TEST(HttpStack, OnlyARequestLoadsLibcurlAndItsAbsenceIsOneClearError) {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--help"}, {"version"}, {"completion", "bash"}, {"context", "list"}}) {
         SCOPED_TRACE(arguments.front());
-        Program program(arguments, false, offline);
+        Program program(arguments, {.environment = offline});
         program.Output();
         EXPECT_EQ(program.Wait(), 0) << program.Error();
     }
@@ -30,7 +34,7 @@ TEST(HttpStack, OnlyARequestLoadsLibcurlAndItsAbsenceIsOneClearError) {
     Variables online = offline;
     online.push_back("DUVRAN_SERVER=http://127.0.0.1:" + std::to_string(testing::ClosedPort()));
     online.push_back("DUVRAN_API_KEY=k");
-    Program program({"whoami"}, false, online);
+    Program program({"whoami"}, {.environment = online});
     EXPECT_EQ(program.Output(), "");
     EXPECT_EQ(program.Wait(), 1);
     const std::string error = program.Error();

@@ -17,7 +17,9 @@
 namespace duvran {
 namespace {
 
+using Program = testing::RunningProgram;
 using testing::HubReply;
+using testing::OnTheirOwn;
 using testing::RecordedRequest;
 using testing::TestHub;
 
@@ -94,8 +96,8 @@ TEST(PagedRead, LoginNamesEveryProjectOfAHundredThousandAPageAtATime) {
         ServeProjects(hub, count);
         testing::TempDir home;
         GiveBackMemory();
-        Program program({"login", hub.Url(), "--name", "n"}, false,
-                        OnTheirOwn(home, {"DUVRAN_API_KEY=k", "DUVRAN_KEYRING=off"}));
+        Program program({"login", hub.Url(), "--name", "n"},
+                        {.environment = OnTheirOwn(home, {"DUVRAN_API_KEY=k", "DUVRAN_KEYRING=off"})});
         const std::string out = program.Output();
         ASSERT_EQ(program.Wait(std::chrono::seconds(120)), 0) << program.Error();
         // Compared whole without printing a megabyte on failure.
@@ -120,9 +122,9 @@ TEST(PagedRead, AListPrintedAsJsonComesInTheHubsOrderAPageAtATime) {
         ServeProjects(hub, count);
         testing::TempDir home;
         GiveBackMemory();
-        Program program(
-            {"__list", "api/v1/projects", "-o", "json"}, false,
-            OnTheirOwn(home, {"DUVRAN_SERVER=" + hub.Url(), "DUVRAN_API_KEY=k", "DUVRAN_KEYRING=off"}));
+        Program program({"__list", "api/v1/projects", "-o", "json"},
+                        {.environment = OnTheirOwn(home, {"DUVRAN_SERVER=" + hub.Url(), "DUVRAN_API_KEY=k",
+                                                          "DUVRAN_KEYRING=off"})});
         const std::string out = program.Output();
         ASSERT_EQ(program.Wait(std::chrono::seconds(120)), 0) << program.Error();
         EXPECT_TRUE(

@@ -1,23 +1,18 @@
-// The built program run as a process: its exit codes, a reader that goes away, Ctrl+C.
+// The built program run as a process: its exit codes, a reader that goes away, Ctrl+C once and twice.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <optional>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "process/RunningProgram.h"
@@ -27,6 +22,10 @@
 
 namespace duvran {
 namespace {
+
+using Program = testing::RunningProgram;
+using testing::ErrorEnd;
+using testing::OnTheirOwn;
 
 TEST(Program, ExitCodesAndWhereTheyArePrinted) {
     struct Case {
@@ -78,13 +77,14 @@ TEST(Program, ARefusalThatCannotBePrintedKeepsItsExitCode) {
     for (const auto& [end, name] : {std::pair{ErrorEnd::Closed, "closed"}, std::pair{ErrorEnd::Full, "full"},
                                     std::pair{ErrorEnd::PipeWithoutReader, "a pipe without its reader"}}) {
         SCOPED_TRACE(name);
-        Program usage({"get"}, false, {}, end);
+        Program usage({"get"}, {.errorEnd = end});
         EXPECT_EQ(usage.Wait(), 2);
-        Program unreadable({"context", "list"}, false, {"APPDATA=" + std::string(folder)}, end);
+        Program unreadable({"context", "list"},
+                           {.environment = {"APPDATA=" + std::string(folder)}, .errorEnd = end});
         EXPECT_EQ(unreadable.Wait(), 8);
     }
     // The same configuration file with standard error on the pipe: the refusal says which file.
-    Program said({"context", "list"}, false, {"APPDATA=" + std::string(folder)});
+    Program said({"context", "list"}, {.environment = {"APPDATA=" + std::string(folder)}});
     EXPECT_EQ(said.Wait(), 8);
     EXPECT_EQ(said.Error(),
               "error: Couldn't read a document as YAML.\n"
@@ -107,7 +107,7 @@ TEST(Program, AReaderThatGoesAwayEndsAListingQuietly) {
     EXPECT_EQ(head.Error(), "");
 
     // The reader gone before the first write: the write meets the closed pipe for certain.
-    Program gone({"--help"}, true);
+    Program gone({"--help"}, {.closedOutput = true});
     EXPECT_EQ(gone.Wait(), 0);
     EXPECT_EQ(gone.Error(), "");
 }
@@ -137,9 +137,9 @@ TEST(Program, AReplyPastItsLimitIsUnreadableInBoundedMemory) {
         SCOPED_TRACE(c.name);
         hub.On("GET", "/api/v1/whoami", [&](const testing::RecordedRequest&) { return c.reply(); });
         testing::TempDir home;
-        Program program(
-            {"whoami"}, false,
-            OnTheirOwn(home, {"DUVRAN_SERVER=" + hub.Url(), "DUVRAN_API_KEY=k", "DUVRAN_KEYRING=off"}));
+        Program program({"whoami"},
+                        {.environment = OnTheirOwn(home, {"DUVRAN_SERVER=" + hub.Url(), "DUVRAN_API_KEY=k",
+                                                          "DUVRAN_KEYRING=off"})});
         const std::string out = program.Output();
         EXPECT_EQ(program.Wait(std::chrono::seconds(60)), 6);
         EXPECT_EQ(out, "");
@@ -165,7 +165,8 @@ TEST(Program, CtrlCWhileTheKeyringWaitsEndsWith130) {
     home.Write("duvran/config.yaml",
                "current: local\ncontexts:\n  - name: local\n    server: http://127.0.0.1:" +
                    std::to_string(testing::ClosedPort()) + "\n");
-    Program program({"whoami"}, false, OnTheirOwn(home, {"DBUS_SESSION_BUS_ADDRESS=" + bus.Address()}));
+    Program program({"whoami"},
+                    {.environment = OnTheirOwn(home, {"DBUS_SESSION_BUS_ADDRESS=" + bus.Address()})});
     ASSERT_TRUE(bus.WaitForConnection(10)) << program.Error();
     program.Signal(SIGINT);
     EXPECT_EQ(program.Wait(std::chrono::seconds(1)), 130);
@@ -185,9 +186,73 @@ TEST(Program, CtrlCEndsAWaitingRunWith130AndNothingPrinted) {
     }
 }
 
-TEST(Program, TheWaitingHookIsNotInTheHelp) {
+// A FIFO. With a writer (the test holds it open), the program's read of it waits for the bytes
+// the test writes; without one, the program's open of it waits for ever.
+class Fifo {
+  public:
+    explicit Fifo(bool withWriter = true) : path_(dir_ / "fifo") {
+        if (::mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+        if (withWriter) writer_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+    }
+    ~Fifo() {
+        if (writer_ >= 0) ::close(writer_);
+    }
+    const std::string& Path() const { return path_; }
+    int Writer() const { return writer_; }
+
+  private:
+    testing::TempDir dir_;
+    std::string path_;
+    int writer_ = -1;
+};
+
+TEST(Program, ASecondSignalEndsARunThatIsStuckAtOnce) {
+    // The open waits in the system for a writer that never comes, so the first signal's request to
+    // stop goes unseen, and the run's grace (an hour here) would hold it. The second ends it.
+    const struct {
+        int signal;
+        int code;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal == SIGINT ? "interrupts" : "termination requests");
+        Fifo fifo(false);
+        Program program({"__read", fifo.Path()});
+        ASSERT_EQ(program.ReadLine(), "reading");
+        program.Signal(c.signal);
+        EXPECT_EQ(program.Wait(std::chrono::milliseconds(200)), std::nullopt) << "the first signal ended it";
+        program.Signal(c.signal);
+        EXPECT_EQ(program.Wait(std::chrono::seconds(60)), c.code);
+        EXPECT_EQ(program.Error(), "");
+    }
+}
+
+TEST(Program, ALongLocalReadStopsOnTheFirstInterrupt) {
+    Fifo fifo;
+    Program program({"__read", fifo.Path()});
+    ASSERT_EQ(program.ReadLine(), "reading");
+    // Bytes keep coming, so the read goes on piece after piece until it looks at the run's stop.
+    std::atomic<bool> feeding{true};
+    std::thread feeder([&] {
+        const std::string piece(4096, 'x');
+        ::fcntl(fifo.Writer(), F_SETFL, O_NONBLOCK);
+        while (feeding) {
+            if (::write(fifo.Writer(), piece.data(), piece.size()) < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    program.Signal(SIGINT);
+    const auto code = program.Wait(std::chrono::seconds(60));
+    feeding = false;
+    feeder.join();
+    EXPECT_EQ(code, 130);
+    EXPECT_EQ(program.Error(), "");
+}
+
+TEST(Program, TheHooksAreNotInTheHelp) {
     Program program({"--help"});
-    EXPECT_EQ(program.Output().find("__wait"), std::string::npos);
+    const std::string help = program.Output();
+    for (const char* hook : {"__wait", "__read", "__pause-write", "__list"})
+        EXPECT_EQ(help.find(hook), std::string::npos) << hook;
     EXPECT_EQ(program.Wait(), 0);
 }
 #endif

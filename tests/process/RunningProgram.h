@@ -1,50 +1,139 @@
-// The built program started as a child process for the process tests: its arguments and
-// environment, its standard streams on pipes, its exit code and its peak memory.
+// The built program started as a process for a test: its standard output and error on pipes (or
+// output on a pipe whose reading end is already closed, or error elsewhere), an empty standard
+// input, and the test's environment with the changes the test gives.
 #pragma once
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
-#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "support/TempDir.h"
 
-namespace duvran {
-
-// Environment variables set for the program ("NAME=value") or taken away ("NAME").
-using Variables = std::vector<std::string>;
-
-// The test's own environment with the changes made.
-std::vector<std::string> EnvironmentWith(const Variables& changes);
-
-// What a run on the hub needs of its environment: a configuration folder of its own, and nothing
-// of the test's own keyring, server or key.
-Variables OnTheirOwn(const testing::TempDir& home, Variables more);
+namespace duvran::testing {
 
 // Where the program's standard error goes when it is not the pipe the test reads.
 enum class ErrorEnd { Pipe, Closed, Full, PipeWithoutReader };
 
-// The program started with its standard output and error on pipes (or output on a pipe whose
-// reading end is already closed, or error elsewhere) and an empty standard input.
-class Program {
+// What a run on the hub needs of its environment: a configuration folder of its own, and nothing
+// of the test's own keyring, server or key; `more` comes after, so it can set any of them.
+inline std::vector<std::string> OnTheirOwn(const TempDir& home, std::vector<std::string> more = {}) {
+    std::vector<std::string> environment{"XDG_CONFIG_HOME=" + home.Path(),
+                                         "APPDATA",
+                                         "DUVRAN_CONTEXT",
+                                         "DUVRAN_SERVER",
+                                         "DUVRAN_API_KEY",
+                                         "DUVRAN_KEYRING",
+                                         "DUVRAN_PROJECT",
+                                         "DUVRAN_ENV"};
+    for (auto& variable : more) environment.push_back(std::move(variable));
+    return environment;
+}
+
+struct ProgramOptions {
+    // "NAME=value" sets a variable; "NAME" alone removes it.
+    std::vector<std::string> environment;
+    bool closedOutput = false;
+    ErrorEnd errorEnd = ErrorEnd::Pipe;
+};
+
+class RunningProgram {
   public:
-    explicit Program(const std::vector<std::string>& arguments, bool closedOutput = false,
-                     const Variables& variables = {}, ErrorEnd errorEnd = ErrorEnd::Pipe);
-    ~Program();
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
+    using Clock = std::chrono::steady_clock;
+
+    explicit RunningProgram(const std::vector<std::string>& arguments, const ProgramOptions& options = {}) {
+        // Everything the child needs is made before the fork: the test process may have threads,
+        // so the child only calls what is safe between fork and exec.
+        std::vector<std::string> environment = EnvironmentWith(options.environment);
+        std::vector<char*> argv{const_cast<char*>(DUVRAN_BINARY)};
+        for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (auto& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        int out[2], error[2];
+        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(error, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        if (options.closedOutput) ::close(out[0]);
+        if (options.errorEnd == ErrorEnd::PipeWithoutReader) ::close(error[0]);
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("fork");
+        if (pid_ == 0) {
+            int none = ::open("/dev/null", O_RDONLY);
+            ::dup2(none, STDIN_FILENO);
+            ::dup2(out[1], STDOUT_FILENO);
+            if (options.errorEnd == ErrorEnd::Closed) {
+                ::close(STDERR_FILENO);
+            } else if (options.errorEnd == ErrorEnd::Full) {
+                ::dup2(::open("/dev/full", O_WRONLY), STDERR_FILENO);
+            } else {
+                ::dup2(error[1], STDERR_FILENO);
+            }
+            // The test process ignores nothing the program should see: put the defaults back.
+            ::signal(SIGINT, SIG_DFL);
+            ::signal(SIGTERM, SIG_DFL);
+            ::signal(SIGPIPE, SIG_DFL);
+            ::execve(DUVRAN_BINARY, argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        ::close(error[1]);
+        out_ = options.closedOutput ? -1 : out[0];
+        error_ = options.errorEnd == ErrorEnd::PipeWithoutReader ? -1 : error[0];
+    }
+
+    ~RunningProgram() {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) ::close(out_);
+        if (error_ >= 0) ::close(error_);
+    }
+
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
 
     // One line of standard output, without its line end.
-    std::string ReadLine();
-    void CloseOutput();
-    void Signal(int signal);
+    std::string ReadLine() {
+        std::string line;
+        char c;
+        while (::read(out_, &c, 1) == 1 && c != '\n') line.push_back(c);
+        return line;
+    }
+
+    void CloseOutput() {
+        ::close(out_);
+        out_ = -1;
+    }
+
+    void Signal(int signal) { ::kill(pid_, signal); }
 
     // The exit code, or none when the program has not ended by the deadline (or ended by a signal,
-    // given as 128 + its number).
-    std::optional<int> Wait(std::chrono::milliseconds within = std::chrono::seconds(10));
+    // given as 128 + its number). The deadline only keeps a broken program from holding the test.
+    std::optional<int> Wait(std::chrono::milliseconds within = std::chrono::seconds(10)) {
+        const auto deadline = Clock::now() + within;
+        while (!status_) {
+            int status = 0;
+            pid_t ended = ::wait4(pid_, &status, WNOHANG, &usage_);
+            if (ended == pid_) {
+                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                break;
+            }
+            if (Clock::now() >= deadline) return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return status_;
+    }
 
     // The program's peak resident memory in KiB, once it has ended. It counts what the test process
     // held when it forked, so tests fork while they hold little.
@@ -54,7 +143,31 @@ class Program {
     std::string Error() { return Drain(error_); }
 
   private:
-    static std::string Drain(int fd);
+    // The test's own environment with the changes made.
+    static std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes) {
+        std::vector<std::string> environment;
+        auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            std::string_view name = nameOf(*entry);
+            bool changed = false;
+            for (const auto& change : changes) changed = changed || nameOf(change) == name;
+            if (!changed) environment.emplace_back(*entry);
+        }
+        for (const auto& change : changes) {
+            if (change.find('=') != std::string::npos) environment.push_back(change);
+        }
+        return environment;
+    }
+
+    static std::string Drain(int fd) {
+        std::string text;
+        if (fd < 0) return text;
+        char buffer[4096];
+        ssize_t got;
+        while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<std::size_t>(got));
+        return text;
+    }
 
     pid_t pid_ = -1;
     int out_ = -1;
@@ -63,4 +176,4 @@ class Program {
     rusage usage_{};
 };
 
-}  // namespace duvran
+}  // namespace duvran::testing

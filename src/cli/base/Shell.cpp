@@ -69,6 +69,9 @@ Shell::Shell(ShellParts parts)
       ColorError(parts_.ColorError),
       Clock(parts_.Clock != nullptr ? *parts_.Clock : SystemClock::Instance()) {
     Abandon = [this](int exitCode) {
+        // Whatever the action was doing with the terminal (a hidden prompt, the animation), the
+        // user gets it back as it was.
+        if (Keys != nullptr) Keys->RestoreMode();
         Terminal.Restore();
         std::_Exit(exitCode);
     };

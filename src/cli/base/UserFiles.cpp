@@ -28,8 +28,9 @@ std::string UserFiles::ReadAllText(const std::string& path, Encoding encoding) {
     return files::DecodeText(std::move(bytes));
 }
 
-std::string UserFiles::ReadAllBytes(const std::string& path, std::optional<std::string_view> shown) {
-    return Read(path, shown, [&] { return files::ReadAllBytes(path); });
+std::string UserFiles::ReadAllBytes(const std::string& path, std::optional<std::string_view> shown,
+                                    std::stop_token stop) {
+    return Read(path, shown, [&] { return files::ReadAllBytes(path, stop); });
 }
 
 files::InputFile UserFiles::OpenRead(const std::string& path) {

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "cli/base/Cancellation.h"
 #include "cli/base/CliError.h"
 #include "platform/files/Files.h"
 
@@ -19,13 +21,15 @@ struct UserFiles {
     enum class Encoding { Utf8, Latin1 };
 
     // Runs the read; a file failure (files::FileError, or a std::system_error of the system's
-    // errors but a broken pipe) becomes a CliException carrying Unreadable. Other failures pass
-    // through.
+    // errors but a broken pipe) becomes a CliException carrying Unreadable, and a read stopped by
+    // the run's cancellation OperationCancelled. Other failures pass through.
     template <class ReadOperation>
     static auto Read(const std::string& path, std::optional<std::string_view> shown, ReadOperation&& read)
         -> decltype(read()) {
         try {
             return read();
+        } catch (const files::ReadStopped&) {
+            throw OperationCancelled();
         } catch (const files::FileError& failure) {
             throw CliException(Unreadable(shown.value_or(path), path, failure.failure));
         } catch (const std::system_error& failure) {
@@ -43,8 +47,10 @@ struct UserFiles {
                                    std::optional<std::string_view> shown = std::nullopt);
     // The whole file in the given encoding (a byte-order mark still wins); the path is shown.
     static std::string ReadAllText(const std::string& path, Encoding encoding);
+    // A long read looks at `stop` between pieces.
     static std::string ReadAllBytes(const std::string& path,
-                                    std::optional<std::string_view> shown = std::nullopt);
+                                    std::optional<std::string_view> shown = std::nullopt,
+                                    std::stop_token stop = {});
     static files::InputFile OpenRead(const std::string& path);
     // Every file and folder directly in the folder, by name in ordinal order ("B" before "a").
     static std::vector<files::DirectoryEntry> Entries(const std::string& directory);

@@ -1,14 +1,7 @@
 #include "cli/client/PositionFile.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,47 +15,18 @@ namespace duvran::cli {
 
 namespace {
 
-constexpr auto kLockWait = std::chrono::milliseconds(2000);
-constexpr auto kLockRetry = std::chrono::milliseconds(10);
-
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int Get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
 // The file opened and locked exclusively, or none. Waiting for another holder ends at the deadline.
 // A holder replaces the file whole when it saves, so a lock won on a file that is no longer the one
-// at the path is let go and the path opened again.
-std::optional<Descriptor> OpenLocked(const std::string& path, bool create) {
-    auto deadline = std::chrono::steady_clock::now() + kLockWait;
+// at the path is let go and the path opened again. Whatever is not a regular file is never waited
+// on (files::FileError, which the operations take as no file).
+std::optional<files::RegularFile> OpenLocked(const std::string& path, bool create) {
+    const auto deadline = std::chrono::steady_clock::now() + files::kLockWait;
+    const auto access =
+        create ? files::RegularFile::Access::ReadWriteCreate : files::RegularFile::Access::Read;
     while (true) {
-        Descriptor file(::open(path.c_str(), (create ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC, 0644));
-        if (file.Get() < 0) return std::nullopt;
-        bool locked = false;
-        while (true) {
-            if (::flock(file.Get(), LOCK_EX | LOCK_NB) == 0) {
-                locked = true;
-                break;
-            }
-            if (errno != EWOULDBLOCK && errno != EINTR) return std::nullopt;
-            if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-            std::this_thread::sleep_for(kLockRetry);
-        }
-        struct stat held {};
-        struct stat named {};
-        if (locked && ::fstat(file.Get(), &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
-            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-            return file;
-        }
+        files::RegularFile file(path, access);
+        if (!file.Lock(deadline)) return std::nullopt;
+        if (file.IsAtPath()) return file;
         if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     }
 }
@@ -73,27 +37,18 @@ struct Entry {
     yaml::ScalarStyle style = yaml::ScalarStyle::Plain;
 };
 
-std::optional<std::string> ReadAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    while (true) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        if (n == 0) return text;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
-// The mapping of the file's first document; empty for anything else. Entries whose key or value
-// is not a scalar read as absent and are not written back.
-std::vector<Entry> Load(int fd) {
+// The mapping of the file's first document; empty for anything else, a file larger than the
+// configuration folder's bound included. Entries whose key or value is not a scalar read as absent
+// and are not written back.
+std::vector<Entry> Load(files::RegularFile& file) {
     std::vector<Entry> entries;
-    auto bytes = ReadAll(fd);
-    if (!bytes) return entries;
-    std::string text = files::DecodeText(std::move(*bytes));
+    std::string bytes;
+    try {
+        bytes = file.ReadAll(ConfigFiles::kMaxBytes);
+    } catch (const files::FileError&) {
+        return entries;
+    }
+    std::string text = files::DecodeText(std::move(bytes));
     auto loaded = yaml::Load(text);
     if (!loaded.Ok() || loaded.documents.empty()) return entries;
     const yaml::Document& document = loaded.documents.front();
@@ -153,7 +108,7 @@ std::int64_t PositionFile::Read(const std::string& configurationDirectory, std::
     try {
         auto file = OpenLocked(PathIn(configurationDirectory), false);
         if (!file) return 0;
-        auto entries = Load(file->Get());
+        auto entries = Load(*file);
         auto found = Find(entries, KeyOf(server));
         return found == entries.end() ? 0 : PositionOf(*found);
     } catch (const files::FileError&) {
@@ -170,7 +125,7 @@ void PositionFile::Raise(const std::string& configurationDirectory, std::string_
         std::string path = PathIn(configurationDirectory);
         auto file = OpenLocked(path, true);
         if (!file) return;
-        auto entries = Load(file->Get());
+        auto entries = Load(*file);
         std::string key = KeyOf(server);
         auto found = Find(entries, key);
         std::int64_t stored = found == entries.end() ? 0 : PositionOf(*found);
@@ -192,7 +147,7 @@ void PositionFile::Forget(const std::string& configurationDirectory, std::string
         std::string path = PathIn(configurationDirectory);
         auto file = OpenLocked(path, false);
         if (!file) return;
-        auto entries = Load(file->Get());
+        auto entries = Load(*file);
         auto found = Find(entries, KeyOf(server));
         if (found == entries.end()) return;
         entries.erase(found);

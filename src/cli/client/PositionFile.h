@@ -8,10 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "cli/context/ConfigFiles.h"
+
 namespace duvran::cli {
 
 struct PositionFile {
-    static constexpr std::string_view kFileName = "positions.yaml";
+    static constexpr std::string_view kFileName = ConfigFiles::kPositions;
 
     // The stored position for the server, or 0 (no file, no entry, a value that isn't a plain run
     // of digits, an unreadable or locked file).

@@ -98,8 +98,8 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextList(TreeOptions& opti
 std::shared_ptr<cmdline::Command> ContextCommands::ContextUse(TreeOptions& options, Shell& shell) {
     return OnStoredContext(Verb::Named("use", "Make a context current."), "The context to make current.",
                            options, shell, [&shell](ContextFile& file, const std::string& name) {
-                               file.Current = name;
-                               file.Write(shell.ConfigDirectory);
+                               file.Change(shell.ConfigDirectory,
+                                           [&name](ContextFile& now) { now.Current = name; });
                                Say(shell, "Context '" + name + "' is now current.");
                            });
 }
@@ -201,13 +201,17 @@ int ContextCommands::ContextSetRun(const TreeOptions& options, Invocation& invoc
         }
     }
 
-    StoredContext changed = old;
-    if (server) changed.Server = *server;
-    if (project) changed.Project = project;
-    if (environment) changed.Environment = environment;
-    if (!sameServer) changed.AuthorityFingerprint.reset();
-    file.Put(changed);
-    file.Write(shell.ConfigDirectory);
+    // The change goes onto the context as the file holds it now, so what another run changed since
+    // this one read the file stays.
+    file.Change(shell.ConfigDirectory, [&](ContextFile& now) {
+        const StoredContext* current = now.Find(old.Name);
+        StoredContext changed = current != nullptr ? *current : old;
+        if (server) changed.Server = *server;
+        if (project) changed.Project = project;
+        if (environment) changed.Environment = environment;
+        if (!sameServer) changed.AuthorityFingerprint.reset();
+        now.Put(std::move(changed));
+    });
 
     std::string changes;
     const auto note = [&changes](std::string_view what, const std::optional<std::string>& value) {
@@ -276,15 +280,18 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& op
                     CliError(ExitCodes::kUsage, "Context '" + to + "' already exists. Choose another name."));
             }
             if (auto refusal = NotAName(to)) return shell.Fail(*refusal);
-            StoredContext renamed = *found;
+            const StoredContext renamed = *found;
             const auto key = Credentials::Read(shell, renamed);
-            const bool wasCurrent = file.Current == from;
 
-            file.Remove(from);
-            renamed.Name = to;
-            file.Put(renamed);
-            if (wasCurrent) file.Current = to;
-            file.Write(shell.ConfigDirectory);
+            file.Change(shell.ConfigDirectory, [&](ContextFile& now) {
+                const StoredContext* current = now.Find(from);
+                StoredContext moved = current != nullptr ? *current : renamed;
+                const bool wasCurrent = now.Current == from;
+                now.Remove(from);
+                moved.Name = to;
+                now.Put(std::move(moved));
+                if (wasCurrent) now.Current = to;
+            });
 
             if (key) Credentials::Write(shell, to, key->Reveal());
             const KeyRemoval removal = Credentials::Delete(shell, from);
@@ -295,21 +302,20 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& op
 }
 
 std::shared_ptr<cmdline::Command> ContextCommands::ContextDelete(TreeOptions& options, Shell& shell) {
-    return OnStoredContext(Verb::Named("delete", "Delete a context and its stored key."),
-                           "The context to delete.", options, shell,
-                           [&shell](ContextFile& file, const std::string& name) {
-                               const KeyRemoval removal = Credentials::Delete(shell, name);
-                               file.Remove(name);
-                               file.Write(shell.ConfigDirectory);
-                               if (auto remains = Credentials::MayRemain(removal.Keyring, name)) {
-                                   Say(shell, "Context '" + name + "' deleted.");
-                                   Say(shell, *remains);
-                               } else if (removal.Keyring == KeyringOutcome::Done || removal.InFile) {
-                                   Say(shell, "Context '" + name + "' deleted with its key.");
-                               } else {
-                                   Say(shell, "Context '" + name + "' deleted.");
-                               }
-                           });
+    return OnStoredContext(
+        Verb::Named("delete", "Delete a context and its stored key."), "The context to delete.", options,
+        shell, [&shell](ContextFile& file, const std::string& name) {
+            const KeyRemoval removal = Credentials::Delete(shell, name);
+            file.Change(shell.ConfigDirectory, [&name](ContextFile& now) { now.Remove(name); });
+            if (auto remains = Credentials::MayRemain(removal.Keyring, name)) {
+                Say(shell, "Context '" + name + "' deleted.");
+                Say(shell, *remains);
+            } else if (removal.Keyring == KeyringOutcome::Done || removal.InFile) {
+                Say(shell, "Context '" + name + "' deleted with its key.");
+            } else {
+                Say(shell, "Context '" + name + "' deleted.");
+            }
+        });
 }
 
 std::optional<CliError> ContextCommands::NotAName(std::string_view name) {

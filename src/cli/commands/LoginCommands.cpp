@@ -194,9 +194,11 @@ int LoginCommands::LoginRun(const TreeOptions& options, Shell& shell, const cmdl
     // The key is proved: now the authority file, the context and the key, in that order.
     if (trust.Certificate && trust.Fingerprint)
         AuthorityFiles::Write(shell.ConfigDirectory, *trust.Fingerprint, *trust.Certificate);
-    file.Put(StoredContext{contextName, std::string(server), project, environment, trust.Fingerprint});
-    file.Current = contextName;
-    file.Write(shell.ConfigDirectory);
+    // Read again under the lock: a context another run saved during the round trip stays.
+    file.Change(shell.ConfigDirectory, [&](ContextFile& now) {
+        now.Put(StoredContext{contextName, std::string(server), project, environment, trust.Fingerprint});
+        now.Current = contextName;
+    });
     Credentials::Write(shell, contextName, key.Reveal());
 
     if (trust.Newly)

@@ -23,12 +23,17 @@ bool NothingAt(const std::string& path) {
 std::optional<json::Value> ConfigFiles::Read(const std::string& directory, std::string_view name) {
     const std::string path = files::JoinPath(directory, name);
     if (NothingAt(path)) return std::nullopt;
-    return Yaml::ParseLocal(path, UserFiles::ReadAllText(path));
+    const std::string text = UserFiles::Read(
+        path, std::nullopt, [&] { return files::DecodeText(files::ReadRegularFile(path, kMaxBytes)); });
+    return Yaml::ParseLocal(path, text);
 }
 
 void ConfigFiles::Replace(const std::string& directory, std::string_view name, std::string_view text,
                           unsigned mode) {
     files::CreateDirectories(directory, 0700);
+    // A copy of "credentials" left by a run killed while it wrote holds keys: whichever file of the
+    // folder is written next takes it away, not only the next write of that file.
+    files::RemoveStaleTemporaries(directory, kFileNames);
     files::WriteFileAtomic(files::JoinPath(directory, name), text, mode);
 }
 

@@ -5,6 +5,7 @@
 #include "cli/base/Yaml.h"
 #include "cli/base/YamlText.h"
 #include "cli/context/ConfigFiles.h"
+#include "cli/context/ConfigLock.h"
 
 namespace duvran::cli {
 
@@ -42,7 +43,17 @@ ContextFile ContextFile::Parse(std::string_view text) {
 }
 
 void ContextFile::Write(const std::string& configurationDirectory) const {
+    ConfigLock lock(configurationDirectory);
     ConfigFiles::Replace(configurationDirectory, kFileName, Text(), 0644);
+}
+
+void ContextFile::Change(const std::string& configurationDirectory,
+                         const std::function<void(ContextFile&)>& change) {
+    ConfigLock lock(configurationDirectory);
+    ContextFile now = Read(configurationDirectory);
+    change(now);
+    now.Write(configurationDirectory);
+    *this = std::move(now);
 }
 
 std::string ContextFile::Text() const {

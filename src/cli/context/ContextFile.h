@@ -2,18 +2,20 @@
 // current one. Names are matched exactly everywhere; nothing is saved until Write.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/context/ConfigFiles.h"
 #include "cli/context/StoredContext.h"
 
 namespace duvran::cli {
 
 class ContextFile {
   public:
-    static constexpr std::string_view kFileName = "config.yaml";
+    static constexpr std::string_view kFileName = ConfigFiles::kContexts;
 
     std::vector<StoredContext> Contexts;
     std::optional<std::string> Current;
@@ -24,9 +26,13 @@ class ContextFile {
     static ContextFile Read(const std::string& configurationDirectory);
     // The YAML text read as Read reads the file.
     static ContextFile Parse(std::string_view text);
-    // Creates the folder (owner-only) when missing and replaces the file whole. Throws
-    // files::FileError.
+    // Creates the folder (owner-only) when missing and replaces the file whole, holding the
+    // folder's lock. Throws files::FileError.
     void Write(const std::string& configurationDirectory) const;
+    // How a command saves its change: holding the folder's lock, reads the file as it is now, makes
+    // the change to that, writes it, and keeps the result here. So a change another run saved since
+    // this one read the file is kept. Throws what Read and Write throw.
+    void Change(const std::string& configurationDirectory, const std::function<void(ContextFile&)>& change);
     // The file's text: "current" when set, then "contexts" (an empty list as "[]").
     std::string Text() const;
 

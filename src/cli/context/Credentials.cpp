@@ -2,6 +2,7 @@
 
 #include "cli/base/YamlText.h"
 #include "cli/context/ConfigFiles.h"
+#include "cli/context/ConfigLock.h"
 #include "cli/context/LoginLine.h"
 
 namespace duvran::cli {
@@ -46,12 +47,16 @@ std::optional<ApiKey> CredentialFile::Read(const std::string& configurationDirec
 
 void CredentialFile::Write(const std::string& configurationDirectory, std::string_view entry,
                            std::string_view key) {
+    ConfigLock lock(configurationDirectory);
     json::Value::Object entries = Entries(configurationDirectory);
     entries.Set(std::string(entry), json::Value::String(std::string(key)));
     Save(configurationDirectory, std::move(entries));
 }
 
 bool CredentialFile::Delete(const std::string& configurationDirectory, std::string_view entry) {
+    // Without the file there is nothing to remove, and no reason to make the folder for the lock.
+    if (!ConfigFiles::Read(configurationDirectory, kFileName)) return false;
+    ConfigLock lock(configurationDirectory);
     json::Value::Object entries = Entries(configurationDirectory);
     if (entries.Find(entry) == nullptr) return false;
     json::Value::Object kept;

@@ -11,6 +11,7 @@
 #include "cli/base/CliError.h"
 #include "cli/base/Shell.h"
 #include "cli/context/ApiKey.h"
+#include "cli/context/ConfigFiles.h"
 #include "cli/context/StoredContext.h"
 #include "platform/keyring/Keyring.h"
 
@@ -29,11 +30,12 @@ struct KeyRemoval {
 
 // The "credentials" file: a mapping from entry names ("context:" and a context name) to keys.
 struct CredentialFile {
-    static constexpr std::string_view kFileName = "credentials";
+    static constexpr std::string_view kFileName = ConfigFiles::kCredentials;
 
     // The entry's key when the file exists, its root is a mapping and the value is a non-empty text.
     static std::optional<ApiKey> Read(const std::string& configurationDirectory, std::string_view entry);
-    // Sets the entry, keeping the others; a root that isn't a mapping is replaced by one.
+    // Sets the entry, keeping the others; a root that isn't a mapping is replaced by one. Holds the
+    // folder's lock from the read to the write, as Delete does.
     static void Write(const std::string& configurationDirectory, std::string_view entry,
                       std::string_view key);
     // Removes the entry; the file is written only when it held one. Whether it did.

@@ -11,12 +11,15 @@
 #include "cli/core/Client.h"
 
 #ifdef DUVRAN_TEST_HOOKS
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
+#include "cli/base/UserFiles.h"
 #include "cli/options/Verb.h"
 #include "cli/session/CommandActions.h"
 #include "cli/session/Session.h"
+#include "platform/files/Files.h"
 #endif
 
 namespace duvran::cli {
@@ -35,8 +38,20 @@ int Failed(std::string_view message) {
 }
 
 #ifdef DUVRAN_TEST_HOOKS
-// A hidden command for the tests that run the built program: it says that it waits, then waits
-// for the run's cancellation, as a command waiting on the hub would.
+// A rename that never comes: the write stands still with its temporary file named, as a run killed
+// at that moment would leave it.
+int NeverRename(const char*, const char*) {
+    static constexpr char kPaused[] = "paused\n";
+    [[maybe_unused]] auto written = ::write(STDOUT_FILENO, kPaused, sizeof kPaused - 1);
+    for (;;) ::pause();
+}
+
+// Hidden commands for the tests that run the built program. `__wait` says that it waits, then
+// waits for the run's cancellation, as a command waiting on the hub would. `__read <path>` reads a
+// file as a long local read does, with a grace long enough that only the run's stop (first signal)
+// or the second signal ends it. `__pause-write <path>` writes a file and stands still before the
+// rename. `__list <route>` prints every page of a list route in the run's format, as a list command
+// prints it, so the tests can read a long list through the built program.
 void AddTestHooks(cmdline::Command& root, TreeOptions& options, Shell& shell) {
     auto wait = Verb::Named("__wait", "Wait until the run is cancelled.");
     wait->SetHidden(true);
@@ -51,8 +66,32 @@ void AddTestHooks(cmdline::Command& root, TreeOptions& options, Shell& shell) {
         }));
     root.Add(std::move(wait));
 
-    // Every page of a list route, printed in the run's format as a list command prints it, so the
-    // tests can read a long list through the built program.
+    auto read = Verb::Named("__read", "Read a file to its end.");
+    read->SetHidden(true);
+    auto readPath = Verb::Optional("path", "The file.");
+    read->Add(readPath);
+    read->SetAction(std::make_shared<cmdline::FunctionAction>(
+        [&shell, readPath](const cmdline::ParseResult& parse, const cmdline::InvocationSettings&) -> int {
+            shell.Grace = std::chrono::hours(1);
+            shell.Out.WriteLine("reading");
+            const std::string bytes =
+                UserFiles::ReadAllBytes(parse.GetValue(*readPath), std::nullopt, shell.Stop());
+            shell.Out.WriteLine(std::to_string(bytes.size()));
+            return ExitCodes::kSuccess;
+        }));
+    root.Add(std::move(read));
+
+    auto pause = Verb::Named("__pause-write", "Write a file and stop before its rename.");
+    pause->SetHidden(true);
+    auto pausePath = Verb::Optional("path", "The file.");
+    pause->Add(pausePath);
+    pause->SetAction(std::make_shared<cmdline::FunctionAction>(
+        [pausePath](const cmdline::ParseResult& parse, const cmdline::InvocationSettings&) -> int {
+            files::WriteFileAtomic(parse.GetValue(*pausePath), "paused: true\n", 0600, NeverRename);
+            return ExitCodes::kSuccess;
+        }));
+    root.Add(std::move(pause));
+
     auto list = Verb::Named("__list", "Print every row of a list route.");
     auto route = Verb::Optional("route", "The list route.");
     list->Add(route);
@@ -85,8 +124,11 @@ int Program::Main(int argc, char** argv) {
         auto shell = Shell::Process(keeper, watch.get());
         std::unique_ptr<console::InterruptWatch::Listening> listening;
         if (watch) {
-            listening = watch->Listen([&cancellation = shell->Cancellation](int signal) {
-                cancellation.Request(ReasonOf(signal));
+            listening = watch->Listen([&shell = *shell](int signal) {
+                // The first asks the action to stop and gives it its grace; a second means the
+                // user won't wait for it: the run ends now, the terminal put back first.
+                if (shell.Cancellation.Requested()) shell.Abandon(signal == SIGTERM ? 143 : 130);
+                shell.Cancellation.Request(ReasonOf(signal));
             });
             // A signal caught while the shell was being made.
             if (int caught = watch->FirstCaught()) shell->Cancellation.Request(ReasonOf(caught));

@@ -1,14 +1,56 @@
 #include "cli/delivery/DeliveryCommands.h"
 
+#include "cli/delivery/DocumentCommands.h"
+#include "cli/delivery/ScaffoldVerbs.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
+#include "cli/session/CommandActions.h"
 
 namespace duvran::cli {
 
+namespace {
+
+// A local word: no session, the run's settings and the shell.
+template <class Body>
+std::shared_ptr<cmdline::Command> Here(std::shared_ptr<cmdline::Command> command, Body body) {
+    return CommandActions::DoesHere(
+        std::move(command),
+        std::make_shared<cmdline::FunctionAction>(
+            [body = std::move(body)](const cmdline::ParseResult& parse, const cmdline::InvocationSettings&) {
+                return body(parse);
+            }));
+}
+
+std::shared_ptr<cmdline::Command> Init(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("init", "Scaffold an integration directory or a generated document.");
+    auto name = Verb::Optional("name", "The integration name.");
+    name->SetArity(cmdline::kExactlyOne);
+    command->Add(name);
+    command->Add(options.DeliveryFlags.InitKind);
+    command->Add(options.DeliveryFlags.CamelVersion);
+    command->Add(options.DeliveryFlags.NoManifest);
+    return Here(std::move(command), [&options, &shell, name](const cmdline::ParseResult& parse) {
+        const auto* given = parse.Find(*name);
+        const std::string typed = given != nullptr && !given->Tokens().empty() ? parse.GetValue(*name) : "";
+        return ScaffoldVerbs::Init(options, shell, parse, typed);
+    });
+}
+
+std::shared_ptr<cmdline::Command> Validate(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("validate", "Run the checks an apply runs, without sending anything.");
+    command->Add(options.Common.File);
+    command->Add(options.DeliveryFlags.RefreshSchemas);
+    return Here(std::move(command), [&options, &shell](const cmdline::ParseResult& parse) {
+        return ScaffoldVerbs::Validate(options, shell, parse);
+    });
+}
+
+}  // namespace
+
 void DeliveryCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups,
-                             cmdline::Command& /*version*/, Shell& /*shell*/) {
-    root.Add(Verb::Named("init", "Scaffold an integration directory or a generated document."));
-    root.Add(Verb::Named("validate", "Run the checks an apply runs, without sending anything."));
+                             cmdline::Command& /*version*/, Shell& shell) {
+    root.Add(Init(options, shell));
+    root.Add(Validate(options, shell));
     root.Add(Verb::Named("apply", "Publish documents and integration directories."));
     root.Add(Verb::Named("diff",
                          "Show what an apply would do. Exits 2 when anything would change and 7 when "
@@ -19,7 +61,7 @@ void DeliveryCommands::AddTo(TreeOptions& options, cmdline::Command& root, const
     root.Add(Verb::Named("status", "Show where an integration runs and in what state."));
     root.Add(Verb::Named("logs", "Print the logs of an integration in one environment."));
     root.Add(Verb::Named("invoke", "Send a message into a running route."));
-    root.Add(Verb::Named("export", "Export the documents as YAML for duvran apply."));
+    root.Add(DocumentCommands::Export(options, shell));
     root.Add(Verb::Named("versions", "List an integration's published versions, newest first."));
     auto integrations = Verb::Named("integrations", "List the integrations of a project.");
     integrations->Add(options.DeliveryFlags.Kind);

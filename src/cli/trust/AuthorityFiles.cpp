@@ -4,6 +4,7 @@
 
 #include "cli/base/CliError.h"
 #include "cli/base/UserFiles.h"
+#include "cli/context/ConfigFiles.h"
 #include "platform/crypto/Certificate.h"
 #include "platform/files/Files.h"
 #include "platform/text/Utf8.h"
@@ -42,7 +43,7 @@ std::optional<std::string> AuthorityFiles::Read(const std::string& configuration
     const std::string path = PathOf(configurationDirectory, fingerprint);
     std::string text;
     try {
-        text = files::DecodeText(files::ReadAllBytes(path));
+        text = files::DecodeText(files::ReadRegularFile(path, ConfigFiles::kMaxBytes));
     } catch (const files::FileError& failure) {
         if (failure.failure.kind == files::FileFailure::Kind::NotFound) return std::nullopt;
         throw CliException(UserFiles::Unreadable(path, path, failure.failure));

@@ -65,9 +65,11 @@ bool TerminalKeys::EnterQuiet() {
 }
 
 void TerminalKeys::LeaveQuiet() {
-    if (!changed_) return;
-    ::tcsetattr(fd_, TCSANOW, &saved_->mode);
-    changed_ = false;
+    if (changed_.exchange(false)) ::tcsetattr(fd_, TCSANOW, &saved_->mode);
+}
+
+void TerminalKeys::RestoreMode() {
+    LeaveQuiet();
 }
 
 TerminalKeys::Byte TerminalKeys::ReadByte(std::stop_token& stop, int timeoutMs, unsigned char& byte) {

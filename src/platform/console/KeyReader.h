@@ -2,6 +2,7 @@
 // without showing on screen. Escape sequences of arrows and function keys arrive as one key.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <stop_token>
 
@@ -60,6 +61,10 @@ class TerminalKeys {
     // One key; waits until a key comes, the terminal ends or `stop` is requested.
     KeyRead ReadKey(std::stop_token stop = {});
 
+    // Puts back the mode a Quiet changed, from any thread: for a process about to end while a key
+    // is being read. Nothing when no Quiet changed it.
+    void RestoreMode();
+
   private:
     enum class Byte { Got, Ended, Cancelled, TimedOut };
     Byte ReadByte(std::stop_token& stop, int timeoutMs, unsigned char& byte);
@@ -70,7 +75,7 @@ class TerminalKeys {
     int wake_[2] = {-1, -1};
     int pushedBack_ = -1;
     int quietDepth_ = 0;
-    bool changed_ = false;
+    std::atomic<bool> changed_{false};
     struct Saved;
     std::unique_ptr<Saved> saved_;
 };

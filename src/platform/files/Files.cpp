@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <span>
+#include <thread>
 
 #include "platform/crypto/SecureRandom.h"
 #include "platform/text/Utf8.h"
@@ -27,27 +31,21 @@ FileFailure FileFailure::FromErrno(int error) {
     return f;
 }
 
+FileFailure FileFailure::Described(std::string message) {
+    FileFailure f;
+    f.message = std::move(message);
+    return f;
+}
+
+void Descriptor::Reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+}
+
 namespace {
 [[noreturn]] void Throw(const std::string& path, int error) { throw FileError{path, FileFailure::FromErrno(error)}; }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
+constexpr std::size_t kPiece = 65536;
 
 bool IsLink(const std::string& path) {
     struct stat st;
@@ -59,6 +57,32 @@ std::string Parent(const std::string& path) {
     std::size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return path;
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The folder part of a path ("" for a bare name, "/" at the root) and its last component.
+std::string DirectoryOf(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return "";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string_view BaseName(std::string_view path) {
+    std::size_t slash = path.find_last_of('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string SizeText(std::size_t bytes) {
+    constexpr std::size_t kMiB = 1024 * 1024;
+    if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+FileError TooLarge(const std::string& path, std::size_t cap) {
+    return FileError{path, FileFailure::Described("too large (more than " + SizeText(cap) + ")")};
+}
+
+FileError NotRegular(const std::string& path) {
+    return FileError{path, FileFailure::Described("not a regular file")};
 }
 
 // Pushes the components of a relative path so the first one is on top.
@@ -76,59 +100,100 @@ void PushComponents(std::vector<std::string>& stack, std::string_view rest) {
 }  // namespace
 
 InputFile::InputFile(const std::string& path) : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-    if (fd_ < 0) Throw(path, errno);
+    if (fd_.Get() < 0) Throw(path, errno);
     struct stat st {};
-    int error = ::fstat(fd_, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-    if (error != 0) {
-        ::close(fd_);
-        fd_ = -1;
-        Throw(path, error);
-    }
-}
-
-InputFile::~InputFile() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-InputFile::InputFile(InputFile&& other) noexcept : path_(std::move(other.path_)), fd_(other.fd_) { other.fd_ = -1; }
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        path_ = std::move(other.path_);
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
+    if (::fstat(fd_.Get(), &st) != 0) Throw(path, errno);
+    if (S_ISDIR(st.st_mode)) Throw(path, EISDIR);
 }
 
 std::size_t InputFile::Read(char* into, std::size_t size) {
     while (true) {
-        ssize_t n = ::read(fd_, into, size);
+        ssize_t n = ::read(fd_.Get(), into, size);
         if (n >= 0) return static_cast<std::size_t>(n);
         if (errno != EINTR) Throw(path_, errno);
     }
 }
 
-std::string ReadAllBytes(const std::string& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) Throw(path, errno);
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0) Throw(path, errno);
+namespace {
+
+// The rest of an open file, in pieces: the stop is looked at before each, and more than `cap` bytes
+// are refused as "too large" before they are held.
+std::string ReadToEnd(int fd, const std::string& path, std::size_t cap, std::stop_token stop) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) Throw(path, errno);
     if (S_ISDIR(st.st_mode)) Throw(path, EISDIR);
+    if (st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) > cap) throw TooLarge(path, cap);
     std::string out;
     if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
+    char buffer[kPiece];
     while (true) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (stop.stop_requested()) throw ReadStopped{};
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
             Throw(path, errno);
         }
-        if (n == 0) break;
+        if (n == 0) return out;
+        // A file that grows while it is read is held to the same bound.
+        if (static_cast<std::size_t>(n) > cap - out.size()) throw TooLarge(path, cap);
         out.append(buffer, static_cast<std::size_t>(n));
     }
-    return out;
+}
+
+}  // namespace
+
+std::string ReadAllBytes(const std::string& path, std::stop_token stop) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) Throw(path, errno);
+    return ReadToEnd(fd.Get(), path, std::numeric_limits<std::size_t>::max(), stop);
+}
+
+RegularFile::RegularFile(const std::string& path, Access access, unsigned mode) : path_(path) {
+    // What is plainly no regular file is refused without being opened at all (opening some devices
+    // does something); the check after the open settles a path that changed in between.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) Throw(path, EISDIR);
+        throw NotRegular(path);
+    }
+    // O_NONBLOCK: an open of a FIFO without a writer would otherwise wait for one, for ever.
+    const int flags =
+        O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (access == Access::Read ? O_RDONLY : O_RDWR | O_CREAT);
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags, static_cast<mode_t>(mode));
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) Throw(path, errno);
+    fd_.Reset(fd);
+    if (::fstat(fd, &st) != 0) Throw(path, errno);
+    if (S_ISDIR(st.st_mode)) Throw(path, EISDIR);
+    if (!S_ISREG(st.st_mode)) throw NotRegular(path);
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) Throw(path, errno);
+}
+
+std::string RegularFile::ReadAll(std::size_t cap, std::stop_token stop) {
+    return ReadToEnd(fd_.Get(), path_, cap, stop);
+}
+
+bool RegularFile::Lock(std::chrono::steady_clock::time_point deadline) {
+    while (true) {
+        if (::flock(fd_.Get(), LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) Throw(path_, errno);
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(kLockRetry);
+    }
+}
+
+bool RegularFile::IsAtPath() const {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd_.Get(), &held) == 0 && ::stat(path_.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+std::string ReadRegularFile(const std::string& path, std::size_t cap, std::stop_token stop) {
+    return RegularFile(path, RegularFile::Access::Read).ReadAll(cap, stop);
 }
 
 std::string DecodeText(std::string bytes) {
@@ -326,41 +391,140 @@ void CreateDirectories(const std::string& path, unsigned mode) {
     if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) Throw(path, errno);
 }
 
+namespace {
+
+constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr std::size_t kTemporaryDigits = 12;
+
+// Where a write of the path lands: the path itself, or the end of the chain of links it starts
+// (which need not exist yet).
+std::string WriteTarget(const std::string& path) {
+    std::string at = path;
+    for (int hops = 0;; ++hops) {
+        struct stat st;
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+        if (hops == kMaxLinkHops) Throw(path, ELOOP);
+        auto target = LinkTarget(at);
+        if (!target) Throw(path, errno);
+        at = JoinPath(DirectoryOf(at), *target);
+    }
+}
+
+std::string TemporaryName(const std::string& target) {
+    unsigned char random[kTemporaryDigits / 2];
+    crypto::FillRandom(random);
+    std::string name = target + std::string(kTemporaryMark);
+    for (unsigned char b : random) {
+        name += "0123456789abcdef"[b >> 4];
+        name += "0123456789abcdef"[b & 15];
+    }
+    return name;
+}
+
+bool IsTemporaryOf(std::string_view entry, std::string_view base) {
+    if (entry.size() != base.size() + kTemporaryMark.size() + kTemporaryDigits) return false;
+    if (!entry.starts_with(base) || entry.substr(base.size(), kTemporaryMark.size()) != kTemporaryMark)
+        return false;
+    return std::all_of(entry.end() - kTemporaryDigits, entry.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Fills the open temporary file and brings it to the disk with its final mode; the errno of a
+// failed step, or 0.
+int Fill(int fd, std::string_view bytes, mode_t mode) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) return errno;
+    return 0;
+}
+
+// Whether a failed O_TMPFILE open means only that this file system (or kernel) has no unnamed files.
+bool NoUnnamedFiles(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+}  // namespace
+
+void RemoveStaleTemporaries(const std::string& directory, std::span<const std::string_view> names) {
+    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+    if (!dir) return;
+    while (dirent* d = ::readdir(dir)) {
+        if (std::none_of(names.begin(), names.end(),
+                         [&](std::string_view name) { return IsTemporaryOf(d->d_name, name); })) {
+            continue;
+        }
+        const std::string path = JoinPath(directory, d->d_name);
+        struct stat named;
+        if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
+            continue;
+        Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+        if (fd.Get() < 0 || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) continue;
+        struct stat held;
+        if (::fstat(fd.Get(), &held) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            ::unlink(path.c_str());
+    }
+    ::closedir(dir);
+}
+
 void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode) {
     WriteFileAtomic(path, bytes, mode, &::rename);
 }
 
 void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode, RenameStep rename) {
-    unsigned char random[6];
-    crypto::FillRandom(random);
-    std::string suffix;
-    for (unsigned char b : random) suffix += "0123456789abcdef"[b & 15];
-    std::string temp = path + ".tmp-" + suffix;
+    const std::string target = WriteTarget(path);
+    const std::string_view base = BaseName(target);
+    RemoveStaleTemporaries(DirectoryOf(target), std::span(&base, 1));
 
-    struct stat existing;
     mode_t finalMode = static_cast<mode_t>(mode);
     // An existing file keeps tighter permissions than the default the caller asks for.
-    if (::stat(path.c_str(), &existing) == 0) finalMode = static_cast<mode_t>(existing.st_mode & 0777 & mode);
+    struct stat existing;
+    if (::stat(target.c_str(), &existing) == 0)
+        finalMode = static_cast<mode_t>(existing.st_mode & 0777 & mode);
 
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, finalMode));
-    if (fd.get() < 0) Throw(path, errno);
-    auto fail = [&](int error) {
+    // First without a name: a write that dies before the link leaves nothing behind. The lock is
+    // taken before the file has a name, so a cleaner never sees it free while this run lives.
+    const std::string directory = DirectoryOf(target).empty() ? "." : DirectoryOf(target);
+    std::string temp;
+    Descriptor fd(::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (fd.Get() >= 0) {
+        if (::flock(fd.Get(), LOCK_EX) != 0) Throw(path, errno);
+        if (int error = Fill(fd.Get(), bytes, finalMode)) Throw(path, error);
+        const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
+        for (int attempt = 0; attempt < 3 && temp.empty(); ++attempt) {
+            std::string name = TemporaryName(target);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                temp = std::move(name);
+            } else if (errno != EEXIST) {
+                break;  // no /proc to name it through: the named way below
+            }
+        }
+        if (temp.empty()) fd.Reset();
+    } else if (!NoUnnamedFiles(errno)) {
+        Throw(path, errno);
+    }
+    if (temp.empty()) {
+        temp = TemporaryName(target);
+        Descriptor named(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (named.Get() < 0) Throw(path, errno);
+        int error = ::flock(named.Get(), LOCK_EX) != 0 ? errno : Fill(named.Get(), bytes, finalMode);
+        if (error != 0) {
+            ::unlink(temp.c_str());
+            Throw(path, error);
+        }
+        fd.Reset(named.Release());
+    }
+    if (rename(temp.c_str(), target.c_str()) != 0) {
+        int error = errno;
         ::unlink(temp.c_str());
         Throw(path, error);
-    };
-    if (::fchmod(fd.get(), finalMode) != 0) fail(errno);
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
-        written += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd.get()) != 0) fail(errno);
-    if (::close(fd.release()) != 0) fail(errno);
-    if (rename(temp.c_str(), path.c_str()) != 0) fail(errno);
 }
 
 }  // namespace duvran::files

@@ -1,9 +1,13 @@
 // Reading files and folders the user named: failures as values, stable listings, link chains
-// followed one hop at a time, and whole-file writes that never leave half a file behind.
+// followed one hop at a time, regular files opened without ever waiting on them, bounded waits for
+// a file's lock, and whole-file writes that never leave half a file, or a copy of it, behind.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +22,8 @@ struct FileFailure {
     std::string message;  // the operating system's words for it
 
     static FileFailure FromErrno(int error);
+    // A failure the system has no code for, in our own words (kind Other).
+    static FileFailure Described(std::string message);
 };
 
 // Thrown by the reading helpers below; callers turn it into the program's own refusal.
@@ -33,10 +39,71 @@ struct DirectoryEntry {
     bool isLink = false;
 };
 
-constexpr int kMaxLinkHops = 40;
+// A file descriptor, closed with it. Move-only.
+class Descriptor {
+  public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() { Reset(); }
+    Descriptor(Descriptor&& other) noexcept : fd_(other.Release()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) Reset(other.Release());
+        return *this;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
 
-// The whole file's bytes. Throws FileError.
-std::string ReadAllBytes(const std::string& path);
+    int Get() const { return fd_; }
+    int Release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    // Closes the descriptor held, if any, and holds `fd` instead.
+    void Reset(int fd = -1);
+
+  private:
+    int fd_ = -1;
+};
+
+// Thrown by a read that found the caller's stop requested between two pieces.
+struct ReadStopped {};
+
+constexpr int kMaxLinkHops = 40;
+// How long a lock is waited for, and how often it is tried meanwhile.
+constexpr std::chrono::milliseconds kLockWait{2000};
+constexpr std::chrono::milliseconds kLockRetry{10};
+
+// The whole file's bytes; `stop` is looked at between pieces (ReadStopped). Throws FileError.
+std::string ReadAllBytes(const std::string& path, std::stop_token stop = {});
+
+// A regular file, opened so that nothing at the path can make the open wait: a FIFO, a device or a
+// socket is refused ("not a regular file") before anything is read from it, a folder with EISDIR.
+// Move-only; the descriptor is closed with it. Throws FileError.
+class RegularFile {
+  public:
+    enum class Access { Read, ReadWriteCreate };
+
+    // Links are followed; a created file gets `mode`.
+    RegularFile(const std::string& path, Access access, unsigned mode = 0644);
+
+    // Everything from the current offset to the end, refused as "too large" past `cap` bytes
+    // (memory stays bounded whatever the file claims or grows to). Throws FileError, ReadStopped.
+    std::string ReadAll(std::size_t cap, std::stop_token stop = {});
+    // Takes the exclusive lock (flock), trying again every kLockRetry until the deadline; false
+    // when another holder kept it that long.
+    bool Lock(std::chrono::steady_clock::time_point deadline);
+    // Whether the path still names this file (a writer may have replaced it since it was opened).
+    bool IsAtPath() const;
+    const std::string& Path() const { return path_; }
+
+  private:
+    std::string path_;
+    Descriptor fd_;
+};
+
+// The whole of a regular file, at most `cap` bytes, as RegularFile reads it. Throws FileError.
+std::string ReadRegularFile(const std::string& path, std::size_t cap, std::stop_token stop = {});
 // Bytes that start with a byte-order mark (UTF-8, UTF-16 LE/BE, UTF-32 LE/BE) are decoded from
 // that encoding into UTF-8 and the mark dropped; anything else is returned as it is.
 std::string DecodeText(std::string bytes);
@@ -45,20 +112,15 @@ std::string DecodeText(std::string bytes);
 // Move-only; the descriptor is closed with it. Throws FileError.
 class InputFile {
 public:
-    explicit InputFile(const std::string& path);
-    ~InputFile();
-    InputFile(InputFile&& other) noexcept;
-    InputFile& operator=(InputFile&& other) noexcept;
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
+  explicit InputFile(const std::string& path);
 
-    // Up to `size` bytes into `into`; 0 at the end of the file.
-    std::size_t Read(char* into, std::size_t size);
-    const std::string& Path() const { return path_; }
+  // Up to `size` bytes into `into`; 0 at the end of the file.
+  std::size_t Read(char* into, std::size_t size);
+  const std::string& Path() const { return path_; }
 
 private:
     std::string path_;
-    int fd_ = -1;
+    Descriptor fd_;
 };
 
 // Every file and folder directly in the folder, ordered by name in ordinal order. Throws FileError.
@@ -88,10 +150,23 @@ std::optional<std::string> RelativeTo(std::string_view base, std::string_view pa
 std::string CurrentDirectory();
 
 // Writes the bytes to a temporary file beside the target, flushes it to the disk and renames it
-// over the target, so a reader sees the old file or the new one, never half of one. The temporary
-// file is made with `mode` from the start; an existing target's tighter mode is kept, a wider one
-// narrowed to `mode` (0600 for files that hold keys). Throws FileError.
+// over the target, so a reader sees the old file or the new one, never half of one.
+// - A path that is a symbolic link (a chain of up to 40) is written through: the file it leads to
+//   is replaced, beside itself, and the link stays.
+// - The temporary file is unnamed (O_TMPFILE) until it is complete, then linked under a fresh
+//   "<name>.tmp-<12 hex digits>" and renamed over the target; where the file system has no unnamed
+//   files, it is made under that name from the start. Either way it is owner-only from its
+//   creation and locked (flock) while it lives, so a run killed part way leaves at most one named
+//   copy, which the next write of the same file finds unlocked and removes
+//   (RemoveStaleTemporaries). Nothing else in the folder is touched.
+// - The new file gets `mode`; an existing target's tighter mode is kept, a wider one narrowed to
+//   `mode` (0600 for files that hold keys).
+// Throws FileError.
 void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode = 0644);
+// Removes from the folder the temporary files that writes of the named files left when they were
+// killed part way (named as WriteFileAtomic names them, ours, and not locked by a write under
+// way); nothing else.
+void RemoveStaleTemporaries(const std::string& directory, std::span<const std::string_view> names);
 // The same with the last step handed in, so a test can fail it as a crash would (::rename).
 using RenameStep = int (*)(const char* from, const char* to);
 void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode, RenameStep rename);

@@ -148,6 +148,7 @@ TEST_F(UsageRefusalTest, HelpAfterAnUnknownWordShowsTheCommandsHelp) {
                                "[options]\n\nOptions:\n"));
     EXPECT_TRUE(out.Text().ends_with(
         "\nCommands:\n"
+        "  projects                              List projects.\n"
         "  members <project>                     List the members of a project.\n"
         "  roles                                 List the roles with their verbs.\n"
         "  env, environment, environments, envs  List the environments in order, with their "
@@ -161,6 +162,9 @@ TEST_F(UsageRefusalTest, HelpAfterAnUnknownWordShowsTheCommandsHelp) {
         "  apikeys                               List API keys.\n"
         "  providers                             List the identity providers.\n"
         "  mappings                              List claim mappings with their IDs.\n"
+        "  forwarding                            Print the telemetry forwarding document as a file you "
+        "can apply.\n"
+        "  notice                                Print the notice at the top of every page of the admin UI.\n"
         "  record <id>                           Print a record's kind and address from its "
         "ID.\n\n"));
 }

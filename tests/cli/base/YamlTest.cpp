@@ -216,6 +216,9 @@ TEST(YamlText, ReadingTheTextBackGivesTheSameJson) {
         R"({"n":-0,"big":9223372036854775808,"exp":1E+20,"frac":0.000001})",
         R"({"kind":"api-version","spec":{"routes":[{"Timeout":30,"Order":2,"RouteId":"7"}]}})",
         R"([{"a":[{"b":[]}]},[[1]],"x"])",
+        R"({"\ufeff\"":"\ufeffv","mid\ufeffdle":"x\uffffy\ufffe","block":"a\n\ufeffb","l":["\ufeff"]})",
+        R"({"... c\"":"d","...":"...","--- x":"---","k":{"...":1}})",
+        R"({"a\u2028b":"c\u2029d","l":["x\u2028"],"\u2028":"k","block":"a\nb\u2028c"})",
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);
@@ -225,6 +228,23 @@ TEST(YamlText, ReadingTheTextBackGivesTheSameJson) {
         ASSERT_TRUE(back.has_value()) << yaml;
         EXPECT_EQ(Compact(*back), Compact(value)) << yaml;
     }
+}
+
+TEST(YamlText, AKeyTooLongForAReaderToTakeAsAPlainKeyIsWrittenAsAnExplicitOne) {
+    const std::string longest(1000, 'k');
+    const std::string longer(1001, 'k');
+    json::Value::Object inner;
+    inner.Append(longer, json::Value::String("v"));
+    json::Value::Object root;
+    root.Append(longest, json::Value::String("v"));
+    root.Append(longer, json::Value(std::move(inner)));
+    root.Append(std::string(600, '"'), json::Parse("[1, {}]"));
+    const json::Value value(std::move(root));
+    const std::string yaml = YamlText::Write(value);
+    EXPECT_TRUE(yaml.starts_with(longest + ": v\n? " + longer + "\n:\n  ? " + longer + "\n  : v\n")) << yaml;
+    const auto back = Yaml::ParseOne(yaml);
+    ASSERT_TRUE(back.has_value()) << yaml;
+    EXPECT_EQ(Compact(*back), Compact(value));
 }
 
 TEST(YamlText, StringRules) {
@@ -242,6 +262,10 @@ TEST(YamlText, StringRules) {
         EXPECT_EQ(YamlText::NeedsQuotes(c.text), c.needsQuotes);
     }
     EXPECT_EQ(YamlText::Quote("a\t\"\\\r\n\x01\x7f\u0085é"), R"("a\t\"\\\r\n\u0001\u007f\u0085é")");
+    EXPECT_EQ(YamlText::Quote("\ufeffa\uffff"), R"("\ufeffa\uffff")");
+    EXPECT_TRUE(YamlText::NeedsQuotes("\ufeffa"));
+    EXPECT_TRUE(YamlText::NeedsQuotes("... a"));
+    EXPECT_FALSE(YamlText::NeedsQuotes("a..."));
     EXPECT_TRUE(YamlText::IsBlock("a\nb\n"));
     EXPECT_TRUE(YamlText::IsBlock("a\tb\nc"));
     EXPECT_FALSE(YamlText::IsBlock("a\n\nb"));

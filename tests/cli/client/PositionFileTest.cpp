@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -126,6 +127,18 @@ TEST(PositionFile, MissingOrMalformedFiles) {
         PositionFile::Raise(other.Path(), kServer, 9);
         EXPECT_EQ(Contents(other), "https://hub.example.com: 9\n");
     }
+}
+
+TEST(PositionFile, WhatIsNoRegularFileIsNeverWaitedOnAndLeftAsItIs) {
+    TempDir dir;
+    const std::string path = dir / "positions.yaml";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(PositionFile::Read(dir.Path(), kServer), 0);
+    PositionFile::Raise(dir.Path(), kServer, 5);
+    PositionFile::Forget(dir.Path(), kServer);
+    struct stat st;
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(PositionFile, ForgetRemovesOnlyAnExistingEntry) {

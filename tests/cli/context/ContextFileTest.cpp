@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "cli/base/CliError.h"
 #include "cli/base/Yaml.h"
@@ -158,7 +159,60 @@ TEST(ContextFile, ACrashBetweenWriteAndRenameLeavesTheOldFile) {
     EXPECT_THROW(files::WriteFileAtomic(dir / "config.yaml", changed.Text(), 0644, crash), files::FileError);
 
     EXPECT_EQ(ContextFile::Read(dir.Path()).Contexts, old.Contexts);
-    EXPECT_EQ(files::Entries(dir.Path()).size(), 1u);
+    for (const auto& entry : files::Entries(dir.Path()))
+        EXPECT_EQ(entry.name.find(".tmp-"), std::string::npos);
+}
+
+TEST(ContextFile, AChangeIsMadeToTheFileAsItIsNowAndKeepsWhatAnotherRunSaved) {
+    TempDir dir;
+    ContextFile first;
+    first.Contexts = {Context("a", "https://a")};
+    first.Current = "a";
+    first.Write(dir.Path());
+
+    ContextFile mine = ContextFile::Read(dir.Path());
+    ContextFile theirs = ContextFile::Read(dir.Path());
+    theirs.Change(dir.Path(), [](ContextFile& now) { now.Put(Context("b", "https://b")); });
+    mine.Change(dir.Path(), [](ContextFile& now) {
+        now.Put(Context("c", "https://c"));
+        now.Current = "c";
+    });
+
+    const std::vector<StoredContext> all = {Context("a", "https://a"), Context("b", "https://b"),
+                                            Context("c", "https://c")};
+    EXPECT_EQ(mine.Contexts, all);
+    EXPECT_EQ(mine.Current, "c");
+    EXPECT_EQ(ContextFile::Read(dir.Path()).Contexts, all);
+}
+
+TEST(ContextFile, AWriteWaitsForTheFoldersLockAndGivesUpWithAFileFailure) {
+    TempDir dir;
+    ContextFile file;
+    file.Write(dir.Path());
+    const std::string lock = dir / ".lock";
+    files::RegularFile holder(lock, files::RegularFile::Access::Read);
+    ASSERT_TRUE(holder.Lock(std::chrono::steady_clock::now()));
+    try {
+        file.Change(dir.Path(), [](ContextFile& now) { now.Put(Context("a", "https://a")); });
+        ADD_FAILURE() << "written while another run held the lock";
+    } catch (const files::FileError& refused) {
+        EXPECT_EQ(refused.path, lock);
+        EXPECT_EQ(refused.failure.message, "another run of duvran is holding it");
+    }
+    EXPECT_TRUE(ContextFile::Read(dir.Path()).Contexts.empty());
+}
+
+TEST(ContextFile, WhatIsNoRegularFileOrTooLargeIsRefusedWithoutBeingRead) {
+    TempDir dir;
+    const std::string path = dir / "config.yaml";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    try {
+        ContextFile::Read(dir.Path());
+        ADD_FAILURE() << "a FIFO read as the file";
+    } catch (const CliException& refused) {
+        EXPECT_EQ(refused.Error().ExitCode, 8);
+        EXPECT_EQ(refused.Error().Message, "Can't read '" + path + "': not a regular file.");
+    }
 }
 
 }  // namespace

@@ -72,6 +72,15 @@ TEST(KeyReader, CancellationEndsTheWaitAndRestoresTheTerminal) {
     EXPECT_TRUE(terminal.Echoes());
 }
 
+TEST(KeyReader, AProcessAboutToEndPutsTheModeBackFromAnotherThread) {
+    testing::PseudoTerminal terminal;
+    TerminalKeys keys(terminal.Terminal());
+    auto quiet = keys.KeepQuiet();
+    ASSERT_FALSE(terminal.Echoes());
+    std::async(std::launch::async, [&] { keys.RestoreMode(); }).get();
+    EXPECT_TRUE(terminal.Echoes());
+}
+
 TEST(KeyReader, AHungUpTerminalEndsTheKeys) {
     testing::PseudoTerminal terminal;
     TerminalKeys keys(terminal.Terminal());

@@ -1,8 +1,17 @@
 #include "platform/files/Files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include <cstring>
+#include <optional>
+#include <stop_token>
 
 #include "support/TempDir.h"
 
@@ -104,6 +113,114 @@ TEST(Files, AFailedRenameLeavesTheOldFileAndNoTemporaryOne) {
     EXPECT_THROW(WriteFileAtomic(path, "new\n", 0644, crash), FileError);
     EXPECT_EQ(ReadAllBytes(path), "old\n");
     EXPECT_EQ(Entries(dir.Path()).size(), 1u);
+}
+
+TEST(Files, RegularFilesOnlyAndNoMoreThanTheCap) {
+    TempDir dir;
+    dir.Write("ten", "0123456789");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (dir / "zero").c_str()), 0);
+    ::mkdir((dir / "folder").c_str(), 0700);
+    struct Case {
+        const char* name;
+        std::size_t cap;
+        std::optional<std::string> read;  // none: refused with `why`
+        std::string why;
+    } cases[] = {
+        {"ten", 10, "0123456789", ""},
+        {"ten", 9, std::nullopt, "too large (more than 9 bytes)"},
+        {"fifo", 10, std::nullopt, "not a regular file"},
+        {"zero", 10, std::nullopt, "not a regular file"},
+        {"folder", 10, std::nullopt, std::strerror(EISDIR)},
+        {"missing", 10, std::nullopt, std::strerror(ENOENT)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " read up to " + std::to_string(c.cap));
+        try {
+            EXPECT_EQ(ReadRegularFile(dir / c.name, c.cap), c.read);
+        } catch (const FileError& refused) {
+            EXPECT_FALSE(c.read) << refused.failure.message;
+            EXPECT_EQ(refused.failure.message, c.why);
+            EXPECT_EQ(refused.path, dir / c.name);
+        }
+    }
+    // Opening for writing creates a missing file, and waits on no FIFO either.
+    EXPECT_EQ(RegularFile(dir / "new", RegularFile::Access::ReadWriteCreate).ReadAll(1), "");
+    EXPECT_THROW(RegularFile(dir / "fifo", RegularFile::Access::ReadWriteCreate), FileError);
+}
+
+TEST(Files, AStoppedReadEndsBetweenPieces) {
+    TempDir dir;
+    const std::string path = dir.Write("file", "x");
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(ReadAllBytes(path, stop.get_token()), ReadStopped);
+    EXPECT_THROW(ReadRegularFile(path, 10, stop.get_token()), ReadStopped);
+}
+
+TEST(Files, ALockHeldElsewhereIsWaitedForUntilTheDeadline) {
+    TempDir dir;
+    const std::string path = dir.Write("lock", "");
+    RegularFile holder(path, RegularFile::Access::Read);
+    ASSERT_TRUE(holder.Lock(std::chrono::steady_clock::now()));
+    RegularFile other(path, RegularFile::Access::Read);
+    EXPECT_FALSE(other.Lock(std::chrono::steady_clock::now()));
+    holder = RegularFile(dir.Write("elsewhere", ""), RegularFile::Access::Read);  // lets the lock go
+    EXPECT_TRUE(other.Lock(std::chrono::steady_clock::now()));
+    EXPECT_TRUE(other.IsAtPath());
+    WriteFileAtomic(path, "replaced\n");
+    EXPECT_FALSE(other.IsAtPath());
+}
+
+TEST(Files, AWriteThroughALinkReplacesWhatItLeadsToAndKeepsTheLink) {
+    TempDir dir;
+    dir.Write("dotfiles/config.yaml", "old\n");
+    ::mkdir((dir / "folder").c_str(), 0700);
+    ASSERT_EQ(::symlink("../dotfiles/config.yaml", (dir / "folder/hop").c_str()), 0);
+    ASSERT_EQ(::symlink("hop", (dir / "folder/config.yaml").c_str()), 0);
+    ASSERT_EQ(::chmod((dir / "dotfiles/config.yaml").c_str(), 0600), 0);
+
+    WriteFileAtomic(dir / "folder/config.yaml", "new\n", 0644);
+    EXPECT_EQ(LinkTarget(dir / "folder/config.yaml"), "hop");
+    EXPECT_EQ(LinkTarget(dir / "folder/hop"), "../dotfiles/config.yaml");
+    EXPECT_EQ(ReadAllBytes(dir / "dotfiles/config.yaml"), "new\n");
+    struct stat st;
+    ASSERT_EQ(::stat((dir / "dotfiles/config.yaml").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(Entries(dir / "dotfiles").size(), 1u);
+
+    // A link to a file not made yet makes it.
+    ASSERT_EQ(::symlink("made.yaml", (dir / "folder/credentials").c_str()), 0);
+    WriteFileAtomic(dir / "folder/credentials", "k\n", 0600);
+    EXPECT_EQ(ReadAllBytes(dir / "folder/made.yaml"), "k\n");
+    EXPECT_EQ(LinkTarget(dir / "folder/credentials"), "made.yaml");
+}
+
+TEST(Files, AWriteRemovesTheTemporaryFilesThatKilledWritesOfTheSameFileLeft) {
+    TempDir dir;
+    const std::string stale = dir.Write("config.yaml.tmp-0123456789ab", "a copy\n");
+    // A write under way in another run holds its temporary file's lock.
+    const std::string busy = dir.Write("config.yaml.tmp-ba9876543210", "being written\n");
+    const int held = ::open(busy.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const std::vector<std::string> others = {
+        "config.yaml.tmp-0123456789AB", "config.yaml.tmp-0123456789a",   "config.yaml.tmp-0123456789abc",
+        "credentials.tmp-0123456789ab", "xconfig.yaml.tmp-0123456789ab", "notes",
+    };
+    for (const auto& name : others) dir.Write(name, "mine\n");
+    ASSERT_EQ(::mkdir((dir / "config.yaml.tmp-aaaaaaaaaaaa").c_str(), 0700), 0);
+
+    WriteFileAtomic(dir / "config.yaml", "new\n");
+
+    std::vector<std::string> names;
+    for (const auto& entry : Entries(dir.Path())) names.push_back(entry.name);
+    std::vector<std::string> expected = others;
+    expected.insert(expected.end(),
+                    {"config.yaml", "config.yaml.tmp-aaaaaaaaaaaa", "config.yaml.tmp-ba9876543210"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_FALSE(IsFile(stale));
+    ::close(held);
 }
 
 TEST(Files, RelativeToAFolder) {

@@ -1,0 +1,224 @@
+// The configuration folder as the built program meets it: odd files in place of its files, runs
+// that change it at the same time, links kept, and what a run killed part way leaves behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/context/ContextFile.h"
+#include "cli/context/Credentials.h"
+#include "platform/files/Files.h"
+#include "process/RunningProgram.h"
+#include "support/TempDir.h"
+#include "support/TestHub.h"
+
+namespace duvran {
+namespace {
+
+using testing::HubReply;
+using testing::ProgramOptions;
+using testing::RecordedRequest;
+using testing::RunningProgram;
+using testing::TempDir;
+using testing::TestHub;
+
+// A run with its own configuration folder (XDG_CONFIG_HOME/duvran), no keyring and no key or
+// context from the test's environment.
+class ConfigFolder : public ::testing::Test {
+  protected:
+    std::string Folder() const { return home_ / "duvran"; }
+    std::string File(std::string_view name) const { return Folder() + "/" + std::string(name); }
+
+    ProgramOptions Options(std::vector<std::string> more = {}) const {
+        more.insert(more.begin(), "DUVRAN_KEYRING=off");
+        return {.environment = testing::OnTheirOwn(home_, std::move(more))};
+    }
+
+    void SetUp() override { std::filesystem::create_directories(Folder()); }
+
+    TempDir home_;
+};
+
+TEST_F(ConfigFolder, WhatIsNotARegularFileOrIsTooLargeIsRefusedAtOnce) {
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path);
+        const char* why;
+    } cases[] = {
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "not a regular file"},
+        {"a link to /dev/zero",
+         [](const std::string& path) { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); },
+         "not a regular file"},
+        {"a file over 16 MiB (sparse: its size is all that counts)",
+         [](const std::string& path) {
+             const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::ftruncate(fd, 16 * 1024 * 1024 + 1), 0);
+             ::close(fd);
+         },
+         "too large (more than 16 MiB)"},
+    };
+    for (const auto& c : cases) {
+        for (const char* file : {"config.yaml", "credentials"}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + file);
+            std::filesystem::remove_all(Folder());
+            std::filesystem::create_directories(Folder());
+            if (std::string_view(file) == "credentials") {
+                cli::ContextFile contexts;
+                contexts.Contexts = {{"a", "https://a.example", std::nullopt, std::nullopt, std::nullopt}};
+                contexts.Current = "a";
+                contexts.Write(Folder());
+            }
+            c.make(File(file));
+            // context show reads "config.yaml" and the current context's key.
+            RunningProgram program({"context", "show"}, Options());
+            EXPECT_EQ(program.Wait(), 8);
+            EXPECT_EQ(program.Error(), "error: Can't read '" + File(file) + "': " + c.why + ".\n");
+        }
+    }
+}
+
+TEST_F(ConfigFolder, APinnedAuthorityThatIsNoRegularFileIsRefusedAtOnce) {
+    const std::string fingerprint(64, 'a');
+    cli::ContextFile contexts;
+    contexts.Contexts = {{"a", "https://127.0.0.1:9", std::nullopt, std::nullopt, fingerprint}};
+    contexts.Current = "a";
+    contexts.Write(Folder());
+    std::filesystem::create_directories(File("authorities"));
+    const std::string pem = File("authorities/" + fingerprint + ".pem");
+    ASSERT_EQ(::mkfifo(pem.c_str(), 0600), 0);
+    RunningProgram program({"whoami"}, Options({"DUVRAN_API_KEY=k"}));
+    EXPECT_EQ(program.Wait(), 8);
+    EXPECT_EQ(program.Error(), "error: Can't read '" + pem + "': not a regular file.\n");
+}
+
+TEST_F(ConfigFolder, PositionsThatAreNoRegularFileAreLeftAloneWithoutWaiting) {
+    // The write positions never fail a command: a FIFO there reads as no position, and stays.
+    TestHub hub;
+    hub.Always("GET", "/api/v1/whoami", [](const RecordedRequest&) {
+        return HubReply::Json(200, R"({"actor":{"kind":"api-key","id":"k1"},"email":"a@example.com"})")
+            .With("Duvran-Position", "7");
+    });
+    ASSERT_EQ(::mkfifo(File("positions.yaml").c_str(), 0600), 0);
+    RunningProgram program({"whoami", "--server", hub.TypedUrl()}, Options({"DUVRAN_API_KEY=k"}));
+    EXPECT_EQ(program.Wait(), 0) << program.Error();
+    struct stat st;
+    ASSERT_EQ(::lstat(File("positions.yaml").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(ConfigFolder, LoginsAtTheSameTimeKeepEveryContextAndKey) {
+    TestHub hub;
+    hub.Always("GET", "/api/v1/whoami", [](const RecordedRequest&) {
+        return HubReply::Json(200, R"({"actor":{"kind":"api-key","id":"k1"},"email":"a@example.com"})");
+    });
+    constexpr int kPairs = 50;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        std::vector<std::unique_ptr<RunningProgram>> logins;
+        for (const char* side : {"a", "b"}) {
+            const std::string name = "c" + std::to_string(pair) + side;
+            logins.push_back(std::make_unique<RunningProgram>(
+                std::vector<std::string>{"login", hub.TypedUrl(), "--name", name, "--project", "p"},
+                Options({"DUVRAN_API_KEY=key-" + name})));
+        }
+        for (auto& login : logins) ASSERT_EQ(login->Wait(std::chrono::seconds(60)), 0) << login->Error();
+    }
+
+    const cli::ContextFile contexts = cli::ContextFile::Read(Folder());
+    std::set<std::string> names;
+    for (const auto& context : contexts.Contexts) names.insert(context.Name);
+    EXPECT_EQ(names.size(), 2u * kPairs);
+    for (int pair = 0; pair < kPairs; ++pair) {
+        for (const char* side : {"a", "b"}) {
+            const std::string name = "c" + std::to_string(pair) + side;
+            SCOPED_TRACE(name);
+            EXPECT_NE(contexts.Find(name), nullptr);
+            const auto key = cli::CredentialFile::Read(Folder(), "context:" + name);
+            ASSERT_TRUE(key.has_value());
+            EXPECT_EQ(key->Reveal(), "key-" + name);
+        }
+    }
+}
+
+TEST_F(ConfigFolder, AContextFileThatIsALinkStaysOne) {
+    // As a dotfiles manager leaves it: the file lives elsewhere and the folder holds a link.
+    TempDir dotfiles;
+    cli::ContextFile contexts;
+    contexts.Contexts = {{"a", "https://a.example", std::nullopt, std::nullopt, std::nullopt}};
+    contexts.Current = "a";
+    contexts.Write(dotfiles.Path());
+    const std::string target = dotfiles / "config.yaml";
+    ASSERT_EQ(::symlink(target.c_str(), File("config.yaml").c_str()), 0);
+
+    RunningProgram program({"context", "set", "--project", "p"}, Options());
+    EXPECT_EQ(program.Wait(), 0) << program.Error();
+
+    EXPECT_EQ(files::LinkTarget(File("config.yaml")), target);
+    const cli::ContextFile written = cli::ContextFile::Read(dotfiles.Path());
+    const auto* changed = written.Find("a");
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ(changed->Project, "p");
+}
+
+#ifdef DUVRAN_TEST_HOOKS
+std::vector<std::string> Temporaries(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : files::Entries(folder)) {
+        if (entry.name.find(".tmp-") != std::string::npos) found.push_back(entry.name);
+    }
+    return found;
+}
+
+TEST_F(ConfigFolder, AWriteKilledPartWayLeavesNoCopyOfTheKeysAfterTheNextWrite) {
+    cli::ContextFile contexts;
+    contexts.Contexts = {{"a", "https://a.example", std::nullopt, std::nullopt, std::nullopt}};
+    contexts.Write(Folder());
+    cli::CredentialFile::Write(Folder(), "context:a", "key-a");
+    // Files of the user's own, some named much like ours, which no write may touch.
+    const std::vector<std::pair<std::string, std::string>> others = {
+        {"notes.txt", "mine\n"},
+        {"credentials.tmp-mine", "mine\n"},
+        {"credentials.tmp-0123456789abcd", "mine\n"},
+        {"other.yaml.tmp-0123456789ab", "mine\n"},
+    };
+    for (const auto& [name, text] : others) files::WriteFileAtomic(File(name), text, 0600);
+
+    {
+        // Killed when the new keys are complete and named, just before they take the old file's place.
+        RunningProgram paused({"__pause-write", File("credentials")}, Options());
+        ASSERT_EQ(paused.ReadLine(), "paused");
+        paused.Signal(SIGKILL);
+        EXPECT_EQ(paused.Wait(), 128 + SIGKILL);
+    }
+    std::vector<std::string> kept;
+    for (const auto& [name, text] : others) {
+        if (name.find(".tmp-") != std::string::npos) kept.push_back(name);
+    }
+    std::sort(kept.begin(), kept.end());
+    ASSERT_EQ(Temporaries(Folder()).size(), kept.size() + 1)
+        << "the killed write left no named copy to clean";
+
+    // The next write of the folder, of another file than the one killed.
+    RunningProgram next({"context", "use", "a"}, Options());
+    EXPECT_EQ(next.Wait(), 0) << next.Error();
+
+    for (const auto& [name, text] : others) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(files::ReadAllBytes(File(name)), text);
+    }
+    EXPECT_EQ(Temporaries(Folder()), kept);
+    EXPECT_EQ(cli::CredentialFile::Read(Folder(), "context:a")->Reveal(), "key-a");
+    EXPECT_EQ(cli::ContextFile::Read(Folder()).Current, "a");
+}
+#endif
+
+}  // namespace
+}  // namespace duvran
