@@ -37,17 +37,8 @@ class ConfigFolder : public ::testing::Test {
     std::string File(std::string_view name) const { return Folder() + "/" + std::string(name); }
 
     ProgramOptions Options(std::vector<std::string> more = {}) const {
-        ProgramOptions options;
-        options.environment = {"XDG_CONFIG_HOME=" + home_.Path(),
-                               "APPDATA",
-                               "DUVRAN_KEYRING=off",
-                               "DUVRAN_API_KEY",
-                               "DUVRAN_CONTEXT",
-                               "DUVRAN_SERVER",
-                               "DUVRAN_PROJECT",
-                               "DUVRAN_ENV"};
-        options.environment.insert(options.environment.end(), more.begin(), more.end());
-        return options;
+        more.insert(more.begin(), "DUVRAN_KEYRING=off");
+        return {.environment = testing::OnTheirOwn(home_, std::move(more))};
     }
 
     void SetUp() override { std::filesystem::create_directories(Folder()); }

@@ -25,7 +25,7 @@ namespace {
 
 using Program = testing::RunningProgram;
 using testing::ErrorEnd;
-using Variables = std::vector<std::string>;
+using testing::OnTheirOwn;
 
 TEST(Program, ExitCodesAndWhereTheyArePrinted) {
     struct Case {
@@ -110,21 +110,6 @@ TEST(Program, AReaderThatGoesAwayEndsAListingQuietly) {
     Program gone({"--help"}, {.closedOutput = true});
     EXPECT_EQ(gone.Wait(), 0);
     EXPECT_EQ(gone.Error(), "");
-}
-
-// What a run on the hub needs of its environment: a configuration folder of its own, and nothing
-// of the test's own keyring, server or key.
-Variables OnTheirOwn(const testing::TempDir& home, Variables more) {
-    Variables variables{"XDG_CONFIG_HOME=" + home.Path(),
-                        "APPDATA",
-                        "DUVRAN_CONTEXT",
-                        "DUVRAN_SERVER",
-                        "DUVRAN_API_KEY",
-                        "DUVRAN_KEYRING",
-                        "DUVRAN_PROJECT",
-                        "DUVRAN_ENV"};
-    for (auto& variable : more) variables.push_back(std::move(variable));
-    return variables;
 }
 
 // A server that sends more than a reply may hold (a mistyped address that streams forever does)
@@ -266,7 +251,7 @@ TEST(Program, ALongLocalReadStopsOnTheFirstInterrupt) {
 TEST(Program, TheHooksAreNotInTheHelp) {
     Program program({"--help"});
     const std::string help = program.Output();
-    for (const char* hook : {"__wait", "__read", "__pause-write"})
+    for (const char* hook : {"__wait", "__read", "__pause-write", "__list"})
         EXPECT_EQ(help.find(hook), std::string::npos) << hook;
     EXPECT_EQ(program.Wait(), 0);
 }

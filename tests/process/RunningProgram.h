@@ -18,10 +18,27 @@
 #include <thread>
 #include <vector>
 
+#include "support/TempDir.h"
+
 namespace duvran::testing {
 
 // Where the program's standard error goes when it is not the pipe the test reads.
 enum class ErrorEnd { Pipe, Closed, Full, PipeWithoutReader };
+
+// What a run on the hub needs of its environment: a configuration folder of its own, and nothing
+// of the test's own keyring, server or key; `more` comes after, so it can set any of them.
+inline std::vector<std::string> OnTheirOwn(const TempDir& home, std::vector<std::string> more = {}) {
+    std::vector<std::string> environment{"XDG_CONFIG_HOME=" + home.Path(),
+                                         "APPDATA",
+                                         "DUVRAN_CONTEXT",
+                                         "DUVRAN_SERVER",
+                                         "DUVRAN_API_KEY",
+                                         "DUVRAN_KEYRING",
+                                         "DUVRAN_PROJECT",
+                                         "DUVRAN_ENV"};
+    for (auto& variable : more) environment.push_back(std::move(variable));
+    return environment;
+}
 
 struct ProgramOptions {
     // "NAME=value" sets a variable; "NAME" alone removes it.
@@ -118,7 +135,8 @@ class RunningProgram {
         return status_;
     }
 
-    // The program's peak resident memory in KiB, once it has ended.
+    // The program's peak resident memory in KiB, once it has ended. It counts what the test process
+    // held when it forked, so tests fork while they hold little.
     long PeakMemoryKiB() const { return usage_.ru_maxrss; }
 
     std::string Output() { return Drain(out_); }

@@ -21,7 +21,7 @@
 #include "cli/base/Shell.h"
 #include "cli/core/Client.h"
 #include "platform/console/ConsoleStreams.h"
-#include "platform/time/Time.h"
+#include "platform/time/Clock.h"
 #include "support/TempDir.h"
 
 namespace duvran::testing {

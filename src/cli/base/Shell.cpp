@@ -12,6 +12,7 @@
 #include "platform/console/TerminalWidth.h"
 #include "platform/files/Files.h"
 #include "platform/text/Utf8.h"
+#include "platform/time/Clock.h"
 
 namespace duvran::cli {
 

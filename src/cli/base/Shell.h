@@ -22,7 +22,11 @@
 #include "platform/console/Interrupts.h"
 #include "platform/console/KeyReader.h"
 #include "platform/keyring/Keyring.h"
-#include "platform/time/Time.h"
+
+namespace duvran {
+// Held by reference; Clock.h is included where "now" is asked for.
+class IClock;
+}  // namespace duvran
 
 namespace duvran::cli {
 

@@ -85,7 +85,7 @@ class Writer {
             if (object.empty()) return Line(indent, "{}");
             for (const auto& [key, value] : object) {
                 Pad(indent);
-                const std::string written = YamlText::NeedsQuotes(key) ? YamlText::Quote(key) : key;
+                const std::string written = YamlText::NeedsQuotes(key) ? YamlText::Quote(key) : std::string(key);
                 if (text::CodePointCount(written) > kLongestSimpleKey) {
                     // Too long for a simple key: an explicit one, its value on the next line.
                     out_.append("? ").append(written).push_back('\n');
@@ -104,22 +104,24 @@ class Writer {
             const auto& items = node.AsArray();
             if (items.empty()) return Line(indent, "[]");
             path_.emplace_back();
-            for (const auto& item : items) {
-                if (IsScalar(item)) {
-                    Pad(indent);
-                    out_.append("- ").append(Scalar(item)).push_back('\n');
-                    continue;
-                }
-                // Written two further in, then the first line's last two blanks become the dash,
-                // so the item's first line follows it and its other lines line up under it.
-                const std::size_t at = out_.size() + static_cast<std::size_t>(indent);
-                Write(item, indent + 2);
-                out_[at] = '-';
-            }
+            for (const auto& item : items) Item(item, indent);
             path_.pop_back();
             return;
         }
         Line(indent, Scalar(node));
+    }
+
+    void Item(const json::Value& item, int indent) {
+        if (IsScalar(item)) {
+            Pad(indent);
+            out_.append("- ").append(Scalar(item)).push_back('\n');
+            return;
+        }
+        // Written two further in, then the first line's last two blanks become the dash, so the
+        // item's first line follows it and its other lines line up under it.
+        const std::size_t at = out_.size() + static_cast<std::size_t>(indent);
+        Write(item, indent + 2);
+        out_[at] = '-';
     }
 
   private:
@@ -145,7 +147,7 @@ class Writer {
             Write(value, indent + 2);
         } else if (value.IsString() && value.AsString().find('\n') != std::string::npos &&
                    YamlText::IsBlock(value.AsString())) {
-            const std::string& text = value.AsString();
+            const std::string_view text = value.AsString();
             out_.append(text.ends_with('\n') ? " |\n" : " |-\n");
             for (auto line : BlockLines(text)) Line(indent + 2, line);
         } else {
@@ -171,6 +173,10 @@ void YamlText::Write(std::string& builder, const json::Value& node, int indent) 
     Writer(builder, KindOf(node)).Write(node, indent);
 }
 
+void YamlText::WriteItem(std::string& builder, const json::Value& item, int indent) {
+    Writer(builder, std::nullopt).Item(item, indent);
+}
+
 std::optional<std::string_view> YamlText::KindOf(const json::Value& node) {
     if (!node.IsObject()) return std::nullopt;
     const json::Value* kind = node.AsObject().Find("kind");
@@ -181,14 +187,14 @@ std::optional<std::string_view> YamlText::KindOf(const json::Value& node) {
 std::string YamlText::Scalar(const json::Value* value, bool holdsText) {
     if (value == nullptr || value->IsNull() || value->IsUndefined()) return "null";
     if (value->IsString()) {
-        const std::string& text = value->AsString();
-        return NeedsQuotes(text) ? Quote(text) : text;
+        const std::string_view text = value->AsString();
+        return NeedsQuotes(text) ? Quote(text) : std::string(text);
     }
     return contracts::DocumentScalars::Written(Json(*value), holdsText);
 }
 
 std::string YamlText::Json(const json::Value& value) {
-    if (value.IsNumber()) return value.AsNumberText();
+    if (value.IsNumber()) return std::string(value.AsNumberText());
     if (value.IsBool()) return value.AsBool() ? "true" : "false";
     return "null";
 }

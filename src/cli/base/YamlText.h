@@ -19,6 +19,9 @@ struct YamlText {
     static std::string Write(const json::Value& node);
     // The same, appended to the builder from the given indent on.
     static void Write(std::string& builder, const json::Value& node, int indent);
+    // One element of a sequence from the given indent on, as Write writes the elements of a
+    // document without a kind; for a list written an element at a time.
+    static void WriteItem(std::string& builder, const json::Value& item, int indent);
     // The top object's "kind" when it is a string.
     static std::optional<std::string_view> KindOf(const json::Value& node);
 

@@ -14,6 +14,7 @@
 #include "platform/process/BrowserOpener.h"
 #include "platform/text/PercentEncoding.h"
 #include "platform/text/Utf8.h"
+#include "platform/time/Clock.h"
 
 namespace duvran::cli {
 namespace {
@@ -113,7 +114,7 @@ std::string RedeemedKey(std::string_view body) {
                 if (text::EqualsIgnoreCase(name, "credential")) credential = !member.IsNull();
             }
             if (!credential && key != nullptr && key->IsString() && !key->AsString().empty()) {
-                return key->AsString();
+                return std::string(key->AsString());
             }
         }
         auto minted = contracts::DuvranJson::Read<contracts::MintedApiKey>(std::move(reply),

@@ -210,8 +210,8 @@ std::optional<std::string> Current(std::string_view body, std::optional<std::str
         if (!updatedBy || !updatedBy->IsString() || !updatedAt || !updatedAt->IsString()) return std::nullopt;
         auto at = ParseIsoDateTimeOffset(updatedAt->AsString());
         if (!at) return std::nullopt;
-        return "Current revision: " + Cells::Revision(revision) + ", updated by " + updatedBy->AsString() +
-               " at " + Cells::Second(at->utc) + ".";
+        return "Current revision: " + Cells::Revision(revision) + ", updated by " +
+               std::string(updatedBy->AsString()) + " at " + Cells::Second(at->utc) + ".";
     } catch (const json::JsonError&) {
         return std::nullopt;
     }

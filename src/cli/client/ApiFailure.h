@@ -13,7 +13,7 @@
 #include "cli/base/CliError.h"
 #include "cli/client/ApiResponse.h"
 #include "contracts/api/ApiError.h"
-#include "platform/time/Time.h"
+#include "platform/time/Moment.h"
 
 namespace duvran::cli {
 

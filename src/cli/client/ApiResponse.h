@@ -12,7 +12,7 @@
 #include "cli/base/CliError.h"
 #include "platform/http/Headers.h"
 #include "platform/http/Message.h"
-#include "platform/time/Time.h"
+#include "platform/time/Moment.h"
 
 namespace duvran::cli {
 

@@ -24,7 +24,7 @@
 #include "platform/console/Environment.h"
 #include "platform/http/Client.h"
 #include "platform/json/Parser.h"
-#include "platform/time/Time.h"
+#include "platform/time/Clock.h"
 
 namespace duvran::cli {
 

@@ -48,29 +48,35 @@ bool PageTrail::MayFollow(std::string_view next) {
     return read_.emplace(next).second;
 }
 
-ApiResponse Pages::ReadAll(DuvranClient& client, std::string_view route, animation::IWaitClock& wait,
-                           std::stop_token cancel) {
+ApiResponse Pages::EachRow(DuvranClient& client, std::string_view route, animation::IWaitClock& wait,
+                           std::stop_token cancel, const std::function<void(json::Value& row)>& row) {
     PageTrail trail(client, route);
-    // The rows go on as the hub wrote them: members in their order, numbers in their own text.
-    std::string rows;
-    bool first = true;
     ApiResponse reply = client.Get(route, cancel);
     for (;;) {
         if (!reply.Ok()) return reply;
-        const json::Value page = JsonRows::Rows(reply.Body);
-        for (const json::Value& row : page.AsArray()) {
-            if (!first) rows += ',';
-            first = false;
-            rows += Records::Compact(row);
+        {
+            json::Value page = JsonRows::Rows(reply.Body);
+            // The page's text is done with once it is read; the rows go on one by one.
+            reply.Body = {};
+            for (json::Value& each : page.AsArray()) row(each);
         }
-        if (!reply.Next) {
-            reply.Body = "{\"items\":[" + rows + "]}";
-            return reply;
-        }
+        if (!reply.Next) return reply;
         if (!trail.MayFollow(*reply.Next)) return ApiResponse::Failed(ApiFailure::UnreadableReply());
         std::string next = std::move(*reply.Next);
         reply = ReadAgainAfterWait(client, next, wait, cancel);
     }
+}
+
+ApiResponse Pages::ReadAll(DuvranClient& client, std::string_view route, animation::IWaitClock& wait,
+                           std::stop_token cancel) {
+    // The rows go on as the hub wrote them: members in their order, numbers in their own text.
+    std::string rows;
+    ApiResponse reply = EachRow(client, route, wait, std::move(cancel), [&rows](json::Value& row) {
+        if (!rows.empty()) rows += ',';
+        rows += Records::Compact(row);
+    });
+    if (reply.Ok()) reply.Body = "{\"items\":[" + rows + "]}";
+    return reply;
 }
 
 ApiResponse Pages::ReadAgainAfterWait(DuvranClient& client, std::string_view route,

@@ -1,5 +1,6 @@
-// Reading the hub's paged lists: all pages joined into one reply, typed rows page by page as the
-// consumer asks for them, the one page of a long list, the options that choose a page (--before,
+// Reading the hub's paged lists: every row handed on as its page arrives, all pages joined into one
+// reply, typed rows page by page as the consumer asks for them, the one page of a long list, the options that
+// choose a page (--before,
 // --after, --order) and the hint that names the command reading the next page.
 #pragma once
 
@@ -68,9 +69,15 @@ struct Pages {
     // The longest Retry-After a later page is waited out for; a longer one fails the read.
     static constexpr std::chrono::seconds kLongestWait{60};
 
-    // Every page of a list route, following "next" links, as one reply whose body is
-    // {"items":[...]} with the rows of all pages in order as the hub wrote them, and whose other
-    // members are those of the last page; or the first failed page.
+    // Every page of a list route, following "next" links, row by row: `row` takes each row of a page's
+    // "items" in the hub's order as the page arrives (a page that is no JSON object, or has no
+    // "items" array, has none), so only one page is held at a time. Gives the last page's reply with
+    // an empty body, or the first failed page (after the rows of the pages before it).
+    static ApiResponse EachRow(DuvranClient& client, std::string_view route, animation::IWaitClock& wait,
+                               std::stop_token cancel, const std::function<void(json::Value& row)>& row);
+    // The same rows joined into one reply whose body is {"items":[...]} with the rows of all pages in
+    // order as the hub wrote them, and whose other members are those of the last page; or the first
+    // failed page. For a caller that needs the whole list at once; one that does not goes row by row.
     static ApiResponse ReadAll(DuvranClient& client, std::string_view route, animation::IWaitClock& wait,
                                std::stop_token cancel = {});
     // A GET of a later page: a 429 with a Retry-After of at most 60 seconds is read once more after

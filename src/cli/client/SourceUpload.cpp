@@ -52,7 +52,7 @@ MissingBlobs SourceUpload::Missing(DuvranClient& client, std::string_view projec
         if (!digests.IsArray()) return {{}, ApiFailure::UnreadableReply()};
         for (const json::Value& digest : digests.AsArray()) {
             if (digest.IsString()) {
-                missing.Digests.push_back(digest.AsString());
+                missing.Digests.emplace_back(digest.AsString());
             } else if (digest.IsNull()) {
                 missing.Digests.emplace_back();
             } else {

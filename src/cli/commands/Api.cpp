@@ -34,17 +34,18 @@ ApiResponse Refused(CliError refusal) {
 int Api::List(Session& call, std::string_view route, std::vector<std::string> columns, const RowOf& row,
               std::string emptyText) {
     if (!row) throw std::invalid_argument("row");
-    return call.ReadAll(route, [&](std::string_view body) {
-        Table table(std::move(columns));
-        table.Empty = std::move(emptyText);
-        const json::Value rows = JsonRows::Rows(body);
-        for (const json::Value& item : rows.AsArray()) {
-            if (!item.IsObject()) continue;
-            if (auto cells = row(item)) table.Add(std::move(*cells));
-        }
-        table.Write(call.Shell.Out, call.Shell.Error, call.Invocation.NoHeaders, call.Invocation.Quiet);
-        return ExitCodes::kSuccess;
-    });
+    // The table keeps each row's cells, not its JSON.
+    Table table(std::move(columns));
+    table.Empty = std::move(emptyText);
+    return call.ReadRows(route, {[&](json::Value& item) {
+                                     if (!item.IsObject()) return;
+                                     if (auto cells = row(item)) table.Add(std::move(*cells));
+                                 },
+                                 [&] {
+                                     table.Write(call.Shell.Out, call.Shell.Error, call.Invocation.NoHeaders,
+                                                 call.Invocation.Quiet);
+                                     return ExitCodes::kSuccess;
+                                 }});
 }
 
 int Api::Read(Session& call, std::string_view route, const PrintOf& print) {

@@ -15,7 +15,7 @@
 #include "contracts/records/RateLimit.h"
 #include "platform/http/Headers.h"
 #include "platform/json/Value.h"
-#include "platform/time/Time.h"
+#include "platform/time/Moment.h"
 
 namespace duvran::cli {
 

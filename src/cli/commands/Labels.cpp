@@ -35,7 +35,7 @@ std::optional<LabelMap> Labels::Of(const json::Value& document) {
     const json::Value* labels = JsonRows::Spec(document).AsObject().Find("labels");
     if (labels == nullptr || !labels->IsObject()) return std::nullopt;
     LabelMap map;
-    for (const auto& [key, value] : labels->AsObject()) map.Set(key, JsonRows::ValueText(value));
+    for (const auto& [key, value] : labels->AsObject()) map.Set(std::string(key), JsonRows::ValueText(value));
     return map;
 }
 

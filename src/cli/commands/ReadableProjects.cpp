@@ -39,13 +39,16 @@ std::optional<std::vector<std::string>> ReadableProjects::List(Shell& shell, std
         return Sorted(std::move(names));
     }
     DuvranClient client(Invocation::ClientOptions(shell, server, key.Reveal(), loginCommand, std::move(authority)));
-    const ApiResponse reply =
-        Pages::ReadAll(client, kProjects, animation::SteadyWaitClock::Instance(), shell.Stop());
-    if (!reply.Ok()) return std::nullopt;
+    // Row by row, so that a hub of many projects costs one page and the names.
     try {
-        for (const auto& project : Pages::RowsOf<contracts::Document<json::Value>>(reply.Body)) {
-            if (project.id) names.push_back(*project.id);
-        }
+        const ApiResponse reply =
+            Pages::EachRow(client, kProjects, animation::SteadyWaitClock::Instance(), shell.Stop(),
+                           [&names](json::Value& row) {
+                               auto project = contracts::DuvranJson::Read<contracts::Document<json::Value>>(
+                                   std::move(row), contracts::DuvranJson::Lenient);
+                               if (project.id) names.push_back(std::move(*project.id));
+                           });
+        if (!reply.Ok()) return std::nullopt;
     } catch (const json::JsonError&) {
         return std::nullopt;
     }

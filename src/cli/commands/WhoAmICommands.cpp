@@ -13,6 +13,7 @@
 #include "cli/output/Cells.h"
 #include "cli/output/Table.h"
 #include "cli/session/CommandActions.h"
+#include "platform/time/Clock.h"
 
 namespace duvran::cli {
 

@@ -41,7 +41,7 @@ std::optional<std::string> ConfigFiles::Text(const json::Value& mapping, std::st
     if (!mapping.IsObject()) return std::nullopt;
     const json::Value* value = mapping.AsObject().Find(member);
     if (value == nullptr || !value->IsString() || value->AsString().empty()) return std::nullopt;
-    return value->AsString();
+    return std::string(value->AsString());
 }
 
 }  // namespace duvran::cli

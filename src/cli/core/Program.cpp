@@ -17,6 +17,8 @@
 
 #include "cli/base/UserFiles.h"
 #include "cli/options/Verb.h"
+#include "cli/session/CommandActions.h"
+#include "cli/session/Session.h"
 #include "platform/files/Files.h"
 #endif
 
@@ -48,8 +50,9 @@ int NeverRename(const char*, const char*) {
 // waits for the run's cancellation, as a command waiting on the hub would. `__read <path>` reads a
 // file as a long local read does, with a grace long enough that only the run's stop (first signal)
 // or the second signal ends it. `__pause-write <path>` writes a file and stands still before the
-// rename.
-void AddTestHooks(cmdline::Command& root, TreeOptions& /*options*/, Shell& shell) {
+// rename. `__list <route>` prints every page of a list route in the run's format, as a list command
+// prints it, so the tests can read a long list through the built program.
+void AddTestHooks(cmdline::Command& root, TreeOptions& options, Shell& shell) {
     auto wait = Verb::Named("__wait", "Wait until the run is cancelled.");
     wait->SetHidden(true);
     wait->SetAction(std::make_shared<cmdline::FunctionAction>(
@@ -88,6 +91,18 @@ void AddTestHooks(cmdline::Command& root, TreeOptions& /*options*/, Shell& shell
             return ExitCodes::kSuccess;
         }));
     root.Add(std::move(pause));
+
+    auto list = Verb::Named("__list", "Print every row of a list route.");
+    auto route = Verb::Optional("route", "The list route.");
+    list->Add(route);
+    list->SetHidden(true);
+    root.Add(CommandActions::OnServer(
+        list, options, shell, [route](Session& session, const cmdline::ParseResult& parse) {
+            return session.ReadAll(parse.GetValue(*route), [&session](std::string_view body) {
+                session.Shell.Out.WriteLine(body);
+                return 0;
+            });
+        }));
 }
 const Client::TreeExtension kExtension = AddTestHooks;
 #else

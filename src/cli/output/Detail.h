@@ -11,7 +11,7 @@
 
 #include "cli/output/Table.h"
 #include "platform/console/ConsoleStreams.h"
-#include "platform/time/Time.h"
+#include "platform/time/Moment.h"
 
 namespace duvran::cli {
 

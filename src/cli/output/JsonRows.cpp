@@ -31,13 +31,13 @@ const json::Value* Member(const json::Value* node, std::string_view name) {
 
 std::optional<std::int64_t> WholeNumber(const json::Value& value) {
     if (!value.IsNumber()) return std::nullopt;
-    const std::string& number = value.AsNumberText();
+    const std::string_view number = value.AsNumberText();
     if (number.starts_with('+')) return std::nullopt;
     return text::ParseInt64(number);
 }
 
 std::string ItemText(const json::Value& item) {
-    if (item.IsString()) return item.AsString();
+    if (item.IsString()) return std::string(item.AsString());
     if (item.IsNull() || item.IsUndefined()) return {};
     return Records::Compact(item);
 }
@@ -76,12 +76,12 @@ std::string JsonRows::Text(const json::Value* node, std::string_view name) {
 std::string JsonRows::ValueText(const json::Value& value) {
     switch (value.GetKind()) {
         case json::Value::Kind::String:
-            return value.AsString();
+            return std::string(value.AsString());
         case json::Value::Kind::Bool:
             return value.AsBool() ? "yes" : "no";
         case json::Value::Kind::Number:
             if (auto whole = WholeNumber(value)) return std::to_string(*whole);
-            return value.AsNumberText();
+            return std::string(value.AsNumberText());
         default:
             return {};
     }
@@ -90,7 +90,7 @@ std::string JsonRows::ValueText(const json::Value& value) {
 std::optional<std::string> JsonRows::OptionalText(const json::Value* node, std::string_view name) {
     const json::Value* member = Member(node, name);
     if (!member || !member->IsString()) return std::nullopt;
-    return member->AsString();
+    return std::string(member->AsString());
 }
 
 std::optional<std::int64_t> JsonRows::Number(const json::Value* node, std::string_view name) {

@@ -6,6 +6,7 @@
 #include "cli/client/Pages.h"
 #include "cli/client/Routes.h"
 #include "cli/options/CommonOptions.h"
+#include "cli/output/RecordRows.h"
 #include "cli/output/Records.h"
 #include "cli/resolution/Names.h"
 #include "cli/resolution/Origin.h"
@@ -209,7 +210,21 @@ int Session::Read(std::string_view route, const BodyPrinter& print) {
     return Print(reply, [&print](const ApiResponse& read) { return print(read.Body); });
 }
 
+int Session::ReadRows(std::string_view route, const RowPrinter& print) {
+    if (Invocation.Format == OutputFormat::Table) {
+        const ApiResponse reply = Pages::EachRow(HubClient, route, *Wait, Shell.Stop(), print.row);
+        return reply.Ok() ? print.done() : Fail(reply);
+    }
+    RecordRows records(Shell.Out, Invocation.Format);
+    const ApiResponse reply = Pages::EachRow(HubClient, route, *Wait, Shell.Stop(),
+                                             [&records](json::Value& row) { records.Add(row); });
+    if (!reply.Ok()) return Fail(reply);
+    records.End();
+    return ExitCodes::kSuccess;
+}
+
 int Session::ReadAll(std::string_view route, const BodyPrinter& print) {
+    if (Invocation.Format != OutputFormat::Table) return ReadRows(route, {});
     const ApiResponse reply = Pages::ReadAll(HubClient, route, *Wait, Shell.Stop());
     return Print(reply, [&print](const ApiResponse& read) { return print(read.Body); });
 }

@@ -27,6 +27,7 @@
 #include "cli/session/Target.h"
 #include "contracts/specs/EnvironmentSpec.h"
 #include "platform/cmdline/ParseResult.h"
+#include "platform/json/Value.h"
 
 namespace duvran::cli {
 
@@ -36,6 +37,12 @@ class Session {
     using BodyPrinter = std::function<int(std::string_view body)>;
     // A table printer of a write: it gets the whole reply, to read its status and revision.
     using ReplyPrinter = std::function<int(const ApiResponse& reply)>;
+    // A table printer of a list, row by row as the pages arrive; `done` prints what the rows made
+    // once every page has come, and gives the command's exit code.
+    struct RowPrinter {
+        std::function<void(json::Value& row)> row;
+        std::function<int()> done;
+    };
 
     // What the hub says of its release: the version it reported (only with a release), the release,
     // or the failure of asking.
@@ -122,7 +129,13 @@ class Session {
 
     // One GET, printed.
     int Read(std::string_view route, const BodyPrinter& print);
-    // Every page as one {"items":[...]} body, printed.
+    // Every page of a list, row by row, so that a long list is never held whole: with json or yaml the
+    // rows are written as their pages arrive, in the form of the whole list ({"items":[...]}); in the
+    // table format they go to the printer. A failed page ends the read with its failure, after what
+    // the pages before it printed.
+    int ReadRows(std::string_view route, const RowPrinter& print);
+    // Every page as one {"items":[...]} body, printed: with json or yaml as ReadRows prints it; in
+    // the table format the printer gets the joined body.
     int ReadAll(std::string_view route, const BodyPrinter& print);
     // With json or yaml, one GET so that a delete can print what it deleted (also a failed reply);
     // in the table format none, and nothing is sent.

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/time/Time.h"
+#include "platform/time/Moment.h"
 
 namespace duvran::build_stamp {
 extern const char* const kVersion;

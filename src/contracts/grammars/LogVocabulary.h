@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/time/Time.h"
+#include "platform/time/Moment.h"
 
 namespace duvran::contracts {
 

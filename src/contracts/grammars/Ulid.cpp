@@ -1,6 +1,7 @@
 #include "contracts/grammars/Ulid.h"
 
 #include "platform/crypto/SecureRandom.h"
+#include "platform/time/Clock.h"
 
 namespace duvran::contracts {
 

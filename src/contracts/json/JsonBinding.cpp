@@ -72,7 +72,7 @@ void ReadMap(json::Value& value, void* map, const MapAccess& access, const JsonB
     access.clear(map, members.size());
     // The object's keys are already unique, so each entry is simply appended.
     for (auto& [key, member] : members) {
-        void* slot = access.append(map, key);
+        void* slot = access.append(map, std::string(key));
         try {
             element.read(member, slot, options);
         } catch (json::JsonError& error) {
@@ -235,7 +235,8 @@ void ReadRecord(const RecordTable& table, json::Value& value, void* record, Json
         }
         if (IsIgnored(table, name, options.strict)) continue;
         if (options.strict) {
-            json::JsonError error("The JSON member '" + name + "' is not a member of " + table.name + ".");
+            json::JsonError error("The JSON member '" + std::string(name) + "' is not a member of " +
+                                  table.name + ".");
             error.PrependMember(name);
             throw error;
         }
@@ -370,7 +371,7 @@ constexpr JsonBinding kDouble{
 constexpr JsonBinding kString{
     [](json::Value& value, void* out, JsonOptions) {
         if (!value.IsString()) FailConversion("String");
-        As<std::string>(out) = std::move(value.AsString());
+        As<std::string>(out) = value.AsString();
     },
     [](json::Writer& writer, const void* in, JsonOptions) { writer.String(As<std::string>(in)); },
     nullptr,
@@ -380,7 +381,7 @@ constexpr JsonBinding kString{
 constexpr JsonBinding kSecret{
     [](json::Value& value, void* out, JsonOptions) {
         if (!value.IsString()) FailConversion("String");
-        As<Secret>(out) = Secret(std::move(value.AsString()));
+        As<Secret>(out) = Secret(std::string(value.AsString()));
     },
     [](json::Writer& writer, const void* in, JsonOptions) { writer.String(As<Secret>(in).Reveal()); },
     nullptr,

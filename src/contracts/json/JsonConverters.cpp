@@ -11,9 +11,9 @@ constinit const JsonBinding DurationConverter{
         if (!value.IsString()) {
             throw json::JsonError(std::string(DurationGrammar::kWrittenAsText), json::JsonError::PathInMessage::Omitted);
         }
-        const std::string& text = value.AsString();
+        const std::string_view text = value.AsString();
         if (!DurationGrammar::TryRead(text, *static_cast<Ticks*>(out))) {
-            throw FieldFormatError(DurationGrammar::NotADuration(text), text);
+            throw FieldFormatError(DurationGrammar::NotADuration(text), std::string(text));
         }
     },
     [](json::Writer& writer, const void* in, JsonOptions) {

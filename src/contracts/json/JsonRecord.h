@@ -34,7 +34,7 @@
 #include "platform/json/Value.h"
 #include "platform/text/Secret.h"
 #include "platform/time/DateTimeOffset.h"
-#include "platform/time/Time.h"
+#include "platform/time/Moment.h"
 
 namespace duvran::contracts {
 

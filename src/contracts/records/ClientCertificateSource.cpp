@@ -24,7 +24,7 @@ void Read(json::Value& value, void* out, JsonOptions) {
     auto& source = *static_cast<ClientCertificateSource*>(out);
     source = {};
     if (value.IsString()) {
-        source.value = std::move(value.AsString());
+        source.value = std::string(value.AsString());
         return;
     }
     if (!value.IsObject()) {
@@ -41,7 +41,8 @@ void Read(json::Value& value, void* out, JsonOptions) {
         } else if (folded == "name") {
             ReadText(member, "name", source.name);
         } else {
-            Refuse("A client certificate an authority issues has 'issuedBy' and 'name', not '" + name + "'.");
+            Refuse("A client certificate an authority issues has 'issuedBy' and 'name', not '" +
+                   std::string(name) + "'.");
         }
     }
     if (!source.issuedBy) {

@@ -11,9 +11,10 @@ const json::Value* MemberOf(const json::Value& object, std::string_view name) {
 }
 
 // The member's text when it is a JSON string, else none.
-const std::string* TextOf(const json::Value& object, std::string_view name) {
+std::optional<std::string_view> TextOf(const json::Value& object, std::string_view name) {
     const json::Value* member = MemberOf(object, name);
-    return member != nullptr && member->IsString() ? &member->AsString() : nullptr;
+    if (member == nullptr || !member->IsString()) return std::nullopt;
+    return member->AsString();
 }
 
 // A whole number, also from a JSON string of its digits as the bindings read it; else 0.
@@ -33,23 +34,23 @@ std::vector<FileRef> SpecSource::Files(const IntegrationSpec& spec) {
     const json::Value* entries = MemberOf(spec.source, "files");
     if (entries == nullptr || !entries->IsArray()) return files;
     for (const json::Value& entry : entries->AsArray()) {
-        const std::string* path = TextOf(entry, "path");
-        if (path == nullptr) continue;
-        const std::string* sha256 = TextOf(entry, "sha256");
-        files.push_back({*path, sha256 != nullptr ? *sha256 : std::string(), SizeOf(entry), {}});
+        const auto path = TextOf(entry, "path");
+        if (!path) continue;
+        const auto sha256 = TextOf(entry, "sha256");
+        files.push_back({std::string(*path), std::string(sha256.value_or("")), SizeOf(entry), {}});
     }
     return files;
 }
 
 std::optional<std::string> SpecSource::ChannelSink(const IntegrationSpec& spec) {
-    const std::string* sink = TextOf(spec.source, "type");
-    if (sink == nullptr || sink->empty()) return std::nullopt;
-    return *sink;
+    const auto sink = TextOf(spec.source, "type");
+    if (!sink || sink->empty()) return std::nullopt;
+    return std::string(*sink);
 }
 
 std::string SpecSource::ChannelContentMode(const IntegrationSpec& spec) {
-    const std::string* mode = TextOf(spec.source, "cloudEvents");
-    return mode != nullptr && !mode->empty() ? *mode : "binary";
+    const auto mode = TextOf(spec.source, "cloudEvents");
+    return std::string(mode && !mode->empty() ? *mode : "binary");
 }
 
 std::vector<std::string> SpecSource::MftFlags(const IntegrationSpec& spec) {
@@ -57,7 +58,7 @@ std::vector<std::string> SpecSource::MftFlags(const IntegrationSpec& spec) {
     const json::Value* list = MemberOf(spec.source, "flags");
     if (list == nullptr || !list->IsArray()) return flags;
     for (const json::Value& flag : list->AsArray()) {
-        if (flag.IsString()) flags.push_back(flag.AsString());
+        if (flag.IsString()) flags.emplace_back(flag.AsString());
     }
     return flags;
 }

@@ -1,6 +1,7 @@
 #include "platform/http/Client.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <exception>
@@ -10,6 +11,97 @@
 namespace duvran::http {
 namespace {
 
+constexpr const char* kLibcurl = "libcurl.so.4";
+// The Debian package of the OpenSSL build of libcurl, which the TLS check works with.
+constexpr const char* kLibcurlPackage = "libcurl4";
+
+// libcurl is loaded the first time a request needs it, as the keyring loads libsecret: a command
+// that never reaches a server does not map it and the two dozen libraries it brings. Its header
+// still gives the types and signatures.
+struct LibcurlCalls {
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_pause) easy_pause = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&curl_free) free = nullptr;
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&curl_multi_init) multi_init = nullptr;
+    decltype(&curl_multi_perform) multi_perform = nullptr;
+    decltype(&curl_multi_poll) multi_poll = nullptr;
+    decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&curl_multi_strerror) multi_strerror = nullptr;
+    decltype(&curl_multi_wakeup) multi_wakeup = nullptr;
+    decltype(&curl_slist_append) slist_append = nullptr;
+    decltype(&curl_slist_free_all) slist_free_all = nullptr;
+    decltype(&curl_url) url = nullptr;
+    decltype(&curl_url_cleanup) url_cleanup = nullptr;
+    decltype(&curl_url_get) url_get = nullptr;
+    decltype(&curl_url_set) url_set = nullptr;
+
+    bool Complete() const {
+        return easy_cleanup && easy_getinfo && easy_init && easy_pause && easy_setopt && easy_strerror &&
+               free && global_init && multi_add_handle && multi_cleanup && multi_info_read && multi_init &&
+               multi_perform && multi_poll && multi_remove_handle && multi_strerror && multi_wakeup &&
+               slist_append && slist_free_all && url && url_cleanup && url_get && url_set;
+    }
+};
+
+template <typename Fn>
+void Bind(void* handle, const char* name, Fn& fn) {
+    fn = reinterpret_cast<Fn>(dlsym(handle, name));
+}
+
+LibcurlCalls LoadLibcurl() {
+    // Kept loaded for the rest of the run: its transfers and global state live in it.
+    void* handle = dlopen(kLibcurl, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!handle) {
+        const char* why = dlerror();
+        throw std::runtime_error(std::string("duvran needs libcurl to reach a server, and ") + kLibcurl +
+                                 " could not be loaded (" + (why ? why : "not found") +
+                                 "). Install the package " + kLibcurlPackage + ".");
+    }
+    LibcurlCalls lib;
+    Bind(handle, "curl_easy_cleanup", lib.easy_cleanup);
+    Bind(handle, "curl_easy_getinfo", lib.easy_getinfo);
+    Bind(handle, "curl_easy_init", lib.easy_init);
+    Bind(handle, "curl_easy_pause", lib.easy_pause);
+    Bind(handle, "curl_easy_setopt", lib.easy_setopt);
+    Bind(handle, "curl_easy_strerror", lib.easy_strerror);
+    Bind(handle, "curl_free", lib.free);
+    Bind(handle, "curl_global_init", lib.global_init);
+    Bind(handle, "curl_multi_add_handle", lib.multi_add_handle);
+    Bind(handle, "curl_multi_cleanup", lib.multi_cleanup);
+    Bind(handle, "curl_multi_info_read", lib.multi_info_read);
+    Bind(handle, "curl_multi_init", lib.multi_init);
+    Bind(handle, "curl_multi_perform", lib.multi_perform);
+    Bind(handle, "curl_multi_poll", lib.multi_poll);
+    Bind(handle, "curl_multi_remove_handle", lib.multi_remove_handle);
+    Bind(handle, "curl_multi_strerror", lib.multi_strerror);
+    Bind(handle, "curl_multi_wakeup", lib.multi_wakeup);
+    Bind(handle, "curl_slist_append", lib.slist_append);
+    Bind(handle, "curl_slist_free_all", lib.slist_free_all);
+    Bind(handle, "curl_url", lib.url);
+    Bind(handle, "curl_url_cleanup", lib.url_cleanup);
+    Bind(handle, "curl_url_get", lib.url_get);
+    Bind(handle, "curl_url_set", lib.url_set);
+    if (!lib.Complete()) {
+        throw std::runtime_error(std::string("duvran needs libcurl 7.68 or later to reach a server, and ") +
+                                 kLibcurl + " is older. Install the package " + kLibcurlPackage + ".");
+    }
+    return lib;
+}
+
+const LibcurlCalls& Libcurl() {
+    // A failed load throws out of the initialisation, so the next request tries again.
+    static const LibcurlCalls calls = LoadLibcurl();
+    return calls;
+}
+
 // A wait in the transfer loop never sleeps longer than this, so a clock that tests move by hand is
 // looked at again soon enough.
 constexpr int kLongestPollMs = 1000;
@@ -17,30 +109,30 @@ constexpr int kLongestPollMs = 1000;
 void StartLibcurl() {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+        if (Libcurl().global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
             throw std::runtime_error("libcurl could not start.");
     });
 }
 
 struct EasyDelete {
-    void operator()(CURL* handle) const noexcept { curl_easy_cleanup(handle); }
+    void operator()(CURL* handle) const noexcept { Libcurl().easy_cleanup(handle); }
 };
 struct ListDelete {
-    void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const noexcept { Libcurl().slist_free_all(list); }
 };
 struct UrlDelete {
-    void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
+    void operator()(CURLU* url) const noexcept { Libcurl().url_cleanup(url); }
 };
 struct CurlText {
     char* text = nullptr;
-    ~CurlText() { curl_free(text); }
+    ~CurlText() { Libcurl().free(text); }
 };
 
 template <class Value>
 void Set(CURL* easy, CURLoption option, Value value) {
-    CURLcode code = curl_easy_setopt(easy, option, value);
+    CURLcode code = Libcurl().easy_setopt(easy, option, value);
     if (code != CURLE_OK)
-        throw std::runtime_error(std::string("libcurl refused an option: ") + curl_easy_strerror(code));
+        throw std::runtime_error(std::string("libcurl refused an option: ") + Libcurl().easy_strerror(code));
 }
 
 }  // namespace
@@ -50,7 +142,7 @@ struct Transfer;
 struct Client::Engine {
     explicit Engine(ClientOptions settings) : options(std::move(settings)) {}
     ~Engine() {
-        if (multi) curl_multi_cleanup(multi);
+        if (multi) Libcurl().multi_cleanup(multi);
     }
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -62,7 +154,7 @@ struct Client::Engine {
     CURLM* Multi() {
         if (!multi) {
             StartLibcurl();
-            multi = curl_multi_init();
+            multi = Libcurl().multi_init();
             if (!multi) throw std::runtime_error("libcurl could not make a transfer handle.");
         }
         return multi;
@@ -88,7 +180,7 @@ struct Transfer {
 
     void Detach() {
         if (attached) {
-            curl_multi_remove_handle(engine.multi, easy.get());
+            Libcurl().multi_remove_handle(engine.multi, easy.get());
             attached = false;
         }
     }
@@ -134,7 +226,7 @@ void Transfer::Consume(std::size_t count) {
     if (paused && Unread() < engine.options.streamBufferLimit) {
         paused = false;
         // May hand the held-back bytes to OnBody at once, which may pause again.
-        curl_easy_pause(easy.get(), CURLPAUSE_CONT);
+        Libcurl().easy_pause(easy.get(), CURLPAUSE_CONT);
     }
 }
 
@@ -142,11 +234,12 @@ template <class Ready>
 Client::Engine::Wait Client::Engine::Drive(Ready ready, std::optional<SteadyTime> deadline,
                                            const std::stop_token& stop) {
     CURLM* handle = Multi();
-    std::stop_callback wake(stop, [handle] { curl_multi_wakeup(handle); });
+    std::stop_callback wake(stop, [handle] { Libcurl().multi_wakeup(handle); });
     for (;;) {
         int running = 0;
-        CURLMcode code = curl_multi_perform(handle, &running);
-        if (code != CURLM_OK) throw std::runtime_error(std::string("libcurl: ") + curl_multi_strerror(code));
+        CURLMcode code = Libcurl().multi_perform(handle, &running);
+        if (code != CURLM_OK)
+            throw std::runtime_error(std::string("libcurl: ") + Libcurl().multi_strerror(code));
         CollectFinished();
         if (ready()) return Wait::Ready;
         if (stop.stop_requested()) return Wait::Cancelled;
@@ -157,17 +250,18 @@ Client::Engine::Wait Client::Engine::Drive(Ready ready, std::optional<SteadyTime
             auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count();
             waitMs = static_cast<int>(std::min<long long>(left, waitMs));
         }
-        code = curl_multi_poll(handle, nullptr, 0, waitMs, nullptr);
-        if (code != CURLM_OK) throw std::runtime_error(std::string("libcurl: ") + curl_multi_strerror(code));
+        code = Libcurl().multi_poll(handle, nullptr, 0, waitMs, nullptr);
+        if (code != CURLM_OK)
+            throw std::runtime_error(std::string("libcurl: ") + Libcurl().multi_strerror(code));
     }
 }
 
 void Client::Engine::CollectFinished() {
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* message = Libcurl().multi_info_read(multi, &left)) {
         if (message->msg != CURLMSG_DONE) continue;
         char* owner = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
+        Libcurl().easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
         auto* transfer = reinterpret_cast<Transfer*>(owner);
         transfer->done = true;
         transfer->code = message->data.result;
@@ -236,7 +330,7 @@ bool Keep(Transfer& t, std::size_t length) {
     std::size_t wanted = t.buffer.size() + length;
     if (t.buffer.empty()) {
         curl_off_t declared = -1;
-        curl_easy_getinfo(t.easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+        Libcurl().easy_getinfo(t.easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
         if (declared > 0 && static_cast<std::uint64_t>(declared) > limit) return false;
         if (declared > 0) wanted = std::max(wanted, static_cast<std::size_t>(declared));
     }
@@ -332,22 +426,22 @@ struct Address {
 };
 
 std::optional<Address> ReadAddress(const std::string& url) {
-    std::unique_ptr<CURLU, UrlDelete> parsed(curl_url());
+    std::unique_ptr<CURLU, UrlDelete> parsed(Libcurl().url());
     if (!parsed) throw std::bad_alloc();
-    if (curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_PATH_AS_IS) != CURLUE_OK)
+    if (Libcurl().url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_PATH_AS_IS) != CURLUE_OK)
         return std::nullopt;
     Address address;
     CurlText scheme, host, full;
-    if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme.text, 0) != CURLUE_OK) return std::nullopt;
+    if (Libcurl().url_get(parsed.get(), CURLUPART_SCHEME, &scheme.text, 0) != CURLUE_OK) return std::nullopt;
     address.scheme = scheme.text;
     if (!EqualsIgnoringCase(address.scheme, "http") && !EqualsIgnoringCase(address.scheme, "https"))
         return std::nullopt;
-    if (curl_url_get(parsed.get(), CURLUPART_HOST, &host.text, 0) != CURLUE_OK) return std::nullopt;
+    if (Libcurl().url_get(parsed.get(), CURLUPART_HOST, &host.text, 0) != CURLUE_OK) return std::nullopt;
     address.host = host.text;
     for (CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS, CURLUPART_FRAGMENT}) {
-        curl_url_set(parsed.get(), part, nullptr, 0);
+        Libcurl().url_set(parsed.get(), part, nullptr, 0);
     }
-    if (curl_url_get(parsed.get(), CURLUPART_URL, &full.text, 0) != CURLUE_OK) return std::nullopt;
+    if (Libcurl().url_get(parsed.get(), CURLUPART_URL, &full.text, 0) != CURLUE_OK) return std::nullopt;
     address.url = full.text;
     return address;
 }
@@ -358,7 +452,7 @@ bool HasField(const HeaderList& fields, std::string_view name) {
 }
 
 void Append(std::unique_ptr<curl_slist, ListDelete>& list, const std::string& line) {
-    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+    curl_slist* grown = Libcurl().slist_append(list.get(), line.c_str());
     if (!grown) throw std::bad_alloc();
     (void)list.release();
     list.reset(grown);
@@ -371,15 +465,15 @@ bool RequestWentOut(const Transfer& t) {
     long requestBytes = 0;
     curl_off_t bodyBytes = 0;
     curl_off_t pretransfer = 0;
-    curl_easy_getinfo(t.easy.get(), CURLINFO_REQUEST_SIZE, &requestBytes);
-    curl_easy_getinfo(t.easy.get(), CURLINFO_SIZE_UPLOAD_T, &bodyBytes);
-    curl_easy_getinfo(t.easy.get(), CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+    Libcurl().easy_getinfo(t.easy.get(), CURLINFO_REQUEST_SIZE, &requestBytes);
+    Libcurl().easy_getinfo(t.easy.get(), CURLINFO_SIZE_UPLOAD_T, &bodyBytes);
+    Libcurl().easy_getinfo(t.easy.get(), CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
     return pretransfer > 0 && requestBytes > 0 && static_cast<std::uint64_t>(bodyBytes) >= t.body.Length();
 }
 
 Failure FailureOf(const Transfer& t) {
     Failure failure;
-    failure.detail = t.errorText[0] ? t.errorText : curl_easy_strerror(t.code);
+    failure.detail = t.errorText[0] ? t.errorText : Libcurl().easy_strerror(t.code);
     if ((t.tls && t.tls->refused) || t.code == CURLE_PEER_FAILED_VERIFICATION) {
         failure.kind = FailureKind::Untrusted;
         return failure;
@@ -408,7 +502,7 @@ Result<std::unique_ptr<Transfer>> StartTransfer(Client::Engine& engine, const Re
 
     CURLM* multi = engine.Multi();
     auto t = std::make_unique<Transfer>(engine);
-    t->easy.reset(curl_easy_init());
+    t->easy.reset(Libcurl().easy_init());
     if (!t->easy) throw std::bad_alloc();
     t->streamed = streamed;
     t->url = std::move(address->url);
@@ -483,8 +577,9 @@ Result<std::unique_ptr<Transfer>> StartTransfer(Client::Engine& engine, const Re
     }
     Set(easy, CURLOPT_HTTPHEADER, t->fields.get());
 
-    CURLMcode added = curl_multi_add_handle(multi, easy);
-    if (added != CURLM_OK) throw std::runtime_error(std::string("libcurl: ") + curl_multi_strerror(added));
+    CURLMcode added = Libcurl().multi_add_handle(multi, easy);
+    if (added != CURLM_OK)
+        throw std::runtime_error(std::string("libcurl: ") + Libcurl().multi_strerror(added));
     t->attached = true;
     return t;
 }

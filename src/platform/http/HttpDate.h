@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/time/Time.h"
+#include "platform/time/Moment.h"
 
 namespace duvran::http {
 

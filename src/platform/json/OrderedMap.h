@@ -1,11 +1,12 @@
 // A map from text keys to values that keeps its entries in the order they were first added; a
-// later value under the same key replaces the earlier one in place. JSON objects and the maps of
-// records use it, so members are written back in the order they were read.
+// later value under the same key replaces the earlier one in place. The maps of records use it, so
+// members are written back in the order they were read (JSON objects have their own, json::Object).
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
+#include <memory>
 #include <string>
-#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -15,7 +16,7 @@ namespace duvran::json {
 
 template <class V>
 class OrderedMap {
-public:
+  public:
     using Entry = std::pair<std::string, V>;
     using iterator = typename std::vector<Entry>::iterator;
     using const_iterator = typename std::vector<Entry>::const_iterator;
@@ -24,6 +25,17 @@ public:
     OrderedMap(std::initializer_list<Entry> entries) {
         for (const Entry& entry : entries) Set(entry.first, entry.second);
     }
+    // A copy builds its own index when it needs one.
+    OrderedMap(const OrderedMap& other) : entries_(other.entries_) {}
+    OrderedMap(OrderedMap&&) noexcept = default;
+    OrderedMap& operator=(const OrderedMap& other) {
+        if (this != &other) {
+            entries_ = other.entries_;
+            index_.reset();
+        }
+        return *this;
+    }
+    OrderedMap& operator=(OrderedMap&&) noexcept = default;
 
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
@@ -83,7 +95,7 @@ public:
 
     friend bool operator==(const OrderedMap& a, const OrderedMap& b) { return a.entries_ == b.entries_; }
 
-private:
+  private:
     static constexpr std::size_t kIndexFrom = 16;
 
     struct Hash {
@@ -93,14 +105,15 @@ private:
     using Index = std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>>;
 
     void BuildIndex() {
-        index_.emplace();
+        index_ = std::make_unique<Index>();
         index_->reserve(entries_.size() * 2);
         // A key appended twice through Append keeps its first place, as a scan would find it.
         for (std::size_t i = 0; i < entries_.size(); ++i) index_->emplace(entries_[i].first, i);
     }
 
     std::vector<Entry> entries_;
-    std::optional<Index> index_;
+    // Behind a pointer: most maps are small and never build one.
+    std::unique_ptr<Index> index_;
 };
 
 }  // namespace duvran::json

@@ -15,10 +15,11 @@ namespace {
 using boost::json::error_code;
 using boost::json::string_view;
 
-// Builds the value tree from the tokenizer's events on two stacks: finished values, and the keys
-// of the objects still open. A closed array or object takes its elements off the top.
+// Builds the value tree from the tokenizer's events on two stacks: finished values, and the names
+// of the objects still open. A closed array or object takes its elements off the top. A text that
+// arrives in one piece (nearly all do) goes straight into its value; split ones are gathered first.
 class TreeBuilder {
-public:
+  public:
     static constexpr std::size_t max_object_size = std::numeric_limits<std::size_t>::max();
     static constexpr std::size_t max_array_size = std::numeric_limits<std::size_t>::max();
     static constexpr std::size_t max_key_size = std::numeric_limits<std::size_t>::max();
@@ -44,25 +45,26 @@ public:
     bool on_object_end(std::size_t count, error_code&) {
         auto firstValue = values_.end() - static_cast<std::ptrdiff_t>(count);
         auto firstKey = keys_.end() - static_cast<std::ptrdiff_t>(count);
-        Value::Object object;
+        Object object;
         object.Reserve(count);
         if (count <= kLinearLimit) {
             for (std::size_t i = 0; i < count; ++i) {
                 object.Set(std::move(firstKey[i]), std::move(firstValue[i]));
             }
         } else {
-            // Keys point into the object's own entries, which the reserve above keeps in place.
+            // Names point into the object's own members, which the reserve above keeps in place;
+            // the object itself keeps no index for them.
             std::unordered_map<std::string_view, Value*> seen;
             seen.reserve(count);
             for (std::size_t i = 0; i < count; ++i) {
-                auto found = seen.find(firstKey[i]);
+                auto found = seen.find(firstKey[i].View());
                 if (found != seen.end()) {
                     *found->second = std::move(firstValue[i]);
                     continue;
                 }
                 Value& added = object.Append(std::move(firstKey[i]), std::move(firstValue[i]));
                 auto last = std::prev(object.end());
-                seen.emplace(std::string_view(last->first), &added);
+                seen.emplace(last->first.View(), &added);
             }
         }
         values_.erase(firstValue, values_.end());
@@ -76,8 +78,7 @@ public:
         return true;
     }
     bool on_string(string_view part, std::size_t, error_code&) {
-        pending_.append(part.data(), part.size());
-        values_.push_back(Value::String(std::move(pending_)));
+        values_.push_back(Value::String(Whole(part)));
         pending_.clear();
         return true;
     }
@@ -86,8 +87,7 @@ public:
         return true;
     }
     bool on_key(string_view part, std::size_t, error_code&) {
-        pending_.append(part.data(), part.size());
-        keys_.push_back(std::move(pending_));
+        keys_.emplace_back(Whole(part));
         pending_.clear();
         return true;
     }
@@ -111,18 +111,24 @@ public:
     bool on_comment_part(string_view, error_code&) { return true; }
     bool on_comment(string_view, error_code&) { return true; }
 
-private:
+  private:
     static constexpr std::size_t kLinearLimit = 16;
 
+    // The last piece of a text, with the pieces before it when it came split.
+    std::string_view Whole(string_view last) {
+        if (pending_.empty()) return {last.data(), last.size()};
+        pending_.append(last.data(), last.size());
+        return pending_;
+    }
+
     bool Number(string_view part) {
-        pending_.append(part.data(), part.size());
-        values_.push_back(Value::Number(std::move(pending_)));
+        values_.push_back(Value::Number(Whole(part)));
         pending_.clear();
         return true;
     }
 
     std::vector<Value> values_;
-    std::vector<std::string> keys_;
+    std::vector<Key> keys_;
     std::string pending_;
 };
 

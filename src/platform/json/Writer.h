@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/json/RawText.h"
@@ -65,7 +66,8 @@ class Writer {
     void Raw(const RawText& text);
 
     const std::string& Text() const { return out_; }
-    std::string Take() { return std::move(out_); }
+    // The text so far; writing may go on after it, into a new text.
+    std::string Take() { return std::exchange(out_, std::string()); }
 
   private:
     void Open(char bracket);

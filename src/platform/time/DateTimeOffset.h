@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/time/Time.h"
+#include "platform/time/Moment.h"
 
 namespace duvran {
 

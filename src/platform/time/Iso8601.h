@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/time/DateTimeOffset.h"
-#include "platform/time/Time.h"
+#include "platform/time/Moment.h"
 
 namespace duvran {
 

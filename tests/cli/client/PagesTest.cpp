@@ -7,6 +7,7 @@
 #include "cli/base/Cancellation.h"
 #include "cli/client/HubClientFixture.h"
 #include "cli/client/LinkHeader.h"
+#include "cli/output/Records.h"
 #include "contracts/api/FileRef.h"
 #include "platform/cmdline/Parser.h"
 
@@ -151,8 +152,11 @@ TEST(PagesReadAll, CancellingDuringTheThrottlingWaitEndsTheRead) {
     hub.On("GET", "/api/v1/events?after=1", HubReply::Json(429, "").With("Retry-After", "60"));
     DuvranClient client = ClientFor(hub);
     std::stop_source run;
-    std::jthread interrupt([&run] {
-        std::this_thread::sleep_for(150ms);
+    // Cancelled once the throttled page has been asked for, however long a loaded machine takes
+    // to get there.
+    std::jthread interrupt([&run, &hub] {
+        for (int i = 0; i < 2000 && hub.Requests().size() < 2; ++i) std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(50ms);
         run.request_stop();
     });
 
@@ -211,6 +215,26 @@ TEST(PagesReadAll, ALinkToTheSameServerWrittenInFullIsFollowed) {
     ASSERT_TRUE(reply.Ok());
     EXPECT_EQ(reply.Body, R"({"items":[{"id":1},{"id":2},{"id":3},{"id":4}]})");
     for (const auto& request : hub.Requests()) EXPECT_EQ(request.Header("Authorization"), "Bearer key-1");
+}
+
+TEST(PagesEachRow, HandsOnEachPagesRowsBeforeTheNextPageIsAskedFor) {
+    TestHub hub;
+    hub.On("GET", "/api/v1/events", Page(R"({"id":1},{"id":2})", "api/v1/events?after=2"));
+    hub.On("GET", "/api/v1/events?after=2", HubReply::Text(200, "not json").With("Link", "<p3>; rel=next"));
+    hub.On("GET", "/p3", Page(R"({"id":3})", "p4"));
+    hub.On("GET", "/p4", HubReply::Status(404));
+    DuvranClient client = ClientFor(hub);
+    RecordedWaits waits;
+    std::vector<std::string> seen;
+
+    ApiResponse reply = Pages::EachRow(client, kEvents, waits, {}, [&](json::Value& row) {
+        seen.push_back(Records::Compact(row) + " after " + std::to_string(hub.Requests().size()));
+    });
+
+    EXPECT_EQ(reply.Status, 404);
+    EXPECT_FALSE(reply.Ok());
+    EXPECT_EQ(seen, (std::vector<std::string>{R"({"id":1} after 1)", R"({"id":2} after 1)",
+                                              R"({"id":3} after 3)"}));
 }
 
 TEST(PageTrail, FollowsAtMostAHundredThousandPages) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/output/Records.h"
 #include "cli/session/ProbeCommands.h"
 #include "platform/files/Files.h"
 #include "support/TestHub.h"
@@ -522,6 +523,37 @@ TEST(Session, RepliesArePrintedInTheRunsFormat) {
     EXPECT_EQ(table.ExitCode, 0) << table.Error;
     EXPECT_EQ(table.Out, "{\"open\":true}\n");
     EXPECT_EQ(hub.Requests().back().Header("Authorization"), std::nullopt);
+}
+
+TEST(Session, AListIsPrintedRowByRowAsItsPagesArrive) {
+    struct Case {
+        const char* name;
+        HubReply second;
+        int code;
+        std::string out;
+    } cases[] = {
+        {"every page", HubReply::Json(200, R"({"items":[{"name":"b"},{"name":"c"}]})"), 0,
+         Records::Compose(R"({"items":[{"name":"a"},{"name":"b"},{"name":"c"}]})", OutputFormat::Json)},
+        // What the pages before a failed one held is out already; the failure follows it.
+        {"a failed page", HubReply::Json(403, R"({"code":"forbidden","detail":"Not yours."})"), 3,
+         "{\n  \"items\": [\n    {\n      \"name\": \"a\"\n    }"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        hub.On("GET", "/api/v1/things",
+               HubReply::Json(200, R"({"items":[{"name":"a"}]})").With("Link", "<api/v1/more>; rel=next"));
+        hub.On("GET", "/api/v1/more", c.second);
+        TestShell shell;
+        KeysIn(shell, {{"c", "k"}});
+        StoreContexts(shell, {Context("c", hub.Url())}, "c");
+
+        auto run = shell.Run({"probe", "list", "-o", "json"}, ProbeCommands());
+
+        EXPECT_EQ(run.ExitCode, c.code) << run.Error;
+        EXPECT_EQ(run.Out, c.out);
+        EXPECT_EQ(run.Error.empty(), c.code == 0) << run.Error;
+    }
 }
 
 TEST(Session, ADeleteReadsWhatItDeletesOnlyForJsonOrYaml) {
