@@ -12,6 +12,7 @@
 #include "cli/commands/ApiVersionName.h"
 #include "cli/commands/Arguments.h"
 #include "cli/commands/GatewayRules.h"
+#include "cli/commands/SubscriptionCommands.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
@@ -287,7 +288,7 @@ void ApiCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Grou
     groups.Delete->Add(DeleteVersion(options, shell));
     groups.Get->Add(ApiDeploymentListing::List(options, shell));
     root.Add(Verb::Named("api", "Deploy, promote and roll back API versions."));
-    root.Add(Verb::Named("subscription", "Manage API subscriptions."));
+    SubscriptionCommands::AddTo(options, root, groups, shell);
 }
 
 std::shared_ptr<cmdline::Command> ApiCommands::ListApis(TreeOptions& options, Shell& shell) {
