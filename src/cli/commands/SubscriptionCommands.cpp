@@ -143,10 +143,9 @@ int Mint(Session& call, const SubscriptionCommands::Minted& minted, const ApiSub
     if (!reply.Ok()) {
         const auto error = DuvranClient::Refusal(reply.Body);
         if (reply.Status == kHubConflict && error && error->code == "credential_not_issued") {
-            return call.Shell.Fail(CliError(ExitCodes::kRefused, "Subscription '" + minted.Full() +
-                                                                     "' has no key or password: type '" +
-                                                                     spec.type.value_or("") +
-                                                                     "' doesn't use one."));
+            return call.Shell.Fail(CliError(
+                ExitCodes::kRefused, "Subscription '" + minted.Full() + "' has no key or password: type '" +
+                                         spec.type.value_or("") + "' doesn't use one."));
         }
         return call.Shell.Fail(
             SubscriptionCommands::Refusal(call, reply, minted.Project, minted.Environment()));
@@ -169,9 +168,9 @@ int Mint(Session& call, const SubscriptionCommands::Minted& minted, const ApiSub
     if (rotating) {
         out.WriteLine(basic ? "The previous password is revoked." : "The previous key is revoked.");
     } else {
-        call.Shell.Suggest(out, basic ? "To replace the password later:" : "To rotate the key later:",
-                           {SubscriptionCommands::RotateCommand(minted.Project, minted.Name,
-                                                                minted.Environment())});
+        call.Shell.Suggest(
+            out, basic ? "To replace the password later:" : "To rotate the key later:",
+            {SubscriptionCommands::RotateCommand(minted.Project, minted.Name, minted.Environment())});
     }
     out.WriteLine("");
     const std::string secret = credential.secret ? credential.secret->Reveal() : std::string();
@@ -182,7 +181,8 @@ int Mint(Session& call, const SubscriptionCommands::Minted& minted, const ApiSub
         } else if (spec.credential && spec.credential->basicUsername) {
             shownName = *spec.credential->basicUsername;
         }
-        out.WriteLine(TerminalText::Visible("Password for username '" + shownName + "' (shown once): " + secret));
+        out.WriteLine(
+            TerminalText::Visible("Password for username '" + shownName + "' (shown once): " + secret));
     } else {
         out.WriteLine(TerminalText::Visible("API key (shown once): " + secret));
     }
@@ -220,11 +220,12 @@ int FirstKey(Session& call, const std::string& text, const std::optional<std::st
     if (read.Refusal) return call.Shell.Fail(*read.Refusal);
     const Place& where = read.Where;
     if (contracts::SubscriptionTypes::HasIssuedSecret(read.Spec->credential)) {
-        return call.Shell.Fail(CliError(
-            ExitCodes::kRefused, "Subscription '" + where.Full() + "' already has a credential.", std::nullopt,
-            std::vector<Fix>{{"Replace it with:", SubscriptionCommands::RotateCommand(
-                                                      where.Project, where.Name,
-                                                      where.Environment.Value.Value)}}));
+        return call.Shell.Fail(
+            CliError(ExitCodes::kRefused, "Subscription '" + where.Full() + "' already has a credential.",
+                     std::nullopt,
+                     std::vector<Fix>{{"Replace it with:",
+                                       SubscriptionCommands::RotateCommand(where.Project, where.Name,
+                                                                           where.Environment.Value.Value)}}));
     }
     const auto stop = ConfirmInProduction(
         call, where.Environment.Value.Value,
@@ -239,9 +240,8 @@ int RotateKey(Session& call, const std::string& text, const std::optional<std::s
     if (read.Refusal) return call.Shell.Fail(*read.Refusal);
     const bool yes = CommonOptions::Read(call.Parse, *call.Options.Common.Yes);
     const auto stop = Confirmation::Stopped(
-        call.Shell,
-        Confirmation::Ask(call.Shell, "Rotating revokes the current credential, if there is one.",
-                          "Replace it?", yes));
+        call.Shell, Confirmation::Ask(call.Shell, "Rotating revokes the current credential, if there is one.",
+                                      "Replace it?", yes));
     if (stop.Stopped) return stop.ExitCode;
     // Only a secret the hub has issued can be revoked: a credential of trust settings alone (or the
     // empty one every create writes) has none, and the line would claim what didn't happen.
@@ -257,25 +257,26 @@ int Create(Session& call, const CreateOptions& options) {
         return call.Shell.Fail(*refusal);
     const std::string type = CommonOptions::Read(parse, *options.Type).value_or("");
     if (type.empty()) {
-        return call.Shell.Fail(CliError(
-            ExitCodes::kUsage, "--type is required: apikey, queryparameter, basic, oidc, anonymous or certificate."));
+        return call.Shell.Fail(
+            CliError(ExitCodes::kUsage,
+                     "--type is required: apikey, queryparameter, basic, oidc, anonymous or certificate."));
     }
     const std::optional<std::string> username = CommonOptions::Read(parse, *options.Username);
-    if (auto refused = SubscriptionCommands::UsernameRefusal(type, username)) return call.Shell.Fail(*refused);
+    if (auto refused = SubscriptionCommands::UsernameRefusal(type, username))
+        return call.Shell.Fail(*refused);
 
-    SubscriptionCommands::Given given{
-        .Name = where.Name,
-        .Type = type,
-        .Apis = CommonOptions::Read(parse, *options.Api),
-        .Owner = CommonOptions::Read(parse, *options.Owner),
-        .RateLimit = CommonOptions::Read(parse, *options.RateLimit),
-        .Expires = CommonOptions::Read(parse, *options.Expires),
-        .Headers = CommonOptions::Read(parse, *options.Header),
-        .Trusted = {CommonOptions::Read(parse, *options.OidcIssuer),
-                    CommonOptions::Read(parse, *options.OidcAudience),
-                    CommonOptions::Read(parse, *options.CertificateAuthority),
-                    CommonOptions::Read(parse, *options.CertificateName)},
-        .Gateway = CommonOptions::Read(parse, *options.Gateway)};
+    SubscriptionCommands::Given given{.Name = where.Name,
+                                      .Type = type,
+                                      .Apis = CommonOptions::Read(parse, *options.Api),
+                                      .Owner = CommonOptions::Read(parse, *options.Owner),
+                                      .RateLimit = CommonOptions::Read(parse, *options.RateLimit),
+                                      .Expires = CommonOptions::Read(parse, *options.Expires),
+                                      .Headers = CommonOptions::Read(parse, *options.Header),
+                                      .Trusted = {CommonOptions::Read(parse, *options.OidcIssuer),
+                                                  CommonOptions::Read(parse, *options.OidcAudience),
+                                                  CommonOptions::Read(parse, *options.CertificateAuthority),
+                                                  CommonOptions::Read(parse, *options.CertificateName)},
+                                      .Gateway = CommonOptions::Read(parse, *options.Gateway)};
     ApiSubscriptionSpec spec;
     if (!SubscriptionCommands::TrySpec(given, call.Shell.Clock.Now(), spec, refusal))
         return call.Shell.Fail(*refusal);
@@ -289,14 +290,14 @@ int Create(Session& call, const CreateOptions& options) {
         "Create it?");
     if (stop.Stopped) return stop.ExitCode;
 
-    const ApiResponse reply = call.HubClient.Send(
-        "PUT", Routes::Subscription(environment, where.Project, where.Name),
-        DuvranClient::Json(DuvranClient::Write(spec)), call.Headers(), call.Shell.Stop());
+    const ApiResponse reply =
+        call.HubClient.Send("PUT", Routes::Subscription(environment, where.Project, where.Name),
+                            DuvranClient::Json(DuvranClient::Write(spec)), call.Headers(), call.Shell.Stop());
     if (Api::NameExists(reply, where.Name)) {
-        return call.Shell.Fail(Api::ExistsRefusal(
-            "Subscription '" + full + "'",
-            ShellWords::Line({"duvran", "subscription", "set", where.Project + "/" + where.Name, "--env",
-                              environment})));
+        return call.Shell.Fail(
+            Api::ExistsRefusal("Subscription '" + full + "'",
+                               ShellWords::Line({"duvran", "subscription", "set",
+                                                 where.Project + "/" + where.Name, "--env", environment})));
     }
     if (!reply.Ok())
         return call.Shell.Fail(SubscriptionCommands::Refusal(call, reply, where.Project, environment));
@@ -314,13 +315,15 @@ int Create(Session& call, const CreateOptions& options) {
     return ExitCodes::kSuccess;
 }
 
-std::shared_ptr<cmdline::Command> CreateCommand(TreeOptions& options, Shell& shell, cmdline::SymbolText word) {
+std::shared_ptr<cmdline::Command> CreateCommand(TreeOptions& options, Shell& shell,
+                                                cmdline::SymbolText word) {
     auto command = Verb::Named(std::move(word), "Create a subscription in one environment.");
     const CreateOptions given{
         .Subscription = SubscriptionArgument(),
-        .Gateway = Verb::Text("--gateway",
-                              "The subscription's gateway. Defaults to the environment's only gateway, or its "
-                              "only default gateway that allows the project."),
+        .Gateway =
+            Verb::Text("--gateway",
+                       "The subscription's gateway. Defaults to the environment's only gateway, or its "
+                       "only default gateway that allows the project."),
         .Api = Verb::Text("--api", "The subscription's APIs, comma separated."),
         .Type = Verb::Text("--type",
                            "The authentication type: apikey, queryparameter, basic, oidc, anonymous or "
@@ -358,10 +361,9 @@ std::shared_ptr<cmdline::Command> CreateCommand(TreeOptions& options, Shell& she
     command->Add(given.CertificateName);
     command->Add(options.Common.Yes);
     command->Add(options.Common.Reason);
-    return CommandActions::OnServer(std::move(command), options, shell,
-                                    [given](Session& call, const cmdline::ParseResult&) {
-                                        return Create(call, given);
-                                    });
+    return CommandActions::OnServer(
+        std::move(command), options, shell,
+        [given](Session& call, const cmdline::ParseResult&) { return Create(call, given); });
 }
 
 using KeyVerb = int (*)(Session& call, const std::string& text, const std::optional<std::string>& username);
@@ -375,11 +377,11 @@ std::shared_ptr<cmdline::Command> KeyCommand(TreeOptions& options, Shell& shell,
     command->Add(username);
     command->Add(options.Common.Yes);
     command->Add(options.Common.Reason);
-    return CommandActions::OnServer(std::move(command), options, shell,
-                                    [argument, username, verb](Session& call, const cmdline::ParseResult& parse) {
-                                        return verb(call, parse.GetValue(*argument),
-                                                    CommonOptions::Read(parse, *username));
-                                    });
+    return CommandActions::OnServer(
+        std::move(command), options, shell,
+        [argument, username, verb](Session& call, const cmdline::ParseResult& parse) {
+            return verb(call, parse.GetValue(*argument), CommonOptions::Read(parse, *username));
+        });
 }
 
 }  // namespace
@@ -392,8 +394,8 @@ void SubscriptionCommands::AddTo(TreeOptions& options, cmdline::Command& root, c
                                  Shell& shell) {
     auto group = Verb::Named("subscription", "Manage API subscriptions.");
     group->Add(CreateCommand(options, shell, "create"));
-    group->Add(KeyCommand(options, shell, "key", "Create a subscription's first credential and print it once.",
-                          FirstKey));
+    group->Add(KeyCommand(options, shell, "key",
+                          "Create a subscription's first credential and print it once.", FirstKey));
     group->Add(KeyCommand(options, shell, "rotate-key",
                           "Replace the credential of a subscription and print the new one once.", RotateKey));
     groups.Create->Add(CreateCommand(options, shell, "subscription"));
@@ -416,16 +418,18 @@ bool SubscriptionCommands::TrySpec(const Given& given, Moment now, ApiSubscripti
     contracts::Credential credential;
     if (given.Type == "oidc") {
         if (!NonEmpty(trust.Issuer) || !NonEmpty(trust.Audience)) {
-            refusal = CliError(ExitCodes::kUsage,
-                               "--oidc-issuer <url> and --oidc-audience <audience> are required for type 'oidc'.");
+            refusal =
+                CliError(ExitCodes::kUsage,
+                         "--oidc-issuer <url> and --oidc-audience <audience> are required for type 'oidc'.");
             return false;
         }
         credential.oidc = contracts::OidcCredential{trust.Issuer, trust.Audience, {}};
     } else if (given.Type == "certificate") {
         if (!NonEmpty(trust.Authority) || !NonEmpty(trust.CertificateName)) {
-            refusal = CliError(ExitCodes::kUsage,
-                               "--certificate-authority <authority> and --certificate-name <name> are required "
-                               "for type 'certificate'.");
+            refusal =
+                CliError(ExitCodes::kUsage,
+                         "--certificate-authority <authority> and --certificate-name <name> are required "
+                         "for type 'certificate'.");
             return false;
         }
         credential.certificate = contracts::CertificateCredential{trust.Authority, trust.CertificateName, {}};
@@ -453,8 +457,8 @@ std::optional<CliError> SubscriptionCommands::UsernameRefusal(std::string_view t
                     "--username applies only to type 'basic', not '" + std::string(type) + "'.");
 }
 
-CliError SubscriptionCommands::Refusal(const Session& call, const ApiResponse& reply, std::string_view project,
-                                       std::string_view environment) {
+CliError SubscriptionCommands::Refusal(const Session& call, const ApiResponse& reply,
+                                       std::string_view project, std::string_view environment) {
     CliError error = call.Failure(reply);
     if (reply.Status != kHubForbidden) return error;
     const auto refused = DuvranClient::Refusal(reply.Body);
