@@ -462,6 +462,21 @@ TEST(SubscriptionCommands, RotateKeyAsksEverywhereAndRevokesOnlyAnIssuedSecret) 
     }
 }
 
+TEST(SubscriptionCommands, TheResultLineShowsTheHubsGatewayAndWarnings) {
+    OnSubscriptions on;
+    on.hub.On(
+        "PUT", kRoute,
+        HubReply::Json(201, R"({"name":"gold","spec":{"type":"anonymous","apis":["orders"],)"
+                            R"("gateway":"edge"},"status":{"warnings":["Gateway \u001b is draining."]}})"));
+    const auto run = on.Run(Create({"--type", "anonymous", "--api", "orders"}));
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(run.Out,
+              on.Target() +
+                  "api-subscription dev/p/gold created (gateway edge, type anonymous, APIs orders, no "
+                  "rate limit)\n"
+                  "Gateway \\x1b is draining.\n");
+}
+
 TEST(SubscriptionCommands, TheRotateCommandQuotesWhatNeedsIt) {
     EXPECT_EQ(SubscriptionCommands::RotateCommand("p", "gold", "dev"),
               "duvran subscription rotate-key p/gold --env dev");
