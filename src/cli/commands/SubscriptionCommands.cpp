@@ -163,6 +163,9 @@ int Mint(Session& call, const SubscriptionCommands::Minted& minted, const ApiSub
         return ExitCodes::kSuccess;
     }
     const auto credential = DuvranClient::Read<contracts::SubscriptionCredential>(reply.Body);
+    // A reply without the secret issued nothing that can be shown, whatever else it holds.
+    if (!credential.secret || credential.secret->Empty())
+        return call.Shell.Fail(ApiFailure::UnreadableReply());
     const bool basic = credential.type == "basic";
     auto& out = call.Shell.Out;
     if (rotating) {
@@ -173,7 +176,7 @@ int Mint(Session& call, const SubscriptionCommands::Minted& minted, const ApiSub
             {SubscriptionCommands::RotateCommand(minted.Project, minted.Name, minted.Environment())});
     }
     out.WriteLine("");
-    const std::string secret = credential.secret ? credential.secret->Reveal() : std::string();
+    const std::string& secret = credential.secret->Reveal();
     if (basic) {
         std::string shownName = minted.Name;
         if (username) {

@@ -354,6 +354,15 @@ TEST(SubscriptionCommands, KeyPrintsAPasswordOrTheReply) {
     }
 }
 
+TEST(SubscriptionCommands, ACredentialReplyWithoutSecretIsAFailure) {
+    OnSubscriptions on;
+    on.Always("GET", kRoute, Stored("apikey", "{}"));
+    on.hub.On("POST", std::string(kRoute) + "/credential", HubReply::Json(200, R"({"type":"apikey"})"));
+    const auto run = on.Run(Key("key"));
+    EXPECT_EQ(run.ExitCode, 6);
+    EXPECT_EQ(run.Out, on.Target());
+}
+
 TEST(SubscriptionCommands, KeyAsksOnlyInProduction) {
     const std::string prod = "/api/v1/environments/prod/projects/p/api-subscriptions/gold";
     {
