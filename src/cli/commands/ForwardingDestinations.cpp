@@ -120,7 +120,8 @@ std::string ForwardingDestinations::Compose(const contracts::TelemetryForwarding
                                    exporters.empty() ? std::string(kNotForwarded) : Cells::Joined(exporters));
     }
 
-    // A spec without an audit section forwards no audit records: it reads as one without exporters.
+    // A forwarding document without an audit section forwards no audit records: it reads as one without
+    // exporters.
     const std::vector<std::string> none;
     const auto& auditExporters = spec.audit && spec.audit->exporters ? *spec.audit->exporters : none;
     const auto& processors = spec.audit && spec.audit->processors ? *spec.audit->processors : none;
