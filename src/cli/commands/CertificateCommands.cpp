@@ -1,13 +1,18 @@
 #include "cli/commands/CertificateCommands.h"
 
+#include <stdexcept>
+
+#include "cli/commands/CertificateAuthorityCommands.h"
 #include "cli/options/Verb.h"
 
 namespace duvran::cli {
 
-void CertificateCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/,
-                                Shell& /*shell*/) {
-    root.Add(Verb::Named("certificates",
-                         "Renew certificates, and manage DNS connections and certificate authorities."));
+void CertificateCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& /*groups*/,
+                                Shell& shell) {
+    auto certificates = Verb::Named(
+        "certificates", "Renew certificates, and manage DNS connections and certificate authorities.");
+    certificates->Add(CertificateAuthorityCommands::Group(options, shell));
+    root.Add(certificates);
 }
 
 }  // namespace duvran::cli
