@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "cli/commands/CertificateAuthorityCommands.h"
+#include "cli/commands/CertificateDnsCommands.h"
 #include "cli/options/Verb.h"
 
 namespace duvran::cli {
@@ -11,6 +12,7 @@ void CertificateCommands::AddTo(TreeOptions& options, cmdline::Command& root, co
                                 Shell& shell) {
     auto certificates = Verb::Named(
         "certificates", "Renew certificates, and manage DNS connections and certificate authorities.");
+    certificates->Add(CertificateDnsCommands::Group(options, shell));
     certificates->Add(CertificateAuthorityCommands::Group(options, shell));
     root.Add(certificates);
 }
