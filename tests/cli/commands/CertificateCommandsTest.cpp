@@ -102,6 +102,19 @@ TEST(CertificateCommands, RenewOfAClientCertificate) {
         << run.Out;
 }
 
+TEST(CertificateCommands, RenewOfAClientCertificateInAProductionEnvironmentOnlyFromTheContext) {
+    TestHub hub;
+    TestShell shell;
+    StoreContexts(shell, {ContextOn("local", hub.Url(), std::nullopt, "prod")}, "local");
+    KeysIn(shell, {{"local", "k"}});
+    hub.On("GET", "/api/v1/environments/prod",
+           HubReply::Json(200, R"({"id":"prod","spec":{"isProduction":true}})"));
+    const auto run = shell.Run({"certificates", "renew", "--client", "orders/stock"});
+    EXPECT_EQ(run.ExitCode, 2) << run.Error;
+    EXPECT_NE(run.Error.find("production"), std::string::npos) << run.Error;
+    for (const auto& request : hub.Requests()) EXPECT_NE(request.method, "POST");
+}
+
 TEST(CertificateCommands, ListShowsOneRowPerCertificate) {
     OnCertificateHub on;
     on.hub.On("GET", kList, HubReply::Json(200, kCertificates));
