@@ -158,6 +158,7 @@ TEST_F(UsageRefusalTest, HelpAfterAnUnknownWordShowsTheCommandsHelp) {
         "  apiversions <api>                     List the versions of one API.\n"
         "  api-deployment, api-deployments       List a project's API deployments, in every "
         "environment unless --env is given.\n"
+        "  certificate, certificates             List certificates.\n"
         "  users                                 List users.\n"
         "  apikeys                               List API keys.\n"
         "  providers                             List the identity providers.\n"

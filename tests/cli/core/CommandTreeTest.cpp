@@ -60,8 +60,8 @@ TEST(CommandTree, GroupsHangWhereTheirNeighboursExpect) {
     EXPECT_EQ(
         NamesOf(Child(*tree.Root, "get").Subcommands()),
         (std::vector<std::string>{"projects", "members", "roles", "environments", "integrations", "apis",
-                                  "apiversions", "api-deployments", "users", "apikeys", "providers",
-                                  "mappings", "settings", "forwarding", "notice", "record"}));
+                                  "apiversions", "api-deployments", "certificates", "users", "apikeys",
+                                  "providers", "mappings", "settings", "forwarding", "notice", "record"}));
     EXPECT_EQ(Child(*tree.Root, "environments").Name(), "env");
     EXPECT_EQ(Child(*tree.Root, "remove").Name(), "undeploy");
     EXPECT_TRUE(tree.Options->Common.AcceptsCsv(Child(*tree.Root, "metrics")));
