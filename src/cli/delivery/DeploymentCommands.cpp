@@ -30,6 +30,55 @@ std::shared_ptr<cmdline::Command> Deploy(TreeOptions& options, Shell& shell) {
         });
 }
 
+std::shared_ptr<Verb::TextArgument> Integration() {
+    return std::make_shared<Verb::TextArgument>("integration", "Integration as project/name.",
+                                                cmdline::kExactlyOne);
+}
+
+// stop and start: the word and the desired state it writes.
+std::shared_ptr<cmdline::Command> State(TreeOptions& options, Shell& shell, std::string_view word,
+                                        std::string_view description, std::string_view state) {
+    auto command = Verb::Named(std::string(word), std::string(description));
+    auto integration = Integration();
+    command->Add(integration);
+    command->Add(options.Common.Yes);
+    command->Add(options.Common.Reason);
+    return CommandActions::OnServer(
+        command, options, shell,
+        [&options, integration, word = std::string(word), state = std::string(state)](
+            Session& session, const cmdline::ParseResult& parse) {
+            return DeploymentVerbs::State(options, session, parse, parse.GetValue(*integration), word, state);
+        });
+}
+
+std::shared_ptr<cmdline::Command> Restart(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("restart", "Restart a deployment with freshly resolved configuration.");
+    auto integration = Integration();
+    command->Add(integration);
+    command->Add(options.Common.Yes);
+    command->Add(options.Common.Reason);
+    return CommandActions::OnServer(
+        command, options, shell,
+        [&options, integration](Session& session, const cmdline::ParseResult& parse) {
+            return DeploymentVerbs::Restart(options, session, parse, parse.GetValue(*integration));
+        });
+}
+
+std::shared_ptr<cmdline::Command> Undeploy(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("undeploy", "Remove deployments from an environment.", {"remove"});
+    auto integrations = Verb::Many("integrations", "The integrations, each as project/name.");
+    command->Add(integrations);
+    command->Add(options.Common.File);
+    command->Add(options.DeliveryFlags.All);
+    command->Add(options.Common.Yes);
+    command->Add(options.Common.Reason);
+    return CommandActions::OnServer(
+        command, options, shell,
+        [&options, integrations](Session& session, const cmdline::ParseResult& parse) {
+            return DeploymentVerbs::Undeploy(options, session, parse, parse.GetValue(*integrations));
+        });
+}
+
 }  // namespace
 
 void DeploymentCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& /*groups*/,
@@ -37,10 +86,10 @@ void DeploymentCommands::AddTo(TreeOptions& options, cmdline::Command& root, con
     root.Add(Deploy(options, shell));
     root.Add(Verb::Named("promote", "Promote a deployment's version from one environment to another."));
     root.Add(Verb::Named("rollback", "Roll a deployment back to its previous version."));
-    root.Add(Verb::Named("stop", "Stop a deployment without removing it."));
-    root.Add(Verb::Named("start", "Start a stopped deployment."));
-    root.Add(Verb::Named("restart", "Restart a deployment with freshly resolved configuration."));
-    root.Add(Verb::Named("undeploy", "Remove deployments from an environment.", {"remove"}));
+    root.Add(State(options, shell, "stop", "Stop a deployment without removing it.", "stopped"));
+    root.Add(State(options, shell, "start", "Start a stopped deployment.", "started"));
+    root.Add(Restart(options, shell));
+    root.Add(Undeploy(options, shell));
 }
 
 }  // namespace duvran::cli

@@ -32,11 +32,6 @@ using DeploymentDocument = contracts::Document<DeploymentSpec>;
 constexpr HubRelease kChecksFrom{2026, 2, 1};
 constexpr std::string_view kDeployCommand = "duvran deploy";
 
-struct Found {
-    std::vector<Target> Runnable;
-    std::vector<Target> PassedOver;
-};
-
 // The deployment command's check: the targets dry-run with its write and query before the question.
 struct Check {
     std::string Command;
@@ -54,9 +49,12 @@ std::optional<DeploymentDocument> DocumentOf(std::string_view body) {
     }
 }
 
-std::optional<CliError> FindTargets(const TreeOptions& options, Session& session,
-                                    const cmdline::ParseResult& parse,
-                                    const std::vector<std::string>& integrations, Found& found) {
+}  // namespace
+
+std::optional<CliError> DeploymentVerbs::FindTargets(const TreeOptions& options, Session& session,
+                                                     const cmdline::ParseResult& parse,
+                                                     const std::vector<std::string>& integrations,
+                                                     Found& found) {
     std::optional<CliError> refusal;
     for (const std::string& value : integrations) {
         Target target;
@@ -95,10 +93,13 @@ std::optional<CliError> FindTargets(const TreeOptions& options, Session& session
     return std::nullopt;
 }
 
-void WriteTarget(Session& session, const Target& target, const ResolvedEnvironment& environment) {
+void DeploymentVerbs::WriteTarget(Session& session, const Target& target,
+                                  const ResolvedEnvironment& environment) {
     TargetLine::Print(session, TargetLine::Compose(session.Server(), target.Project, environment.Value,
                                                    std::nullopt, std::nullopt));
 }
+
+namespace {
 
 void WritePassedOver(Session& session, const std::vector<Target>& channels) {
     for (const Target& channel : channels) {
@@ -197,6 +198,12 @@ int Plan(Session& session, std::string_view environment, const Check& check,
 }
 
 }  // namespace
+
+Confirmation::Stop DeploymentVerbs::Ask(const TreeOptions& options, Session& session,
+                                        const cmdline::ParseResult& parse, std::string_view environment,
+                                        std::string_view question) {
+    return duvran::cli::Ask(options, session, parse, environment, question, nullptr);
+}
 
 std::optional<std::string> DeploymentVerbs::VersionOf(std::string_view text) {
     try {
@@ -427,9 +434,9 @@ int DeploymentVerbs::Deploy(const TreeOptions& options, Session& session, const 
         query};
     const bool dryRun = parse.GetValue(*options.Common.DryRun);
     const Confirmation::Stop stop =
-        Ask(options, session, parse, environment,
-            "This will deploy " + subject + " to production environment '" + environment + "'.",
-            dryRun ? nullptr : &check);
+        duvran::cli::Ask(options, session, parse, environment,
+                         "This will deploy " + subject + " to production environment '" + environment + "'.",
+                         dryRun ? nullptr : &check);
     if (stop.Stopped) return stop.ExitCode;
     if (dryRun) return Plan(session, environment, check, {Written::Version(version), state});
 

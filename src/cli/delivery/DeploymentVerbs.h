@@ -12,6 +12,8 @@
 #include "cli/base/CliError.h"
 #include "cli/client/Routes.h"
 #include "cli/delivery/DeploymentBody.h"
+#include "cli/output/Confirmation.h"
+#include "cli/resolution/Sourced.h"
 #include "cli/session/Target.h"
 #include "contracts/specs/DeploymentSpec.h"
 #include "platform/cmdline/ParseResult.h"
@@ -59,8 +61,34 @@ struct DeploymentVerbs {
                                   const std::optional<Body::OverrideMap>& b);
     };
 
+    // The integrations a command names: its arguments, then the documents of -f; event channels
+    // without a type are passed over.
+    struct Found {
+        std::vector<Target> Runnable;
+        std::vector<Target> PassedOver;
+    };
+    static std::optional<CliError> FindTargets(const TreeOptions& options, Session& session,
+                                               const cmdline::ParseResult& parse,
+                                               const std::vector<std::string>& integrations, Found& found);
+    static void WriteTarget(Session& session, const Target& target, const ResolvedEnvironment& environment);
+    // The production question: asked in production only; an unreadable mark stops without --yes.
+    static Confirmation::Stop Ask(const TreeOptions& options, Session& session,
+                                  const cmdline::ParseResult& parse, std::string_view environment,
+                                  std::string_view question);
+
     static int Deploy(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
                       const std::vector<std::string>& integrations);
+
+    // stop and start: `word` is the command word, `state` the desired state it writes.
+    static int State(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
+                     std::string_view integration, std::string_view word, std::string_view state);
+    static int Restart(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
+                       std::string_view integration);
+    static int Undeploy(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
+                        const std::vector<std::string>& integrations);
+    // Every deployment of the environment, or of the filter's project, as targets in page order.
+    static std::vector<Target> All(Session& session, std::string_view environment,
+                                   const std::optional<Sourced>& project, std::optional<CliError>& refusal);
 
     static WriteResult WriteOne(Session& session, std::string_view environment, const Target& target,
                                 const Write& write, const std::vector<QueryPair>& query, bool showPrevious,
