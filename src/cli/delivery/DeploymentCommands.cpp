@@ -64,6 +64,37 @@ std::shared_ptr<cmdline::Command> Restart(TreeOptions& options, Shell& shell) {
         });
 }
 
+std::shared_ptr<cmdline::Command> Promote(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("promote", "Promote a deployment's version from one environment to another.");
+    auto integration = Integration();
+    command->Add(integration);
+    command->Add(options.DeliveryFlags.From);
+    command->Add(options.DeliveryFlags.To);
+    command->Add(options.DeliveryFlags.Stopped);
+    command->Add(options.Common.DryRun);
+    command->Add(options.Common.Yes);
+    command->Add(options.Common.Reason);
+    return CommandActions::OnServer(
+        command, options, shell,
+        [&options, integration](Session& session, const cmdline::ParseResult& parse) {
+            return DeploymentVerbs::Promote(options, session, parse, parse.GetValue(*integration));
+        });
+}
+
+std::shared_ptr<cmdline::Command> Rollback(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("rollback", "Roll a deployment back to its previous version.");
+    auto integration = Integration();
+    command->Add(integration);
+    command->Add(options.Common.DryRun);
+    command->Add(options.Common.Yes);
+    command->Add(options.Common.Reason);
+    return CommandActions::OnServer(
+        command, options, shell,
+        [&options, integration](Session& session, const cmdline::ParseResult& parse) {
+            return DeploymentVerbs::Rollback(options, session, parse, parse.GetValue(*integration));
+        });
+}
+
 std::shared_ptr<cmdline::Command> Undeploy(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("undeploy", "Remove deployments from an environment.", {"remove"});
     auto integrations = Verb::Many("integrations", "The integrations, each as project/name.");
@@ -84,8 +115,8 @@ std::shared_ptr<cmdline::Command> Undeploy(TreeOptions& options, Shell& shell) {
 void DeploymentCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& /*groups*/,
                                Shell& shell) {
     root.Add(Deploy(options, shell));
-    root.Add(Verb::Named("promote", "Promote a deployment's version from one environment to another."));
-    root.Add(Verb::Named("rollback", "Roll a deployment back to its previous version."));
+    root.Add(Promote(options, shell));
+    root.Add(Rollback(options, shell));
     root.Add(State(options, shell, "stop", "Stop a deployment without removing it.", "stopped"));
     root.Add(State(options, shell, "start", "Start a stopped deployment.", "started"));
     root.Add(Restart(options, shell));

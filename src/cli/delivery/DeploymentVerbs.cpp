@@ -32,13 +32,7 @@ using DeploymentDocument = contracts::Document<DeploymentSpec>;
 constexpr HubRelease kChecksFrom{2026, 2, 1};
 constexpr std::string_view kDeployCommand = "duvran deploy";
 
-// The deployment command's check: the targets dry-run with its write and query before the question.
-struct Check {
-    std::string Command;
-    std::vector<Target> Targets;
-    DeploymentVerbs::Write Write;
-    std::vector<QueryPair> Query;
-};
+using Check = DeploymentVerbs::Check;
 
 std::optional<DeploymentDocument> DocumentOf(std::string_view body) {
     if (text::Trim(body).empty()) return std::nullopt;
@@ -180,8 +174,10 @@ Confirmation::Stop Ask(const TreeOptions& options, Session& session, const cmdli
     return Confirmation::Stopped(session.Shell, Confirmation::Ask(session.Shell, question, "Continue?", yes));
 }
 
-int Plan(Session& session, std::string_view environment, const Check& check,
-         std::initializer_list<std::optional<std::string>> details) {
+}  // namespace
+
+int DeploymentVerbs::Plan(Session& session, std::string_view environment, const Check& check,
+                          std::initializer_list<std::optional<std::string>> details) {
     if (auto refused = session.RequireHub(kChecksFrom, check.Command)) return session.Shell.Fail(*refused);
     int code = 0;
     for (const Target& target : check.Targets) {
@@ -197,12 +193,10 @@ int Plan(Session& session, std::string_view environment, const Check& check,
     return code;
 }
 
-}  // namespace
-
 Confirmation::Stop DeploymentVerbs::Ask(const TreeOptions& options, Session& session,
                                         const cmdline::ParseResult& parse, std::string_view environment,
-                                        std::string_view question) {
-    return duvran::cli::Ask(options, session, parse, environment, question, nullptr);
+                                        std::string_view question, const Check* check) {
+    return duvran::cli::Ask(options, session, parse, environment, question, check);
 }
 
 std::optional<std::string> DeploymentVerbs::VersionOf(std::string_view text) {

@@ -71,10 +71,21 @@ struct DeploymentVerbs {
                                                const cmdline::ParseResult& parse,
                                                const std::vector<std::string>& integrations, Found& found);
     static void WriteTarget(Session& session, const Target& target, const ResolvedEnvironment& environment);
-    // The production question: asked in production only; an unreadable mark stops without --yes.
+    // A command's check: the targets dry-run with its write and query before the question.
+    struct Check {
+        std::string Command;
+        std::vector<Target> Targets;
+        DeploymentVerbs::Write Write;
+        std::vector<QueryPair> Query;
+    };
+    // The production question: asked in production only, after the check when one is given; an
+    // unreadable mark stops without --yes.
     static Confirmation::Stop Ask(const TreeOptions& options, Session& session,
                                   const cmdline::ParseResult& parse, std::string_view environment,
-                                  std::string_view question);
+                                  std::string_view question, const Check* check = nullptr);
+    // The dry run of the check's writes, one "would run" line each.
+    static int Plan(Session& session, std::string_view environment, const Check& check,
+                    std::initializer_list<std::optional<std::string>> details);
 
     static int Deploy(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
                       const std::vector<std::string>& integrations);
@@ -84,6 +95,10 @@ struct DeploymentVerbs {
                      std::string_view integration, std::string_view word, std::string_view state);
     static int Restart(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
                        std::string_view integration);
+    static int Promote(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
+                       std::string_view integration);
+    static int Rollback(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
+                        std::string_view integration);
     static int Undeploy(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
                         const std::vector<std::string>& integrations);
     // Every deployment of the environment, or of the filter's project, as targets in page order.
