@@ -1,9 +1,17 @@
 #include "cli/delivery/DeploymentCommands.h"
 
+#include <stdexcept>
+
+#include "cli/client/Pages.h"
+#include "cli/client/Routes.h"
 #include "cli/delivery/DeploymentVerbs.h"
+#include "cli/delivery/FleetRows.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
+#include "cli/output/Cells.h"
+#include "cli/output/Table.h"
 #include "cli/session/CommandActions.h"
+#include "cli/session/Session.h"
 
 namespace duvran::cli {
 
@@ -110,10 +118,63 @@ std::shared_ptr<cmdline::Command> Undeploy(TreeOptions& options, Shell& shell) {
         });
 }
 
+// Every deployment with one row per copy an agent runs. The environment and project narrow the list
+// only as typed: the context and the variables don't, so that the fleet is seen whole by default.
+std::shared_ptr<cmdline::Command> Fleet(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("fleet", "List deployments with what their agents run.");
+    auto state =
+        Verb::Text("--state",
+                   "Show only deployments of this health: running, degraded, stopped, pending, failed, "
+                   "crashed, blocked, no-leader or version-behind.");
+    command->Add(state);
+    return CommandActions::OnServer(
+        command, options, shell, [state](Session& session, const cmdline::ParseResult& parse) {
+            const std::vector<QueryPair> query{{"environment", session.Invocation.EnvironmentOption},
+                                               {"project", session.Invocation.ProjectOption},
+                                               {"health", parse.GetValue(*state)}};
+            const std::string empty =
+                Pages::Narrows(query) ? "No deployments match the filters." : "No deployments found.";
+            return session.ReadAll(
+                Routes::WithQuery("api/v1/deployments", query), [&](std::string_view body) {
+                    Table fleet({"environment", "project", "integration", "health", "desired", "agent",
+                                 "state", "role", "version", "restarts", "since"});
+                    fleet.Empty = empty;
+                    Table names({"name"});
+                    names.Empty = empty;
+                    for (const FleetRows::Row& row : Pages::RowsOf<FleetRows::Row>(body)) {
+                        names.Add({row.project.value_or("") + "/" + row.name.value_or("")});
+                        std::vector<std::string> cells{
+                            row.environment.value_or(""), row.project.value_or(""), row.name.value_or(""),
+                            FleetRows::HealthCell(row).value_or(""), row.desiredVersion.value_or("")};
+                        if (!row.actual || row.actual->empty()) {
+                            fleet.Add(cells);
+                            continue;
+                        }
+                        const bool unread = FleetRows::StateUnread(row);
+                        for (const FleetRows::Copy& copy : *row.actual) {
+                            std::vector<std::string> line = cells;
+                            line.push_back(copy.agentName.value_or(""));
+                            line.push_back(FleetRows::StateCell(row, copy));
+                            line.push_back(unread ? "" : FleetRows::Role(copy));
+                            line.push_back(copy.version.value_or(""));
+                            line.push_back(std::to_string(copy.restarts));
+                            line.push_back(Cells::Time(copy.since.utc));
+                            fleet.Add(std::move(line));
+                        }
+                    }
+                    (session.Invocation.Quiet ? names : fleet)
+                        .Write(session.Shell.Out, session.Shell.Error, session.Invocation.NoHeaders,
+                               session.Invocation.Quiet);
+                    return 0;
+                });
+        });
+}
+
 }  // namespace
 
-void DeploymentCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& /*groups*/,
+void DeploymentCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups,
                                Shell& shell) {
+    if (!groups.Get) throw std::invalid_argument("groups");
     root.Add(Deploy(options, shell));
     root.Add(Promote(options, shell));
     root.Add(Rollback(options, shell));
@@ -121,6 +182,7 @@ void DeploymentCommands::AddTo(TreeOptions& options, cmdline::Command& root, con
     root.Add(State(options, shell, "start", "Start a stopped deployment.", "started"));
     root.Add(Restart(options, shell));
     root.Add(Undeploy(options, shell));
+    groups.Get->Add(Fleet(options, shell));
 }
 
 }  // namespace duvran::cli

@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 
+#include "cli/client/DuvranClient.h"
 #include "cli/output/Cells.h"
 
 namespace duvran::cli {
@@ -73,6 +74,15 @@ std::string FleetRows::NameOf(const Row& row, std::string_view agentId) {
         if (copy.agentId == agentId) return copy.agentName.value_or("");
     }
     return std::string(agentId);
+}
+
+std::string FleetRows::StateCell(const Row& row, const Copy& copy) {
+    if (StateUnread(row)) return "";
+    if (!copy.online) return "offline";
+    // The state as the hub words it; one newer than this client is written as its number.
+    std::string word = DuvranClient::Write(copy.state);
+    if (word.size() >= 2 && word.front() == '"') word = word.substr(1, word.size() - 2);
+    return word;
 }
 
 bool FleetRows::IsLeading(const contracts::LeadershipLock& lock) {

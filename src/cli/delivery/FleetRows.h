@@ -35,6 +35,8 @@ struct FleetRows {
     // The name of the row's copy on that agent; the id itself when none runs there.
     static std::string NameOf(const Row& row, std::string_view agentId);
     static bool IsLeading(const contracts::LeadershipLock& lock);
+    // Empty with the state unread, "offline" for a copy whose agent is away, else its state word.
+    static std::string StateCell(const Row& row, const Copy& copy);
     // "-", the role, or "leader <n>/<locks>" when the copy leads only some of its locks.
     static std::string Role(const Copy& copy);
     static bool OneCopyByDefault(std::optional<std::string_view> type);
