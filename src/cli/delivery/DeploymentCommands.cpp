@@ -118,6 +118,15 @@ std::shared_ptr<cmdline::Command> Undeploy(TreeOptions& options, Shell& shell) {
         });
 }
 
+std::shared_ptr<cmdline::Command> Deployments(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("deployments", "List the deployments of an environment.");
+    command->Add(options.DeliveryFlags.State);
+    return CommandActions::OnServer(command, options, shell,
+                                    [&options](Session& session, const cmdline::ParseResult& parse) {
+                                        return DeploymentVerbs::List(options, session, parse);
+                                    });
+}
+
 // Every deployment with one row per copy an agent runs. The environment and project narrow the list
 // only as typed: the context and the variables don't, so that the fleet is seen whole by default.
 std::shared_ptr<cmdline::Command> Fleet(TreeOptions& options, Shell& shell) {
@@ -158,7 +167,7 @@ std::shared_ptr<cmdline::Command> Fleet(TreeOptions& options, Shell& shell) {
                             line.push_back(unread ? "" : FleetRows::Role(copy));
                             line.push_back(copy.version.value_or(""));
                             line.push_back(std::to_string(copy.restarts));
-                            line.push_back(Cells::Time(copy.since.utc));
+                            line.push_back(copy.since.utc != kMinMoment ? Cells::Time(copy.since.utc) : "");
                             fleet.Add(std::move(line));
                         }
                     }
@@ -182,6 +191,7 @@ void DeploymentCommands::AddTo(TreeOptions& options, cmdline::Command& root, con
     root.Add(State(options, shell, "start", "Start a stopped deployment.", "started"));
     root.Add(Restart(options, shell));
     root.Add(Undeploy(options, shell));
+    groups.Get->Add(Deployments(options, shell));
     groups.Get->Add(Fleet(options, shell));
 }
 

@@ -99,6 +99,8 @@ struct DeploymentVerbs {
                        std::string_view integration);
     static int Rollback(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
                         std::string_view integration);
+    // get deployments: the environment's deployments, narrowed by a typed project and --state.
+    static int List(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse);
     static int Undeploy(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
                         const std::vector<std::string>& integrations);
     // Every deployment of the environment, or of the filter's project, as targets in page order.

@@ -3,8 +3,10 @@
 #include <array>
 #include <chrono>
 
-#include "cli/client/DuvranClient.h"
+#include "cli/client/Pages.h"
 #include "cli/output/Cells.h"
+#include "cli/session/Session.h"
+#include "platform/json/JsonError.h"
 
 namespace duvran::cli {
 
@@ -41,6 +43,21 @@ std::string LeaderPart(const FleetRows::Row& row, std::string_view noLeader) {
 }
 
 }  // namespace
+
+std::optional<std::vector<FleetRows::Row>> FleetRows::Read(Session& session, std::string_view environment,
+                                                           std::string_view project) {
+    const std::array<QueryPair, 2> query{QueryPair{"environment", std::string(environment)},
+                                         QueryPair{"project", std::string(project)}};
+    const ApiResponse reply =
+        Pages::ReadAll(session.HubClient, Routes::WithQuery("api/v1/deployments", query), *session.Wait,
+                       session.Shell.Stop());
+    if (!reply.Ok()) return std::nullopt;
+    try {
+        return Pages::RowsOf<Row>(reply.Body);
+    } catch (const json::JsonError&) {
+        return std::nullopt;
+    }
+}
 
 bool FleetRows::PresenceUnread(const Row& row) {
     return row.presenceUnread.value_or(false);
@@ -79,10 +96,7 @@ std::string FleetRows::NameOf(const Row& row, std::string_view agentId) {
 std::string FleetRows::StateCell(const Row& row, const Copy& copy) {
     if (StateUnread(row)) return "";
     if (!copy.online) return "offline";
-    // The state as the hub words it; one newer than this client is written as its number.
-    std::string word = DuvranClient::Write(copy.state);
-    if (word.size() >= 2 && word.front() == '"') word = word.substr(1, word.size() - 2);
-    return word;
+    return Word(copy.state);
 }
 
 bool FleetRows::IsLeading(const contracts::LeadershipLock& lock) {

@@ -7,12 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "cli/client/DuvranClient.h"
 #include "contracts/api/FleetDeployment.h"
 #include "contracts/specs/DeploymentSpec.h"
 #include "contracts/specs/IntegrationSpec.h"
 #include "platform/time/Moment.h"
 
 namespace duvran::cli {
+
+class Session;
 
 struct FleetRows {
     using Row = contracts::FleetDeployment;
@@ -24,6 +27,17 @@ struct FleetRows {
         std::string Source;
         T Value;
     };
+
+    // The rows of the environment and project (either may be empty: all); none when the read fails.
+    static std::optional<std::vector<Row>> Read(Session& session, std::string_view environment,
+                                                std::string_view project);
+    // An enumerator as the hub words it; one newer than this client is written as its number.
+    template <class E>
+    static std::string Word(E value) {
+        std::string word = DuvranClient::Write(value);
+        if (word.size() >= 2 && word.front() == '"') word = word.substr(1, word.size() - 2);
+        return word;
+    }
 
     static bool PresenceUnread(const Row& row);
     // Presence unread with copies to show: their states and roles are unknown.
