@@ -127,6 +127,17 @@ std::shared_ptr<cmdline::Command> Deployments(TreeOptions& options, Shell& shell
                                     });
 }
 
+std::shared_ptr<cmdline::Command> Describe(TreeOptions& options, Shell& shell) {
+    auto command =
+        Verb::Named("deployment", "Read one deployment with its overrides and the agents running it.");
+    auto integration = Integration();
+    command->Add(integration);
+    return CommandActions::OnServer(
+        command, options, shell, [integration](Session& session, const cmdline::ParseResult& parse) {
+            return DeploymentVerbs::Describe(session, parse, parse.GetValue(*integration));
+        });
+}
+
 // Every deployment with one row per copy an agent runs. The environment and project narrow the list
 // only as typed: the context and the variables don't, so that the fleet is seen whole by default.
 std::shared_ptr<cmdline::Command> Fleet(TreeOptions& options, Shell& shell) {
@@ -183,7 +194,7 @@ std::shared_ptr<cmdline::Command> Fleet(TreeOptions& options, Shell& shell) {
 
 void DeploymentCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups,
                                Shell& shell) {
-    if (!groups.Get) throw std::invalid_argument("groups");
+    if (!groups.Get || !groups.Describe) throw std::invalid_argument("groups");
     root.Add(Deploy(options, shell));
     root.Add(Promote(options, shell));
     root.Add(Rollback(options, shell));
@@ -192,6 +203,7 @@ void DeploymentCommands::AddTo(TreeOptions& options, cmdline::Command& root, con
     root.Add(Restart(options, shell));
     root.Add(Undeploy(options, shell));
     groups.Get->Add(Deployments(options, shell));
+    groups.Describe->Add(Describe(options, shell));
     groups.Get->Add(Fleet(options, shell));
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,9 +13,13 @@
 #include "cli/base/CliError.h"
 #include "cli/client/Routes.h"
 #include "cli/delivery/DeploymentBody.h"
+#include "cli/delivery/FleetRows.h"
 #include "cli/output/Confirmation.h"
+#include "cli/output/Detail.h"
+#include "cli/output/Table.h"
 #include "cli/resolution/Sourced.h"
 #include "cli/session/Target.h"
+#include "contracts/api/AgentStatus.h"
 #include "contracts/specs/DeploymentSpec.h"
 #include "platform/cmdline/ParseResult.h"
 
@@ -101,6 +106,25 @@ struct DeploymentVerbs {
                         std::string_view integration);
     // get deployments: the environment's deployments, narrowed by a typed project and --state.
     static int List(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse);
+    // describe deployment: one deployment with its overrides, the agents that run it with what they
+    // report, and its leadership.
+    static int Describe(Session& session, const cmdline::ParseResult& parse, std::string_view integration);
+    // The detail of one deployment document as read; nothing for an empty body.
+    static int WriteOne(Session& session, std::string_view environment, const Target& target,
+                        std::string_view body);
+    // By agent ID, what each agent of the copies reports of the deployment (none when its report
+    // lacks it); an agent whose read failed has no entry.
+    using ReportedRuntimes = std::map<std::string, std::optional<contracts::RuntimeStatus>, std::less<>>;
+    static ReportedRuntimes Reported(Session& session, std::string_view deploymentUid,
+                                     const std::vector<FleetRows::Copy>& copies);
+    // One row per copy; the stop deadline only when some agent's report was read.
+    static Table Agents(const std::vector<FleetRows::Copy>& copies, const ReportedRuntimes& reported,
+                        bool stateUnread);
+    static void WriteLeadership(Detail& detail, const contracts::DeploymentSpec& spec,
+                                const std::optional<contracts::IntegrationSpec>& integration,
+                                const FleetRows::Row* row);
+    // A leader change in words; a kind newer than this client as its number.
+    static std::string ChangeWord(contracts::LeadershipChangeKind change);
     static int Undeploy(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
                         const std::vector<std::string>& integrations);
     // Every deployment of the environment, or of the filter's project, as targets in page order.

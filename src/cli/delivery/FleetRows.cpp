@@ -1,12 +1,15 @@
 #include "cli/delivery/FleetRows.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 
 #include "cli/client/Pages.h"
 #include "cli/output/Cells.h"
 #include "cli/session/Session.h"
+#include "contracts/grammars/Wording.h"
 #include "platform/json/JsonError.h"
+#include "platform/text/Utf8.h"
 
 namespace duvran::cli {
 
@@ -54,6 +57,24 @@ std::optional<std::vector<FleetRows::Row>> FleetRows::Read(Session& session, std
     if (!reply.Ok()) return std::nullopt;
     try {
         return Pages::RowsOf<Row>(reply.Body);
+    } catch (const json::JsonError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::vector<FleetRows::Row>> FleetRows::Read(Session& session, const Target& target,
+                                                           std::string_view environment) {
+    auto rows = Read(session, environment, target.Project.Value);
+    if (rows) std::erase_if(*rows, [&](const Row& row) { return row.name != target.Name; });
+    return rows;
+}
+
+std::optional<contracts::IntegrationSpec> FleetRows::Integration(Session& session, const Target& target) {
+    const ApiResponse reply =
+        session.HubClient.Get(Routes::Integration(target.Project.Value, target.Name), session.Shell.Stop());
+    if (!reply.Ok() || text::Trim(reply.Body).empty()) return std::nullopt;
+    try {
+        return DuvranClient::Read<contracts::Document<contracts::IntegrationSpec>>(reply.Body).spec;
     } catch (const json::JsonError&) {
         return std::nullopt;
     }
@@ -214,6 +235,29 @@ std::optional<std::string> FleetRows::Summary(const Row& row, const contracts::D
         (changes == 1 ? " leader change" : " leader changes") + " in 24 h.";
     if (auto warning = MayStillRun(row, unreachable.Value)) sentence += " " + *warning;
     return sentence;
+}
+
+std::optional<std::string> FleetRows::Detail(const Row& row, std::string_view fallback) {
+    if (StateUnread(row)) return std::nullopt;
+    std::vector<std::string> details;
+    bool online = false;
+    bool unreported = false;
+    for (const Copy& copy : CopiesOf(row)) {
+        if (!copy.online) continue;
+        online = true;
+        unreported = unreported || copy.state == RuntimeState::absent;
+        if (copy.detail && !copy.detail->empty() &&
+            std::find(details.begin(), details.end(), *copy.detail) == details.end()) {
+            details.push_back(*copy.detail);
+        }
+    }
+    if (auto leads = Leads(row)) details.push_back(std::move(*leads));
+    if (!details.empty()) return contracts::DeploymentDetails::Sentences(details);
+    if (row.health != "pending") return std::nullopt;
+    if (!online) return std::string(fallback);
+    if (unreported)
+        return "An agent that is to run it hasn't reported it yet and reports it at its next sync.";
+    return std::nullopt;
 }
 
 }  // namespace duvran::cli

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "cli/client/DuvranClient.h"
+#include "cli/session/Target.h"
 #include "contracts/api/FleetDeployment.h"
 #include "contracts/specs/DeploymentSpec.h"
 #include "contracts/specs/IntegrationSpec.h"
@@ -31,6 +32,11 @@ struct FleetRows {
     // The rows of the environment and project (either may be empty: all); none when the read fails.
     static std::optional<std::vector<Row>> Read(Session& session, std::string_view environment,
                                                 std::string_view project);
+    // The target's rows in the environment: those of its project whose integration it names.
+    static std::optional<std::vector<Row>> Read(Session& session, const Target& target,
+                                                std::string_view environment);
+    // The target's integration; none when the read fails or says nothing.
+    static std::optional<contracts::IntegrationSpec> Integration(Session& session, const Target& target);
     // An enumerator as the hub words it; one newer than this client is written as its number.
     template <class E>
     static std::string Word(E value) {
@@ -68,6 +74,9 @@ struct FleetRows {
     static std::optional<std::string> Summary(const Row& row, const contracts::DeploymentSpec& deployment,
                                               const std::optional<contracts::IntegrationSpec>& integration,
                                               Moment now);
+    // What the copies say of a deployment that doesn't run as it should; the caller's fallback for
+    // a pending one that no online agent runs yet.
+    static std::optional<std::string> Detail(const Row& row, std::string_view fallback);
 };
 
 }  // namespace duvran::cli

@@ -83,5 +83,33 @@ TEST(FleetRows, UnreadPresenceHidesStatesAndLeaders) {
     EXPECT_EQ(FleetRows::Agents(offline), "agent-a (offline)");
 }
 
+TEST(FleetRows, DetailOfADeployment) {
+    struct Case {
+        const char* Name;
+        const char* Row;
+        std::optional<std::string> Detail;
+    };
+    const Case cases[] = {
+        {"state unread", R"({"health":"pending","presenceUnread":true,"actual":[{"online":true}]})",
+         std::nullopt},
+        {"online details once, then who leads",
+         R"({"health":"degraded","leader":"a","actual":[{"agentId":"a","agentName":"agent-a","online":true,)"
+         R"("role":"leader","detail":"disk full"},{"online":true,"detail":"disk full"},)"
+         R"({"online":false,"detail":"gone"}]})",
+         "disk full. agent-a leads, and no standby."},
+        {"pending without an online copy", R"({"health":"pending","actual":[{"online":false}]})", "no agent"},
+        {"pending and not yet reported",
+         R"({"health":"pending","actual":[{"online":true,"state":"absent"}]})",
+         "An agent that is to run it hasn't reported it yet and reports it at its next sync."},
+        {"pending and running", R"({"health":"pending","actual":[{"online":true,"state":"running"}]})",
+         std::nullopt},
+        {"running without details", R"({"health":"running"})", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(FleetRows::Detail(RowOf(c.Row), "no agent"), c.Detail);
+    }
+}
+
 }  // namespace
 }  // namespace duvran::cli
