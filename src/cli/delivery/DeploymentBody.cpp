@@ -40,6 +40,10 @@ std::string Body::Deployment(std::optional<std::string_view> version, std::optio
     });
 }
 
+std::int64_t Body::NextNonce(std::int64_t current) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(current) + 1U);
+}
+
 std::string Body::Restart(std::int64_t restartNonce) {
     return Object([&](json::Writer& writer) {
         writer.Name("restartNonce");

@@ -35,6 +35,8 @@ struct Body {
                                   std::optional<std::string_view> state,
                                   const std::optional<OverrideMap>& variableOverrides);
     static std::string Restart(std::int64_t restartNonce);
+    // The nonce after `current`; the largest wraps to the smallest instead of overflowing.
+    static std::int64_t NextNonce(std::int64_t current);
     // The current entries without the removed names, then the added ones set in place or appended.
     static OverrideMap Overrides(const std::optional<OverrideMap>& current, const Texts& added,
                                  const std::vector<std::string>& removed);

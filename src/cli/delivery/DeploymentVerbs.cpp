@@ -32,18 +32,7 @@ using DeploymentDocument = contracts::Document<DeploymentSpec>;
 constexpr HubRelease kChecksFrom{2026, 2, 1};
 constexpr std::string_view kDeployCommand = "duvran deploy";
 
-struct Found {
-    std::vector<Target> Runnable;
-    std::vector<Target> PassedOver;
-};
-
-// The deployment command's check: the targets dry-run with its write and query before the question.
-struct Check {
-    std::string Command;
-    std::vector<Target> Targets;
-    DeploymentVerbs::Write Write;
-    std::vector<QueryPair> Query;
-};
+using Check = DeploymentVerbs::Check;
 
 std::optional<DeploymentDocument> DocumentOf(std::string_view body) {
     if (text::Trim(body).empty()) return std::nullopt;
@@ -54,9 +43,12 @@ std::optional<DeploymentDocument> DocumentOf(std::string_view body) {
     }
 }
 
-std::optional<CliError> FindTargets(const TreeOptions& options, Session& session,
-                                    const cmdline::ParseResult& parse,
-                                    const std::vector<std::string>& integrations, Found& found) {
+}  // namespace
+
+std::optional<CliError> DeploymentVerbs::FindTargets(const TreeOptions& options, Session& session,
+                                                     const cmdline::ParseResult& parse,
+                                                     const std::vector<std::string>& integrations,
+                                                     Found& found) {
     std::optional<CliError> refusal;
     for (const std::string& value : integrations) {
         Target target;
@@ -95,10 +87,13 @@ std::optional<CliError> FindTargets(const TreeOptions& options, Session& session
     return std::nullopt;
 }
 
-void WriteTarget(Session& session, const Target& target, const ResolvedEnvironment& environment) {
+void DeploymentVerbs::WriteTarget(Session& session, const Target& target,
+                                  const ResolvedEnvironment& environment) {
     TargetLine::Print(session, TargetLine::Compose(session.Server(), target.Project, environment.Value,
                                                    std::nullopt, std::nullopt));
 }
+
+namespace {
 
 void WritePassedOver(Session& session, const std::vector<Target>& channels) {
     for (const Target& channel : channels) {
@@ -179,8 +174,10 @@ Confirmation::Stop Ask(const TreeOptions& options, Session& session, const cmdli
     return Confirmation::Stopped(session.Shell, Confirmation::Ask(session.Shell, question, "Continue?", yes));
 }
 
-int Plan(Session& session, std::string_view environment, const Check& check,
-         std::initializer_list<std::optional<std::string>> details) {
+}  // namespace
+
+int DeploymentVerbs::Plan(Session& session, std::string_view environment, const Check& check,
+                          std::initializer_list<std::optional<std::string>> details) {
     if (auto refused = session.RequireHub(kChecksFrom, check.Command)) return session.Shell.Fail(*refused);
     int code = 0;
     for (const Target& target : check.Targets) {
@@ -196,7 +193,11 @@ int Plan(Session& session, std::string_view environment, const Check& check,
     return code;
 }
 
-}  // namespace
+Confirmation::Stop DeploymentVerbs::Ask(const TreeOptions& options, Session& session,
+                                        const cmdline::ParseResult& parse, std::string_view environment,
+                                        std::string_view question, const Check* check) {
+    return duvran::cli::Ask(options, session, parse, environment, question, check);
+}
 
 std::optional<std::string> DeploymentVerbs::VersionOf(std::string_view text) {
     try {
@@ -427,9 +428,9 @@ int DeploymentVerbs::Deploy(const TreeOptions& options, Session& session, const 
         query};
     const bool dryRun = parse.GetValue(*options.Common.DryRun);
     const Confirmation::Stop stop =
-        Ask(options, session, parse, environment,
-            "This will deploy " + subject + " to production environment '" + environment + "'.",
-            dryRun ? nullptr : &check);
+        duvran::cli::Ask(options, session, parse, environment,
+                         "This will deploy " + subject + " to production environment '" + environment + "'.",
+                         dryRun ? nullptr : &check);
     if (stop.Stopped) return stop.ExitCode;
     if (dryRun) return Plan(session, environment, check, {Written::Version(version), state});
 

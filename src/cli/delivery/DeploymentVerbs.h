@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +13,13 @@
 #include "cli/base/CliError.h"
 #include "cli/client/Routes.h"
 #include "cli/delivery/DeploymentBody.h"
+#include "cli/delivery/FleetRows.h"
+#include "cli/output/Confirmation.h"
+#include "cli/output/Detail.h"
+#include "cli/output/Table.h"
+#include "cli/resolution/Sourced.h"
 #include "cli/session/Target.h"
+#include "contracts/api/AgentStatus.h"
 #include "contracts/specs/DeploymentSpec.h"
 #include "platform/cmdline/ParseResult.h"
 
@@ -59,8 +66,70 @@ struct DeploymentVerbs {
                                   const std::optional<Body::OverrideMap>& b);
     };
 
+    // The integrations a command names: its arguments, then the documents of -f; event channels
+    // without a type are passed over.
+    struct Found {
+        std::vector<Target> Runnable;
+        std::vector<Target> PassedOver;
+    };
+    static std::optional<CliError> FindTargets(const TreeOptions& options, Session& session,
+                                               const cmdline::ParseResult& parse,
+                                               const std::vector<std::string>& integrations, Found& found);
+    static void WriteTarget(Session& session, const Target& target, const ResolvedEnvironment& environment);
+    // A command's check: the targets dry-run with its write and query before the question.
+    struct Check {
+        std::string Command;
+        std::vector<Target> Targets;
+        DeploymentVerbs::Write Write;
+        std::vector<QueryPair> Query;
+    };
+    // The production question: asked in production only, after the check when one is given; an
+    // unreadable mark stops without --yes.
+    static Confirmation::Stop Ask(const TreeOptions& options, Session& session,
+                                  const cmdline::ParseResult& parse, std::string_view environment,
+                                  std::string_view question, const Check* check = nullptr);
+    // The dry run of the check's writes, one "would run" line each.
+    static int Plan(Session& session, std::string_view environment, const Check& check,
+                    std::initializer_list<std::optional<std::string>> details);
+
     static int Deploy(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
                       const std::vector<std::string>& integrations);
+
+    // stop and start: `word` is the command word, `state` the desired state it writes.
+    static int State(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
+                     std::string_view integration, std::string_view word, std::string_view state);
+    static int Restart(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
+                       std::string_view integration);
+    static int Promote(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
+                       std::string_view integration);
+    static int Rollback(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
+                        std::string_view integration);
+    // get deployments: the environment's deployments, narrowed by a typed project and --state.
+    static int List(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse);
+    // describe deployment: one deployment with its overrides, the agents that run it with what they
+    // report, and its leadership.
+    static int Describe(Session& session, const cmdline::ParseResult& parse, std::string_view integration);
+    // The detail of one deployment document as read; nothing for an empty body.
+    static int WriteOne(Session& session, std::string_view environment, const Target& target,
+                        std::string_view body);
+    // By agent ID, what each agent of the copies reports of the deployment (none when its report
+    // lacks it); an agent whose read failed has no entry.
+    using ReportedRuntimes = std::map<std::string, std::optional<contracts::RuntimeStatus>, std::less<>>;
+    static ReportedRuntimes Reported(Session& session, std::string_view deploymentUid,
+                                     const std::vector<FleetRows::Copy>& copies);
+    // One row per copy; the stop deadline only when some agent's report was read.
+    static Table Agents(const std::vector<FleetRows::Copy>& copies, const ReportedRuntimes& reported,
+                        bool stateUnread);
+    static void WriteLeadership(Detail& detail, const contracts::DeploymentSpec& spec,
+                                const std::optional<contracts::IntegrationSpec>& integration,
+                                const FleetRows::Row* row);
+    // A leader change in words; a kind newer than this client as its number.
+    static std::string ChangeWord(contracts::LeadershipChangeKind change);
+    static int Undeploy(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
+                        const std::vector<std::string>& integrations);
+    // Every deployment of the environment, or of the filter's project, as targets in page order.
+    static std::vector<Target> All(Session& session, std::string_view environment,
+                                   const std::optional<Sourced>& project, std::optional<CliError>& refusal);
 
     static WriteResult WriteOne(Session& session, std::string_view environment, const Target& target,
                                 const Write& write, const std::vector<QueryPair>& query, bool showPrevious,

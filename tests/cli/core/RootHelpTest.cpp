@@ -77,7 +77,7 @@ TEST(RootHelp, HeadingsListEveryRootCommand) {
     EXPECT_NE(text.find("\nConfiguration:\n" + Row("project", "Create and change projects.") +
                         Row("env, environment, environments, envs", "Create and change environments.")),
               std::string::npos);
-    EXPECT_NE(text.find(Row("remove, undeploy", "Remove deployments from an environment.")),
+    EXPECT_NE(text.find(Row("remove, undeploy <integrations>", "Remove deployments from an environment.")),
               std::string::npos);
     EXPECT_TRUE(text.ends_with(
         "\nAgents:\n" + Row("agent", "Manage agents.") + "\nAccess:\n" +
