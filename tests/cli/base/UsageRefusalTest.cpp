@@ -154,6 +154,8 @@ TEST_F(UsageRefusalTest, HelpAfterAnUnknownWordShowsTheCommandsHelp) {
         "  env, environment, environments, envs  List the environments in order, with their "
         "budgets, gateways and agents.\n"
         "  integrations                          List the integrations of a project.\n"
+        "  entity-store-policies                 List an environment's entity types with their policies and "
+        "usage.\n"
         "  apis                                  List the APIs of a project.\n"
         "  apiversions <api>                     List the versions of one API.\n"
         "  api-deployment, api-deployments       List a project's API deployments, in every "

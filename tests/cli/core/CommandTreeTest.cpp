@@ -57,11 +57,11 @@ TEST(CommandTree, GroupsHangWhereTheirNeighboursExpect) {
     const auto tree = CommandTree::Build(shell.Shell());
     EXPECT_EQ(NamesOf(Child(*tree.Root, "platform").Subcommands()),
               (std::vector<std::string>{"breakglass", "secret", "authority"}));
-    EXPECT_EQ(
-        NamesOf(Child(*tree.Root, "get").Subcommands()),
-        (std::vector<std::string>{"projects", "members", "roles", "environments", "integrations", "apis",
-                                  "apiversions", "api-deployments", "users", "apikeys", "providers",
-                                  "mappings", "settings", "forwarding", "notice", "record"}));
+    EXPECT_EQ(NamesOf(Child(*tree.Root, "get").Subcommands()),
+              (std::vector<std::string>{"projects", "members", "roles", "environments", "integrations",
+                                        "entity-store-policies", "apis", "apiversions", "api-deployments",
+                                        "users", "apikeys", "providers", "mappings", "settings", "forwarding",
+                                        "notice", "record"}));
     EXPECT_EQ(Child(*tree.Root, "environments").Name(), "env");
     EXPECT_EQ(Child(*tree.Root, "remove").Name(), "undeploy");
     EXPECT_TRUE(tree.Options->Common.AcceptsCsv(Child(*tree.Root, "metrics")));
