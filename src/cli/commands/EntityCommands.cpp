@@ -118,6 +118,10 @@ int DescribePolicy(Session& call, const std::optional<std::string>& text) {
 void EntityCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups, Shell& shell) {
     root.Add(Verb::Named("entities", "Read and delete entities."));
     auto store = Verb::Named("entitystore", "Manage the entity store.");
+    auto policy = Verb::Named("policy", "Set and delete entity store policies.");
+    policy->Add(PolicySet(options, shell));
+    policy->Add(PolicyDelete(options, shell));
+    store->Add(std::move(policy));
     root.Add(std::move(store));
     groups.Get->Add(List(options, shell));
     groups.Describe->Add(Describe(options, shell));

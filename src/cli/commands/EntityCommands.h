@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "cli/base/CliError.h"
+#include "cli/client/ApiResponse.h"
 #include "cli/commands/Groups.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/resolution/Sourced.h"
@@ -19,6 +20,7 @@
 #include "contracts/api/EntityStore.h"
 #include "contracts/api/WhoAmI.h"
 #include "platform/cmdline/Symbols.h"
+#include "platform/time/Moment.h"
 
 namespace duvran::cli {
 
@@ -50,6 +52,32 @@ struct EntityCommands {
 
     static std::shared_ptr<cmdline::Command> List(TreeOptions& options, Shell& shell);
     static std::shared_ptr<cmdline::Command> Describe(TreeOptions& options, Shell& shell);
+
+    // The values of the policy flags that were given, each checked.
+    struct PolicyLimits {
+        std::optional<std::int64_t> MaxBytes;
+        std::optional<Ticks> MaxAge;
+        std::optional<std::int32_t> History;
+        std::optional<std::int32_t> MaxValueBytes;
+
+        friend bool operator==(const PolicyLimits&, const PolicyLimits&) = default;
+    };
+    // The first refusal (exit 2) in the order --max-bytes, --max-value-bytes, --max-age, --history; an
+    // empty text counts as not given.
+    static std::optional<CliError> Limits(std::string_view maxBytes, std::string_view maxAge,
+                                          std::optional<std::int32_t> history, std::string_view maxValueBytes,
+                                          PolicyLimits& limits);
+    // A hub's "budget_exceeded" refusal of a policy write told with the bytes the budget has left and
+    // the two ways out; none when the refusal doesn't say how much is left, or the policy asked for
+    // no limit.
+    static std::optional<CliError> OverBudget(Session& call, const ApiResponse& reply,
+                                              std::string_view environment, const Target& target,
+                                              std::int64_t askedBytes);
+    // A byte count as a flag value: "3GiB", "64KiB", or the bare count when no unit divides it.
+    static std::string FlagSize(std::int64_t bytes);
+
+    static std::shared_ptr<cmdline::Command> PolicySet(TreeOptions& options, Shell& shell);
+    static std::shared_ptr<cmdline::Command> PolicyDelete(TreeOptions& options, Shell& shell);
 };
 
 }  // namespace duvran::cli

@@ -227,6 +227,53 @@ TEST(EntityStorePolicyDescribe, JsonReadsNoUsageAndAMissingPolicyIsNotFound) {
     }
 }
 
+TEST(EntityStorePolicyList, TheBudgetSumSaturatesInsteadOfWrapping) {
+    OnEntityHub on;
+    on.hub.On("GET", "/api/v1/whoami", HubReply::Json(200, R"({"platformAdmin":true})"));
+    on.hub.On(
+        "GET", "/api/v1/environments/prod/streams",
+        Items(
+            R"({"stream":"entity-store","maxBytes":9223372036854775807},)"
+            R"({"stream":"entity-store","maxBytes":9223372036854775807},{"stream":"entity-store","maxBytes":-5})"));
+    on.hub.On("GET", "/api/v1/environments/prod",
+              HubReply::Json(200, R"({"spec":{"budgets":{"entityStoreBytes":4294967296}}})"));
+    on.hub.On("GET", std::string(kStore), Items(kOrders));
+    on.hub.On("GET", std::string(kStore), Items(kOrders));
+    const auto run = on.Run({"get", "entity-store-policies", "--env", "prod"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(run.Out, kTable + "prod entity store budget: 8388608 TiB of 4 GiB allocated\n");
+}
+
+TEST(EntityCommandsWords, StoresReadByKeepsTheGrantsOfWholeProjectsInTheEnvironment) {
+    struct Case {
+        const char* name;
+        std::string whoAmI;
+        std::set<std::string, std::less<>> projects;
+    };
+    const Case cases[] = {
+        {"no grants", "{}", {}},
+        {"every environment", R"({"grants":[{"project":"shop","role":"viewer"}]})", {"shop"}},
+        {"empty lists",
+         R"({"grants":[{"project":"shop","environments":[],"integrations":[],"apis":[]}]})",
+         {"shop"}},
+        {"this environment", R"({"grants":[{"project":"shop","environments":["dev","prod"]}]})", {"shop"}},
+        {"other environment", R"({"grants":[{"project":"shop","environments":["dev"]}]})", {}},
+        {"letter case counts", R"({"grants":[{"project":"shop","environments":["Prod"]}]})", {}},
+        {"integrations only", R"({"grants":[{"project":"shop","integrations":["a"]}]})", {}},
+        {"apis only", R"({"grants":[{"project":"shop","apis":["a"]}]})", {}},
+        {"no project", R"({"grants":[{"environments":["prod"]}]})", {}},
+        {"several",
+         R"({"grants":[{"project":"shop"},{"project":"bank","environments":["prod"]},{"project":"shop"},)"
+         R"({"project":"mill","apis":["x"]}]})",
+         {"bank", "shop"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto whoAmI = DuvranClient::Read<contracts::WhoAmI>(c.whoAmI);
+        EXPECT_EQ(EntityCommands::StoresReadBy(whoAmI, "prod"), c.projects);
+    }
+}
+
 TEST(EntityCommandsWords, CountsEntities) {
     EXPECT_EQ(EntityCommands::Entities(0), "0 entities");
     EXPECT_EQ(EntityCommands::Entities(1), "1 entity");
