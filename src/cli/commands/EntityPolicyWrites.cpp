@@ -22,6 +22,7 @@
 #include "contracts/api/Document.h"
 #include "contracts/grammars/SizeGrammar.h"
 #include "contracts/json/DuvranJson.h"
+#include "platform/json/JsonError.h"
 
 namespace duvran::cli {
 
@@ -142,8 +143,13 @@ int SetPolicy(Session& call, const cmdline::ParseResult& parse, const PolicyFlag
         return shell.Fail(over ? *over : call.Failure(reply));
     }
     return call.Print(reply, [&](const ApiResponse& written) {
-        const auto document = DuvranClient::Read<PolicyDocument>(written.Body);
-        const auto details = ResultDetails(document.spec.value_or(EntityStorePolicySpec{}), written.Revision);
+        // The write took: a reply without a readable document is told with the policy sent.
+        EntityStorePolicySpec stored = policy;
+        try {
+            stored = DuvranClient::Read<PolicyDocument>(written.Body).spec.value_or(EntityStorePolicySpec{});
+        } catch (const json::JsonError&) {
+        }
+        const auto details = ResultDetails(stored, written.Revision);
         Written::Line(call, kKind, TypeName(environment, target),
                       written.Status == kCreated ? "created" : "updated", details);
         EntityCommands::WriteBudget(call, environment, target.Project.Value);

@@ -61,7 +61,7 @@ TEST(EntityStorePolicySet, RefusesBadFlagsBeforeSendingAnything) {
     };
     const Case cases[] = {
         {{"--max-bytes", "0"}, "error: '0" + size + "--max-bytes" + sizeTail},
-        {{"--max-bytes=-1"}, "error: '-1" + size + "--max-bytes" + sizeTail},
+        {{"--max-bytes", "-1"}, "error: '-1" + size + "--max-bytes" + sizeTail},
         {{"--max-bytes", "big"}, "error: 'big" + size + "--max-bytes" + sizeTail},
         {{"--max-bytes", "0", "--history", "0"}, "error: '0" + size + "--max-bytes" + sizeTail},
         {{"--max-value-bytes", "2GiB"}, "error: '2GiB" + size + "--max-value-bytes" + sizeTail},
@@ -152,6 +152,20 @@ TEST(EntityStorePolicySet, ChangesOneLimitAndSendsBackEverythingElseTheHubStored
     EXPECT_EQ(puts[0].Header("If-Match"), "\"4\"");
 }
 
+TEST(EntityStorePolicySet, APolicyChangedSinceTheReadIsAFailure) {
+    OnPolicyHub on;
+    on.hub.On("GET", std::string(kEnvironment), HubReply::Json(200, kBudgeted));
+    on.hub.On("GET", std::string(kPolicy),
+              HubReply::Json(200, R"({"spec":{"history":2}})").With("ETag", "\"4\""));
+    on.hub.On("PUT", std::string(kPolicy),
+              HubReply::Json(409, R"({"code":"revision_mismatch","detail":"The policy changed."})"));
+    const auto run =
+        on.Run({"entitystore", "policy", "set", "shop/orders", "--env", "prod", "--history", "5"});
+    EXPECT_EQ(run.ExitCode, 5);
+    EXPECT_EQ(run.Out, on.Target("prod"));
+    EXPECT_EQ(run.Error.rfind("error: The policy changed.", 0), 0U) << run.Error;
+}
+
 TEST(EntityStorePolicySet, AsksInProductionAndStopsWhenItCantTell) {
     const std::string question =
         "This will set the policy of entity type 'shop/orders' in production environment 'prod'.\n"
@@ -173,7 +187,8 @@ TEST(EntityStorePolicySet, AsksInProductionAndStopsWhenItCantTell) {
         OnPolicyHub on("y\n");
         on.hub.On("GET", std::string(kEnvironment), HubReply::Json(200, production));
         on.hub.On("GET", std::string(kPolicy), HubReply::Json(404, "{}"));
-        on.hub.On("PUT", std::string(kPolicy), HubReply::Json(200, R"({"spec":{"history":2}})"));
+        // A write answered without a document is told with the policy sent.
+        on.hub.On("PUT", std::string(kPolicy), HubReply::Status(204));
         on.hub.On("GET", "/api/v1/whoami", HubReply::Json(200, R"({"grants":[]})"));
         const auto run =
             on.Run({"entitystore", "policy", "set", "shop/orders", "--env", "prod", "--history", "2"});
