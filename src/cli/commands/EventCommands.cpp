@@ -9,6 +9,7 @@
 #include "cli/client/Pages.h"
 #include "cli/commands/Arguments.h"
 #include "cli/commands/CloudEventLines.h"
+#include "cli/commands/EntityCommands.h"
 #include "cli/commands/EventFilter.h"
 #include "cli/commands/EventOrder.h"
 #include "cli/commands/RecordRead.h"
@@ -187,15 +188,13 @@ int ShowEvent(Session& call, const ShowOptions& options) {
 
 }  // namespace
 
-void EventCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& /*groups*/,
-                          Shell& shell) {
+void EventCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups, Shell& shell) {
     root.Add(Verb::Named("channel", "Create and change event channels."));
     auto events = Verb::Named("events", "List, show, resend and purge stored events.");
     events->Add(List(options, shell));
     events->Add(Show(options, shell));
     root.Add(std::move(events));
-    root.Add(Verb::Named("entities", "Read and delete entities."));
-    root.Add(Verb::Named("entitystore", "Manage the entity store."));
+    EntityCommands::AddTo(options, root, groups, shell);
 }
 
 std::shared_ptr<cmdline::Command> EventCommands::List(TreeOptions& options, Shell& shell) {

@@ -156,6 +156,8 @@ TEST_F(UsageRefusalTest, HelpAfterAnUnknownWordShowsTheCommandsHelp) {
         "  integrations                          List the integrations of a project.\n"
         "  deployments                           List the deployments of an environment.\n"
         "  fleet                                 List deployments with what their agents run.\n"
+        "  entity-store-policies                 List an environment's entity types with their policies and "
+        "usage.\n"
         "  apis                                  List the APIs of a project.\n"
         "  apiversions <api>                     List the versions of one API.\n"
         "  api-deployment, api-deployments       List a project's API deployments, in every "
