@@ -462,6 +462,22 @@ TEST(ApiDeployCommands, UndeployDeletesTheDeployment) {
     EXPECT_EQ(run.Out, on.Target() + "api-deployment dev/p/orders@1 deleted\n");
     EXPECT_EQ(on.Last("DELETE").Header("If-Match"), std::nullopt);
 
+    // With json the record of what was deleted, from the document read again first.
+    OnApis json;
+    json.Deployed(kDev);
+    json.hub.On("GET", kDev,
+                HubReply::Json(200, R"({"id":"d1","uid":"u1","spec":{}})").With("ETag", "\"7\""));
+    json.hub.On("DELETE", kDev, HubReply::Status(204));
+    run = json.Api("undeploy", {"-o", "json"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(run.Out,
+              "{\n  \"kind\": \"api-deployment\",\n  \"name\": \"1\",\n  \"project\": \"p\",\n"
+              "  \"environment\": \"dev\",\n  \"api\": \"orders\",\n  \"version\": \"1\",\n"
+              "  \"outcome\": \"deleted\",\n  \"revision\": 7,\n  \"id\": \"d1\",\n  \"uid\": \"u1\"\n}\n");
+    EXPECT_EQ(run.Error, json.Target() + "api-deployment dev/p/orders@1 deleted\n");
+    EXPECT_EQ(Sent(json.hub),
+              (Words{"GET " + kDev, "GET /api/v1/environments/dev", "GET " + kDev, "DELETE " + kDev}));
+
     OnApis prod(true, "n\n");
     prod.Deployed(kProd);
     run = prod.Run({"api", "undeploy", "p/orders@1", "--env", "prod"});
