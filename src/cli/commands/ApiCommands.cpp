@@ -7,6 +7,7 @@
 #include "cli/client/Routes.h"
 #include "cli/commands/ActorEmails.h"
 #include "cli/commands/Api.h"
+#include "cli/commands/ApiDeployCommands.h"
 #include "cli/commands/ApiDeployments.h"
 #include "cli/commands/ApiFigures.h"
 #include "cli/commands/ApiVersionName.h"
@@ -287,7 +288,7 @@ void ApiCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Grou
     groups.Delete->Add(DeleteApi(options, shell));
     groups.Delete->Add(DeleteVersion(options, shell));
     groups.Get->Add(ApiDeploymentListing::List(options, shell));
-    root.Add(Verb::Named("api", "Deploy, promote and roll back API versions."));
+    ApiDeployCommands::AddTo(options, root, shell);
     SubscriptionCommands::AddTo(options, root, groups, shell);
 }
 

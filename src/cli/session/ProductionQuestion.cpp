@@ -1,0 +1,24 @@
+#include "cli/session/ProductionQuestion.h"
+
+#include "cli/client/ApiFailure.h"
+#include "cli/resolution/ProductionRule.h"
+#include "cli/session/Session.h"
+
+namespace duvran::cli {
+
+Confirmation::Stop ProductionQuestion::Ask(Session& session, std::string_view environment,
+                                           std::string_view consequence, std::string_view question,
+                                           bool yes) {
+    const ProductionRule::Marked mark = session.ProductionMark(environment);
+    if (mark.Value == ProductionRule::Mark::NotProduction) return {};
+    if (mark.Value == ProductionRule::Mark::Unknown) {
+        if (yes) return {};
+        CliError refusal = mark.Error.value_or(ApiFailure::UnreadableReply());
+        if (!refusal.Fixes) refusal.Fixes.emplace();
+        refusal.Fixes->push_back({"To confirm, run:", session.Shell.TypedLine + " -y"});
+        return {true, session.Shell.Fail(refusal)};
+    }
+    return Confirmation::Stopped(session.Shell, Confirmation::Ask(session.Shell, consequence, question, yes));
+}
+
+}  // namespace duvran::cli
