@@ -316,5 +316,70 @@ TEST(ValueChange, AnUnreadableEnvironmentCountsAsProduction) {
     EXPECT_EQ(reach.Deployments[0].StateWord(), "stopped");
 }
 
+TEST(ValueDeletion, WhatEachDeploymentTakesAfterADelete) {
+    OnCalls on;
+    const std::string configuration =
+        "/api/v1/environments/{e}/projects/shop/deployments/{n}/configuration?name=K";
+    const auto route = [&](const std::string& environment, const std::string& name) {
+        std::string text = configuration;
+        text.replace(text.find("{e}"), 3, environment);
+        text.replace(text.find("{n}"), 3, name);
+        return text;
+    };
+    on.hub.On("GET", route("dev", "a"),
+              HubReply::Json(200, R"({"entries":[{"name":"K","source":"secret:default"}]})"));
+    on.hub.On("GET", route("production", "orders"),
+              HubReply::Json(200, R"({"entries":[{"name":"K","source":"variable:production"}]})"));
+    on.hub.On("GET", route("dev", "move"), HubReply::Json(200, R"({"remoteNames":["K"]})"));
+    on.hub.On("GET", route("dev", "quiet"), HubReply::Json(200, "{}"));
+    on.hub.On("GET", "/api/v1/projects/shop/integrations/quiet/versions/1.0.0",
+              HubReply::Json(200, R"({"spec":{"variableNames":["K"],"localDefaults":["K"]}})"));
+    on.hub.On("GET", route("dev", "gone"), HubReply::Json(500, "{}"));
+    Reach reach;
+    reach.Project = "shop";
+    reach.Deployments = {Deployment("dev", "a"), Deployment("production", "orders"),
+                         Deployment("dev", "move"), Deployment("dev", "quiet"), Deployment("dev", "gone")};
+    const auto run = on.Call([&](Session& call, const std::string&) {
+        ValueDeletion::WriteWhatTheyTake(call, reach, "K",
+                                         Fix{"To set it again, run:", "duvran secret set shop/K"});
+        return 0;
+    });
+    EXPECT_EQ(run.Out,
+              "At their next start, 2 deployments take 'K' from:\n"
+              "  dev          shop/a   (started)        secret:default\n"
+              "  production   shop/orders   (started)   variable:production\n");
+    EXPECT_EQ(run.Error,
+              "warning: Couldn't read what deployment dev/shop/gone gets for 'K' at its next start.\n"
+              "         To see why, run:\n"
+              "           duvran get variables --project shop --env dev --resolved --integration gone\n"
+              "warning: 1 deployment has no value for 'K' and fails at its next start:\n"
+              "           dev   shop/move   (started)\n"
+              "         To set it again, run:\n"
+              "           duvran secret set shop/K\n");
+}
+
+TEST(ValueReaders, UnreadableApisWarnAndNotFoundSaysNothing) {
+    const struct {
+        int status;
+        std::string error;
+    } cases[] = {
+        {404, ""},
+        {500,
+         "warning: Couldn't read the APIs of project 'shop': API versions that use 'K' aren't listed.\n"
+         "         To see why, run:\n"
+         "           duvran get apis --project shop\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        OnCalls on;
+        on.hub.On("GET", "/api/v1/projects/shop/apis", HubReply::Json(c.status, "{}"));
+        const auto run = on.Call([&](Session& call, const std::string&) {
+            EXPECT_TRUE(ValueReaders::ApiVersions(call, "shop", "K").empty());
+            return 0;
+        });
+        EXPECT_EQ(run.Error, c.error);
+    }
+}
+
 }  // namespace
 }  // namespace duvran::cli
