@@ -1,0 +1,62 @@
+// What a changed value reaches: each deployment as the change report sees it, and the whole reach
+// of one change (the deployments, the environments that couldn't be read, the production ones, and
+// the API versions and subscriptions that use the value). Plain values; the scans fill them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "contracts/specs/DesiredState.h"
+
+namespace duvran::cli {
+
+struct ReachedDeployment {
+    std::string Environment;
+    std::string Project;
+    // The deployment's name, which is its integration's.
+    std::string Name;
+    contracts::DesiredState State = contracts::DesiredState::unknown;
+    std::int64_t RestartNonce = 0;
+    // A version, or "latest".
+    std::string Version;
+    // The deployment's variable overrides by name; only the names are asked about.
+    std::map<std::string, std::string, std::less<>> Overrides;
+
+    // "<environment>/<project>/<name>".
+    std::string Id() const;
+    // "unknown", "started" or "stopped".
+    std::string StateWord() const;
+    // The deployment's hub route.
+    std::string Route() const;
+    // "deployment <Id> restarted".
+    std::string Restarted() const;
+
+    friend bool operator==(const ReachedDeployment&, const ReachedDeployment&) = default;
+};
+
+struct Reach {
+    std::string Project;
+    // Environments in the order examined; within one, in the hub's order.
+    std::vector<ReachedDeployment> Deployments;
+    // Environments whose deployments couldn't be read, in the order examined.
+    std::vector<std::string> Unreadable;
+    std::set<std::string, std::less<>> Production;
+    // "<project>/<api>@<version>".
+    std::vector<std::string> ApiVersions;
+    // (environment, "<project>/<subscription>").
+    std::vector<std::pair<std::string, std::string>> Subscriptions;
+    // The list of environments itself couldn't be read, so nothing in any of them is listed.
+    bool EnvironmentsUnread = false;
+
+    // The environments of the reached deployments that are production, once each, in ordinal order.
+    std::vector<std::string> ProductionReached() const;
+
+    friend bool operator==(const Reach&, const Reach&) = default;
+};
+
+}  // namespace duvran::cli
