@@ -18,6 +18,7 @@
 namespace duvran::cli {
 
 class Session;
+class Shell;
 struct TreeOptions;
 
 struct LoopVerbs {
@@ -27,6 +28,12 @@ struct LoopVerbs {
     };
 
     static int Apply(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse);
+    // Plans directories, documents and the prune one after the other and prints what would change;
+    // never writes. 7 when anything would be refused, 2 when anything would change, 1 when a plan
+    // step fails (whatever that failure's own code), else 0.
+    static int Diff(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse);
+    // "  <change> <path>" for each file of a directory plan that publishing would change.
+    static void WriteFileChanges(Shell& shell, const std::optional<contracts::SourceDryRun>& reply);
     // The request, or the refusal (printed by the caller). `typed` is "duvran apply", "duvran diff" or
     // "duvran run".
     static std::optional<PublishRequest> Request(const TreeOptions& options, Session& session,
