@@ -3,10 +3,13 @@
 // the target line printed), and apply, which asks what must be asked and runs the pipeline.
 #pragma once
 
+#include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/base/CliError.h"
@@ -50,6 +53,20 @@ struct LoopVerbs {
                                                               const PublishRequest& request,
                                                               std::span<const contracts::ApplyResult> rows,
                                                               std::string_view environment);
+    using RunningMap = std::map<std::string, std::string, std::less<>>;
+    using Pair = std::pair<std::string, std::string>;  // project, name
+    // Deployment name to the version its spec asks for; empty when the read fails.
+    static RunningMap Running(Session& session, std::string_view environment, std::string_view project);
+    // "latest" runs any built version without pre-release identifiers.
+    static bool Runs(const RunningMap& running, std::string_view name, std::string_view version);
+    struct PathsRun {
+        std::set<Pair> Applied;
+        std::vector<std::string> Typed;
+    };
+    static PathsRun WhatThePathsRun(const TreeOptions& options, const Shell& shell,
+                                    const cmdline::ParseResult& parse, const PublishRequest& request);
+    // "./" and the path relative to the current directory; absolute when outside it.
+    static std::string AsTyped(const Shell& shell, std::string_view fullPath);
 };
 
 }  // namespace duvran::cli
