@@ -1,7 +1,6 @@
 // What an apply prints after its rows about APIs and gateways: the API summary beside each row,
 // the environments whose gateways changed, where the sites serve them, and the hints about API
-// deployments. Until those views land, these give nothing and print nothing, so an apply prints
-// its rows alone.
+// deployments. The deployment hints and the site sentence still print nothing.
 #pragma once
 
 #include <optional>
@@ -20,6 +19,8 @@ class Session;
 class Shell;
 
 struct ApiRows {
+    // Kind "api-version" with both metadata.api and metadata.name given.
+    static bool IsVersion(const YamlDocument& document);
     // By row key (Rows::FlowKey).
     static Rows::Texts Summaries(const ApplySet& set, std::string_view project);
     static std::vector<std::string> Reprojected(const ApplySet& set,
