@@ -4,8 +4,12 @@
 
 #include "cli/base/Shell.h"
 #include "cli/base/TerminalText.h"
+#include "cli/client/Pages.h"
+#include "cli/client/Routes.h"
 #include "cli/documents/RowKey.h"
 #include "cli/output/JsonRows.h"
+#include "cli/output/ShellWords.h"
+#include "cli/session/Session.h"
 #include "platform/text/Utf8.h"
 
 namespace duvran::cli {
@@ -96,11 +100,60 @@ void ApiRows::WriteReprojected(Shell& shell, std::span<const std::string> enviro
     shell.Out.WriteLine(TerminalText::Visible(line + "."));
 }
 
-// The deployment hints and the site sentence need reads of their own views; until they land they
-// print nothing.
-void ApiRows::WriteDeployments(Session& /*session*/, std::span<const contracts::ApplyResult> /*rows*/,
-                               const std::optional<std::string>& /*environment*/) {}
+void ApiRows::WriteDeployments(Session& session, std::span<const contracts::ApplyResult> rows,
+                               const std::optional<std::string>& environment) {
+    struct Group {
+        std::string Project;
+        std::string Api;
+        std::vector<std::string> Versions;
+    };
+    std::vector<Group> groups;
+    for (const contracts::ApplyResult& row : rows) {
+        if (row.kind != "api-version" || (row.outcome != "created" && row.outcome != "updated")) continue;
+        const std::string project = row.project.value_or("");
+        const std::string name = row.name.value_or("");
+        const std::size_t at = name.find('@');
+        if (project.empty() || at == std::string::npos) continue;
+        const std::string api = name.substr(0, at);
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&](const Group& g) { return g.Project == project && g.Api == api; });
+        if (group == groups.end()) group = groups.insert(groups.end(), Group{project, api, {}});
+        AddOnce(group->Versions, name.substr(at + 1));
+    }
 
-void GatewayInstances::WriteSiteServed(Session& /*session*/, std::span<const std::string> /*environments*/) {}
+    Shell& shell = session.Shell;
+    const std::string where =
+        environment && !environment->empty() ? ShellWords::Word(*environment) : std::string("<environment>");
+    for (const Group& group : groups) {
+        const ApiResponse reply =
+            Pages::ReadAll(session.HubClient, Routes::ApiDeploymentsOf(group.Project, group.Api),
+                           *session.Wait, shell.Stop());
+        if (!reply.Ok()) continue;
+        const json::Value deployments = JsonRows::Rows(reply.Body);
+        const std::string owner = group.Project + "/" + group.Api + "@";
+        std::vector<bool> deployed(group.Versions.size(), false);
+        for (const json::Value& item : deployments.AsArray()) {
+            if (!item.IsObject()) continue;
+            const std::string version = JsonRows::Text(item, "version");
+            const auto found = std::find(group.Versions.begin(), group.Versions.end(), version);
+            if (found == group.Versions.end()) continue;
+            deployed[static_cast<std::size_t>(found - group.Versions.begin())] = true;
+            const json::Value* status = item.AsObject().Find("status");
+            if (status == nullptr || !status->IsObject() || !JsonRows::Flag(*status, "changedSinceDeployed"))
+                continue;
+            const std::string in = JsonRows::Text(item, "environment");
+            shell.Suggest(shell.Out,
+                          owner + version + " in " + in + " serves an older definition. Deploy it with",
+                          {"duvran api deploy " + ShellWords::Word(owner + version) + " --env " +
+                           ShellWords::Word(in)});
+        }
+        for (std::size_t k = 0; k < group.Versions.size(); ++k) {
+            if (deployed[k]) continue;
+            const std::string version = owner + group.Versions[k];
+            shell.Suggest(shell.Out, version + " isn't deployed yet. To deploy it, run",
+                          {"duvran api deploy " + ShellWords::Word(version) + " --env " + where});
+        }
+    }
+}
 
 }  // namespace duvran::cli

@@ -1,6 +1,6 @@
 // What an apply prints after its rows about APIs and gateways: the API summary beside each row,
 // the environments whose gateways changed, where the sites serve them, and the hints about API
-// deployments. The deployment hints and the site sentence still print nothing.
+// deployments.
 #pragma once
 
 #include <optional>
@@ -27,12 +27,11 @@ struct ApiRows {
                                                 std::span<const contracts::ApplyResult> rows,
                                                 std::string_view project);
     static void WriteReprojected(Shell& shell, std::span<const std::string> environments);
+    // For each API version the rows created or changed: the deploy command where a deployment of it
+    // serves an older definition, and where nothing deploys it yet (into the apply's environment,
+    // else a placeholder). An API whose deployments can't be read gets no hint.
     static void WriteDeployments(Session& session, std::span<const contracts::ApplyResult> rows,
                                  const std::optional<std::string>& environment);
-};
-
-struct GatewayInstances {
-    static void WriteSiteServed(Session& session, std::span<const std::string> environments);
 };
 
 }  // namespace duvran::cli
