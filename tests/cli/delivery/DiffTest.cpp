@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "cli/commands/CommandsOnHub.h"
 
@@ -101,6 +102,130 @@ TEST(Diff, ExitCodesFollowTheWorstRow) {
                 << ::testing::PrintToString(Targets(hub));
         }
     }
+}
+
+constexpr std::string_view kRoute = "- from:\n    uri: timer:x\n    steps:\n      - to: log:x\n";
+constexpr std::string_view kSource = "/api/v1/projects/shop/integrations/orders/source";
+
+void WriteDirectory(TestShell& shell, const std::string& folder) {
+    shell.WriteFile(folder + "/integration.yaml", "version: 1.2.0\n");
+    shell.WriteFile(folder + "/route.camel.yaml", std::string(kRoute));
+}
+
+TEST(Diff, ADirectoryShowsItsPlanRowFileLinesAndWarnings) {
+    TestHub hub;
+    TestShell shell;
+    OnHub(shell, hub);
+    WriteDirectory(shell, "orders");
+    hub.On("GET", "/api/v1/projects/shop", HubReply::Json(200, R"({"metadata":{"name":"shop"}})"));
+    hub.On("PUT", "/api/v1/configuration", HubReply::Json(200, "[]"));
+    hub.On("PUT", std::string(kSource) + "?dryRun=true&version=1.2.0",
+           HubReply::Json(200, R"({"outcome":"would-create","version":"1.2.0","files":[)"
+                               R"({"path":"route.camel.yaml","change":"modified"},)"
+                               R"({"path":"old.yaml","change":"unchanged"},)"
+                               R"({"path":"b.camel.yaml","change":"removed"}],)"
+                               R"("warnings":["Kamelet x is not in the project."]})"));
+
+    const auto run = shell.Run({"diff", "-f", "./orders", "--project", "shop", "--env", "dev"});
+
+    EXPECT_EQ(run.ExitCode, 2) << run.Error;
+    EXPECT_TRUE(
+        run.Out.ends_with("\nintegration shop/orders would create (version 1.2.0)\n"
+                          "  modified route.camel.yaml\n"
+                          "  removed b.camel.yaml\n"
+                          "integration shop/orders warning: Kamelet x is not in the project.\n"))
+        << run.Out;
+}
+
+// Whatever a failed step's own code (not found, forbidden, conflict), the diff ends 1.
+TEST(Diff, AFailedPlanStepEndsOne) {
+    struct Case {
+        const char* name;
+        std::string path;
+        std::vector<std::string> extra;
+        std::function<void(TestHub&)> script;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"project check of a directory",
+         "./orders",
+         {},
+         [](TestHub& hub) {
+             hub.On("GET", "/api/v1/projects/shop",
+                    HubReply::Json(404, R"({"code":"not_found","message":"Project 'shop' not found."})"));
+         },
+         "error: Not found. Check the name and the environment.\n"},
+        {"document plan",
+         "./deploy.yaml",
+         {},
+         [](TestHub& hub) {
+             hub.On("PUT", "/api/v1/configuration",
+                    HubReply::Json(403, R"({"code":"forbidden","message":"Not yours."})"));
+         },
+         "error: You don't have permission to do this.\n"},
+        {"prune plan",
+         "./deploy.yaml",
+         {"--prune", "team-a"},
+         [](TestHub& hub) {
+             hub.On("PUT", "/api/v1/configuration",
+                    HubReply::Json(200, "[" + Row("deployment", "orders", "unchanged") + "]"));
+             hub.On("POST", "/api/v1/configuration/prune",
+                    HubReply::Json(409, R"({"code":"conflict","message":"Busy."})"));
+         },
+         "error: The document changed since it was read."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        TestShell shell;
+        OnHub(shell, hub);
+        WriteDirectory(shell, "orders");
+        shell.WriteFile("deploy.yaml", kDeployment);
+        c.script(hub);
+        std::vector<std::string> arguments{"diff", "-f", c.path, "--project", "shop", "--env", "dev"};
+        arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+
+        const auto run = shell.Run(arguments);
+
+        EXPECT_EQ(run.ExitCode, 1) << run.Error;
+        EXPECT_TRUE(run.Error.starts_with(c.error)) << run.Error;
+    }
+}
+
+TEST(Diff, PrunePlansWithNothingWrittenAndNotesPathsNotPrunedBefore) {
+    TestHub hub;
+    TestShell shell;
+    OnHub(shell, hub);
+    WriteDirectory(shell, "deploy/prod/orders");
+    shell.WriteFile("deploy/prod/deploy.yaml", kDeployment);
+    hub.On("GET", "/api/v1/projects/shop", HubReply::Json(200, R"({"metadata":{"name":"shop"}})"));
+    hub.On("PUT", "/api/v1/configuration", HubReply::Json(200, "[]"));
+    hub.On("PUT", std::string(kSource) + "?dryRun=true&version=1.2.0",
+           HubReply::Json(200, R"({"outcome":"would-create","version":"1.2.0"})"));
+    hub.On("PUT", "/api/v1/configuration",
+           HubReply::Json(200, "[" + Row("deployment", "orders", "refused") + "]"));
+    hub.On("POST", "/api/v1/configuration/prune",
+           HubReply::Json(200, R"({"rows":[{"kind":"variable","name":"old","project":"shop",)"
+                               R"("outcome":"deleted"}],"notAppliedBefore":["deploy/prod"]})"));
+
+    const auto run =
+        shell.Run({"diff", "-f", "deploy/prod", "--prune", "team-a", "--project", "shop", "--env", "dev"});
+
+    EXPECT_EQ(run.ExitCode, 7) << run.Error;
+    const auto requests = hub.Requests();
+    ASSERT_FALSE(requests.empty());
+    const auto& prune = requests.back();
+    EXPECT_EQ(prune.target, "/api/v1/configuration/prune?environment=dev&dryRun=true");
+    EXPECT_NE(prune.body.find(R"("integrations":[{"project":"shop","name":"orders","written":false}])"),
+              std::string::npos)
+        << prune.body;
+    EXPECT_NE(prune.body.find(R"("refused":[])"), std::string::npos) << prune.body;
+    EXPECT_NE(run.Out.find("variable shop/old would delete\n"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Error.find("note: Nothing deleted for 'deploy/prod': not applied with --prune team-a here "
+                             "before.\n"),
+              std::string::npos)
+        << run.Error;
+    for (const auto& request : requests) EXPECT_NE(request.method, "DELETE") << request.target;
 }
 
 }  // namespace
