@@ -8,6 +8,7 @@
 #include "cli/delivery/LoopVerbs.h"
 #include "cli/documents/GeneratedDocuments.h"
 #include "cli/documents/LocalPaths.h"
+#include "cli/output/ShellWords.h"
 #include "cli/session/Rows.h"
 #include "cli/session/Session.h"
 #include "contracts/api/Document.h"
@@ -29,10 +30,9 @@ void AddOnce(std::vector<T>& list, T item) {
     if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(std::move(item));
 }
 
+// Names and typed paths come from the user and the hub: quoted, so that the line pastes as shown.
 std::string Joined(const std::vector<std::string>& words) {
-    std::string text;
-    for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
-    return text;
+    return ShellWords::Line(std::span<const std::string>(words));
 }
 
 std::string ProjectOf(const std::optional<std::string>& own, const PublishRequest& request) {
@@ -65,7 +65,7 @@ std::optional<std::vector<std::string>> LoopVerbs::NotRunning(const TreeOptions&
     }
     if (notRunning.empty()) return std::nullopt;
 
-    const std::string env(environment);
+    const std::string env = ShellWords::Word(environment);
     const std::optional<contracts::EnvironmentSpec>& spec = session.Environment(environment);
     if (spec && spec->isProduction && !(spec->protection && spec->protection->allowLatestVersion)) {
         std::vector<std::string> versions;
@@ -76,7 +76,8 @@ std::optional<std::vector<std::string>> LoopVerbs::NotRunning(const TreeOptions&
             for (const Built& item : notRunning) {
                 if (item.Version == version) AddOnce(names, item.Project + "/" + item.Name);
             }
-            lines.push_back("duvran deploy " + Joined(names) + " --env " + env + " --version " + version);
+            lines.push_back("duvran deploy " + Joined(names) + " --env " + env + " --version " +
+                            ShellWords::Word(version));
         }
         return lines;
     }
@@ -89,11 +90,14 @@ std::optional<std::vector<std::string>> LoopVerbs::NotRunning(const TreeOptions&
     if (typedProject && !typedProject->empty() &&
         std::all_of(targets.begin(), targets.end(),
                     [&](const Pair& t) { return t.first == *typedProject; })) {
-        projectPart = " --project " + *typedProject;
+        projectPart = " --project " + ShellWords::Word(*typedProject);
     }
     std::vector<std::string> arguments;
     if (!paths.Typed.empty() && paths.Applied == std::set<Pair>(targets.begin(), targets.end())) {
-        for (const std::string& path : paths.Typed) arguments.push_back("-f " + path);
+        for (const std::string& path : paths.Typed) {
+            arguments.emplace_back("-f");
+            arguments.push_back(path);
+        }
         return std::vector<std::string>{"duvran deploy " + Joined(arguments) + projectPart + " --env " + env};
     }
     for (const Pair& target : targets) arguments.push_back(target.first + "/" + target.second);

@@ -42,10 +42,14 @@ TEST(Diff, UpdatedRowsShowTheirFieldChangesFromOneExport) {
     TestHub hub;
     TestShell shell;
     OnHub(shell, hub);
-    shell.WriteFile("deploy.yaml", std::string(kDeployment) + std::string(kSecret));
+    // A second updated row of the same project and environment reads no export of its own.
+    shell.WriteFile("deploy.yaml", std::string(kDeployment) + std::string(kSecret) +
+                                       "---\napiVersion: duvran/v1\nkind: deployment\nmetadata:\n  name: "
+                                       "payments\n  project: shop\nspec:\n  version: 2.0.0\n");
     hub.On("PUT", "/api/v1/configuration",
            HubReply::Json(200, "[" + Row("deployment", "orders", "updated") + "," +
-                                   Row("secret", "db", "updated") + "]"));
+                                   Row("secret", "db", "updated") + "," +
+                                   Row("deployment", "payments", "updated") + "]"));
     hub.On("GET", "/api/v1/configuration/export", HubReply::Text(200, std::string(kExport)));
 
     const auto run = shell.Run({"diff", "-f", "./deploy.yaml", "--env", "dev"});
@@ -62,7 +66,8 @@ TEST(Diff, UpdatedRowsShowTheirFieldChangesFromOneExport) {
                            "  added description: Orders\n"
                            "  changed delivery.retries: 3 -> 5\n"
                            "  removed owner: ann\n"
-                           "secret"),
+                           "secret dev/shop/db would update\n"
+                           "deployment dev/shop/payments would update\n"),
               std::string::npos)
         << run.Out;
     EXPECT_EQ(run.Out.find("value"), std::string::npos) << run.Out;

@@ -93,14 +93,20 @@ TEST(NextStep, TheHintNamesWhatTheEnvironmentDoesNotRun) {
          "[" + Built("a", "1.2.0") + "," + Built("b", "1.2.0") + "," + Built("c", "1.3.0") + "]",
          R"({"items":[{"name":"c","spec":{"version":"1.2.0"}}]})",
          "  duvran deploy -f ./. --project shop --env dev\n"},
+        {"a typed path quoted",
+         {"apply", "-f", "my jobs/", "--project", "shop", "--env", "dev"},
+         R"({"metadata":{"name":"dev"},"spec":{}})",
+         "[" + Built("a", "1.2.0") + "," + Built("b", "1.2.0") + "," + Built("c", "1.3.0") + "]",
+         R"({"items":[]})",
+         "  duvran deploy -f \"./my jobs\" --project shop --env dev\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestHub hub;
         TestShell shell;
         OnHub(shell, hub);
-        shell.WriteFile("a.yaml", Schedule("a"));
-        shell.WriteFile("b.yaml", Schedule("b") + "---\n" + Schedule("c"));
+        shell.WriteFile("my jobs/a.yaml", Schedule("a"));
+        shell.WriteFile("my jobs/b.yaml", Schedule("b") + "---\n" + Schedule("c"));
         hub.Always("GET", "/api/v1/environments/dev",
                    [&c](const auto&) { return HubReply::Json(200, c.environment); });
         hub.On("PUT", "/api/v1/configuration?environment=dev", HubReply::Json(200, c.rows));
