@@ -117,6 +117,7 @@ struct Routes {
     // The configuration route that takes resource documents as one YAML stream, and its prune.
     static std::string Configuration() { return "api/v1/configuration"; }
     static std::string ConfigurationPrune() { return "api/v1/configuration/prune"; }
+    static std::string ConfigurationExport() { return "api/v1/configuration/export"; }
     static std::string TelemetryRetentionErasure(std::optional<std::string_view> logs,
                                                  std::optional<std::string_view> metrics,
                                                  std::optional<std::string_view> traces);

@@ -63,6 +63,18 @@ std::shared_ptr<cmdline::Command> Apply(TreeOptions& options, Shell& shell) {
                                     });
 }
 
+std::shared_ptr<cmdline::Command> Diff(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("diff",
+                               "Show what an apply would do. Exits 2 when anything would change and 7 when "
+                               "anything would be refused.");
+    command->Add(options.Common.File);
+    command->Add(options.DeliveryFlags.DiffPrune);
+    return CommandActions::OnServer(std::move(command), options, shell,
+                                    [&options](Session& session, const cmdline::ParseResult& parse) {
+                                        return LoopVerbs::Diff(options, session, parse);
+                                    });
+}
+
 }  // namespace
 
 void DeliveryCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups,
@@ -70,9 +82,7 @@ void DeliveryCommands::AddTo(TreeOptions& options, cmdline::Command& root, const
     root.Add(Init(options, shell));
     root.Add(Validate(options, shell));
     root.Add(Apply(options, shell));
-    root.Add(Verb::Named("diff",
-                         "Show what an apply would do. Exits 2 when anything would change and 7 when "
-                         "anything would be refused."));
+    root.Add(Diff(options, shell));
     root.Add(Verb::Named("run", "Publish a directory, deploy it and follow its logs."));
     root.Add(Verb::Named("dev", "Run an integration on this machine."));
     root.Add(Verb::Named("kamelets", "Pull a project's kamelets to this machine."));

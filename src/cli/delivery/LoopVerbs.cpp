@@ -189,12 +189,4 @@ int LoopVerbs::Apply(const TreeOptions& options, Session& session, const cmdline
     return result.ExitCode;
 }
 
-// The next-step hint needs the deployment reads of its own views; until they land it gives none.
-std::optional<std::vector<std::string>> LoopVerbs::NotRunning(
-    const TreeOptions& /*options*/, Session& /*session*/, const cmdline::ParseResult& /*parse*/,
-    const PublishRequest& /*request*/, std::span<const contracts::ApplyResult> /*rows*/,
-    std::string_view /*environment*/) {
-    return std::nullopt;
-}
-
 }  // namespace duvran::cli

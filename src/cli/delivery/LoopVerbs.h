@@ -3,10 +3,13 @@
 // the target line printed), and apply, which asks what must be asked and runs the pipeline.
 #pragma once
 
+#include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/base/CliError.h"
@@ -18,6 +21,7 @@
 namespace duvran::cli {
 
 class Session;
+class Shell;
 struct TreeOptions;
 
 struct LoopVerbs {
@@ -27,6 +31,12 @@ struct LoopVerbs {
     };
 
     static int Apply(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse);
+    // Plans directories, documents and the prune one after the other and prints what would change;
+    // never writes. 7 when anything would be refused, 2 when anything would change, 1 when a plan
+    // step fails (whatever that failure's own code), else 0.
+    static int Diff(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse);
+    // "  <change> <path>" for each file of a directory plan that publishing would change.
+    static void WriteFileChanges(Shell& shell, const std::optional<contracts::SourceDryRun>& reply);
     // The request, or the refusal (printed by the caller). `typed` is "duvran apply", "duvran diff" or
     // "duvran run".
     static std::optional<PublishRequest> Request(const TreeOptions& options, Session& session,
@@ -43,6 +53,20 @@ struct LoopVerbs {
                                                               const PublishRequest& request,
                                                               std::span<const contracts::ApplyResult> rows,
                                                               std::string_view environment);
+    using RunningMap = std::map<std::string, std::string, std::less<>>;
+    using Pair = std::pair<std::string, std::string>;  // project, name
+    // Deployment name to the version its spec asks for; empty when the read fails.
+    static RunningMap Running(Session& session, std::string_view environment, std::string_view project);
+    // "latest" runs any built version without pre-release identifiers.
+    static bool Runs(const RunningMap& running, std::string_view name, std::string_view version);
+    struct PathsRun {
+        std::set<Pair> Applied;
+        std::vector<std::string> Typed;
+    };
+    static PathsRun WhatThePathsRun(const TreeOptions& options, const Shell& shell,
+                                    const cmdline::ParseResult& parse, const PublishRequest& request);
+    // "./" and the path relative to the current directory; absolute when outside it.
+    static std::string AsTyped(const Shell& shell, std::string_view fullPath);
 };
 
 }  // namespace duvran::cli

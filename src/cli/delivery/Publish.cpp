@@ -9,6 +9,7 @@
 #include "cli/base/Shell.h"
 #include "cli/client/ApiFailure.h"
 #include "cli/client/Routes.h"
+#include "cli/commands/GatewayInstances.h"
 #include "cli/delivery/ApiRows.h"
 #include "cli/documents/GeneratedDocuments.h"
 #include "cli/session/Rows.h"

@@ -7,6 +7,7 @@
 #include "cli/base/TerminalText.h"
 #include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
+#include "cli/output/LineDiff.h"
 #include "cli/output/Records.h"
 #include "cli/session/Written.h"
 #include "platform/text/Numbers.h"
@@ -19,20 +20,6 @@ std::string_view TrimCr(std::string_view line) {
     while (!line.empty() && line.front() == '\r') line.remove_prefix(1);
     while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     return line;
-}
-
-std::vector<std::string_view> SplitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t at = text.find('\n', start);
-        if (at == std::string_view::npos) {
-            lines.push_back(text.substr(start));
-            return lines;
-        }
-        lines.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
 }
 
 bool Is(const std::optional<std::string>& text, std::string_view word) {
@@ -89,7 +76,7 @@ std::string Rows::Line(const Row& row, bool planned, std::optional<std::string_v
 
     const std::string said = Said(row);
     const std::vector<std::string_view> lines =
-        said.empty() ? std::vector<std::string_view>{} : SplitLines(said);
+        said.empty() ? std::vector<std::string_view>{} : LineDiff::Split(said);
     const std::string_view outcome = row.outcome.value_or("");
     std::string first =
         head + " " + std::string(planned ? Planned(outcome) : outcome) + Written::DetailsOf(details);

@@ -1,0 +1,206 @@
+#include "cli/output/LineDiff.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "support/Corpus.h"
+
+namespace duvran::cli {
+namespace {
+
+using Edit = LineDiff::Edit;
+using Texts = std::vector<std::string>;
+
+std::string Numbered(int count, int from = 0) {
+    std::string text;
+    for (int k = 0; k < count; ++k) {
+        text += "line " + std::to_string(from + k) + "\n";
+    }
+    return text;
+}
+
+TEST(LineDiffTest, EditsOfAChangedLineRemoveBeforeTheyAdd) {
+    const std::vector<std::string_view> oldLines{"a", "b", "c"};
+    const std::vector<std::string_view> newLines{"a", "x", "c"};
+    const std::vector<Edit> expected{{'=', 0, 0}, {'-', 1, 1}, {'+', 2, 1}, {'=', 2, 2}};
+    EXPECT_EQ(LineDiff::Edits(oldLines, newLines), expected);
+    EXPECT_EQ(LineDiff::ToString({'-', 3, 4}), "Edit { Kind = -, First = 3, Second = 4 }");
+}
+
+TEST(LineDiffTest, ScriptReadsAsTheNewText) {
+    const std::vector<std::string_view> oldLines{"a", "b", "c", "a", "b", "b", "a"};
+    const std::vector<std::string_view> newLines{"c", "b", "a", "b", "a", "c"};
+    const std::vector<Edit> edits = LineDiff::Edits(oldLines, newLines);
+    std::vector<std::string_view> rebuilt;
+    std::size_t kept = 0;
+    for (const Edit& edit : edits) {
+        if (edit.Kind != '-') {
+            rebuilt.push_back(newLines[static_cast<std::size_t>(edit.Second)]);
+        }
+        if (edit.Kind == '=') {
+            EXPECT_EQ(oldLines[static_cast<std::size_t>(edit.First)],
+                      newLines[static_cast<std::size_t>(edit.Second)]);
+            ++kept;
+        }
+    }
+    EXPECT_EQ(rebuilt, newLines);
+    EXPECT_EQ(kept, 4U);  // the longest common subsequence
+}
+
+TEST(LineDiffTest, LinesShowEachRunUnderItsHeading) {
+    struct Case {
+        const char* name;
+        const char* oldText;
+        const char* newText;
+        Texts lines;
+    };
+    const Case cases[] = {
+        {"changed", "a\nb\nc", "a\nx\nc", {"  changed collector at line 2", "    - b", "    + x"}},
+        {"added at the end", "a\nb", "a\nb\nc", {"  added collector at line 3", "    + c"}},
+        {"removed", "a\nb\nc\n", "a\nc\n", {"  removed collector at line 2", "    - b"}},
+        {"equal", "a\nb\n", "a\nb\n", {}},
+        {"two runs",
+         "a\nb\nc\nd\n",
+         "x\nb\nc\n",
+         {"  changed collector at line 1", "    - a", "    + x", "  removed collector at line 4", "    - d"}},
+        {"CR LF against LF",
+         "a\r\nb\r\n",
+         "a\nb\n",
+         {"  changed collector at line 1", "    - a", "    - b", "    + a", "    + b"}},
+        {"made terminal-safe",
+         "a\n",
+         "a\x1b[2J\n",
+         {"  changed collector at line 1", "    - a", "    + a\\x1b[2J"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LineDiff::Lines("collector", c.oldText, c.newText), c.lines);
+    }
+}
+
+TEST(LineDiffTest, LargeMiddlesFallBackToRemovingAllAndAddingAll) {
+    // 2,000 x 2,000 is exactly the bound and still builds the table: the shared lines stay equal.
+    std::vector<std::string_view> oldLines;
+    std::vector<std::string_view> newLines;
+    const std::string oldText = "first\n" + Numbered(2001) + "last\n";
+    const std::string newText = "first\n" + Numbered(2000, 1000) + "last\n";
+    const std::vector<std::string_view> oldAll = UnifiedDiff::Lines(oldText);
+    const std::vector<std::string_view> newAll = UnifiedDiff::Lines(newText);
+
+    const std::span<const std::string_view> oldSquare(oldAll.data(), oldAll.size() - 2);
+    std::vector<std::string_view> oldSquareLines(oldSquare.begin(), oldSquare.end());
+    oldSquareLines.push_back("last");
+    const std::vector<Edit> square = LineDiff::Edits(oldSquareLines, newAll);
+    std::size_t equal = 0;
+    for (const Edit& edit : square) {
+        equal += edit.Kind == '=' ? 1 : 0;
+    }
+    EXPECT_EQ(equal, 1000U + 2U);
+
+    // 2,001 x 2,000 is past it: every removal in order, then every addition in order.
+    const std::vector<Edit> over = LineDiff::Edits(oldAll, newAll);
+    ASSERT_EQ(over.size(), 2U + 2001U + 2000U);
+    EXPECT_EQ(over.front(), (Edit{'=', 0, 0}));
+    for (int k = 0; k < 2001; ++k) {
+        ASSERT_EQ(over[static_cast<std::size_t>(1 + k)], (Edit{'-', 1 + k, 1}));
+    }
+    for (int k = 0; k < 2000; ++k) {
+        ASSERT_EQ(over[static_cast<std::size_t>(2002 + k)], (Edit{'+', 2002, 1 + k}));
+    }
+    EXPECT_EQ(over.back(), (Edit{'=', 2002, 2001}));
+}
+
+TEST(UnifiedDiffTest, HunksOfSmallTexts) {
+    struct Case {
+        const char* name;
+        const char* oldText;
+        const char* newText;
+        Texts hunks;
+    };
+    const Case cases[] = {
+        {"from nothing", "", "a\n", {"@@ -0,0 +1 @@", "+a"}},
+        {"to nothing", "a\n", "", {"@@ -1 +0,0 @@", "-a"}},
+        {"equal", "a\nb\n", "a\nb\n", {}},
+        {"CR LF against LF", "a\r\nb\r\n", "a\nb\n", {}},
+        {"context",
+         "1\n2\n3\n4\n5\n6\n7\n8\n",
+         "1\n2\n3\n4\nx\n6\n7\n8\n",
+         {"@@ -2,7 +2,7 @@", " 2", " 3", " 4", "-5", "+x", " 6", " 7", " 8"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UnifiedDiff::Hunks(c.oldText, c.newText), c.hunks);
+    }
+}
+
+TEST(UnifiedDiffTest, SixEqualLinesBetweenChangesJoinAHunkAndSevenSplitIt) {
+    const std::string oldText = Numbered(30);
+    for (const int gap : {6, 7}) {
+        SCOPED_TRACE(gap);
+        std::vector<std::string_view> lines = UnifiedDiff::Lines(oldText);
+        std::string newText;
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            const bool changed = k == 10 || k == static_cast<std::size_t>(10 + gap + 1);
+            newText += (changed ? std::string("changed") : std::string(lines[k])) + "\n";
+        }
+        std::size_t headers = 0;
+        for (const std::string& line : UnifiedDiff::Hunks(oldText, newText)) {
+            headers += line.starts_with("@@") ? 1 : 0;
+        }
+        EXPECT_EQ(headers, gap == 6 ? 1U : 2U);
+    }
+}
+
+// Applies hunks as a patch program would, reading only the headers' old starts and the lines.
+std::vector<std::string> Patched(const std::vector<std::string_view>& oldLines, const Texts& hunks) {
+    std::vector<std::string> result;
+    std::size_t next = 0;
+    for (const std::string& line : hunks) {
+        if (line.starts_with("@@")) {
+            long start = 0;
+            long count = 1;
+            if (std::sscanf(line.c_str(), "@@ -%ld,%ld", &start, &count) < 1) {
+                ADD_FAILURE() << line;
+            }
+            const std::size_t from =
+                count == 0 ? static_cast<std::size_t>(start) : static_cast<std::size_t>(start - 1);
+            for (; next < from; ++next) {
+                result.emplace_back(oldLines[next]);
+            }
+        } else if (line[0] == ' ') {
+            EXPECT_EQ(line.substr(1), oldLines[next]);
+            result.emplace_back(oldLines[next++]);
+        } else if (line[0] == '-') {
+            EXPECT_EQ(line.substr(1), oldLines[next]);
+            ++next;
+        } else {
+            result.push_back(line.substr(1));
+        }
+    }
+    for (; next < oldLines.size(); ++next) {
+        result.emplace_back(oldLines[next]);
+    }
+    return result;
+}
+
+TEST(UnifiedDiffTest, HunksTurnOneKameletIntoAnother) {
+    const std::vector<std::filesystem::path> files = testing::CorpusFiles("kamelets", ".yaml");
+    ASSERT_GE(files.size(), 2U);
+    const std::size_t pairs = std::min<std::size_t>(files.size() - 1, 40);
+    for (std::size_t k = 0; k < pairs; ++k) {
+        SCOPED_TRACE(files[k].filename().string() + " -> " + files[k + 1].filename().string());
+        const std::string oldText = testing::ReadFile(files[k]);
+        const std::string newText = testing::ReadFile(files[k + 1]);
+        const std::vector<std::string_view> newLines = UnifiedDiff::Lines(newText);
+        const std::vector<std::string> patched =
+            Patched(UnifiedDiff::Lines(oldText), UnifiedDiff::Hunks(oldText, newText));
+        EXPECT_EQ(patched, std::vector<std::string>(newLines.begin(), newLines.end()));
+    }
+}
+
+}  // namespace
+}  // namespace duvran::cli
