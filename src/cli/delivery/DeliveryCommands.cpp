@@ -1,6 +1,7 @@
 #include "cli/delivery/DeliveryCommands.h"
 
 #include "cli/delivery/DocumentCommands.h"
+#include "cli/delivery/KameletPull.h"
 #include "cli/delivery/LoopVerbs.h"
 #include "cli/delivery/ScaffoldVerbs.h"
 #include "cli/options/TreeOptions.h"
@@ -22,6 +23,13 @@ std::shared_ptr<cmdline::Command> Here(std::shared_ptr<cmdline::Command> command
             }));
 }
 
+// The text of an optional argument; none when it wasn't given.
+std::optional<std::string> Typed(const cmdline::ParseResult& parse, const Verb::TextArgument& argument) {
+    const auto* given = parse.Find(argument);
+    if (given == nullptr || given->Tokens().empty()) return std::nullopt;
+    return parse.GetValue(argument);
+}
+
 std::shared_ptr<cmdline::Command> Init(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("init", "Scaffold an integration directory or a generated document.");
     auto name = Verb::Optional("name", "The integration name.");
@@ -31,9 +39,7 @@ std::shared_ptr<cmdline::Command> Init(TreeOptions& options, Shell& shell) {
     command->Add(options.DeliveryFlags.CamelVersion);
     command->Add(options.DeliveryFlags.NoManifest);
     return Here(std::move(command), [&options, &shell, name](const cmdline::ParseResult& parse) {
-        const auto* given = parse.Find(*name);
-        const std::string typed = given != nullptr && !given->Tokens().empty() ? parse.GetValue(*name) : "";
-        return ScaffoldVerbs::Init(options, shell, parse, typed);
+        return ScaffoldVerbs::Init(options, shell, parse, Typed(parse, *name).value_or(""));
     });
 }
 
@@ -75,6 +81,23 @@ std::shared_ptr<cmdline::Command> Diff(TreeOptions& options, Shell& shell) {
                                     });
 }
 
+std::shared_ptr<cmdline::Command> Kamelets(TreeOptions& options, Shell& shell) {
+    auto group = Verb::Named("kamelets", "Pull a project's kamelets to this machine.");
+    auto pull =
+        Verb::Named("pull",
+                    "Write the project's and the platform's kamelets to a directory, for running with "
+                    "plain Camel.");
+    auto directory =
+        Verb::Optional("directory", "The directory to write them to, outside any integration directory.");
+    pull->Add(directory);
+    group->Add(CommandActions::OnServer(std::move(pull), options, shell,
+                                        [directory](Session& session, const cmdline::ParseResult& parse) {
+                                            const auto typed = Typed(parse, *directory);
+                                            return KameletPull::Pull(session, typed);
+                                        }));
+    return group;
+}
+
 }  // namespace
 
 void DeliveryCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups,
@@ -85,7 +108,7 @@ void DeliveryCommands::AddTo(TreeOptions& options, cmdline::Command& root, const
     root.Add(Diff(options, shell));
     root.Add(Verb::Named("run", "Publish a directory, deploy it and follow its logs."));
     root.Add(Verb::Named("dev", "Run an integration on this machine."));
-    root.Add(Verb::Named("kamelets", "Pull a project's kamelets to this machine."));
+    root.Add(Kamelets(options, shell));
     root.Add(Verb::Named("status", "Show where an integration runs and in what state."));
     root.Add(Verb::Named("logs", "Print the logs of an integration in one environment."));
     root.Add(Verb::Named("invoke", "Send a message into a running route."));
