@@ -4,6 +4,7 @@
 #include "cli/delivery/KameletPull.h"
 #include "cli/delivery/LoopVerbs.h"
 #include "cli/delivery/ScaffoldVerbs.h"
+#include "cli/delivery/VersionComparison.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
 #include "cli/session/CommandActions.h"
@@ -98,10 +99,36 @@ std::shared_ptr<cmdline::Command> Kamelets(TreeOptions& options, Shell& shell) {
     return group;
 }
 
+std::shared_ptr<Verb::TextArgument> Required(cmdline::SymbolText name, cmdline::SymbolText description) {
+    return std::make_shared<Verb::TextArgument>(name, description, cmdline::kExactlyOne);
+}
+
+std::shared_ptr<Verb::TextArgument> IntegrationArgument() {
+    return Required("integration", "Integration as project/name.");
+}
+
+std::shared_ptr<cmdline::Command> VersionCompare(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named(
+        "compare", "Show the file differences between two versions of an integration, as a unified diff.");
+    auto integration = IntegrationArgument();
+    auto from = Required("from", "The version compared from.");
+    auto to = Required("to", "The version compared to.");
+    command->Add(integration);
+    command->Add(from);
+    command->Add(to);
+    return CommandActions::OnServer(
+        std::move(command), options, shell,
+        [integration, from, to](Session& session, const cmdline::ParseResult& parse) {
+            return VersionComparison::Compare(session, Typed(parse, *integration),
+                                              Typed(parse, *from).value_or(""),
+                                              Typed(parse, *to).value_or(""));
+        });
+}
+
 }  // namespace
 
 void DeliveryCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups,
-                             cmdline::Command& /*version*/, Shell& shell) {
+                             cmdline::Command& version, Shell& shell) {
     root.Add(Init(options, shell));
     root.Add(Validate(options, shell));
     root.Add(Apply(options, shell));
@@ -118,6 +145,7 @@ void DeliveryCommands::AddTo(TreeOptions& options, cmdline::Command& root, const
     integrations->Add(options.DeliveryFlags.Kind);
     integrations->Add(options.Common.Labels);
     groups.Get->Add(std::move(integrations));
+    version.Add(VersionCompare(options, shell));
 }
 
 }  // namespace duvran::cli
