@@ -1,6 +1,7 @@
 #include "cli/delivery/DeliveryCommands.h"
 
 #include "cli/delivery/DocumentCommands.h"
+#include "cli/delivery/IntegrationVerbs.h"
 #include "cli/delivery/KameletPull.h"
 #include "cli/delivery/LoopVerbs.h"
 #include "cli/delivery/ScaffoldVerbs.h"
@@ -125,6 +126,22 @@ std::shared_ptr<cmdline::Command> VersionCompare(TreeOptions& options, Shell& sh
         });
 }
 
+std::shared_ptr<cmdline::Command> DeleteIntegration(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named(
+        "integration",
+        "Delete an integration that isn't deployed, with its versions and its own variables and secrets.");
+    auto integration = IntegrationArgument();
+    command->Add(integration);
+    command->Add(options.Common.Yes);
+    command->Add(options.Common.Reason);
+    return CommandActions::OnServer(
+        std::move(command), options, shell,
+        [&options, integration](Session& session, const cmdline::ParseResult& parse) {
+            return IntegrationVerbs::Delete(session, Typed(parse, *integration),
+                                            CommonOptions::Read(parse, *options.Common.Yes));
+        });
+}
+
 }  // namespace
 
 void DeliveryCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups,
@@ -145,6 +162,7 @@ void DeliveryCommands::AddTo(TreeOptions& options, cmdline::Command& root, const
     integrations->Add(options.DeliveryFlags.Kind);
     integrations->Add(options.Common.Labels);
     groups.Get->Add(std::move(integrations));
+    groups.Delete->Add(DeleteIntegration(options, shell));
     version.Add(VersionCompare(options, shell));
 }
 
