@@ -3,6 +3,7 @@
 #include "cli/delivery/DocumentCommands.h"
 #include "cli/delivery/IntegrationVerbs.h"
 #include "cli/delivery/KameletPull.h"
+#include "cli/delivery/KameletVerbs.h"
 #include "cli/delivery/LoopVerbs.h"
 #include "cli/delivery/ScaffoldVerbs.h"
 #include "cli/delivery/VersionComparison.h"
@@ -142,6 +143,40 @@ std::shared_ptr<cmdline::Command> DeleteIntegration(TreeOptions& options, Shell&
         });
 }
 
+std::shared_ptr<Verb::TextArgument> KameletArgument() {
+    return Required("kamelet", "The kamelet, as project/name.");
+}
+
+std::shared_ptr<cmdline::Command> GetKamelets(TreeOptions& options, Shell& shell) {
+    return CommandActions::OnServer(
+        Verb::Named("kamelets", "List the kamelets a project may use."), options, shell,
+        [](Session& session, const cmdline::ParseResult&) { return KameletVerbs::List(session); });
+}
+
+std::shared_ptr<cmdline::Command> DescribeKamelet(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("kamelet", "Print one kamelet.");
+    auto kamelet = KameletArgument();
+    command->Add(kamelet);
+    return CommandActions::OnServer(std::move(command), options, shell,
+                                    [kamelet](Session& session, const cmdline::ParseResult& parse) {
+                                        return KameletVerbs::Describe(session, Typed(parse, *kamelet));
+                                    });
+}
+
+std::shared_ptr<cmdline::Command> DeleteKamelet(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("kamelet", "Delete a kamelet no version references.");
+    auto kamelet = KameletArgument();
+    command->Add(kamelet);
+    command->Add(options.Common.Yes);
+    command->Add(options.Common.Reason);
+    return CommandActions::OnServer(std::move(command), options, shell,
+                                    [&options, kamelet](Session& session, const cmdline::ParseResult& parse) {
+                                        return KameletVerbs::Delete(
+                                            session, Typed(parse, *kamelet),
+                                            CommonOptions::Read(parse, *options.Common.Yes));
+                                    });
+}
+
 }  // namespace
 
 void DeliveryCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups,
@@ -163,6 +198,9 @@ void DeliveryCommands::AddTo(TreeOptions& options, cmdline::Command& root, const
     integrations->Add(options.Common.Labels);
     groups.Get->Add(std::move(integrations));
     groups.Delete->Add(DeleteIntegration(options, shell));
+    groups.Get->Add(GetKamelets(options, shell));
+    groups.Describe->Add(DescribeKamelet(options, shell));
+    groups.Delete->Add(DeleteKamelet(options, shell));
     version.Add(VersionCompare(options, shell));
 }
 
