@@ -154,6 +154,7 @@ TEST_F(UsageRefusalTest, HelpAfterAnUnknownWordShowsTheCommandsHelp) {
         "  env, environment, environments, envs  List the environments in order, with their "
         "budgets, gateways and agents.\n"
         "  integrations                          List the integrations of a project.\n"
+        "  kamelets                              List the kamelets a project may use.\n"
         "  apis                                  List the APIs of a project.\n"
         "  apiversions <api>                     List the versions of one API.\n"
         "  api-deployment, api-deployments       List a project's API deployments, in every "

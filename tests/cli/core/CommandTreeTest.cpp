@@ -59,8 +59,8 @@ TEST(CommandTree, GroupsHangWhereTheirNeighboursExpect) {
               (std::vector<std::string>{"breakglass", "secret", "authority"}));
     EXPECT_EQ(
         NamesOf(Child(*tree.Root, "get").Subcommands()),
-        (std::vector<std::string>{"projects", "members", "roles", "environments", "integrations", "apis",
-                                  "apiversions", "api-deployments", "users", "apikeys", "providers",
+        (std::vector<std::string>{"projects", "members", "roles", "environments", "integrations", "kamelets",
+                                  "apis", "apiversions", "api-deployments", "users", "apikeys", "providers",
                                   "mappings", "settings", "forwarding", "notice", "record"}));
     EXPECT_EQ(Child(*tree.Root, "environments").Name(), "env");
     EXPECT_EQ(Child(*tree.Root, "remove").Name(), "undeploy");
