@@ -124,6 +124,8 @@ std::variant<ComparisonReads::FileText, CliError> ComparisonReads::Text(Session&
     if (reply.Ok()) {
         if (reply.MediaType && text::EqualsIgnoreCase(*reply.MediaType, "application/octet-stream"))
             return FileText{"", Unshown::Binary};
+        // A body past the limit that the listing kept it under is shown no more than a listed one.
+        if (reply.Body.size() > static_cast<std::size_t>(kMostBytes)) return FileText{"", Unshown::TooLarge};
         return FileText{std::move(reply.Body), Unshown::Shown};
     }
     if (reply.Status == 404) return FileText{"", Unshown::NotStored};
