@@ -1,8 +1,12 @@
 #include "cli/delivery/DeliveryCommands.h"
 
 #include "cli/delivery/DocumentCommands.h"
+#include "cli/delivery/IntegrationVerbs.h"
+#include "cli/delivery/KameletPull.h"
+#include "cli/delivery/KameletVerbs.h"
 #include "cli/delivery/LoopVerbs.h"
 #include "cli/delivery/ScaffoldVerbs.h"
+#include "cli/delivery/VersionComparison.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
 #include "cli/session/CommandActions.h"
@@ -22,6 +26,13 @@ std::shared_ptr<cmdline::Command> Here(std::shared_ptr<cmdline::Command> command
             }));
 }
 
+// The text of an optional argument; none when it wasn't given.
+std::optional<std::string> Typed(const cmdline::ParseResult& parse, const Verb::TextArgument& argument) {
+    const auto* given = parse.Find(argument);
+    if (given == nullptr || given->Tokens().empty()) return std::nullopt;
+    return parse.GetValue(argument);
+}
+
 std::shared_ptr<cmdline::Command> Init(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("init", "Scaffold an integration directory or a generated document.");
     auto name = Verb::Optional("name", "The integration name.");
@@ -31,9 +42,7 @@ std::shared_ptr<cmdline::Command> Init(TreeOptions& options, Shell& shell) {
     command->Add(options.DeliveryFlags.CamelVersion);
     command->Add(options.DeliveryFlags.NoManifest);
     return Here(std::move(command), [&options, &shell, name](const cmdline::ParseResult& parse) {
-        const auto* given = parse.Find(*name);
-        const std::string typed = given != nullptr && !given->Tokens().empty() ? parse.GetValue(*name) : "";
-        return ScaffoldVerbs::Init(options, shell, parse, typed);
+        return ScaffoldVerbs::Init(options, shell, parse, Typed(parse, *name).value_or(""));
     });
 }
 
@@ -75,17 +84,110 @@ std::shared_ptr<cmdline::Command> Diff(TreeOptions& options, Shell& shell) {
                                     });
 }
 
+std::shared_ptr<cmdline::Command> Kamelets(TreeOptions& options, Shell& shell) {
+    auto group = Verb::Named("kamelets", "Pull a project's kamelets to this machine.");
+    auto pull =
+        Verb::Named("pull",
+                    "Write the project's and the platform's kamelets to a directory, for running with "
+                    "plain Camel.");
+    auto directory =
+        Verb::Optional("directory", "The directory to write them to, outside any integration directory.");
+    pull->Add(directory);
+    group->Add(CommandActions::OnServer(std::move(pull), options, shell,
+                                        [directory](Session& session, const cmdline::ParseResult& parse) {
+                                            const auto typed = Typed(parse, *directory);
+                                            return KameletPull::Pull(session, typed);
+                                        }));
+    return group;
+}
+
+std::shared_ptr<Verb::TextArgument> Required(cmdline::SymbolText name, cmdline::SymbolText description) {
+    return std::make_shared<Verb::TextArgument>(name, description, cmdline::kExactlyOne);
+}
+
+std::shared_ptr<Verb::TextArgument> IntegrationArgument() {
+    return Required("integration", "Integration as project/name.");
+}
+
+std::shared_ptr<cmdline::Command> VersionCompare(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named(
+        "compare", "Show the file differences between two versions of an integration, as a unified diff.");
+    auto integration = IntegrationArgument();
+    auto from = Required("from", "The version compared from.");
+    auto to = Required("to", "The version compared to.");
+    command->Add(integration);
+    command->Add(from);
+    command->Add(to);
+    return CommandActions::OnServer(
+        std::move(command), options, shell,
+        [integration, from, to](Session& session, const cmdline::ParseResult& parse) {
+            return VersionComparison::Compare(session, Typed(parse, *integration),
+                                              Typed(parse, *from).value_or(""),
+                                              Typed(parse, *to).value_or(""));
+        });
+}
+
+std::shared_ptr<cmdline::Command> DeleteIntegration(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named(
+        "integration",
+        "Delete an integration that isn't deployed, with its versions and its own variables and secrets.");
+    auto integration = IntegrationArgument();
+    command->Add(integration);
+    command->Add(options.Common.Yes);
+    command->Add(options.Common.Reason);
+    return CommandActions::OnServer(
+        std::move(command), options, shell,
+        [&options, integration](Session& session, const cmdline::ParseResult& parse) {
+            return IntegrationVerbs::Delete(session, Typed(parse, *integration),
+                                            CommonOptions::Read(parse, *options.Common.Yes));
+        });
+}
+
+std::shared_ptr<Verb::TextArgument> KameletArgument() {
+    return Required("kamelet", "The kamelet, as project/name.");
+}
+
+std::shared_ptr<cmdline::Command> GetKamelets(TreeOptions& options, Shell& shell) {
+    return CommandActions::OnServer(
+        Verb::Named("kamelets", "List the kamelets a project may use."), options, shell,
+        [](Session& session, const cmdline::ParseResult&) { return KameletVerbs::List(session); });
+}
+
+std::shared_ptr<cmdline::Command> DescribeKamelet(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("kamelet", "Print one kamelet.");
+    auto kamelet = KameletArgument();
+    command->Add(kamelet);
+    return CommandActions::OnServer(std::move(command), options, shell,
+                                    [kamelet](Session& session, const cmdline::ParseResult& parse) {
+                                        return KameletVerbs::Describe(session, Typed(parse, *kamelet));
+                                    });
+}
+
+std::shared_ptr<cmdline::Command> DeleteKamelet(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("kamelet", "Delete a kamelet no version references.");
+    auto kamelet = KameletArgument();
+    command->Add(kamelet);
+    command->Add(options.Common.Yes);
+    command->Add(options.Common.Reason);
+    return CommandActions::OnServer(std::move(command), options, shell,
+                                    [&options, kamelet](Session& session, const cmdline::ParseResult& parse) {
+                                        return KameletVerbs::Delete(
+                                            session, Typed(parse, *kamelet),
+                                            CommonOptions::Read(parse, *options.Common.Yes));
+                                    });
+}
+
 }  // namespace
 
 void DeliveryCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups,
-                             cmdline::Command& /*version*/, Shell& shell) {
+                             cmdline::Command& version, Shell& shell) {
     root.Add(Init(options, shell));
     root.Add(Validate(options, shell));
     root.Add(Apply(options, shell));
     root.Add(Diff(options, shell));
     root.Add(Verb::Named("run", "Publish a directory, deploy it and follow its logs."));
     root.Add(Verb::Named("dev", "Run an integration on this machine."));
-    root.Add(Verb::Named("kamelets", "Pull a project's kamelets to this machine."));
+    root.Add(Kamelets(options, shell));
     root.Add(Verb::Named("status", "Show where an integration runs and in what state."));
     root.Add(Verb::Named("logs", "Print the logs of an integration in one environment."));
     root.Add(Verb::Named("invoke", "Send a message into a running route."));
@@ -95,6 +197,11 @@ void DeliveryCommands::AddTo(TreeOptions& options, cmdline::Command& root, const
     integrations->Add(options.DeliveryFlags.Kind);
     integrations->Add(options.Common.Labels);
     groups.Get->Add(std::move(integrations));
+    groups.Delete->Add(DeleteIntegration(options, shell));
+    groups.Get->Add(GetKamelets(options, shell));
+    groups.Describe->Add(DescribeKamelet(options, shell));
+    groups.Delete->Add(DeleteKamelet(options, shell));
+    version.Add(VersionCompare(options, shell));
 }
 
 }  // namespace duvran::cli

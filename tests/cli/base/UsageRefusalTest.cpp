@@ -154,6 +154,7 @@ TEST_F(UsageRefusalTest, HelpAfterAnUnknownWordShowsTheCommandsHelp) {
         "  env, environment, environments, envs  List the environments in order, with their "
         "budgets, gateways and agents.\n"
         "  integrations                          List the integrations of a project.\n"
+        "  kamelets                              List the kamelets a project may use.\n"
         "  deployments                           List the deployments of an environment.\n"
         "  fleet                                 List deployments with what their agents run.\n"
         "  entity-store-policies                 List an environment's entity types with their policies and "
