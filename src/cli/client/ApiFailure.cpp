@@ -155,6 +155,7 @@ Worded Fallback(int status, const std::optional<RetryWait>& retryAfter) {
         case 404:
             return {"Not found. Check the name and the environment.", {}};
         case 409:
+        case 412:
             return {"The document changed since it was read. Read it again and repeat the change.", {}};
         case 429:
             if (retryAfter) return {"Too many requests to the server.", {}};
@@ -248,6 +249,9 @@ int ApiFailure::Code(int status, const std::optional<ApiError>& refusal) {
             return ExitCodes::kNotFound;
         case 409:
             return In(kNoConflictCodes, code) ? ExitCodes::kRefused : ExitCodes::kConflict;
+        // A failed If-Match is the same changed revision the hub otherwise answers with 409.
+        case 412:
+            return ExitCodes::kConflict;
         case 422:
             return In(kValidationCodes, code) ? ExitCodes::kBadInput : ExitCodes::kRefused;
         case 429:

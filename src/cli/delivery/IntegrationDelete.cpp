@@ -188,13 +188,7 @@ int IntegrationVerbs::Delete(Session& session, const Target& target, std::string
 
     const ApiResponse deleted = session.HubClient.Send(
         "DELETE", route, std::nullopt, session.PublishHeaders(planned.Revision), shell.Stop());
-    if (!deleted.Ok()) {
-        CliError failure = session.Failure(deleted);
-        // The standard answer to a failed If-Match says the integration changed since the plan,
-        // which is the conflict the hub's 409 stands for elsewhere.
-        if (deleted.Status == 412) failure.ExitCode = ExitCodes::kConflict;
-        return shell.Fail(failure);
-    }
+    if (!deleted.Ok()) return shell.Fail(session.Failure(deleted));
 
     Written::Line(session, kind, target.Qualified(), "deleted");
     if (documentRead) read->Revision = planned.Revision;

@@ -82,6 +82,8 @@ TEST(ApiFailure, RefusedReplies) {
          "The document changed since it was read. Read it again and repeat the change."},
         {"409 whose date doesn't read", 409, R"({"updatedBy":"ana","updatedAt":"yesterday"})", "\"7\"", {}, 5,
          "The document changed since it was read. Read it again and repeat the change."},
+        {"412: the If-Match revision changed", 412, "", {}, {}, 5,
+         "The document changed since it was read. Read it again and repeat the change."},
         {"422 validation", 422, R"({"code":"invalid_spec","detail":"spec.replicas must be positive."})", {}, {}, 8,
          "spec.replicas must be positive."},
         {"422 unknown code", 422, R"({"code":"something_new"})", {}, {}, 1,
