@@ -1,6 +1,8 @@
 // duvran agent desired, status and diff: what the hub placed on one agent, what the agent last
 // reported, and how the two compare. Nothing is changed on the hub.
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
