@@ -1,13 +1,21 @@
 #include "cli/commands/AgentCommands.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "cli/base/TerminalText.h"
+#include "cli/client/Pages.h"
+#include "cli/client/Routes.h"
 #include "cli/options/Verb.h"
+#include "cli/session/Session.h"
+#include "contracts/api/DocumentStatus.h"
 
 namespace duvran::cli {
 
 namespace {
+
+constexpr std::string_view kListAgents = "duvran get agents";
 
 // Seconds with at most three decimals, no trailing zeros, a half millisecond rounded away from zero.
 // Worked on the whole ticks, so no binary fraction moves a rounding.
@@ -53,9 +61,126 @@ std::string SourceText(contracts::StopDeadlineSource source, const std::optional
 
 }  // namespace
 
-void AgentCommands::AddTo(TreeOptions& /*options*/, cmdline::Command& root, const Groups& /*groups*/,
-                          Shell& /*shell*/) {
-    root.Add(Verb::Named("agent", "Manage agents."));
+void AgentCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& /*groups*/,
+                          Shell& shell) {
+    auto agent = Verb::Named("agent", "Manage agents.");
+    agent->Add(DesiredView(options, shell));
+    agent->Add(StatusView(options, shell));
+    agent->Add(DiffView(options, shell));
+    root.Add(agent);
+}
+
+std::shared_ptr<cmdline::Argument<std::string>> AgentCommands::AgentArgument() {
+    return std::make_shared<cmdline::Argument<std::string>>("agent", "Agent name or ID.",
+                                                            cmdline::kExactlyOne);
+}
+
+AgentCommands::Found AgentCommands::Find(Session& session, std::string_view agent) {
+    std::optional<ApiResponse> failed;
+    auto rows = Pages::ReadAll<AgentDocument>(
+        session.HubClient, std::string(Routes::kAgents),
+        [&failed](const ApiResponse& reply) { failed = reply; }, *session.Wait, session.Shell.Stop());
+    // Only the first agent with the id and those with the name are kept, so a long list is never
+    // held whole; every page is still read, as a failed one refuses the lookup.
+    std::optional<AgentDocument> byId;
+    std::vector<AgentDocument> byName;
+    while (auto row = rows.Next()) {
+        if (byId) continue;
+        if (row->id && *row->id == agent) {
+            byId = std::move(*row);
+            byName.clear();
+        } else if (row->spec && row->spec->name && *row->spec->name == agent) {
+            byName.push_back(std::move(*row));
+        }
+    }
+    if (failed) return {std::nullopt, session.Failure(*failed)};
+    if (byId) return {std::move(byId), std::nullopt};
+    if (byName.empty()) {
+        return {
+            std::nullopt,
+            CliError(ExitCodes::kNotFound, "Agent '" + std::string(agent) + "' doesn't exist.", std::nullopt,
+                     std::vector<Fix>{{"To list the agents, run:", std::string(kListAgents)}})};
+    }
+    if (byName.size() == 1) return {std::move(byName.front()), std::nullopt};
+    std::vector<std::string> entries;
+    entries.reserve(byName.size());
+    for (const AgentDocument& document : byName) entries.push_back(SharedNameEntry(document));
+    return {std::nullopt, SharedName(agent, entries)};
+}
+
+CliError AgentCommands::SharedName(std::string_view name, std::span<const std::string> entries) {
+    std::string message = std::to_string(entries.size()) + " agents are named '" + std::string(name) + "': ";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0) message += ", ";
+        message += entries[i];
+    }
+    message += ". Use the agent's ID.";
+    return CliError(ExitCodes::kUsage, std::move(message), std::nullopt,
+                    std::vector<Fix>{{"To list the agents with their IDs, run:", std::string(kListAgents)}});
+}
+
+std::string AgentCommands::SharedNameEntry(const AgentDocument& document) {
+    std::string entry = document.id.value_or("");
+    if (document.spec && document.spec->revokedAt) entry += " (revoked)";
+    return entry;
+}
+
+std::string AgentCommands::Number(std::optional<std::int64_t> value) {
+    return value ? std::to_string(*value) : std::string();
+}
+
+const std::string& AgentCommands::RevocationNote() {
+    static const std::string note =
+        "note: the site's client certificates from the platform's authority are on its revocation list, "
+        "which "
+        "an upstream refuses once it loads the list. A certificate signed before this release stays valid "
+        "until it expires (at most " +
+        std::to_string(90) +
+        " days). Certificates it ordered from an authority only sites reach aren't revoked.";
+    return note;
+}
+
+std::optional<bool> AgentCommands::Online(const AgentDocument& document) {
+    const auto presence = contracts::StatusAs<contracts::AgentPresenceStatus>(document);
+    if (!presence) return std::nullopt;
+    return presence->online;
+}
+
+std::string AgentCommands::Status(std::optional<bool> online, bool draining) {
+    if (!online) return draining ? "draining" : "";
+    std::string word = *online ? "online" : "offline";
+    if (draining) word += ", draining";
+    return word;
+}
+
+std::string AgentCommands::AsText(std::span<const contracts::Capability> pairs) {
+    std::string text;
+    std::string environments;
+    bool anyEnvironment = false;
+    for (const contracts::Capability& pair : pairs) {
+        if (pair.identifier == "environment") {
+            if (anyEnvironment) environments += ',';
+            anyEnvironment = true;
+            environments += pair.value.value_or("");
+            continue;
+        }
+        if (!text.empty()) text += ' ';
+        text += pair.identifier.value_or("");
+        text += '=';
+        text += pair.value.value_or("");
+    }
+    if (anyEnvironment) {
+        if (!text.empty()) text += ' ';
+        text += "environment=" + environments;
+    }
+    return text;
+}
+
+std::string AgentCommands::Listed(std::span<const std::string> texts) {
+    if (texts.empty()) return "any";
+    std::string text = texts.front();
+    for (const std::string& each : texts.subspan(1)) text += ", " + each;
+    return text;
 }
 
 std::string AgentCommands::StopDeadline(const std::optional<contracts::RuntimeStatus>& runtime) {

@@ -1,21 +1,88 @@
-// The agent commands.
+// The agent commands: the agent group, the lookup of the agent an argument names, the rules of an
+// agent's presence and the texts of its capabilities, and the desired, status and diff views.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
+#include "cli/base/CliError.h"
 #include "cli/commands/Groups.h"
+#include "contracts/api/AgentDiff.h"
+#include "contracts/api/AgentSpec.h"
 #include "contracts/api/AgentStatus.h"
+#include "contracts/api/Document.h"
+#include "contracts/records/Capability.h"
 #include "platform/cmdline/Symbols.h"
 
 namespace duvran::cli {
 
+class Session;
 class Shell;
 struct TreeOptions;
 
 struct AgentCommands {
+    using AgentDocument = contracts::Document<contracts::AgentSpec>;
+
+    // The agent an argument names, or the refusal that ends the command: exactly one is present.
+    struct Found {
+        std::optional<AgentDocument> Agent;
+        std::optional<CliError> Refusal;
+    };
+
     // Adds agent to the root; and the agent kinds to the generic verbs.
     static void AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups, Shell& shell);
+
+    // The positional argument of every command that acts on one existing agent.
+    static std::shared_ptr<cmdline::Argument<std::string>> AgentArgument();
+
+    static std::shared_ptr<cmdline::Command> DesiredView(TreeOptions& options, Shell& shell);
+    static std::shared_ptr<cmdline::Command> StatusView(TreeOptions& options, Shell& shell);
+    static std::shared_ptr<cmdline::Command> DiffView(TreeOptions& options, Shell& shell);
+
+    // Reads every page of the agent list, then takes the agent whose id is the text, else the one
+    // whose name is; ids and names compared exactly. Revoked agents take part.
+    static Found Find(Session& session, std::string_view agent);
+    // Exit 2: "<count> agents are named '<name>': <entries>. Use the agent's ID."
+    static CliError SharedName(std::string_view name, std::span<const std::string> entries);
+    // The id, with " (revoked)" for a revoked agent.
+    static std::string SharedNameEntry(const AgentDocument& document);
+    // Decimal digits with a minus sign when negative; the empty text when absent.
+    static std::string Number(std::optional<std::int64_t> value);
+    // What revoking an agent does to the site's client certificates, said after the revocation.
+    static const std::string& RevocationNote();
+
+    // None when the document has no status object; else whether the agent is connected now.
+    static std::optional<bool> Online(const AgentDocument& document);
+    // "online" or "offline", with ", draining" added; "draining" alone or nothing when the presence
+    // is unknown.
+    static std::string Status(std::optional<bool> online, bool draining);
+
+    // "os=linux gateway=edge environment=dev,test": the pairs in order, the environments last.
+    static std::string AsText(std::span<const contracts::Capability> pairs);
+    // The texts joined with ", "; "any" when there are none.
+    static std::string Listed(std::span<const std::string> texts);
+
+    // The views; each gives the command's exit code.
+    static int PrintDesired(Session& session, std::string_view agent);
+    static int PrintStatus(Session& session, std::string_view agent);
+    // Exit 1 when any deployment is out of sync, after the table or the record is printed.
+    static int PrintDiff(Session& session, std::string_view agent);
+
+    // The drift table, against the runtimes the agent last reported; the stop-deadline column is the
+    // description's. No table at all without rows.
+    static void WriteDiff(Session& session, const contracts::AgentDiff* diff,
+                          const contracts::AgentStatus* status, bool withStopDeadline);
+    // "<environment>/<project>/<name>", or "<uid> (no deployment record)" without an environment.
+    static std::string DeploymentCell(const std::optional<std::string>& deploymentUid,
+                                      const std::optional<std::string>& environment,
+                                      const std::optional<std::string>& project,
+                                      const std::optional<std::string>& name);
+    // The drift row's outcome in words, with its detail.
+    static std::string Outcome(const contracts::AgentDiffRow& row);
 
     // How long a runtime is given to stop and where that comes from, as its report words them:
     // "45s", "12.5s (the integration's own)"; "-" when the runtime or its deadline is absent.

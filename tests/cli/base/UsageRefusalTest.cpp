@@ -100,7 +100,7 @@ TEST_F(UsageRefusalTest, Refusals) {
          "get integrations "},
         {"an option-like argument", {"writer", "-x"}, "Unrecognized command or argument '-x'.", "writer "},
         {"a lone dash as the argument", {"writer", "-"}, "Unrecognized command or argument '-'.", "writer "},
-        {"a group without subcommands yet", {"agent"}, "Required command was not provided.", "agent "},
+        {"a group without subcommands yet", {"reader"}, "Required command was not provided.", "reader "},
         {"a group with subcommands and no action",
          {"platform"},
          "Choose the command to run, such as 'duvran platform breakglass'.",
@@ -126,16 +126,16 @@ TEST_F(UsageRefusalTest, AcceptedLines) {
 }
 
 TEST_F(UsageRefusalTest, AGroupOffersItsFirstVisibleSubcommandOnceItHasOne) {
-    auto& agent = const_cast<cmdline::Command&>(*tree_.Root->Subcommand("agent"));
+    auto& reader = const_cast<cmdline::Command&>(*tree_.Root->Subcommand("reader"));
     auto hidden = Verb::Named("debug", "Hidden.");
     hidden->SetHidden(true);
-    agent.Add(std::move(hidden));
-    agent.Add(Verb::Named("enrol", "Enrol an agent."));
-    agent.Add(Verb::Named("drain", "Drain an agent."));
-    const auto refused = RefusalOf(Parse({"agent"}));
+    reader.Add(std::move(hidden));
+    reader.Add(Verb::Named("reset", "Move a reader."));
+    reader.Add(Verb::Named("show", "Show a reader."));
+    const auto refused = RefusalOf(Parse({"reader"}));
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(refused->printed,
-              Printed("Choose the command to run, such as 'duvran agent enrol'.", "agent "));
+              Printed("Choose the command to run, such as 'duvran reader reset'.", "reader "));
 }
 
 TEST_F(UsageRefusalTest, HelpAfterAnUnknownWordShowsTheCommandsHelp) {
