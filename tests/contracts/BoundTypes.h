@@ -1,20 +1,29 @@
-// The rules every bound record type keeps, as a typed test pattern; and those of the arrays of
-// records and of the enumerations. Each area lists its own types in its own test file with
-// DUVRAN_BOUND_TYPES, DUVRAN_BOUND_ARRAYS and DUVRAN_BOUND_ENUMS, so the lists compile side by side
-// and a new record joins the list of its area. Every listed type's name is also kept, so that a
-// test can tell which of the types the contract binds no list holds.
+// The rules every bound record type keeps, and those of the arrays of records and of the
+// enumerations. Each area lists its own types in its own test file with DUVRAN_BOUND_TYPES,
+// DUVRAN_BOUND_ARRAYS and DUVRAN_BOUND_ENUMS, so the lists compile side by side and a new record joins
+// the list of its area. Every listed type's name is also kept, so that a test can tell which of the
+// types the contract binds no list holds.
+//
+// A listed type costs its list only a small description: its binding, how to make, compare and
+// destroy one, and its markings (BoundCase below). The checks themselves are compiled once, in
+// BoundTypeChecks.cpp, and registered per listed type under the names typed tests would have
+// ("Area/BoundType/3.EmptyObjectReadsLenientlyAndWritesStrictly"), so a list of fifty records no
+// longer compiles fifty copies of every check and of its assertions.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <boost/describe/enumerators.hpp>
 #include <boost/mp11/algorithm.hpp>
-#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "contracts/json/DuvranJson.h"
@@ -47,11 +56,9 @@ template <class T>
 using ArrayOf = std::vector<T>;
 
 template <class T>
-class BoundType : public ::testing::Test {};
-TYPED_TEST_SUITE_P(BoundType);
-
-template <class T>
-constexpr bool kHasMustAppear = requires { JsonMarkings<T>::mustAppear; };
+constexpr bool kHasMustAppear = requires {
+    JsonMarkings<T>::mustAppear;
+};
 // Such a type read from {} differs from one built in code by the members marked.
 template <class T>
 constexpr bool kHasAbsentWhenMissing = requires {
@@ -65,43 +72,103 @@ constexpr bool kHasAlwaysWritten = requires {
     JsonMarkings<T>::alwaysWritten;
 };
 
-TYPED_TEST_P(BoundType, EmptyObjectReadsLenientlyAndWritesStrictly) {
-    if constexpr (kHasMustAppear<TypeParam>) {
-        EXPECT_THROW(DuvranJson::Read<TypeParam>("{}", DuvranJson::Lenient), json::JsonError);
-        if constexpr (kHasAlwaysWritten<TypeParam>) {
-            EXPECT_THROW(DuvranJson::Write(TypeParam{}, DuvranJson::Strict), json::JsonError);
-        } else {
-            EXPECT_NO_THROW(DuvranJson::Write(TypeParam{}, DuvranJson::Strict));
-        }
-    } else {
-        const auto value = DuvranJson::Read<TypeParam>("{}", DuvranJson::Lenient);
-        if constexpr (!kHasAbsentWhenMissing<TypeParam>) {
-            EXPECT_EQ(value, TypeParam{});
-        }
-        if constexpr (kHasAlwaysWritten<TypeParam>) {
-            EXPECT_THROW(DuvranJson::Write(value, DuvranJson::Strict), json::JsonError);
-            return;
-        }
-        const std::string written = DuvranJson::Write(value, DuvranJson::Strict);
-        EXPECT_EQ(DuvranJson::Read<TypeParam>(written, DuvranJson::Strict), value) << written;
-    }
+// A bound type seen through its binding: the checks read, write, make and compare values of it
+// without knowing it.
+struct ErasedType {
+    const JsonBinding* binding;
+    std::size_t size;
+    std::size_t align;
+    void (*construct)(void* at);  // the value built in code, T{}
+    void (*destroy)(void* at);
+    bool (*equal)(const void* left, const void* right);
+};
+
+template <class T>
+ErasedType ErasedTypeOf() {
+    return {&BindingOf<T>(),
+            sizeof(T),
+            alignof(T),
+            [](void* at) { ::new (at) T{}; },
+            [](void* at) { static_cast<T*>(at)->~T(); },
+            [](const void* left, const void* right) {
+                return *static_cast<const T*>(left) == *static_cast<const T*>(right);
+            }};
 }
 
-TYPED_TEST_P(BoundType, UnknownMemberRefusedStrictlyKeptLenientlyWhereThereIsExtra) {
-    constexpr std::string_view unknown = R"({"zzUnknown":1})";
-    EXPECT_THROW(DuvranJson::Read<TypeParam>(unknown, DuvranJson::Strict), json::JsonError);
-    if constexpr (!kHasMustAppear<TypeParam> && !kHasAlwaysWritten<TypeParam>) {
-        const std::string written =
-            DuvranJson::Write(DuvranJson::Read<TypeParam>(unknown, DuvranJson::Lenient), DuvranJson::Lenient);
-        const bool kept = written.find(R"("zzUnknown":1)") != std::string::npos;
-        EXPECT_EQ(
-            kept, requires(TypeParam t) { t.extra; })
-            << written;
-    }
+// What the checks of one listed type need of it.
+struct BoundCase {
+    std::string name;
+    // The type's full name as typed tests show it, which test listings and CTest names carry.
+    std::string typeParam;
+    ErasedType type;
+    bool mustAppear = false;
+    bool absentWhenMissing = false;
+    bool alwaysWritten = false;
+    bool hasExtra = false;
+    // Arrays: the optional form of the list, the element, and the list of two elements built in code.
+    std::optional<ErasedType> optional;
+    std::optional<ErasedType> element;
+    void (*constructTwo)(void* at) = nullptr;
+    // Enumerations: each member's declared name and number.
+    std::vector<std::pair<std::string_view, std::int32_t>> members;
+};
+
+template <class T>
+BoundCase RecordCase() {
+    return {.name = BoundTypeName<T>::Get(),
+            .typeParam = ::testing::internal::GetTypeName<T>(),
+            .type = ErasedTypeOf<T>(),
+            .mustAppear = kHasMustAppear<T>,
+            .absentWhenMissing = kHasAbsentWhenMissing<T>,
+            .alwaysWritten = kHasAlwaysWritten<T>,
+            .hasExtra = requires(T t){t.extra;
+}
+};  // namespace duvran::contracts
 }
 
-REGISTER_TYPED_TEST_SUITE_P(BoundType, EmptyObjectReadsLenientlyAndWritesStrictly,
-                            UnknownMemberRefusedStrictlyKeptLenientlyWhereThereIsExtra);
+template <class T>
+BoundCase ArrayCase() {
+    return {.name = BoundTypeName<std::vector<T>>::Get(),
+            .typeParam = ::testing::internal::GetTypeName<std::vector<T>>(),
+            .type = ErasedTypeOf<std::vector<T>>(),
+            .mustAppear = kHasMustAppear<T>,
+            .optional = ErasedTypeOf<std::optional<std::vector<T>>>(),
+            .element = ErasedTypeOf<T>(),
+            .constructTwo = [](void* at) {
+                ::new (at) std::vector<T>{T{}, T{}};
+            }};
+}
+
+template <class E>
+BoundCase EnumCase() {
+    static_assert(sizeof(E) == sizeof(std::int32_t));
+    BoundCase built{.name = BoundTypeName<E>::Get(),
+                    .typeParam = ::testing::internal::GetTypeName<E>(),
+                    .type = ErasedTypeOf<E>(),
+                    .optional = ErasedTypeOf<std::optional<E>>()};
+    boost::mp11::mp_for_each<boost::describe::describe_enumerators<E>>([&built](auto member) {
+        built.members.emplace_back(member.name, static_cast<std::int32_t>(member.value));
+    });
+    return built;
+}
+
+// Registers the checks of each case as the tests "<area>/<suite>/<index>.<check>" (BoundTypeChecks.cpp).
+bool RegisterBoundRecords(const char* area, std::vector<BoundCase> cases);
+bool RegisterBoundArrays(const char* area, std::vector<BoundCase> cases);
+bool RegisterBoundEnums(const char* area, std::vector<BoundCase> cases);
+
+template <class... T>
+std::vector<BoundCase> RecordCases(::testing::Types<T...>*) {
+    return {RecordCase<T>()...};
+}
+template <class... T>
+std::vector<BoundCase> ArrayCases(::testing::Types<T...>*) {
+    return {ArrayCase<T>()...};
+}
+template <class... T>
+std::vector<BoundCase> EnumCases(::testing::Types<T...>*) {
+    return {EnumCase<T>()...};
+}
 
 // The array of a bound record, as replies carry it: [] reads as empty, JSON null as no array, and
 // each element by the element's binding.
@@ -116,81 +183,31 @@ void CheckArrayOf() {
                   DuvranJson::Write(T{}, DuvranJson::Strict) + "]");
 }
 
-// An array of records (the type parameter is the list): [] is an empty list, JSON null no list, each
-// element goes through the record's binding, in order.
-template <class L>
-class BoundArray : public ::testing::Test {};
-TYPED_TEST_SUITE_P(BoundArray);
-
-TYPED_TEST_P(BoundArray, ElementsInOrderThroughTheRecordsBinding) {
-    using T = typename TypeParam::value_type;
-    EXPECT_TRUE(DuvranJson::Read<TypeParam>("[]", DuvranJson::Lenient).empty());
-    EXPECT_EQ(DuvranJson::Write(TypeParam{}, DuvranJson::Strict), "[]");
-    EXPECT_EQ(DuvranJson::Read<std::optional<TypeParam>>("null", DuvranJson::Lenient), std::nullopt);
-    EXPECT_THROW(DuvranJson::Read<TypeParam>("null", DuvranJson::Lenient), json::JsonError);
-    EXPECT_THROW(DuvranJson::Read<TypeParam>("{}", DuvranJson::Lenient), json::JsonError);
-    EXPECT_THROW(DuvranJson::Read<TypeParam>("[{},1]", DuvranJson::Lenient), json::JsonError);
-    const std::string one = DuvranJson::Write(T{}, DuvranJson::Strict);
-    const std::string two = DuvranJson::Write(TypeParam{T{}, T{}}, DuvranJson::Strict);
-    EXPECT_EQ(two, "[" + one + "," + one + "]");
-    if constexpr (!kHasMustAppear<T>) {
-        EXPECT_EQ(DuvranJson::Read<TypeParam>(two, DuvranJson::Strict), (TypeParam{T{}, T{}}));
-    }
-}
-
-REGISTER_TYPED_TEST_SUITE_P(BoundArray, ElementsInOrderThroughTheRecordsBinding);
-
-// An enumeration: each member read from its word (in any case, with blanks around it) or its number
-// and written as its word; a word no member has, and JSON null, refused unless the form is optional.
-template <class E>
-class BoundEnum : public ::testing::Test {};
-TYPED_TEST_SUITE_P(BoundEnum);
-
-TYPED_TEST_P(BoundEnum, MembersByWordAndNumber) {
-    boost::mp11::mp_for_each<boost::describe::describe_enumerators<TypeParam>>([](auto member) {
-        const std::string word(binding_detail::JsonNameOf(member.name));
-        SCOPED_TRACE(word);
-        const std::string number = std::to_string(static_cast<std::int32_t>(member.value));
-        EXPECT_EQ(DuvranJson::Write(member.value, DuvranJson::Strict), "\"" + word + "\"");
-        EXPECT_EQ(DuvranJson::Read<TypeParam>("\" " + word + " \"", DuvranJson::Strict), member.value);
-        std::string upper = word;
-        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        EXPECT_EQ(DuvranJson::Read<TypeParam>("\"" + upper + "\"", DuvranJson::Lenient), member.value);
-        EXPECT_EQ(DuvranJson::Read<TypeParam>(number, DuvranJson::Strict), member.value);
-        EXPECT_EQ(DuvranJson::Read<TypeParam>("\"" + number + "\"", DuvranJson::Lenient), member.value);
-    });
-    EXPECT_THROW(DuvranJson::Read<TypeParam>(R"("zzUnknown")", DuvranJson::Lenient), json::JsonError);
-    EXPECT_THROW(DuvranJson::Read<TypeParam>("null", DuvranJson::Lenient), json::JsonError);
-    EXPECT_THROW(DuvranJson::Read<TypeParam>("true", DuvranJson::Lenient), json::JsonError);
-    EXPECT_EQ(DuvranJson::Read<std::optional<TypeParam>>("null", DuvranJson::Lenient), std::nullopt);
-}
-
-REGISTER_TYPED_TEST_SUITE_P(BoundEnum, MembersByWordAndNumber);
-
 }  // namespace duvran::contracts
 
 // Checks every listed type against the shared rules; `area` names the list in test output.
-#define DUVRAN_BOUND_TYPES(area, ...)                                    \
-    namespace duvran::contracts {                                        \
-    using area##BoundRecords = ::testing::Types<__VA_ARGS__>;            \
-    INSTANTIATE_TYPED_TEST_SUITE_P(area, BoundType, area##BoundRecords); \
-    [[maybe_unused]] const bool area##RecordsListed =                    \
-        ListBoundTypes(static_cast<area##BoundRecords*>(nullptr));       \
+#define DUVRAN_BOUND_TYPES(area, ...)                                                        \
+    namespace duvran::contracts {                                                            \
+    using area##BoundRecords = ::testing::Types<__VA_ARGS__>;                                \
+    [[maybe_unused]] const bool area##RecordsListed =                                        \
+        ListBoundTypes(static_cast<area##BoundRecords*>(nullptr)) &&                         \
+        RegisterBoundRecords(#area, RecordCases(static_cast<area##BoundRecords*>(nullptr))); \
     }
 
 // Checks the array of each listed record type.
-#define DUVRAN_BOUND_ARRAYS(area, ...)                                                           \
-    namespace duvran::contracts {                                                                \
-    using area##BoundArrays = boost::mp11::mp_transform<ArrayOf, ::testing::Types<__VA_ARGS__>>; \
-    INSTANTIATE_TYPED_TEST_SUITE_P(area, BoundArray, area##BoundArrays);                         \
-    [[maybe_unused]] const bool area##ArraysListed =                                             \
-        ListBoundTypes(static_cast<area##BoundArrays*>(nullptr));                                \
+#define DUVRAN_BOUND_ARRAYS(area, ...)                                                                  \
+    namespace duvran::contracts {                                                                       \
+    using area##BoundArrays = ::testing::Types<__VA_ARGS__>;                                            \
+    [[maybe_unused]] const bool area##ArraysListed =                                                    \
+        ListBoundTypes(static_cast<boost::mp11::mp_transform<ArrayOf, area##BoundArrays>*>(nullptr)) && \
+        RegisterBoundArrays(#area, ArrayCases(static_cast<area##BoundArrays*>(nullptr)));               \
     }
 
 // Checks each listed enumeration.
-#define DUVRAN_BOUND_ENUMS(area, ...)                                                                        \
-    namespace duvran::contracts {                                                                            \
-    using area##BoundEnums = ::testing::Types<__VA_ARGS__>;                                                  \
-    INSTANTIATE_TYPED_TEST_SUITE_P(area, BoundEnum, area##BoundEnums);                                       \
-    [[maybe_unused]] const bool area##EnumsListed = ListBoundTypes(static_cast<area##BoundEnums*>(nullptr)); \
+#define DUVRAN_BOUND_ENUMS(area, ...)                                                  \
+    namespace duvran::contracts {                                                      \
+    using area##BoundEnums = ::testing::Types<__VA_ARGS__>;                            \
+    [[maybe_unused]] const bool area##EnumsListed =                                    \
+        ListBoundTypes(static_cast<area##BoundEnums*>(nullptr)) &&                     \
+        RegisterBoundEnums(#area, EnumCases(static_cast<area##BoundEnums*>(nullptr))); \
     }

@@ -75,6 +75,23 @@ struct Pages {
     // an empty body, or the first failed page (after the rows of the pages before it).
     static ApiResponse EachRow(DuvranClient& client, std::string_view route, animation::IWaitClock& wait,
                                std::stop_token cancel, const std::function<void(json::Value& row)>& row);
+    // EachRow with every row read leniently as T and handed on as it comes. A row that doesn't read
+    // as T throws json::JsonError.
+    template <class T, class Row>
+    static ApiResponse EachRowOf(DuvranClient& client, std::string_view route, animation::IWaitClock& wait,
+                                 std::stop_token cancel, Row&& row) {
+        return EachRow(client, route, wait, std::move(cancel), [&row](json::Value& each) {
+            row(contracts::DuvranJson::Read<T>(std::move(each), contracts::DuvranJson::Lenient));
+        });
+    }
+    // Every row of every page read as T into `rows`, a page at a time, so that only the typed rows are
+    // held: for a caller that needs the whole list, such as a table that sizes its columns.
+    template <class T>
+    static ApiResponse CollectRows(DuvranClient& client, std::string_view route, animation::IWaitClock& wait,
+                                   std::stop_token cancel, std::vector<T>& rows) {
+        return EachRowOf<T>(client, route, wait, std::move(cancel),
+                            [&rows](T&& row) { rows.push_back(std::move(row)); });
+    }
     // The same rows joined into one reply whose body is {"items":[...]} with the rows of all pages in
     // order as the hub wrote them, and whose other members are those of the last page; or the first
     // failed page. For a caller that needs the whole list at once; one that does not goes row by row.

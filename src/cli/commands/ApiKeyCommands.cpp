@@ -20,6 +20,7 @@
 #include "cli/output/Cells.h"
 #include "cli/output/Confirmation.h"
 #include "cli/output/Detail.h"
+#include "cli/output/RecordRows.h"
 #include "cli/output/Records.h"
 #include "cli/output/Table.h"
 #include "cli/session/CommandActions.h"
@@ -27,7 +28,6 @@
 #include "cli/session/TargetLine.h"
 #include "cli/session/Written.h"
 #include "contracts/api/CliLogin.h"
-#include "contracts/api/Page.h"
 #include "contracts/api/WhoAmI.h"
 #include "contracts/json/Redaction.h"
 #include "platform/json/Parser.h"
@@ -190,20 +190,32 @@ int ListKeys(Session& call, std::string_view user, bool expired) {
         userId = found.Id;
         label = found.Email;
     }
-    const ApiResponse reply =
-        Pages::ReadAll(call.HubClient, Routes::ApiKeysOf(userId), *call.Wait, call.Shell.Stop());
-    if (!reply.Ok()) return call.Fail(reply);
-    auto rows = Pages::RowsOf<KeyDocument>(reply.Body);
-    if (expired) {
-        const Moment now = call.Shell.Clock.Now();
-        std::erase_if(rows, [now](const KeyDocument& row) {
-            return !row.spec || !row.spec->expiresAt || !(row.spec->expiresAt->utc < now);
-        });
-    }
+    const Moment now = call.Shell.Clock.Now();
+    const auto kept = [expired, now](const KeyDocument& row) {
+        return !expired || (row.spec && row.spec->expiresAt && row.spec->expiresAt->utc < now);
+    };
+    const std::string route = Routes::ApiKeysOf(userId);
     if (call.Invocation.Format != OutputFormat::Table) {
-        PrintRedacted<contracts::Page<KeyDocument>>(call, Pages::Body<KeyDocument>(rows));
+        // Each kept row written as its page arrives, as this program reads it, every stored hash taken out.
+        RecordRows records(call.Shell.Out, call.Invocation.Format);
+        const ApiResponse reply = Pages::EachRowOf<KeyDocument>(
+            call.HubClient, route, *call.Wait, call.Shell.Stop(), [&](const KeyDocument& row) {
+                if (!kept(row)) return;
+                json::Value shown = json::Parse(DuvranClient::Write(row));
+                contracts::RedactAs<KeyDocument>(shown);
+                records.Add(shown);
+            });
+        if (!reply.Ok()) return call.Fail(reply);
+        records.End();
         return ExitCodes::kSuccess;
     }
+    // The table sizes its columns by every row, and the owners' e-mails are looked up at once.
+    std::vector<KeyDocument> rows;
+    const ApiResponse reply = Pages::EachRowOf<KeyDocument>(call.HubClient, route, *call.Wait,
+                                                            call.Shell.Stop(), [&](KeyDocument&& row) {
+                                                                if (kept(row)) rows.push_back(std::move(row));
+                                                            });
+    if (!reply.Ok()) return call.Fail(reply);
 
     std::vector<std::string> owners;
     owners.reserve(rows.size());

@@ -1,5 +1,6 @@
 #include "cli/commands/EnvironmentCommands.h"
 
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
@@ -104,11 +105,10 @@ std::optional<std::vector<T>> RowsOrNone(Session& call, std::string route) {
     return rows;
 }
 
-// Every item of a list route as one joined array; none when the read failed.
-std::optional<json::Value> ItemsOrNone(Session& call, std::string_view route) {
-    const ApiResponse reply = Pages::ReadAll(call.HubClient, route, *call.Wait, call.Shell.Stop());
-    if (!reply.Ok()) return std::nullopt;
-    return JsonRows::Rows(reply.Body);
+// Every item of a list route handed on as its page arrives; false when a page failed.
+bool EachItem(Session& call, std::string_view route,
+              const std::function<void(const json::Value& item)>& item) {
+    return Pages::EachRow(call.HubClient, route, *call.Wait, call.Shell.Stop(), item).Ok();
 }
 
 int DeleteEnvironment(Session& call, const cmdline::ParseResult& parse, const std::string& name) {
@@ -187,16 +187,14 @@ std::shared_ptr<cmdline::Command> EnvironmentCommands::Delete(TreeOptions& optio
 
 EnvironmentCommands::GatewayMap EnvironmentCommands::Gateways(Session& session) {
     GatewayMap gateways;
-    const auto items = ItemsOrNone(session, kGateways);
-    if (!items) return gateways;
-    for (const json::Value& item : items->AsArray()) {
-        if (!item.IsObject()) continue;
+    const bool read = EachItem(session, kGateways, [&gateways](const json::Value& item) {
+        if (!item.IsObject()) return;
         const json::Value& spec = JsonRows::Spec(item);
         std::string text = JsonRows::Text(item, "id");
         if (JsonRows::Flag(spec, "default")) text += " (default)";
         gateways[JsonRows::Text(spec, "environment")].push_back(std::move(text));
-    }
-    return gateways;
+    });
+    return read ? gateways : GatewayMap{};
 }
 
 std::string EnvironmentCommands::Agents(const json::Value& document) {
@@ -277,11 +275,11 @@ std::string EnvironmentCommands::OfflineStartMaxAge(const json::Value* protectio
 }
 
 void EnvironmentCommands::AddDeployments(Session& session, Detail& detail, std::string_view name) {
-    const auto items = ItemsOrNone(session, Routes::EnvironmentDeployments(name));
-    if (!items) return;
     std::map<std::string, std::int64_t> perProject;
-    for (const json::Value& item : items->AsArray()) {
-        ++perProject[item.IsObject() ? JsonRows::Text(item, "project") : std::string()];
+    if (!EachItem(session, Routes::EnvironmentDeployments(name), [&perProject](const json::Value& item) {
+            ++perProject[item.IsObject() ? JsonRows::Text(item, "project") : std::string()];
+        })) {
+        return;
     }
     std::vector<std::string> counts;
     counts.reserve(perProject.size());
@@ -291,18 +289,18 @@ void EnvironmentCommands::AddDeployments(Session& session, Detail& detail, std::
 
 bool EnvironmentCommands::AddAgents(Session& session, Detail& detail, std::string_view name) {
     const QueryPair query[] = {{"environment", std::string(name)}};
-    const auto items = ItemsOrNone(session, Routes::WithQuery(kAgents, query));
-    if (!items) return false;
     const Moment now = session.Shell.Clock.Now();
     Table table({"agent", "version", "last sync"});
-    for (const json::Value& item : items->AsArray()) {
-        if (!item.IsObject()) continue;
-        const json::Value& spec = JsonRows::Spec(item);
-        const auto at = JsonRows::OptionalText(EnvironmentWrites::ObjectOf(&spec, "lastStatus"), "at");
-        const auto moment = at ? ParseIsoMoment(*at) : std::nullopt;
-        table.Add({JsonRows::Text(spec, "name"), JsonRows::Text(spec, "buildVersion"),
-                   moment ? Cells::Ago(*moment, now) : std::string()});
-    }
+    const bool read =
+        EachItem(session, Routes::WithQuery(kAgents, query), [&table, now](const json::Value& item) {
+            if (!item.IsObject()) return;
+            const json::Value& spec = JsonRows::Spec(item);
+            const auto at = JsonRows::OptionalText(EnvironmentWrites::ObjectOf(&spec, "lastStatus"), "at");
+            const auto moment = at ? ParseIsoMoment(*at) : std::nullopt;
+            table.Add({JsonRows::Text(spec, "name"), JsonRows::Text(spec, "buildVersion"),
+                       moment ? Cells::Ago(*moment, now) : std::string()});
+        });
+    if (!read) return false;
     detail.AddTable("agents", std::move(table));
     return true;
 }

@@ -294,12 +294,19 @@ cli::Table MemberCommands::Table(Session& call, std::string_view project,
 }
 
 int MemberCommands::Print(Session& call, std::string_view project) {
-    return call.ReadAll(Routes::Members(project), [&](std::string_view body) {
-        const auto rows = Pages::RowsOf<MemberDocument>(body);
-        Table(call, project, rows)
-            .Write(call.Shell.Out, call.Shell.Error, call.Invocation.NoHeaders, call.Invocation.Quiet);
-        return ExitCodes::kSuccess;
-    });
+    // The table sizes its columns and looks up the members' e-mails at once, so it keeps the typed rows.
+    std::vector<MemberDocument> rows;
+    return call.ReadRows(
+        Routes::Members(project),
+        {[&rows](json::Value& row) {
+             rows.push_back(
+                 contracts::DuvranJson::Read<MemberDocument>(std::move(row), contracts::DuvranJson::Lenient));
+         },
+         [&] {
+             Table(call, project, rows)
+                 .Write(call.Shell.Out, call.Shell.Error, call.Invocation.NoHeaders, call.Invocation.Quiet);
+             return ExitCodes::kSuccess;
+         }});
 }
 
 std::optional<CliError> MemberCommands::NamesNothing(const Limits& limits) {

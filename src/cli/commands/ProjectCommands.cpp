@@ -64,16 +64,18 @@ const json::Value* ObjectOf(const json::Value* node, std::string_view member) {
     return found != nullptr && found->IsObject() ? found : nullptr;
 }
 
-// Every item of every page, or the failed reply.
-struct Items {
-    json::Value Rows;
+// How many rows every page of a list holds, counted as the pages arrive; or the failed reply.
+struct RowCount {
+    std::int64_t Count = 0;
     std::optional<ApiResponse> Error;
 };
 
-Items ReadItems(Session& call, std::string_view route) {
-    ApiResponse reply = Pages::ReadAll(call.HubClient, route, *call.Wait, call.Shell.Stop());
-    if (!reply.Ok()) return {json::Value(json::Value::Array{}), std::move(reply)};
-    return {JsonRows::Rows(reply.Body), std::nullopt};
+RowCount CountRows(Session& call, std::string_view route) {
+    std::int64_t count = 0;
+    ApiResponse reply = Pages::EachRow(call.HubClient, route, *call.Wait, call.Shell.Stop(),
+                                       [&count](json::Value&) { ++count; });
+    if (!reply.Ok()) return {0, std::move(reply)};
+    return {count, std::nullopt};
 }
 
 int CreateProject(Session& call, const cmdline::ParseResult& parse, const std::string& name,
@@ -169,12 +171,12 @@ std::string OrNone(std::string text) {
 }
 
 void PrintMembers(Session& call, std::string_view name) {
-    const ApiResponse reply =
-        Pages::ReadAll(call.HubClient, Routes::Members(name), *call.Wait, call.Shell.Stop());
-    if (!reply.Ok()) return;
+    // The table sizes its columns and looks up the members' e-mails all at once: it needs every row.
     std::vector<MemberCommands::MemberDocument> rows;
     try {
-        rows = Pages::RowsOf<MemberCommands::MemberDocument>(reply.Body);
+        const ApiResponse reply =
+            Pages::CollectRows(call.HubClient, Routes::Members(name), *call.Wait, call.Shell.Stop(), rows);
+        if (!reply.Ok()) return;
     } catch (const json::JsonError&) {
         return;
     }
@@ -306,7 +308,7 @@ int ProjectCommands::Describe(Session& session, std::string_view name) {
     return session.Read(Routes::Project(name), [&session, name](std::string_view body) {
         const auto document = JsonRows::One(body);
         if (!document) return ExitCodes::kSuccess;
-        const Items integrations = ReadItems(session, Routes::Integrations(name));
+        const RowCount integrations = CountRows(session, Routes::Integrations(name));
         const DeploymentRows deployments = Deployments(session, name);
 
         const json::Value& spec = JsonRows::Spec(*document);
@@ -321,8 +323,7 @@ int ProjectCommands::Describe(Session& session, std::string_view name) {
         detail.Add("labels", OrNone(Labels::Text(*document)));
         detail.Add("store size", size && *size != 0 ? JsonRows::Bytes(size) : "-");
         if (used) detail.Add("store used", EventCommands::Size(*used));
-        if (!integrations.Error)
-            detail.Add("integrations", std::to_string(integrations.Rows.AsArray().size()));
+        if (!integrations.Error) detail.Add("integrations", std::to_string(integrations.Count));
         if (!deployments.Error) detail.Add("deployments", OrNone(PerEnvironment(deployments.Rows)));
         detail.Write(session.Shell.Out);
         PrintMembers(session, name);
@@ -332,14 +333,13 @@ int ProjectCommands::Describe(Session& session, std::string_view name) {
 
 int ProjectCommands::Delete(Session& session, std::string_view name, bool yes) {
     PrintTarget(session);
-    const Items integrations = ReadItems(session, Routes::Integrations(name));
+    const RowCount integrations = CountRows(session, Routes::Integrations(name));
     if (integrations.Error) return session.Fail(*integrations.Error);
     const DeploymentRows deployments = Deployments(session, name);
     if (deployments.Error) return session.Fail(*deployments.Error);
 
     std::vector<std::string> phrases;
-    Count(phrases, static_cast<std::int64_t>(integrations.Rows.AsArray().size()), "integration",
-          "integrations");
+    Count(phrases, integrations.Count, "integration", "integrations");
     Count(phrases, Count(session, Routes::Apis(name)), "API", "APIs");
     Count(phrases, Count(session, Routes::Subscriptions(name)), "subscription", "subscriptions");
 
@@ -366,10 +366,12 @@ int ProjectCommands::Delete(Session& session, std::string_view name, bool yes) {
 
 ProjectCommands::DeploymentRows ProjectCommands::Deployments(Session& session, std::string_view project) {
     const QueryPair query[] = {{"project", std::string(project)}};
-    ApiResponse reply = Pages::ReadAll(session.HubClient, Routes::WithQuery(kDeployments, query),
-                                       *session.Wait, session.Shell.Stop());
+    // Kept as typed rows: the counts per environment and the stopped integrations group them.
+    std::vector<FleetDeployment> rows;
+    ApiResponse reply = Pages::CollectRows(session.HubClient, Routes::WithQuery(kDeployments, query),
+                                           *session.Wait, session.Shell.Stop(), rows);
     if (!reply.Ok()) return {{}, std::move(reply)};
-    return {Pages::RowsOf<FleetDeployment>(reply.Body), std::nullopt};
+    return {std::move(rows), std::nullopt};
 }
 
 std::string ProjectCommands::PerEnvironment(std::span<const FleetDeployment> rows) {
@@ -412,8 +414,8 @@ std::vector<ProjectCommands::ServedEntry> ProjectCommands::Served(
 }
 
 std::int64_t ProjectCommands::Count(Session& session, std::string_view route) {
-    const Items items = ReadItems(session, route);
-    return items.Error ? 0 : static_cast<std::int64_t>(items.Rows.AsArray().size());
+    const RowCount rows = CountRows(session, route);
+    return rows.Error ? 0 : rows.Count;
 }
 
 void ProjectCommands::Count(std::vector<std::string>& phrases, std::int64_t n, std::string_view singular,

@@ -33,6 +33,7 @@ namespace duvran::cli {
 namespace {
 
 using contracts::Document;
+using contracts::DuvranJson;
 using contracts::MappingSpec;
 using contracts::ProviderSpec;
 
@@ -127,18 +128,24 @@ int SetProvider(Session& call, const std::string& name, const ProviderCommands::
     return ExitCodes::kSuccess;
 }
 
+int WriteTable(const Session& call, const Table& table) {
+    table.Write(call.Shell.Out, call.Shell.Error, call.Invocation.NoHeaders, call.Invocation.Quiet);
+    return ExitCodes::kSuccess;
+}
+
 int ListProviders(Session& call) {
-    return call.ReadAll(kProviders, [&call](std::string_view body) {
-        Table table({"name", "kind", "tenant", "authority", "client id", "allowed tenants"});
-        table.Empty = "No identity providers.";
-        for (const auto& document : Pages::RowsOf<Document<ProviderSpec>>(body)) {
-            const ProviderSpec spec = document.spec.value_or(ProviderSpec{});
-            table.Add({document.name.value_or(""), spec.kind.value_or(""), spec.tenant.value_or(""),
-                       spec.authority.value_or(""), spec.clientId.value_or(""), Joined(spec.allowedTenants)});
-        }
-        table.Write(call.Shell.Out, call.Shell.Error, call.Invocation.NoHeaders, call.Invocation.Quiet);
-        return ExitCodes::kSuccess;
-    });
+    Table table({"name", "kind", "tenant", "authority", "client id", "allowed tenants"});
+    table.Empty = "No identity providers.";
+    return call.ReadRows(
+        kProviders, {[&table](json::Value& row) {
+                         const auto document =
+                             DuvranJson::Read<Document<ProviderSpec>>(std::move(row), DuvranJson::Lenient);
+                         const ProviderSpec spec = document.spec.value_or(ProviderSpec{});
+                         table.Add({document.name.value_or(""), spec.kind.value_or(""),
+                                    spec.tenant.value_or(""), spec.authority.value_or(""),
+                                    spec.clientId.value_or(""), Joined(spec.allowedTenants)});
+                     },
+                     [&] { return WriteTable(call, table); }});
 }
 
 int DescribeProvider(Session& call, const std::string& name) {
@@ -208,19 +215,19 @@ int ListMappings(Session& call, const std::optional<std::string>& provider) {
     const bool narrowed = Present(provider);
     const std::string route =
         Routes::MappingsOf(narrowed ? std::optional<std::string_view>(*provider) : std::nullopt);
-    return call.ReadAll(route, [&](std::string_view body) {
-        Table table({"id", "provider", "claim", "value", "platform admin", "grants"});
-        table.Empty = narrowed ? "No claim mappings for identity provider " + *provider + "."
-                               : std::string("No claim mappings.");
-        for (const auto& document : Pages::RowsOf<Document<MappingSpec>>(body)) {
-            const MappingSpec spec = document.spec.value_or(MappingSpec{});
-            table.Add({document.uid.value_or(""), spec.provider.value_or(""), spec.claim.value_or(""),
-                       spec.value.value_or(""), spec.platformAdmin ? "yes" : "no",
-                       HeldGrants::Write(spec.grants, false, document.status, false, std::nullopt)});
-        }
-        table.Write(call.Shell.Out, call.Shell.Error, call.Invocation.NoHeaders, call.Invocation.Quiet);
-        return ExitCodes::kSuccess;
-    });
+    Table table({"id", "provider", "claim", "value", "platform admin", "grants"});
+    table.Empty = narrowed ? "No claim mappings for identity provider " + *provider + "."
+                           : std::string("No claim mappings.");
+    return call.ReadRows(
+        route, {[&table](json::Value& row) {
+                    const auto document =
+                        DuvranJson::Read<Document<MappingSpec>>(std::move(row), DuvranJson::Lenient);
+                    const MappingSpec spec = document.spec.value_or(MappingSpec{});
+                    table.Add({document.uid.value_or(""), spec.provider.value_or(""), spec.claim.value_or(""),
+                               spec.value.value_or(""), spec.platformAdmin ? "yes" : "no",
+                               HeldGrants::Write(spec.grants, false, document.status, false, std::nullopt)});
+                },
+                [&] { return WriteTable(call, table); }});
 }
 
 int DeleteMapping(Session& call, const std::string& id, bool yes) {
@@ -566,13 +573,15 @@ std::string ProviderCommands::SecretFound(Session& call, std::string_view refere
     }
     const auto parts = ProjectSecret(reference);
     if (!parts) return no;
-    const ApiResponse reply =
-        Pages::ReadAll(call.HubClient, Routes::ProjectSecrets(parts->first), *call.Wait, call.Shell.Stop());
-    if (!reply.Ok()) return reply.Status == kNotFoundStatus ? no : unknown;
     // The hub names a project secret's document by the whole reference text.
-    for (const auto& document : Pages::RowsOf<Document<json::Value>>(reply.Body))
-        if (document.id && *document.id == reference) return yes;
-    return no;
+    bool found = false;
+    const ApiResponse reply = Pages::EachRowOf<Document<json::Value>>(
+        call.HubClient, Routes::ProjectSecrets(parts->first), *call.Wait, call.Shell.Stop(),
+        [&found, reference](const Document<json::Value>& document) {
+            found = found || (document.id && *document.id == reference);
+        });
+    if (!reply.Ok()) return reply.Status == kNotFoundStatus ? no : unknown;
+    return found ? yes : no;
 }
 
 }  // namespace duvran::cli

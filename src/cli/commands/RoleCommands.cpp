@@ -122,14 +122,14 @@ void PrintRole(Session& call, const json::Value& document) {
 
 // Whether a member of the project holds the role; a failed or unreadable read counts as no.
 bool MembersGrant(Session& call, const std::string& project, std::string_view role) {
-    const ApiResponse members =
-        Pages::ReadAll(call.HubClient, Routes::Members(project), *call.Wait, call.Shell.Stop());
-    if (!members.Ok()) return false;
+    bool grants = false;
     try {
-        const auto specs = Pages::RowsOf<contracts::Document<contracts::MemberSpec>>(members.Body);
-        return std::any_of(specs.begin(), specs.end(), [role](const auto& member) {
-            return member.spec && RoleCommands::Grants(*member.spec, role);
-        });
+        const ApiResponse members = Pages::EachRowOf<contracts::Document<contracts::MemberSpec>>(
+            call.HubClient, Routes::Members(project), *call.Wait, call.Shell.Stop(),
+            [&grants, role](const contracts::Document<contracts::MemberSpec>& member) {
+                grants = grants || (member.spec && RoleCommands::Grants(*member.spec, role));
+            });
+        return members.Ok() && grants;
     } catch (const json::JsonError&) {
         return false;
     }
@@ -229,23 +229,27 @@ std::optional<std::vector<std::string>> RoleCommands::GrantedIn(Session& call, s
         const ApiResponse caller = call.HubClient.Get(WhoAmICommands::kRoute, call.Shell.Stop());
         if (!caller.Ok() || !DuvranClient::Read<contracts::WhoAmI>(caller.Body).platformAdmin)
             return std::nullopt;
-        const ApiResponse projects = Pages::ReadAll(call.HubClient, kProjects, *call.Wait, call.Shell.Stop());
+        // Only the projects' IDs are kept: each project's members are read after the list, once the
+        // keys' grants are known, in the order the reads always went.
+        std::vector<std::string> ids;
+        const ApiResponse projects = Pages::EachRow(call.HubClient, kProjects, *call.Wait, call.Shell.Stop(),
+                                                    [&ids](json::Value& project) {
+                                                        std::string id = JsonRows::Text(project, "id");
+                                                        if (!id.empty()) ids.push_back(std::move(id));
+                                                    });
         if (!projects.Ok()) return std::nullopt;
-        const ApiResponse keys =
-            Pages::ReadAll(call.HubClient, Routes::kApiKeys, *call.Wait, call.Shell.Stop());
-        if (!keys.Ok()) return std::nullopt;
-
         std::set<std::string, OrdinalLess> granted;
-        for (const auto& key : Pages::RowsOf<contracts::Document<contracts::ApiKeySpec>>(keys.Body)) {
-            if (!key.spec || !key.spec->grants) continue;
-            for (const contracts::BoundGrant& grant : *key.spec->grants) {
-                if (grant.role == role && grant.project) granted.insert(*grant.project);
-            }
-        }
-        const json::Value rows = JsonRows::Rows(projects.Body);
-        for (const json::Value& project : rows.AsArray()) {
-            const std::string id = JsonRows::Text(project, "id");
-            if (!id.empty() && MembersGrant(call, id, role)) granted.insert(id);
+        const ApiResponse keys = Pages::EachRowOf<contracts::Document<contracts::ApiKeySpec>>(
+            call.HubClient, Routes::kApiKeys, *call.Wait, call.Shell.Stop(),
+            [&granted, role](const contracts::Document<contracts::ApiKeySpec>& key) {
+                if (!key.spec || !key.spec->grants) return;
+                for (const contracts::BoundGrant& grant : *key.spec->grants) {
+                    if (grant.role == role && grant.project) granted.insert(*grant.project);
+                }
+            });
+        if (!keys.Ok()) return std::nullopt;
+        for (const std::string& id : ids) {
+            if (MembersGrant(call, id, role)) granted.insert(id);
         }
         return std::vector<std::string>(granted.begin(), granted.end());
     } catch (const json::JsonError&) {

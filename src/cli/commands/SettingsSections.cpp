@@ -221,22 +221,25 @@ void SettingsCommands::WriteEntrances(Session& session, const SettingsSpec& spec
         table.Add({entrance.name.value_or(""), "hub", addresses, "https",
                    entrance.callerAddressKnown ? "yes" : "no"});
     }
-    const ApiResponse reply =
-        Pages::ReadAll(session.HubClient, Routes::kAgents, *session.Wait, session.Shell.Stop());
+    // The sites' entrances join the table only once every page of agents came.
+    std::vector<std::vector<std::string>> sites;
+    const ApiResponse reply = Pages::EachRowOf<contracts::Document<contracts::AgentSpec>>(
+        session.HubClient, Routes::kAgents, *session.Wait, session.Shell.Stop(),
+        [&sites](const contracts::Document<contracts::AgentSpec>& agent) {
+            if (!agent.spec || agent.spec->revokedAt || !contracts::AgentRuns::RunsGateway(*agent.spec))
+                return;
+            if (!agent.spec->entrances) return;
+            for (const auto& entrance : *agent.spec->entrances) {
+                sites.push_back({entrance.name.value_or(""), "site " + agent.spec->name.value_or(""),
+                                 entrance.address.value_or(""), entrance.kind.value_or("https"), "yes"});
+            }
+        });
     if (!reply.Ok()) {
         session.Shell.Error.WriteLine(
             TerminalText::Visible("Sites' APIM entrances not listed: couldn't read the agents (" +
                                   session.Failure(reply).Message + ")."));
     } else {
-        for (const auto& agent : Pages::RowsOf<contracts::Document<contracts::AgentSpec>>(reply.Body)) {
-            if (!agent.spec || agent.spec->revokedAt || !contracts::AgentRuns::RunsGateway(*agent.spec))
-                continue;
-            if (!agent.spec->entrances) continue;
-            for (const auto& entrance : *agent.spec->entrances) {
-                table.Add({entrance.name.value_or(""), "site " + agent.spec->name.value_or(""),
-                           entrance.address.value_or(""), entrance.kind.value_or("https"), "yes"});
-            }
-        }
+        for (auto& cells : sites) table.Add(std::move(cells));
     }
     Section(session, "APIM ENTRANCES", table);
 }
@@ -262,14 +265,14 @@ void SettingsCommands::WriteOtherHost(Session& session, std::string_view newAddr
 }
 
 void SettingsCommands::WriteAgents(Session& session, std::string_view publicBaseUrl) {
-    const ApiResponse reply =
-        Pages::ReadAll(session.HubClient, Routes::kAgents, *session.Wait, session.Shell.Stop());
-    if (!reply.Ok()) return;
     Table table({"agent", "environments", "build"});
-    for (const auto& agent : Pages::RowsOf<contracts::Document<contracts::AgentSpec>>(reply.Body)) {
-        const contracts::AgentSpec spec = agent.spec.value_or(contracts::AgentSpec{});
-        table.Add({spec.name.value_or(""), Joined(spec.environments), spec.buildVersion.value_or("")});
-    }
+    const ApiResponse reply = Pages::EachRowOf<contracts::Document<contracts::AgentSpec>>(
+        session.HubClient, Routes::kAgents, *session.Wait, session.Shell.Stop(),
+        [&table](const contracts::Document<contracts::AgentSpec>& agent) {
+            const contracts::AgentSpec spec = agent.spec.value_or(contracts::AgentSpec{});
+            table.Add({spec.name.value_or(""), Joined(spec.environments), spec.buildVersion.value_or("")});
+        });
+    if (!reply.Ok()) return;
     std::string_view address = publicBaseUrl;
     while (address.ends_with('/')) address.remove_suffix(1);
     console::TextWriter& lines = session.Lines();

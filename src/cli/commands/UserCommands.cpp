@@ -19,6 +19,7 @@
 #include "cli/options/Verb.h"
 #include "cli/output/Cells.h"
 #include "cli/output/Confirmation.h"
+#include "cli/output/RecordRows.h"
 #include "cli/output/ShellWords.h"
 #include "cli/output/Table.h"
 #include "cli/session/CommandActions.h"
@@ -184,15 +185,26 @@ struct Filters {
 };
 
 int ListUsers(Session& call, const Filters& filters) {
-    const ApiResponse reply = Pages::ReadAll(call.HubClient, kUsers, *call.Wait, call.Shell.Stop());
-    if (!reply.Ok()) return call.Fail(reply);
-    auto rows = Pages::RowsOf<UserRow>(reply.Body);
     static const UserSpec none;
-    std::erase_if(rows, [&](const UserRow& row) { return !filters.Keeps(row.spec ? *row.spec : none); });
+    const auto kept = [&filters](const UserRow& row) { return filters.Keeps(row.spec ? *row.spec : none); };
     if (call.Invocation.Format != OutputFormat::Table) {
-        UserRecords::PrintPage(call, rows);
+        // Each kept row written as its page arrives, as this program reads it and without its secrets.
+        RecordRows records(call.Shell.Out, call.Invocation.Format);
+        const ApiResponse reply = Pages::EachRowOf<UserRow>(
+            call.HubClient, kUsers, *call.Wait, call.Shell.Stop(), [&](const UserRow& row) {
+                if (kept(row)) records.Add(UserRecords::Shown(DuvranClient::Write(row)));
+            });
+        if (!reply.Ok()) return call.Fail(reply);
+        records.End();
         return ExitCodes::kSuccess;
     }
+    // The table sizes its columns by every row.
+    std::vector<UserRow> rows;
+    const ApiResponse reply =
+        Pages::EachRowOf<UserRow>(call.HubClient, kUsers, *call.Wait, call.Shell.Stop(), [&](UserRow&& row) {
+            if (kept(row)) rows.push_back(std::move(row));
+        });
+    if (!reply.Ok()) return call.Fail(reply);
     Table table({"email", "kind", "platform admin", "disabled", "locked", "last login"});
     table.Empty = "No users match the filters.";
     for (const UserRow& row : rows) {

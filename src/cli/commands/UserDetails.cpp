@@ -31,16 +31,14 @@ using contracts::UserSpec;
 
 constexpr std::string_view kProjects = "api/v1/projects";
 
-// Every page of a list as typed rows; none when the hub refuses it or sends something that is no
-// page, which leaves the section out.
-template <class T>
-std::optional<std::vector<T>> ReadRows(Session& call, std::string_view route) {
-    const ApiResponse reply = Pages::ReadAll(call.HubClient, route, *call.Wait, call.Shell.Stop());
-    if (!reply.Ok()) return std::nullopt;
+// Every row of a list, typed and handed on as its page arrives; false when the hub refuses a page or
+// sends a row that doesn't read, which leaves the section out.
+template <class T, class Row>
+bool EachRow(Session& call, std::string_view route, Row&& row) {
     try {
-        return Pages::RowsOf<T>(reply.Body);
+        return Pages::EachRowOf<T>(call.HubClient, route, *call.Wait, call.Shell.Stop(), row).Ok();
     } catch (const json::JsonError&) {
-        return std::nullopt;
+        return false;
     }
 }
 
@@ -95,20 +93,29 @@ std::shared_ptr<cmdline::Command> UserCommands::Describe(TreeOptions& options, S
 
 void UserCommands::WriteMemberships(Session& call, std::string_view userId, bool platformAdmin) {
     using contracts::ProjectSpec;
-    const auto projects = ReadRows<contracts::Document<ProjectSpec>>(call, kProjects);
-    if (!projects) return;
+    // Only the projects' IDs are kept; a row without one names no project whose members could be
+    // asked for.
+    std::vector<std::string> ids;
+    if (!EachRow<contracts::Document<ProjectSpec>>(call, kProjects,
+                                                   [&ids](contracts::Document<ProjectSpec>&& project) {
+                                                       if (project.id && !project.id->empty())
+                                                           ids.push_back(std::move(*project.id));
+                                                   })) {
+        return;
+    }
     Table table({"project", "role", "mapped", "environments", "integrations", "apis"});
-    for (const auto& project : *projects) {
-        // A row without an ID names no project whose members could be asked for.
-        if (!project.id || project.id->empty()) continue;
-        const auto members = ReadRows<MemberCommands::MemberDocument>(call, Routes::Members(*project.id));
-        if (!members) continue;
-        for (const auto& member : *members) {
-            if (member.name != userId) continue;
-            std::vector<std::string> cells{*project.id};
-            for (auto& cell : MemberCommands::GrantCells(member)) cells.push_back(std::move(cell));
-            table.Add(std::move(cells));
-        }
+    for (const std::string& id : ids) {
+        // A project whose members can't all be read adds none of its rows.
+        std::vector<std::vector<std::string>> rows;
+        const bool read = EachRow<MemberCommands::MemberDocument>(
+            call, Routes::Members(id), [&](const MemberCommands::MemberDocument& member) {
+                if (member.name != userId) return;
+                std::vector<std::string> cells{id};
+                for (auto& cell : MemberCommands::GrantCells(member)) cells.push_back(std::move(cell));
+                rows.push_back(std::move(cells));
+            });
+        if (!read) continue;
+        for (auto& cells : rows) table.Add(std::move(cells));
     }
     console::TextWriter& out = call.Shell.Out;
     out.WriteLine("");
@@ -118,16 +125,16 @@ void UserCommands::WriteMemberships(Session& call, std::string_view userId, bool
 }
 
 void UserCommands::WriteKeys(Session& call, std::string_view userId) {
-    const auto keys = ReadRows<contracts::Document<contracts::ApiKeySpec>>(call, Routes::ApiKeysOf(userId));
-    if (!keys) return;
     Table table({"name", "id", "expires", "last used"});
     static const contracts::ApiKeySpec none;
-    for (const auto& key : *keys) {
-        const auto& spec = key.spec ? *key.spec : none;
-        table.Add({spec.name.value_or(""), key.id.value_or(""),
-                   spec.expiresAt ? Cells::Day(spec.expiresAt->utc) : "never",
-                   spec.lastUsedAt ? Cells::Time(spec.lastUsedAt->utc) : "never"});
-    }
+    const bool read = EachRow<contracts::Document<contracts::ApiKeySpec>>(
+        call, Routes::ApiKeysOf(userId), [&table](const contracts::Document<contracts::ApiKeySpec>& key) {
+            const auto& spec = key.spec ? *key.spec : none;
+            table.Add({spec.name.value_or(""), key.id.value_or(""),
+                       spec.expiresAt ? Cells::Day(spec.expiresAt->utc) : "never",
+                       spec.lastUsedAt ? Cells::Time(spec.lastUsedAt->utc) : "never"});
+        });
+    if (!read) return;
     WriteSection(call, "API KEYS", table);
 }
 

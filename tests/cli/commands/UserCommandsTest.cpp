@@ -435,6 +435,25 @@ TEST(UserCommands, GetUsersWithJsonWritesTheKeptRowsWithoutSecrets) {
     EXPECT_EQ(refused.Run({"get", "users"}).ExitCode, 3);
 }
 
+TEST(UserCommands, GetUsersWithJsonWritesTheRowsOfEveryPageInTheHubsOrder) {
+    constexpr std::string_view first =
+        R"({"items":[{"id":"u2","spec":{"email":"c@b.example","passwordHash":"h"},"lockedUntil":null}]})";
+    constexpr std::string_view second =
+        R"({"items":[{"id":"u1","spec":{"email":"a@b.example","totp":"t"},"lockedUntil":null}]})";
+    OnUsers on;
+    on.hub.On("GET", "/api/v1/users",
+              HubReply::Json(200, std::string(first)).With("Link", "<api/v1/users?after=u2>; rel=\"next\""));
+    on.hub.On("GET", "/api/v1/users?after=u2", HubReply::Json(200, std::string(second)));
+    const auto run = on.Run({"get", "users", "-o", "json"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    const auto u2 = run.Out.find("\"id\": \"u2\"");
+    ASSERT_NE(u2, std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("\"id\": \"u1\"", u2), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Out.find("passwordHash"), std::string::npos);
+    EXPECT_EQ(run.Out.find("totp"), std::string::npos);
+    EXPECT_TRUE(run.Out.ends_with("\n  ]\n}\n")) << run.Out;
+}
+
 TEST(UserCommands, DeleteAsksFirstAndReadsTheUserOnlyForItsRecord) {
     OnUsers unasked;
     unasked.Finds();
