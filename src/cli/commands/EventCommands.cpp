@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <stdexcept>
 #include <utility>
 
 #include "cli/base/TerminalText.h"
@@ -13,6 +14,7 @@
 #include "cli/commands/EventFilter.h"
 #include "cli/commands/EventOrder.h"
 #include "cli/commands/RecordRead.h"
+#include "cli/delivery/IntegrationVerbs.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/output/Cells.h"
@@ -99,10 +101,8 @@ int ListEvents(Session& call, const ListOptions& options) {
     if (!options.Order.TryRead(call, order, refusal)) return shell.Fail(*refusal);
 
     std::vector<QueryPair> query = filter.Pairs;
-    // Only the project typed on this line narrows the listing: a project from the variable or the
-    // context would hide the events of every other project the caller may read.
-    if (!HasAny(filter.Pairs, {"channel", "type", "project"}) && call.Invocation.ProjectOption)
-        query.emplace_back("project", *call.Invocation.ProjectOption);
+    if (auto project = EventCommands::TypedProject(call, filter.Pairs))
+        query.emplace_back("project", std::move(*project));
     const auto typed = [&parse](const Verb::TextOption& option) {
         return CommonOptions::Read(parse, option).value_or("");
     };
@@ -186,13 +186,37 @@ int ShowEvent(Session& call, const ShowOptions& options) {
     });
 }
 
+// delete channel: the integration delete of a channel, refusing any other kind of integration.
+std::shared_ptr<cmdline::Command> DeleteChannel(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named(
+        "channel",
+        "Delete an event channel that isn't deployed, with its versions and its own variables and secrets.",
+        {"eventchannel"});
+    auto channel = Verb::Optional("channel", "The channel, as project/name.");
+    channel->SetArity(cmdline::kExactlyOne);
+    command->Add(channel);
+    command->Add(options.Common.Yes);
+    command->Add(options.Common.Reason);
+    return CommandActions::OnServer(std::move(command), options, shell,
+                                    [&options, channel](Session& call, const cmdline::ParseResult& parse) {
+                                        return IntegrationVerbs::DeleteChannel(
+                                            call, parse.GetValue(*channel),
+                                            CommonOptions::Read(parse, *options.Common.Yes));
+                                    });
+}
+
 }  // namespace
 
 void EventCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups, Shell& shell) {
+    if (!groups.Get || !groups.Delete) throw std::invalid_argument("groups");
     root.Add(Verb::Named("channel", "Create and change event channels."));
+    groups.Delete->Add(DeleteChannel(options, shell));
+    groups.Get->Add(Streams(options, shell));
     auto events = Verb::Named("events", "List, show, resend and purge stored events.");
     events->Add(List(options, shell));
     events->Add(Show(options, shell));
+    events->Add(Resend(options, shell));
+    events->Add(Purge(options, shell));
     root.Add(std::move(events));
     EntityCommands::AddTo(options, root, groups, shell);
 }
@@ -221,6 +245,13 @@ std::shared_ptr<cmdline::Command> EventCommands::Show(TreeOptions& options, Shel
     return CommandActions::OnServer(
         std::move(command), options, shell,
         [show](Session& call, const cmdline::ParseResult&) { return ShowEvent(call, *show); });
+}
+
+std::optional<std::string> EventCommands::TypedProject(const Session& call,
+                                                       std::span<const QueryPair> pairs) {
+    const auto& typed = call.Invocation.ProjectOption;
+    if (!typed || typed->empty() || HasAny(pairs, {"channel", "type", "project"})) return std::nullopt;
+    return typed;
 }
 
 std::shared_ptr<Verb::TextOption> EventCommands::StreamOption() {

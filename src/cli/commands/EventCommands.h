@@ -1,9 +1,10 @@
 // The event channel, stored event and entity store commands: the words of the event area, the
-// stored-event listing and detail, and the rules the event commands share for naming one event
-// (its stream and sequence number), reading it, checking that it belongs to a channel, and telling
-// which streams and columns a filter covers.
+// streams listing, the stored-event listing and detail, their resend and purge, and the rules the
+// event commands share for naming one event (its stream and sequence number), reading it, checking
+// that it belongs to a channel, and telling which streams and columns a filter covers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -52,6 +53,30 @@ struct EventCommands : EventSizes {
     static std::shared_ptr<cmdline::Command> List(TreeOptions& options, Shell& shell);
     // events show [channel]: one stored event with its CloudEvents attributes, headers and body.
     static std::shared_ptr<cmdline::Command> Show(TreeOptions& options, Shell& shell);
+    // events resend [channel]: stored events published again, to every reader or to one integration.
+    static std::shared_ptr<cmdline::Command> Resend(TreeOptions& options, Shell& shell);
+    // events purge [channel]: the stored events that match the filter deleted, stream by stream.
+    static std::shared_ptr<cmdline::Command> Purge(TreeOptions& options, Shell& shell);
+    // get streams: an environment's streams and entity-store buckets with their usage and limits.
+    static std::shared_ptr<cmdline::Command> Streams(TreeOptions& options, Shell& shell);
+    // A stream's rank in the known streams; 0 for any other name, so it ranks level with "events".
+    static std::size_t Order(std::string_view stream);
+
+    // The line a resend into production asks under: which events, and who receives them.
+    static std::string ResendConsequence(std::span<const std::int64_t> sequences,
+                                         std::string_view environment, const std::optional<Target>& to);
+    // "event 5 resent as 48300 (Duvran-Resend-Of: 5)", naming the one receiver with --to.
+    static std::string ResentLine(std::int64_t sequence, const contracts::StoredEvent& resent,
+                                  const std::optional<Target>& to);
+    static std::string Count(std::int64_t n);
+    // No target for a missing or empty text; else the resolved "project/name", or its refusal.
+    static bool TryOptionalTarget(const Session& call, std::optional<std::string_view> text,
+                                  std::optional<Target>& target, std::optional<CliError>& refusal);
+
+    // --project as typed on this line, when the filter's pairs name no channel, type or project: a
+    // project from the variable or the context would hide the events of every other project.
+    static std::optional<std::string> TypedProject(const Session& call, std::span<const QueryPair> pairs);
+
     // --stream, as the commands that name one event take it.
     static std::shared_ptr<Verb::TextOption> StreamOption();
 

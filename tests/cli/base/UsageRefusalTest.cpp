@@ -157,6 +157,8 @@ TEST_F(UsageRefusalTest, HelpAfterAnUnknownWordShowsTheCommandsHelp) {
         "  kamelets                              List the kamelets a project may use.\n"
         "  deployments                           List the deployments of an environment.\n"
         "  fleet                                 List deployments with what their agents run.\n"
+        "  streams                               List an environment's streams and entity store buckets with "
+        "their usage and limits.\n"
         "  entity-store-policies                 List an environment's entity types with their policies and "
         "usage.\n"
         "  apis                                  List the APIs of a project.\n"
