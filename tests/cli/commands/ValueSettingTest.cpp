@@ -302,6 +302,57 @@ TEST(ValueListing, DefaultsThenTheIntegrationsOwnWithoutEnvironment) {
     EXPECT_EQ(first.Out, "a   -   -   1   -   -\n");
 }
 
+TEST(ValueListing, OneEnvironmentsOverridesAndItsEmptyText) {
+    OnValues on;
+    on.List("/api/v1/environments/dev/projects/shop/variables", R"({"name":"a","spec":{"value":"1"}})");
+    on.List("/api/v1/projects/shop/integration-variables",
+            R"({"name":"b","integration":"orders","spec":{"value":"2"}},)"
+            R"({"name":"c","integration":"orders","environment":"dev","spec":{"value":"3"}},)"
+            R"({"name":"d","integration":"orders","environment":"prod","spec":{"value":"4"}})");
+    const auto run = on.Run({"get", "variables", "shop", "--env", "dev", "--no-headers"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(run.Out, "a   -        dev   1   -   -\nc   orders   dev   3   -   -\n");
+
+    const struct {
+        Words words;
+        std::string route;
+        std::string empty;
+    } cases[] = {
+        {{"get", "secrets", "shop", "--env", "dev"},
+         "/api/v1/environments/dev/projects/shop/secrets",
+         "No secret in environment dev for project shop.\n"},
+        {{"get", "variables", "shop", "--env", "dev", "--integration", "orders"},
+         "/api/v1/environments/dev/projects/shop/integrations/orders/variables",
+         "No variable in environment dev for integration shop/orders.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.route);
+        OnValues empty;
+        empty.List(c.route);
+        empty.List("/api/v1/projects/shop/integration-secrets");
+        const auto none = empty.Run(c.words);
+        EXPECT_EQ(none.ExitCode, 0) << none.Error;
+        EXPECT_EQ(none.Out, "");
+        EXPECT_EQ(none.Error, c.empty);
+    }
+}
+
+TEST(ValueListing, ResolvedReadsTheIntegrationThenTheConfiguration) {
+    OnValues on;
+    on.hub.On("GET", "/api/v1/projects/shop/integrations/orders", HubReply::Json(200, "{}"));
+    on.hub.On("GET", "/api/v1/environments/dev/projects/shop/deployments/orders/configuration",
+              HubReply::Json(200, R"({"entries":[{"name":"A","value":"1","source":"variable:default"},)"
+                                  R"({"name":"S","value":"hush","secret":true,"source":"secret:dev"}]})"));
+    const auto run =
+        on.Run({"get", "variables", "shop", "--resolved", "--integration", "orders", "--env", "dev"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(Sent(on.hub),
+              (Words{"GET /api/v1/projects/shop/integrations/orders",
+                     "GET /api/v1/environments/dev/projects/shop/deployments/orders/configuration"}));
+    EXPECT_EQ(run.Out,
+              "NAME   VALUE      SOURCE\nA      1          variable:default\nS      ********   secret:dev\n");
+}
+
 TEST(ValueListing, NoDefaultNoteSuggestsTheEnvironmentVariable) {
     OnValues on;
     on.shell.Variable("DUVRAN_ENV", "dev");
@@ -365,8 +416,9 @@ TEST(ValueListing, DescribeVariable) {
               HubReply::Json(200, R"({"name":"x","uid":"u1","spec":{"value":""}})").With("ETag", "\"4\""));
     const auto run = on.Run({"describe", "variable", "shop/x"});
     EXPECT_EQ(run.ExitCode, 0) << run.Error;
-    EXPECT_NE(run.Out.find("(empty)"), std::string::npos) << run.Out;
-    EXPECT_NE(run.Out.find("shop/x"), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Out,
+              "Variable:     shop/x\nID:           u1\nValue:        (empty)\nDescription:  none\nRevision:  "
+              "   4\n");
 }
 
 TEST(PlatformSecrets, NamesAreCheckedBeforeAnythingIsSent) {
