@@ -282,6 +282,21 @@ TEST(ValueSetting, WithoutRestartTheReachedDeploymentsAndTheLineThatRestartsThem
     }
 }
 
+TEST(ValueSetting, DryRunWritesNothing) {
+    OnValues on;
+    on.Reach("dev", Environment("dev", false), Deployment("a"));
+    on.hub.On("GET", "/api/v1/environments/dev/projects/shop/variables/x", HubReply::Json(404, "{}"));
+    const auto run = on.Run({"variable", "set", "shop/x", "1", "--env", "dev", "--dry-run"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_NE(
+        run.Out.find("variable shop/x would be set for dev\n"
+                     "1 deployment takes the new value at its next start:\n  dev   shop/a   (started)\n"),
+        std::string::npos)
+        << run.Out;
+    EXPECT_EQ(run.Out.find("To restart"), std::string::npos);
+    EXPECT_TRUE(on.Of("PUT").empty());
+}
+
 TEST(ValueListing, DefaultsThenTheIntegrationsOwnWithoutEnvironment) {
     OnValues on;
     on.List("/api/v1/projects/shop/variables", R"({"name":"a","spec":{"value":"1"}})");
@@ -449,6 +464,22 @@ TEST(PlatformSecrets, SetSendsThePipedValue) {
               (Words{"GET /api/v1/platform/secrets/smtp", "PUT /api/v1/platform/secrets/smtp"}));
     EXPECT_EQ(on.Of("PUT").at(0).body, R"({"keyId":"","value":"s3"})");
     EXPECT_NE(run.Out.find("platform-secret smtp set (revision 1)\n"), std::string::npos) << run.Out;
+}
+
+TEST(PlatformSecrets, SetFromARelativeFileAndItsRecordWithoutTheValue) {
+    OnValues on;
+    on.shell.WriteFile("v.txt", "hush\n");
+    on.hub.On("GET", "/api/v1/platform/secrets/smtp", HubReply::Json(200, "{}").With("ETag", "\"1\""));
+    on.hub.On(
+        "PUT", "/api/v1/platform/secrets/smtp",
+        HubReply::Json(200, R"({"name":"smtp","spec":{"keyId":"k","value":"hush"}})").With("ETag", "\"2\""));
+    const auto run = on.Run({"platform", "secret", "set", "smtp", "--from-file", "v.txt", "-o", "json"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(on.Of("PUT").at(0).body, R"({"keyId":"","value":"hush"})");
+    EXPECT_EQ(on.Of("PUT").at(0).Header("If-Match"), "\"1\"");
+    EXPECT_NE(run.Out.find("\"keyId\": \"k\""), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Out.find("hush"), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Error.find("hush"), std::string::npos) << run.Error;
 }
 
 TEST(PlatformSecrets, ListShowsWhatUsesEachSecret) {
