@@ -70,11 +70,17 @@ std::shared_ptr<cmdline::Command> DeleteCommand(TreeOptions& options, Shell& she
 }  // namespace
 
 void SecretCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups, Shell& shell) {
-    root.Add(Verb::Named("variable", "Set variables. To delete one, run:\nduvran delete variable"));
+    auto variable = Verb::Named("variable", "Set variables. To delete one, run:\nduvran delete variable");
+    variable->Add(VariableSet(options, shell));
+    root.Add(variable);
     auto secret = Verb::Named("secret", "Set and reveal secrets. To delete one, run:\nduvran delete secret");
+    secret->Add(SecretSet(options, shell));
     secret->Add(SecretReveal(options, shell));
     root.Add(secret);
+    groups.Get->Add(Variables(options, shell));
+    groups.Describe->Add(DescribeVariable(options, shell));
     groups.Delete->Add(DeleteVariable(options, shell));
+    groups.Get->Add(Secrets(options, shell));
     groups.Delete->Add(DeleteSecret(options, shell));
 }
 

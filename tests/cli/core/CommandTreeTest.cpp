@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string_view>
+
 namespace duvran::cli {
 namespace {
 
@@ -10,6 +13,16 @@ std::vector<std::string> NamesOf(const std::vector<std::shared_ptr<cmdline::Comm
     std::vector<std::string> names;
     for (const auto& command : commands) names.emplace_back(command->Name());
     return names;
+}
+
+std::vector<std::string> Words(std::string_view text) {
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        if (end > at) words.emplace_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
 }
 
 const cmdline::Command& Child(const cmdline::Command& parent, std::string_view name) {
@@ -58,12 +71,20 @@ TEST(CommandTree, GroupsHangWhereTheirNeighboursExpect) {
     EXPECT_EQ(NamesOf(Child(*tree.Root, "platform").Subcommands()),
               (std::vector<std::string>{"breakglass", "secret", "authority"}));
     EXPECT_EQ(NamesOf(Child(*tree.Root, "get").Subcommands()),
-              (std::vector<std::string>{
-                  "projects", "members",     "roles",           "environments", "integrations",
-                  "kamelets", "deployments", "fleet",           "streams",      "entity-store-policies",
-                  "apis",     "apiversions", "api-deployments", "certificates", "users",
-                  "apikeys",  "providers",   "mappings",        "settings",     "forwarding",
-                  "notice",   "record"}));
+              // One line per group, in the order the tree adds the groups.
+              Words("projects members roles "
+                    "environments "
+                    "integrations kamelets "
+                    "deployments fleet "
+                    "variables secrets "
+                    "streams entity-store-policies "
+                    "apis apiversions api-deployments "
+                    "certificates "
+                    "users apikeys providers mappings "
+                    "settings "
+                    "forwarding "
+                    "notice "
+                    "record"));
     EXPECT_EQ(Child(*tree.Root, "environments").Name(), "env");
     EXPECT_EQ(Child(*tree.Root, "remove").Name(), "undeploy");
     EXPECT_TRUE(tree.Options->Common.AcceptsCsv(Child(*tree.Root, "metrics")));
