@@ -394,7 +394,12 @@ int GatewayWrites::Write(Session& session, std::string_view name, const json::Va
             Api::ExistsRefusal("Gateway '" + std::string(name) + "'",
                                Fix{"To change it instead, run:", "duvran gateway set " + std::string(name)}));
     }
-    if (!reply.Ok()) return session.Fail(reply);
+    if (!reply.Ok()) {
+        CliError failure = session.Failure(reply);
+        // A failed If-Match: the gateway changed since it was read.
+        if (reply.Status == 412) failure.ExitCode = ExitCodes::kConflict;
+        return session.Shell.Fail(failure);
+    }
     const std::optional<json::Value> document = JsonRows::One(reply.Body);
     if (session.Invocation.Format != OutputFormat::Table) {
         if (document) {
