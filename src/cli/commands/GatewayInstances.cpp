@@ -11,6 +11,7 @@
 #include "cli/session/Session.h"
 #include "contracts/api/Document.h"
 #include "contracts/api/Gateways.h"
+#include "contracts/json/DuvranJson.h"
 #include "platform/json/JsonError.h"
 
 namespace duvran::cli {
@@ -113,15 +114,18 @@ void GatewayInstances::WriteSiteServed(Session& session, std::span<const std::st
         const ApiResponse reply = Pages::ReadAll(session.HubClient, Routes::WithQuery(kGateways, query),
                                                  *session.Wait, session.Shell.Stop());
         if (!reply.Ok()) continue;
-        std::vector<GatewayDocument> gateways;
-        try {
-            gateways = Pages::RowsOf<GatewayDocument>(reply.Body);
-        } catch (const json::JsonError&) {
-            continue;  // a list that doesn't read is a failed read
-        }
-        for (const GatewayDocument& gateway : gateways) {
-            if (!gateway.spec || gateway.spec->servedBy != kSite) continue;
-            WriteServed(session, gateway.id.value_or(""), kSite);
+        json::Value gateways = JsonRows::Rows(reply.Body);
+        for (json::Value& item : gateways.AsArray()) {
+            if (!item.IsObject()) continue;
+            std::optional<GatewayDocument> gateway;
+            try {
+                gateway = contracts::DuvranJson::Read<GatewayDocument>(std::move(item),
+                                                                       contracts::DuvranJson::Lenient);
+            } catch (const json::JsonError&) {
+                continue;  // a gateway that doesn't read serves nobody we can name
+            }
+            if (!gateway->spec || gateway->spec->servedBy != kSite) continue;
+            WriteServed(session, gateway->id.value_or(""), kSite);
         }
     }
 }

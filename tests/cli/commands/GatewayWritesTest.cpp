@@ -188,14 +188,15 @@ TEST(GatewayWrites, SetSendsTheStoredSpecWithItsChanges) {
     on.hub.On("GET", "/api/v1/apim/instances",
               HubReply::Json(
                   200, R"({"items":[{"name":"b","online":true},{"name":"c"},{"name":"a","online":true}]})"));
-    const auto run = on.Run({"gateway", "set", "edge", "--hostname", "Api,web", "--hostname", "api"});
+    const auto run = on.Run(
+        {"gateway", "set", "edge", "--hostname", "Api,web", "--hostname", "api", "--hostname", " ,ÄPI"});
     ASSERT_EQ(run.ExitCode, 0) << run.Error;
     const auto put = on.hub.Requests()[2];
     EXPECT_EQ(put.method + " " + put.target, "PUT /api/v1/gateways/edge");
     EXPECT_EQ(put.Header("If-Match"), "\"4\"");
     EXPECT_EQ(
         put.body,
-        R"({"environment":"dev","hostnames":["api","web"],"servedBy":"hub","default":true,)"
+        R"({"environment":"dev","hostnames":["api","web","\u00E4pi"],"servedBy":"hub","default":true,)"
         R"("networks":["internet"],"serverCertificates":[{"name":"partners","chain":"c"}],"zz":{"n":1.50}})");
     EXPECT_EQ(run.Out, on.Target(", environment dev (gateway)") +
                            "gateway edge updated (environment dev, revision 5)\n"
@@ -230,6 +231,7 @@ TEST(GatewayWrites, SetWithNothingToChangeSendsNothing) {
     const Words cases[] = {{},
                            {"--default"},
                            {"--hostname", "x", "--remove-hostname", "X"},
+                           {"--hostname", "É", "--remove-hostname", "é"},
                            {"--remove-server-certificate", "Partners"}};
     for (const Words& more : cases) {
         SCOPED_TRACE(::testing::PrintToString(more));
