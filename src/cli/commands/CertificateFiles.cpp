@@ -128,6 +128,12 @@ std::optional<std::vector<std::string>> CertificateFiles::ReadPem(std::string_vi
     return PemCertificates(files::DecodeText(std::move(*bytes)));
 }
 
+std::optional<std::string> CertificateFiles::ReadText(std::string_view path, std::string_view baseDirectory) {
+    auto bytes = BytesOf(path, baseDirectory);
+    if (!bytes) return std::nullopt;
+    return files::DecodeText(std::move(*bytes));
+}
+
 std::optional<std::string> CertificateFiles::Fingerprint(std::string_view text,
                                                          std::string_view baseDirectory) {
     // Tested first, so a file named like a fingerprint is never read.

@@ -27,6 +27,9 @@ struct CertificateFiles {
     // throws a CliException (exit 8) that names it as given.
     static std::optional<std::vector<std::string>> ReadPem(std::string_view path,
                                                            std::string_view baseDirectory);
+    // The whole file as text (UTF-8 unless a byte-order mark says otherwise, the mark dropped); none
+    // when no file is there. Unreadable files as ReadPem.
+    static std::optional<std::string> ReadText(std::string_view path, std::string_view baseDirectory);
     // 64 lower-case hexadecimal digits: the text itself when it is a fingerprint (either case,
     // colons allowed), else the fingerprint of the certificate file it names, PEM (its first
     // certificate block) or DER. None when it is neither, or no file is there. Unreadable files as

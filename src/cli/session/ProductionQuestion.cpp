@@ -18,7 +18,10 @@ Confirmation::Stop ProductionQuestion::Ask(Session& session, std::string_view en
         refusal.Fixes->push_back({"To confirm, run:", session.Shell.TypedLine + " -y"});
         return {true, session.Shell.Fail(refusal)};
     }
-    return Confirmation::Stopped(session.Shell, Confirmation::Ask(session.Shell, consequence, question, yes));
+    // An empty consequence asks the question alone.
+    const std::string consequences[] = {std::string(consequence)};
+    const std::span<const std::string> said(consequences, consequence.empty() ? 0 : 1);
+    return Confirmation::Stopped(session.Shell, Confirmation::Asked(session.Shell, said, question, yes));
 }
 
 }  // namespace duvran::cli

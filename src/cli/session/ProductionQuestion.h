@@ -13,9 +13,9 @@ namespace duvran::cli {
 class Session;
 
 struct ProductionQuestion {
-    // Production: the consequence and the question through Confirmation (--yes accepts, no terminal
-    // is refused, a declined answer stops with 0). Unknown without `yes`: the read's refusal with the
-    // fix "To confirm, run:" and the typed command followed by " -y".
+    // Production: the consequence (none when empty) and the question through Confirmation (--yes accepts, no
+    // terminal is refused, a declined answer stops with 0). Unknown without `yes`: the read's refusal with
+    // the fix "To confirm, run:" and the typed command followed by " -y".
     static Confirmation::Stop Ask(Session& session, std::string_view environment,
                                   std::string_view consequence, std::string_view question, bool yes);
 };

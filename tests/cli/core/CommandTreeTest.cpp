@@ -79,6 +79,7 @@ TEST(CommandTree, GroupsHangWhereTheirNeighboursExpect) {
                     "variables secrets "
                     "streams entity-store-policies "
                     "apis apiversions api-deployments "
+                    "gateways apim-instances "
                     "certificates "
                     "users apikeys providers mappings "
                     "settings "
