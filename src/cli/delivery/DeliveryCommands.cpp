@@ -195,12 +195,14 @@ std::shared_ptr<cmdline::Command> Versions(TreeOptions& options, Shell& shell, c
     command->Add(integration);
     return CommandActions::OnServer(std::move(command), options, shell,
                                     [integration](Session& session, const cmdline::ParseResult& parse) {
-                                        return IntegrationVerbs::Versions(session, Typed(parse, *integration));
+                                        return IntegrationVerbs::Versions(session,
+                                                                          Typed(parse, *integration));
                                     });
 }
 
 // "version create" and "create version": two commands, one verb.
-std::shared_ptr<cmdline::Command> CreateVersion(TreeOptions& options, Shell& shell, cmdline::SymbolText name) {
+std::shared_ptr<cmdline::Command> CreateVersion(TreeOptions& options, Shell& shell,
+                                                cmdline::SymbolText name) {
     auto command =
         Verb::Named(name, "Build a new version of an integration on the same or another Camel line.");
     auto integration = IntegrationArgument();
@@ -213,7 +215,8 @@ std::shared_ptr<cmdline::Command> CreateVersion(TreeOptions& options, Shell& she
     command->Add(options.Common.NoOrigin);
     return CommandActions::OnServer(std::move(command), options, shell,
                                     [integration](Session& session, const cmdline::ParseResult& parse) {
-                                        return IntegrationVerbs::CreateVersion(session, Typed(parse, *integration));
+                                        return IntegrationVerbs::CreateVersion(session,
+                                                                               Typed(parse, *integration));
                                     });
 }
 
@@ -235,7 +238,8 @@ std::shared_ptr<cmdline::Command> DescribeIntegration(TreeOptions& options, Shel
     command->Add(options.DeliveryFlags.FileVersion);
     return CommandActions::OnServer(std::move(command), options, shell,
                                     [integration](Session& session, const cmdline::ParseResult& parse) {
-                                        return IntegrationVerbs::Describe(session, Typed(parse, *integration));
+                                        return IntegrationVerbs::Describe(session,
+                                                                          Typed(parse, *integration));
                                     });
 }
 

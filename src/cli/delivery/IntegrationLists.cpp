@@ -46,8 +46,9 @@ std::optional<IntegrationVerbs::Deployments> ReadDeployments(Session& session, c
 
 // Every page of the versions, highest first; empty when they can't be read.
 std::vector<VersionDocument> ReadVersions(Session& session, const Target& target) {
-    const ApiResponse reply = Pages::ReadAll(session.HubClient, Routes::Versions(target.Project.Value, target.Name),
-                                             *session.Wait, session.Shell.Stop());
+    const ApiResponse reply =
+        Pages::ReadAll(session.HubClient, Routes::Versions(target.Project.Value, target.Name), *session.Wait,
+                       session.Shell.Stop());
     std::vector<VersionDocument> versions;
     if (!reply.Ok()) return versions;
     try {
@@ -68,7 +69,8 @@ std::string Requirements(const std::optional<std::vector<contracts::Capability>>
     return Cells::Joined(items);
 }
 
-std::vector<std::string> RequirementItems(const std::optional<std::vector<contracts::Capability>>& requirements) {
+std::vector<std::string> RequirementItems(
+    const std::optional<std::vector<contracts::Capability>>& requirements) {
     std::vector<std::string> items;
     if (requirements) {
         for (const auto& requirement : *requirements)
@@ -93,10 +95,11 @@ bool HasDotDotSegment(std::string_view path) {
 }  // namespace
 
 void IntegrationVerbs::HighestFirst(std::vector<VersionDocument>& versions) {
-    std::stable_sort(versions.begin(), versions.end(), [](const VersionDocument& a, const VersionDocument& b) {
-        return SemVerOrder::Compare(a.spec ? a.spec->version.value_or("") : "",
-                                    b.spec ? b.spec->version.value_or("") : "") > 0;
-    });
+    std::stable_sort(versions.begin(), versions.end(),
+                     [](const VersionDocument& a, const VersionDocument& b) {
+                         return SemVerOrder::Compare(a.spec ? a.spec->version.value_or("") : "",
+                                                     b.spec ? b.spec->version.value_or("") : "") > 0;
+                     });
 }
 
 int IntegrationVerbs::List(Session& session) {
@@ -109,9 +112,9 @@ int IntegrationVerbs::List(Session& session) {
     const LabelMap wanted = Labels::Read(labels);
 
     const std::array<QueryPair, 1> query{QueryPair{"type", kind}};
-    const ApiResponse reply = Pages::ReadAll(session.HubClient,
-                                             Routes::WithQuery(Routes::Integrations(project.Value), query),
-                                             *session.Wait, session.Shell.Stop());
+    const ApiResponse reply =
+        Pages::ReadAll(session.HubClient, Routes::WithQuery(Routes::Integrations(project.Value), query),
+                       *session.Wait, session.Shell.Stop());
     if (!reply.Ok()) return session.Fail(reply);
 
     json::Value::Array kept;
@@ -147,8 +150,8 @@ int IntegrationVerbs::List(Session& session) {
             const Deployed deployed = DeployedVersions(session, target);
             std::optional<std::string> camel = LatestCamel(session, target, spec.latestVersion);
             if (!camel) camel = spec.camelVersion;
-            table.Add({target.Name, spec.type.value_or(""), spec.latestVersion.value_or(""), camel.value_or(""),
-                       Requirements(spec.requirements), std::to_string(deployed.size())});
+            table.Add({target.Name, spec.type.value_or(""), spec.latestVersion.value_or(""),
+                       camel.value_or(""), Requirements(spec.requirements), std::to_string(deployed.size())});
         }
         table.Write(session.Shell.Out, session.Shell.Error, session.Invocation.NoHeaders,
                     session.Invocation.Quiet);
@@ -170,8 +173,8 @@ IntegrationVerbs::Deployed IntegrationVerbs::DeployedVersions(Session& session, 
 std::optional<std::string> IntegrationVerbs::LatestCamel(Session& session, const Target& target,
                                                          const std::optional<std::string>& version) {
     if (!version || version->empty()) return std::nullopt;
-    const ApiResponse reply =
-        session.HubClient.Get(Routes::Version(target.Project.Value, target.Name, *version), session.Shell.Stop());
+    const ApiResponse reply = session.HubClient.Get(
+        Routes::Version(target.Project.Value, target.Name, *version), session.Shell.Stop());
     if (!reply.Ok()) return std::nullopt;
     try {
         const auto document = DuvranClient::Read<VersionDocument>(reply.Body);
@@ -192,13 +195,15 @@ int IntegrationVerbs::Describe(Session& session, std::optional<std::string_view>
     const std::optional<std::string> version =
         CommonOptions::Read(session.Parse, *options.DeliveryFlags.FileVersion);
     if (readme && sourceFile)
-        return session.Shell.Fail(CliError(ExitCodes::kUsage, "--readme and --source-file can't be used together."));
+        return session.Shell.Fail(
+            CliError(ExitCodes::kUsage, "--readme and --source-file can't be used together."));
     if (version && !sourceFile)
         return session.Shell.Fail(CliError(ExitCodes::kUsage, "--version needs --source-file <path>."));
     if (sourceFile && HasDotDotSegment(*sourceFile)) {
-        return session.Shell.Fail(CliError(ExitCodes::kUsage, "'" + *sourceFile +
-                                                                  "' can't contain a '..' segment: give the path "
-                                                                  "from the integration directory."));
+        return session.Shell.Fail(
+            CliError(ExitCodes::kUsage, "'" + *sourceFile +
+                                            "' can't contain a '..' segment: give the path "
+                                            "from the integration directory."));
     }
 
     const std::string route = Routes::Integration(target.Project.Value, target.Name);
@@ -221,12 +226,13 @@ int IntegrationVerbs::Describe(Session& session, std::optional<std::string_view>
     });
 }
 
-int IntegrationVerbs::PrintSourceFile(Session& session, std::string_view integrationRoute, std::string_view path,
-                                      const std::optional<std::string>& version) {
+int IntegrationVerbs::PrintSourceFile(Session& session, std::string_view integrationRoute,
+                                      std::string_view path, const std::optional<std::string>& version) {
     std::string escaped;
     for (std::size_t start = 0;;) {
         const std::size_t end = path.find('/', start);
-        escaped += Routes::Escape(path.substr(start, end == std::string_view::npos ? path.npos : end - start));
+        escaped +=
+            Routes::Escape(path.substr(start, end == std::string_view::npos ? path.npos : end - start));
         if (end == std::string_view::npos) break;
         escaped += '/';
         start = end + 1;
@@ -237,7 +243,8 @@ int IntegrationVerbs::PrintSourceFile(Session& session, std::string_view integra
     const ApiResponse reply = session.HubClient.Get(route, session.Shell.Stop());
     if (!reply.Ok()) return session.Fail(reply);
     if (reply.MediaType && text::EqualsIgnoreCase(*reply.MediaType, "application/octet-stream")) {
-        return session.Shell.Fail(CliError(ExitCodes::kRefused, "'" + std::string(path) + "' is a binary file of " +
+        return session.Shell.Fail(CliError(ExitCodes::kRefused, "'" + std::string(path) +
+                                                                    "' is a binary file of " +
                                                                     JsonRows::Bytes(reply.ContentLength) +
                                                                     ": only text files are printed."));
     }
@@ -256,7 +263,8 @@ void IntegrationVerbs::AddIntegration(Detail& detail, const Target& target, std:
     json::Value raw;
     try {
         raw = json::Parse(body);
-        document = contracts::DuvranJson::Read<IntegrationDocument>(json::Value(raw), contracts::DuvranJson::Lenient);
+        document = contracts::DuvranJson::Read<IntegrationDocument>(json::Value(raw),
+                                                                    contracts::DuvranJson::Lenient);
     } catch (const json::JsonError&) {
         return;
     }
@@ -267,8 +275,8 @@ void IntegrationVerbs::AddIntegration(Detail& detail, const Target& target, std:
     detail.Add("description", spec.description);
     detail.Add("labels", Labels::Text(raw));
     if (document.origin) {
-        detail.Add("applied from",
-                   document.origin->repository.value_or("") + "@" + Cells::ShortCommit(document.origin->commit));
+        detail.Add("applied from", document.origin->repository.value_or("") + "@" +
+                                       Cells::ShortCommit(document.origin->commit));
     }
     detail.Add("requirements", RequirementItems(spec.requirements));
     detail.Add("runtime", spec.runtime);
@@ -323,7 +331,7 @@ std::string IntegrationVerbs::Retained(std::int64_t count) {
 }
 
 IntegrationVerbs::Deployments IntegrationVerbs::AddVersionsAndDeployments(Session& session, Detail& detail,
-                                                                         const Target& target) {
+                                                                          const Target& target) {
     const std::vector<VersionDocument> versions = ReadVersions(session, target);
     Deployments deployments = ReadDeployments(session, target).value_or(Deployments{});
 
@@ -336,15 +344,18 @@ IntegrationVerbs::Deployments IntegrationVerbs::AddVersionsAndDeployments(Sessio
     const contracts::IntegrationVersionSpec* reference = nullptr;
     for (const VersionDocument& version : versions) {
         if (!version.spec) continue;
-        const bool deployed = std::any_of(deployments.begin(), deployments.end(), [&](const auto& deployment) {
-            return deployment.spec && deployment.spec->version && deployment.spec->version == version.spec->version;
-        });
+        const bool deployed =
+            std::any_of(deployments.begin(), deployments.end(), [&](const auto& deployment) {
+                return deployment.spec && deployment.spec->version &&
+                       deployment.spec->version == version.spec->version;
+            });
         if (deployed) {
             reference = &*version.spec;
             break;
         }
     }
-    if (reference == nullptr && !versions.empty() && versions.front().spec) reference = &*versions.front().spec;
+    if (reference == nullptr && !versions.empty() && versions.front().spec)
+        reference = &*versions.front().spec;
 
     std::vector<std::string> numbers;
     for (const VersionDocument& version : versions)

@@ -24,7 +24,8 @@ void KeepFirst(std::vector<std::string>& names, std::string name) {
 }
 
 // Bare in the integration's own project, else "project/name".
-std::string InProject(std::string_view project, const std::optional<std::string>& owner, std::string_view name) {
+std::string InProject(std::string_view project, const std::optional<std::string>& owner,
+                      std::string_view name) {
     if (!owner || *owner == project) return std::string(name);
     return *owner + "/" + std::string(name);
 }
@@ -55,11 +56,12 @@ std::vector<std::string> IntegrationVerbs::ChannelReads(
     return names;
 }
 
-std::vector<std::string> IntegrationVerbs::Stores(std::string_view project,
-                                                  const std::optional<std::vector<contracts::RouteStore>>& stores) {
+std::vector<std::string> IntegrationVerbs::Stores(
+    std::string_view project, const std::optional<std::vector<contracts::RouteStore>>& stores) {
     std::vector<std::string> names;
     if (!stores) return names;
-    for (const auto& store : *stores) KeepFirst(names, InProject(project, store.project, store.entityType.value_or("")));
+    for (const auto& store : *stores)
+        KeepFirst(names, InProject(project, store.project, store.entityType.value_or("")));
     return names;
 }
 
@@ -71,8 +73,8 @@ std::string IntegrationVerbs::Named(std::span<const std::string> names) {
 }
 
 void IntegrationVerbs::AddChannels(Session& session, Detail& detail, const Target& target) {
-    const ApiResponse reply = session.HubClient.Get(Routes::IntegrationChannels(target.Project.Value, target.Name),
-                                                    session.Shell.Stop());
+    const ApiResponse reply = session.HubClient.Get(
+        Routes::IntegrationChannels(target.Project.Value, target.Name), session.Shell.Stop());
     if (!reply.Ok()) return;
     contracts::IntegrationChannels channels;
     try {
@@ -86,8 +88,9 @@ void IntegrationVerbs::AddChannels(Session& session, Detail& detail, const Targe
         for (const auto& [name, use] : *channels.environments) environments.emplace_back(name, &use);
     }
     const bool stores = AnyStores(latest.stores) ||
-                        std::any_of(environments.begin(), environments.end(),
-                                    [](const auto& environment) { return AnyStores(environment.second->stores); });
+                        std::any_of(environments.begin(), environments.end(), [](const auto& environment) {
+                            return AnyStores(environment.second->stores);
+                        });
     if (!channels.usesChannels && !stores) return;
     std::stable_sort(environments.begin(), environments.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -106,10 +109,12 @@ void IntegrationVerbs::AddChannels(Session& session, Detail& detail, const Targe
 void IntegrationVerbs::AddDelivery(Session& session, Detail& detail, const Target& target,
                                    const Deployments& deployments) {
     std::vector<std::string> environments;
-    for (const auto& deployment : deployments) KeepFirst(environments, contracts::Served::EnvironmentOf(&deployment));
+    for (const auto& deployment : deployments)
+        KeepFirst(environments, contracts::Served::EnvironmentOf(&deployment));
     std::sort(environments.begin(), environments.end());
 
-    Table table({"environment", "read", "delivery", "behind", "oldest", "working", "retrying", "dead", "asking"});
+    Table table(
+        {"environment", "read", "delivery", "behind", "oldest", "working", "retrying", "dead", "asking"});
     const std::array<QueryPair, 2> query{QueryPair{"project", target.Project.Value},
                                          QueryPair{"integration", target.Name}};
     for (const std::string& environment : environments) {
@@ -119,15 +124,20 @@ void IntegrationVerbs::AddDelivery(Session& session, Detail& detail, const Targe
     detail.AddTable("delivery", std::move(table));
 }
 
-void IntegrationVerbs::AddDelivery(Table& table, std::string_view environment, const contracts::ReaderRow& row) {
-    std::vector<std::string> cells{std::string(environment),
-                                   ReaderCommands::Read(row.read.value_or(contracts::RouteRead{}), environment),
-                                   row.delivery.value_or("")};
+void IntegrationVerbs::AddDelivery(Table& table, std::string_view environment,
+                                   const contracts::ReaderRow& row) {
+    std::vector<std::string> cells{
+        std::string(environment),
+        ReaderCommands::Read(row.read.value_or(contracts::RouteRead{}), environment),
+        row.delivery.value_or("")};
     if (row.pending) {
-        const auto count = [](const std::optional<std::int64_t>& value) { return std::to_string(value.value_or(0)); };
+        const auto count = [](const std::optional<std::int64_t>& value) {
+            return std::to_string(value.value_or(0));
+        };
         cells.push_back(std::to_string(*row.pending));
-        cells.push_back(*row.pending > 0 && row.oldestPendingSeconds ? ReaderCommands::Age(*row.oldestPendingSeconds)
-                                                                     : "");
+        cells.push_back(*row.pending > 0 && row.oldestPendingSeconds
+                            ? ReaderCommands::Age(*row.oldestPendingSeconds)
+                            : "");
         cells.push_back(count(row.working));
         cells.push_back(count(row.redelivering));
         cells.push_back(count(row.deadLetters));
@@ -150,9 +160,9 @@ void IntegrationVerbs::WriteDefinition(Session& session, std::string_view body) 
         const std::string name(member.first.View());
         const std::string label = Words(name);
         const json::Value& value = member.second;
-        if (value.IsArray() && std::any_of(value.AsArray().begin(), value.AsArray().end(), [](const json::Value& e) {
-                return e.IsObject() || e.IsArray();
-            })) {
+        if (value.IsArray() &&
+            std::any_of(value.AsArray().begin(), value.AsArray().end(),
+                        [](const json::Value& e) { return e.IsObject() || e.IsArray(); })) {
             std::vector<std::string> rows;
             for (const json::Value& element : value.AsArray()) rows.push_back(Records::Compact(element));
             detail.AddRows(label, rows);
@@ -215,7 +225,8 @@ std::optional<std::string> IntegrationVerbs::Text(const json::Value& element) {
                 first = false;
                 text += std::string(member.first.View()) + "=";
                 const json::Value& value = member.second;
-                text += value.IsObject() || value.IsArray() ? Records::Compact(value) : Text(value).value_or("");
+                text +=
+                    value.IsObject() || value.IsArray() ? Records::Compact(value) : Text(value).value_or("");
             }
             return text;
         }

@@ -31,16 +31,17 @@ Moment Since(const contracts::DeploymentSpec& spec, const FleetRows::Row* row) {
 
 }  // namespace
 
-std::string IntegrationVerbs::VersionCell(std::string_view specVersion, const std::optional<std::string>& desired) {
+std::string IntegrationVerbs::VersionCell(std::string_view specVersion,
+                                          const std::optional<std::string>& desired) {
     if (specVersion == "latest" && desired && !desired->empty() && *desired != "latest")
         return *desired + " (latest)";
     return std::string(specVersion);
 }
 
-std::vector<std::string> IntegrationVerbs::WriteStatus(Session& session, const Target& target, std::string_view body,
-                                                       const std::optional<std::string>& environment,
-                                                       const std::optional<std::vector<FleetRows::Row>>& fleet,
-                                                       const std::optional<contracts::IntegrationSpec>& integration) {
+std::vector<std::string> IntegrationVerbs::WriteStatus(
+    Session& session, const Target& target, std::string_view body,
+    const std::optional<std::string>& environment, const std::optional<std::vector<FleetRows::Row>>& fleet,
+    const std::optional<contracts::IntegrationSpec>& integration) {
     const std::string qualified = target.Qualified();
     Table table({"environment", "version", "state", "agent", "since", "detail"});
     table.Empty = environment ? "Integration '" + qualified + "' isn't deployed in '" + *environment + "'."
@@ -53,8 +54,9 @@ std::vector<std::string> IntegrationVerbs::WriteStatus(Session& session, const T
         if (environment && *environment != name) continue;
         const FleetRows::Row* row = nullptr;
         if (fleet) {
-            auto found = std::find_if(fleet->begin(), fleet->end(),
-                                      [&](const FleetRows::Row& candidate) { return candidate.environment == name; });
+            auto found = std::find_if(fleet->begin(), fleet->end(), [&](const FleetRows::Row& candidate) {
+                return candidate.environment == name;
+            });
             if (found != fleet->end()) row = &*found;
         }
         const contracts::DeploymentSpec spec = deployment.spec.value_or(contracts::DeploymentSpec{});
@@ -65,7 +67,8 @@ std::vector<std::string> IntegrationVerbs::WriteStatus(Session& session, const T
             agents = FleetRows::Agents(*row).value_or("");
             const auto status = DeploymentProgress::StatusOf(deployment);
             detail = FleetRows::Detail(*row, status ? status->detail.value_or("") : "").value_or("");
-            if (auto summary = FleetRows::Summary(*row, spec, integration, now)) summaries.push_back(std::move(*summary));
+            if (auto summary = FleetRows::Summary(*row, spec, integration, now))
+                summaries.push_back(std::move(*summary));
         }
         table.Add({name, VersionCell(spec.version.value_or(""), row ? row->desiredVersion : std::nullopt),
                    DeploymentProgress::StateOf(deployment, row).value_or(""), std::move(agents),
@@ -76,8 +79,9 @@ std::vector<std::string> IntegrationVerbs::WriteStatus(Session& session, const T
     table.Write(session.Shell.Out, session.Shell.Error, session.Invocation.NoHeaders, quiet);
     if (quiet) return shown;
     if (shown.empty()) {
-        session.Shell.Suggest(session.Shell.Error, "To deploy it, run:",
-                              {"duvran deploy " + qualified + " --env " + environment.value_or("<environment>")});
+        session.Shell.Suggest(
+            session.Shell.Error, "To deploy it, run:",
+            {"duvran deploy " + qualified + " --env " + environment.value_or("<environment>")});
     }
     for (const std::string& summary : summaries) session.Shell.Out.WriteLine(TerminalText::Visible(summary));
     return shown;
@@ -94,9 +98,11 @@ int IntegrationVerbs::Status(Session& session, std::optional<std::string_view> i
     for (;;) {
         const auto fleet = FleetRows::Read(session, target, environment.value_or(""));
         const auto spec = FleetRows::Integration(session, target);
-        const ApiResponse reply = Pages::ReadAll(session.HubClient, route, *session.Wait, session.Shell.Stop());
+        const ApiResponse reply =
+            Pages::ReadAll(session.HubClient, route, *session.Wait, session.Shell.Stop());
         const int code = session.Print(reply, [&](const ApiResponse& read) {
-            const std::vector<std::string> shown = WriteStatus(session, target, read.Body, environment, fleet, spec);
+            const std::vector<std::string> shown =
+                WriteStatus(session, target, read.Body, environment, fleet, spec);
             if (!session.Invocation.Quiet) StatusFigures::Write(session, target, shown, environment);
             return ExitCodes::kSuccess;
         });

@@ -83,8 +83,8 @@ struct IntegrationVerbs {
     static std::vector<std::string> ChannelPublishes(
         std::string_view project, const std::optional<std::vector<contracts::RoutePublish>>& publishes);
     // Only the event-channel reads.
-    static std::vector<std::string> ChannelReads(std::string_view project,
-                                                 const std::optional<std::vector<contracts::RouteRead>>& reads);
+    static std::vector<std::string> ChannelReads(
+        std::string_view project, const std::optional<std::vector<contracts::RouteRead>>& reads);
     static std::vector<std::string> Stores(std::string_view project,
                                            const std::optional<std::vector<contracts::RouteStore>>& stores);
     // The names joined with ", "; "-" for none.

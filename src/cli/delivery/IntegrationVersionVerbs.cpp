@@ -69,7 +69,8 @@ int IntegrationVerbs::Versions(Session& session, std::optional<std::string_view>
         Table table({"version", "camel", "created", "by", "note", "deployed in"});
         table.Empty = "Integration " + target.Qualified() + " has no version.";
         for (const VersionDocument& version : versions) {
-            const contracts::IntegrationVersionSpec spec = version.spec.value_or(contracts::IntegrationVersionSpec{});
+            const contracts::IntegrationVersionSpec spec =
+                version.spec.value_or(contracts::IntegrationVersionSpec{});
             const std::string number = spec.version.value_or("");
             const bool isLatest = latest && *latest == number;
             std::vector<std::string> where;
@@ -77,7 +78,8 @@ int IntegrationVerbs::Versions(Session& session, std::optional<std::string_view>
                 if (at == number || (at == "latest" && isLatest)) where.push_back(environment);
             }
             table.Add({number + (isLatest && !quiet ? " (latest)" : ""), spec.camelVersion.value_or(""),
-                       Time(version.createdAt), emails.Of(version.createdBy), Note(spec), Cells::Joined(where)});
+                       Time(version.createdAt), emails.Of(version.createdBy), Note(spec),
+                       Cells::Joined(where)});
         }
         table.Write(session.Shell.Out, session.Shell.Error, session.Invocation.NoHeaders, quiet);
         return ExitCodes::kSuccess;
@@ -89,10 +91,11 @@ int IntegrationVerbs::DescribeVersion(Session& session, std::optional<std::strin
     Target target;
     std::optional<CliError> refusal;
     if (!session.TryTarget(integration.value_or(""), target, refusal)) return session.Shell.Fail(*refusal);
-    return session.Read(Routes::Version(target.Project.Value, target.Name, version), [&](std::string_view body) {
-        WriteVersion(session, target, body);
-        return ExitCodes::kSuccess;
-    });
+    return session.Read(Routes::Version(target.Project.Value, target.Name, version),
+                        [&](std::string_view body) {
+                            WriteVersion(session, target, body);
+                            return ExitCodes::kSuccess;
+                        });
 }
 
 void IntegrationVerbs::WriteVersion(Session& session, const Target& target, std::string_view body) {
@@ -102,7 +105,8 @@ void IntegrationVerbs::WriteVersion(Session& session, const Target& target, std:
     } catch (const json::JsonError&) {
         return;
     }
-    const contracts::IntegrationVersionSpec spec = document.spec.value_or(contracts::IntegrationVersionSpec{});
+    const contracts::IntegrationVersionSpec spec =
+        document.spec.value_or(contracts::IntegrationVersionSpec{});
     std::vector<std::string> creators;
     if (document.createdBy) creators.push_back(*document.createdBy);
     const ActorEmails emails = ActorEmails::Read(session, creators);
@@ -129,7 +133,8 @@ void IntegrationVerbs::WriteVersion(Session& session, const Target& target, std:
     std::vector<std::string> requirements;
     if (spec.requirements) {
         for (const auto& requirement : *spec.requirements)
-            requirements.push_back(requirement.identifier.value_or("") + "=" + requirement.value.value_or(""));
+            requirements.push_back(requirement.identifier.value_or("") + "=" +
+                                   requirement.value.value_or(""));
     }
     detail.Add("requirements", requirements);
     detail.Add("variables", Listed(spec.variableNames));
@@ -165,8 +170,8 @@ int IntegrationVerbs::CreateVersion(Session& session, std::optional<std::string_
     const std::optional<std::string> version = CommonOptions::Read(session.Parse, *flags.PublishVersion);
     const std::optional<std::string> note = CommonOptions::Read(session.Parse, *flags.Note);
     if (session.Invocation.Format == OutputFormat::Table) {
-        TargetLine::Print(session,
-                          TargetLine::Compose(session.Server(), target.Project, std::nullopt, std::nullopt, std::nullopt));
+        TargetLine::Print(session, TargetLine::Compose(session.Server(), target.Project, std::nullopt,
+                                                       std::nullopt, std::nullopt));
     }
     const std::string body = Body::Object([&](json::Writer& writer) {
         writer.Name("camelVersion");
@@ -215,10 +220,12 @@ int IntegrationVerbs::CamelLines(Session& session) {
             for (const contracts::CamelLine& line : *lines.lines) {
                 const bool isDefault = line.version && lines.default_ == line.version;
                 table.Add({line.version.value_or(""), line.kameletsVersion.value_or(""),
-                           line.launcherSha256.value_or(""), std::to_string(line.javaMin), isDefault ? "*" : ""});
+                           line.launcherSha256.value_or(""), std::to_string(line.javaMin),
+                           isDefault ? "*" : ""});
             }
         }
-        table.Write(session.Shell.Out, session.Shell.Error, session.Invocation.NoHeaders, session.Invocation.Quiet);
+        table.Write(session.Shell.Out, session.Shell.Error, session.Invocation.NoHeaders,
+                    session.Invocation.Quiet);
         return ExitCodes::kSuccess;
     });
 }

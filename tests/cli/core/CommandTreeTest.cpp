@@ -58,13 +58,29 @@ TEST(CommandTree, GroupsHangWhereTheirNeighboursExpect) {
     EXPECT_EQ(NamesOf(Child(*tree.Root, "platform").Subcommands()),
               (std::vector<std::string>{"breakglass", "secret", "authority"}));
     EXPECT_EQ(NamesOf(Child(*tree.Root, "get").Subcommands()),
-              (std::vector<std::string>{"projects",     "members",      "roles",
-                                        "environments", "integrations", "kamelets",
-                                        "deployments",  "fleet",        "entity-store-policies",
-                                        "apis",         "apiversions",  "api-deployments",
-                                        "certificates", "users",        "apikeys",
-                                        "providers",    "mappings",     "settings",
-                                        "forwarding",   "notice",       "record"}));
+              (std::vector<std::string>{"projects",
+                                        "members",
+                                        "roles",
+                                        "environments",
+                                        "integrations",
+                                        "kamelets",
+                                        "versions",
+                                        "camel-lines",
+                                        "deployments",
+                                        "fleet",
+                                        "entity-store-policies",
+                                        "apis",
+                                        "apiversions",
+                                        "api-deployments",
+                                        "certificates",
+                                        "users",
+                                        "apikeys",
+                                        "providers",
+                                        "mappings",
+                                        "settings",
+                                        "forwarding",
+                                        "notice",
+                                        "record"}));
     EXPECT_EQ(Child(*tree.Root, "environments").Name(), "env");
     EXPECT_EQ(Child(*tree.Root, "remove").Name(), "undeploy");
     EXPECT_TRUE(tree.Options->Common.AcceptsCsv(Child(*tree.Root, "metrics")));
