@@ -19,15 +19,20 @@ namespace duvran::cli {
 
 namespace {
 
-void KeepFirst(std::vector<std::string>& names, std::string name) {
-    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
-}
-
-// Bare in the integration's own project, else "project/name".
-std::string InProject(std::string_view project, const std::optional<std::string>& owner,
-                      std::string_view name) {
-    if (!owner || *owner == project) return std::string(name);
-    return *owner + "/" + std::string(name);
+// Each item's name, bare in the integration's own project, else "project/name"; the first of
+// equal names kept, in list order. `name` gives none for an item that isn't listed.
+template <class Item, class NameOf>
+std::vector<std::string> Distinct(std::string_view project, const std::optional<std::vector<Item>>& items,
+                                  NameOf name) {
+    std::vector<std::string> names;
+    if (!items) return names;
+    for (const Item& item : *items) {
+        const std::optional<std::string> named = name(item);
+        if (!named) continue;
+        std::string text = !item.project || *item.project == project ? *named : *item.project + "/" + *named;
+        if (std::find(names.begin(), names.end(), text) == names.end()) names.push_back(std::move(text));
+    }
+    return names;
 }
 
 bool AnyStores(const std::optional<std::vector<contracts::RouteStore>>& stores) {
@@ -38,31 +43,23 @@ bool AnyStores(const std::optional<std::vector<contracts::RouteStore>>& stores) 
 
 std::vector<std::string> IntegrationVerbs::ChannelPublishes(
     std::string_view project, const std::optional<std::vector<contracts::RoutePublish>>& publishes) {
-    std::vector<std::string> names;
-    if (!publishes) return names;
-    for (const auto& publish : *publishes)
-        KeepFirst(names, InProject(project, publish.project, publish.channel.value_or("")));
-    return names;
+    return Distinct(project, publishes, [](const contracts::RoutePublish& publish) {
+        return std::optional<std::string>(publish.channel.value_or(""));
+    });
 }
 
 std::vector<std::string> IntegrationVerbs::ChannelReads(
     std::string_view project, const std::optional<std::vector<contracts::RouteRead>>& reads) {
-    std::vector<std::string> names;
-    if (!reads) return names;
-    for (const auto& read : *reads) {
-        if (read.family != "ev" || !read.channel) continue;
-        KeepFirst(names, InProject(project, read.project, *read.channel));
-    }
-    return names;
+    return Distinct(project, reads, [](const contracts::RouteRead& read) {
+        return read.family == "ev" ? read.channel : std::nullopt;
+    });
 }
 
 std::vector<std::string> IntegrationVerbs::Stores(
     std::string_view project, const std::optional<std::vector<contracts::RouteStore>>& stores) {
-    std::vector<std::string> names;
-    if (!stores) return names;
-    for (const auto& store : *stores)
-        KeepFirst(names, InProject(project, store.project, store.entityType.value_or("")));
-    return names;
+    return Distinct(project, stores, [](const contracts::RouteStore& store) {
+        return std::optional<std::string>(store.entityType.value_or(""));
+    });
 }
 
 std::string IntegrationVerbs::Named(std::span<const std::string> names) {
@@ -110,8 +107,9 @@ void IntegrationVerbs::AddDelivery(Session& session, Detail& detail, const Targe
                                    const Deployments& deployments) {
     std::vector<std::string> environments;
     for (const auto& deployment : deployments)
-        KeepFirst(environments, contracts::Served::EnvironmentOf(&deployment));
+        environments.push_back(contracts::Served::EnvironmentOf(&deployment));
     std::sort(environments.begin(), environments.end());
+    environments.erase(std::unique(environments.begin(), environments.end()), environments.end());
 
     Table table(
         {"environment", "read", "delivery", "behind", "oldest", "working", "retrying", "dead", "asking"});
