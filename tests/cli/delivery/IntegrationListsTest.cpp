@@ -267,6 +267,18 @@ TEST(IntegrationLists, FailedSecondaryReadsLeaveTheirSectionsOut) {
               "dev           0.9.0     unknown\n");
 }
 
+TEST(IntegrationLists, JsonPrintsTheDocumentAndReadsNothingMore) {
+    OnIntegrationHub on;
+    on.Json(kOrders, kMftDocument);
+    auto run = on.shell.Run({"describe", "integration", "shop/orders", "-o", "json"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    const json::Value value = json::Parse(run.Out);
+    ASSERT_TRUE(value.IsObject());
+    EXPECT_NE(value.AsObject().Find("spec"), nullptr);
+    EXPECT_EQ(run.Out.find("DEFINITION"), std::string::npos);
+    EXPECT_EQ(Sent(on.hub), std::vector<std::string>{"GET " + std::string(kOrders)});
+}
+
 TEST(IntegrationLists, PureRules) {
     struct Lib {
         const char* path;
