@@ -177,6 +177,92 @@ std::shared_ptr<cmdline::Command> DeleteKamelet(TreeOptions& options, Shell& she
                                     });
 }
 
+std::shared_ptr<cmdline::Command> Status(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("status", "Show where an integration runs and in what state.");
+    auto integration = IntegrationArgument();
+    command->Add(integration);
+    command->Add(options.DeliveryFlags.Watch);
+    return CommandActions::OnServer(std::move(command), options, shell,
+                                    [integration](Session& session, const cmdline::ParseResult& parse) {
+                                        return IntegrationVerbs::Status(session, Typed(parse, *integration));
+                                    });
+}
+
+// "versions" and "get versions": two commands, one verb.
+std::shared_ptr<cmdline::Command> Versions(TreeOptions& options, Shell& shell, cmdline::SymbolText name) {
+    auto command = Verb::Named(name, "List an integration's published versions, newest first.");
+    auto integration = IntegrationArgument();
+    command->Add(integration);
+    return CommandActions::OnServer(std::move(command), options, shell,
+                                    [integration](Session& session, const cmdline::ParseResult& parse) {
+                                        return IntegrationVerbs::Versions(session,
+                                                                          Typed(parse, *integration));
+                                    });
+}
+
+// "version create" and "create version": two commands, one verb.
+std::shared_ptr<cmdline::Command> CreateVersion(TreeOptions& options, Shell& shell,
+                                                cmdline::SymbolText name) {
+    auto command =
+        Verb::Named(name, "Build a new version of an integration on the same or another Camel line.");
+    auto integration = IntegrationArgument();
+    command->Add(integration);
+    command->Add(options.DeliveryFlags.CamelVersion);
+    command->Add(options.DeliveryFlags.PublishVersion);
+    command->Add(options.DeliveryFlags.Note);
+    command->Add(options.Common.Reason);
+    command->Add(options.Common.Origin);
+    command->Add(options.Common.NoOrigin);
+    return CommandActions::OnServer(std::move(command), options, shell,
+                                    [integration](Session& session, const cmdline::ParseResult& parse) {
+                                        return IntegrationVerbs::CreateVersion(session,
+                                                                               Typed(parse, *integration));
+                                    });
+}
+
+std::shared_ptr<cmdline::Command> GetIntegrations(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("integrations", "List the integrations of a project.");
+    command->Add(options.DeliveryFlags.Kind);
+    command->Add(options.Common.Labels);
+    return CommandActions::OnServer(
+        std::move(command), options, shell,
+        [](Session& session, const cmdline::ParseResult&) { return IntegrationVerbs::List(session); });
+}
+
+std::shared_ptr<cmdline::Command> DescribeIntegration(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("integration", "Read one integration with its versions and deployments.");
+    auto integration = IntegrationArgument();
+    command->Add(integration);
+    command->Add(options.DeliveryFlags.Readme);
+    command->Add(options.DeliveryFlags.SourceFile);
+    command->Add(options.DeliveryFlags.FileVersion);
+    return CommandActions::OnServer(std::move(command), options, shell,
+                                    [integration](Session& session, const cmdline::ParseResult& parse) {
+                                        return IntegrationVerbs::Describe(session,
+                                                                          Typed(parse, *integration));
+                                    });
+}
+
+std::shared_ptr<cmdline::Command> GetCamelLines(TreeOptions& options, Shell& shell) {
+    return CommandActions::OnServer(
+        Verb::Named("camel-lines", "List the Camel lines an integration may be built on."), options, shell,
+        [](Session& session, const cmdline::ParseResult&) { return IntegrationVerbs::CamelLines(session); });
+}
+
+std::shared_ptr<cmdline::Command> DescribeVersion(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("version", "Read one published version with its digests and dependencies.");
+    auto integration = IntegrationArgument();
+    auto version = Required("version", "The version.");
+    command->Add(integration);
+    command->Add(version);
+    return CommandActions::OnServer(
+        std::move(command), options, shell,
+        [integration, version](Session& session, const cmdline::ParseResult& parse) {
+            return IntegrationVerbs::DescribeVersion(session, Typed(parse, *integration),
+                                                     Typed(parse, *version).value_or(""));
+        });
+}
+
 }  // namespace
 
 void DeliveryCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups,
@@ -188,20 +274,23 @@ void DeliveryCommands::AddTo(TreeOptions& options, cmdline::Command& root, const
     root.Add(Verb::Named("run", "Publish a directory, deploy it and follow its logs."));
     root.Add(Verb::Named("dev", "Run an integration on this machine."));
     root.Add(Kamelets(options, shell));
-    root.Add(Verb::Named("status", "Show where an integration runs and in what state."));
+    root.Add(Status(options, shell));
     root.Add(Verb::Named("logs", "Print the logs of an integration in one environment."));
     root.Add(Verb::Named("invoke", "Send a message into a running route."));
     root.Add(DocumentCommands::Export(options, shell));
-    root.Add(Verb::Named("versions", "List an integration's published versions, newest first."));
-    auto integrations = Verb::Named("integrations", "List the integrations of a project.");
-    integrations->Add(options.DeliveryFlags.Kind);
-    integrations->Add(options.Common.Labels);
-    groups.Get->Add(std::move(integrations));
+    root.Add(Versions(options, shell, "versions"));
+    version.Add(CreateVersion(options, shell, "create"));
+    version.Add(VersionCompare(options, shell));
+    groups.Create->Add(CreateVersion(options, shell, "version"));
+    groups.Get->Add(GetIntegrations(options, shell));
+    groups.Describe->Add(DescribeIntegration(options, shell));
     groups.Delete->Add(DeleteIntegration(options, shell));
     groups.Get->Add(GetKamelets(options, shell));
     groups.Describe->Add(DescribeKamelet(options, shell));
     groups.Delete->Add(DeleteKamelet(options, shell));
-    version.Add(VersionCompare(options, shell));
+    groups.Get->Add(Versions(options, shell, "versions"));
+    groups.Get->Add(GetCamelLines(options, shell));
+    groups.Describe->Add(DescribeVersion(options, shell));
 }
 
 }  // namespace duvran::cli

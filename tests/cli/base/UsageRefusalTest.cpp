@@ -155,6 +155,8 @@ TEST_F(UsageRefusalTest, HelpAfterAnUnknownWordShowsTheCommandsHelp) {
         "budgets, gateways and agents.\n"
         "  integrations                          List the integrations of a project.\n"
         "  kamelets                              List the kamelets a project may use.\n"
+        "  versions <integration>                List an integration's published versions, newest first.\n"
+        "  camel-lines                           List the Camel lines an integration may be built on.\n"
         "  deployments                           List the deployments of an environment.\n"
         "  fleet                                 List deployments with what their agents run.\n"
         "  variables <project>                   List the variables of a project and its integrations.\n"

@@ -74,7 +74,7 @@ TEST(CommandTree, GroupsHangWhereTheirNeighboursExpect) {
               // One line per group, in the order the tree adds the groups.
               Words("projects members roles "
                     "environments "
-                    "integrations kamelets "
+                    "integrations kamelets versions camel-lines "
                     "deployments fleet "
                     "variables secrets "
                     "streams entity-store-policies "

@@ -1,0 +1,45 @@
+// The reader rows that the deployment and integration views share with the reader commands: one
+// environment's rows read whole, a read named in words, an age in its largest whole unit.
+#include "cli/client/Pages.h"
+#include "cli/commands/ReaderCommands.h"
+#include "cli/session/Session.h"
+#include "platform/json/JsonError.h"
+
+namespace duvran::cli {
+
+ReaderCommands::Rows ReaderCommands::Read(Session& session, std::string_view environment,
+                                          std::span<const QueryPair> parameters) {
+    Rows rows;
+    rows.Reply = Pages::ReadAll(session.HubClient,
+                                Routes::WithQuery(Routes::EnvironmentReaders(environment), parameters),
+                                *session.Wait, session.Shell.Stop());
+    if (!rows.Reply.Ok()) return rows;
+    try {
+        rows.Items = Pages::RowsOf<contracts::ReaderRow>(rows.Reply.Body);
+    } catch (const json::JsonError&) {
+        rows.Items.clear();
+    }
+    return rows;
+}
+
+std::string ReaderCommands::Read(const contracts::RouteRead& read, std::string_view environment) {
+    const std::string project = read.project.value_or("");
+    const std::string_view family = read.family ? std::string_view(*read.family) : std::string_view();
+    if (family == "mft") return "transfer " + project + "/" + read.channel.value_or("");
+    if (family == "schedule") return "schedule " + project + "/" + read.channel.value_or("");
+    if (family == "es") {
+        std::string text = "entity type " + project + "/" + read.entityType.value_or("");
+        if (read.environment && *read.environment != environment) text += " in " + *read.environment;
+        return text;
+    }
+    return "channel " + project + "/" + read.channel.value_or("");
+}
+
+std::string ReaderCommands::Age(std::int64_t seconds) {
+    if (seconds < 60) return std::to_string(seconds < 0 ? 0 : seconds) + " s";
+    if (seconds < 3'600) return std::to_string(seconds / 60) + " min";
+    if (seconds < 86'400) return std::to_string(seconds / 3'600) + " h";
+    return std::to_string(seconds / 86'400) + " d";
+}
+
+}  // namespace duvran::cli
