@@ -30,7 +30,9 @@ std::optional<std::string> Variable(const console::Variables& variables, std::st
 }
 
 // How a child ended, as a shell reports it: its exit code, or 128 and the signal that killed it.
-int CodeOf(const process::ExitStatus& status) { return status.signal != 0 ? 128 + status.signal : status.code; }
+int CodeOf(const process::ExitStatus& status) {
+    return status.signal != 0 ? 128 + status.signal : status.code;
+}
 
 }  // namespace
 
@@ -56,7 +58,8 @@ std::vector<std::string> LocalRun::ThroughJBang(std::string_view version) {
 }
 
 std::optional<Launcher> LocalRun::Find(const console::Variables& variables, std::string_view currentDirectory,
-                                       const contracts::CamelLine& line, const std::vector<std::string>& words) {
+                                       const contracts::CamelLine& line,
+                                       const std::vector<std::string>& words) {
     const std::string path = Variable(variables, "PATH").value_or("");
     if (auto named = Variable(variables, "DUVRAN_CAMEL_CLI")) {
         std::optional<std::string> file;
@@ -80,9 +83,9 @@ std::optional<Launcher> LocalRun::Find(const console::Variables& variables, std:
 
 CliError LocalRun::NotInstalled() {
     return CliError(ExitCodes::kRefused, "Couldn't find Camel JBang on this machine.",
-                    std::vector<std::string>{"Install Camel JBang and run it again. See " +
-                                                 std::string(kCamelJBangDocs) + ".",
-                                             "Or set DUVRAN_CAMEL_CLI=<path> to the camel command."});
+                    std::vector<std::string>{
+                        "Install Camel JBang and run it again. See " + std::string(kCamelJBangDocs) + ".",
+                        "Or set DUVRAN_CAMEL_CLI=<path> to the camel command."});
 }
 
 int LocalRun::Start(Shell& shell, const IntegrationSource& source, const contracts::CamelLine& line,
@@ -118,7 +121,8 @@ int LocalRun::Start(Shell& shell, const IntegrationSource& source, const contrac
     const std::vector<pid_t> startedByIt = process::DescendantsOf(child.Id());
     // A Ctrl+C at the terminal reached the launcher too; a termination request did not.
     if (shell.Cancellation.AbandonedExitCode() == ExitCodes::kTerminated) child.Signal(SIGTERM);
-    if (child.Wait(std::chrono::steady_clock::now() + StopGrace, std::stop_token{}) != process::WaitEnd::Ready) {
+    if (child.Wait(std::chrono::steady_clock::now() + StopGrace, std::stop_token{}) !=
+        process::WaitEnd::Ready) {
         child.KillTree();
         child.Wait(std::chrono::steady_clock::now() + StopGrace, std::stop_token{});
     }

@@ -36,7 +36,8 @@ bool StartsClusterKey(std::string_view key) {
 // A version names a file of the run's folder: it must stay one plain name.
 bool IsPlainName(std::string_view version) {
     return !version.empty() && version != "." && version != ".." &&
-           version.find_first_of("/\\") == std::string_view::npos && version.find('\0') == std::string_view::npos;
+           version.find_first_of("/\\") == std::string_view::npos &&
+           version.find('\0') == std::string_view::npos;
 }
 
 }  // namespace
@@ -51,7 +52,8 @@ bool ClusterJarPull::HoldsMaster(const IntegrationSource& source) {
         const auto text = SourceTexts::TextOf(file.LocalPath, true);
         if (!text) continue;
         const auto role = contracts::CamelSourceFiles::RoleOf(file.Path, *text);
-        if (role != CamelFileRole::Route && role != CamelFileRole::Java && role != CamelFileRole::Kamelet) continue;
+        if (role != CamelFileRole::Route && role != CamelFileRole::Java && role != CamelFileRole::Kamelet)
+            continue;
         if (MasterEndpoint().IsMatch(*text)) return true;
     }
     return false;

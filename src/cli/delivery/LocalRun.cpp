@@ -117,9 +117,9 @@ int LocalRun::Run(const TreeOptions& options, Session& session, const cmdline::P
     if (auto declared = LauncherKeys::DeclaredCamelVersion(source);
         declared && declared->File == "application.properties" &&
         contracts::CamelVersionRange::IsRange(declared->Version)) {
-        return shell.Fail(CliError(ExitCodes::kBadInput, "application.properties:" + std::to_string(declared->Line) +
-                                                             ": " +
-                                                             contracts::CamelVersionRange::Refusal(declared->Version)));
+        return shell.Fail(
+            CliError(ExitCodes::kBadInput, "application.properties:" + std::to_string(declared->Line) + ": " +
+                                               contracts::CamelVersionRange::Refusal(declared->Version)));
     }
 
     auto inputs = Inputs(session, source, project, stop);
@@ -153,9 +153,9 @@ int LocalRun::Run(const TreeOptions& options, Session& session, const cmdline::P
     KameletPull::Write(kamelets, read.Kamelets, stop);
     std::optional<std::string> jarPath;
     if (jar) jarPath = ClusterJarPull::Write(folder, read.Line, *jar);
-    auto properties = Properties(session, CommonOptions::Read(parse, *options.DeliveryFlags.WithSecrets), resolved,
-                                 KeysOfFiles(source), project, environment, source.Name, folder,
-                                 jarPath.has_value(), stop);
+    auto properties =
+        Properties(session, CommonOptions::Read(parse, *options.DeliveryFlags.WithSecrets), resolved,
+                   KeysOfFiles(source), project, environment, source.Name, folder, jarPath.has_value(), stop);
     if (auto* failure = std::get_if<CliError>(&properties)) return shell.Fail(*failure);
     const auto words = Arguments(source, std::get<std::string>(properties), read.Line, kamelets,
                                  CommonOptions::Read(parse, *options.DeliveryFlags.Reload), jarPath);
@@ -175,7 +175,8 @@ std::variant<LocalRunInputs, CliError> LocalRun::Inputs(Session& session, const 
     return inputs;
 }
 
-std::variant<contracts::CamelLine, CliError> LocalRun::CamelLine(Session& session, const IntegrationSource& source,
+std::variant<contracts::CamelLine, CliError> LocalRun::CamelLine(Session& session,
+                                                                 const IntegrationSource& source,
                                                                  std::stop_token stop) {
     const ApiResponse reply = session.HubClient.Get(kCamelLinesRoute, stop);
     if (!reply.Ok()) return Failure(reply, source);
@@ -184,11 +185,12 @@ std::variant<contracts::CamelLine, CliError> LocalRun::CamelLine(Session& sessio
     return LineOf(lines, source);
 }
 
-std::variant<contracts::CamelLine, CliError> LocalRun::LineOf(const std::optional<contracts::CamelLines>& lines,
-                                                              const IntegrationSource& source) {
+std::variant<contracts::CamelLine, CliError> LocalRun::LineOf(
+    const std::optional<contracts::CamelLines>& lines, const IntegrationSource& source) {
     const contracts::CamelLines offered = lines.value_or(contracts::CamelLines{});
     const auto declared = LauncherKeys::DeclaredCamelVersion(source);
-    std::optional<std::string> wanted = declared ? LauncherKeys::Offered(offered, *declared) : offered.default_;
+    std::optional<std::string> wanted =
+        declared ? LauncherKeys::Offered(offered, *declared) : offered.default_;
     if (wanted && offered.lines) {
         for (const auto& line : *offered.lines) {
             if (line.version && *line.version == *wanted) return line;
@@ -197,7 +199,8 @@ std::variant<contracts::CamelLine, CliError> LocalRun::LineOf(const std::optiona
     std::string message = "'" + (declared ? declared->Version : wanted.value_or("")) + "' in " +
                           (declared ? declared->File : std::string("integration.yaml")) +
                           " isn't a Camel version this installation offers";
-    if (lines) message += " (offered: " + contracts::SentenceList::Join(LauncherKeys::VersionsOf(offered)) + ")";
+    if (lines)
+        message += " (offered: " + contracts::SentenceList::Join(LauncherKeys::VersionsOf(offered)) + ")";
     return CliError(ExitCodes::kRefused, message + ".", std::nullopt,
                     std::vector<Fix>{{"To list the Camel versions, run:", "duvran get camel-lines"}});
 }
@@ -222,7 +225,8 @@ std::vector<std::string> LocalRun::Names(const IntegrationSource& source,
                     local.emplace_back(*name, std::move(kamelet));
                 }
             }
-        } else if (role == CamelFileRole::Route || role == CamelFileRole::Java || file.Path == "application.properties") {
+        } else if (role == CamelFileRole::Route || role == CamelFileRole::Java ||
+                   file.Path == "application.properties") {
             sources.push_back({file.Path, std::move(*text)});
         }
     }
@@ -235,8 +239,8 @@ std::vector<std::string> LocalRun::Names(const IntegrationSource& source,
     for (const auto& kamelet : kamelets) {
         const std::string name = kamelet.name.value_or("");
         if (kamelet.source.value_or("") != "project" || platform.contains(name)) continue;
-        projectKamelets.insert_or_assign(name, Text{name + std::string(KameletPull::kFileSuffix),
-                                                    kamelet.yaml.value_or("")});
+        projectKamelets.insert_or_assign(
+            name, Text{name + std::string(KameletPull::kFileSuffix), kamelet.yaml.value_or("")});
     }
 
     // The project kamelets the sources reach, breadth first; each is taken once, so a kamelet that
@@ -258,7 +262,8 @@ std::vector<std::string> LocalRun::Names(const IntegrationSource& source,
     }
     while (!scan.empty()) {
         std::vector<Text> next;
-        for (const auto& name : contracts::PlaceholderGrammar::KameletReferencesOf(Views(scan))) use(name, next);
+        for (const auto& name : contracts::PlaceholderGrammar::KameletReferencesOf(Views(scan)))
+            use(name, next);
         scan = std::move(next);
     }
 
@@ -295,8 +300,8 @@ std::vector<std::string> LocalRun::FreePlaceholders(const Text& kamelet) {
 void LocalRun::Tell(Shell& shell, const IntegrationSource& source, const contracts::CamelLine& line) {
     for (const auto& file : source.Files) {
         if (file.Path.find('/') != std::string::npos && CamelSourceFiles::FailsWhenNamed(file.Path)) {
-            shell.Note(std::string(Shell::kNote) + file.Path + " isn't on camel run's command line. A route can read it at " +
-                       file.Path + ".");
+            shell.Note(std::string(Shell::kNote) + file.Path +
+                       " isn't on camel run's command line. A route can read it at " + file.Path + ".");
         }
     }
     if (auto entries = LauncherKeys::Entries(source)) {
@@ -307,17 +312,19 @@ void LocalRun::Tell(Shell& shell, const IntegrationSource& source, const contrac
                 return std::string(value.substr(first, value.find_last_not_of(" \t\r\n\f") - first + 1));
             };
             if (entry.Key == "camel.jbang.kameletsVersion") {
-                shell.Note(std::string(Shell::kNote) + "camel.jbang.kameletsVersion=" + trimmed(entry.Value) +
-                           " in application.properties applies to this run only (deployments use kamelets version " +
-                           line.kameletsVersion.value_or("") + ").");
+                shell.Note(
+                    std::string(Shell::kNote) + "camel.jbang.kameletsVersion=" + trimmed(entry.Value) +
+                    " in application.properties applies to this run only (deployments use kamelets version " +
+                    line.kameletsVersion.value_or("") + ").");
             } else if (entry.Key == "camel.jbang.download") {
                 shell.Note(std::string(Shell::kNote) + "camel.jbang.download=" + trimmed(entry.Value) +
                            " in application.properties applies to this run only.");
             } else if (entry.Key == "camel.jbang.repos") {
-                shell.Labelled(Shell::kWarning,
-                               "camel.jbang.repos in application.properties applies to this run only, and apply "
-                               "refuses it. Remove it before you apply.",
-                               {}, {}, {});
+                shell.Labelled(
+                    Shell::kWarning,
+                    "camel.jbang.repos in application.properties applies to this run only, and apply "
+                    "refuses it. Remove it before you apply.",
+                    {}, {}, {});
             }
         }
     }
@@ -337,11 +344,12 @@ CliError LocalRun::Failure(const ApiResponse& reply, const IntegrationSource& so
 CliError LocalRun::WithOfflineHint(const CliError& error, const IntegrationSource& source) {
     CliError hinted = error;
     std::vector<Fix> fixes = error.Fixes.value_or(std::vector<Fix>{});
-    fixes.push_back({"To run it without the platform, first pull the kamelets while the platform is reachable:",
-                     "duvran kamelets pull <dir>"});
+    fixes.push_back(
+        {"To run it without the platform, first pull the kamelets while the platform is reachable:",
+         "duvran kamelets pull <dir>"});
     const auto named = NamedFiles(source);
-    const bool inSubfolder =
-        std::any_of(named.begin(), named.end(), [](const std::string& p) { return p.find('/') != std::string::npos; });
+    const bool inSubfolder = std::any_of(
+        named.begin(), named.end(), [](const std::string& p) { return p.find('/') != std::string::npos; });
     const std::string files = inSubfolder ? ShellWords::Line(named) : std::string("*");
     const auto exact = LauncherKeys::ExactCamelVersion(source);
     fixes.push_back({"Then, in the integration's directory, run:",
@@ -356,15 +364,15 @@ void LocalRun::Delete(Shell& shell, const std::string& folder) {
     std::filesystem::remove_all(folder, error);
     if (error) {
         shell.Labelled(Shell::kWarning,
-                       "Couldn't delete '" + folder + "', which has the values the run read: " + error.message() +
-                           " Delete it yourself.",
+                       "Couldn't delete '" + folder + "', which has the values the run read: " +
+                           error.message() + " Delete it yourself.",
                        {}, {}, {});
     }
 }
 
 std::vector<std::string> LocalRun::Arguments(const IntegrationSource& source, std::string_view properties,
-                                             const contracts::CamelLine& line, std::string_view kamelets, bool reload,
-                                             const std::optional<std::string>& clusterJar) {
+                                             const contracts::CamelLine& line, std::string_view kamelets,
+                                             bool reload, const std::optional<std::string>& clusterJar) {
     std::vector<std::string> words{"run"};
     for (auto& file : NamedFiles(source)) words.push_back(std::move(file));
     if (clusterJar) words.push_back(Local(source, *clusterJar));
@@ -373,7 +381,8 @@ std::vector<std::string> LocalRun::Arguments(const IntegrationSource& source, st
     words.push_back("--kamelets-version=" + line.kameletsVersion.value_or(""));
     words.push_back("--local-kamelet-dir=" + Local(source, kamelets));
     for (const auto& reading : ManifestDependencies(source)) {
-        if (reading.Outcome == contracts::DependencyOutcome::Accepted && reading.Normalised) words.push_back("--dep=" + *reading.Normalised);
+        if (reading.Outcome == contracts::DependencyOutcome::Accepted && reading.Normalised)
+            words.push_back("--dep=" + *reading.Normalised);
     }
     if (reload) words.push_back("--dev");
     return words;
@@ -390,14 +399,16 @@ std::vector<std::string> LocalRun::NamedFiles(const IntegrationSource& source) {
 bool LocalRun::IsNamed(std::string_view path) {
     if (path == "integration.yaml" || IntegrationFiles::InDotFolder(path)) return false;
     if (path.find('/') == std::string_view::npos) return true;
-    return !CamelSourceFiles::FailsWhenNamed(path) && CamelSourceFiles::RoleOf(path) != CamelFileRole::Properties;
+    return !CamelSourceFiles::FailsWhenNamed(path) &&
+           CamelSourceFiles::RoleOf(path) != CamelFileRole::Properties;
 }
 
 std::vector<contracts::DependencyReading> LocalRun::ManifestDependencies(const IntegrationSource& source) {
     std::vector<contracts::DependencyReading> readings;
     if (const auto* listed = ManifestList(source, "dependencies")) {
         for (const auto& item : *listed) {
-            readings.push_back(contracts::DependencyGrammar::Read(ItemText(item), "integration.yaml", std::nullopt));
+            readings.push_back(
+                contracts::DependencyGrammar::Read(ItemText(item), "integration.yaml", std::nullopt));
         }
     }
     return readings;

@@ -63,8 +63,8 @@ struct LocalRun {
                                                                   const IntegrationSource& source,
                                                                   std::stop_token stop);
     // The line the declared (or default) version stands for; the refusal when none is offered.
-    static std::variant<contracts::CamelLine, CliError> LineOf(const std::optional<contracts::CamelLines>& lines,
-                                                               const IntegrationSource& source);
+    static std::variant<contracts::CamelLine, CliError> LineOf(
+        const std::optional<contracts::CamelLines>& lines, const IntegrationSource& source);
     // The value names the run asks the hub to resolve: distinct, in ordinal order.
     static std::vector<std::string> Names(const IntegrationSource& source,
                                           std::span<const contracts::LocalKamelet> kamelets);
@@ -87,8 +87,9 @@ struct LocalRun {
 
     // DUVRAN_CAMEL_CLI (a path when it holds "/", else a name), then jbang, then camel; names are
     // looked for on PATH only, as executable regular files.
-    static std::optional<Launcher> Find(const console::Variables& variables, std::string_view currentDirectory,
-                                        const contracts::CamelLine& line, const std::vector<std::string>& words);
+    static std::optional<Launcher> Find(const console::Variables& variables,
+                                        std::string_view currentDirectory, const contracts::CamelLine& line,
+                                        const std::vector<std::string>& words);
     static std::optional<std::string> Search(std::string_view name, std::string_view path);
     static std::vector<std::string> ThroughJBang(std::string_view version);
     static CliError NotInstalled();
@@ -101,12 +102,10 @@ struct LocalRun {
 
     // Properties file and secrets.
     static FileKeys KeysOfFiles(const IntegrationSource& source);
-    static std::variant<std::string, CliError> Properties(Session& session, bool withSecrets,
-                                                          const std::optional<contracts::ResolvedConfiguration>& resolved,
-                                                          const FileKeys& fileKeys, std::string_view project,
-                                                          std::string_view environment, std::string_view integration,
-                                                          const std::string& folder, bool clusterJar,
-                                                          std::stop_token stop);
+    static std::variant<std::string, CliError> Properties(
+        Session& session, bool withSecrets, const std::optional<contracts::ResolvedConfiguration>& resolved,
+        const FileKeys& fileKeys, std::string_view project, std::string_view environment,
+        std::string_view integration, const std::string& folder, bool clusterJar, std::stop_token stop);
     static void Append(std::string& text, std::string_view key, std::string_view value);
     struct SecretRoute {
         std::string Route;
@@ -114,8 +113,8 @@ struct LocalRun {
     };
     static SecretRoute RevealRoute(std::string_view project, std::string_view environment,
                                    std::string_view integration, const contracts::ResolvedEntry& entry);
-    static std::variant<std::string, CliError> WriteSecretFile(const std::string& folder, std::string_view name,
-                                                               std::string_view value);
+    static std::variant<std::string, CliError> WriteSecretFile(const std::string& folder,
+                                                               std::string_view name, std::string_view value);
     // Creates the file new (never through a link), for its owner only, and writes the bytes.
     static void WriteOwnerOnly(const std::string& path, std::string_view bytes);
 
@@ -127,11 +126,13 @@ struct LocalRun {
 struct ClusterJarPull {
     static bool Needed(const IntegrationSource& source, std::span<const std::string> resolvedNames);
     static bool HoldsMaster(const IntegrationSource& source);
-    static bool ConfiguresClusterService(const IntegrationSource& source, std::span<const std::string> resolvedNames);
+    static bool ConfiguresClusterService(const IntegrationSource& source,
+                                         std::span<const std::string> resolvedNames);
     static std::variant<std::string, CliError> Read(Session& session, const contracts::CamelLine& line,
                                                     std::stop_token stop);
     // "<folder>/duvran-camel-cluster-<version>.jar", owner-only; its full path.
-    static std::string Write(const std::string& folder, const contracts::CamelLine& line, std::string_view bytes);
+    static std::string Write(const std::string& folder, const contracts::CamelLine& line,
+                             std::string_view bytes);
 };
 
 }  // namespace duvran::cli

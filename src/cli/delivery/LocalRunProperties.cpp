@@ -54,7 +54,8 @@ std::vector<const SourceFile*> PropertiesFiles(const IntegrationSource& source, 
 }
 
 std::vector<contracts::PropertyEntry> EntriesOf(const SourceFile& file) {
-    return contracts::PropertiesText::Read(UserFiles::ReadAllText(file.LocalPath, UserFiles::Encoding::Latin1));
+    return contracts::PropertiesText::Read(
+        UserFiles::ReadAllText(file.LocalPath, UserFiles::Encoding::Latin1));
 }
 
 std::variant<std::string, CliError> Reveal(Session& session, const LocalRun::SecretRoute& route,
@@ -88,12 +89,13 @@ void LocalRun::Append(std::string& text, std::string_view key, std::string_view 
 
 std::variant<std::string, CliError> LocalRun::Properties(
     Session& session, bool withSecrets, const std::optional<contracts::ResolvedConfiguration>& resolved,
-    const FileKeys& fileKeys, std::string_view project, std::string_view environment, std::string_view integration,
-    const std::string& folder, bool clusterJar, std::stop_token stop) {
+    const FileKeys& fileKeys, std::string_view project, std::string_view environment,
+    std::string_view integration, const std::string& folder, bool clusterJar, std::stop_token stop) {
     std::vector<const contracts::ResolvedEntry*> considered;
     if (resolved && resolved->entries) {
         for (const auto& entry : *resolved->entries) {
-            if (!contracts::ValueSources::IsIntegrationFile(entry.source.value_or(""))) considered.push_back(&entry);
+            if (!contracts::ValueSources::IsIntegrationFile(entry.source.value_or("")))
+                considered.push_back(&entry);
         }
     }
     std::map<std::string, std::set<std::string>> overridden;  // file to names, both in ordinal order
@@ -154,7 +156,8 @@ std::variant<std::string, CliError> LocalRun::Properties(
 }
 
 LocalRun::SecretRoute LocalRun::RevealRoute(std::string_view project, std::string_view environment,
-                                            std::string_view integration, const contracts::ResolvedEntry& entry) {
+                                            std::string_view integration,
+                                            const contracts::ResolvedEntry& entry) {
     const std::string name = entry.name.value_or("");
     const std::string source = entry.source.value_or("");
     const auto named = contracts::ValueSources::EnvironmentOf(source);
@@ -163,22 +166,24 @@ LocalRun::SecretRoute LocalRun::RevealRoute(std::string_view project, std::strin
         return {Routes::Secret(named ? *named : environment, project, name), false};
     }
     if (named) {
-        return {Routes::IntegrationValuesIn(*named, project, integration, "secrets") + "/" + Routes::Escape(name),
-                false};
+        return {
+            Routes::IntegrationValuesIn(*named, project, integration, "secrets") + "/" + Routes::Escape(name),
+            false};
     }
     return {Routes::IntegrationValue(project, integration, "secrets", name), true};
 }
 
-std::variant<std::string, CliError> LocalRun::WriteSecretFile(const std::string& folder, std::string_view name,
-                                                              std::string_view value) {
+std::variant<std::string, CliError> LocalRun::WriteSecretFile(const std::string& folder,
+                                                              std::string_view name, std::string_view value) {
     auto bytes = text::Base64Decode(value);
     if (!bytes) {
-        return CliError(ExitCodes::kBadInput,
-                        "Secret '" + std::string(name) +
-                            "' is stored as a file, but its value can't be read as file content.",
-                        std::nullopt,
-                        std::vector<Fix>{{"Store it again with:", "duvran secret set <project>/" + std::string(name) +
-                                                                      " --from-file <path> --as-file"}});
+        return CliError(
+            ExitCodes::kBadInput,
+            "Secret '" + std::string(name) +
+                "' is stored as a file, but its value can't be read as file content.",
+            std::nullopt,
+            std::vector<Fix>{{"Store it again with:", "duvran secret set <project>/" + std::string(name) +
+                                                          " --from-file <path> --as-file"}});
     }
     // The name becomes a file name: only the value-name grammar may, never a path.
     if (!contracts::ContractPatterns::IsName(name)) {

@@ -48,8 +48,10 @@ void Pipe(UniqueFd& read, UniqueFd& write) {
 
 ExitStatus StatusOf(int raw) {
     ExitStatus s;
-    if (WIFEXITED(raw)) s.code = WEXITSTATUS(raw);
-    else if (WIFSIGNALED(raw)) s.signal = WTERMSIG(raw);
+    if (WIFEXITED(raw))
+        s.code = WEXITSTATUS(raw);
+    else if (WIFSIGNALED(raw))
+        s.signal = WTERMSIG(raw);
     return s;
 }
 
@@ -87,7 +89,8 @@ void Drain(UniqueFd& fd, std::string& buffer) {
 }  // namespace
 
 std::variant<ChildProcess, StartFailure> ChildProcess::Start(const StartOptions& options) {
-    if (options.arguments.empty() || options.arguments[0].empty()) return StartFailure{ENOENT, std::strerror(ENOENT)};
+    if (options.arguments.empty() || options.arguments[0].empty())
+        return StartFailure{ENOENT, std::strerror(ENOENT)};
     Actions actions;
     Attributes attributes;
     UniqueFd outRead, outWrite, errRead, errWrite;
@@ -107,7 +110,8 @@ std::variant<ChildProcess, StartFailure> ChildProcess::Start(const StartOptions&
     }
     // Nothing of ours leaks into the child, whether or not it was opened close-on-exec.
     posix_spawn_file_actions_addclosefrom_np(&fa, 3);
-    if (options.workingDirectory) posix_spawn_file_actions_addchdir_np(&fa, options.workingDirectory->c_str());
+    if (options.workingDirectory)
+        posix_spawn_file_actions_addchdir_np(&fa, options.workingDirectory->c_str());
 
     // Its own process group, every signal at its default and none blocked: a child should not
     // inherit this program's ignored SIGPIPE or its blocked termination signals.
@@ -172,7 +176,9 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     return *this;
 }
 
-ChildProcess::~ChildProcess() { Abandon(); }
+ChildProcess::~ChildProcess() {
+    Abandon();
+}
 
 void ChildProcess::Abandon() noexcept {
     // Nobody will wait for it any more: stop it rather than leave it running unowned.
@@ -270,7 +276,9 @@ void ChildProcess::StopTree(std::chrono::milliseconds grace) {
     Reap(true);
 }
 
-void ChildProcess::Detach() { detached_ = true; }
+void ChildProcess::Detach() {
+    detached_ = true;
+}
 
 void ChildProcess::Signal(int signal) {
     if (pid_ > 0 && !status_) ::kill(pid_, signal);

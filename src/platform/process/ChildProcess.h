@@ -49,7 +49,7 @@ struct ExitStatus {
 };
 
 class ChildProcess {
-public:
+  public:
     static std::variant<ChildProcess, StartFailure> Start(const StartOptions& options);
 
     ChildProcess(ChildProcess&&) noexcept;
@@ -84,7 +84,7 @@ public:
     // this program's own children.
     void KillTree();
 
-private:
+  private:
     ChildProcess() = default;
     bool Reap(bool block);
     void Abandon() noexcept;

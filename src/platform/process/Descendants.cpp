@@ -65,6 +65,8 @@ std::vector<pid_t> DescendantsOf(pid_t root) {
     return found;
 }
 
-bool MarkSubreaper(bool on) { return ::prctl(PR_SET_CHILD_SUBREAPER, on ? 1 : 0, 0, 0, 0) == 0; }
+bool MarkSubreaper(bool on) {
+    return ::prctl(PR_SET_CHILD_SUBREAPER, on ? 1 : 0, 0, 0, 0) == 0;
+}
 
 }  // namespace duvran::process
