@@ -12,6 +12,8 @@
 #include <fstream>
 
 #include "cli/commands/CommandsOnHub.h"
+#include "cli/documents/IntegrationFiles.h"
+#include "cli/documents/LauncherKeys.h"
 #include "support/Corpus.h"
 #include "support/TempDir.h"
 
@@ -31,6 +33,7 @@ constexpr std::string_view kConfiguration =
 constexpr std::string_view kFake = R"(#!/bin/sh
 out="$FAKE_OUT"
 : > "$out/words"
+echo started >> "$out/starts"
 for w in "$@"; do
   printf '%s\n' "$w" >> "$out/words"
   case "$w" in
@@ -345,6 +348,43 @@ TEST(LocalRun, AMasterEndpointFetchesTheClusterJar) {
             EXPECT_EQ(words.find("duvran-camel-cluster"), std::string::npos) << words;
         }
         EXPECT_EQ(on.Read("properties").find("duvran.cluster.solo=true\n") != std::string::npos, c.jar);
+        EXPECT_FALSE(on.LeftFolders());
+    }
+}
+
+TEST(LocalRun, EachExampleOfTheCorpusStartsTheLauncherOnceWithItsOwnFiles) {
+    const fs::path examples = testing::CorpusDir() / "camel-routes" / "camel-jbang-examples";
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::directory_iterator(examples)) {
+        if (entry.is_directory()) folders.push_back(entry.path());
+    }
+    std::sort(folders.begin(), folders.end());
+    ASSERT_FALSE(folders.empty());
+    for (const auto& folder : folders) {
+        SCOPED_TRACE(folder.filename().string());
+        const auto source = IntegrationSource::Read(folder.string());
+        std::string lines = Line("4.8.0");
+        const auto declared = LauncherKeys::DeclaredCamelVersion(*source);
+        if (declared && declared->Version != "4.8.0") lines += "," + Line(declared->Version);
+        OnDevRun on(LinesBody(lines, "4.8.0"));
+        on.Launcher();
+        on.hub.On("GET",
+                  "/api/v1/environments/dev/projects/shop/deployments/" + source->Name + "/configuration",
+                  HubReply::Json(200, R"({"entries":[]})"));
+        on.hub.On("GET", "/api/v1/camel-lines/4.8.0/cluster-jar",
+                  HubReply::Text(200, "jar", "application/java-archive"));
+        auto run = on.shell.Run({"dev", "run", folder.string(), "--env", "dev"});
+        EXPECT_EQ(run.ExitCode, 3) << run.Error;
+        EXPECT_EQ(on.Read("starts"), "started\n");
+        const auto words = LinesOf(on.Read("words"));
+        ASSERT_FALSE(words.empty());
+        EXPECT_EQ(words.front(), "run");
+        for (std::size_t i = 1; i < words.size() && !words[i].starts_with("--"); ++i) {
+            if (words[i].ends_with(".jar") && words[i].find("duvran-camel-cluster-") != std::string::npos)
+                continue;
+            EXPECT_TRUE(fs::is_regular_file(folder / words[i])) << words[i];
+            EXPECT_FALSE(IntegrationFiles::InDotFolder(words[i])) << words[i];
+        }
         EXPECT_FALSE(on.LeftFolders());
     }
 }
