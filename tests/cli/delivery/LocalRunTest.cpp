@@ -391,3 +391,62 @@ TEST(LocalRun, EachExampleOfTheCorpusStartsTheLauncherOnceWithItsOwnFiles) {
 
 }  // namespace
 }  // namespace duvran::cli
+
+namespace duvran::cli {
+namespace {
+
+TEST(LocalRunParts, RevealRoutesFollowTheValuesSource) {
+    struct Case {
+        const char* source;
+        std::string route;
+        bool isDefault;
+    } cases[] = {
+        {"secret:default", "api/v1/projects/shop/secrets/s", true},
+        {"secret:prod", "api/v1/environments/prod/projects/shop/secrets/s", false},
+        {"dapr", "api/v1/environments/dev/projects/shop/secrets/s", false},
+        {"integration-secret:prod", "api/v1/environments/prod/projects/shop/integrations/orders/secrets/s",
+         false},
+        {"integration-secret:default", "api/v1/projects/shop/integrations/orders/secrets/s", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        contracts::ResolvedEntry entry;
+        entry.name = "s";
+        entry.secret = true;
+        entry.source = c.source;
+        const auto route = LocalRun::RevealRoute("shop", "dev", "orders", entry);
+        EXPECT_EQ(route.Route, c.route);
+        EXPECT_EQ(route.Default, c.isDefault);
+    }
+}
+
+TEST(LocalRunParts, NamesReachProjectKameletsOnceAndSkipWhatTheyDeclare) {
+    testing::TempDir folder;
+    folder.Write("integration.yaml", "name: orders\n");
+    folder.Write("orders.camel.yaml",
+                 "- from:\n    uri: kamelet:a-source\n    steps:\n      - to: \"log:{{x.y}}\"\n");
+    folder.Write("shadow.kamelet.yaml", "spec:\n  template:\n    from:\n      uri: \"{{local.value}}\"\n");
+    const auto kamelet = [](std::string name, std::string source, std::string yaml) {
+        contracts::LocalKamelet k;
+        k.name = std::move(name);
+        k.source = std::move(source);
+        k.yaml = std::move(yaml);
+        return k;
+    };
+    const std::vector<contracts::LocalKamelet> kamelets{
+        kamelet("a-source", "project",
+                "spec:\n  definition:\n    properties:\n      own: {}\n  template:\n    from:\n"
+                "      uri: \"kamelet:b-sink?x={{own}}&y={{from.a}}\"\n"),
+        kamelet("b-sink", "project",
+                "spec:\n  template:\n    from:\n      uri: \"kamelet:a-source?z={{from.b}}\"\n"),
+        kamelet("shadow", "project", "spec:\n  template:\n    from:\n      uri: \"{{never.asked}}\"\n"),
+        kamelet("log-sink", "project", "x: \"{{platform.twin}}\"\n"),
+        kamelet("log-sink", "embedded", "x: 1\n"),
+    };
+    const auto source = IntegrationSource::Read(folder.Path());
+    EXPECT_EQ(LocalRun::Names(*source, kamelets),
+              (std::vector<std::string>{"from.a", "from.b", "local.value", "x.y"}));
+}
+
+}  // namespace
+}  // namespace duvran::cli
