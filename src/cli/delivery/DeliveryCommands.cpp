@@ -263,6 +263,19 @@ std::shared_ptr<cmdline::Command> DescribeVersion(TreeOptions& options, Shell& s
         });
 }
 
+std::shared_ptr<cmdline::Command> Dev(TreeOptions& options, Shell& shell) {
+    auto dev = Verb::Named("dev", "Run an integration on this machine.");
+    auto run = Verb::Named("run", "Run a directory here against an environment's resolved configuration.");
+    run->Add(options.RunArguments.Directory);
+    run->Add(options.DeliveryFlags.Reload);
+    run->Add(options.DeliveryFlags.WithSecrets);
+    dev->Add(CommandActions::OnServer(std::move(run), options, shell,
+                                      [&options](Session& session, const cmdline::ParseResult& parse) {
+                                          return LoopVerbs::DevRun(options, session, parse);
+                                      }));
+    return dev;
+}
+
 }  // namespace
 
 void DeliveryCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups,
@@ -272,7 +285,7 @@ void DeliveryCommands::AddTo(TreeOptions& options, cmdline::Command& root, const
     root.Add(Apply(options, shell));
     root.Add(Diff(options, shell));
     root.Add(Verb::Named("run", "Publish a directory, deploy it and follow its logs."));
-    root.Add(Verb::Named("dev", "Run an integration on this machine."));
+    root.Add(Dev(options, shell));
     root.Add(Kamelets(options, shell));
     root.Add(Status(options, shell));
     root.Add(Verb::Named("logs", "Print the logs of an integration in one environment."));

@@ -31,6 +31,8 @@ struct LoopVerbs {
     };
 
     static int Apply(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse);
+    // Runs the directory argument on this machine against the environment's resolved configuration.
+    static int DevRun(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse);
     // Plans directories, documents and the prune one after the other and prints what would change;
     // never writes. 7 when anything would be refused, 2 when anything would change, 1 when a plan
     // step fails (whatever that failure's own code), else 0.

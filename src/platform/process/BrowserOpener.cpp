@@ -26,12 +26,16 @@ bool BrowserOpener::Openable(std::string_view address) {
         if (cp == '"' || cp < 0x20 || cp == 0x7F || text::IsWhiteSpace(cp)) return false;
     }
     std::size_t rest;
-    if (StartsWithIgnoringCase(address, "http://")) rest = 7;
-    else if (StartsWithIgnoringCase(address, "https://")) rest = 8;
-    else return false;
+    if (StartsWithIgnoringCase(address, "http://"))
+        rest = 7;
+    else if (StartsWithIgnoringCase(address, "https://"))
+        rest = 8;
+    else
+        return false;
     std::string_view authority = address.substr(rest);
     authority = authority.substr(0, authority.find_first_of("/?#"));
-    if (std::size_t user = authority.rfind('@'); user != std::string_view::npos) authority.remove_prefix(user + 1);
+    if (std::size_t user = authority.rfind('@'); user != std::string_view::npos)
+        authority.remove_prefix(user + 1);
     std::string_view port;
     if (!authority.empty() && authority.front() == '[') {
         std::size_t close = authority.find(']');

@@ -34,7 +34,8 @@ struct BrowserOpener {
     // within `patience`, or is still running then (it is left running); false when it cannot be
     // started, fails, or the stop is requested first.
     static bool Run(const std::vector<std::string>& words, std::string_view address,
-                    std::chrono::milliseconds patience = std::chrono::seconds(10), const std::stop_token& stop = {});
+                    std::chrono::milliseconds patience = std::chrono::seconds(10),
+                    const std::stop_token& stop = {});
 };
 
 }  // namespace duvran::process

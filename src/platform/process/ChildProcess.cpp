@@ -1,5 +1,7 @@
 #include "platform/process/ChildProcess.h"
 
+#include "platform/process/Descendants.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -46,8 +48,10 @@ void Pipe(UniqueFd& read, UniqueFd& write) {
 
 ExitStatus StatusOf(int raw) {
     ExitStatus s;
-    if (WIFEXITED(raw)) s.code = WEXITSTATUS(raw);
-    else if (WIFSIGNALED(raw)) s.signal = WTERMSIG(raw);
+    if (WIFEXITED(raw))
+        s.code = WEXITSTATUS(raw);
+    else if (WIFSIGNALED(raw))
+        s.signal = WTERMSIG(raw);
     return s;
 }
 
@@ -85,24 +89,29 @@ void Drain(UniqueFd& fd, std::string& buffer) {
 }  // namespace
 
 std::variant<ChildProcess, StartFailure> ChildProcess::Start(const StartOptions& options) {
-    if (options.arguments.empty() || options.arguments[0].empty()) return StartFailure{ENOENT, std::strerror(ENOENT)};
+    if (options.arguments.empty() || options.arguments[0].empty())
+        return StartFailure{ENOENT, std::strerror(ENOENT)};
     Actions actions;
     Attributes attributes;
     UniqueFd outRead, outWrite, errRead, errWrite;
     auto& fa = actions.value;
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    if (options.captureOutput) {
+    if (options.shareTerminal) {
+        // The three standard streams stay as they are.
+    } else if (options.captureOutput) {
+        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
         Pipe(outRead, outWrite);
         Pipe(errRead, errWrite);
         posix_spawn_file_actions_adddup2(&fa, outWrite.Get(), 1);
         posix_spawn_file_actions_adddup2(&fa, errWrite.Get(), 2);
     } else {
+        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     }
     // Nothing of ours leaks into the child, whether or not it was opened close-on-exec.
     posix_spawn_file_actions_addclosefrom_np(&fa, 3);
-    if (options.workingDirectory) posix_spawn_file_actions_addchdir_np(&fa, options.workingDirectory->c_str());
+    if (options.workingDirectory)
+        posix_spawn_file_actions_addchdir_np(&fa, options.workingDirectory->c_str());
 
     // Its own process group, every signal at its default and none blocked: a child should not
     // inherit this program's ignored SIGPIPE or its blocked termination signals.
@@ -110,10 +119,14 @@ std::variant<ChildProcess, StartFailure> ChildProcess::Start(const StartOptions&
     sigset_t all, none;
     sigfillset(&all);
     sigemptyset(&none);
-    posix_spawnattr_setpgroup(&at, 0);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (!options.shareTerminal) {
+        posix_spawnattr_setpgroup(&at, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
     posix_spawnattr_setsigdefault(&at, &all);
     posix_spawnattr_setsigmask(&at, &none);
-    posix_spawnattr_setflags(&at, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setflags(&at, flags);
 
     std::vector<char*> argv = Pointers(options.arguments);
     std::vector<char*> envp;
@@ -128,6 +141,7 @@ std::variant<ChildProcess, StartFailure> ChildProcess::Start(const StartOptions&
 
     ChildProcess child;
     child.pid_ = pid;
+    child.ownGroup_ = !options.shareTerminal;
     // Called directly: the C library's declaration of pidfd_open is not usable from C++ everywhere.
     child.exitFd_.Reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     child.out_ = std::move(outRead);
@@ -143,7 +157,8 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept
       outBuffer_(std::move(other.outBuffer_)),
       errBuffer_(std::move(other.errBuffer_)),
       status_(std::move(other.status_)),
-      detached_(other.detached_) {}
+      detached_(other.detached_),
+      ownGroup_(other.ownGroup_) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     if (this != &other) {
@@ -156,15 +171,22 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
         errBuffer_ = std::move(other.errBuffer_);
         status_ = std::move(other.status_);
         detached_ = other.detached_;
+        ownGroup_ = other.ownGroup_;
     }
     return *this;
 }
 
-ChildProcess::~ChildProcess() { Abandon(); }
+ChildProcess::~ChildProcess() {
+    Abandon();
+}
 
 void ChildProcess::Abandon() noexcept {
     // Nobody will wait for it any more: stop it rather than leave it running unowned.
     if (pid_ > 0 && !status_ && !detached_) {
+        if (!ownGroup_) {
+            KillTree();
+            return;
+        }
         try {
             StopTree(std::chrono::milliseconds(500));
         } catch (...) {
@@ -236,6 +258,15 @@ WaitEnd ChildProcess::Wait(std::optional<Deadline> deadline, const std::stop_tok
 
 void ChildProcess::StopTree(std::chrono::milliseconds grace) {
     if (pid_ <= 0) return;
+    if (!ownGroup_) {
+        // Its group is this program's own: signalling the group would end this program too.
+        if (!status_) {
+            Signal(SIGTERM);
+            Wait(std::chrono::steady_clock::now() + grace, std::stop_token{});
+        }
+        KillTree();
+        return;
+    }
     if (!status_) {
         ::kill(-pid_, SIGTERM);
         Wait(std::chrono::steady_clock::now() + grace, std::stop_token{});
@@ -245,6 +276,26 @@ void ChildProcess::StopTree(std::chrono::milliseconds grace) {
     Reap(true);
 }
 
-void ChildProcess::Detach() { detached_ = true; }
+void ChildProcess::Detach() {
+    detached_ = true;
+}
+
+void ChildProcess::Signal(int signal) {
+    if (pid_ > 0 && !status_) ::kill(pid_, signal);
+}
+
+void ChildProcess::KillTree() {
+    if (pid_ <= 0) return;
+    // Found while the child still holds them: once it is gone they belong to a subreaper.
+    const std::vector<pid_t> descendants = status_ ? std::vector<pid_t>{} : DescendantsOf(pid_);
+    if (!status_) ::kill(pid_, SIGKILL);
+    for (pid_t descendant : descendants) ::kill(descendant, SIGKILL);
+    Reap(true);
+    for (pid_t descendant : descendants) {
+        // Only those handed to this program (as a subreaper) can be reaped here.
+        while (::waitpid(descendant, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
 
 }  // namespace duvran::process

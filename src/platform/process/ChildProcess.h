@@ -1,6 +1,7 @@
 // Child programs started directly (an argument vector, never a shell), each in a process group of
 // its own so that it can be stopped with everything it started. Output goes to /dev/null or is
-// read line by line; standard input is /dev/null.
+// read line by line; standard input is /dev/null. A program that shares the terminal instead keeps
+// all three streams and this program's process group, so that a Ctrl+C reaches both.
 #pragma once
 
 #include "platform/process/FileDescriptors.h"
@@ -22,6 +23,9 @@ struct StartOptions {
     // Standard output and standard error: dropped, or kept for ReadLine.
     bool captureOutput = false;
     std::optional<std::string> workingDirectory;
+    // Standard input, output and error are this program's, and the child stays in this program's
+    // process group; captureOutput is then ignored.
+    bool shareTerminal = false;
     // "NAME=value" entries; none: this process's environment.
     std::optional<std::vector<std::string>> environment;
 };
@@ -45,7 +49,7 @@ struct ExitStatus {
 };
 
 class ChildProcess {
-public:
+  public:
     static std::variant<ChildProcess, StartFailure> Start(const StartOptions& options);
 
     ChildProcess(ChildProcess&&) noexcept;
@@ -73,7 +77,14 @@ public:
     // Leaves the child running: nothing waits for it or stops it any more.
     void Detach();
 
-private:
+    // Sends one signal to the child alone; nothing once it has been reaped.
+    void Signal(int signal);
+    // Kills the child and every process it started that is still running (found through /proc,
+    // so also for a child that shares this program's process group), and reaps those that are
+    // this program's own children.
+    void KillTree();
+
+  private:
     ChildProcess() = default;
     bool Reap(bool block);
     void Abandon() noexcept;
@@ -86,6 +97,7 @@ private:
     std::string errBuffer_;
     std::optional<ExitStatus> status_;
     bool detached_ = false;
+    bool ownGroup_ = true;
 };
 
 }  // namespace duvran::process

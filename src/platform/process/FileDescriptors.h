@@ -15,7 +15,7 @@ namespace duvran::process {
 using Deadline = std::chrono::steady_clock::time_point;
 
 class UniqueFd {
-public:
+  public:
     UniqueFd() = default;
     explicit UniqueFd(int fd) : fd_(fd) {}
     ~UniqueFd() { Reset(); }
@@ -35,7 +35,7 @@ public:
     int Release() { return std::exchange(fd_, -1); }
     void Reset(int fd = -1);
 
-private:
+  private:
     int fd_ = -1;
 };
 
