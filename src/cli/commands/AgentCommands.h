@@ -49,6 +49,16 @@ struct AgentCommands {
         std::optional<CliError> Refusal;
     };
 
+    // Which of an agent's three capability lists the pairs name, and their new contents: a list is
+    // present when a pair names it, also one with an empty value ("gateway=" empties the gateways).
+    struct GivenLists {
+        std::optional<std::vector<std::string>> Environments;
+        std::optional<std::vector<std::string>> Gateways;
+        std::optional<std::vector<contracts::Capability>> Others;
+
+        static GivenLists Of(std::span<const contracts::Capability> pairs);
+    };
+
     // How the site reaches the hub (none: the hub decides), or the refusal that ends the command.
     struct Way {
         std::optional<std::string> Via;

@@ -274,6 +274,25 @@ void AgentCommands::AddCapabilities(json::Value::Object& body, std::span<const c
     body.Set("gateways", Strings(split.Gateways));
 }
 
+AgentCommands::GivenLists AgentCommands::GivenLists::Of(std::span<const contracts::Capability> pairs) {
+    bool environments = false;
+    bool gateways = false;
+    bool others = false;
+    std::vector<contracts::Capability> valued;
+    for (const contracts::Capability& pair : pairs) {
+        environments = environments || pair.identifier == "environment";
+        gateways = gateways || pair.identifier == "gateway";
+        others = others || (pair.identifier != "environment" && pair.identifier != "gateway");
+        if (pair.value && !pair.value->empty()) valued.push_back(pair);
+    }
+    AgentAssignments::SplitPairs split = AgentAssignments::Split(valued);
+    GivenLists lists;
+    if (environments) lists.Environments = std::move(split.Environments);
+    if (gateways) lists.Gateways = std::move(split.Gateways);
+    if (others) lists.Others = std::move(split.Others);
+    return lists;
+}
+
 json::Value AgentCommands::PairsArray(std::span<const contracts::Capability> capabilities) {
     json::Value::Array array;
     array.reserve(capabilities.size());

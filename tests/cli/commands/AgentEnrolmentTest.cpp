@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/commands/AgentCommands.h"
 #include "cli/commands/CommandsOnHub.h"
 #include "cli/commands/SiteBundle.h"
 
@@ -397,6 +398,25 @@ TEST(AgentCredentials, SendsOnlyWhatWasSettled) {
     EXPECT_EQ(run.Error.rfind("error: 'lan' isn't an entrance: write it as NAME=ADDRESS:PORT.", 0), 0u)
         << run.Error;
     EXPECT_EQ(Sent(entrance.hub), (Words{"GET /api/v1/agents", "GET /api/v1/version"}));
+}
+
+TEST(AgentCapabilities, GivenListsAreTheListsThePairsName) {
+    const auto pairs =
+        AgentCommands::TryCapabilities(std::vector<std::string>{"environment=dev", "environment=dev",
+                                                                "gateway=", "os=linux", "environment=test"},
+                                       false, true);
+    ASSERT_FALSE(pairs.Refusal);
+    const auto lists = AgentCommands::GivenLists::Of(pairs.Capabilities);
+    EXPECT_EQ(lists.Environments, (std::vector<std::string>{"dev", "test"}));
+    EXPECT_EQ(lists.Gateways, std::vector<std::string>{});
+    ASSERT_TRUE(lists.Others);
+    ASSERT_EQ(lists.Others->size(), 1u);
+    EXPECT_EQ(lists.Others->front().value, "linux");
+
+    const auto onlyOs = AgentCommands::GivenLists::Of(
+        AgentCommands::TryCapabilities(std::vector<std::string>{"os=linux"}, false, false).Capabilities);
+    EXPECT_FALSE(onlyOs.Environments);
+    EXPECT_FALSE(onlyOs.Gateways);
 }
 
 TEST(SiteBundle, InstallerNameIsTheLongestNameBeforeItsExtension) {
