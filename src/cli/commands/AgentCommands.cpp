@@ -64,9 +64,11 @@ std::string SourceText(contracts::StopDeadlineSource source, const std::optional
 void AgentCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& /*groups*/,
                           Shell& shell) {
     auto agent = Verb::Named("agent", "Manage agents.");
+    agent->Add(Enrol(options, shell));
     agent->Add(DesiredView(options, shell));
     agent->Add(StatusView(options, shell));
     agent->Add(DiffView(options, shell));
+    agent->Add(Credentials(options, shell));
     root.Add(agent);
 }
 

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/base/CliError.h"
 #include "cli/commands/Groups.h"
@@ -17,6 +18,7 @@
 #include "contracts/api/Document.h"
 #include "contracts/records/Capability.h"
 #include "platform/cmdline/Symbols.h"
+#include "platform/json/Value.h"
 
 namespace duvran::cli {
 
@@ -33,12 +35,44 @@ struct AgentCommands {
         std::optional<CliError> Refusal;
     };
 
+    // What a site runs and where its gateway listens, as the user typed them.
+    struct SiteChoice {
+        std::optional<std::string> Runs;
+        std::optional<std::vector<std::string>> Entrances;
+
+        friend bool operator==(const SiteChoice&, const SiteChoice&) = default;
+    };
+
+    // The capability pairs, or the refusal of the first text that isn't one: exactly one is set.
+    struct Pairs {
+        std::vector<contracts::Capability> Capabilities;
+        std::optional<CliError> Refusal;
+    };
+
+    // Which of an agent's three capability lists the pairs name, and their new contents: a list is
+    // present when a pair names it, also one with an empty value ("gateway=" empties the gateways).
+    struct GivenLists {
+        std::optional<std::vector<std::string>> Environments;
+        std::optional<std::vector<std::string>> Gateways;
+        std::optional<std::vector<contracts::Capability>> Others;
+
+        static GivenLists Of(std::span<const contracts::Capability> pairs);
+    };
+
+    // How the site reaches the hub (none: the hub decides), or the refusal that ends the command.
+    struct Way {
+        std::optional<std::string> Via;
+        std::optional<CliError> Refusal;
+    };
+
     // Adds agent to the root; and the agent kinds to the generic verbs.
     static void AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups, Shell& shell);
 
     // The positional argument of every command that acts on one existing agent.
     static std::shared_ptr<cmdline::Argument<std::string>> AgentArgument();
 
+    static std::shared_ptr<cmdline::Command> Enrol(TreeOptions& options, Shell& shell);
+    static std::shared_ptr<cmdline::Command> Credentials(TreeOptions& options, Shell& shell);
     static std::shared_ptr<cmdline::Command> DesiredView(TreeOptions& options, Shell& shell);
     static std::shared_ptr<cmdline::Command> StatusView(TreeOptions& options, Shell& shell);
     static std::shared_ptr<cmdline::Command> DiffView(TreeOptions& options, Shell& shell);
@@ -65,6 +99,33 @@ struct AgentCommands {
     static std::string AsText(std::span<const contracts::Capability> pairs);
     // The texts joined with ", "; "any" when there are none.
     static std::string Listed(std::span<const std::string> texts);
+
+    // Creates the agent and writes its one-time site bundle; gives the exit code.
+    static int EnrolAgent(Session& session, std::string_view name, std::string_view host,
+                          std::optional<std::string_view> capabilities,
+                          std::optional<std::string_view> projects, std::optional<std::string> via,
+                          const SiteChoice& siteChoice, const std::optional<std::string>& outDir);
+    // Issues the agent a new site bundle after the question and writes it; gives the exit code.
+    static int ReissueCredentials(Session& session, std::string_view agent, std::optional<std::string> via,
+                                  const SiteChoice& siteChoice, const std::optional<std::string>& outDir,
+                                  bool yes);
+
+    // Each text "k=v" as a pair; "=" first or missing, or an empty value unless allowed, refuses it
+    // (exit 2). With requireEnvironment, one pair must be an environment.
+    static Pairs TryCapabilities(std::span<const std::string> texts, bool requireEnvironment,
+                                 bool allowEmptyValue);
+    // Sets capabilities, environments and gateways on the object, always all three.
+    static void AddCapabilities(json::Value::Object& body, std::span<const contracts::Capability> pairs);
+    // [{"identifier": ..., "value": ...}, ...] in order.
+    static json::Value PairsArray(std::span<const contracts::Capability> capabilities);
+    // Sets runs (when given) and entrances (when any), or refuses a malformed entrance (exit 2).
+    static std::optional<CliError> AddSiteChoice(json::Value::Object& body, const SiteChoice& siteChoice);
+    // The way the site reaches the hub, by what the installation's version reply offers.
+    static Way Via(Session& session, std::string_view agentName, const std::optional<std::string>& given,
+                   const std::optional<std::string>& current);
+    // The hub's explanation as a refusal (exit 1): its first line the message, then command lines
+    // when that line ends with ':', else extra lines.
+    static CliError LeafRefusal(std::string_view text);
 
     // The views; each gives the command's exit code.
     static int PrintDesired(Session& session, std::string_view agent);

@@ -380,15 +380,8 @@ std::optional<std::string> RealPath(std::string_view path, const std::string& cw
 }
 
 void CreateDirectories(const std::string& path, unsigned mode) {
-    if (path.empty()) return;
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0) {
-        if (!S_ISDIR(st.st_mode)) Throw(path, ENOTDIR);
-        return;
-    }
-    std::string parent = Parent(path);
-    if (parent != path) CreateDirectories(parent, mode);
-    if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) Throw(path, errno);
+    std::vector<std::string> created;
+    CreateDirectories(path, mode, created);
 }
 
 namespace {
@@ -524,6 +517,63 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned m
         int error = errno;
         ::unlink(temp.c_str());
         Throw(path, error);
+    }
+}
+
+void CreateDirectories(const std::string& path, unsigned mode, std::vector<std::string>& created) {
+    if (path.empty()) return;
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) Throw(path, ENOTDIR);
+        return;
+    }
+    std::string parent = Parent(path);
+    if (parent != path) CreateDirectories(parent, mode, created);
+    if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0) {
+        created.push_back(path);
+    } else if (errno != EEXIST) {
+        Throw(path, errno);
+    }
+}
+
+void RemoveCreatedDirectories(std::span<const std::string> created) {
+    for (auto it = created.rbegin(); it != created.rend(); ++it) ::rmdir(it->c_str());
+}
+
+void WriteFilesTogether(const std::string& directory, std::span<const NamedBytes> files, unsigned mode) {
+    struct Placed {
+        std::string temporary;
+        std::string target;
+        bool renamed = false;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(files.size());
+    auto undo = [&placed] {
+        for (const Placed& each : placed) ::unlink((each.renamed ? each.target : each.temporary).c_str());
+    };
+    for (const NamedBytes& file : files) {
+        std::string target = JoinPath(directory, file.name);
+        std::string temporary = TemporaryName(target);
+        Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                             static_cast<mode_t>(mode)));
+        if (fd.Get() < 0) {
+            int error = errno;
+            undo();
+            Throw(target, error);
+        }
+        placed.push_back({std::move(temporary), std::move(target)});
+        if (int error = Fill(fd.Get(), file.bytes, static_cast<mode_t>(mode))) {
+            undo();
+            Throw(placed.back().target, error);
+        }
+    }
+    for (Placed& each : placed) {
+        if (::rename(each.temporary.c_str(), each.target.c_str()) != 0) {
+            int error = errno;
+            undo();
+            Throw(each.target, error);
+        }
+        each.renamed = true;
     }
 }
 

@@ -173,4 +173,24 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned m
 // Creates the folder and its parents with the given mode where missing. Throws FileError.
 void CreateDirectories(const std::string& path, unsigned mode = 0700);
 
+// Creates the folder and its missing parents with `mode` (an existing folder keeps its own), and
+// adds each folder it made to `created`, outermost first, also when it fails part way, so that the
+// caller can take them away again (RemoveCreatedDirectories). Throws FileError.
+void CreateDirectories(const std::string& path, unsigned mode, std::vector<std::string>& created);
+// Removes those folders, innermost first, each only while it is empty.
+void RemoveCreatedDirectories(std::span<const std::string> created);
+
+// One file of a set: a plain name inside the set's folder, and its whole bytes.
+struct NamedBytes {
+    std::string_view name;
+    std::string_view bytes;
+};
+// Writes the files into the folder together: each first to a new temporary beside its name
+// (created exclusively with `mode`, never through a link), and only when every one is complete are
+// they renamed over their names, so a link or file already at a name is replaced, never followed
+// or written through. On a failure every temporary and every file already put in place is removed
+// before the FileError (naming the file) is thrown. The names must be plain file names.
+void WriteFilesTogether(const std::string& directory, std::span<const NamedBytes> files,
+                        unsigned mode = 0600);
+
 }  // namespace duvran::files

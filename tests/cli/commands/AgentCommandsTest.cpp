@@ -125,10 +125,12 @@ TEST(AgentCommands, TheGroupListsItsViewsInOrder) {
     EXPECT_EQ(run.ExitCode, 0) << run.Error;
     EXPECT_NE(
         run.Out.find("Commands:\n"
-                     "  desired <agent>  Print the deployments the agent should run.\n"
-                     "  status <agent>   Print what the agent last reported.\n"
-                     "  diff <agent>     Compare what the agent runs with its deployments (exits 1 when out "
-                     "of sync).\n"),
+                     "  enrol, enroll <name>  Enrol an agent and write its one-time site bundle.\n"
+                     "  desired <agent>       Print the deployments the agent should run.\n"
+                     "  status <agent>        Print what the agent last reported.\n"
+                     "  diff <agent>          Compare what the agent runs with its deployments (exits 1 when "
+                     "out of sync).\n"
+                     "  credentials <agent>   Issue a new site bundle for an agent."),
         std::string::npos)
         << run.Out;
 }

@@ -1,0 +1,57 @@
+// The one-time site bundle of an agent: the files the hub composes to install the agent on its site,
+// its credential among them. The hub returns it once, so it is written whole or not at all, into
+// owner-only files that no name sent by the hub can place outside the chosen folder; then where it
+// went and how to install it are printed.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/base/CliError.h"
+#include "contracts/api/AgentBodies.h"
+#include "platform/files/Files.h"
+
+namespace duvran::cli {
+
+class Session;
+
+struct SiteBundle {
+    // The bundle as the hub sent it, and why its files can't be written, when they can't: a name
+    // that isn't a plain file name, a value that isn't text, or no file at all.
+    struct Reply {
+        contracts::AgentBundle Bundle;
+        std::optional<std::string> Unfit;
+    };
+
+    // The reply's body read leniently; a file whose value isn't text makes the bundle unfit rather
+    // than the reply unreadable. Throws what DuvranClient::Read throws for a body that isn't JSON.
+    static Reply Read(std::string_view body);
+
+    // Writes the bundle into `outDir` (when given and not empty) or "./<name>", prints the "Wrote"
+    // line, the command that issues a new one and the next steps on the session's lines; on failure
+    // nothing is left on disk and the refusal is returned (exit 2).
+    static std::optional<CliError> TryWrite(Session& session, const Reply& reply, std::string_view name,
+                                            std::string_view host, bool hubNetwork,
+                                            const std::optional<std::string>& outDir);
+
+    // Not empty, not "." or "..", and without "/" or NUL: a name that stays inside its folder.
+    static bool PlainName(std::string_view name);
+    // Exit 2 before anything is asked or written, for a name that can't be the bundle folder.
+    static std::optional<CliError> FolderRefusal(std::string_view name,
+                                                 const std::optional<std::string>& outDir);
+
+    // "Wrote <shown>/<first>, <second>, ...".
+    static std::string Wrote(const contracts::AgentBundle& bundle, std::string_view shown);
+    static std::vector<std::string> NextSteps(const contracts::AgentBundle& bundle, std::string_view host,
+                                              bool hubNetwork, std::string_view shown);
+    // "Bundle of agent '<name>' not saved to '<shown>': <reason>" with the command that issues it again.
+    static CliError Unwritten(std::string_view name, std::string_view agentId, std::string_view shown,
+                              std::string_view reason);
+    static std::string WhyUnwritten(std::string_view directory, const files::FileFailure& failure);
+    // The installer named in a Windows bundle's script, or the empty text.
+    static std::string InstallerName(std::string_view text);
+};
+
+}  // namespace duvran::cli

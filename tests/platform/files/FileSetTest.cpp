@@ -1,0 +1,56 @@
+// Folders made for a set of files and taken away again, and a set written all or nothing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+
+#include "platform/files/Files.h"
+#include "support/TempDir.h"
+
+namespace duvran::files {
+namespace {
+
+using duvran::testing::TempDir;
+
+std::vector<std::string> Names(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : Entries(directory)) names.push_back(entry.name);
+    return names;
+}
+
+TEST(FileSet, CreatedFoldersAreToldAndTakenAway) {
+    TempDir dir;
+    dir.Write("kept/x", "");
+    std::vector<std::string> created;
+    CreateDirectories(dir / "kept/a/b", 0700, created);
+    EXPECT_EQ(created, (std::vector<std::string>{dir / "kept/a", dir / "kept/a/b"}));
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "kept/a/b").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    RemoveCreatedDirectories(created);
+    EXPECT_EQ(Names(dir / "kept"), (std::vector<std::string>{"x"}));
+}
+
+TEST(FileSet, AFailedSetLeavesNothingOfItsOwn) {
+    TempDir dir;
+    dir.Write("old.txt", "old");
+    ASSERT_EQ(::mkdir((dir / "c").c_str(), 0700), 0);
+    const std::array<NamedBytes, 3> files{{{"a", "A"}, {"b", "B"}, {"c", "C"}}};
+    try {
+        WriteFilesTogether(dir.Path(), files);
+        FAIL();
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.path, dir / "c");
+    }
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"c", "old.txt"}));
+
+    const std::array<NamedBytes, 2> fine{{{"a", "A"}, {"old.txt", "new"}}};
+    WriteFilesTogether(dir.Path(), fine);
+    EXPECT_EQ(ReadAllBytes(dir / "old.txt"), "new");
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a", "c", "old.txt"}));
+}
+
+}  // namespace
+}  // namespace duvran::files
