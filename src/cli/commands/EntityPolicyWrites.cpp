@@ -35,10 +35,6 @@ constexpr std::string_view kKind = "entity-store-policy";
 constexpr int kCreated = 201;
 constexpr int kNotFound = 404;
 
-std::shared_ptr<Verb::TextArgument> TypeArgument() {
-    return Verb::Optional("type", "The type, as project/type.");
-}
-
 // The whole number the text is and nothing else: ASCII digits only, within a signed 64-bit value.
 std::optional<std::int64_t> PlainCount(std::string_view text) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
@@ -272,7 +268,7 @@ std::string EntityCommands::FlagSize(std::int64_t bytes) {
 
 std::shared_ptr<cmdline::Command> EntityCommands::PolicySet(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("set", "Create an entity type in an environment, or change its policy.");
-    auto type = TypeArgument();
+    auto type = EntityCommands::TypeArgument();
     PolicyFlags flags;
     command->Add(type);
     command->Add(flags.MaxBytes);
@@ -289,7 +285,7 @@ std::shared_ptr<cmdline::Command> EntityCommands::PolicySet(TreeOptions& options
 
 std::shared_ptr<cmdline::Command> EntityCommands::PolicyDelete(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("delete", "Delete an entity type and its entities from an environment.");
-    auto type = TypeArgument();
+    auto type = EntityCommands::TypeArgument();
     command->Add(type);
     command->Add(options.Common.Yes);
     command->Add(options.Common.Reason);
