@@ -162,6 +162,9 @@ struct Pages {
                           const std::optional<std::string>& next, std::string_view noun);
     static void WriteNextByKey(Shell& shell, const cmdline::ParseResult& parse,
                                const std::optional<std::string>& next, std::string_view noun);
+    // The same on the writer given: a read printed as json or yaml keeps its hint off standard output.
+    static void WriteNextByKey(Shell& shell, console::TextWriter& to, const cmdline::ParseResult& parse,
+                               const std::optional<std::string>& next, std::string_view noun);
 };
 
 template <class T>

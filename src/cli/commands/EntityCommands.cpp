@@ -32,10 +32,6 @@ using contracts::EntityStorePolicyUsage;
 
 constexpr std::string_view kEntityStore = "entity-store";
 
-std::shared_ptr<Verb::TextArgument> TypeArgument() {
-    return Verb::Optional("type", "The type, as project/type.");
-}
-
 std::string TypeOf(const EntityStorePolicyUsage& row) {
     return row.project.value_or("") + "/" + row.type.value_or("");
 }
@@ -116,7 +112,11 @@ int DescribePolicy(Session& call, const std::optional<std::string>& text) {
 }  // namespace
 
 void EntityCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups, Shell& shell) {
-    root.Add(Verb::Named("entities", "Read and delete entities."));
+    auto entities = Verb::Named("entities", "Read and delete entities.");
+    entities->Add(EntityList(options, shell));
+    entities->Add(EntityGet(options, shell));
+    entities->Add(EntityDelete(options, shell));
+    root.Add(std::move(entities));
     auto store = Verb::Named("entitystore", "Manage the entity store.");
     auto policy = Verb::Named("policy", "Set and delete entity store policies.");
     policy->Add(PolicySet(options, shell));
@@ -137,12 +137,16 @@ std::shared_ptr<cmdline::Command> EntityCommands::List(TreeOptions& options, She
 
 std::shared_ptr<cmdline::Command> EntityCommands::Describe(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("entity-store-policy", "Show an entity type's policy and usage.");
-    auto type = TypeArgument();
+    auto type = EntityCommands::TypeArgument();
     command->Add(type);
     return CommandActions::OnServer(std::move(command), options, shell,
                                     [type](Session& call, const cmdline::ParseResult& parse) {
                                         return DescribePolicy(call, parse.GetValue(*type));
                                     });
+}
+
+std::shared_ptr<Verb::TextArgument> EntityCommands::TypeArgument() {
+    return Verb::Optional("type", "The type, as project/type.");
 }
 
 bool EntityCommands::TryType(Session& call, std::optional<std::string_view> text, Target& target,

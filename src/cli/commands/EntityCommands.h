@@ -1,6 +1,7 @@
-// The entity-store words: the entity-store policies of an environment (listing, description, set
-// and delete), the usage of one type and the line that tells how much of the environment's
-// entity-store budget the policies take.
+// The entity-store words: the entities of a type (listing, one entity or its revisions, delete),
+// the entity-store policies of an environment (listing, description, set and delete), the usage of
+// one type and the line that tells how much of the environment's entity-store budget the policies
+// take.
 #pragma once
 
 #include <cstdint>
@@ -10,16 +11,20 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/base/CliError.h"
 #include "cli/client/ApiResponse.h"
 #include "cli/commands/Groups.h"
 #include "cli/options/TreeOptions.h"
+#include "cli/options/Verb.h"
 #include "cli/resolution/Sourced.h"
 #include "cli/session/Target.h"
 #include "contracts/api/EntityStore.h"
 #include "contracts/api/WhoAmI.h"
 #include "platform/cmdline/Symbols.h"
+#include "platform/json/RawText.h"
+#include "platform/json/Value.h"
 #include "platform/time/Moment.h"
 
 namespace duvran::cli {
@@ -31,6 +36,8 @@ struct EntityCommands {
     // Adds the entities and entitystore groups to the root, and the policy kinds to the generic verbs.
     static void AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups, Shell& shell);
 
+    // The type argument every entity command takes.
+    static std::shared_ptr<Verb::TextArgument> TypeArgument();
     // The type argument and the environment of a read; false with the first refusal.
     static bool TryType(Session& call, std::optional<std::string_view> text, Target& target,
                         ResolvedEnvironment& environment, std::optional<CliError>& refusal);
@@ -49,6 +56,23 @@ struct EntityCommands {
                                                            std::string_view environment);
     // {"items":[...]} of the rows, with the members of a policy this program doesn't know.
     static std::string BodyOf(std::span<const contracts::EntityStorePolicyUsage> rows);
+
+    // One listed entity, with the size of its value in the reply's own text; none without a value.
+    struct EntityRow {
+        contracts::EsEntry Entry;
+        std::optional<std::size_t> Bytes;
+    };
+    // The entities of a page ({"items":[...]}), read leniently; a body that is not a JSON object
+    // throws json::JsonError (an unreadable reply).
+    static std::vector<EntityRow> RowsOf(std::string_view page);
+    // The exact text of an entity's value (the "data" member the lenient read takes), from the
+    // document the entity was parsed from; none when it has none.
+    static std::optional<std::string_view> DataOf(const json::Value& entry, const json::ParsedSource& source);
+
+    // entities list, get and delete.
+    static std::shared_ptr<cmdline::Command> EntityList(TreeOptions& options, Shell& shell);
+    static std::shared_ptr<cmdline::Command> EntityGet(TreeOptions& options, Shell& shell);
+    static std::shared_ptr<cmdline::Command> EntityDelete(TreeOptions& options, Shell& shell);
 
     static std::shared_ptr<cmdline::Command> List(TreeOptions& options, Shell& shell);
     static std::shared_ptr<cmdline::Command> Describe(TreeOptions& options, Shell& shell);

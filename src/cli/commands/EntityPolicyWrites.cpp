@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "cli/base/Durations.h"
-#include "cli/client/ApiFailure.h"
 #include "cli/client/Routes.h"
 #include "cli/commands/EntityCommands.h"
 #include "cli/commands/EventCommands.h"
@@ -16,6 +15,7 @@
 #include "cli/output/JsonRows.h"
 #include "cli/output/ShellWords.h"
 #include "cli/session/CommandActions.h"
+#include "cli/session/ProductionQuestion.h"
 #include "cli/session/Session.h"
 #include "cli/session/TargetLine.h"
 #include "cli/session/Written.h"
@@ -35,10 +35,6 @@ constexpr std::string_view kKind = "entity-store-policy";
 constexpr int kCreated = 201;
 constexpr int kNotFound = 404;
 
-std::shared_ptr<Verb::TextArgument> TypeArgument() {
-    return Verb::Optional("type", "The type, as project/type.");
-}
-
 // The whole number the text is and nothing else: ASCII digits only, within a signed 64-bit value.
 std::optional<std::int64_t> PlainCount(std::string_view text) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
@@ -57,22 +53,11 @@ void PrintTarget(const Session& call, const Target& target, const ResolvedEnviro
                                                 std::nullopt, std::nullopt));
 }
 
-// Production asks; an environment whose mark couldn't be read stops unless --yes answers for it,
-// since a question must not be skipped on a read that failed.
 Confirmation::Stop AskInProduction(Session& call, std::string_view environment, const Target& target,
                                    bool yes) {
-    const ProductionRule::Marked mark = call.ProductionMark(environment);
-    if (mark.Value == ProductionRule::Mark::NotProduction) return {};
-    if (mark.Value == ProductionRule::Mark::Unknown) {
-        if (yes) return {};
-        CliError refusal = mark.Error.value_or(ApiFailure::UnreadableReply());
-        if (!refusal.Fixes) refusal.Fixes.emplace();
-        refusal.Fixes->push_back({"To confirm, run:", call.Shell.TypedLine + " -y"});
-        return {true, call.Shell.Fail(refusal)};
-    }
     const std::string consequence = "This will set the policy of entity type '" + target.Qualified() +
                                     "' in production environment '" + std::string(environment) + "'.";
-    return Confirmation::Stopped(call.Shell, Confirmation::Ask(call.Shell, consequence, "Continue?", yes));
+    return ProductionQuestion::Ask(call, environment, consequence, "Continue?", yes);
 }
 
 std::vector<std::optional<std::string>> ResultDetails(const EntityStorePolicySpec& policy,
@@ -272,7 +257,7 @@ std::string EntityCommands::FlagSize(std::int64_t bytes) {
 
 std::shared_ptr<cmdline::Command> EntityCommands::PolicySet(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("set", "Create an entity type in an environment, or change its policy.");
-    auto type = TypeArgument();
+    auto type = EntityCommands::TypeArgument();
     PolicyFlags flags;
     command->Add(type);
     command->Add(flags.MaxBytes);
@@ -289,7 +274,7 @@ std::shared_ptr<cmdline::Command> EntityCommands::PolicySet(TreeOptions& options
 
 std::shared_ptr<cmdline::Command> EntityCommands::PolicyDelete(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("delete", "Delete an entity type and its entities from an environment.");
-    auto type = TypeArgument();
+    auto type = EntityCommands::TypeArgument();
     command->Add(type);
     command->Add(options.Common.Yes);
     command->Add(options.Common.Reason);

@@ -16,6 +16,7 @@
 #include "cli/output/ShellWords.h"
 #include "cli/resolution/ProductionRule.h"
 #include "cli/session/CommandActions.h"
+#include "cli/session/ProductionQuestion.h"
 #include "cli/session/Session.h"
 #include "cli/session/TargetLine.h"
 #include "cli/session/Written.h"
@@ -93,21 +94,10 @@ std::optional<CliError> Preamble(Session& call, const Place& place) {
     return ProductionRule::Check(call.HubClient, call.Parse, place.Environment, "--env", call.Shell.Stop());
 }
 
-// Asks only in production. An environment whose mark couldn't be read stops unless --yes answers
-// for it: a question must not be skipped because a read failed.
 Confirmation::Stop ConfirmInProduction(Session& call, std::string_view environment,
                                        std::string_view consequence, std::string_view question) {
-    const bool yes = CommonOptions::Read(call.Parse, *call.Options.Common.Yes);
-    const ProductionRule::Marked mark = call.ProductionMark(environment);
-    if (mark.Value == ProductionRule::Mark::NotProduction) return {};
-    if (mark.Value == ProductionRule::Mark::Unknown) {
-        if (yes) return {};
-        CliError refusal = mark.Error.value_or(ApiFailure::UnreadableReply());
-        if (!refusal.Fixes) refusal.Fixes.emplace();
-        refusal.Fixes->push_back({"To confirm, run:", call.Shell.TypedLine + " -y"});
-        return {true, call.Shell.Fail(refusal)};
-    }
-    return Confirmation::Stopped(call.Shell, Confirmation::Ask(call.Shell, consequence, question, yes));
+    return ProductionQuestion::Ask(call, environment, consequence, question,
+                                   CommonOptions::Read(call.Parse, *call.Options.Common.Yes));
 }
 
 // "api-subscription <full> <verb> (details)", then the hub's warnings.

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/delivery/DeploymentProgress.h"
 #include "cli/delivery/DeploymentRefusal.h"
@@ -10,6 +9,7 @@
 #include "cli/documents/ApplySet.h"
 #include "cli/documents/GeneratedDocuments.h"
 #include "cli/output/Confirmation.h"
+#include "cli/session/ProductionQuestion.h"
 #include "cli/session/Session.h"
 #include "cli/session/TargetLine.h"
 #include "cli/session/Written.h"
@@ -151,15 +151,8 @@ std::vector<QueryPair> WithDryRun(std::vector<QueryPair> query, bool dryRun) {
 Confirmation::Stop Ask(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
                        std::string_view environment, std::string_view question, const Check* check) {
     const bool yes = parse.GetValue(*options.Common.Yes);
-    const ProductionRule::Marked mark = session.ProductionMark(environment);
-    if (mark.Value == ProductionRule::Mark::NotProduction) return {};
-    if (mark.Value == ProductionRule::Mark::Unknown) {
-        if (yes) return {};
-        CliError refusal = mark.Error.value_or(ApiFailure::UnreadableReply());
-        if (!refusal.Fixes) refusal.Fixes.emplace();
-        refusal.Fixes->push_back({"To confirm, run:", session.Shell.TypedLine + " -y"});
-        return {true, session.Shell.Fail(refusal)};
-    }
+    if (const auto marked = ProductionQuestion::Screen(session, environment, yes); !marked.Asks)
+        return marked.Stop;
     if (check != nullptr && Confirmation::WouldAsk(session.Shell, yes)) {
         if (auto refused = session.RequireHub(kChecksFrom, check->Command))
             return {true, session.Shell.Fail(*refused)};

@@ -1,14 +1,16 @@
 #include "cli/session/ProductionQuestion.h"
 
+#include <span>
+#include <string>
+
 #include "cli/client/ApiFailure.h"
 #include "cli/resolution/ProductionRule.h"
 #include "cli/session/Session.h"
 
 namespace duvran::cli {
 
-Confirmation::Stop ProductionQuestion::Ask(Session& session, std::string_view environment,
-                                           std::string_view consequence, std::string_view question,
-                                           bool yes) {
+ProductionQuestion::Marked ProductionQuestion::Screen(Session& session, std::string_view environment,
+                                                      bool yes) {
     const ProductionRule::Marked mark = session.ProductionMark(environment);
     if (mark.Value == ProductionRule::Mark::NotProduction) return {};
     if (mark.Value == ProductionRule::Mark::Unknown) {
@@ -16,8 +18,15 @@ Confirmation::Stop ProductionQuestion::Ask(Session& session, std::string_view en
         CliError refusal = mark.Error.value_or(ApiFailure::UnreadableReply());
         if (!refusal.Fixes) refusal.Fixes.emplace();
         refusal.Fixes->push_back({"To confirm, run:", session.Shell.TypedLine + " -y"});
-        return {true, session.Shell.Fail(refusal)};
+        return {false, {true, session.Shell.Fail(refusal)}};
     }
+    return {true, {}};
+}
+
+Confirmation::Stop ProductionQuestion::Ask(Session& session, std::string_view environment,
+                                           std::string_view consequence, std::string_view question,
+                                           bool yes) {
+    if (const Marked marked = Screen(session, environment, yes); !marked.Asks) return marked.Stop;
     // An empty consequence asks the question alone.
     const std::string consequences[] = {std::string(consequence)};
     const std::span<const std::string> said(consequences, consequence.empty() ? 0 : 1);

@@ -112,6 +112,12 @@ RawText RawText::Of(const Value& value) {
 }
 
 std::optional<RawText> ParsedSource::TextOf(const Value& value) const {
+    const auto span = SpanOf(value);
+    if (!span) return std::nullopt;
+    return RawText(std::string(*span));
+}
+
+std::optional<std::string_view> ParsedSource::SpanOf(const Value& value) const {
     if (!spans_) {
         spans_.emplace();
         Walker walker(text_, *spans_);
@@ -119,7 +125,7 @@ std::optional<RawText> ParsedSource::TextOf(const Value& value) const {
     }
     const auto found = spans_->find(&value);
     if (found == spans_->end()) return std::nullopt;
-    return RawText(std::string(text_.substr(found->second.first, found->second.second)));
+    return text_.substr(found->second.first, found->second.second);
 }
 
 }  // namespace duvran::json

@@ -51,6 +51,8 @@ class ParsedSource {
     // The exact text of the value, when it is the root or stands in the tree; nothing for a value
     // from elsewhere. Of a member named twice, the later one is in the tree, with its own text.
     std::optional<RawText> TextOf(const Value& value) const;
+    // The same text in place, valid while the document's text is: for a reader that only measures it.
+    std::optional<std::string_view> SpanOf(const Value& value) const;
 
   private:
     // Offset and length in the text, by the value's address in the tree.
