@@ -69,6 +69,7 @@ TEST(CommandTree, GroupsHangWhereTheirNeighboursExpect) {
                                         "deployments",
                                         "fleet",
                                         "entity-store-policies",
+                                        "readers",
                                         "apis",
                                         "apiversions",
                                         "api-deployments",
