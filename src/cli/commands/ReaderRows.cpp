@@ -35,6 +35,25 @@ std::string ReaderCommands::Read(const contracts::RouteRead& read, std::string_v
     return "channel " + project + "/" + read.channel.value_or("");
 }
 
+std::string ReaderCommands::Read(const contracts::ReaderReset& reset) {
+    const std::string_view family = reset.family ? std::string_view(*reset.family) : std::string_view();
+    const std::string source = reset.project.value_or("") + "/" + reset.name.value_or("");
+    if (family == "mft") return "transfer " + source;
+    if (family == "schedule") return "schedule " + source;
+    if (family == "es") return "entity type " + source;
+    return "channel " + source;
+}
+
+std::string ReaderCommands::Delivery(const contracts::ReaderRow& row) {
+    std::string text = row.delivery.value_or("");
+    if (row.pending) text += ", " + std::to_string(*row.pending) + " behind";
+    return text;
+}
+
+std::string ReaderCommands::Events(std::int64_t count) {
+    return count == 1 ? "1 event" : std::to_string(count) + " events";
+}
+
 std::string ReaderCommands::Age(std::int64_t seconds) {
     if (seconds < 60) return std::to_string(seconds < 0 ? 0 : seconds) + " s";
     if (seconds < 3'600) return std::to_string(seconds / 60) + " min";

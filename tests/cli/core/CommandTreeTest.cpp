@@ -78,6 +78,7 @@ TEST(CommandTree, GroupsHangWhereTheirNeighboursExpect) {
                     "deployments fleet "
                     "variables secrets "
                     "streams entity-store-policies "
+                    "readers "
                     "apis apiversions api-deployments "
                     "gateways apim-instances "
                     "certificates "
