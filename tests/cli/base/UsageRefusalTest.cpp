@@ -100,7 +100,7 @@ TEST_F(UsageRefusalTest, Refusals) {
          "get integrations "},
         {"an option-like argument", {"writer", "-x"}, "Unrecognized command or argument '-x'.", "writer "},
         {"a lone dash as the argument", {"writer", "-"}, "Unrecognized command or argument '-'.", "writer "},
-        {"a group without subcommands yet", {"reader"}, "Required command was not provided.", "reader "},
+        {"a group without subcommands yet", {"audit"}, "Required command was not provided.", "audit "},
         {"a group with subcommands and no action",
          {"platform"},
          "Choose the command to run, such as 'duvran platform breakglass'.",
@@ -126,16 +126,16 @@ TEST_F(UsageRefusalTest, AcceptedLines) {
 }
 
 TEST_F(UsageRefusalTest, AGroupOffersItsFirstVisibleSubcommandOnceItHasOne) {
-    auto& reader = const_cast<cmdline::Command&>(*tree_.Root->Subcommand("reader"));
+    auto& audit = const_cast<cmdline::Command&>(*tree_.Root->Subcommand("audit"));
     auto hidden = Verb::Named("debug", "Hidden.");
     hidden->SetHidden(true);
-    reader.Add(std::move(hidden));
-    reader.Add(Verb::Named("reset", "Move a reader."));
-    reader.Add(Verb::Named("show", "Show a reader."));
-    const auto refused = RefusalOf(Parse({"reader"}));
+    audit.Add(std::move(hidden));
+    audit.Add(Verb::Named("reset", "Move an audit."));
+    audit.Add(Verb::Named("show", "Show an audit."));
+    const auto refused = RefusalOf(Parse({"audit"}));
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(refused->printed,
-              Printed("Choose the command to run, such as 'duvran reader reset'.", "reader "));
+              Printed("Choose the command to run, such as 'duvran audit reset'.", "audit "));
 }
 
 TEST_F(UsageRefusalTest, HelpAfterAnUnknownWordShowsTheCommandsHelp) {
