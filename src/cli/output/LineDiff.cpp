@@ -1,7 +1,9 @@
 #include "cli/output/LineDiff.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
+#include <utility>
 
 #include "cli/base/TerminalText.h"
 
@@ -54,11 +56,106 @@ void Number(std::span<const std::string_view> oldMiddle, std::span<const std::st
     }
 }
 
-}  // namespace
+// A middle past this many cells is first cut at the lines found once on each side: filling a table
+// of millions of cells costs far more than the cut, and long files rarely lack such lines. How deep
+// the pieces are cut again is bounded.
+constexpr std::uint64_t AnchorCells = 256 * 1024;
+constexpr int MaxAnchorDepth = 64;
 
-std::vector<Edit> LineDiff::Script(std::span<const std::string_view> oldLines, std::int32_t oldStart,
-                                   std::int32_t oldEnd, std::span<const std::string_view> newLines,
-                                   std::int32_t newStart, std::int32_t newEnd) {
+std::vector<Edit> Middle(std::span<const std::string_view> oldLines, std::int32_t oldStart,
+                         std::int32_t oldEnd, std::span<const std::string_view> newLines,
+                         std::int32_t newStart, std::int32_t newEnd, int depth);
+
+// A large middle: the lines that occur exactly once in each text, taken in the
+// longest run that keeps their order in both, are kept as they are, and the gaps between them are
+// diffed on their own (each with its common ends set aside, by the table when it fits). Files with
+// changes spread through them get hunks as small as a full table would give. Empty when no line
+// occurs once on each side.
+std::vector<Edit> Anchored(std::span<const std::string_view> oldLines, std::int32_t oldStart,
+                           std::int32_t oldEnd, std::span<const std::string_view> newLines,
+                           std::int32_t newStart, std::int32_t newEnd, int depth) {
+    const auto n = static_cast<std::size_t>(oldEnd - oldStart);
+    const auto m = static_cast<std::size_t>(newEnd - newStart);
+    std::vector<std::uint32_t> a;
+    std::vector<std::uint32_t> b;
+    Number(oldLines.subspan(static_cast<std::size_t>(oldStart), n),
+           newLines.subspan(static_cast<std::size_t>(newStart), m), a, b);
+    const std::size_t ids = n + m;
+    std::vector<std::uint8_t> inOld(ids, 0);
+    std::vector<std::uint8_t> inNew(ids, 0);
+    std::vector<std::uint32_t> whereNew(ids, 0);
+    for (std::uint32_t id : a) inOld[id] = static_cast<std::uint8_t>(std::min(inOld[id] + 1, 2));
+    for (std::size_t j = 0; j < m; ++j) {
+        inNew[b[j]] = static_cast<std::uint8_t>(std::min(inNew[b[j]] + 1, 2));
+        whereNew[b[j]] = static_cast<std::uint32_t>(j);
+    }
+
+    // The longest increasing run of new positions over the unique lines in old order (patience).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> unique;  // old index, new index
+    for (std::size_t i = 0; i < n; ++i) {
+        if (inOld[a[i]] == 1 && inNew[a[i]] == 1)
+            unique.emplace_back(static_cast<std::uint32_t>(i), whereNew[a[i]]);
+    }
+    if (unique.empty()) return {};
+    std::vector<std::size_t> tails;  // index into unique of the smallest tail of each run length
+    std::vector<std::size_t> before(unique.size(), SIZE_MAX);
+    for (std::size_t k = 0; k < unique.size(); ++k) {
+        const auto at =
+            std::lower_bound(tails.begin(), tails.end(), unique[k].second,
+                             [&](std::size_t t, std::uint32_t value) { return unique[t].second < value; });
+        if (at != tails.begin()) before[k] = *(at - 1);
+        if (at == tails.end()) {
+            tails.push_back(k);
+        } else {
+            *at = k;
+        }
+    }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> anchors;
+    for (std::size_t k = tails.back(); k != SIZE_MAX; k = before[k]) anchors.push_back(unique[k]);
+    std::reverse(anchors.begin(), anchors.end());
+    anchors.emplace_back(static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(m));
+
+    std::vector<Edit> script;
+    script.reserve(n + m);
+    std::size_t i = 0;
+    std::size_t j = 0;
+    for (const auto& [anchorOld, anchorNew] : anchors) {
+        std::size_t oldGapEnd = anchorOld;
+        std::size_t newGapEnd = anchorNew;
+        while (i < oldGapEnd && j < newGapEnd && a[i] == b[j]) {
+            script.push_back(
+                {'=', oldStart + static_cast<std::int32_t>(i), newStart + static_cast<std::int32_t>(j)});
+            ++i;
+            ++j;
+        }
+        std::size_t trailing = 0;
+        while (oldGapEnd > i && newGapEnd > j && a[oldGapEnd - 1] == b[newGapEnd - 1]) {
+            --oldGapEnd;
+            --newGapEnd;
+            ++trailing;
+        }
+        const std::vector<Edit> gap = Middle(oldLines, oldStart + static_cast<std::int32_t>(i),
+                                             oldStart + static_cast<std::int32_t>(oldGapEnd), newLines,
+                                             newStart + static_cast<std::int32_t>(j),
+                                             newStart + static_cast<std::int32_t>(newGapEnd), depth + 1);
+        script.insert(script.end(), gap.begin(), gap.end());
+        for (std::size_t k = 0; k < trailing; ++k) {
+            script.push_back({'=', oldStart + static_cast<std::int32_t>(oldGapEnd + k),
+                              newStart + static_cast<std::int32_t>(newGapEnd + k)});
+        }
+        if (anchorOld < n) {
+            script.push_back({'=', oldStart + static_cast<std::int32_t>(anchorOld),
+                              newStart + static_cast<std::int32_t>(anchorNew)});
+        }
+        i = anchorOld + 1;
+        j = anchorNew + 1;
+    }
+    return script;
+}
+
+std::vector<Edit> Middle(std::span<const std::string_view> oldLines, std::int32_t oldStart,
+                         std::int32_t oldEnd, std::span<const std::string_view> newLines,
+                         std::int32_t newStart, std::int32_t newEnd, int depth) {
     const std::size_t n = static_cast<std::size_t>(std::max(oldEnd - oldStart, 0));
     const std::size_t m = static_cast<std::size_t>(std::max(newEnd - newStart, 0));
     std::vector<Edit> script;
@@ -72,7 +169,15 @@ std::vector<Edit> LineDiff::Script(std::span<const std::string_view> oldLines, s
         }
         return script;
     };
-    if (n == 0 || m == 0 || static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(m) > MaxCells) {
+    if (n == 0 || m == 0) {
+        return removeAllAddAll();
+    }
+    const std::uint64_t cells = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(m);
+    if (cells > AnchorCells && depth < MaxAnchorDepth) {
+        std::vector<Edit> anchored = Anchored(oldLines, oldStart, oldEnd, newLines, newStart, newEnd, depth);
+        if (!anchored.empty()) return anchored;
+    }
+    if (cells > LineDiff::MaxCells) {
         return removeAllAddAll();
     }
 
@@ -114,6 +219,14 @@ std::vector<Edit> LineDiff::Script(std::span<const std::string_view> oldLines, s
         }
     }
     return script;
+}
+
+}  // namespace
+
+std::vector<Edit> LineDiff::Script(std::span<const std::string_view> oldLines, std::int32_t oldStart,
+                                   std::int32_t oldEnd, std::span<const std::string_view> newLines,
+                                   std::int32_t newStart, std::int32_t newEnd) {
+    return Middle(oldLines, oldStart, oldEnd, newLines, newStart, newEnd, 0);
 }
 
 std::vector<Edit> LineDiff::Edits(std::span<const std::string_view> oldLines,

@@ -23,8 +23,9 @@ struct LineDiff {
         friend bool operator==(const Edit&, const Edit&) = default;
     };
 
-    // Beyond this many cells (about 16 MB) no table is built: the middle becomes every removal
-    // followed by every addition, correct but not minimal.
+    // A large middle is first cut at the lines found once in each text and the pieces diffed alone.
+    // Beyond this many cells (about 16 MB) no table is built: a piece with no such line becomes every
+    // removal followed by every addition, correct but not minimal.
     static constexpr std::uint64_t MaxCells = 4'000'000;
 
     // The script of old lines [oldStart, oldEnd) against new lines [newStart, newEnd), with absolute

@@ -82,8 +82,8 @@ TEST(LineDiffTest, LinesShowEachRunUnderItsHeading) {
     }
 }
 
-TEST(LineDiffTest, LargeMiddlesFallBackToRemovingAllAndAddingAll) {
-    // 2,000 x 2,000 is exactly the bound and still builds the table: the shared lines stay equal.
+TEST(LineDiffTest, LargeMiddlesAreCutAtLinesFoundOnceOnEachSide) {
+    // 2,000 x 2,000 is exactly the table's bound: the shared lines stay equal.
     std::vector<std::string_view> oldLines;
     std::vector<std::string_view> newLines;
     const std::string oldText = "first\n" + Numbered(2001) + "last\n";
@@ -94,24 +94,70 @@ TEST(LineDiffTest, LargeMiddlesFallBackToRemovingAllAndAddingAll) {
     const std::span<const std::string_view> oldSquare(oldAll.data(), oldAll.size() - 2);
     std::vector<std::string_view> oldSquareLines(oldSquare.begin(), oldSquare.end());
     oldSquareLines.push_back("last");
-    const std::vector<Edit> square = LineDiff::Edits(oldSquareLines, newAll);
-    std::size_t equal = 0;
-    for (const Edit& edit : square) {
-        equal += edit.Kind == '=' ? 1 : 0;
-    }
-    EXPECT_EQ(equal, 1000U + 2U);
+    const auto equalIn = [](const std::vector<Edit>& edits) {
+        std::size_t equal = 0;
+        for (const Edit& edit : edits) {
+            equal += edit.Kind == '=' ? 1 : 0;
+        }
+        return equal;
+    };
+    EXPECT_EQ(equalIn(LineDiff::Edits(oldSquareLines, newAll)), 1000U + 2U);
 
-    // 2,001 x 2,000 is past it: every removal in order, then every addition in order.
+    // 2,001 x 2,000 is past it: the lines found once on each side keep the shared run equal, and
+    // the script still reads as the new text.
     const std::vector<Edit> over = LineDiff::Edits(oldAll, newAll);
-    ASSERT_EQ(over.size(), 2U + 2001U + 2000U);
-    EXPECT_EQ(over.front(), (Edit{'=', 0, 0}));
+    EXPECT_EQ(equalIn(over), 1001U + 2U);
+    std::vector<std::string_view> rebuilt;
+    for (const Edit& edit : over) {
+        if (edit.Kind != '-') {
+            rebuilt.push_back(edit.Kind == '+' ? newAll[static_cast<std::size_t>(edit.Second)]
+                                               : oldAll[static_cast<std::size_t>(edit.First)]);
+        }
+    }
+    EXPECT_EQ(rebuilt, newAll);
+}
+
+TEST(LineDiffTest, LargeMiddlesWithNoLineFoundOnceRemoveAllThenAddAll) {
+    // Every middle line repeats, so nothing anchors a cut: every removal, then every addition.
+    std::string oldText = "first\n";
+    std::string newText = "first\n";
     for (int k = 0; k < 2001; ++k) {
-        ASSERT_EQ(over[static_cast<std::size_t>(1 + k)], (Edit{'-', 1 + k, 1}));
+        oldText += k % 2 == 0 ? "a\n" : "b\n";
     }
-    for (int k = 0; k < 2000; ++k) {
-        ASSERT_EQ(over[static_cast<std::size_t>(2002 + k)], (Edit{'+', 2002, 1 + k}));
+    for (int k = 0; k < 2001; ++k) {
+        newText += k % 3 == 0 ? "c\n" : k % 3 == 1 ? "b\n" : "a\n";
     }
-    EXPECT_EQ(over.back(), (Edit{'=', 2002, 2001}));
+    oldText += "last\n";
+    newText += "z\nlast\n";
+    const std::vector<std::string_view> oldAll = UnifiedDiff::Lines(oldText);
+    const std::vector<std::string_view> newAll = UnifiedDiff::Lines(newText);
+    const std::vector<Edit> edits = LineDiff::Edits(oldAll, newAll);
+    ASSERT_EQ(edits.size(), 2U + 2001U + 2002U);
+    EXPECT_EQ(edits.front(), (Edit{'=', 0, 0}));
+    for (int k = 0; k < 2001; ++k) {
+        ASSERT_EQ(edits[static_cast<std::size_t>(1 + k)], (Edit{'-', 1 + k, 1}));
+    }
+    for (int k = 0; k < 2002; ++k) {
+        ASSERT_EQ(edits[static_cast<std::size_t>(2002 + k)], (Edit{'+', 2002, 1 + k}));
+    }
+    EXPECT_EQ(edits.back(), (Edit{'=', 2002, 2003}));
+}
+
+TEST(UnifiedDiffTest, ScatteredChangesInLongFilesGiveOneSmallHunkEach) {
+    // 10,000 lines with a line changed every 500: past the table's bound, yet one hunk per change.
+    std::string oldText = Numbered(10000);
+    std::string newText;
+    for (int k = 0; k < 10000; ++k) {
+        newText += "line " + std::to_string(k) + (k % 500 == 250 ? " changed\n" : "\n");
+    }
+    const std::vector<std::string> lines = UnifiedDiff::Hunks(oldText, newText);
+    std::size_t hunks = 0;
+    for (const std::string& line : lines) {
+        hunks += line.starts_with("@@") ? 1 : 0;
+    }
+    EXPECT_EQ(hunks, 20U);
+    EXPECT_EQ(lines.size(), 20U * (1 + 3 + 2 + 3));
+    EXPECT_EQ(lines.front(), "@@ -248,7 +248,7 @@");
 }
 
 TEST(UnifiedDiffTest, HunksOfSmallTexts) {
