@@ -80,7 +80,7 @@ TEST(CommandTree, GroupsHangWhereTheirNeighboursExpect) {
                     "streams entity-store-policies "
                     "apis apiversions api-deployments "
                     "gateways apim-instances "
-                    "certificates "
+                    "certificates agents "
                     "users apikeys providers mappings "
                     "settings "
                     "forwarding "
