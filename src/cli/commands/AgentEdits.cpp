@@ -24,6 +24,7 @@
 #include "cli/session/Written.h"
 #include "contracts/api/AgentDesired.h"
 #include "contracts/api/DocumentStatus.h"
+#include "platform/json/JsonError.h"
 #include "platform/json/Writer.h"
 #include "platform/text/Numbers.h"
 #include "platform/text/Utf8.h"
@@ -211,7 +212,7 @@ std::vector<std::string> AgentCommands::Leaving(Session& session, std::string_vi
     contracts::AgentDesiredView view;
     try {
         view = DuvranClient::Read<contracts::AgentDesiredView>(reply.Body);
-    } catch (const std::exception&) {
+    } catch (const json::JsonError&) {
         // A forecast is advice: a reply it can't read leaves nothing to forecast.
         return leaving;
     }

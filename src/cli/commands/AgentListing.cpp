@@ -27,6 +27,7 @@
 #include "contracts/api/DocumentStatus.h"
 #include "contracts/api/Page.h"
 #include "contracts/json/Redaction.h"
+#include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 
 namespace duvran::cli {
@@ -245,8 +246,12 @@ void AgentCommands::AddGateway(Session& session, Detail& detail, std::string_vie
     auto rows = Pages::ReadAll<contracts::ApimInstanceReport>(
         session.HubClient, "api/v1/apim/instances", [&failed](const ApiResponse&) { failed = true; },
         *session.Wait, session.Shell.Stop());
-    while (auto row = rows.Next()) {
-        if (!found && row->agentId == agentId) found = std::move(*row);
+    try {
+        while (auto row = rows.Next()) {
+            if (!found && row->agentId == agentId) found = std::move(*row);
+        }
+    } catch (const json::JsonError&) {
+        failed = true;
     }
     if (failed || !found) {
         detail.Add("APIM instance", "not reported");
