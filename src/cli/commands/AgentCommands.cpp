@@ -61,15 +61,18 @@ std::string SourceText(contracts::StopDeadlineSource source, const std::optional
 
 }  // namespace
 
-void AgentCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& /*groups*/,
-                          Shell& shell) {
+void AgentCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups, Shell& shell) {
     auto agent = Verb::Named("agent", "Manage agents.");
     agent->Add(Enrol(options, shell));
     agent->Add(DesiredView(options, shell));
     agent->Add(StatusView(options, shell));
     agent->Add(DiffView(options, shell));
+    agent->Add(SetCapabilities(options, shell));
+    agent->Add(SetProjects(options, shell));
     agent->Add(Credentials(options, shell));
     root.Add(agent);
+    groups.Get->Add(List(options, shell));
+    groups.Describe->Add(Describe(options, shell));
 }
 
 std::shared_ptr<cmdline::Argument<std::string>> AgentCommands::AgentArgument() {

@@ -12,6 +12,7 @@
 
 #include "cli/base/CliError.h"
 #include "cli/commands/Groups.h"
+#include "cli/output/Detail.h"
 #include "contracts/api/AgentDiff.h"
 #include "contracts/api/AgentSpec.h"
 #include "contracts/api/AgentStatus.h"
@@ -19,6 +20,7 @@
 #include "contracts/records/Capability.h"
 #include "platform/cmdline/Symbols.h"
 #include "platform/json/Value.h"
+#include "platform/time/Moment.h"
 
 namespace duvran::cli {
 
@@ -76,6 +78,53 @@ struct AgentCommands {
     static std::shared_ptr<cmdline::Command> DesiredView(TreeOptions& options, Shell& shell);
     static std::shared_ptr<cmdline::Command> StatusView(TreeOptions& options, Shell& shell);
     static std::shared_ptr<cmdline::Command> DiffView(TreeOptions& options, Shell& shell);
+    static std::shared_ptr<cmdline::Command> List(TreeOptions& options, Shell& shell);
+    static std::shared_ptr<cmdline::Command> Describe(TreeOptions& options, Shell& shell);
+
+    // The agents, every page, printed: the flags narrow the table only; gives the exit code.
+    static int ListAgents(Session& session, bool online, bool offline, bool behind, bool draining);
+    // One agent, its gateway rows when it runs one, then its drift; gives the exit code.
+    static int DescribeAgent(Session& session, std::string_view agent);
+    // The description's first rows: who the agent is, its state and what it may run.
+    static Detail Header(const AgentDocument& document, Moment now);
+    // The rows of a site that runs a gateway; the instance reports are read quietly.
+    static void AddGateway(Session& session, Detail& detail, std::string_view agentId,
+                           const contracts::AgentSpec& spec);
+    // An agent document, or a page of them, as JSON or YAML: as the hub sent it but for the token
+    // hashes, which are never printed.
+    static void PrintRedacted(Session& session, std::string_view body, bool page);
+
+    static std::shared_ptr<cmdline::Command> SetCapabilities(TreeOptions& options, Shell& shell);
+    static std::shared_ptr<cmdline::Command> SetProjects(TreeOptions& options, Shell& shell);
+    // Replaces the lists the pairs name (refused before anything is sent when there is none or one
+    // isn't a pair); gives the exit code.
+    static int SetCapabilitiesOf(Session& session, std::string_view agent,
+                                 std::span<const std::string> capabilities, bool yes);
+    static int SetProjectsOf(Session& session, std::string_view agent, std::string_view projects, bool yes);
+    // The shared write: the forecast against the lists as they will be, the question when anything
+    // leaves, the PATCH without a revision precondition, the result line and the kept lines.
+    static int Patch(Session& session, const AgentDocument& agent, const json::Value& body,
+                     std::span<const contracts::Capability> capabilities,
+                     std::span<const std::string> projects, const std::string& description,
+                     std::span<const std::string> keptLines, bool yes);
+    // What set-capabilities says about each list it left as it was.
+    static std::vector<std::string> Kept(const contracts::AgentSpec& spec, const GivenLists& given);
+    // "<environment>/<project>/<name>" of each deployment placed on the agent that the lists would no
+    // longer let it run; nothing when the desired view can't be read.
+    static std::vector<std::string> Leaving(Session& session, std::string_view agentId,
+                                            std::span<const contracts::Capability> capabilities,
+                                            std::span<const std::string> projects);
+    // No projects allow every project; else only those named, compared exactly.
+    static bool Allowed(std::span<const std::string> projects, std::string_view project);
+    // Every requirement met by a capability of its identifier that offers enough.
+    static bool Satisfies(std::span<const contracts::Capability> capabilities,
+                          std::span<const contracts::Capability> requirements);
+    // Numbers on both sides compare as numbers (offered at least required); otherwise the texts must
+    // be equal, two absent values included.
+    static bool Enough(const std::optional<std::string>& required, const std::optional<std::string>& offered);
+
+    // "<running> running", with ", <failed> failed" when any failed; "0 running" without a report.
+    static std::string Runtimes(const std::optional<contracts::AgentStatus>& report);
 
     // Reads every page of the agent list, then takes the agent whose id is the text, else the one
     // whose name is; ids and names compared exactly. Revoked agents take part.
@@ -116,6 +165,8 @@ struct AgentCommands {
                                  bool allowEmptyValue);
     // Sets capabilities, environments and gateways on the object, always all three.
     static void AddCapabilities(json::Value::Object& body, std::span<const contracts::Capability> pairs);
+    // The texts as a JSON array, in order.
+    static json::Value Strings(std::span<const std::string> texts);
     // [{"identifier": ..., "value": ...}, ...] in order.
     static json::Value PairsArray(std::span<const contracts::Capability> capabilities);
     // Sets runs (when given) and entrances (when any), or refuses a malformed entrance (exit 2).

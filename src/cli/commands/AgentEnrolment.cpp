@@ -29,13 +29,6 @@ namespace {
 constexpr std::string_view kPublic = "public";
 constexpr std::string_view kHubNetwork = "hub-network";
 
-json::Value Strings(std::span<const std::string> texts) {
-    json::Value::Array array;
-    array.reserve(texts.size());
-    for (const std::string& text : texts) array.push_back(json::Value::String(text));
-    return json::Value(std::move(array));
-}
-
 std::shared_ptr<Verb::TextOption> RunsOption(cmdline::SymbolText defaultSentence) {
     static const std::string lead = "What the site runs: integrations, gateway, or integrations,gateway. ";
     return Verb::Text("--runs", lead + std::string(defaultSentence));
@@ -291,6 +284,13 @@ AgentCommands::GivenLists AgentCommands::GivenLists::Of(std::span<const contract
     if (gateways) lists.Gateways = std::move(split.Gateways);
     if (others) lists.Others = std::move(split.Others);
     return lists;
+}
+
+json::Value AgentCommands::Strings(std::span<const std::string> texts) {
+    json::Value::Array array;
+    array.reserve(texts.size());
+    for (const std::string& text : texts) array.push_back(json::Value::String(text));
+    return json::Value(std::move(array));
 }
 
 json::Value AgentCommands::PairsArray(std::span<const contracts::Capability> capabilities) {

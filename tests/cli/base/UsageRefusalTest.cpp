@@ -177,6 +177,7 @@ TEST_F(UsageRefusalTest, HelpAfterAnUnknownWordShowsTheCommandsHelp) {
         "  apim-instance, apim-instances         List the APIM instances, with their entrances and the "
         "gateway revisions they serve.\n"
         "  certificate, certificates             List certificates.\n"
+        "  agents                                List the agents with their status and last sync.\n"
         "  users                                 List users.\n"
         "  apikeys                               List API keys.\n"
         "  providers                             List the identity providers.\n"

@@ -123,15 +123,19 @@ TEST(AgentCommands, TheGroupListsItsViewsInOrder) {
     TestShell shell;
     const auto run = shell.Run({"agent", "--help"});
     EXPECT_EQ(run.ExitCode, 0) << run.Error;
-    EXPECT_NE(
-        run.Out.find("Commands:\n"
-                     "  enrol, enroll <name>  Enrol an agent and write its one-time site bundle.\n"
-                     "  desired <agent>       Print the deployments the agent should run.\n"
-                     "  status <agent>        Print what the agent last reported.\n"
-                     "  diff <agent>          Compare what the agent runs with its deployments (exits 1 when "
-                     "out of sync).\n"
-                     "  credentials <agent>   Issue a new site bundle for an agent."),
-        std::string::npos)
+    EXPECT_NE(run.Out.find(
+                  "Commands:\n"
+                  "  enrol, enroll <name>                     Enrol an agent and write its one-time site "
+                  "bundle.\n"
+                  "  desired <agent>                          Print the deployments the agent should run.\n"
+                  "  status <agent>                           Print what the agent last reported.\n"
+                  "  diff <agent>                             Compare what the agent runs with its "
+                  "deployments (exits 1 when out of sync).\n"
+                  "  set-capabilities <agent> <capabilities>  Replace an agent's environments, gateways or "
+                  "other capabilities with the pairs given. A list you give no pair for stays as it is.\n"
+                  "  set-projects <agent> <projects>          Replace the projects an agent may run.\n"
+                  "  credentials <agent>                      Issue a new site bundle for an agent."),
+              std::string::npos)
         << run.Out;
 }
 

@@ -81,7 +81,7 @@ TEST(CommandTree, GroupsHangWhereTheirNeighboursExpect) {
                     "readers "
                     "apis apiversions api-deployments "
                     "gateways apim-instances "
-                    "certificates "
+                    "certificates agents "
                     "users apikeys providers mappings "
                     "settings "
                     "forwarding "
