@@ -306,6 +306,24 @@ std::shared_ptr<cmdline::Command> Logs(TreeOptions& options, Shell& shell) {
         });
 }
 
+std::shared_ptr<cmdline::Command> Invoke(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("invoke", "Send a message into a running route.");
+    auto integration = IntegrationArgument();
+    command->Add(integration);
+    command->Add(options.DeliveryFlags.Endpoint);
+    command->Add(options.DeliveryFlags.MessageBody);
+    command->Add(options.DeliveryFlags.Headers);
+    command->Add(options.DeliveryFlags.Timeout);
+    command->Add(options.DeliveryFlags.InvokeAgent);
+    command->Add(options.Common.Reason);
+    command->Add(options.Common.Yes);
+    return CommandActions::OnServer(
+        std::move(command), options, shell,
+        [&options, integration](Session& session, const cmdline::ParseResult& parse) {
+            return LoopVerbs::Invoke(options, session, parse, Typed(parse, *integration));
+        });
+}
+
 std::shared_ptr<cmdline::Command> Dev(TreeOptions& options, Shell& shell) {
     auto dev = Verb::Named("dev", "Run an integration on this machine.");
     auto run = Verb::Named("run", "Run a directory here against an environment's resolved configuration.");
@@ -332,7 +350,7 @@ void DeliveryCommands::AddTo(TreeOptions& options, cmdline::Command& root, const
     root.Add(Kamelets(options, shell));
     root.Add(Status(options, shell));
     root.Add(Logs(options, shell));
-    root.Add(Verb::Named("invoke", "Send a message into a running route."));
+    root.Add(Invoke(options, shell));
     root.Add(DocumentCommands::Export(options, shell));
     root.Add(Versions(options, shell, "versions"));
     version.Add(CreateVersion(options, shell, "create"));

@@ -17,6 +17,7 @@
 #include "cli/output/Confirmation.h"
 #include "cli/resolution/Sourced.h"
 #include "cli/session/Target.h"
+#include "contracts/api/Invocation.h"
 #include "platform/cmdline/ParseResult.h"
 
 namespace duvran::cli {
@@ -41,6 +42,22 @@ struct LoopVerbs {
     static PublishRequest Bump(Session& session, PublishRequest request);
     // Follows the new log lines of the integrations until Ctrl-C or the end of the stream.
     static int Follow(Session& session, std::string_view environment, const std::vector<Target>& targets);
+    // Sends one message into a running route of an integration and prints the reply.
+    static int Invoke(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
+                      std::optional<std::string_view> integration);
+    // The --body bytes: none, a file's after "@", else the text; the refusal when the file is missing.
+    static std::optional<std::string> BodyBytes(const TreeOptions& options, Session& session,
+                                                const cmdline::ParseResult& parse,
+                                                std::optional<CliError>& refusal);
+    // The only endpoint of the running version that accepts a message, or the refusal.
+    static std::optional<std::string> Entry(Session& session, const Target& target,
+                                            std::string_view environment,
+                                            const std::optional<std::string>& agent,
+                                            std::optional<CliError>& refusal);
+    static int Send(Session& session, const Target& target, std::string_view environment,
+                    const std::optional<std::string>& agent, const contracts::InvokeBody& body);
+    static void WriteTrace(Shell& shell, const std::optional<json::OrderedMap<std::string>>& headers,
+                           const Target& target, std::string_view environment);
     // A version's build output with --build, else the log lines of the integration in one environment.
     static int Logs(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
                     std::optional<std::string_view> integration);
