@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/commands/CommandsOnHub.h"
+#include "cli/core/CommandTree.h"
 
 namespace duvran::cli {
 namespace {
@@ -41,6 +42,59 @@ TEST(DeliveryWords, LocalWordsNeedNoContextAndHubWordsDo) {
     const auto diff = shell.Run({"diff", "-f", "x"});
     EXPECT_EQ(diff.ExitCode, 2);
     EXPECT_NE(diff.Error.find("No server given and no current context."), std::string::npos) << diff.Error;
+}
+
+// A word without an action would print its help and end 0, as if it had done its work.
+TEST(DeliveryWords, EveryWordHasAnAction) {
+    TestShell shell;
+    const auto tree = CommandTree::Build(shell.Shell());
+    const std::vector<std::vector<std::string_view>> words = {{"init"},
+                                                              {"validate"},
+                                                              {"apply"},
+                                                              {"diff"},
+                                                              {"run"},
+                                                              {"dev", "run"},
+                                                              {"kamelets", "pull"},
+                                                              {"status"},
+                                                              {"logs"},
+                                                              {"invoke"},
+                                                              {"export"},
+                                                              {"versions"},
+                                                              {"version", "create"},
+                                                              {"version", "compare"},
+                                                              {"create", "version"},
+                                                              {"get", "integrations"},
+                                                              {"describe", "integration"},
+                                                              {"delete", "integration"},
+                                                              {"get", "kamelets"},
+                                                              {"describe", "kamelet"},
+                                                              {"delete", "kamelet"},
+                                                              {"get", "versions"},
+                                                              {"get", "camel-lines"},
+                                                              {"describe", "version"},
+                                                              {"deploy"},
+                                                              {"promote"},
+                                                              {"rollback"},
+                                                              {"stop"},
+                                                              {"start"},
+                                                              {"restart"},
+                                                              {"undeploy"},
+                                                              {"get", "deployments"},
+                                                              {"describe", "deployment"},
+                                                              {"get", "fleet"}};
+    for (const auto& path : words) {
+        SCOPED_TRACE(std::string(path.front()) + (path.size() > 1 ? " " + std::string(path.back()) : ""));
+        const cmdline::Command* command = tree.Root.get();
+        for (std::string_view word : path) {
+            const cmdline::Command* next = nullptr;
+            for (const auto& child : command->Subcommands()) {
+                if (child->HasName(word)) next = child.get();
+            }
+            ASSERT_NE(next, nullptr);
+            command = next;
+        }
+        EXPECT_NE(command->GetAction(), nullptr);
+    }
 }
 
 }  // namespace
