@@ -7,6 +7,7 @@
 #include "cli/delivery/LoopVerbs.h"
 #include "cli/delivery/ScaffoldVerbs.h"
 #include "cli/delivery/VersionComparison.h"
+#include "cli/options/LogFlags.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
 #include "cli/session/CommandActions.h"
@@ -263,6 +264,66 @@ std::shared_ptr<cmdline::Command> DescribeVersion(TreeOptions& options, Shell& s
         });
 }
 
+std::shared_ptr<cmdline::Command> Run(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("run", "Publish a directory, deploy it and follow its logs.");
+    command->Add(options.RunArguments.Directory);
+    command->Add(options.DeliveryFlags.Bump);
+    command->Add(options.DeliveryFlags.NoLogs);
+    command->Add(options.DeliveryFlags.Local);
+    command->Add(options.DeliveryFlags.Reload);
+    command->Add(options.DeliveryFlags.WithSecrets);
+    command->Add(options.Common.Reason);
+    command->Add(options.Common.Origin);
+    command->Add(options.Common.NoOrigin);
+    return CommandActions::OnServer(std::move(command), options, shell,
+                                    [&options](Session& session, const cmdline::ParseResult& parse) {
+                                        if (parse.GetValue(*options.DeliveryFlags.Local)) {
+                                            return LoopVerbs::DevRun(options, session, parse);
+                                        }
+                                        return LoopVerbs::Run(options, session, parse);
+                                    });
+}
+
+std::shared_ptr<cmdline::Command> Logs(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("logs", "Print the logs of an integration in one environment.");
+    auto integration = IntegrationArgument();
+    command->Add(integration);
+    const LogFlags& log = options.LogFlags;
+    log.AddTo(*command);
+    command->Add(log.From);
+    command->Add(log.To);
+    command->Add(options.DeliveryFlags.LogAgent);
+    command->Add(log.CorrelationId);
+    command->Add(log.Histogram);
+    command->Add(log.Interval);
+    command->Add(log.TopErrors);
+    command->Add(options.DeliveryFlags.Build);
+    command->Add(options.DeliveryFlags.BuildVersion);
+    return CommandActions::OnServer(
+        std::move(command), options, shell,
+        [&options, integration](Session& session, const cmdline::ParseResult& parse) {
+            return LoopVerbs::Logs(options, session, parse, Typed(parse, *integration));
+        });
+}
+
+std::shared_ptr<cmdline::Command> Invoke(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("invoke", "Send a message into a running route.");
+    auto integration = IntegrationArgument();
+    command->Add(integration);
+    command->Add(options.DeliveryFlags.Endpoint);
+    command->Add(options.DeliveryFlags.MessageBody);
+    command->Add(options.DeliveryFlags.Headers);
+    command->Add(options.DeliveryFlags.Timeout);
+    command->Add(options.DeliveryFlags.InvokeAgent);
+    command->Add(options.Common.Reason);
+    command->Add(options.Common.Yes);
+    return CommandActions::OnServer(
+        std::move(command), options, shell,
+        [&options, integration](Session& session, const cmdline::ParseResult& parse) {
+            return LoopVerbs::Invoke(options, session, parse, Typed(parse, *integration));
+        });
+}
+
 std::shared_ptr<cmdline::Command> Dev(TreeOptions& options, Shell& shell) {
     auto dev = Verb::Named("dev", "Run an integration on this machine.");
     auto run = Verb::Named("run", "Run a directory here against an environment's resolved configuration.");
@@ -284,12 +345,12 @@ void DeliveryCommands::AddTo(TreeOptions& options, cmdline::Command& root, const
     root.Add(Validate(options, shell));
     root.Add(Apply(options, shell));
     root.Add(Diff(options, shell));
-    root.Add(Verb::Named("run", "Publish a directory, deploy it and follow its logs."));
+    root.Add(Run(options, shell));
     root.Add(Dev(options, shell));
     root.Add(Kamelets(options, shell));
     root.Add(Status(options, shell));
-    root.Add(Verb::Named("logs", "Print the logs of an integration in one environment."));
-    root.Add(Verb::Named("invoke", "Send a message into a running route."));
+    root.Add(Logs(options, shell));
+    root.Add(Invoke(options, shell));
     root.Add(DocumentCommands::Export(options, shell));
     root.Add(Versions(options, shell, "versions"));
     version.Add(CreateVersion(options, shell, "create"));

@@ -93,9 +93,7 @@ void DeploymentVerbs::WriteTarget(Session& session, const Target& target,
                                                    std::nullopt, std::nullopt));
 }
 
-namespace {
-
-void WritePassedOver(Session& session, const std::vector<Target>& channels) {
+void DeploymentVerbs::WritePassedOver(Session& session, const std::vector<Target>& channels) {
     for (const Target& channel : channels) {
         session.Shell.Suggest(
             session.Lines(),
@@ -103,6 +101,8 @@ void WritePassedOver(Session& session, const std::vector<Target>& channels) {
             {"duvran channel set " + channel.Qualified() + " --type <sink>"});
     }
 }
+
+namespace {
 
 std::string Shown(Session& session, const Target& target, const std::string& version) {
     if (version != "latest") return version;

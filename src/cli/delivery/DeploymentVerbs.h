@@ -76,6 +76,8 @@ struct DeploymentVerbs {
                                                const cmdline::ParseResult& parse,
                                                const std::vector<std::string>& integrations, Found& found);
     static void WriteTarget(Session& session, const Target& target, const ResolvedEnvironment& environment);
+    // The event channels without a type, each with the command that sets one.
+    static void WritePassedOver(Session& session, const std::vector<Target>& channels);
     // A command's check: the targets dry-run with its write and query before the question.
     struct Check {
         std::string Command;

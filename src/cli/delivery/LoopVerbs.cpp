@@ -31,7 +31,12 @@ std::string ParentOf(std::string_view path) {
 }  // namespace
 
 std::vector<std::string> LoopVerbs::Paths(const TreeOptions& options, const cmdline::ParseResult& parse) {
-    return CommonOptions::Read(parse, *options.Common.File);
+    std::vector<std::string> paths = CommonOptions::Read(parse, *options.Common.File);
+    const auto* directory = parse.Find(*options.RunArguments.Directory);
+    if (directory != nullptr && !directory->Tokens().empty()) {
+        paths.push_back(parse.GetValue(*options.RunArguments.Directory));
+    }
+    return paths;
 }
 
 std::optional<PublishRequest> LoopVerbs::Request(const TreeOptions& options, Session& session,

@@ -16,6 +16,8 @@
 #include "cli/delivery/Publish.h"
 #include "cli/output/Confirmation.h"
 #include "cli/resolution/Sourced.h"
+#include "cli/session/Target.h"
+#include "contracts/api/Invocation.h"
 #include "platform/cmdline/ParseResult.h"
 
 namespace duvran::cli {
@@ -33,6 +35,32 @@ struct LoopVerbs {
     static int Apply(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse);
     // Runs the directory argument on this machine against the environment's resolved configuration.
     static int DevRun(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse);
+    // Publishes the directory argument, deploys it at "latest" and follows its log lines.
+    static int Run(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse);
+    // The request with "patch" as its bump when the hub would refuse the one directory's declared
+    // version as published already; otherwise unchanged, failures included.
+    static PublishRequest Bump(Session& session, PublishRequest request);
+    // Follows the new log lines of the integrations until Ctrl-C or the end of the stream.
+    static int Follow(Session& session, std::string_view environment, const std::vector<Target>& targets);
+    // Sends one message into a running route of an integration and prints the reply.
+    static int Invoke(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
+                      std::optional<std::string_view> integration);
+    // The --body bytes: none, a file's after "@", else the text; the refusal when the file is missing.
+    static std::optional<std::string> BodyBytes(const TreeOptions& options, Session& session,
+                                                const cmdline::ParseResult& parse,
+                                                std::optional<CliError>& refusal);
+    // The only endpoint of the running version that accepts a message, or the refusal.
+    static std::optional<std::string> Entry(Session& session, const Target& target,
+                                            std::string_view environment,
+                                            const std::optional<std::string>& agent,
+                                            std::optional<CliError>& refusal);
+    static int Send(Session& session, const Target& target, std::string_view environment,
+                    const std::optional<std::string>& agent, const contracts::InvokeBody& body);
+    static void WriteTrace(Shell& shell, const std::optional<json::OrderedMap<std::string>>& headers,
+                           const Target& target, std::string_view environment);
+    // A version's build output with --build, else the log lines of the integration in one environment.
+    static int Logs(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
+                    std::optional<std::string_view> integration);
     // Plans directories, documents and the prune one after the other and prints what would change;
     // never writes. 7 when anything would be refused, 2 when anything would change, 1 when a plan
     // step fails (whatever that failure's own code), else 0.
@@ -45,7 +73,7 @@ struct LoopVerbs {
                                                  const cmdline::ParseResult& parse, std::string_view typed,
                                                  bool dryRun, std::optional<CliError>& refusal);
     static EnvironmentChoice Environment(Session& session);
-    // The -f values in order; the directory argument of run is not taken here.
+    // The -f values in order, then the directory argument of run.
     static std::vector<std::string> Paths(const TreeOptions& options, const cmdline::ParseResult& parse);
     static Confirmation::Stop AskPrune(const TreeOptions& options, Session& session,
                                        const cmdline::ParseResult& parse, const PublishRequest& request);

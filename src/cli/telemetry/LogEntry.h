@@ -1,0 +1,76 @@
+// One log line of the hub's log store: read into a `LogEntry`, written as one terminal line with the
+// columns a command shows, its level named, and printed in the run's output format.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "cli/output/OutputFormat.h"
+#include "platform/json/Value.h"
+#include "platform/time/Moment.h"
+
+namespace duvran::cli {
+
+class Session;
+struct ServerSentEvent;
+
+struct LogColumns {
+    bool Integration = false;
+    bool Source = false;  // the route
+    bool Agent = false;
+    // Agent document id to agent name; ids without a name are shown as they are.
+    std::optional<std::map<std::string, std::string, std::less<>>> AgentNames;
+
+    std::optional<std::string> AgentOf(const std::optional<std::string>& id) const;
+    bool operator==(const LogColumns&) const = default;
+};
+
+struct LogEntry {
+    std::optional<Moment> Time;
+    std::optional<std::string> Id;
+    std::string Level = "-";
+    std::optional<std::string> Integration;
+    std::optional<std::string> Source;
+    std::optional<std::string> Agent;
+    std::optional<std::string> Service;
+    std::string Message;
+
+    static LogEntry Parse(std::string_view line);
+    static LogEntry Unread(std::string_view line);
+    // A string member when not empty; a number or a boolean as written; nothing otherwise.
+    static std::optional<std::string> Text(const json::Value& element, std::string_view name);
+    // ISO 8601 with fractions beyond seven digits dropped; UTC when the text names no zone.
+    static std::optional<Moment> TimeOf(const std::optional<std::string>& text);
+    // The clock, the level padded to five, then the shown parts joined by two blanks; terminal-safe.
+    std::string Write(const LogColumns& columns, bool late) const;
+
+    bool operator==(const LogEntry&) const = default;
+};
+
+struct LogLevels {
+    // The upper-case level word of a line: from "severity_number" when it names a level, else from
+    // "severity_text".
+    static std::string Of(const json::Value& element);
+    static std::string Name(const std::optional<std::string>& text);
+    // trace 0 .. fatal 5, another word 6, "-" 7.
+    static int Order(std::string_view level);
+};
+
+struct LogOutput {
+    // The text of one line in the output format, line end included.
+    static std::string Format(std::string_view line, OutputFormat format, const LogColumns& columns,
+                              bool late);
+    static std::optional<std::string> IdOf(std::string_view line);
+    // The line's JSON, or a JSON string holding a line that isn't JSON.
+    static json::Value Node(std::string_view line);
+    // The handler of a followed stream: lines whose "_id" is among `printed` are skipped.
+    static std::function<void(const ServerSentEvent&)> Tail(Session& session,
+                                                            const std::set<std::string>* printed,
+                                                            LogColumns columns);
+};
+
+}  // namespace duvran::cli
