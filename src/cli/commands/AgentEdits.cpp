@@ -145,8 +145,7 @@ int AgentCommands::Patch(Session& session, const AgentDocument& agent, const jso
                          std::span<const Capability> capabilities, std::span<const std::string> projects,
                          const std::string& description, std::span<const std::string> keptLines, bool yes) {
     Shell& shell = session.Shell;
-    TargetLine::Print(session, TargetLine::Compose(session.Server(), std::nullopt, std::nullopt, std::nullopt,
-                                                   std::nullopt));
+    TargetLine::PrintServer(session);
     const std::string id = agent.id.value_or("");
     const std::vector<std::string> leaving = Leaving(session, id, capabilities, projects);
     if (!leaving.empty()) {

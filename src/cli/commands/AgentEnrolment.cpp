@@ -50,8 +50,7 @@ AgentCommands::SiteChoice ChoiceOf(const cmdline::ParseResult& parse, const Verb
 }
 
 void PrintTarget(Session& session) {
-    TargetLine::Print(session, TargetLine::Compose(session.Server(), std::nullopt, std::nullopt, std::nullopt,
-                                                   std::nullopt));
+    TargetLine::PrintServer(session);
 }
 
 // The POST that returns a bundle, read; a failed reply is printed and its code given.

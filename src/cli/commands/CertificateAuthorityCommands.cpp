@@ -11,6 +11,7 @@
 #include "cli/commands/CertificateFiles.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
+#include "cli/output/Cells.h"
 #include "cli/output/Confirmation.h"
 #include "cli/session/CommandActions.h"
 #include "cli/session/Session.h"
@@ -29,24 +30,12 @@ constexpr std::string_view kKind = "certificate authority";
 constexpr int kNotFound = 404;
 
 void PrintTarget(const Session& session) {
-    TargetLine::Print(session, TargetLine::Compose(session.Server(), std::nullopt, std::nullopt, std::nullopt,
-                                                   std::nullopt));
+    TargetLine::PrintServer(session);
 }
 
 // A flag counts when its value isn't empty.
 std::optional<std::string> Given(const cmdline::ParseResult& parse, const Verb::TextOption& option) {
-    auto text = CommonOptions::Read(parse, option);
-    if (text && text->empty()) text.reset();
-    return text;
-}
-
-std::string Joined(const std::optional<std::vector<std::string>>& names) {
-    std::string text;
-    for (const auto& name : names.value_or(std::vector<std::string>{})) {
-        if (!text.empty()) text += ", ";
-        text += name;
-    }
-    return text;
+    return CommonOptions::ReadGiven(parse, option);
 }
 
 std::string_view OrdersLine(const CustomerAuthority& authority) {
@@ -93,7 +82,7 @@ int WriteAuthority(Session& call, const cmdline::ParseResult& parse,
     if (!reply.Ok()) return call.Fail(reply);
     const auto written = DuvranClient::Read<CustomerAuthority>(reply.Body);
     const std::optional<std::string> details[] = {
-        written.names ? std::optional<std::string>("signs " + Joined(written.names)) : std::nullopt};
+        written.names ? std::optional<std::string>("signs " + Cells::Joined(*written.names)) : std::nullopt};
     Written::Line(call, kKind, name, adding ? "added" : "changed", details);
     call.Lines().WriteLine(OrdersLine(written));
     Written::Record(call, reply);

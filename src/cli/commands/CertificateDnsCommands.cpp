@@ -33,15 +33,12 @@ constexpr std::string_view kKind = "DNS connection";
 constexpr int kNotFound = 404;
 
 void PrintTarget(const Session& session) {
-    TargetLine::Print(session, TargetLine::Compose(session.Server(), std::nullopt, std::nullopt, std::nullopt,
-                                                   std::nullopt));
+    TargetLine::PrintServer(session);
 }
 
 // An empty value counts as not given.
 std::optional<std::string> Given(const cmdline::ParseResult& parse, const Verb::TextOption& option) {
-    auto text = CommonOptions::Read(parse, option);
-    if (text && text->empty()) text.reset();
-    return text;
+    return CommonOptions::ReadGiven(parse, option);
 }
 
 // The flag, else the stored member, else the empty text.

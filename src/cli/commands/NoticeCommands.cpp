@@ -51,8 +51,7 @@ bool EqualsAscii(std::string_view text, std::string_view lower) {
 }
 
 void PrintTarget(const Session& session) {
-    TargetLine::Print(session, TargetLine::Compose(session.Server(), std::nullopt, std::nullopt, std::nullopt,
-                                                   std::nullopt));
+    TargetLine::PrintServer(session);
 }
 
 int NoNotice(Session& call) {
@@ -62,9 +61,7 @@ int NoNotice(Session& call) {
 
 // An empty option counts as not given.
 std::optional<std::string> Given(const cmdline::ParseResult& parse, const Verb::TextOption& option) {
-    auto text = CommonOptions::Read(parse, option);
-    if (text && text->empty()) text.reset();
-    return text;
+    return CommonOptions::ReadGiven(parse, option);
 }
 
 struct NoticeFlags {

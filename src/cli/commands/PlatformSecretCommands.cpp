@@ -46,8 +46,7 @@ void WriteRecord(const Session& session, std::string_view body) {
 }
 
 void WriteServerLine(Session& session) {
-    TargetLine::Print(session, TargetLine::Compose(session.Server(), std::nullopt, std::nullopt, std::nullopt,
-                                                   std::nullopt));
+    TargetLine::PrintServer(session);
 }
 
 }  // namespace

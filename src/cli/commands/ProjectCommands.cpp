@@ -54,8 +54,7 @@ std::shared_ptr<Verb::TextArgument> NameArgument() {
 }
 
 void PrintTarget(const Session& session) {
-    TargetLine::Print(session, TargetLine::Compose(session.Server(), std::nullopt, std::nullopt, std::nullopt,
-                                                   std::nullopt));
+    TargetLine::PrintServer(session);
 }
 
 const json::Value* ObjectOf(const json::Value* node, std::string_view member) {

@@ -135,8 +135,7 @@ int ProjectCommands::Purge(Session& session, std::string_view name, bool yes, bo
     if (!contracts::DocumentNames::IsValid(name)) {
         return shell.Fail(CliError(ExitCodes::kUsage, contracts::DocumentNames::Refusal(name)));
     }
-    TargetLine::Print(session, TargetLine::Compose(session.Server(), std::nullopt, std::nullopt, std::nullopt,
-                                                   std::nullopt));
+    TargetLine::PrintServer(session);
     const std::string route = Routes::ProjectTelemetryPurge(name);
     const ApiResponse known = session.HubClient.Get(route, shell.Stop());
     if (!known.Ok() && known.Status != 404) return session.Fail(known);

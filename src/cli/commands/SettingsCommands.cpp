@@ -89,9 +89,7 @@ struct SetFlags {
 };
 
 std::optional<std::string> NonEmpty(const cmdline::ParseResult& parse, const Verb::TextOption& option) {
-    auto text = CommonOptions::Read(parse, option);
-    if (text && text->empty()) text.reset();
-    return text;
+    return CommonOptions::ReadGiven(parse, option);
 }
 
 // The body of the settings write: the new settings whole, members this client doesn't know

@@ -26,10 +26,6 @@ std::string Time(const DateTimeOffset& at) {
     return at.utc != kMinMoment ? Cells::Time(at.utc) : "";
 }
 
-std::string Number(const std::optional<std::int32_t>& value) {
-    return value ? std::to_string(*value) : "";
-}
-
 // The copies report their leadership: a deployment that runs everywhere shows it only then.
 bool AnyLocks(const std::vector<FleetRows::Copy>& copies) {
     return std::any_of(copies.begin(), copies.end(),
@@ -186,9 +182,12 @@ Table DeploymentVerbs::Agents(const std::vector<FleetRows::Copy>& copies, const 
     for (const FleetRows::Copy& copy : copies) {
         std::string state;
         if (!stateUnread) state = copy.online ? FleetRows::Word(copy.state) : "offline";
-        std::vector<std::string> cells{
-            copy.agentName.value_or(""),   std::move(state),          Number(copy.pid),
-            std::to_string(copy.restarts), Number(copy.lastExitCode), Time(copy.since)};
+        std::vector<std::string> cells{copy.agentName.value_or(""),
+                                       std::move(state),
+                                       AgentCommands::Number(copy.pid),
+                                       std::to_string(copy.restarts),
+                                       AgentCommands::Number(copy.lastExitCode),
+                                       Time(copy.since)};
         if (deadlines) {
             auto found = copy.agentId ? reported.find(*copy.agentId) : reported.end();
             cells.push_back(found != reported.end() ? AgentCommands::StopDeadline(found->second) : "");

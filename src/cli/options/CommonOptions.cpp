@@ -90,6 +90,12 @@ std::optional<std::string> CommonOptions::Read(const cmdline::ParseResult& parse
     return parse.GetValue(option);
 }
 
+std::optional<std::string> CommonOptions::ReadGiven(const cmdline::ParseResult& parse, const Text& option) {
+    auto text = Read(parse, option);
+    if (text && text->empty()) text.reset();
+    return text;
+}
+
 std::vector<std::string> CommonOptions::Read(const cmdline::ParseResult& parse, const Texts& option) {
     return parse.GetValue(option);
 }

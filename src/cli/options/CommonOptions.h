@@ -64,6 +64,8 @@ class CommonOptions {
     static std::optional<bool> ReadFlag(const cmdline::ParseResult& parse, const Switch& option);
     static std::optional<std::int32_t> Read(const cmdline::ParseResult& parse, const Number& option);
     static std::optional<std::string> Read(const cmdline::ParseResult& parse, const Text& option);
+    // As Read, with an empty value counted as not given.
+    static std::optional<std::string> ReadGiven(const cmdline::ParseResult& parse, const Text& option);
     static std::vector<std::string> Read(const cmdline::ParseResult& parse, const Texts& option);
 
     // Whether the run changes something: the innermost command carries --reason and the action is

@@ -65,6 +65,10 @@ void TargetLine::Print(const Session& session, std::string_view line) {
     session.Lines().WriteLine(TerminalText::Visible(Shown(session.Shell.CurrentDirectory, line)));
 }
 
+void TargetLine::PrintServer(const Session& session) {
+    Print(session, Compose(session.Server(), std::nullopt, std::nullopt, std::nullopt, std::nullopt));
+}
+
 std::string TargetLine::Shown(std::string_view currentDirectory, std::string_view line) {
     std::string shown;
     std::size_t at = 0;

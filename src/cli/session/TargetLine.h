@@ -32,6 +32,8 @@ struct TargetLine {
     // Every "(from <path>)" made relative to the working folder, then the line, terminal-safe, on the
     // session's lines.
     static void Print(const Session& session, std::string_view line);
+    // The line of a command that touches the installation as a whole: the server alone.
+    static void PrintServer(const Session& session);
     static void Append(std::string& builder, std::string_view label, const Sourced& value);
     // The path relative to the folder when it lies inside it; otherwise (outside it, not rooted, no
     // folder) unchanged.
