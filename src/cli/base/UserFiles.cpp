@@ -33,6 +33,18 @@ std::string UserFiles::ReadAllBytes(const std::string& path, std::optional<std::
     return Read(path, shown, [&] { return files::ReadAllBytes(path, stop); });
 }
 
+std::string UserFiles::ReadStandardInput(console::TextReader& in, std::string_view shown) {
+    const std::string path(shown);
+    try {
+        return Read(path, shown, [&] { return in.ReadToEnd(kMostInputBytes); });
+    } catch (const console::InputTooLarge& failure) {
+        throw CliException(
+            Unreadable(shown, path,
+                       files::FileFailure::Described("too large (more than " +
+                                                     std::to_string(failure.Cap >> 20) + " MiB)")));
+    }
+}
+
 files::InputFile UserFiles::OpenRead(const std::string& path) {
     return Read(path, std::nullopt, [&] { return files::InputFile(path); });
 }

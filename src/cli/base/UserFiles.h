@@ -13,6 +13,7 @@
 
 #include "cli/base/Cancellation.h"
 #include "cli/base/CliError.h"
+#include "platform/console/ConsoleStreams.h"
 #include "platform/files/Files.h"
 
 namespace duvran::cli {
@@ -52,6 +53,10 @@ struct UserFiles {
                                     std::optional<std::string_view> shown = std::nullopt,
                                     std::stop_token stop = {});
     static files::InputFile OpenRead(const std::string& path);
+    // Standard input to its end, shown as `shown` in a refusal; more than kMostInputBytes is
+    // refused as too large rather than held.
+    static std::string ReadStandardInput(console::TextReader& in, std::string_view shown);
+    static constexpr std::size_t kMostInputBytes = std::size_t{256} * 1024 * 1024;
     // Every file and folder directly in the folder, by name in ordinal order ("B" before "a").
     static std::vector<files::DirectoryEntry> Entries(const std::string& directory);
     // True for what is not a link; for a link, whether the end of its chain exists as the kind of

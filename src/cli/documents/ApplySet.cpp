@@ -45,8 +45,7 @@ class Reading {
     // Refused for a path that isn't there.
     std::optional<CliError> Path(const std::string& typed) {
         if (typed == "-") {
-            const std::string text =
-                UserFiles::Read(std::string(kStdin), std::nullopt, [&] { return shell_.In.ReadToEnd(); });
+            const std::string text = UserFiles::ReadStandardInput(shell_.In, kStdin);
             Append(set_.Documents, YamlDocument::Split(kStdin, text));
             return std::nullopt;
         }

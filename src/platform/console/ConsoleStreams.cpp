@@ -154,10 +154,12 @@ std::optional<std::string> TextReader::ReadLine() {
     return line;
 }
 
-std::string TextReader::ReadToEnd() {
+std::string TextReader::ReadToEnd(std::size_t cap) {
     std::lock_guard hold(lock_);
     while (More()) {
+        if (buffer_.size() - at_ > cap) throw InputTooLarge(cap);
     }
+    if (buffer_.size() - at_ > cap) throw InputTooLarge(cap);
     std::string rest = buffer_.substr(at_);
     buffer_.clear();
     at_ = 0;

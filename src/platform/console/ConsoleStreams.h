@@ -20,6 +20,13 @@ class BrokenPipeError : public std::system_error {
     BrokenPipeError();
 };
 
+// Input that went past the cap its reader was given.
+class InputTooLarge : public std::runtime_error {
+  public:
+    explicit InputTooLarge(std::size_t cap) : std::runtime_error("input too large"), Cap(cap) {}
+    std::size_t Cap;
+};
+
 // Text output. Every call is complete before another thread's call starts, so a line written by
 // one thread never interleaves with another's. Text is UTF-8 with "\n" line ends; invalid UTF-8 is
 // replaced by U+FFFD rather than refused.
@@ -64,8 +71,9 @@ class TextReader {
     virtual ~TextReader() = default;
     // The next line, or none at the end of the input.
     std::optional<std::string> ReadLine();
-    // Everything up to the end of the input.
-    std::string ReadToEnd();
+    // Everything up to the end of the input; more than `cap` bytes throw InputTooLarge once the
+    // excess has arrived, so memory stays bounded whatever is piped in.
+    std::string ReadToEnd(std::size_t cap = static_cast<std::size_t>(-1));
 
   protected:
     // Appends more decoded text to `into`; false at the end of the input.

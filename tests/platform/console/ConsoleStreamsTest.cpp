@@ -75,6 +75,22 @@ TEST(ConsoleStreams, ReadToEndTakesTheRest) {
     EXPECT_EQ(reader.ReadLine(), std::nullopt);
 }
 
+TEST(ConsoleStreams, ReadToEndRefusesMoreThanItsCap) {
+    // Across several 4096-byte reads, and held to the rest after a line already read.
+    const std::string input = "head\n" + std::string(10000, 'x');
+    {
+        FileWith file(input);
+        StreamReader reader(file.Fd());
+        EXPECT_THROW(reader.ReadToEnd(9999), InputTooLarge);
+    }
+    FileWith file(input);
+    StreamReader reader(file.Fd());
+    EXPECT_EQ(reader.ReadLine(), "head");
+    EXPECT_EQ(reader.ReadToEnd(10000), std::string(10000, 'x'));
+    StringReader held("abc");
+    EXPECT_THROW(held.ReadToEnd(2), InputTooLarge);
+}
+
 TEST(ConsoleStreams, WriteToAClosedPipeIsABrokenPipe) {
     StandardStreams::IgnoreBrokenPipeSignal();
     int ends[2];
