@@ -3,6 +3,10 @@
 
   generate.py documents <dir> <count>   documents/part-NN.yaml (100 a file), all.yaml (one stream),
                                          json/<kind>/NNNN.json and json/<kind>.schema.json for ajv
+  generate.py plans <dir> <count>       plans/reply.json, the hub's rows for a dry run of the same
+                                         documents (a third each created, updated, unchanged), and
+                                         plans/export/<project>.yaml, what the hub exports of the
+                                         updated ones (each with its fields changed)
   generate.py lines <dir> <count>       old.txt and new.txt, scattered changes every ~100 lines
   generate.py crlf <file> <MiB>          a text file with CR LF line ends
 """
@@ -63,6 +67,38 @@ def documents(folder, count):
             json.dump(d, out)
 
 
+def plans(folder, count):
+    """What bench_hub answers to the plans of the documents: one row a document, a third of each kind
+    updated, and for each project the export of its updated documents as they stand on the hub."""
+    os.makedirs(os.path.join(folder, "plans", "export"), exist_ok=True)
+    rows = []
+    exports = {}
+    for i in range(count):
+        d = document(i)
+        outcome = ("created", "updated", "unchanged")[i // 3 % 3]
+        row = {"kind": d["kind"], "name": d["metadata"]["name"], "environment": "dev", "outcome": outcome}
+        project = d["metadata"].get("project")
+        if project:
+            row["project"] = project
+        rows.append(row)
+        if outcome != "updated":
+            continue
+        # As it stands on the hub: the description changed, one member more, one fewer.
+        stored = json.loads(json.dumps(d))
+        stored["metadata"]["environment"] = "dev"
+        spec = stored["spec"]
+        spec["description"] = "Stored before the benchmarks."
+        spec["owner"] = "ann.lee@example.com"
+        spec.pop(next(k for k in spec if k != "description" and k != "owner"))
+        exports.setdefault(project or "", []).append(yaml_text(stored))
+    with open(os.path.join(folder, "plans", "reply.json"), "w") as out:
+        json.dump(rows, out)
+    for project, texts in exports.items():
+        if project:
+            with open(os.path.join(folder, "plans", "export", f"{project}.yaml"), "w") as out:
+                out.write("---\n".join(texts))
+
+
 def lines(folder, count):
     rng = random.Random(45)
     old = [f"line {i}: {' '.join(rng.choice(['alpha', 'beta', 'gamma', 'delta']) for _ in range(6))}"
@@ -94,4 +130,4 @@ def crlf(path, mib):
 
 if __name__ == "__main__":
     what, where, size = sys.argv[1], sys.argv[2], int(sys.argv[3])
-    {"documents": documents, "lines": lines, "crlf": crlf}[what](where, size)
+    {"documents": documents, "plans": plans, "lines": lines, "crlf": crlf}[what](where, size)

@@ -1,11 +1,23 @@
-// The loopback hub bench/run's listing case reads from: `count` projects in pages of `per_page`,
-// each page made when it is asked for and answered at once. Listens on 127.0.0.1 only, prints its
-// address on the first line, and stops when its standard input closes.
+// The loopback hub bench/run's whole-command cases read from, answering at once. Listens on
+// 127.0.0.1 only, prints its address on the first line, and stops when its standard input closes.
+//
+//   bench_hub projects <count> <per page>   the listing: `count` projects in pages, each page made
+//                                           when it is asked for
+//   bench_hub plans <folder>                the plans: every configuration PUT answered with
+//                                           <folder>/reply.json, every export with
+//                                           <folder>/export/<project>.yaml (empty when there is none);
+//                                           the first PUT's body is kept as <folder>/sent.body, so a
+//                                           peer can send the very same bytes
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <map>
+#include <mutex>
 #include <string>
 
+#include "platform/files/Files.h"
 #include "support/TestHub.h"
 
 namespace {
@@ -13,6 +25,7 @@ namespace {
 using duvran::testing::HubReply;
 using duvran::testing::RecordedRequest;
 using duvran::testing::TestHub;
+using duvran::testing::TestHubOptions;
 
 std::string Name(std::size_t i) {
     std::string digits = std::to_string(i);
@@ -30,16 +43,7 @@ void AppendProject(std::string& body, std::size_t i) {
             R"(","cost-centre":"cc-0042"},"storeBudget":"10Gi"}})";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: bench_hub <projects> <per page>\n";
-        return 2;
-    }
-    const std::size_t count = std::stoul(argv[1]);
-    const std::size_t perPage = std::max<std::size_t>(1, std::stoul(argv[2]));
-    TestHub hub;
+void Projects(TestHub& hub, std::size_t count, std::size_t perPage) {
     hub.Always("GET", "/api/v1/projects", [count, perPage](const RecordedRequest& request) {
         std::size_t first = 0;
         if (request.query.starts_with("after=p")) first = std::stoul(request.query.substr(7)) + 1;
@@ -56,6 +60,61 @@ int main(int argc, char** argv) {
         if (end < count) reply.With("Link", "<api/v1/projects?after=" + Name(end - 1) + ">; rel=next");
         return reply;
     });
+}
+
+// The value of `name` in a query of plain words (the generated names need no decoding).
+std::string QueryValue(std::string_view query, std::string_view name) {
+    for (std::size_t at = 0; at <= query.size();) {
+        const std::size_t end = std::min(query.find('&', at), query.size());
+        const std::string_view pair = query.substr(at, end - at);
+        if (pair.size() > name.size() && pair.starts_with(name) && pair[name.size()] == '=') {
+            return std::string(pair.substr(name.size() + 1));
+        }
+        at = end + 1;
+    }
+    return {};
+}
+
+void Plans(TestHub& hub, const std::filesystem::path& folder) {
+    const std::string rows = duvran::files::ReadAllBytes((folder / "reply.json").string());
+    auto exports = std::make_shared<std::map<std::string, std::string, std::less<>>>();
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "export")) {
+        if (entry.path().extension() != ".yaml") continue;
+        (*exports)[entry.path().stem().string()] = duvran::files::ReadAllBytes(entry.path().string());
+    }
+    auto kept = std::make_shared<std::once_flag>();
+    const std::string sent = (folder / "sent.body").string();
+    hub.Always("PUT", "/api/v1/configuration", [rows, kept, sent](const RecordedRequest& request) {
+        std::call_once(*kept, [&] {
+            std::ofstream(sent, std::ios::binary)
+                .write(request.body.data(), static_cast<std::streamsize>(request.body.size()));
+        });
+        return HubReply::Json(200, rows);
+    });
+    hub.Always("GET", "/api/v1/configuration/export", [exports](const RecordedRequest& request) {
+        const auto found = exports->find(QueryValue(request.query, "project"));
+        return HubReply::Text(200, found == exports->end() ? std::string() : found->second,
+                              "application/yaml");
+    });
+}
+
+int Usage() {
+    std::cerr << "usage: bench_hub projects <count> <per page> | plans <folder>\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    TestHub hub(TestHubOptions{.bodyKeepLimit = std::size_t{64} << 20});
+    if (mode == "projects" && argc == 4) {
+        Projects(hub, std::stoul(argv[2]), std::max<std::size_t>(1, std::stoul(argv[3])));
+    } else if (mode == "plans" && argc == 3) {
+        Plans(hub, argv[2]);
+    } else {
+        return Usage();
+    }
     std::cout << hub.TypedUrl() << std::endl;
     for (int c; (c = std::getchar()) != EOF;) {
     }

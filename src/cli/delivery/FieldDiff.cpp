@@ -36,27 +36,97 @@ std::string_view Or(const std::optional<std::string>& text) {
 std::vector<FieldDiff::Shown> FieldDiff::Read(Session& session, const PublishRequest& request,
                                               std::span<const ApplyResult> rows) {
     std::vector<Shown> shown(rows.size());
-    std::unordered_map<std::string, std::vector<YamlDocument>> exports;
+    // Each row looks up its own documents instead of walking the whole set and the whole export,
+    // so a plan of many documents costs one pass over each.
+    std::optional<Index> applied;
+    struct Exported {
+        std::vector<YamlDocument> Documents;
+        Index ByKey;
+    };
+    std::unordered_map<std::string, Exported> exports;
     for (std::size_t k = 0; k < rows.size(); ++k) {
         const ApplyResult& row = rows[k];
         if (row.outcome != "updated" || row.kind == "secret") continue;
-        const YamlDocument* applied = Applied(request, row);
-        if (applied == nullptr) continue;
+        if (!applied) {
+            applied.emplace();
+            if (request.Set != nullptr) {
+                for (const YamlDocument& document : request.Set->Documents) {
+                    (*applied)[AppliedKey(document.Kind(), document.Name(), document.Integration())]
+                        .push_back(&document);
+                }
+            }
+        }
+        const YamlDocument* document = nullptr;
+        if (const auto found = applied->find(AppliedKey(row.kind, row.name, row.integration));
+            found != applied->end()) {
+            for (const YamlDocument* candidate : found->second) {
+                if (IsApplied(request, row, *candidate)) {
+                    document = candidate;
+                    break;
+                }
+            }
+        }
+        if (document == nullptr) continue;
         const std::string environment =
             row.environment ? *row.environment : std::string(Or(request.Environment));
         const std::string key = std::string(Or(row.project)) + "/" + environment;
         auto cached = exports.find(key);
         if (cached == exports.end()) {
-            cached = exports.emplace(key, Export(session, Or(row.project), environment)).first;
+            cached = exports.emplace(key, Exported{Export(session, Or(row.project), environment), {}}).first;
+            for (const YamlDocument& exported : cached->second.Documents) {
+                cached->second
+                    .ByKey[ExportedKey(exported.Kind(), exported.Name(), exported.Integration(),
+                                       exported.Project(), exported.Environment())]
+                    .push_back(&exported);
+            }
         }
-        for (const YamlDocument& exported : cached->second) {
-            if (Same(exported, row)) {
-                shown[k] = Changes(exported, *applied);
+        const auto found = cached->second.ByKey.find(
+            ExportedKey(row.kind, row.name, row.integration, row.project, row.environment));
+        if (found == cached->second.ByKey.end()) continue;
+        for (const YamlDocument* exported : found->second) {
+            if (Same(*exported, row)) {
+                shown[k] = Changes(*exported, *document);
                 break;
             }
         }
     }
     return shown;
+}
+
+std::string FieldDiff::AppliedKey(const std::optional<std::string>& kind,
+                                  const std::optional<std::string>& name,
+                                  const std::optional<std::string>& integration) {
+    std::string key;
+    AddPart(key, kind);
+    AddPart(key, std::optional<std::string>(name.value_or("")));
+    AddPart(key, integration);
+    return key;
+}
+
+std::string FieldDiff::ExportedKey(const std::optional<std::string>& kind,
+                                   const std::optional<std::string>& name,
+                                   const std::optional<std::string>& integration,
+                                   const std::optional<std::string>& project,
+                                   const std::optional<std::string>& environment) {
+    std::string key;
+    AddPart(key, kind);
+    // Members are named by their address, whose letter case the hub doesn't keep.
+    AddPart(key, kind == "member" ? text::ToUpperInvariant(Or(name)) : std::string(Or(name)));
+    AddPart(key, integration);
+    AddPart(key, project);
+    AddPart(key, std::optional<std::string>(environment.value_or("")));
+    return key;
+}
+
+void FieldDiff::AddPart(std::string& key, const std::optional<std::string>& part) {
+    // Length first, so no text can pass for two parts; absent and empty stay apart.
+    if (!part) {
+        key += '-';
+        return;
+    }
+    key += std::to_string(part->size());
+    key += ':';
+    key += *part;
 }
 
 std::vector<YamlDocument> FieldDiff::Export(Session& session, std::string_view project,
@@ -76,16 +146,20 @@ std::vector<YamlDocument> FieldDiff::Export(Session& session, std::string_view p
 const YamlDocument* FieldDiff::Applied(const PublishRequest& request, const ApplyResult& row) {
     if (request.Set == nullptr) return nullptr;
     for (const YamlDocument& document : request.Set->Documents) {
-        if (document.Kind() != row.kind || Or(document.Name()) != Or(row.name) ||
-            document.Integration() != row.integration)
-            continue;
-        const std::optional<std::string> project = document.Project();
-        if (project ? project != row.project : row.project != request.Project) continue;
-        const std::optional<std::string> environment = document.Environment();
-        if (environment && environment != row.environment) continue;
-        return &document;
+        if (IsApplied(request, row, document)) return &document;
     }
     return nullptr;
+}
+
+bool FieldDiff::IsApplied(const PublishRequest& request, const ApplyResult& row,
+                          const YamlDocument& document) {
+    if (document.Kind() != row.kind || Or(document.Name()) != Or(row.name) ||
+        document.Integration() != row.integration)
+        return false;
+    const std::optional<std::string> project = document.Project();
+    if (project ? project != row.project : row.project != request.Project) return false;
+    const std::optional<std::string> environment = document.Environment();
+    return !environment || environment == row.environment;
 }
 
 bool FieldDiff::Same(const YamlDocument& document, const ApplyResult& row) {

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "cli/delivery/Publish.h"
@@ -30,8 +31,23 @@ struct FieldDiff {
     static std::vector<YamlDocument> Export(Session& session, std::string_view project,
                                             std::string_view environment);
 
+    // The first document of the apply set the row stands for; none when there is none.
     static const YamlDocument* Applied(const PublishRequest& request, const contracts::ApplyResult& row);
+    static bool IsApplied(const PublishRequest& request, const contracts::ApplyResult& row,
+                          const YamlDocument& document);
     static bool Same(const YamlDocument& document, const contracts::ApplyResult& row);
+
+    // Documents by the parts IsApplied or Same compare exactly (each list in the documents' order).
+    using Index = std::unordered_map<std::string, std::vector<const YamlDocument*>>;
+    static std::string AppliedKey(const std::optional<std::string>& kind,
+                                  const std::optional<std::string>& name,
+                                  const std::optional<std::string>& integration);
+    static std::string ExportedKey(const std::optional<std::string>& kind,
+                                   const std::optional<std::string>& name,
+                                   const std::optional<std::string>& integration,
+                                   const std::optional<std::string>& project,
+                                   const std::optional<std::string>& environment);
+    static void AddPart(std::string& key, const std::optional<std::string>& part);
 
     static Shown Changes(const YamlDocument& exported, const YamlDocument& applied);
     // Mappings are walked member by member (the new side's keys first, in its order); anything

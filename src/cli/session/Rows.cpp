@@ -77,7 +77,7 @@ std::string Rows::Line(const Row& row, bool planned, std::optional<std::string_v
     const std::string said = Said(row);
     const std::vector<std::string_view> lines =
         said.empty() ? std::vector<std::string_view>{} : LineDiff::Split(said);
-    const std::string_view outcome = row.outcome.value_or("");
+    const std::string_view outcome = row.outcome ? std::string_view(*row.outcome) : std::string_view();
     std::string first =
         head + " " + std::string(planned ? Planned(outcome) : outcome) + Written::DetailsOf(details);
     if (!lines.empty()) first += ": " + NamedOnce(row, TrimCr(lines.front()));

@@ -74,6 +74,51 @@ TEST(Diff, UpdatedRowsShowTheirFieldChangesFromOneExport) {
     EXPECT_EQ(run.Out.find("old"), std::string::npos) << run.Out;
 }
 
+// Rows are matched to their documents by look-up: the first document of the set that a row stands for
+// (one of another environment passed over), and on the hub's side a member whatever its letter case,
+// with an integration's variable kept apart from the project's variable of the same name.
+TEST(Diff, EachRowFindsItsOwnDocumentsOnBothSides) {
+    TestHub hub;
+    TestShell shell;
+    OnHub(shell, hub);
+    shell.WriteFile(
+        "set.yaml",
+        "kind: deployment\nmetadata: {name: orders, project: shop, environment: prod}\n"
+        "spec: {replicas: 9}\n"
+        "---\nkind: deployment\nmetadata: {name: orders, project: shop}\nspec: {replicas: 2}\n"
+        "---\nkind: deployment\nmetadata: {name: orders, project: shop}\nspec: {replicas: 7}\n"
+        "---\nkind: member\nmetadata: {name: Ann@Example.com, project: shop}\nspec: {role: admin}\n"
+        "---\nkind: variable\nmetadata: {name: url, project: shop, integration: orders}\n"
+        "spec: {value: b}\n");
+    hub.On("PUT", "/api/v1/configuration",
+           HubReply::Json(200, "[" + Row("deployment", "orders", "updated") + "," +
+                                   Row("member", "Ann@Example.com", "updated") + "," +
+                                   R"({"kind":"variable","name":"url","project":"shop","environment":"dev",)"
+                                   R"("integration":"orders","outcome":"updated"}])"));
+    hub.On("GET", "/api/v1/configuration/export",
+           HubReply::Text(200,
+                          "kind: variable\nmetadata: {name: url, project: shop, environment: dev}\n"
+                          "spec: {value: project}\n"
+                          "---\nkind: member\nmetadata: {name: ann@example.com, project: shop, "
+                          "environment: dev}\nspec: {role: viewer}\n"
+                          "---\nkind: variable\nmetadata: {name: url, project: shop, integration: orders, "
+                          "environment: dev}\nspec: {value: a}\n"
+                          "---\nkind: deployment\nmetadata: {name: orders, project: shop, environment: "
+                          "dev}\nspec: {replicas: 1}\n"));
+
+    const auto run = shell.Run({"diff", "-f", "./set.yaml", "--env", "dev"});
+
+    EXPECT_EQ(run.ExitCode, 2) << run.Error;
+    EXPECT_NE(run.Out.find("deployment dev/shop/orders would update\n"
+                           "  changed replicas: 1 -> 2\n"
+                           "member dev/shop/Ann@Example.com would update\n"
+                           "  changed role: viewer -> admin\n"
+                           "variable dev/shop/url would update (integration orders)\n"
+                           "  changed value: a -> b\n"),
+              std::string::npos)
+        << run.Out;
+}
+
 TEST(Diff, ExitCodesFollowTheWorstRow) {
     struct Case {
         const char* name;
