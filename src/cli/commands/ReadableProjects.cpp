@@ -20,44 +20,84 @@ constexpr std::string_view kProjects = "api/v1/projects";
 
 constexpr std::size_t kLengthBytes = sizeof(std::uint32_t);
 
-std::string_view NameAt(const std::string& names, std::size_t at) {
-    std::uint32_t length = 0;
-    std::memcpy(&length, names.data() + at, kLengthBytes);
-    return std::string_view(names).substr(at + kLengthBytes, length);
-}
+// Reads the names back one at a time, from the scratch file or from memory.
+class NameReader {
+  public:
+    NameReader(std::optional<files::ScratchFile>& scratch, std::string_view names)
+        : scratch_(scratch), names_(names) {
+        if (scratch_) scratch_->Rewind();
+    }
+
+    bool Next(std::string& name) {
+        char length[kLengthBytes];
+        if (Take(length, kLengthBytes) < kLengthBytes) return false;
+        std::uint32_t size = 0;
+        std::memcpy(&size, length, kLengthBytes);
+        name.resize(size);
+        return Take(name.data(), size) == size;
+    }
+
+  private:
+    std::size_t Take(char* into, std::size_t size) {
+        if (scratch_) return scratch_->Read(into, size);
+        const std::size_t take = std::min(size, names_.size() - at_);
+        std::memcpy(into, names_.data() + at_, take);
+        at_ += take;
+        return take;
+    }
+
+    std::optional<files::ScratchFile>& scratch_;
+    std::string_view names_;
+    std::size_t at_ = 0;
+};
 
 }  // namespace
 
+ProjectNames::ProjectNames(const std::optional<std::string>& scratchFolder) {
+    if (!scratchFolder) return;
+    try {
+        scratch_.emplace(*scratchFolder);
+    } catch (const files::FileError&) {
+        // No scratch file here: the names are held in memory.
+    }
+}
+
 void ProjectNames::Add(std::string_view name) {
     if (count_ > 0 && inOrder_) {
-        const int order = text::CompareOrdinal(NameAt(names_, last_), name);
+        const int order = text::CompareOrdinal(last_, name);
         if (order == 0) return;  // the same name again is listed once
         inOrder_ = order < 0;
     }
+    last_.assign(name);
     // A name is a JSON text of one reply, far below 4 GiB.
     const auto length = static_cast<std::uint32_t>(name.size());
-    last_ = names_.size();
-    names_.append(reinterpret_cast<const char*>(&length), kLengthBytes).append(name);
+    const std::string_view lengthBytes(reinterpret_cast<const char*>(&length), kLengthBytes);
+    if (scratch_) {
+        scratch_->Append(lengthBytes);
+        scratch_->Append(name);
+    } else {
+        names_.append(lengthBytes).append(name);
+    }
     ++count_;
 }
 
-void ProjectNames::Each(const std::function<void(std::string_view name)>& visit) const {
+void ProjectNames::Each(const std::function<void(std::string_view name)>& visit) {
+    NameReader reader(scratch_, names_);
+    std::string name;
     if (inOrder_) {
-        for (std::size_t at = 0; at < names_.size(); at += kLengthBytes + NameAt(names_, at).size())
-            visit(NameAt(names_, at));
+        while (reader.Next(name)) visit(name);
         return;
     }
-    std::vector<std::string_view> sorted;
+    std::vector<std::string> sorted;
     sorted.reserve(count_);
-    for (std::size_t at = 0; at < names_.size(); at += kLengthBytes + NameAt(names_, at).size())
-        sorted.push_back(NameAt(names_, at));
+    while (reader.Next(name)) sorted.push_back(name);
     std::sort(sorted.begin(), sorted.end(),
-              [](std::string_view a, std::string_view b) { return text::CompareOrdinal(a, b) < 0; });
+              [](const std::string& a, const std::string& b) { return text::CompareOrdinal(a, b) < 0; });
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    for (std::string_view name : sorted) visit(name);
+    for (const std::string& each : sorted) visit(each);
 }
 
-std::vector<std::string> ProjectNames::List() const {
+std::vector<std::string> ProjectNames::List() {
     std::vector<std::string> list;
     Each([&list](std::string_view name) { list.emplace_back(name); });
     return list;
@@ -67,8 +107,11 @@ std::optional<ProjectNames> ReadableProjects::Read(Shell& shell, std::string_vie
                                                    std::string_view loginCommand, const ApiKey& key,
                                                    std::shared_ptr<http::TlsCheck> authority,
                                                    const contracts::WhoAmI* whoAmI) {
-    ProjectNames names;
-    if (whoAmI == nullptr) return names;
+    if (whoAmI == nullptr) return ProjectNames();
+    // A platform administrator's names may be many: they are put aside in the temporary folder.
+    ProjectNames names(whoAmI->platformAdmin
+                           ? std::optional<std::string>(files::TemporaryFolder(shell.Variable("TMPDIR")))
+                           : std::nullopt);
     if (!whoAmI->platformAdmin) {
         for (const auto& grant : whoAmI->grants.value_or(std::vector<contracts::Grant>{})) {
             if (grant.project) names.Add(*grant.project);
@@ -89,6 +132,8 @@ std::optional<ProjectNames> ReadableProjects::Read(Shell& shell, std::string_vie
         if (!reply.Ok()) return std::nullopt;
     } catch (const json::JsonError&) {
         return std::nullopt;
+    } catch (const files::FileError&) {
+        return std::nullopt;  // the scratch file refused the names: no hint rather than half of one
     }
     return names;
 }

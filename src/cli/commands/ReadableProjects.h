@@ -12,27 +12,32 @@
 
 #include "cli/context/ApiKey.h"
 #include "contracts/api/WhoAmI.h"
+#include "platform/files/ScratchFile.h"
 #include "platform/http/TlsCheck.h"
 
 namespace duvran::cli {
 
 class Shell;
 
-// Names gathered for a one-line listing, held about as compactly as they will be printed (each name's
-// bytes and a 4-byte length): a hub of many projects costs the names, not a string object each. They
-// come in ordinal order from the hub, so they are kept as they come; one out of order makes them be
-// sorted when they are read.
+// Names gathered for a one-line listing that is printed only once every name has come, each name's
+// bytes after a 4-byte length: in a scratch file of the temporary folder when one is given and can be
+// made (so a hub of many projects costs no memory for them), else in memory. The hub lists them in
+// ordinal order, so they are kept as they come and read back one at a time; one out of order makes
+// them be read back whole and sorted.
 class ProjectNames {
   public:
+    explicit ProjectNames(const std::optional<std::string>& scratchFolder = std::nullopt);
+
     void Add(std::string_view name);
     bool Empty() const { return count_ == 0; }
-    // Each name once, in ordinal order.
-    void Each(const std::function<void(std::string_view name)>& visit) const;
-    std::vector<std::string> List() const;
+    // Each name once, in ordinal order. Throws files::FileError when the scratch file can't be read.
+    void Each(const std::function<void(std::string_view name)>& visit);
+    std::vector<std::string> List();
 
   private:
-    std::string names_;     // each name after its length
-    std::size_t last_ = 0;  // where the last name kept starts
+    std::optional<files::ScratchFile> scratch_;
+    std::string names_;  // in memory, without a scratch file
+    std::string last_;
     std::size_t count_ = 0;
     bool inOrder_ = true;
 };

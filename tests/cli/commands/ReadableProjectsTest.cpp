@@ -3,11 +3,13 @@
 #include "cli/commands/ReadableProjects.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/TempDir.h"
 #include "support/TestHub.h"
 #include "support/TestShell.h"
 
@@ -61,7 +63,8 @@ TEST(ReadableProjects, APlatformAdministratorReadsEveryProjectOfTheHub) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(shell.ConfigDirectory()) / "positions.yaml"));
 }
 
-// Names held for the login's line: in order as they come, once each, sorted when one came out of order.
+// Names held for the login's line, in memory or in a scratch file: in order as they come, once each,
+// sorted when one came out of order.
 TEST(ReadableProjects, NamesComeOnceEachInOrdinalOrder) {
     struct Case {
         std::vector<std::string> added;
@@ -75,12 +78,15 @@ TEST(ReadableProjects, NamesComeOnceEachInOrdinalOrder) {
         {{"a", "c", "b", "c", "a"}, {"a", "b", "c"}},
         {{"\xc3\xa9", "z", "Z"}, {"Z", "z", "\xc3\xa9"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.added));
-        ProjectNames names;
-        for (const std::string& name : c.added) names.Add(name);
-        EXPECT_EQ(names.Empty(), c.added.empty());
-        EXPECT_EQ(names.List(), c.listed);
+    testing::TempDir folder;
+    for (const auto& scratch : {std::optional<std::string>(), std::optional<std::string>(folder.Path())}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::PrintToString(c.added) + (scratch ? " in a scratch file" : " in memory"));
+            ProjectNames names(scratch);
+            for (const std::string& name : c.added) names.Add(name);
+            EXPECT_EQ(names.Empty(), c.added.empty());
+            EXPECT_EQ(names.List(), c.listed);
+        }
     }
 }
 
