@@ -25,6 +25,7 @@
 #include "cli/output/ShellWords.h"
 #include "cli/output/Table.h"
 #include "cli/session/CommandActions.h"
+#include "cli/session/ListTable.h"
 #include "cli/session/Session.h"
 #include "cli/session/TargetLine.h"
 #include "contracts/api/ApiSubscriptions.h"
@@ -41,7 +42,6 @@ using contracts::ApiVersionSpec;
 using contracts::Document;
 using Row = ApiDeploymentListing::Row;
 
-constexpr std::string_view kEnvironments = "api/v1/environments";
 constexpr std::string_view kApiArgument = "API as project/name.";
 constexpr std::string_view kVersionArgument = "The version, as project/api@version.";
 
@@ -49,13 +49,14 @@ constexpr std::string_view kVersionArgument = "The version, as project/api@versi
 // nothing and says nothing.
 template <class T>
 std::vector<T> QuietRows(Session& call, std::string_view route) {
-    const ApiResponse reply = Pages::ReadAll(call.HubClient, route, *call.Wait, call.Shell.Stop());
-    if (!reply.Ok()) return {};
+    std::vector<T> rows;
     try {
-        return Pages::RowsOf<T>(reply.Body);
+        if (!Pages::CollectRows<T>(call.HubClient, route, *call.Wait, call.Shell.Stop(), rows).Ok())
+            return {};
     } catch (const json::JsonError&) {
         return {};
     }
+    return rows;
 }
 
 // The tables of a describe: headers as the run says, never names only.
@@ -87,37 +88,37 @@ int ListApisIn(Session& call) {
     Sourced project;
     std::optional<CliError> refusal;
     if (!call.TryProject(project, refusal)) return call.Shell.Fail(*refusal);
-    return call.ReadAll(Routes::Apis(project.Value), [&](std::string_view body) {
-        const auto apis = Pages::RowsOf<Document<ApiSpec>>(body);
-        Table table({"name", "prefix", "versions", "deployed"});
-        table.Empty = "No APIs in project " + project.Value + ".";
-        // Names alone need neither versions nor deployments.
-        const bool detailed = !call.Invocation.Quiet && !apis.empty();
-        std::map<std::string, std::vector<std::string>, std::less<>> deployed;
-        if (detailed) {
-            for (const Row& row : ApiDeploymentListing::Read(call, project.Value, std::nullopt))
-                deployed[row.Api].push_back(row.Version + " in " + row.Environment);
-        }
-        for (const auto& api : apis) {
-            const std::string name = contracts::Served::NameOf(&api);
-            const std::string prefix = api.spec ? api.spec->prefix.value_or("") : "";
-            if (!detailed) {
-                table.Add({name, prefix});
-                continue;
+    return ListTable::Read<Document<ApiSpec>>(
+        call, Routes::Apis(project.Value), [&](std::vector<Document<ApiSpec>>& apis) {
+            Table table({"name", "prefix", "versions", "deployed"});
+            table.Empty = "No APIs in project " + project.Value + ".";
+            // Names alone need neither versions nor deployments.
+            const bool detailed = !call.Invocation.Quiet && !apis.empty();
+            std::map<std::string, std::vector<std::string>, std::less<>> deployed;
+            if (detailed) {
+                for (const Row& row : ApiDeploymentListing::Read(call, project.Value, std::nullopt))
+                    deployed[row.Api].push_back(row.Version + " in " + row.Environment);
             }
-            std::vector<std::string> versions;
-            // A document without a name has no route of its own to read versions from.
-            if (!name.empty()) {
-                for (const auto& version : ApiCommands::Versions(call, project.Value, name))
-                    versions.push_back(contracts::Served::VersionOf(&version));
+            for (const auto& api : apis) {
+                const std::string name = contracts::Served::NameOf(&api);
+                const std::string prefix = api.spec ? api.spec->prefix.value_or("") : "";
+                if (!detailed) {
+                    table.Add({name, prefix});
+                    continue;
+                }
+                std::vector<std::string> versions;
+                // A document without a name has no route of its own to read versions from.
+                if (!name.empty()) {
+                    for (const auto& version : ApiCommands::Versions(call, project.Value, name))
+                        versions.push_back(contracts::Served::VersionOf(&version));
+                }
+                const auto where = deployed.find(name);
+                table.Add({name, prefix, Cells::Joined(versions),
+                           where == deployed.end() ? "" : Cells::Joined(where->second)});
             }
-            const auto where = deployed.find(name);
-            table.Add({name, prefix, Cells::Joined(versions),
-                       where == deployed.end() ? "" : Cells::Joined(where->second)});
-        }
-        table.Write(call.Shell.Out, call.Shell.Error, call.Invocation.NoHeaders, call.Invocation.Quiet);
-        return ExitCodes::kSuccess;
-    });
+            table.Write(call.Shell.Out, call.Shell.Error, call.Invocation.NoHeaders, call.Invocation.Quiet);
+            return ExitCodes::kSuccess;
+        });
 }
 
 int DescribeApiOf(Session& call, const std::string& text) {
@@ -159,26 +160,27 @@ int ListVersionsOf(Session& call, const std::string& text) {
     std::optional<CliError> refusal;
     if (!call.TryTarget(text, target, refusal)) return call.Shell.Fail(*refusal);
     const std::string& project = target.Project.Value;
-    return call.ReadAll(Routes::ApiVersions(project, target.Name), [&](std::string_view body) {
-        const auto versions = Pages::RowsOf<Document<ApiVersionSpec>>(body);
-        Table table({"version", "type", "rate limit", "channel", "deployed in"});
-        table.Empty = "API " + target.Qualified() + " has no version.";
-        std::map<std::string, std::vector<std::string>, std::less<>> deployed;
-        if (!call.Invocation.Quiet && !versions.empty()) {
-            for (const Row& row : ApiDeploymentListing::Read(call, project, target.Name))
-                deployed[row.Version].push_back(row.Environment);
-        }
-        for (const auto& version : versions) {
-            const std::string name = contracts::Served::VersionOf(&version);
-            const ApiVersionSpec spec = version.spec.value_or(ApiVersionSpec{});
-            const auto where = deployed.find(name);
-            table.Add({name, spec.type.value_or(""), Arguments::Write(spec.rateLimit),
-                       spec.channel.value_or(""),
-                       where == deployed.end() ? "" : Cells::Joined(where->second)});
-        }
-        table.Write(call.Shell.Out, call.Shell.Error, call.Invocation.NoHeaders, call.Invocation.Quiet);
-        return ExitCodes::kSuccess;
-    });
+    using Versions = std::vector<Document<ApiVersionSpec>>;
+    return ListTable::Read<Document<ApiVersionSpec>>(
+        call, Routes::ApiVersions(project, target.Name), [&](Versions& versions) {
+            Table table({"version", "type", "rate limit", "channel", "deployed in"});
+            table.Empty = "API " + target.Qualified() + " has no version.";
+            std::map<std::string, std::vector<std::string>, std::less<>> deployed;
+            if (!call.Invocation.Quiet && !versions.empty()) {
+                for (const Row& row : ApiDeploymentListing::Read(call, project, target.Name))
+                    deployed[row.Version].push_back(row.Environment);
+            }
+            for (const auto& version : versions) {
+                const std::string name = contracts::Served::VersionOf(&version);
+                const ApiVersionSpec spec = version.spec.value_or(ApiVersionSpec{});
+                const auto where = deployed.find(name);
+                table.Add({name, spec.type.value_or(""), Arguments::Write(spec.rateLimit),
+                           spec.channel.value_or(""),
+                           where == deployed.end() ? "" : Cells::Joined(where->second)});
+            }
+            table.Write(call.Shell.Out, call.Shell.Error, call.Invocation.NoHeaders, call.Invocation.Quiet);
+            return ExitCodes::kSuccess;
+        });
 }
 
 int DescribeVersionOf(Session& call, const std::string& text, bool openApi) {
@@ -339,11 +341,10 @@ std::vector<ApiCommands::VersionDocument> ApiCommands::Versions(Session& call, s
 }
 
 std::vector<std::string> ApiCommands::EnvironmentNames(Session& call) {
-    const ApiResponse reply = Pages::ReadAll(call.HubClient, kEnvironments, *call.Wait, call.Shell.Stop());
-    if (!reply.Ok()) return {};
+    const std::optional<ApiDeploymentListing::Order> order = ApiDeploymentListing::ReadOrder(call);
     std::vector<std::string> names;
-    for (const auto& [name, order] : ApiDeploymentListing::OrderOf(JsonRows::Rows(reply.Body)))
-        names.push_back(name);
+    if (!order) return names;
+    for (const auto& [name, number] : *order) names.push_back(name);
     return names;
 }
 

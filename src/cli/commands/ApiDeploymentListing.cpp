@@ -1,6 +1,7 @@
 #include "cli/commands/ApiDeploymentListing.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -31,12 +32,22 @@ constexpr std::string_view kEnvironments = "api/v1/environments";
 
 // Every JSON object among the items of every page; nothing when the read fails.
 void Collect(Session& call, std::string_view route, std::vector<json::Value>& documents) {
-    const ApiResponse reply = Pages::ReadAll(call.HubClient, route, *call.Wait, call.Shell.Stop());
+    std::vector<json::Value> read;
+    const ApiResponse reply =
+        Pages::EachRow(call.HubClient, route, *call.Wait, call.Shell.Stop(), [&read](json::Value& item) {
+            if (item.IsObject()) read.push_back(std::move(item));
+        });
     if (!reply.Ok()) return;
-    json::Value items = JsonRows::Rows(reply.Body);
-    for (json::Value& item : items.AsArray()) {
-        if (item.IsObject()) documents.push_back(std::move(item));
-    }
+    documents.insert(documents.end(), std::make_move_iterator(read.begin()),
+                     std::make_move_iterator(read.end()));
+}
+
+// An environment's place in the order; one without a name has no routes to read.
+void Place(ApiDeploymentListing::Order& order, const json::Value& environment) {
+    if (!environment.IsObject()) return;
+    const auto id = JsonRows::OptionalText(environment, "id");
+    if (!id || id->empty()) return;
+    order.Set(*id, JsonRows::Number(JsonRows::Spec(environment), "order").value_or(0));
 }
 
 bool ChangedSinceDeployed(const Row& row) {
@@ -125,10 +136,9 @@ std::optional<Moment> Row::DeployedAt() const {
 
 std::vector<Row> ApiDeploymentListing::Read(Session& call, std::string_view project,
                                             std::optional<std::string_view> api) {
-    const ApiResponse environments =
-        Pages::ReadAll(call.HubClient, kEnvironments, *call.Wait, call.Shell.Stop());
-    if (!environments.Ok()) return {};
-    const Order order = OrderOf(JsonRows::Rows(environments.Body));
+    const std::optional<Order> read = ReadOrder(call);
+    if (!read) return {};
+    const Order& order = *read;
 
     std::vector<json::Value> documents;
     if (api && !api->empty()) {
@@ -170,13 +180,16 @@ std::vector<Row> ApiDeploymentListing::Read(Session& call, std::string_view proj
 ApiDeploymentListing::Order ApiDeploymentListing::OrderOf(const json::Value& environments) {
     Order order;
     if (!environments.IsArray()) return order;
-    for (const json::Value& environment : environments.AsArray()) {
-        if (!environment.IsObject()) continue;
-        // An environment without a name has no routes to read.
-        const auto id = JsonRows::OptionalText(environment, "id");
-        if (!id || id->empty()) continue;
-        order.Set(*id, JsonRows::Number(JsonRows::Spec(environment), "order").value_or(0));
-    }
+    for (const json::Value& environment : environments.AsArray()) Place(order, environment);
+    return order;
+}
+
+std::optional<ApiDeploymentListing::Order> ApiDeploymentListing::ReadOrder(Session& call) {
+    Order order;
+    const ApiResponse reply =
+        Pages::EachRow(call.HubClient, kEnvironments, *call.Wait, call.Shell.Stop(),
+                       [&order](json::Value& environment) { Place(order, environment); });
+    if (!reply.Ok()) return std::nullopt;
     return order;
 }
 

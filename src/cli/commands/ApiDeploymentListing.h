@@ -54,6 +54,8 @@ struct ApiDeploymentListing {
 
     // The environments' "id" and their spec's "order" (0 when it is no whole number).
     static Order OrderOf(const json::Value& environments);
+    // The same of every environment the hub lists, read row by row; none when the read fails.
+    static std::optional<Order> ReadOrder(Session& call);
     // Of the environments ordered lower, the highest; of several, the first by name. None for an
     // environment not in the order or with nothing lower.
     static std::optional<std::string> Before(const Order& order, std::string_view environment);

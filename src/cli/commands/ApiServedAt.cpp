@@ -1,5 +1,7 @@
 #include "cli/commands/ApiServedAt.h"
 
+#include <algorithm>
+
 #include "cli/base/TerminalText.h"
 #include "cli/client/Pages.h"
 #include "cli/client/Routes.h"
@@ -41,19 +43,17 @@ std::optional<std::vector<contracts::ApimEntrance>> HubEntrances(Session& call) 
 
 // The specs of every agent, or none when the list, or an agent in it, can't be read.
 std::optional<std::vector<contracts::AgentSpec>> AgentSpecs(Session& call) {
-    const ApiResponse reply = Pages::ReadAll(call.HubClient, kAgents, *call.Wait, call.Shell.Stop());
-    if (!reply.Ok()) return std::nullopt;
-    json::Value agents = JsonRows::Rows(reply.Body);
     std::vector<contracts::AgentSpec> specs;
-    specs.reserve(agents.AsArray().size());
     try {
-        for (json::Value& agent : agents.AsArray()) {
-            // An agent without a spec runs no gateway.
-            json::Value* spec = agent.IsObject() ? agent.AsObject().Find("spec") : nullptr;
-            if (!spec || !spec->IsObject()) continue;
-            specs.push_back(contracts::DuvranJson::Read<contracts::AgentSpec>(
-                std::move(*spec), contracts::DuvranJson::Lenient));
-        }
+        const ApiResponse reply = Pages::EachRow(
+            call.HubClient, kAgents, *call.Wait, call.Shell.Stop(), [&specs](json::Value& agent) {
+                // An agent without a spec runs no gateway.
+                json::Value* spec = agent.IsObject() ? agent.AsObject().Find("spec") : nullptr;
+                if (!spec || !spec->IsObject()) return;
+                specs.push_back(contracts::DuvranJson::Read<contracts::AgentSpec>(
+                    std::move(*spec), contracts::DuvranJson::Lenient));
+            });
+        if (!reply.Ok()) return std::nullopt;
     } catch (const json::JsonError&) {
         return std::nullopt;
     }
@@ -173,24 +173,23 @@ std::vector<ServedAt> ApiDeployments::Urls(Session& call, std::string_view envir
     const ApiResponse api = call.HubClient.Get(Routes::Api(name.Project, name.Api), call.Shell.Stop());
     if (!api.Ok()) return {};
     const QueryPair query[] = {{"environment", std::string(environment)}};
+    // Only the gateways asked about are kept, row by row.
+    std::vector<json::Value> documents;
     const ApiResponse list =
-        Pages::ReadAll(call.HubClient, Routes::WithQuery(kGateways, query), *call.Wait, call.Shell.Stop());
+        Pages::EachRow(call.HubClient, Routes::WithQuery(kGateways, query), *call.Wait, call.Shell.Stop(),
+                       [&](json::Value& document) {
+                           if (!document.IsObject()) return;
+                           const auto id = JsonRows::OptionalText(document, "id");
+                           if (id && std::find(gateways.begin(), gateways.end(), *id) != gateways.end())
+                               documents.push_back(std::move(document));
+                       });
     if (!list.Ok()) return {};
     std::string path = PathOf(JsonRows::One(api.Body));
     while (path.ends_with('/')) path.pop_back();
 
-    const json::Value documents = JsonRows::Rows(list.Body);
     std::vector<const json::Value*> kept;
-    for (const json::Value& document : documents.AsArray()) {
-        if (!document.IsObject()) continue;
-        const auto id = JsonRows::OptionalText(document, "id");
-        if (!id) continue;
-        for (const auto& gateway : gateways) {
-            if (gateway != *id) continue;
-            kept.push_back(&document);
-            break;
-        }
-    }
+    kept.reserve(documents.size());
+    for (const json::Value& document : documents) kept.push_back(&document);
     const GatewayEntrances entrances = GatewayEntrances::Read(call, kept);
     std::vector<ServedAt> addresses;
     for (const json::Value* document : kept) {

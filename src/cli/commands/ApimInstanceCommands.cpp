@@ -8,6 +8,7 @@
 #include "cli/options/Verb.h"
 #include "cli/output/Table.h"
 #include "cli/session/CommandActions.h"
+#include "cli/session/ListTable.h"
 #include "cli/session/Session.h"
 
 namespace duvran::cli {
@@ -60,14 +61,17 @@ std::shared_ptr<cmdline::Command> ApimInstanceCommands::List(TreeOptions& option
                     "List the APIM instances, with their entrances and the gateway revisions they serve.",
                     {"apim-instance"});
     return CommandActions::OnServer(command, options, shell, [](Session& call, const cmdline::ParseResult&) {
-        return call.ReadAll(GatewayInstances::kReportsRoute, [&call](std::string_view body) {
-            Table table({"name", "id", "where", "version", "online", "entrances", "tables", "behind",
-                         "counting alone"});
-            table.Empty = "No APIM instances reported.";
-            for (const auto& report : Pages::RowsOf<ApimInstanceReport>(body)) table.Add(RowOf(report));
-            table.Write(call.Shell.Out, call.Shell.Error, call.Invocation.NoHeaders, call.Invocation.Quiet);
-            return 0;
-        });
+        using Reports = std::vector<ApimInstanceReport>;
+        return ListTable::Read<ApimInstanceReport>(
+            call, GatewayInstances::kReportsRoute, [&call](Reports& reports) {
+                Table table({"name", "id", "where", "version", "online", "entrances", "tables", "behind",
+                             "counting alone"});
+                table.Empty = "No APIM instances reported.";
+                for (const auto& report : reports) table.Add(RowOf(report));
+                table.Write(call.Shell.Out, call.Shell.Error, call.Invocation.NoHeaders,
+                            call.Invocation.Quiet);
+                return 0;
+            });
     });
 }
 

@@ -211,22 +211,22 @@ void EntityCommands::WriteBudget(Session& call, std::string_view environment,
     // The rows are not used: reading every page proves the caller sees the whole entity store.
     const ApiResponse types = Pages::EachRow(call.HubClient, Routes::EntityTypes(environment), *call.Wait,
                                              shell.Stop(), [](json::Value&) {});
-    const ApiResponse streams =
-        Pages::ReadAll(call.HubClient, Routes::Streams(environment), *call.Wait, shell.Stop());
-    const auto& spec = call.Environment(environment);
-    if (!types.Ok() || !streams.Ok() || !spec || !spec->budgets) return;
-    std::int64_t budget = 0;
     std::int64_t allocated = 0;
+    ApiResponse streams;
     try {
-        budget = spec->budgets->entityStoreBytes;
-        for (const auto& row : Pages::RowsOf<contracts::StreamState>(streams.Body)) {
-            // Saturates: a hostile hub must not make the sum wrap into a small figure.
-            if (row.stream == kEntityStore && row.maxBytes > 0)
-                allocated = row.maxBytes > INT64_MAX - allocated ? INT64_MAX : allocated + row.maxBytes;
-        }
+        streams = Pages::EachRowOf<contracts::StreamState>(
+            call.HubClient, Routes::Streams(environment), *call.Wait, shell.Stop(),
+            [&allocated](const contracts::StreamState& row) {
+                // Saturates: a hostile hub must not make the sum wrap into a small figure.
+                if (row.stream == kEntityStore && row.maxBytes > 0)
+                    allocated = row.maxBytes > INT64_MAX - allocated ? INT64_MAX : allocated + row.maxBytes;
+            });
     } catch (const json::JsonError&) {
         return;
     }
+    const auto& spec = call.Environment(environment);
+    if (!types.Ok() || !streams.Ok() || !spec || !spec->budgets) return;
+    const std::int64_t budget = spec->budgets->entityStoreBytes;
     const std::string name(environment);
     shell.Out.WriteLine(admin ? name + " entity store budget: " + EventCommands::Size(allocated) + " of " +
                                     EventCommands::Limit(budget) + " allocated"

@@ -11,6 +11,7 @@
 #include "cli/options/TreeOptions.h"
 #include "cli/output/Table.h"
 #include "cli/session/CommandActions.h"
+#include "cli/session/ListTable.h"
 #include "cli/session/Session.h"
 #include "contracts/api/StreamState.h"
 
@@ -34,8 +35,7 @@ std::string TypeCell(const StreamState& row) {
     return project + "/" + type;
 }
 
-int PrintStreams(Session& call, std::string_view body) {
-    auto rows = Pages::RowsOf<StreamState>(body);
+int PrintStreams(Session& call, const std::vector<StreamState>& rows) {
     // Each row's rank is worked out once, not at every comparison.
     std::vector<std::pair<std::size_t, const StreamState*>> ranked;
     ranked.reserve(rows.size());
@@ -72,8 +72,9 @@ std::shared_ptr<cmdline::Command> EventCommands::Streams(TreeOptions& options, S
             ResolvedEnvironment environment;
             std::optional<CliError> refusal;
             if (!call.TryEnvironment(environment, refusal)) return call.Shell.Fail(*refusal);
-            return call.ReadAll(Routes::Streams(environment.Value.Value),
-                                [&call](std::string_view body) { return PrintStreams(call, body); });
+            return ListTable::Read<StreamState>(
+                call, Routes::Streams(environment.Value.Value),
+                [&call](std::vector<StreamState>& rows) { return PrintStreams(call, rows); });
         });
 }
 

@@ -21,6 +21,7 @@
 #include "cli/output/Confirmation.h"
 #include "cli/output/Detail.h"
 #include "cli/output/JsonRows.h"
+#include "cli/output/RecordRows.h"
 #include "cli/output/Records.h"
 #include "cli/output/Table.h"
 #include "cli/resolution/DeletedRecords.h"
@@ -29,7 +30,6 @@
 #include "cli/session/TargetLine.h"
 #include "contracts/api/Document.h"
 #include "contracts/api/Gateways.h"
-#include "contracts/api/Page.h"
 #include "contracts/grammars/Wording.h"
 #include "contracts/json/Redaction.h"
 #include "platform/json/Parser.h"
@@ -60,13 +60,9 @@ std::vector<std::string> Items(const json::Value& node, std::string_view name) {
 }
 
 // The gateway documents as the user reads them in JSON or YAML: never with a key.
-void PrintRedacted(Session& call, std::string_view body, bool list) {
+void PrintRedacted(Session& call, std::string_view body) {
     json::Value shown = json::Parse(body);
-    if (list) {
-        contracts::RedactAs<contracts::Page<GatewayDocument>>(shown);
-    } else {
-        contracts::RedactAs<GatewayDocument>(shown);
-    }
+    contracts::RedactAs<GatewayDocument>(shown);
     Records::Write(call.Shell.Out, Records::Compact(shown), call.Invocation.Format);
 }
 
@@ -133,7 +129,7 @@ int DescribeOf(Session& call, const std::string& name) {
     if (!reply.Ok()) return call.Fail(reply);
     if (call.Invocation.Format != OutputFormat::Table) {
         if (JsonRows::One(reply.Body)) {
-            PrintRedacted(call, reply.Body, false);
+            PrintRedacted(call, reply.Body);
         } else if (!reply.Body.empty()) {
             Records::Write(call.Shell.Out, reply.Body, call.Invocation.Format);
         }
@@ -157,9 +153,15 @@ int ListOf(Session& call) {
         route = Routes::WithQuery(kGateways, query);
     }
     if (call.Invocation.Format != OutputFormat::Table) {
-        const ApiResponse reply = Pages::ReadAll(call.HubClient, route, *call.Wait, call.Shell.Stop());
+        // Each row written as its page arrives, without its secrets.
+        RecordRows records(call.Shell.Out, call.Invocation.Format);
+        const ApiResponse reply = Pages::EachRow(call.HubClient, route, *call.Wait, call.Shell.Stop(),
+                                                 [&records](json::Value& row) {
+                                                     contracts::RedactAs<GatewayDocument>(row);
+                                                     records.Add(row);
+                                                 });
         if (!reply.Ok()) return call.Fail(reply);
-        PrintRedacted(call, reply.Body, true);
+        records.End();
         return ExitCodes::kSuccess;
     }
     return Api::List(

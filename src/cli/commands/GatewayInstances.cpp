@@ -27,14 +27,13 @@ const json::Value* Member(const json::Value* node, std::string_view name) {
 }  // namespace
 
 std::vector<json::Value> GatewayInstances::Reports(Session& session) {
-    const ApiResponse reply =
-        Pages::ReadAll(session.HubClient, kReportsRoute, *session.Wait, session.Shell.Stop());
+    // Sorted by name: every report is kept.
     std::vector<json::Value> reports;
-    if (!reply.Ok()) return reports;
-    json::Value rows = JsonRows::Rows(reply.Body);
-    for (json::Value& row : rows.AsArray()) {
-        if (row.IsObject()) reports.push_back(std::move(row));
-    }
+    const ApiResponse reply = Pages::EachRow(session.HubClient, kReportsRoute, *session.Wait,
+                                             session.Shell.Stop(), [&reports](json::Value& row) {
+                                                 if (row.IsObject()) reports.push_back(std::move(row));
+                                             });
+    if (!reply.Ok()) return {};
     std::vector<std::pair<std::string, std::size_t>> order;
     order.reserve(reports.size());
     for (std::size_t i = 0; i < reports.size(); ++i) order.emplace_back(NameOf(reports[i]), i);
@@ -110,23 +109,25 @@ void GatewayInstances::WriteSiteServed(Session& session, std::span<const std::st
     using GatewayDocument = contracts::Document<contracts::GatewaySpec>;
     for (const std::string& environment : environments) {
         const std::array<QueryPair, 1> query{QueryPair{"environment", environment}};
-        // The whole list first, so that a page that fails part way leaves this environment unsaid.
-        const ApiResponse reply = Pages::ReadAll(session.HubClient, Routes::WithQuery(kGateways, query),
-                                                 *session.Wait, session.Shell.Stop());
+        // Only the names are kept, and said once every page has come, so that a page that fails part
+        // way leaves this environment unsaid.
+        std::vector<std::string> served;
+        const ApiResponse reply =
+            Pages::EachRow(session.HubClient, Routes::WithQuery(kGateways, query), *session.Wait,
+                           session.Shell.Stop(), [&served](json::Value& item) {
+                               if (!item.IsObject()) return;
+                               std::optional<GatewayDocument> gateway;
+                               try {
+                                   gateway = contracts::DuvranJson::Read<GatewayDocument>(
+                                       std::move(item), contracts::DuvranJson::Lenient);
+                               } catch (const json::JsonError&) {
+                                   return;  // a gateway that doesn't read serves nobody we can name
+                               }
+                               if (gateway->spec && gateway->spec->servedBy == kSite)
+                                   served.push_back(gateway->id.value_or(""));
+                           });
         if (!reply.Ok()) continue;
-        json::Value gateways = JsonRows::Rows(reply.Body);
-        for (json::Value& item : gateways.AsArray()) {
-            if (!item.IsObject()) continue;
-            std::optional<GatewayDocument> gateway;
-            try {
-                gateway = contracts::DuvranJson::Read<GatewayDocument>(std::move(item),
-                                                                       contracts::DuvranJson::Lenient);
-            } catch (const json::JsonError&) {
-                continue;  // a gateway that doesn't read serves nobody we can name
-            }
-            if (!gateway->spec || gateway->spec->servedBy != kSite) continue;
-            WriteServed(session, gateway->id.value_or(""), kSite);
-        }
+        for (const std::string& id : served) WriteServed(session, id, kSite);
     }
 }
 

@@ -25,6 +25,7 @@
 #include "cli/trust/AuthorityFiles.h"
 #include "cli/trust/PinnedAuthority.h"
 #include "cli/trust/ServerCertificateCheck.h"
+#include "platform/files/Files.h"
 #include "platform/text/Utf8.h"
 
 namespace duvran::cli {
@@ -33,6 +34,8 @@ namespace {
 
 // A SHA-256 digest in hexadecimal.
 constexpr std::size_t kFingerprintDigits = 64;
+// How much of a long line is gathered before it is written.
+constexpr std::size_t kLinePiece = 64 * 1024;
 
 void Say(Shell& shell, std::string_view line) {
     shell.Out.WriteLine(TerminalText::Visible(line));
@@ -45,14 +48,31 @@ std::optional<std::string_view> ViewOf(const std::optional<std::string>& text) {
 // The login left the context without a project: which projects the key could use, or how to get one.
 void GiveProjectHints(Shell& shell, std::string_view server, std::string_view login, const ApiKey& key,
                       const std::optional<std::string>& authority, const contracts::WhoAmI& whoAmI) {
-    const auto projects = ReadableProjects::List(shell, server, login, key,
-                                                 ServerCertificateCheck::Handler(ViewOf(authority)), &whoAmI);
+    auto projects = ReadableProjects::Read(shell, server, login, key,
+                                           ServerCertificateCheck::Handler(ViewOf(authority)), &whoAmI);
     if (!projects) return;
-    if (!projects->empty()) {
-        std::string names;
-        for (const auto& project : *projects) names.append(names.empty() ? "" : ", ").append(project);
+    if (!projects->Empty()) {
         Say(shell, "The context has no project.");
-        Say(shell, "Projects this key can access: " + names + ".");
+        // Written a piece at a time: a hub of many projects would make this one long line.
+        std::string line = "Projects this key can access: ";
+        bool any = false;
+        try {
+            projects->Each([&](std::string_view name) {
+                if (any) line += ", ";
+                any = any || !name.empty();
+                line += TerminalText::Visible(name);
+                if (line.size() >= kLinePiece) {
+                    shell.Out.Write(line);
+                    line.clear();
+                }
+            });
+        } catch (const files::FileError&) {
+            // The names put aside in the temporary folder could not be read back: the line ends
+            // where they stopped, and the hint is dropped.
+            shell.Out.WriteLine(line);
+            return;
+        }
+        shell.Out.WriteLine(line + ".");
         shell.Suggest(shell.Out, "Set one with:", {"duvran context set --project <name>"});
     } else if (whoAmI.platformAdmin) {
         Say(shell, "This installation has no projects.");

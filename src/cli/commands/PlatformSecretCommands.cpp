@@ -13,6 +13,7 @@
 #include "cli/options/Verb.h"
 #include "cli/output/Cells.h"
 #include "cli/output/Confirmation.h"
+#include "cli/output/RecordRows.h"
 #include "cli/output/Records.h"
 #include "cli/output/Table.h"
 #include "cli/session/CommandActions.h"
@@ -20,7 +21,6 @@
 #include "cli/session/TargetLine.h"
 #include "cli/session/Written.h"
 #include "contracts/api/DocumentStatus.h"
-#include "contracts/api/Page.h"
 #include "contracts/grammars/ContractPatterns.h"
 #include "contracts/json/Redaction.h"
 #include "contracts/sources/PlaceholderGrammar.h"
@@ -113,14 +113,23 @@ int PlatformSecretCommands::SetSecret(Session& session, std::string_view name,
 }
 
 int PlatformSecretCommands::ListSecrets(Session& session) {
-    const ApiResponse reply =
-        Pages::ReadAll(session.HubClient, kSecrets, *session.Wait, session.Shell.Stop());
-    if (!reply.Ok()) return session.Fail(reply);
     if (session.Invocation.Format != OutputFormat::Table) {
-        WriteRecord<contracts::Page<SecretDocument>>(session, reply.Body);
+        // Each row written as its page arrives, without the secret values the hub may have sent along.
+        RecordRows records(session.Shell.Out, session.Invocation.Format);
+        const ApiResponse reply = Pages::EachRow(session.HubClient, kSecrets, *session.Wait,
+                                                 session.Shell.Stop(), [&records](json::Value& row) {
+                                                     contracts::RedactAs<SecretDocument>(row);
+                                                     records.Add(row);
+                                                 });
+        if (!reply.Ok()) return session.Fail(reply);
+        records.End();
         return ExitCodes::kSuccess;
     }
-    const std::vector<SecretDocument> rows = Pages::RowsOf<SecretDocument>(reply.Body);
+    // The table sizes its columns and looks up the e-mails at once: the typed rows are kept.
+    std::vector<SecretDocument> rows;
+    const ApiResponse reply =
+        Pages::CollectRows(session.HubClient, kSecrets, *session.Wait, session.Shell.Stop(), rows);
+    if (!reply.Ok()) return session.Fail(reply);
     std::vector<std::string> actors;
     for (const SecretDocument& row : rows)
         if (row.updatedBy) actors.push_back(*row.updatedBy);

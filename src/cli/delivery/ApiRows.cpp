@@ -125,23 +125,27 @@ void ApiRows::WriteDeployments(Session& session, std::span<const contracts::Appl
     const std::string where =
         environment && !environment->empty() ? ShellWords::Word(*environment) : std::string("<environment>");
     for (const Group& group : groups) {
-        const ApiResponse reply =
-            Pages::ReadAll(session.HubClient, Routes::ApiDeploymentsOf(group.Project, group.Api),
-                           *session.Wait, shell.Stop());
-        if (!reply.Ok()) continue;
-        const json::Value deployments = JsonRows::Rows(reply.Body);
         const std::string owner = group.Project + "/" + group.Api + "@";
         std::vector<bool> deployed(group.Versions.size(), false);
-        for (const json::Value& item : deployments.AsArray()) {
-            if (!item.IsObject()) continue;
-            const std::string version = JsonRows::Text(item, "version");
-            const auto found = std::find(group.Versions.begin(), group.Versions.end(), version);
-            if (found == group.Versions.end()) continue;
-            deployed[static_cast<std::size_t>(found - group.Versions.begin())] = true;
-            const json::Value* status = item.AsObject().Find("status");
-            if (status == nullptr || !status->IsObject() || !JsonRows::Flag(*status, "changedSinceDeployed"))
-                continue;
-            const std::string in = JsonRows::Text(item, "environment");
+        // Row by row, keeping only the deployments to name: they are said once every page has come, so
+        // that a page that fails part way leaves this API unsaid.
+        std::vector<std::pair<std::string, std::string>> older;
+        const ApiResponse reply = Pages::EachRow(
+            session.HubClient, Routes::ApiDeploymentsOf(group.Project, group.Api), *session.Wait,
+            shell.Stop(), [&](json::Value& item) {
+                if (!item.IsObject()) return;
+                std::string version = JsonRows::Text(item, "version");
+                const auto found = std::find(group.Versions.begin(), group.Versions.end(), version);
+                if (found == group.Versions.end()) return;
+                deployed[static_cast<std::size_t>(found - group.Versions.begin())] = true;
+                const json::Value* status = item.AsObject().Find("status");
+                if (status == nullptr || !status->IsObject() ||
+                    !JsonRows::Flag(*status, "changedSinceDeployed"))
+                    return;
+                older.emplace_back(std::move(version), JsonRows::Text(item, "environment"));
+            });
+        if (!reply.Ok()) continue;
+        for (const auto& [version, in] : older) {
             shell.Suggest(shell.Out,
                           owner + version + " in " + in + " serves an older definition. Deploy it with",
                           {"duvran api deploy " + ShellWords::Word(owner + version) + " --env " +

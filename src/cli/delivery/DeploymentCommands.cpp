@@ -11,6 +11,7 @@
 #include "cli/output/Cells.h"
 #include "cli/output/Table.h"
 #include "cli/session/CommandActions.h"
+#include "cli/session/ListTable.h"
 #include "cli/session/Session.h"
 
 namespace duvran::cli {
@@ -154,14 +155,15 @@ std::shared_ptr<cmdline::Command> Fleet(TreeOptions& options, Shell& shell) {
                                                {"health", parse.GetValue(*state)}};
             const std::string empty =
                 Pages::Narrows(query) ? "No deployments match the filters." : "No deployments found.";
-            return session.ReadAll(
-                Routes::WithQuery("api/v1/deployments", query), [&](std::string_view body) {
+            return ListTable::Read<FleetRows::Row>(
+                session, Routes::WithQuery("api/v1/deployments", query),
+                [&](std::vector<FleetRows::Row>& rows) {
                     Table fleet({"environment", "project", "integration", "health", "desired", "agent",
                                  "state", "role", "version", "restarts", "since"});
                     fleet.Empty = empty;
                     Table names({"name"});
                     names.Empty = empty;
-                    for (const FleetRows::Row& row : Pages::RowsOf<FleetRows::Row>(body)) {
+                    for (const FleetRows::Row& row : rows) {
                         names.Add({row.project.value_or("") + "/" + row.name.value_or("")});
                         std::vector<std::string> cells{
                             row.environment.value_or(""), row.project.value_or(""), row.name.value_or(""),

@@ -9,6 +9,7 @@
 #include "cli/options/TreeOptions.h"
 #include "cli/output/Cells.h"
 #include "cli/output/Table.h"
+#include "cli/session/ListTable.h"
 #include "cli/session/Session.h"
 
 namespace duvran::cli {
@@ -56,38 +57,39 @@ int DeploymentVerbs::List(const TreeOptions& options, Session& session, const cm
     const std::optional<std::vector<FleetRows::Row>> rows = session.Invocation.Format == OutputFormat::Table
                                                                 ? FleetRows::Read(session, e, project)
                                                                 : std::nullopt;
-    return session.ReadAll(route, [&](std::string_view body) {
-        Table table({"project", "integration", "version", "desired", "actual", "agents", "since"});
-        table.Empty = EmptyText(project, state, e);
-        Table names({"name"});
-        for (const DeploymentDocument& document : Pages::RowsOf<DeploymentDocument>(body)) {
-            const FleetRows::Row* row = nullptr;
-            if (rows && document.uid) {
-                for (const FleetRows::Row& candidate : *rows) {
-                    if (candidate.deployment && candidate.deployment->uid == document.uid) {
-                        row = &candidate;
-                        break;
+    return ListTable::Read<DeploymentDocument>(
+        session, route, [&](std::vector<DeploymentDocument>& documents) {
+            Table table({"project", "integration", "version", "desired", "actual", "agents", "since"});
+            table.Empty = EmptyText(project, state, e);
+            Table names({"name"});
+            for (const DeploymentDocument& document : documents) {
+                const FleetRows::Row* row = nullptr;
+                if (rows && document.uid) {
+                    for (const FleetRows::Row& candidate : *rows) {
+                        if (candidate.deployment && candidate.deployment->uid == document.uid) {
+                            row = &candidate;
+                            break;
+                        }
                     }
                 }
+                const std::string actual = DeploymentProgress::StateOf(document, row).value_or("");
+                if (!state.empty() && actual != state) continue;
+                const std::string name = contracts::Served::NameOf(&document);
+                const std::string owner = document.project.value_or("");
+                names.Add({owner + "/" + name});
+                const auto status = DeploymentProgress::StatusOf(document);
+                const auto& spec = document.spec;
+                table.Add(
+                    {owner, name, spec ? spec->version.value_or("") : "",
+                     spec ? FleetRows::Word(spec->state) : FleetRows::Word(contracts::DesiredState::unknown),
+                     actual, status ? DeploymentProgress::Agents(*status) : "",
+                     spec && spec->deployedAt.utc != kMinMoment ? Cells::Time(spec->deployedAt.utc) : ""});
             }
-            const std::string actual = DeploymentProgress::StateOf(document, row).value_or("");
-            if (!state.empty() && actual != state) continue;
-            const std::string name = contracts::Served::NameOf(&document);
-            const std::string owner = document.project.value_or("");
-            names.Add({owner + "/" + name});
-            const auto status = DeploymentProgress::StatusOf(document);
-            const auto& spec = document.spec;
-            table.Add(
-                {owner, name, spec ? spec->version.value_or("") : "",
-                 spec ? FleetRows::Word(spec->state) : FleetRows::Word(contracts::DesiredState::unknown),
-                 actual, status ? DeploymentProgress::Agents(*status) : "",
-                 spec && spec->deployedAt.utc != kMinMoment ? Cells::Time(spec->deployedAt.utc) : ""});
-        }
-        (session.Invocation.Quiet ? names : table)
-            .Write(session.Shell.Out, session.Shell.Error, session.Invocation.NoHeaders,
-                   session.Invocation.Quiet);
-        return 0;
-    });
+            (session.Invocation.Quiet ? names : table)
+                .Write(session.Shell.Out, session.Shell.Error, session.Invocation.NoHeaders,
+                       session.Invocation.Quiet);
+            return 0;
+        });
 }
 
 }  // namespace duvran::cli

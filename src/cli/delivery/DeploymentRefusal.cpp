@@ -182,14 +182,15 @@ std::optional<Fix> DeploymentRefusal::FixingLine(Session& session,
                                                  std::string_view environment, std::string_view project) {
     using AgentDocument = contracts::Document<contracts::AgentSpec>;
     const std::array<QueryPair, 1> query{QueryPair{"environment", std::string(environment)}};
-    const ApiResponse reply = Pages::ReadAll(session.HubClient, Routes::WithQuery("api/v1/agents", query),
-                                             *session.Wait, session.Shell.Stop());
+    // Sorted by name before the first is chosen: every agent is kept, typed.
     std::optional<std::vector<AgentDocument>> agents;
-    if (reply.Ok()) {
-        try {
-            agents = Pages::RowsOf<AgentDocument>(reply.Body);
-        } catch (const json::JsonError&) {
-        }
+    try {
+        std::vector<AgentDocument> read;
+        if (Pages::CollectRows(session.HubClient, Routes::WithQuery("api/v1/agents", query), *session.Wait,
+                               session.Shell.Stop(), read)
+                .Ok())
+            agents = std::move(read);
+    } catch (const json::JsonError&) {
     }
     if (!agents) {
         return Fix{

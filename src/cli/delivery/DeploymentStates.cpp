@@ -96,24 +96,23 @@ std::vector<Target> DeploymentVerbs::All(Session& session, std::string_view envi
                                          std::optional<CliError>& refusal) {
     const std::string route = project ? Routes::InEnvironment(environment, project->Value, "deployments")
                                       : Routes::EnvironmentDeployments(environment);
-    const ApiResponse reply = Pages::ReadAll(session.HubClient, route, *session.Wait, session.Shell.Stop());
-    if (!reply.Ok()) {
-        refusal = session.Failure(reply);
-        return {};
-    }
-    std::vector<DeploymentDocument> rows;
+    // Only each row's target is kept; none unless every page came.
+    std::vector<Target> targets;
+    ApiResponse reply;
     try {
-        rows = Pages::RowsOf<DeploymentDocument>(reply.Body);
+        reply = Pages::EachRowOf<DeploymentDocument>(
+            session.HubClient, route, *session.Wait, session.Shell.Stop(),
+            [&](const DeploymentDocument& row) {
+                targets.push_back(Target{project ? *project : Sourced{row.project.value_or(""), "deployment"},
+                                         contracts::Served::NameOf(&row), std::nullopt});
+            });
     } catch (const json::JsonError&) {
         refusal = ApiFailure::UnreadableReply();
         return {};
     }
-    std::vector<Target> targets;
-    targets.reserve(rows.size());
-    for (const DeploymentDocument& row : rows) {
-        Target target{project ? *project : Sourced{row.project.value_or(""), "deployment"},
-                      contracts::Served::NameOf(&row), std::nullopt};
-        targets.push_back(std::move(target));
+    if (!reply.Ok()) {
+        refusal = session.Failure(reply);
+        return {};
     }
     return targets;
 }

@@ -51,15 +51,17 @@ std::optional<std::vector<FleetRows::Row>> FleetRows::Read(Session& session, std
                                                            std::string_view project) {
     const std::array<QueryPair, 2> query{QueryPair{"environment", std::string(environment)},
                                          QueryPair{"project", std::string(project)}};
-    const ApiResponse reply =
-        Pages::ReadAll(session.HubClient, Routes::WithQuery("api/v1/deployments", query), *session.Wait,
-                       session.Shell.Stop());
-    if (!reply.Ok()) return std::nullopt;
+    // Looked up across rows by deployment or environment: every row is kept, typed.
+    std::vector<Row> rows;
     try {
-        return Pages::RowsOf<Row>(reply.Body);
+        if (!Pages::CollectRows<Row>(session.HubClient, Routes::WithQuery("api/v1/deployments", query),
+                                     *session.Wait, session.Shell.Stop(), rows)
+                 .Ok())
+            return std::nullopt;
     } catch (const json::JsonError&) {
         return std::nullopt;
     }
+    return rows;
 }
 
 std::optional<std::vector<FleetRows::Row>> FleetRows::Read(Session& session, const Target& target,

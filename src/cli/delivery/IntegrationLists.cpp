@@ -14,6 +14,7 @@
 #include "cli/delivery/SemVerOrder.h"
 #include "cli/output/Cells.h"
 #include "cli/output/JsonRows.h"
+#include "cli/output/RecordRows.h"
 #include "cli/output/Records.h"
 #include "cli/session/Session.h"
 #include "contracts/json/DuvranJson.h"
@@ -34,25 +35,26 @@ std::string StatusRoute(const Target& target) {
 
 // Every page of the integration's status route; none when it can't be read.
 std::optional<IntegrationVerbs::Deployments> ReadDeployments(Session& session, const Target& target) {
-    const ApiResponse reply =
-        Pages::ReadAll(session.HubClient, StatusRoute(target), *session.Wait, session.Shell.Stop());
-    if (!reply.Ok()) return std::nullopt;
+    IntegrationVerbs::Deployments rows;
     try {
-        return Pages::RowsOf<contracts::Document<contracts::DeploymentSpec>>(reply.Body);
+        if (!Pages::CollectRows(session.HubClient, StatusRoute(target), *session.Wait, session.Shell.Stop(),
+                                rows)
+                 .Ok())
+            return std::nullopt;
     } catch (const json::JsonError&) {
         return std::nullopt;
     }
+    return rows;
 }
 
 // Every page of the versions, highest first; empty when they can't be read.
 std::vector<VersionDocument> ReadVersions(Session& session, const Target& target) {
-    const ApiResponse reply =
-        Pages::ReadAll(session.HubClient, Routes::Versions(target.Project.Value, target.Name), *session.Wait,
-                       session.Shell.Stop());
     std::vector<VersionDocument> versions;
-    if (!reply.Ok()) return versions;
     try {
-        versions = Pages::RowsOf<VersionDocument>(reply.Body);
+        if (!Pages::CollectRows(session.HubClient, Routes::Versions(target.Project.Value, target.Name),
+                                *session.Wait, session.Shell.Stop(), versions)
+                 .Ok())
+            return {};
     } catch (const json::JsonError&) {
         return {};
     }
@@ -112,51 +114,50 @@ int IntegrationVerbs::List(Session& session) {
     const LabelMap wanted = Labels::Read(labels);
 
     const std::array<QueryPair, 1> query{QueryPair{"type", kind}};
-    const ApiResponse reply =
-        Pages::ReadAll(session.HubClient, Routes::WithQuery(Routes::Integrations(project.Value), query),
-                       *session.Wait, session.Shell.Stop());
-    if (!reply.Ok()) return session.Fail(reply);
-
-    json::Value::Array kept;
+    // With json or yaml each kept row is written as its page arrives; the table keeps its typed rows.
+    const bool tabled = session.Invocation.Format == OutputFormat::Table;
+    RecordRows records(session.Shell.Out, session.Invocation.Format);
     std::vector<IntegrationDocument> documents;
+    ApiResponse reply;
     try {
-        json::Value page = json::Parse(reply.Body);
-        if (!page.IsObject()) throw json::JsonError("A page of a list must be a JSON object.");
-        json::Value* items = page.AsObject().Find("items");
-        if (items && items->IsArray()) {
-            for (json::Value& item : items->AsArray()) {
-                if (!Labels::Matches(Labels::Of(item), wanted)) continue;
-                documents.push_back(contracts::DuvranJson::Read<IntegrationDocument>(
-                    json::Value(item), contracts::DuvranJson::Lenient));
-                kept.push_back(std::move(item));
-            }
-        }
+        reply =
+            Pages::EachRow(session.HubClient, Routes::WithQuery(Routes::Integrations(project.Value), query),
+                           *session.Wait, session.Shell.Stop(), [&](json::Value& item) {
+                               if (!Labels::Matches(Labels::Of(item), wanted)) return;
+                               auto document = contracts::DuvranJson::Read<IntegrationDocument>(
+                                   json::Value(item), contracts::DuvranJson::Lenient);
+                               if (tabled) {
+                                   documents.push_back(std::move(document));
+                               } else {
+                                   records.Add(item);
+                               }
+                           });
     } catch (const json::JsonError&) {
         return session.Shell.Fail(ApiFailure::UnreadableReply());
     }
-    json::Object joined;
-    joined.Set("items", json::Value(std::move(kept)));
-    const std::string body = Records::Compact(json::Value(std::move(joined)));
-
-    return session.Print(body, [&](std::string_view) {
-        const std::string kindPart = kind.empty() ? "" : " of kind " + kind;
-        Table table({"name", "kind", "latest", "camel", "requirements", "deployments"});
-        table.Empty = labels.empty() ? "Project " + project.Value + " has no integration" + kindPart + "."
-                                     : "No integration" + kindPart + " with these labels in project " +
-                                           project.Value + ".";
-        for (const IntegrationDocument& document : documents) {
-            const contracts::IntegrationSpec spec = document.spec.value_or(contracts::IntegrationSpec{});
-            const Target target{project, contracts::Served::NameOf(&document), std::nullopt};
-            const Deployed deployed = DeployedVersions(session, target);
-            std::optional<std::string> camel = LatestCamel(session, target, spec.latestVersion);
-            if (!camel) camel = spec.camelVersion;
-            table.Add({target.Name, spec.type.value_or(""), spec.latestVersion.value_or(""),
-                       camel.value_or(""), Requirements(spec.requirements), std::to_string(deployed.size())});
-        }
-        table.Write(session.Shell.Out, session.Shell.Error, session.Invocation.NoHeaders,
-                    session.Invocation.Quiet);
+    if (!reply.Ok()) return session.Fail(reply);
+    if (!tabled) {
+        records.End();
         return ExitCodes::kSuccess;
-    });
+    }
+
+    const std::string kindPart = kind.empty() ? "" : " of kind " + kind;
+    Table table({"name", "kind", "latest", "camel", "requirements", "deployments"});
+    table.Empty = labels.empty()
+                      ? "Project " + project.Value + " has no integration" + kindPart + "."
+                      : "No integration" + kindPart + " with these labels in project " + project.Value + ".";
+    for (const IntegrationDocument& document : documents) {
+        const contracts::IntegrationSpec spec = document.spec.value_or(contracts::IntegrationSpec{});
+        const Target target{project, contracts::Served::NameOf(&document), std::nullopt};
+        const Deployed deployed = DeployedVersions(session, target);
+        std::optional<std::string> camel = LatestCamel(session, target, spec.latestVersion);
+        if (!camel) camel = spec.camelVersion;
+        table.Add({target.Name, spec.type.value_or(""), spec.latestVersion.value_or(""), camel.value_or(""),
+                   Requirements(spec.requirements), std::to_string(deployed.size())});
+    }
+    table.Write(session.Shell.Out, session.Shell.Error, session.Invocation.NoHeaders,
+                session.Invocation.Quiet);
+    return ExitCodes::kSuccess;
 }
 
 IntegrationVerbs::Deployed IntegrationVerbs::DeployedVersions(Session& session, const Target& target) {

@@ -9,6 +9,7 @@
 #include "cli/delivery/IntegrationVerbs.h"
 #include "cli/delivery/LatestVersion.h"
 #include "cli/output/Cells.h"
+#include "cli/session/ListTable.h"
 #include "cli/session/Rows.h"
 #include "cli/session/Session.h"
 #include "cli/session/TargetLine.h"
@@ -54,8 +55,8 @@ int IntegrationVerbs::Versions(Session& session, std::optional<std::string_view>
     Target target;
     std::optional<CliError> refusal;
     if (!session.TryTarget(integration.value_or(""), target, refusal)) return session.Shell.Fail(*refusal);
-    return session.ReadAll(Routes::Versions(target.Project.Value, target.Name), [&](std::string_view body) {
-        std::vector<VersionDocument> versions = Pages::RowsOf<VersionDocument>(body);
+    const std::string route = Routes::Versions(target.Project.Value, target.Name);
+    return ListTable::Read<VersionDocument>(session, route, [&](std::vector<VersionDocument>& versions) {
         HighestFirst(versions);
         const std::optional<std::string> latest = LatestVersion::Of(versions);
         const Deployed deployed = DeployedVersions(session, target);

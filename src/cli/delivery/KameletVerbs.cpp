@@ -7,6 +7,7 @@
 #include "cli/output/Confirmation.h"
 #include "cli/output/Table.h"
 #include "cli/resolution/Names.h"
+#include "cli/session/ListTable.h"
 #include "cli/session/Session.h"
 #include "cli/session/TargetLine.h"
 #include "cli/session/Written.h"
@@ -51,29 +52,32 @@ int KameletVerbs::List(Session& session) {
     Sourced project;
     std::optional<CliError> refusal;
     if (!session.TryProject(project, refusal)) return session.Shell.Fail(*refusal);
-    return session.ReadAll(Routes::KameletUsage(project.Value), [&session](std::string_view body) {
-        Table table({"name", "source", "shadows", "used by"});
-        for (const auto& use : Pages::RowsOf<contracts::KameletUse>(body)) {
-            table.Add({use.name.value_or(""), use.source.value_or(""), use.shadowsCatalog ? "catalog" : "",
-                       UsedBy(use)});
-        }
-        table.Write(session.Shell.Out, session.Shell.Error, session.Invocation.NoHeaders,
-                    session.Invocation.Quiet);
-        return ExitCodes::kSuccess;
-    });
+    using Uses = std::vector<contracts::KameletUse>;
+    return ListTable::Read<contracts::KameletUse>(
+        session, Routes::KameletUsage(project.Value), [&session](Uses& uses) {
+            Table table({"name", "source", "shadows", "used by"});
+            for (const auto& use : uses) {
+                table.Add({use.name.value_or(""), use.source.value_or(""),
+                           use.shadowsCatalog ? "catalog" : "", UsedBy(use)});
+            }
+            table.Write(session.Shell.Out, session.Shell.Error, session.Invocation.NoHeaders,
+                        session.Invocation.Quiet);
+            return ExitCodes::kSuccess;
+        });
 }
 
 bool KameletVerbs::IsThePlatforms(Session& session, const Target& target) {
-    const ApiResponse reply = Pages::ReadAll(session.HubClient, Routes::KameletUsage(target.Project.Value),
-                                             *session.Wait, session.Shell.Stop());
-    if (!reply.Ok()) return false;
+    bool found = false;
     try {
-        for (const auto& use : Pages::RowsOf<contracts::KameletUse>(reply.Body)) {
-            if (use.name == target.Name && use.source == kEmbedded) return true;
-        }
+        const ApiResponse reply = Pages::EachRowOf<contracts::KameletUse>(
+            session.HubClient, Routes::KameletUsage(target.Project.Value), *session.Wait,
+            session.Shell.Stop(), [&](const contracts::KameletUse& use) {
+                found = found || (use.name == target.Name && use.source == kEmbedded);
+            });
+        return found && reply.Ok();
     } catch (const json::JsonError&) {
+        return false;
     }
-    return false;
 }
 
 int KameletVerbs::Describe(Session& session, std::optional<std::string_view> kamelet) {

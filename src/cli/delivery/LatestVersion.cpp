@@ -27,18 +27,21 @@ std::vector<contracts::IntegrationVersionSpec> SpecsOf(const std::vector<Version
 std::optional<std::vector<VersionDocument>> ReadVersions(Session& session, std::string_view project,
                                                          std::string_view name,
                                                          std::optional<CliError>& failure) {
-    const ApiResponse reply = Pages::ReadAll(session.HubClient, Routes::Versions(project, name),
-                                             *session.Wait, session.Shell.Stop());
-    if (!reply.Ok()) {
-        failure = reply.Error;
-        return std::nullopt;
-    }
+    // The latest is chosen across every version: all of them are kept, typed.
+    std::vector<VersionDocument> versions;
+    ApiResponse reply;
     try {
-        return Pages::RowsOf<VersionDocument>(reply.Body);
+        reply = Pages::CollectRows(session.HubClient, Routes::Versions(project, name), *session.Wait,
+                                   session.Shell.Stop(), versions);
     } catch (const json::JsonError&) {
         failure = ApiFailure::UnreadableReply();
         return std::nullopt;
     }
+    if (!reply.Ok()) {
+        failure = reply.Error;
+        return std::nullopt;
+    }
+    return versions;
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "contracts/sources/PlaceholderGrammar.h"
 #include "contracts/sources/PlatformProperties.h"
 #include "platform/files/Files.h"
+#include "platform/files/ScratchFile.h"
 #include "platform/json/Writer.h"
 
 namespace duvran::cli {
@@ -72,12 +73,9 @@ std::vector<contracts::PlaceholderGrammar::File> Views(const std::vector<LocalRu
 
 // The user's temporary folder: TMPDIR when set, else /tmp.
 std::string TemporaryRoot(const console::Variables& variables) {
-    if (auto it = variables.find("TMPDIR"); it != variables.end() && !it->second.empty()) {
-        std::string root = it->second;
-        while (root.size() > 1 && root.back() == '/') root.pop_back();
-        return root;
-    }
-    return "/tmp";
+    const auto it = variables.find("TMPDIR");
+    return files::TemporaryFolder(it == variables.end() ? std::nullopt
+                                                        : std::optional<std::string>(it->second));
 }
 
 // A new folder only its owner may enter; its removal is the caller's.

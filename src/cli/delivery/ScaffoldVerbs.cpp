@@ -104,21 +104,10 @@ std::optional<contracts::CamelLines> ReadLines(const ApiResponse& reply) {
 }
 
 // The names of a page body's rows; none when the body isn't a page.
-std::optional<std::unordered_set<std::string>> RowNames(std::string_view body) {
-    try {
-        const json::Value page = json::Parse(body);
-        if (!page.IsObject()) return std::nullopt;
-        std::unordered_set<std::string> names;
-        const json::Value* items = page.AsObject().Find("items");
-        if (items == nullptr || !items->IsArray()) return names;
-        for (const json::Value& row : items->AsArray()) {
-            const json::Value* name = row.IsObject() ? row.AsObject().Find("name") : nullptr;
-            names.insert(name != nullptr && name->IsString() ? std::string(name->AsString()) : std::string());
-        }
-        return names;
-    } catch (const json::JsonError&) {
-        return std::nullopt;
-    }
+// The name of a row of a list ("" when it has none).
+std::string RowName(const json::Value& row) {
+    const json::Value* name = row.IsObject() ? row.AsObject().Find("name") : nullptr;
+    return name != nullptr && name->IsString() ? std::string(name->AsString()) : std::string();
 }
 
 }  // namespace
@@ -538,15 +527,13 @@ ScaffoldVerbs::ServerResult ScaffoldVerbs::ShadowedKamelets(DuvranClient& client
         auto known = projects.find(*project);
         if (known == projects.end()) {
             ProjectKamelets read;
-            const ApiResponse reply =
-                Pages::ReadAll(client, Routes::Kamelets(*project), animation::SteadyWaitClock::Instance(),
-                               invocation.Shell.Stop());
+            // Only the names are kept, row by row.
+            const ApiResponse reply = Pages::EachRow(
+                client, Routes::Kamelets(*project), animation::SteadyWaitClock::Instance(),
+                invocation.Shell.Stop(), [&read](json::Value& row) { read.Names.insert(RowName(row)); });
             if (!reply.Ok()) {
+                read.Names.clear();
                 read.Failure = Failed(invocation, reply);
-            } else if (auto names = RowNames(reply.Body)) {
-                read.Names = std::move(*names);
-            } else {
-                read.Failure = Unreadable(invocation);
             }
             known = projects.emplace(*project, std::move(read)).first;
         }

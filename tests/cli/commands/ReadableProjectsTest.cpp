@@ -3,9 +3,13 @@
 #include "cli/commands/ReadableProjects.h"
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/TempDir.h"
 #include "support/TestHub.h"
 #include "support/TestShell.h"
 
@@ -57,6 +61,33 @@ TEST(ReadableProjects, APlatformAdministratorReadsEveryProjectOfTheHub) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].Header("Authorization"), "Bearer key1");
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(shell.ConfigDirectory()) / "positions.yaml"));
+}
+
+// Names held for the login's line, in memory or in a scratch file: in order as they come, once each,
+// sorted when one came out of order.
+TEST(ReadableProjects, NamesComeOnceEachInOrdinalOrder) {
+    struct Case {
+        std::vector<std::string> added;
+        std::vector<std::string> listed;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{"a", "b", "b", "c"}, {"a", "b", "c"}},
+        {{"", "a"}, {"", "a"}},
+        {{"b", "a", "b", "a"}, {"a", "b"}},
+        {{"a", "c", "b", "c", "a"}, {"a", "b", "c"}},
+        {{"\xc3\xa9", "z", "Z"}, {"Z", "z", "\xc3\xa9"}},
+    };
+    testing::TempDir folder;
+    for (const auto& scratch : {std::optional<std::string>(), std::optional<std::string>(folder.Path())}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::PrintToString(c.added) + (scratch ? " in a scratch file" : " in memory"));
+            ProjectNames names(scratch);
+            for (const std::string& name : c.added) names.Add(name);
+            EXPECT_EQ(names.Empty(), c.added.empty());
+            EXPECT_EQ(names.List(), c.listed);
+        }
+    }
 }
 
 TEST(ReadableProjects, AListThatCannotBeReadGivesNone) {
