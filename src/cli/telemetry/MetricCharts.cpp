@@ -3,6 +3,13 @@
 #include <algorithm>
 
 #include "cli/base/TerminalText.h"
+#include "cli/output/Cells.h"
+#include "cli/output/Records.h"
+#include "cli/output/Table.h"
+#include "cli/session/Session.h"
+#include "cli/telemetry/Figures.h"
+#include "cli/telemetry/MetricRows.h"
+#include "cli/telemetry/TelemetryReads.h"
 #include "platform/text/Numbers.h"
 #include "platform/text/Utf8.h"
 #include "platform/time/DateTimeOffset.h"
@@ -127,6 +134,73 @@ std::string ChartRows::Csv(const MetricChart& chart, bool expression) {
         csv += "," + Number(point.Value) + "\n";
     }
     return csv;
+}
+
+int MetricCharts::Print(Session& session, const TelemetryFilter::Pairs& query, std::string_view what,
+                        bool csv) {
+    const ApiResponse reply =
+        session.HubClient.Get(TelemetryFilter::Route("api/v1/metrics", query), session.Shell.Stop());
+    if (!reply.Ok()) return session.Fail(reply);
+    if (!csv && session.Invocation.Format != OutputFormat::Table) {
+        Records::Write(session.Shell.Out, reply.Body, session.Invocation.Format);
+        return ExitCodes::kSuccess;
+    }
+    const auto chart = DuvranClient::Read<MetricChart>(reply.Body);
+    if (!chart.series || chart.series->empty()) return TelemetryReads::Nothing(session, what);
+    const auto has = [&query](std::string_view name, std::optional<std::string_view> value) {
+        return std::ranges::any_of(
+            query, [&](const auto& pair) { return pair.first == name && (!value || pair.second == *value); });
+    };
+    const bool expression = has("q", std::nullopt);
+    if (csv) {
+        session.Shell.Out.Write(ChartRows::Csv(chart, expression));
+        return ExitCodes::kSuccess;
+    }
+    std::optional<LogReads::AgentNameMap> names;
+    if (has("by", "agent")) names = LogReads::AgentNames(session);
+    const bool totals =
+        has("agg", "increase") ||
+        (chart.unit && std::ranges::find(CountUnits, std::string_view(*chart.unit)) != CountUnits.end());
+    session.Shell.Out.Write(Table(chart, expression, totals, names ? &*names : nullptr));
+    return ExitCodes::kSuccess;
+}
+
+std::string MetricCharts::Table(const MetricChart& chart, bool expression, bool totals,
+                                const LogReads::AgentNameMap* names) {
+    const std::vector<std::string> splits = ChartRows::Splits(chart, expression);
+    std::vector<std::string> headers{"time"};
+    headers.insert(headers.end(), splits.begin(), splits.end());
+    headers.emplace_back("value");
+    cli::Table table(std::move(headers));
+    const std::string unit = chart.unit.value_or("");
+    const bool minutes = chart.step >= std::chrono::minutes(1);
+    // Agent ids read as names where the names are known.
+    const auto named = [&splits, names](std::vector<std::string> labels) {
+        if (!names) return labels;
+        for (std::size_t i = 0; i < labels.size() && i < splits.size(); ++i) {
+            if (splits[i] != "agent") continue;
+            if (const auto found = names->find(labels[i]); found != names->end()) labels[i] = found->second;
+        }
+        return labels;
+    };
+    for (const ChartRows::Point& point : ChartRows::Points(chart, expression)) {
+        const Moment at = MomentOf(point.Time);
+        std::vector<std::string> cells{minutes ? Cells::Time(at) : Cells::Second(at)};
+        for (std::string& label : named(point.Labels)) cells.push_back(std::move(label));
+        cells.push_back(Figures::Of(point.Value, unit));
+        table.Add(std::move(cells));
+    }
+    if (totals && chart.series) {
+        const std::int64_t start = MetricRows::UnixSeconds(chart.from.utc);
+        for (const MetricSeries& series : *chart.series) {
+            std::vector<std::string> cells{"total"};
+            for (std::string& label : named(ChartRows::LabelsOf(series, expression)))
+                cells.push_back(std::move(label));
+            cells.push_back(Figures::Of(MetricRows::SumAfter(series, start), unit));
+            table.Add(std::move(cells));
+        }
+    }
+    return table.Compose(false, false);
 }
 
 }  // namespace duvran::cli

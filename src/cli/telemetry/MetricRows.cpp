@@ -1,10 +1,12 @@
 #include "cli/telemetry/MetricRows.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "cli/client/Pages.h"
 #include "cli/client/Routes.h"
 #include "cli/session/Session.h"
+#include "cli/telemetry/Figures.h"
 #include "platform/json/JsonError.h"
 
 namespace duvran::cli {
@@ -38,10 +40,27 @@ std::string MetricRows::Label(const Labels& labels, std::string_view key) {
     return label ? *label : std::string();
 }
 
+std::optional<std::string> MetricRows::ShareOf(const Values& values, std::string_view key,
+                                               std::string_view whole) {
+    const double* of = values.Find(whole);
+    if (!of) return std::nullopt;
+    return Figures::CountWithShare(ValueOr(values, key), *of);
+}
+
 std::string MetricRows::NameOf(const contracts::MetricSummaryRow& row) {
     std::string name = row.project.value_or("") + "/" + row.name.value_or("");
     if (!row.exists) name += " (deleted)";
     return name;
+}
+
+double MetricRows::SumAfter(const contracts::MetricSeries& series, std::int64_t start) {
+    double sum = 0;
+    if (!series.times || !series.values) return sum;
+    const std::size_t count = std::min(series.times->size(), series.values->size());
+    for (std::size_t i = 0; i < count; ++i) {
+        if ((*series.times)[i] > start) sum += (*series.values)[i];
+    }
+    return sum;
 }
 
 std::int64_t MetricRows::UnixSeconds(Moment moment) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,8 +34,14 @@ struct MetricRows {
     static double ValueOr(const Values& values, std::string_view key);
     // The label, or the empty text.
     static std::string Label(const Labels& labels, std::string_view key);
+    // The count of `key` (0 when missing) with its share of the figure `whole`; none without `whole`.
+    static std::optional<std::string> ShareOf(const Values& values, std::string_view key,
+                                              std::string_view whole);
     // "project/name", then " (deleted)" when the row's item no longer exists.
     static std::string NameOf(const contracts::MetricSummaryRow& row);
+    // The sum of the series' values stamped after `start` (Unix seconds): a point at the window's
+    // start belongs to the step before it.
+    static double SumAfter(const contracts::MetricSeries& series, std::int64_t start);
     // Whole seconds since 1970, rounded down.
     static std::int64_t UnixSeconds(Moment moment);
     // The table with the run's --no-headers, and its -q when `namesOnly` applies.
