@@ -212,5 +212,61 @@ TEST(ApiMetrics, FailsWithTheChartReadOnce) {
               "         duvran whoami\n");
 }
 
+TEST(ApiMetrics, PrintsTheWholeOrTheVersionSummaryAsJsonAfterBothReads) {
+    struct Case {
+        std::optional<std::string> by;
+        std::string out;
+    };
+    const Case cases[] = {
+        {std::nullopt, "{\n  \"values\": {\n    \"calls\": 1\n  }\n}\n"},
+        {"version", "{\n  \"rows\": []\n}\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.by.value_or("(none)"));
+        TestHub hub;
+        Answer(hub, kSummaryPath,
+               {{"by=api", HubReply::Json(200, R"({"rows":[]})")},
+                {"from=x", HubReply::Json(200, R"({"values":{"calls":1}})")}});
+        TestShell shell;
+        OnHub(shell, hub);
+
+        auto run = shell.Run({"print", "-o", "json"}, Printing([&c](Session& session) {
+                                 return ApiMetrics::Print(session, "shop/orders", "prod", c.by, kWindow);
+                             }));
+
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_EQ(run.Out, c.out);
+        EXPECT_EQ(Sent(hub).size(), 2u);
+    }
+}
+
+TEST(ApiMetrics, PrintsSplitTablesWithTheRunsHeaderAndNameSettings) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"print", "--no-headers"}, "shop/gold (deleted)   10   0   -\n"},
+        {{"print", "-q"}, "shop/gold (deleted)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        TestHub hub;
+        hub.On("GET", kSummaryPath,
+               HubReply::Json(
+                   200, R"({"rows":[{"project":"shop","name":"gold","values":{"subscription_calls":10}}]})"));
+        TestShell shell;
+        OnHub(shell, hub);
+
+        auto run =
+            shell.Run(c.arguments, Printing([](Session& session) {
+                          return ApiMetrics::Print(session, "shop/orders", "prod", "subscription", kWindow);
+                      }));
+
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_EQ(run.Out, c.out);
+    }
+}
+
 }  // namespace
 }  // namespace duvran::cli
