@@ -159,26 +159,21 @@ ApiMetrics::CallPoints ApiMetrics::Calls(Session& session, const Query& query, s
     Query asked = query;
     asked.emplace_back("name", "calls");
     asked.emplace_back("by", std::string(by));
-    const ApiResponse reply =
-        session.HubClient.Get(TelemetryFilter::Route("api/v1/metrics", asked), session.Shell.Stop());
     CallPoints calls;
-    if (!reply.Ok()) {
-        calls.Answered = true;
-        calls.ExitCode = session.Fail(reply);
-        return calls;
-    }
-    if (session.Invocation.Format != OutputFormat::Table) {
-        Records::Write(session.Shell.Out, reply.Body, session.Invocation.Format);
-        calls.Answered = true;
-        return calls;
-    }
-    const auto chart = DuvranClient::Read<MetricChart>(reply.Body);
-    const std::int64_t start = MetricRows::UnixSeconds(chart.from.utc);
-    if (!chart.series) return calls;
-    for (const MetricSeries& series : *chart.series) {
-        const double sum = MetricRows::SumAfter(series, start);
-        if (sum > 0) calls.Points.emplace_back(series.labels.value_or(Labels{}), sum);
-    }
+    // The printer runs only for a chart to count: a failure or a json or yaml body answers the read.
+    calls.Answered = true;
+    calls.ExitCode =
+        session.Read(TelemetryFilter::Route("api/v1/metrics", asked), [&calls](std::string_view body) {
+            calls.Answered = false;
+            const auto chart = DuvranClient::Read<MetricChart>(body);
+            const std::int64_t start = MetricRows::UnixSeconds(chart.from.utc);
+            if (!chart.series) return ExitCodes::kSuccess;
+            for (const MetricSeries& series : *chart.series) {
+                const double sum = MetricRows::SumAfter(series, start);
+                if (sum > 0) calls.Points.emplace_back(series.labels.value_or(Labels{}), sum);
+            }
+            return ExitCodes::kSuccess;
+        });
     return calls;
 }
 
@@ -250,25 +245,21 @@ int ApiMetrics::Routes(Session& session, const Query& query, std::string_view wh
 int ApiMetrics::Subscriptions(Session& session, const Query& query, std::string_view what) {
     Query asked = query;
     asked.emplace_back("by", "subscription");
-    const ApiResponse reply =
-        session.HubClient.Get(TelemetryFilter::Route(MetricRows::kSummary, asked), session.Shell.Stop());
-    if (!reply.Ok()) return session.Fail(reply);
-    if (session.Invocation.Format != OutputFormat::Table) {
-        Records::Write(session.Shell.Out, reply.Body, session.Invocation.Format);
+    return session.Read(TelemetryFilter::Route(MetricRows::kSummary, asked), [&](std::string_view body) {
+        const auto rows =
+            DuvranClient::Read<MetricSummary>(body).rows.value_or(std::vector<MetricSummaryRow>{});
+        if (rows.empty()) return TelemetryReads::Nothing(session, what);
+        cli::Table table({"subscription", "calls", "limited", "last call"});
+        for (const MetricSummaryRow& row : rows) {
+            const Values& values = MetricRows::ValuesOf(row);
+            table.Add({MetricRows::NameOf(row),
+                       Figures::Count(MetricRows::ValueOr(values, "subscription_calls")),
+                       Figures::Count(MetricRows::ValueOr(values, "subscription_limited")),
+                       Figures::Written(values, "subscription_last_call", Figures::Time).value_or("")});
+        }
+        MetricRows::Write(session, table, true);
         return ExitCodes::kSuccess;
-    }
-    const auto rows =
-        DuvranClient::Read<MetricSummary>(reply.Body).rows.value_or(std::vector<MetricSummaryRow>{});
-    if (rows.empty()) return TelemetryReads::Nothing(session, what);
-    cli::Table table({"subscription", "calls", "limited", "last call"});
-    for (const MetricSummaryRow& row : rows) {
-        const Values& values = MetricRows::ValuesOf(row);
-        table.Add({MetricRows::NameOf(row), Figures::Count(MetricRows::ValueOr(values, "subscription_calls")),
-                   Figures::Count(MetricRows::ValueOr(values, "subscription_limited")),
-                   Figures::Written(values, "subscription_last_call", Figures::Time).value_or("")});
-    }
-    MetricRows::Write(session, table, true);
-    return ExitCodes::kSuccess;
+    });
 }
 
 ApiPart ApiMetrics::Part(Session& session, std::string_view api) {

@@ -138,31 +138,28 @@ std::string ChartRows::Csv(const MetricChart& chart, bool expression) {
 
 int MetricCharts::Print(Session& session, const TelemetryFilter::Pairs& query, std::string_view what,
                         bool csv) {
-    const ApiResponse reply =
-        session.HubClient.Get(TelemetryFilter::Route("api/v1/metrics", query), session.Shell.Stop());
-    if (!reply.Ok()) return session.Fail(reply);
-    if (!csv && session.Invocation.Format != OutputFormat::Table) {
-        Records::Write(session.Shell.Out, reply.Body, session.Invocation.Format);
+    // With -o csv the run's format is the table's, so the chart comes here as CSV.
+    return session.Read(TelemetryFilter::Route("api/v1/metrics", query), [&](std::string_view body) {
+        const auto chart = DuvranClient::Read<MetricChart>(body);
+        if (!chart.series || chart.series->empty()) return TelemetryReads::Nothing(session, what);
+        const auto has = [&query](std::string_view name, std::optional<std::string_view> value) {
+            return std::ranges::any_of(query, [&](const auto& pair) {
+                return pair.first == name && (!value || pair.second == *value);
+            });
+        };
+        const bool expression = has("q", std::nullopt);
+        if (csv) {
+            session.Shell.Out.Write(ChartRows::Csv(chart, expression));
+            return ExitCodes::kSuccess;
+        }
+        std::optional<LogReads::AgentNameMap> names;
+        if (has("by", "agent")) names = LogReads::AgentNames(session);
+        const bool totals =
+            has("agg", "increase") ||
+            (chart.unit && std::ranges::find(CountUnits, std::string_view(*chart.unit)) != CountUnits.end());
+        session.Shell.Out.Write(Table(chart, expression, totals, names ? &*names : nullptr));
         return ExitCodes::kSuccess;
-    }
-    const auto chart = DuvranClient::Read<MetricChart>(reply.Body);
-    if (!chart.series || chart.series->empty()) return TelemetryReads::Nothing(session, what);
-    const auto has = [&query](std::string_view name, std::optional<std::string_view> value) {
-        return std::ranges::any_of(
-            query, [&](const auto& pair) { return pair.first == name && (!value || pair.second == *value); });
-    };
-    const bool expression = has("q", std::nullopt);
-    if (csv) {
-        session.Shell.Out.Write(ChartRows::Csv(chart, expression));
-        return ExitCodes::kSuccess;
-    }
-    std::optional<LogReads::AgentNameMap> names;
-    if (has("by", "agent")) names = LogReads::AgentNames(session);
-    const bool totals =
-        has("agg", "increase") ||
-        (chart.unit && std::ranges::find(CountUnits, std::string_view(*chart.unit)) != CountUnits.end());
-    session.Shell.Out.Write(Table(chart, expression, totals, names ? &*names : nullptr));
-    return ExitCodes::kSuccess;
+    });
 }
 
 std::string MetricCharts::Table(const MetricChart& chart, bool expression, bool totals,

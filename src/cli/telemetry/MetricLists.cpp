@@ -28,22 +28,17 @@ int MetricLists::Print(Session& session, std::string_view environment,
                                  {"environment", std::string(environment)},
                                  {"project", project.value_or("")}};
     query.insert(query.end(), window.begin(), window.end());
-    const ApiResponse reply =
-        session.HubClient.Get(TelemetryFilter::Route(MetricRows::kSummary, query), session.Shell.Stop());
-    if (!reply.Ok()) return session.Fail(reply);
-    if (session.Invocation.Format != OutputFormat::Table) {
-        Records::Write(session.Shell.Out, reply.Body, session.Invocation.Format);
+    return session.Read(TelemetryFilter::Route(MetricRows::kSummary, query), [&](std::string_view body) {
+        const auto rows =
+            DuvranClient::Read<MetricSummary>(body).rows.value_or(std::vector<MetricSummaryRow>{});
+        const std::string where = "environment '" + std::string(environment) + "'";
+        std::string empty = TelemetryReads::NothingMeasured(
+            project && !project->empty() ? "project '" + *project + "' in " + where : where);
+        const cli::Table table = byApi ? Apis(rows, HeldVersions(session, rows), std::move(empty))
+                                       : Integrations(rows, std::move(empty));
+        MetricRows::Write(session, table, true);
         return ExitCodes::kSuccess;
-    }
-    const auto rows =
-        DuvranClient::Read<MetricSummary>(reply.Body).rows.value_or(std::vector<MetricSummaryRow>{});
-    const std::string where = "environment '" + std::string(environment) + "'";
-    std::string empty = TelemetryReads::NothingMeasured(
-        project && !project->empty() ? "project '" + *project + "' in " + where : where);
-    const cli::Table table = byApi ? Apis(rows, HeldVersions(session, rows), std::move(empty))
-                                   : Integrations(rows, std::move(empty));
-    MetricRows::Write(session, table, true);
-    return ExitCodes::kSuccess;
+    });
 }
 
 std::vector<const MetricSummaryRow*> MetricLists::Ordered(std::span<const MetricSummaryRow> rows,
