@@ -46,13 +46,13 @@ bool Among(const std::array<std::string_view, N>& words, std::string_view word) 
 }
 
 // Surrounding white space and a leading sign allowed, as a status label may come.
-std::optional<std::int64_t> StatusNumber(std::string_view status) {
+std::optional<std::int32_t> StatusNumber(std::string_view status) {
     const auto space = [](char c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
     };
     while (!status.empty() && space(status.front())) status.remove_prefix(1);
     while (!status.empty() && space(status.back())) status.remove_suffix(1);
-    return text::ParseInt64(status);
+    return text::ParseInt32(status);
 }
 
 }  // namespace
@@ -89,7 +89,7 @@ std::string ApiMetrics::Side(std::string_view outcome, std::string_view status) 
     if (outcome == "ok") return "succeeded";
     if (Ours(outcome)) return "failed, server side";
     if (Among(TelemetryNames::CallerFailures, outcome)) return "failed, callers'";
-    const std::optional<std::int64_t> number = StatusNumber(status);
+    const std::optional<std::int32_t> number = StatusNumber(status);
     if (number && *number >= 500) return "failed, server side";
     return number.value_or(0) < 400 ? "succeeded" : "failed, callers'";
 }

@@ -56,6 +56,8 @@ TEST(ApiMetrics, TellsTheSideOfACallByItsOutcomeThenItsStatus) {
         {"", "x", "succeeded"},
         {"", "", "succeeded"},
         {"", "399", "succeeded"},
+        // Beyond a 32-bit status it is no number at all.
+        {"", "99999999999", "succeeded"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.outcome + "/" + c.status);
