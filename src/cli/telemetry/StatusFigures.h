@@ -1,5 +1,5 @@
 // The figures the integration status shows below its table: what each environment it runs in
-// handled lately.
+// handled in the last hour, and the APIs its traces show in front of it.
 #pragma once
 
 #include <optional>
@@ -7,16 +7,20 @@
 #include <string>
 
 #include "cli/session/Target.h"
+#include "contracts/api/RelatedEntities.h"
 
 namespace duvran::cli {
 
 class Session;
 
 struct StatusFigures {
-    // Lines after the status table for the environments it showed, narrowed to `environment` when
-    // one was given. Reads telemetry of its own; a failed read prints nothing.
+    // After the status table: an empty line, the last-hour line of each environment, in order, and
+    // the line naming the APIs in front of the integration, when there is any. Never fails the
+    // status: a failed read warns (silently on 501) and the environments after it are not read.
     static void Write(Session& session, const Target& target, std::span<const std::string> environments,
                       const std::optional<std::string>& environment);
+    // "shop/orders-api 1.0", "shop/old (deleted)".
+    static std::string Behind(const contracts::RelatedEntity& entity);
 };
 
 }  // namespace duvran::cli

@@ -39,6 +39,9 @@ struct OnStatusHub {
     OnStatusHub() {
         shell.WaitClock(clock);
         OnHub(shell, hub, "shop");
+        // A hub without a telemetry store: the figures below the table stay silent.
+        for (const char* route : {"/api/v1/metrics/summary", "/api/v1/traces/_related"})
+            hub.Always("GET", route, [](const RecordedRequest&) { return HubReply::Status(501); });
     }
     void Json(std::string_view target, std::string body, int status = 200) {
         hub.On("GET", std::string(target), HubReply::Json(status, std::move(body)));
@@ -54,18 +57,21 @@ TEST(IntegrationStatus, DeployedNowhereSuggestsADeploy) {
         std::vector<std::string> extra;
         std::string fleet;
         std::string error;
+        std::string related;
     } cases[] = {
         {"anywhere",
          {},
          std::string(kFleet),
          "Integration 'shop/orders' isn't deployed in any environment.\n\nTo deploy it, run:\n"
-         "  duvran deploy shop/orders --env <environment>\n"},
+         "  duvran deploy shop/orders --env <environment>\n",
+         "GET /api/v1/traces/_related?project=shop&integration=orders"},
         {"in prod, though deployed in dev",
          {"--env", "prod"},
          "/api/v1/deployments?environment=prod&project=shop",
          "Integration 'shop/orders' isn't deployed in 'prod'.\n\nTo deploy it, run:\n"
-         "  duvran deploy shop/orders --env prod\n"},
-        {"quiet", {"-q"}, std::string(kFleet), ""},
+         "  duvran deploy shop/orders --env prod\n",
+         "GET /api/v1/traces/_related?project=shop&integration=orders&environment=prod"},
+        {"quiet", {"-q"}, std::string(kFleet), "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,8 +87,10 @@ TEST(IntegrationStatus, DeployedNowhereSuggestsADeploy) {
         EXPECT_EQ(run.ExitCode, 0) << run.Error;
         EXPECT_EQ(run.Error, c.error);
         EXPECT_EQ(run.Out, "");
-        EXPECT_EQ(Sent(on.hub), (std::vector<std::string>{"GET " + c.fleet, "GET " + std::string(kOrders),
-                                                          "GET " + std::string(kStatus)}));
+        std::vector<std::string> sent{"GET " + c.fleet, "GET " + std::string(kOrders),
+                                      "GET " + std::string(kStatus)};
+        if (!c.related.empty()) sent.push_back(c.related);
+        EXPECT_EQ(Sent(on.hub), sent);
     }
 }
 
@@ -128,8 +136,14 @@ TEST(IntegrationStatus, WatchStopsAtTheFirstFailedRefresh) {
     EXPECT_EQ(on.clock.delays, (std::vector<std::int64_t>{2000, 2000}));
     const std::vector<std::string> one{"GET " + std::string(kFleet), "GET " + std::string(kOrders),
                                        "GET " + std::string(kStatus)};
+    const std::vector<std::string> figures{
+        "GET /api/v1/metrics/summary?project=shop&integration=orders&environment=dev",
+        "GET /api/v1/traces/_related?project=shop&integration=orders"};
     std::vector<std::string> expected;
-    for (int i = 0; i < 3; ++i) expected.insert(expected.end(), one.begin(), one.end());
+    for (int i = 0; i < 3; ++i) {
+        expected.insert(expected.end(), one.begin(), one.end());
+        if (i < 2) expected.insert(expected.end(), figures.begin(), figures.end());
+    }
     EXPECT_EQ(Sent(on.hub), expected);
 }
 
