@@ -9,6 +9,7 @@
 #include "cli/base/TerminalText.h"
 #include "cli/client/Pages.h"
 #include "cli/commands/Arguments.h"
+#include "cli/commands/ChannelCommands.h"
 #include "cli/commands/CloudEventLines.h"
 #include "cli/commands/EntityCommands.h"
 #include "cli/commands/EventFilter.h"
@@ -211,6 +212,9 @@ void EventCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Gr
     if (!groups.Get || !groups.Delete) throw std::invalid_argument("groups");
     root.Add(Verb::Named("channel", "Create and change event channels."));
     groups.Delete->Add(DeleteChannel(options, shell));
+    groups.Get->Add(ChannelCommands::Channels(options, shell));
+    groups.Get->Add(ChannelCommands::Sources(options, shell));
+    groups.Get->Add(ChannelCommands::Subscriptions(options, shell));
     groups.Get->Add(Streams(options, shell));
     auto events = Verb::Named("events", "List, show, resend and purge stored events.");
     events->Add(List(options, shell));
