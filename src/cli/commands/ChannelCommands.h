@@ -1,6 +1,7 @@
-// The event channel commands: the listings of a project's channels (with their publishers and the
-// delivery state of their readers), event sources and event subscriptions, and the report, after a
-// channel write, of the deployments that get its retention at their next start.
+// The event channel commands: channel create and set, which write an event-channel document from
+// options (over the stored channel for set); the listings of a project's channels (with their
+// publishers and the delivery state of their readers), event sources and event subscriptions; and
+// the report, after a channel write, of the deployments that get its retention at their next start.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "cli/base/CliError.h"
+#include "contracts/api/ApplyResult.h"
 #include "contracts/api/Channels.h"
 #include "contracts/api/Readers.h"
 #include "platform/cmdline/Symbols.h"
@@ -26,6 +29,55 @@ class Shell;
 struct TreeOptions;
 
 struct ChannelCommands {
+    // The options of one channel write, each absent when not given.
+    struct ChannelWrite {
+        // The sink kamelet without its "-sink" suffix; the empty text for no sink.
+        std::optional<std::string> Type;
+        // Each "key=value".
+        std::optional<std::vector<std::string>> Parameters;
+        std::optional<std::string> Description;
+        // As typed.
+        std::optional<std::string> Retention;
+        std::optional<std::string> CloudEvents;
+
+        friend bool operator==(const ChannelWrite&, const ChannelWrite&) = default;
+    };
+    // The address the --param refusal shows as an example value.
+    static constexpr std::string_view kExampleWebhook = "https://hooks.example.com/events";
+
+    // channel create, create channel (set false) and channel set (set true).
+    static std::shared_ptr<cmdline::Command> Write(TreeOptions& options, Shell& shell,
+                                                   cmdline::SymbolText word, cmdline::SymbolText description,
+                                                   bool set);
+    // The whole write of the channel ("[project/]name"): refusals, the document, the rows, the reach.
+    static int Write(Session& session, std::string_view channel, const ChannelWrite& write, bool set);
+    // The sink options checked, and --param as an object of texts (none without --param).
+    static bool TryParameters(const ChannelWrite& write, std::optional<json::Object>& parameters,
+                              std::optional<CliError>& refusal);
+    // The stored channel as a channel spec: its source's members without the digest, then the
+    // declared members a document carries. A missing channel names the create command.
+    static bool TryStored(Session& session, std::string_view project, std::string_view name,
+                          const std::optional<std::string>& retention, json::Object& spec,
+                          std::optional<CliError>& refusal);
+    // A stored declaration member as the document writes it; none for an empty one.
+    static std::optional<json::Value> DocumentValue(std::string_view name, const json::Value& value);
+    // The given options over the spec, each replacing a stored member in place.
+    static void Overlay(json::Object& spec, const ChannelWrite& write,
+                        const std::optional<json::Object>& parameters,
+                        const std::optional<std::string>& description);
+    // Keeps "cloudEvents" from a hub before the release that knows it: refused when given, dropped
+    // with a note when only stored.
+    static bool TryWithoutLaterMembers(Session& session, json::Object& spec, const ChannelWrite& write,
+                                       std::optional<std::string>& note, std::optional<CliError>& refusal);
+    // The event-channel document as YAML.
+    static std::string Document(std::string_view project, std::string_view name, const json::Object& spec);
+    // One line per row; with json or yaml, the first row that isn't a warning as a record.
+    static void WriteRows(Session& session, std::span<const contracts::ApplyResult> rows);
+    // Whether any row was created or updated.
+    static bool Changed(std::span<const contracts::ApplyResult> rows);
+    // The first version a row names.
+    static std::optional<std::string> BuiltVersion(std::span<const contracts::ApplyResult> rows);
+
     // The cells of one listed integration before its DEPLOYMENTS cell.
     using RowMaker = std::function<std::vector<std::string>(const json::Value& item)>;
 
