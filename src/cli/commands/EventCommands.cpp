@@ -9,6 +9,7 @@
 #include "cli/base/TerminalText.h"
 #include "cli/client/Pages.h"
 #include "cli/commands/Arguments.h"
+#include "cli/commands/ChannelCommands.h"
 #include "cli/commands/CloudEventLines.h"
 #include "cli/commands/EntityCommands.h"
 #include "cli/commands/EventFilter.h"
@@ -208,9 +209,16 @@ std::shared_ptr<cmdline::Command> DeleteChannel(TreeOptions& options, Shell& she
 }  // namespace
 
 void EventCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups, Shell& shell) {
-    if (!groups.Get || !groups.Delete) throw std::invalid_argument("groups");
-    root.Add(Verb::Named("channel", "Create and change event channels."));
+    if (!groups.Get || !groups.Delete || !groups.Create) throw std::invalid_argument("groups");
+    auto channel = Verb::Named("channel", "Create and change event channels.");
+    channel->Add(ChannelCommands::Write(options, shell, "create", "Create an event channel.", false));
+    channel->Add(ChannelCommands::Write(options, shell, "set", "Change an event channel.", true));
+    root.Add(std::move(channel));
+    groups.Create->Add(ChannelCommands::Write(options, shell, "channel", "Create an event channel.", false));
     groups.Delete->Add(DeleteChannel(options, shell));
+    groups.Get->Add(ChannelCommands::Channels(options, shell));
+    groups.Get->Add(ChannelCommands::Sources(options, shell));
+    groups.Get->Add(ChannelCommands::Subscriptions(options, shell));
     groups.Get->Add(Streams(options, shell));
     auto events = Verb::Named("events", "List, show, resend and purge stored events.");
     events->Add(List(options, shell));

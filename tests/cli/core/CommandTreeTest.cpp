@@ -77,7 +77,7 @@ TEST(CommandTree, GroupsHangWhereTheirNeighboursExpect) {
                     "integrations kamelets versions camel-lines "
                     "deployments fleet "
                     "variables secrets "
-                    "streams entity-store-policies "
+                    "channels eventsources eventsubscriptions streams entity-store-policies "
                     "readers "
                     "apis apiversions api-deployments "
                     "gateways apim-instances "
