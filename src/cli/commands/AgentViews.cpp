@@ -185,6 +185,10 @@ std::shared_ptr<cmdline::Command> AgentCommands::DiffView(TreeOptions& options, 
                        PrintDiff);
 }
 
+std::string AgentCommands::StateWord(contracts::RuntimeState state) {
+    return Word(state);
+}
+
 int AgentCommands::PrintDesired(Session& session, std::string_view agent) {
     return ReadUnder(session, agent, "/desired", PrintDesiredView);
 }
