@@ -135,6 +135,10 @@ std::string AgentCommands::SharedNameEntry(const AgentDocument& document) {
     return entry;
 }
 
+std::string AgentCommands::NameOf(const AgentDocument& agent) {
+    return agent.spec ? agent.spec->name.value_or("") : std::string();
+}
+
 std::string AgentCommands::Number(std::optional<std::int64_t> value) {
     return value ? std::to_string(*value) : std::string();
 }

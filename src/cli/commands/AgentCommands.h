@@ -201,6 +201,8 @@ struct AgentCommands {
     static Found Find(Session& session, std::string_view agent);
     // Exit 2: "<count> agents are named '<name>': <entries>. Use the agent's ID."
     static CliError SharedName(std::string_view name, std::span<const std::string> entries);
+    // The spec's name; the empty text without one.
+    static std::string NameOf(const AgentDocument& agent);
     // The id, with " (revoked)" for a revoked agent.
     static std::string SharedNameEntry(const AgentDocument& document);
     // Decimal digits with a minus sign when negative; the empty text when absent.

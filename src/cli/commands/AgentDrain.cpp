@@ -37,10 +37,6 @@ using AgentDocument = AgentCommands::AgentDocument;
 using DeploymentDocument = contracts::Document<DeploymentSpec>;
 using Names = std::optional<std::vector<std::string>>;
 
-std::string NameOf(const AgentDocument& agent) {
-    return agent.spec ? agent.spec->name.value_or("") : std::string();
-}
-
 // The online agents of the environment that aren't draining, but the drained one, in list order;
 // none when the list can't be read.
 struct Candidate {
@@ -60,7 +56,7 @@ std::optional<std::vector<Candidate>> CandidatesIn(Session& session, std::string
             const std::string id = row->id.value_or("");
             if (id == agentId || (row->spec && row->spec->draining)) continue;
             if (AgentCommands::Online(*row) != true) continue;
-            candidates.push_back({id, NameOf(*row)});
+            candidates.push_back({id, AgentCommands::NameOf(*row)});
         }
     } catch (const json::JsonError&) {
         // A page the report can't read leaves the destination unknown, as a refused one does.

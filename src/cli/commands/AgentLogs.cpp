@@ -49,7 +49,7 @@ LogSource AgentCommands::LogSourceOf(const AgentDocument& agent) {
     LogSource source;
     source.Parameters.emplace_back("agent", agent.id.value_or(""));
     source.Condition = LogSearch::Is("service.name", kAgentService);
-    source.Named = "agent '" + (agent.spec ? agent.spec->name.value_or("") : std::string()) + "'";
+    source.Named = "agent '" + NameOf(agent) + "'";
     return source;
 }
 

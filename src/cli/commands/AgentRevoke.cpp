@@ -35,6 +35,18 @@ std::shared_ptr<cmdline::Command> Removal(TreeOptions& options, Shell& shell, cm
         });
 }
 
+// The agent the argument names, after the target line; none, with the refusal printed, when the
+// lookup refuses it.
+std::optional<AgentDocument> Targeted(Session& session, std::string_view agent, int& refused) {
+    AgentCommands::Found found = AgentCommands::Find(session, agent);
+    if (found.Refusal) {
+        refused = session.Shell.Fail(*found.Refusal);
+        return std::nullopt;
+    }
+    TargetLine::PrintServer(session);
+    return std::move(found.Agent);
+}
+
 bool RunsGateway(const AgentDocument& agent) {
     if (!agent.spec || !agent.spec->runs) return false;
     for (const std::string& runs : *agent.spec->runs) {
@@ -56,12 +68,11 @@ std::shared_ptr<cmdline::Command> AgentCommands::Delete(TreeOptions& options, Sh
 
 int AgentCommands::RevokeAgent(Session& session, std::string_view agent, bool yes) {
     Shell& shell = session.Shell;
-    Found found = Find(session, agent);
-    if (found.Refusal) return shell.Fail(*found.Refusal);
-    const AgentDocument& document = *found.Agent;
-    const std::string name = document.spec ? document.spec->name.value_or("") : std::string();
-    const std::string id = document.id.value_or("");
-    TargetLine::PrintServer(session);
+    int refused = 0;
+    const std::optional<AgentDocument> document = Targeted(session, agent, refused);
+    if (!document) return refused;
+    const std::string name = NameOf(*document);
+    const std::string id = document->id.value_or("");
     const Confirmation::Stop stop = Confirmation::Stopped(
         shell,
         Confirmation::Ask(
@@ -75,8 +86,8 @@ int AgentCommands::RevokeAgent(Session& session, std::string_view agent, bool ye
     const std::optional<std::string> details[] = {Written::Revision(reply.Revision)};
     Written::Line(session, "agent", name, "revoked", details);
     if (session.Invocation.Format != OutputFormat::Table) PrintRedacted(session, reply.Body, false);
-    if (Online(document) == false) shell.Note(OfflineRevoked(name));
-    if (RunsGateway(document)) shell.Note(RevocationNote());
+    if (Online(*document) == false) shell.Note(OfflineRevoked(name));
+    if (RunsGateway(*document)) shell.Note(RevocationNote());
     shell.Suggest(session.Lines(), "To delete the record once the site is decommissioned, run:",
                   {"duvran delete agent " + ShellWords::Word(id)});
     return ExitCodes::kSuccess;
@@ -84,12 +95,11 @@ int AgentCommands::RevokeAgent(Session& session, std::string_view agent, bool ye
 
 int AgentCommands::DeleteAgent(Session& session, std::string_view agent, bool yes) {
     Shell& shell = session.Shell;
-    Found found = Find(session, agent);
-    if (found.Refusal) return shell.Fail(*found.Refusal);
-    const AgentDocument& document = *found.Agent;
-    const std::string name = document.spec ? document.spec->name.value_or("") : std::string();
-    const std::string id = document.id.value_or("");
-    TargetLine::PrintServer(session);
+    int refused = 0;
+    const std::optional<AgentDocument> document = Targeted(session, agent, refused);
+    if (!document) return refused;
+    const std::string name = NameOf(*document);
+    const std::string id = document->id.value_or("");
     // Whether the agent was revoked is the hub's to judge: it refuses what it doesn't allow.
     const Confirmation::Stop stop =
         Confirmation::Stopped(shell, Confirmation::Asked(shell, {}, "Delete agent '" + name + "'?", yes));
