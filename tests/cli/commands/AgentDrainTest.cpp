@@ -426,18 +426,10 @@ TEST(AgentDrain, RefusalsEndTheCommand) {
     EXPECT_EQ(drained.Out, "Target: " + refused.hub.Url() + "\n");
 }
 
+// The table says the draining is cleared; json prints the reply without its hashes, and nothing else.
 TEST(AgentUndrain, PostsAndSaysTheDrainingIsCleared) {
-    struct Case {
-        Words more;
-        std::string out;
-        std::string error;
-    };
-    const Case cases[] = {
-        {{}, "agent edge updated (draining cleared, revision 13)\n", ""},
-        {{"-o", "json"}, "", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.more.empty() ? "table" : "json");
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "json" : "table");
         TestHub hub;
         TestShell shell;
         OnHub(shell, hub);
@@ -446,15 +438,17 @@ TEST(AgentUndrain, PostsAndSaysTheDrainingIsCleared) {
                HubReply::Json(200, R"({"id":"a1","spec":{"name":"edge","ingestTokenHash":"h"}})")
                    .With("ETag", "\"13\""));
         Words words{"agent", "undrain", "edge", "--reason", "back"};
-        words.insert(words.end(), c.more.begin(), c.more.end());
+        if (json) words.insert(words.end(), {"-o", "json"});
         const auto run = shell.Run(words);
         EXPECT_EQ(run.ExitCode, 0) << run.Error;
-        if (c.more.empty()) {
-            EXPECT_EQ(run.Out, "Target: " + hub.Url() + "\n" + c.out);
-        } else {
+        if (json) {
             EXPECT_EQ(run.Out.find("Target:"), std::string::npos);
             EXPECT_NE(run.Out.find(R"("id": "a1")"), std::string::npos) << run.Out;
             EXPECT_EQ(run.Out.find("\"h\""), std::string::npos) << run.Out;
+            EXPECT_EQ(run.Error, "");
+        } else {
+            EXPECT_EQ(run.Out,
+                      "Target: " + hub.Url() + "\nagent edge updated (draining cleared, revision 13)\n");
         }
         EXPECT_EQ(Sent(hub), (Words{"GET /api/v1/agents", "POST /api/v1/agents/a1/undrain"}));
         EXPECT_EQ(hub.Requests()[1].body, "");
