@@ -67,12 +67,17 @@ void AgentCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Gr
     agent->Add(DesiredView(options, shell));
     agent->Add(StatusView(options, shell));
     agent->Add(DiffView(options, shell));
+    agent->Add(Logs(options, shell));
     agent->Add(SetCapabilities(options, shell));
     agent->Add(SetProjects(options, shell));
     agent->Add(Credentials(options, shell));
+    agent->Add(Drain(options, shell));
+    agent->Add(Undrain(options, shell));
+    agent->Add(Revoke(options, shell));
     root.Add(agent);
     groups.Get->Add(List(options, shell));
     groups.Describe->Add(Describe(options, shell));
+    groups.Delete->Add(Delete(options, shell));
 }
 
 std::shared_ptr<cmdline::Argument<std::string>> AgentCommands::AgentArgument() {
@@ -128,6 +133,10 @@ std::string AgentCommands::SharedNameEntry(const AgentDocument& document) {
     std::string entry = document.id.value_or("");
     if (document.spec && document.spec->revokedAt) entry += " (revoked)";
     return entry;
+}
+
+std::string AgentCommands::NameOf(const AgentDocument& agent) {
+    return agent.spec ? agent.spec->name.value_or("") : std::string();
 }
 
 std::string AgentCommands::Number(std::optional<std::int64_t> value) {

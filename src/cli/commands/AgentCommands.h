@@ -12,12 +12,15 @@
 
 #include "cli/base/CliError.h"
 #include "cli/commands/Groups.h"
+#include "cli/commands/RecordRead.h"
 #include "cli/output/Detail.h"
 #include "contracts/api/AgentDiff.h"
 #include "contracts/api/AgentSpec.h"
 #include "contracts/api/AgentStatus.h"
 #include "contracts/api/Document.h"
+#include "contracts/api/RuntimeState.h"
 #include "contracts/records/Capability.h"
+#include "contracts/specs/DeploymentSpec.h"
 #include "platform/cmdline/Symbols.h"
 #include "platform/json/Value.h"
 #include "platform/time/Moment.h"
@@ -26,6 +29,7 @@ namespace duvran::cli {
 
 class Session;
 class Shell;
+struct LogSource;
 struct TreeOptions;
 
 struct AgentCommands {
@@ -67,6 +71,34 @@ struct AgentCommands {
         std::optional<CliError> Refusal;
     };
 
+    // One deployment the agent last reported running.
+    struct ReportedRuntime {
+        std::string DeploymentUid;
+        std::optional<std::string> Environment;
+        // "<project>/<name>"; none when the report named no project.
+        std::optional<std::string> Deployment;
+        contracts::RuntimeState State = contracts::RuntimeState::unknown;
+        std::optional<std::string> Version;
+
+        friend bool operator==(const ReportedRuntime&, const ReportedRuntime&) = default;
+    };
+
+    // One line of the drain report: where a deployment the agent still runs lives now, and where
+    // the hub places it when it moves.
+    struct DrainedDeployment {
+        // With the environment and deployment of the hub's record when it was found.
+        ReportedRuntime Runtime;
+        // Present when the deployment was read and is the one the agent runs.
+        std::optional<contracts::DeploymentSpec> Spec;
+        // The agents that would take it over; none when a read needed to tell failed.
+        std::optional<std::vector<std::string>> MovesTo;
+        // The hub keeps no record of it (or the report named no environment): it stops at the
+        // agent's next sync.
+        bool NoRecord = false;
+
+        friend bool operator==(const DrainedDeployment&, const DrainedDeployment&) = default;
+    };
+
     // Adds agent to the root; and the agent kinds to the generic verbs.
     static void AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups, Shell& shell);
 
@@ -80,6 +112,44 @@ struct AgentCommands {
     static std::shared_ptr<cmdline::Command> DiffView(TreeOptions& options, Shell& shell);
     static std::shared_ptr<cmdline::Command> List(TreeOptions& options, Shell& shell);
     static std::shared_ptr<cmdline::Command> Describe(TreeOptions& options, Shell& shell);
+    static std::shared_ptr<cmdline::Command> Logs(TreeOptions& options, Shell& shell);
+    static std::shared_ptr<cmdline::Command> Drain(TreeOptions& options, Shell& shell);
+    static std::shared_ptr<cmdline::Command> Undrain(TreeOptions& options, Shell& shell);
+    static std::shared_ptr<cmdline::Command> Revoke(TreeOptions& options, Shell& shell);
+    static std::shared_ptr<cmdline::Command> Delete(TreeOptions& options, Shell& shell);
+
+    // The agent's own log lines, read as the log options say; gives the exit code.
+    static int PrintLogs(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
+                         std::string_view agent);
+    // The lines of the agent's own service, narrowed to the one agent.
+    static LogSource LogSourceOf(const AgentDocument& agent);
+
+    // The question when the agent runs production deployments, the drain, then with the table
+    // format what still runs there and where it goes; gives the exit code.
+    static int DrainAgent(Session& session, std::string_view agent, bool yes);
+    static int UndrainAgent(Session& session, std::string_view agent);
+    // After the question that it can't be undone; gives the exit code.
+    static int RevokeAgent(Session& session, std::string_view agent, bool yes);
+    static int DeleteAgent(Session& session, std::string_view agent, bool yes);
+    // The runtimes of the report that aren't absent, in its order.
+    static std::vector<ReportedRuntime> StillRuns(const std::optional<contracts::AgentStatus>& status);
+    // One drained deployment per runtime, in order. The reads run one after another; the candidates
+    // of an environment and the placements of an agent are read once, failures kept like answers.
+    static std::vector<DrainedDeployment> Moves(Session& session, std::string_view agentId,
+                                                std::span<const ReportedRuntime> runtimes);
+    static DrainedDeployment DrainedOf(
+        const ReportedRuntime& runtime, const RecordRead& found,
+        const std::optional<contracts::Document<contracts::DeploymentSpec>>& deployment,
+        std::optional<std::vector<std::string>> movesTo);
+    // Where the deployment goes; the empty text when the deployment or its candidates are unknown.
+    static std::string Destination(const std::optional<contracts::DeploymentSpec>& spec,
+                                   const std::optional<std::vector<std::string>>& movesTo);
+    // The report's lines: the count, then a row per deployment with the commands that move or stop it.
+    static std::vector<std::string> StillRunningLines(std::span<const DrainedDeployment> running);
+    // Said after revoking an agent that isn't connected.
+    static std::string OfflineRevoked(std::string_view name);
+    // A runtime state as a cell: its name in lower case.
+    static std::string StateWord(contracts::RuntimeState state);
 
     // The agents, every page, printed: the flags narrow the table only; gives the exit code.
     static int ListAgents(Session& session, bool online, bool offline, bool behind, bool draining);
@@ -131,6 +201,8 @@ struct AgentCommands {
     static Found Find(Session& session, std::string_view agent);
     // Exit 2: "<count> agents are named '<name>': <entries>. Use the agent's ID."
     static CliError SharedName(std::string_view name, std::span<const std::string> entries);
+    // The spec's name; the empty text without one.
+    static std::string NameOf(const AgentDocument& agent);
     // The id, with " (revoked)" for a revoked agent.
     static std::string SharedNameEntry(const AgentDocument& document);
     // Decimal digits with a minus sign when negative; the empty text when absent.

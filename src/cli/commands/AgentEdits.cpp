@@ -162,7 +162,7 @@ int AgentCommands::Patch(Session& session, const AgentDocument& agent, const jso
     const ApiResponse reply = session.HubClient.Send(
         "PATCH", Routes::Agent(id), DuvranClient::Json(json::Write(body)), session.Headers(), shell.Stop());
     if (!reply.Ok()) return session.Fail(reply);
-    const std::string name = agent.spec ? agent.spec->name.value_or("") : std::string();
+    const std::string name = NameOf(agent);
     const std::optional<std::string> details[] = {description, Written::Revision(reply.Revision)};
     Written::Line(session, "agent", name, "updated", details);
     if (session.Invocation.Format != OutputFormat::Table) PrintRedacted(session, reply.Body, false);

@@ -68,11 +68,6 @@ std::string FirstCharacters(const std::optional<std::string>& text, std::size_t 
     return text->substr(0, at);
 }
 
-// The name the agent was found by, for the empty texts.
-std::string NameOf(const AgentDocument& agent) {
-    return agent.spec ? agent.spec->name.value_or("") : std::string();
-}
-
 void WriteTable(Session& session, const Table& table) {
     table.Write(session.Shell.Out, session.Shell.Error, session.Invocation.NoHeaders,
                 session.Invocation.Quiet);
@@ -100,7 +95,7 @@ int PrintDesiredView(Session& session, const AgentDocument& agent, std::string_v
         }
     }
     Table table({"deployment", "version", "bundle", "camel", "state", "matched requirements"});
-    table.Empty = "No deployments placed on agent " + NameOf(agent) + ".";
+    table.Empty = "No deployments placed on agent " + AgentCommands::NameOf(agent) + ".";
     if (view.desired && view.desired->runtimes) {
         for (const contracts::RuntimeSpec& runtime : *view.desired->runtimes) {
             std::string requirements;
@@ -131,7 +126,7 @@ int PrintStatusView(Session& session, const AgentDocument& agent, std::string_vi
     session.Shell.Out.WriteLine("");
 
     Table table({"deployment", "state", "version", "pid", "restarts", "last exit", "since", "detail"});
-    table.Empty = "No deployment reported by agent " + NameOf(agent) + ".";
+    table.Empty = "No deployment reported by agent " + AgentCommands::NameOf(agent) + ".";
     if (status.runtimes) {
         for (const RuntimeStatus& runtime : *status.runtimes) {
             table.Add({AgentCommands::DeploymentCell(runtime.deploymentUid, runtime.environment,
@@ -183,6 +178,10 @@ std::shared_ptr<cmdline::Command> AgentCommands::DiffView(TreeOptions& options, 
     return ViewCommand(options, shell, "diff",
                        "Compare what the agent runs with its deployments (exits 1 when out of sync).",
                        PrintDiff);
+}
+
+std::string AgentCommands::StateWord(contracts::RuntimeState state) {
+    return Word(state);
 }
 
 int AgentCommands::PrintDesired(Session& session, std::string_view agent) {

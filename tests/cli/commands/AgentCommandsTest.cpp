@@ -131,10 +131,20 @@ TEST(AgentCommands, TheGroupListsItsViewsInOrder) {
                   "  status <agent>                           Print what the agent last reported.\n"
                   "  diff <agent>                             Compare what the agent runs with its "
                   "deployments (exits 1 when out of sync).\n"
+                  "  logs <agent>                             Show the agent's own log lines.\n"
                   "  set-capabilities <agent> <capabilities>  Replace an agent's environments, gateways or "
                   "other capabilities with the pairs given. A list you give no pair for stays as it is.\n"
                   "  set-projects <agent> <projects>          Replace the projects an agent may run.\n"
                   "  credentials <agent>                      Issue a new site bundle for an agent."),
+              std::string::npos)
+        << run.Out;
+    EXPECT_NE(run.Out.find(
+                  "bundle out at once but stops everything the site runs.\n"
+                  "  drain <agent>                            Stop giving an agent new deployments while it "
+                  "keeps running what it has.\n"
+                  "  undrain <agent>                          Stop draining an agent.\n"
+                  "  revoke <agent>                           Revoke an agent and stop everything its site "
+                  "runs.\n"),
               std::string::npos)
         << run.Out;
 }
