@@ -70,8 +70,4 @@ int LogReads::Run(const TreeOptions&, Session& session, const LogSource& source)
     return NotYet(session, source, "the log lines");
 }
 
-int LogReads::RunTopErrors(const LogTopErrors&, Session& session, const LogSource& source) {
-    return NotYet(session, source, "the top errors");
-}
-
 }  // namespace duvran::cli

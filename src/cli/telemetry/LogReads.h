@@ -1,6 +1,6 @@
 // What a log command reads (`LogSource`, with its `LogColumns`) and the reads of log lines. The page,
-// follow and histogram reads are not here yet: `Run` and `RunTopErrors` refuse, so a command that
-// reaches them fails instead of printing nothing.
+// follow and histogram reads are not here yet: `Run` refuses, so a command that reaches it fails
+// instead of printing nothing. The top errors are LogTopErrorsRun's.
 #pragma once
 
 #include <map>
@@ -17,7 +17,6 @@
 
 namespace duvran::cli {
 
-class LogTopErrors;
 class Session;
 struct TreeOptions;
 
@@ -43,8 +42,6 @@ struct LogReads {
                                              const LogColumns& columns, const std::set<std::string>* printed);
     // One page, --follow or --histogram of the source, as the log options say.
     static int Run(const TreeOptions& options, Session& session, const LogSource& source);
-    // The most common errors of the source's window.
-    static int RunTopErrors(const LogTopErrors& topErrors, Session& session, const LogSource& source);
 };
 
 }  // namespace duvran::cli

@@ -55,7 +55,7 @@ TEST(LoopLogs, LogLinesNeedAnEnvironmentAndFailUntilTheirReadsAreBuilt) {
     EXPECT_EQ(refused.ExitCode, 2);
     EXPECT_NE(refused.Error.find("No environment is set."), std::string::npos) << refused.Error;
 
-    for (const char* extra : {"", "--top-errors"}) {
+    for (const char* extra : {""}) {
         SCOPED_TRACE(extra);
         OnLogsHub on;
         on.hub.On("GET", "/api/v1/agents", HubReply::Json(200, R"({"items":[]})"));
