@@ -1,5 +1,5 @@
 // logs whole against the test hub: the refusals of --build, build output without any environment,
-// the help's order of options, and the log reads that end the command until they are built.
+// the help's order of options, and the top errors that end the command until they are built.
 #include <gtest/gtest.h>
 
 #include "cli/commands/CommandsOnHub.h"
@@ -49,13 +49,13 @@ TEST(LoopLogs, BuildOutputNeedsNoEnvironment) {
         (std::vector<std::string>{"GET /api/v1/projects/shop/integrations/orders/versions/1.2.0/build"}));
 }
 
-TEST(LoopLogs, LogLinesNeedAnEnvironmentAndFailUntilTheirReadsAreBuilt) {
+TEST(LoopLogs, LogLinesNeedAnEnvironmentAndTopErrorsFailUntilBuilt) {
     OnLogsHub none;
     auto refused = none.shell.Run({"logs", "shop/orders"});
     EXPECT_EQ(refused.ExitCode, 2);
     EXPECT_NE(refused.Error.find("No environment is set."), std::string::npos) << refused.Error;
 
-    for (const char* extra : {"", "--top-errors"}) {
+    for (const char* extra : {"--top-errors"}) {
         SCOPED_TRACE(extra);
         OnLogsHub on;
         on.hub.On("GET", "/api/v1/agents", HubReply::Json(200, R"({"items":[]})"));
