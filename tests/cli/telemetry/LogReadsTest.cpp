@@ -137,6 +137,16 @@ TEST(LogReads, APageWithANextLinkEndsWithTheCommandForOlderLines) {
               "  duvran logs shop/orders --env dev --before AAAAAAAAAAAAAAAAAAAA\n");
 }
 
+TEST(LogReads, ACharacterInsideQuotesIsSentAsTyped) {
+    OnLogsHub on;
+    const std::string page = std::string(kPage) + "&q=%22a%20%23%20b%22&order=oldest&whole=true";
+    on.hub.On("GET", page, HubReply::Text(200, Line("1", "a # b") + "\n"));
+    auto run = on.Logs({"--query", "\"a # b\""});
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(on.Asked(), std::vector<std::string>{"GET " + page});
+    EXPECT_EQ(run.Out, "09:00:00.000 UTC INFO  a # b\n");
+}
+
 TEST(LogReads, OutputFormatsOfAPage) {
     struct Case {
         const char* format;
