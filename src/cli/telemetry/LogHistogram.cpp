@@ -61,7 +61,9 @@ std::vector<std::string> LogHistogram::Times(const std::vector<Moment>& moments)
         const Ticks inDay =
             moment.time_since_epoch() - std::chrono::floor<std::chrono::days>(moment).time_since_epoch();
         if (inDay != Ticks::zero()) midnights = false;
-        if (inDay % std::chrono::minutes(1) != Ticks::zero()) seconds = true;
+        // Only seconds and milliseconds are shown; a finer fraction alone doesn't ask for them.
+        if (std::chrono::floor<std::chrono::milliseconds>(inDay) % std::chrono::minutes(1) != Ticks::zero())
+            seconds = true;
         days.insert(std::chrono::floor<std::chrono::days>(moment).time_since_epoch().count());
     }
     const bool dated = days.size() > 1;
