@@ -8,6 +8,7 @@
 #include "cli/session/Session.h"
 #include "cli/telemetry/LogReads.h"
 #include "cli/telemetry/LogSearch.h"
+#include "cli/telemetry/LogTopErrorsRun.h"
 
 namespace duvran::cli {
 
@@ -41,7 +42,7 @@ int AgentCommands::PrintLogs(const TreeOptions& options, Session& session, const
     if (found.Refusal) return session.Shell.Fail(*found.Refusal);
     const LogSource source = LogSourceOf(*found.Agent);
     if (parse.GetValue(*options.LogFlags.TopErrors))
-        return LogReads::RunTopErrors(options.LogTopErrors, session, source);
+        return LogTopErrorsRun::Run(options.LogTopErrors, session, source);
     return LogReads::Run(options, session, source);
 }
 

@@ -39,16 +39,6 @@ std::string Typed(const cmdline::ParseResult& parse, const Verb::TextOption& opt
     return CommonOptions::Read(parse, option).value_or("");
 }
 
-// The next-page hint goes where the run's informational lines go, so that standard output holds
-// only the page with json or yaml.
-void WriteNextPage(const Session& call, const std::optional<std::string>& next) {
-    const auto hint = Pages::HintOf(next, "dead letters");
-    if (!hint) return;
-    static constexpr std::string_view kPositions[] = {"--before", "--after"};
-    const Paging::Pair added[] = {{hint->Option, hint->Value}};
-    call.Shell.Suggest(call.Lines(), hint->LeadIn, {Paging::Again(call.Parse, added, kPositions)});
-}
-
 struct ListOptions {
     DeadLetterCommands::Flags Filter;
     std::shared_ptr<Verb::TextOption> Before =
@@ -98,7 +88,8 @@ int ListLetters(Session& call, const ListOptions& options) {
         table.Write(shell.Out, shell.Error, call.Invocation.NoHeaders, call.Invocation.Quiet);
         return ExitCodes::kSuccess;
     });
-    WriteNextPage(call, reply.Next);
+    // Where the run's informational lines go: standard output holds only the page with json or yaml.
+    Pages::WriteNext(call.Shell, call.Lines(), call.Parse, reply.Next, "dead letters");
     return code;
 }
 

@@ -70,16 +70,6 @@ std::string ListCommand(std::string_view environment, const std::optional<Target
     return ShellWords::Line({"duvran", "events", "list", "--env", environment});
 }
 
-// The next-page hint goes where the run's informational lines go, so that standard output holds
-// only the page with json or yaml.
-void WriteNextPage(const Session& call, const std::optional<std::string>& next) {
-    const auto hint = Pages::HintOf(next, "events");
-    if (!hint) return;
-    static constexpr std::string_view kPositions[] = {"--before", "--after"};
-    const Paging::Pair added[] = {{hint->Option, hint->Value}};
-    call.Shell.Suggest(call.Lines(), hint->LeadIn, {Paging::Again(call.Parse, added, kPositions)});
-}
-
 struct ListOptions {
     EventFilter Filter{"list"};
     EventOrder Order;
@@ -131,7 +121,8 @@ int ListEvents(Session& call, const ListOptions& options) {
         EventCommands::WriteRows(call, events, bodies, EventCommands::OfManyChannels(filter.Pairs), empty);
         return ExitCodes::kSuccess;
     });
-    WriteNextPage(call, reply.Next);
+    // Where the run's informational lines go: standard output holds only the page with json or yaml.
+    Pages::WriteNext(call.Shell, call.Lines(), call.Parse, reply.Next, "events");
     return code;
 }
 

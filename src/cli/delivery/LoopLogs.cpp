@@ -6,6 +6,7 @@
 #include "cli/options/TreeOptions.h"
 #include "cli/session/Session.h"
 #include "cli/telemetry/LogReads.h"
+#include "cli/telemetry/LogTopErrorsRun.h"
 #include "cli/telemetry/TelemetryFilter.h"
 
 namespace duvran::cli {
@@ -48,12 +49,13 @@ int LoopVerbs::Logs(const TreeOptions& options, Session& session, const cmdline:
         if (!agent.empty()) source.Parameters.emplace_back("agent", std::move(agent));
     }
     source.Named = "integration '" + target.Qualified() + "' in environment '" + named + "'";
+    source.Integration = target;
+    // The top errors name no agent, so the agents' names are read only for log lines.
+    if (parse.GetValue(*options.LogFlags.TopErrors))
+        return LogTopErrorsRun::Run(options.LogTopErrors, session, source);
     source.Columns.AgentNames = LogReads::AgentNames(session);
     source.Columns.Source = true;
     source.Columns.Agent = true;
-    source.Integration = target;
-    if (parse.GetValue(*options.LogFlags.TopErrors))
-        return LogReads::RunTopErrors(options.LogTopErrors, session, source);
     return LogReads::Run(options, session, source);
 }
 

@@ -1,23 +1,26 @@
-// What a log command reads (`LogSource`, with its `LogColumns`) and the reads of log lines. The page,
-// follow and histogram reads are not here yet: `Run` and `RunTopErrors` refuse, so a command that
-// reaches them fails instead of printing nothing.
+// What a log command reads (`LogSource`, with its `LogColumns`) and the reads of log lines: one page,
+// a followed stream, or line counts per interval, as the log options say. The top errors are
+// LogTopErrorsRun's.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "cli/client/ApiResponse.h"
+#include "cli/client/LineStream.h"
 #include "cli/client/Routes.h"
 #include "cli/session/Target.h"
 #include "cli/telemetry/LogEntry.h"
 
 namespace duvran::cli {
 
-class LogTopErrors;
 class Session;
 struct TreeOptions;
 
@@ -41,10 +44,21 @@ struct LogReads {
     // `printed` are skipped. Nothing when the hub ended the stream, else the failed reply.
     static std::optional<ApiResponse> Follow(Session& session, const std::vector<QueryPair>& pairs,
                                              const LogColumns& columns, const std::set<std::string>* printed);
+    // How long a followed stream of a hub that sends keep-alives may stay silent; tests shorten it.
+    static inline std::chrono::milliseconds QuietBound = std::chrono::seconds(15);
+
     // One page, --follow or --histogram of the source, as the log options say.
     static int Run(const TreeOptions& options, Session& session, const LogSource& source);
-    // The most common errors of the source's window.
-    static int RunTopErrors(const LogTopErrors& topErrors, Session& session, const LogSource& source);
+    // The same for a hub process, after checking that the caller is a platform administrator.
+    static int RunHub(const TreeOptions& options, Session& session, const LogSource& source);
+    // One page of "api/v1/logs" with the pairs, oldest first, open to be read line by line.
+    static LineStream Open(Session& session, const std::vector<QueryPair>& pairs);
+    // Line counts per interval and level of "api/v1/logs/histogram" with the pairs, printed.
+    static int Histogram(const TreeOptions& options, Session& session, const std::vector<QueryPair>& pairs,
+                         std::string_view interval, std::string_view query,
+                         const std::optional<std::string>& narrowed);
+    // The error of a page that broke after `printed` lines.
+    static CliError Lost(const Session& session, std::int32_t printed);
 };
 
 }  // namespace duvran::cli

@@ -41,28 +41,50 @@ TEST(AgentLogs, AnUnknownAgentSendsNoLogRequest) {
     EXPECT_EQ(Sent(hub), Words{"GET /api/v1/agents"});
 }
 
-// The log reads refuse for now; what reaches them is the found agent's source, for lines and for the
-// top errors alike.
+// What reaches the log reads is the found agent's source: its id and its own service, for a page, a
+// followed tail and the top errors alike.
 TEST(AgentLogs, TheFoundAgentReachesTheLogReads) {
+    const std::string condition = "agent=a1&q=%22service.name%22%3A%3D%22duvran-agent%22";
     struct Case {
         Words words;
+        std::string route;
+        HubReply reply;
         std::string error;
+        Words sent;  // after the agents read, in order
     };
     const Case cases[] = {
-        {{"agent", "logs", "edge"}, "error: This duvran can't read the log lines of agent 'edge' yet.\n"},
+        {{"agent", "logs", "edge", "--since", "10m"},
+         "/api/v1/logs",
+         HubReply::Text(200, ""),
+         "No log lines of agent 'edge' in the last 10m.\n",
+         {"GET /api/v1/logs?" + condition +
+          "&from=2024-01-02T02%3A54%3A05.0000000Z&order=oldest&whole=true"}},
+        {{"agent", "logs", "edge", "-f"},
+         "/api/v1/logs/tail",
+         HubReply::Chunked("text/event-stream", {}),
+         "The server ended the log stream. Run the command again to keep following.\n",
+         {"GET /api/v1/logs/tail?" + condition + "&whole=true", "GET /api/v1/version"}},
         {{"agent", "logs", "a1", "--top-errors", "--since", "1h"},
-         "error: This duvran can't read the top errors of agent 'edge' yet.\n"},
+         "/api/v1/logs/top-errors",
+         HubReply::Json(200, R"({"items":[]})"),
+         "No error lines in this window.\n",
+         {"GET /api/v1/logs/top-errors?" + condition + "&from=2024-01-02T02%3A04%3A05.0000000Z"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.words.back());
+        SCOPED_TRACE(c.route);
         TestHub hub;
         TestShell shell;
         OnHub(shell, hub);
         hub.On("GET", "/api/v1/agents", HubReply::Json(200, kAgents));
+        hub.On("GET", c.route, c.reply);
         const auto run = shell.Run(c.words);
-        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
         EXPECT_EQ(run.Error, c.error);
-        EXPECT_EQ(Sent(hub), Words{"GET /api/v1/agents"});
+        Words sent = Sent(hub);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.front(), "GET /api/v1/agents");
+        sent.erase(sent.begin());
+        EXPECT_EQ(sent, c.sent);
     }
 }
 

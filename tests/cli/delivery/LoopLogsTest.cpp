@@ -1,5 +1,5 @@
 // logs whole against the test hub: the refusals of --build, build output without any environment,
-// the help's order of options, and the log reads that end the command until they are built.
+// the help's order of options, and the top errors that end the command until they are built.
 #include <gtest/gtest.h>
 
 #include "cli/commands/CommandsOnHub.h"
@@ -49,24 +49,11 @@ TEST(LoopLogs, BuildOutputNeedsNoEnvironment) {
         (std::vector<std::string>{"GET /api/v1/projects/shop/integrations/orders/versions/1.2.0/build"}));
 }
 
-TEST(LoopLogs, LogLinesNeedAnEnvironmentAndFailUntilTheirReadsAreBuilt) {
+TEST(LoopLogs, LogLinesNeedAnEnvironment) {
     OnLogsHub none;
     auto refused = none.shell.Run({"logs", "shop/orders"});
     EXPECT_EQ(refused.ExitCode, 2);
     EXPECT_NE(refused.Error.find("No environment is set."), std::string::npos) << refused.Error;
-
-    for (const char* extra : {"", "--top-errors"}) {
-        SCOPED_TRACE(extra);
-        OnLogsHub on;
-        on.hub.On("GET", "/api/v1/agents", HubReply::Json(200, R"({"items":[]})"));
-        std::vector<std::string> line{"logs", "shop/orders", "--env", "dev"};
-        if (*extra != '\0') line.emplace_back(extra);
-        auto run = on.shell.Run(line);
-        EXPECT_EQ(run.ExitCode, 1);
-        EXPECT_NE(run.Error.find("integration 'shop/orders' in environment 'dev'"), std::string::npos)
-            << run.Error;
-        EXPECT_EQ(run.Out, "");
-    }
 }
 
 TEST(LoopLogs, HelpListsTheLogOptionsFirst) {
