@@ -34,4 +34,8 @@ void LogFlags::AddTo(cmdline::Command& command) const {
     command.Add(After);
 }
 
+bool LogFlags::Takes(const cmdline::ParseResult& parse, const cmdline::OptionBase& option) {
+    return parse.Innermost().GetCommand().HasOption(option);
+}
+
 }  // namespace duvran::cli

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/cmdline/ParseResult.h"
 #include "platform/cmdline/Symbols.h"
 
 namespace duvran::cli {
@@ -36,6 +37,9 @@ class LogFlags {
 
     // Adds --follow, --since, --level, --query, --limit, --before and --after, in that order.
     void AddTo(cmdline::Command& command) const;
+    // Whether the command being run has the option: the agent and hub-process logs lack the six
+    // the integration logs add.
+    static bool Takes(const cmdline::ParseResult& parse, const cmdline::OptionBase& option);
 };
 
 }  // namespace duvran::cli

@@ -140,7 +140,7 @@ CliError LogRefusals::Narrowed(const TreeOptions& options, const Session& sessio
 }
 
 bool LogRefusals::Takes(const Session& session, const cmdline::OptionBase& option) {
-    return session.Parse.Innermost().GetCommand().HasOption(option);
+    return LogFlags::Takes(session.Parse, option);
 }
 
 std::string LogRefusals::LastDays(Ticks retention) {

@@ -36,8 +36,7 @@ struct LogRefusals {
     static CliError Narrowed(const TreeOptions& options, const Session& session, const CliError& refusal,
                              int status, std::string_view body);
 
-    // Whether the command being run has the log option: the agent and hub-process logs lack the six
-    // that the integration logs add.
+    // `LogFlags::Takes` of the session's parse, for callers that hold a session.
     static bool Takes(const Session& session, const cmdline::OptionBase& option);
 
     // "the last day", "the last 30 days".
