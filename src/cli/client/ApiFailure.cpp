@@ -337,6 +337,10 @@ bool ApiFailure::TimedOut(const ApiResponse& reply) {
     return reply.Status == 504 && HasCode(ApiError::Refusal(reply.Body), "read_timeout");
 }
 
+Fix ApiFailure::BackendLogs() {
+    return kBackendLogsFix;
+}
+
 CliError ApiFailure::InCommand(const ApiResponse& reply, bool hasWindow) {
     if (!reply.Error) throw std::invalid_argument("response");
     CliError error = *reply.Error;

@@ -50,6 +50,8 @@ struct ApiFailure {
     static bool TooLarge(const ApiResponse& reply);
     static bool TooLarge(int status, std::string_view body);
     static bool TimedOut(const ApiResponse& reply);
+    // "Run the command again. To check the backend's logs, run:" duvran platform logs backend.
+    static Fix BackendLogs();
 
     // Transport and reply-shape failures, all exit code 6.
     static CliError Untrusted(std::string_view server, std::string_view loginCommand);
