@@ -9,7 +9,7 @@
 #include "cli/commands/Api.h"
 #include "cli/commands/ApiDeployCommands.h"
 #include "cli/commands/ApiDeployments.h"
-#include "cli/commands/ApiFigures.h"
+#include "cli/telemetry/ApiFigures.h"
 #include "cli/commands/ApiVersionName.h"
 #include "cli/commands/Arguments.h"
 #include "cli/commands/GatewayRules.h"

@@ -11,6 +11,13 @@ namespace duvran {
 inline constexpr Moment kMinMoment{Ticks{-621'355'968'000'000'000}};
 inline constexpr Moment kMaxMoment{Ticks{2'534'023'007'999'999'999}};
 
+// The moment `length` before `at`, kept within the range a date-time may take: lengths read from
+// outside may be anything, and the subtraction must not wrap.
+inline Moment Earlier(Moment at, Ticks length) {
+    if (length.count() >= 0) return length > at - kMinMoment ? kMinMoment : at - length;
+    return -length > kMaxMoment - at ? kMaxMoment : at - length;
+}
+
 struct DateTimeOffset {
     Moment utc = kMinMoment;
     // From -840 to 840.

@@ -228,6 +228,11 @@ TEST(ApiCommands, GetApiVersionsShowsWhereEachIsDeployed) {
 
 // p/orders with versions 1.0 and 2.0, the deployments given, and subscriptions in dev (prod's read
 // is refused).
+const std::string kRelatedRead = "/api/v1/traces/_related?project=p&api=orders";
+const std::string kDevSummaryRead =
+    "/api/v1/metrics/summary?project=p&api=orders&environment=dev&from=2024-01-01T03%3A04%3A05.0000000Z"
+    "&to=2024-01-02T03%3A04%3A05.0000000Z";
+
 void ServeOrders(TestHub& hub, const std::string& deployments) {
     hub.On("GET", "/api/v1/projects/p/apis/orders", HubReply::Json(200, kApiDocument));
     // Read for the subscriptions, then by the deployment listing.
@@ -246,6 +251,9 @@ void ServeOrders(TestHub& hub, const std::string& deployments) {
                         R"("rateLimit":{"permitLimit":10,"window":"1s"}}})"})));
     hub.On("GET", "/api/v1/environments/prod/projects/p/api-subscriptions?api=orders",
            HubReply::Json(403, R"({"code":"forbidden"})"));
+    // A hub without a telemetry store: the call figures stay out, silently.
+    hub.On("GET", kRelatedRead, HubReply::Status(501));
+    hub.On("GET", kDevSummaryRead, HubReply::Status(501));
 }
 
 const std::vector<std::string> kDescribeReads{
@@ -255,6 +263,8 @@ const std::vector<std::string> kDescribeReads{
     "GET /api/v1/environments",
     "GET /api/v1/projects/p/apis/orders/deployments",
 };
+// The call figures: the first environment's refused read ends them.
+const std::vector<std::string> kFigureReads{"GET " + kRelatedRead, "GET " + kDevSummaryRead};
 const std::vector<std::string> kSubscriptionReads{
     "GET /api/v1/environments/dev/projects/p/api-subscriptions?api=orders",
     "GET /api/v1/environments/prod/projects/p/api-subscriptions?api=orders",
@@ -295,7 +305,7 @@ TEST(ApiCommands, DescribeApiWithoutDeploymentsSuggestsADeploy) {
                            "  duvran api deploy p/orders@<version> --env <environment>\n" +
                            kSubscriptions);
     EXPECT_EQ(run.Error, "");
-    EXPECT_EQ(Sent(hub), Plus(kDescribeReads, kSubscriptionReads));
+    EXPECT_EQ(Sent(hub), Plus(Plus(kDescribeReads, kFigureReads), kSubscriptionReads));
 }
 
 TEST(ApiCommands, DescribeApiDeploymentsWithAddressesAndRules) {
@@ -346,9 +356,10 @@ TEST(ApiCommands, DescribeApiDeploymentsWithAddressesAndRules) {
         "dev   shop      -   apikey   yes   -       2027-03-05\n"
         "dev   partner   g   basic    no    10/1s   -\n");
     EXPECT_EQ(run.Error, "");
-    EXPECT_EQ(Sent(hub), Plus(Plus(kDescribeReads,
-                                   {"GET /api/v1/users/_emails?ids=u1", "GET /api/v1/projects/p/apis/orders",
-                                    "GET /api/v1/gateways?environment=dev"}),
+    EXPECT_EQ(Sent(hub), Plus(Plus(Plus(kDescribeReads, {"GET /api/v1/users/_emails?ids=u1",
+                                                         "GET /api/v1/projects/p/apis/orders",
+                                                         "GET /api/v1/gateways?environment=dev"}),
+                                   kFigureReads),
                               kSubscriptionReads));
 }
 
@@ -365,7 +376,7 @@ TEST(ApiCommands, DescribeApiDeploymentsWithoutAddressesOrRulesHaveNoSuchTitles)
                            "ENVIRONMENT   VERSION   DEFINITION   GATEWAYS   DEPLOYED BY   DEPLOYED   STATE\n"
                            "dev           1.0       -            -          -             -          -\n" +
                            kSubscriptions);
-    EXPECT_EQ(Sent(hub), Plus(kDescribeReads, kSubscriptionReads));
+    EXPECT_EQ(Sent(hub), Plus(Plus(kDescribeReads, kFigureReads), kSubscriptionReads));
 }
 
 TEST(ApiCommands, DescribeApiDetailReadsThatFailAddNothing) {
@@ -375,6 +386,7 @@ TEST(ApiCommands, DescribeApiDetailReadsThatFailAddNothing) {
         hub.On("GET", "/api/v1/environments", HubReply::Json(503, R"({"code":"unavailable"})"));
     hub.On("GET", "/api/v1/projects/p/apis/orders/versions",
            HubReply::Json(200, R"({"items":[{"spec":[]}]})"));
+    hub.On("GET", kRelatedRead, HubReply::Status(501));
     TestShell shell;
     OnHub(shell, hub, "p");
 
@@ -396,9 +408,10 @@ TEST(ApiCommands, DescribeApiDetailReadsThatFailAddNothing) {
               "\n"
               "SUBSCRIPTIONS\n");
     EXPECT_EQ(run.Error, "");
-    EXPECT_EQ(Sent(hub), (std::vector<std::string>{
-                             "GET /api/v1/projects/p/apis/orders", "GET /api/v1/environments",
-                             "GET /api/v1/projects/p/apis/orders/versions", "GET /api/v1/environments"}));
+    EXPECT_EQ(Sent(hub),
+              (std::vector<std::string>{"GET /api/v1/projects/p/apis/orders", "GET /api/v1/environments",
+                                        "GET /api/v1/projects/p/apis/orders/versions",
+                                        "GET /api/v1/environments", "GET " + kRelatedRead}));
 }
 
 TEST(ApiCommands, DescribeApiAsYamlPrintsOnlyTheDocument) {

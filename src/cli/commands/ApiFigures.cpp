@@ -1,8 +1,0 @@
-#include "cli/commands/ApiFigures.h"
-
-namespace duvran::cli {
-
-void ApiFigures::Write(Session&, std::string_view, std::span<const std::string>,
-                       std::span<const std::string>) {}
-
-}  // namespace duvran::cli
