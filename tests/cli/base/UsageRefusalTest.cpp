@@ -103,7 +103,7 @@ TEST_F(UsageRefusalTest, Refusals) {
         {"a group without subcommands yet", {"audit"}, "Required command was not provided.", "audit "},
         {"a group with subcommands and no action",
          {"platform"},
-         "Choose the command to run, such as 'duvran platform breakglass'.",
+         "Choose the command to run, such as 'duvran platform health'.",
          "platform "},
     };
     for (const auto& c : cases) {
