@@ -21,11 +21,6 @@ namespace duvran::cli {
 
 namespace {
 
-int NotYet(Session& session, const LogSource& source, std::string_view what) {
-    return session.Shell.Fail(CliError(ExitCodes::kRefused, "This duvran can't read " + std::string(what) +
-                                                                " of " + source.Named + " yet."));
-}
-
 // A refused read in the user's words: a bad search named as typed, a read too large or too slow
 // with the advice to narrow it.
 CliError Reworded(const TreeOptions& options, Session& session, const ApiResponse& refused,
