@@ -135,7 +135,12 @@ std::optional<NextPageHint> Pages::HintByKeyOf(const std::optional<std::string>&
 
 void Pages::WriteNext(Shell& shell, const cmdline::ParseResult& parse, const std::optional<std::string>& next,
                       std::string_view noun) {
-    Write(shell, shell.Out, parse, HintOf(next, noun));
+    WriteNext(shell, shell.Out, parse, next, noun);
+}
+
+void Pages::WriteNext(Shell& shell, console::TextWriter& to, const cmdline::ParseResult& parse,
+                      const std::optional<std::string>& next, std::string_view noun) {
+    Write(shell, to, parse, HintOf(next, noun));
 }
 
 void Pages::WriteNextByKey(Shell& shell, const cmdline::ParseResult& parse,

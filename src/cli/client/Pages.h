@@ -160,6 +160,8 @@ struct Pages {
     // --after with their values left out, the hint's option and value added. Nothing without a link.
     static void WriteNext(Shell& shell, const cmdline::ParseResult& parse,
                           const std::optional<std::string>& next, std::string_view noun);
+    static void WriteNext(Shell& shell, console::TextWriter& to, const cmdline::ParseResult& parse,
+                          const std::optional<std::string>& next, std::string_view noun);
     static void WriteNextByKey(Shell& shell, const cmdline::ParseResult& parse,
                                const std::optional<std::string>& next, std::string_view noun);
     // The same on the writer given: a read printed as json or yaml keeps its hint off standard output.
