@@ -1,5 +1,6 @@
 #include "cli/commands/DiagnosticCommands.h"
 
+#include "cli/commands/AuditCommands.h"
 #include "cli/commands/BreakGlassCommands.h"
 #include "cli/commands/SettingsCommands.h"
 #include "cli/options/Verb.h"
@@ -8,7 +9,7 @@ namespace duvran::cli {
 
 void DiagnosticCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups,
                                std::shared_ptr<cmdline::Command> platformSecret, Shell& shell) {
-    root.Add(Verb::Named("audit", "Read the audit log."));
+    AuditCommands::AddTo(options, root, shell);
     auto platform =
         Verb::Named("platform",
                     "Read the hub's logs, figures and health, show its break-glass window, and set, list and "
