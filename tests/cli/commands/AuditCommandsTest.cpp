@@ -86,14 +86,13 @@ TEST(AuditCommands, QuerySendsTheFiltersAndWordsEachRecord) {
     EXPECT_EQ(run.ExitCode, 0) << run.Error;
     EXPECT_EQ(Sent(on.hub), (Words{"GET /api/v1/audit?actor=user%3Au1&outcome=refused&project=shop&limit=10",
                                    "GET /api/v1/users/_emails?ids=u1"}));
-    const std::string header = run.Out.substr(0, run.Out.find('\n'));
-    EXPECT_EQ(header.substr(0, 4), "TIME");
-    EXPECT_NE(header.find("ACTOR"), std::string::npos);
-    for (const char* column : {"ACTION", "TARGET", "OUTCOME", "IP", "REASON"})
-        EXPECT_NE(header.find(column), std::string::npos) << column;
-    const std::string row = run.Out.substr(header.size() + 1);
-    EXPECT_TRUE(row.starts_with("2026-01-05 10:00 UTC   ana@example.com   ")) << row;
-    EXPECT_TRUE(row.ends_with("   refused (dry run)   10.0.0.1   r\n")) << row;
+    EXPECT_EQ(
+        run.Out,
+        "TIME                   ACTOR             ACTION                    TARGET      OUTCOME             "
+        "IP  "
+        "       REASON\n"
+        "2026-01-05 10:00 UTC   ana@example.com   Refused to apply secret   secret db   refused (dry run)   "
+        "10.0.0.1   r\n");
 }
 
 TEST(AuditCommands, QueryTakesTheIdsAndTheWindow) {
@@ -138,7 +137,7 @@ TEST(AuditCommands, ShowMergesRecordsAndLinesOldestFirst) {
     OnAuditHub on;
     on.hub.On("GET", kShowAudit, HubReply::Json(200, Page({kR2, kR1})));
     on.hub.On("GET", kShowLogs,
-              HubReply::Text(200, Line("2026-01-05T10:00:00Z", "same time") + "\n" +
+              HubReply::Text(200, "no time here\n" + Line("2026-01-05T10:00:00Z", "same time") + "\n" +
                                       Line("2026-01-05T10:00:01Z", "later") + "\n"));
 
     const auto run = on.Run({"c1"}, {"audit", "show"});
@@ -148,6 +147,7 @@ TEST(AuditCommands, ShowMergesRecordsAndLinesOldestFirst) {
     EXPECT_EQ(
         run.Out,
         "TIME                          ENTRY   SOURCE       DETAIL\n"
+        "-                             -       -            no time here\n"
         "2026-01-05 10:00:00.000 UTC   audit   user:u1      DocumentApplied secret db refused (dry run) "
         "from 10.0.0.1: r\n"
         "2026-01-05 10:00:00.000 UTC   INFO    backend      same time\n"
@@ -211,7 +211,7 @@ TEST(AuditCommands, ShowFailures) {
         const auto run = on.Run({"c1"}, {"audit", "show"});
         EXPECT_EQ(run.ExitCode, 0);
         EXPECT_NE(run.Out.find("SecretRevealed ok"), std::string::npos) << run.Out;
-        EXPECT_TRUE(run.Error.starts_with("warning: ")) << run.Error;
+        EXPECT_EQ(run.Error, "warning: No log store.\n");
     }
     {
         SCOPED_TRACE("no audit page");
