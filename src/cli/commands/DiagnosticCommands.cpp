@@ -1,6 +1,7 @@
 #include "cli/commands/DiagnosticCommands.h"
 
 #include "cli/base/Cancellation.h"
+#include "cli/commands/AuditCommands.h"
 #include "cli/commands/BreakGlassCommands.h"
 #include "cli/commands/PlatformHealthView.h"
 #include "cli/commands/SettingsCommands.h"
@@ -12,7 +13,7 @@ namespace duvran::cli {
 
 void DiagnosticCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups,
                                std::shared_ptr<cmdline::Command> platformSecret, Shell& shell) {
-    root.Add(Verb::Named("audit", "Read the audit log."));
+    AuditCommands::AddTo(options, root, shell);
     auto platform =
         Verb::Named("platform",
                     "Read the hub's logs, figures and health, show its break-glass window, and set, list and "

@@ -100,7 +100,7 @@ TEST_F(UsageRefusalTest, Refusals) {
          "get integrations "},
         {"an option-like argument", {"writer", "-x"}, "Unrecognized command or argument '-x'.", "writer "},
         {"a lone dash as the argument", {"writer", "-"}, "Unrecognized command or argument '-'.", "writer "},
-        {"a group without subcommands yet", {"audit"}, "Required command was not provided.", "audit "},
+        {"a group without subcommands yet", {"search"}, "Required command was not provided.", "search "},
         {"a group with subcommands and no action",
          {"platform"},
          "Choose the command to run, such as 'duvran platform health'.",
@@ -126,16 +126,16 @@ TEST_F(UsageRefusalTest, AcceptedLines) {
 }
 
 TEST_F(UsageRefusalTest, AGroupOffersItsFirstVisibleSubcommandOnceItHasOne) {
-    auto& audit = const_cast<cmdline::Command&>(*tree_.Root->Subcommand("audit"));
+    auto& search = const_cast<cmdline::Command&>(*tree_.Root->Subcommand("search"));
     auto hidden = Verb::Named("debug", "Hidden.");
     hidden->SetHidden(true);
-    audit.Add(std::move(hidden));
-    audit.Add(Verb::Named("reset", "Move an audit."));
-    audit.Add(Verb::Named("show", "Show an audit."));
-    const auto refused = RefusalOf(Parse({"audit"}));
+    search.Add(std::move(hidden));
+    search.Add(Verb::Named("reset", "Move a search."));
+    search.Add(Verb::Named("show", "Show a search."));
+    const auto refused = RefusalOf(Parse({"search"}));
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(refused->printed,
-              Printed("Choose the command to run, such as 'duvran audit reset'.", "audit "));
+              Printed("Choose the command to run, such as 'duvran search reset'.", "search "));
 }
 
 TEST_F(UsageRefusalTest, HelpAfterAnUnknownWordShowsTheCommandsHelp) {
