@@ -38,15 +38,11 @@ constexpr std::string_view kArgument = "Subscription, as project/name.";
 constexpr int kHubConflict = 409;
 constexpr int kHubForbidden = 403;
 
-// Where a subscription command writes: the project and name of its argument, and the environment.
-struct Place {
-    std::string Project;
-    std::string Name;
-    ResolvedEnvironment Environment;
+using Place = SubscriptionCommands::Place;
 
-    std::string Full() const { return Environment.Value.Value + "/" + Project + "/" + Name; }
-    SubscriptionCommands::Minted Minted() const { return {Project, Name, Environment.Value}; }
-};
+SubscriptionCommands::Minted MintedOf(const Place& place) {
+    return {place.Project, place.Name, place.Environment.Value};
+}
 
 struct CreateOptions {
     std::shared_ptr<Verb::TextArgument> Subscription;
@@ -64,10 +60,6 @@ struct CreateOptions {
     std::shared_ptr<Verb::TextOption> CertificateName;
 };
 
-std::shared_ptr<Verb::TextArgument> SubscriptionArgument() {
-    return std::make_shared<Verb::TextArgument>("subscription", std::string(kArgument), cmdline::kExactlyOne);
-}
-
 std::shared_ptr<Verb::TextOption> Username() {
     return Verb::Text("--username",
                       "The username of a basic credential. Defaults to the subscription's current username, "
@@ -76,51 +68,6 @@ std::shared_ptr<Verb::TextOption> Username() {
 
 bool NonEmpty(const std::optional<std::string>& text) {
     return text && !text->empty();
-}
-
-bool TryPlace(const Session& call, const std::string& text, Place& place, std::optional<CliError>& refusal) {
-    Target target;
-    if (!call.TryTarget(text, target, refusal)) return false;
-    if (!call.TryEnvironment(place.Environment, refusal)) return false;
-    place.Project = target.Project.Value;
-    place.Name = target.Name;
-    return true;
-}
-
-// The Target line, then the guard against a production environment this run didn't name.
-std::optional<CliError> Preamble(Session& call, const Place& place) {
-    TargetLine::Print(call, TargetLine::Compose(call.Server(), Sourced{place.Project, "argument"},
-                                                place.Environment.Value, std::nullopt, std::nullopt));
-    return ProductionRule::Check(call.HubClient, call.Parse, place.Environment, "--env", call.Shell.Stop());
-}
-
-Confirmation::Stop ConfirmInProduction(Session& call, std::string_view environment,
-                                       std::string_view consequence, std::string_view question) {
-    return ProductionQuestion::Ask(call, environment, consequence, question,
-                                   CommonOptions::Read(call.Parse, *call.Options.Common.Yes));
-}
-
-// "api-subscription <full> <verb> (details)", then the hub's warnings.
-void WriteLine(const Session& call, std::string_view full, std::string_view verb,
-               const SubscriptionDocument& document) {
-    const ApiSubscriptionSpec spec = document.spec.value_or(ApiSubscriptionSpec{});
-    std::string apis = "APIs ";
-    const std::vector<std::string> names = spec.apis.value_or(std::vector<std::string>{});
-    for (std::size_t i = 0; i < names.size(); ++i) apis += (i > 0 ? ", " : "") + names[i];
-    const std::string limit = Arguments::Write(spec.rateLimit);
-    const std::optional<std::string> details[] = {
-        NonEmpty(spec.gateway) ? std::optional<std::string>("gateway " + *spec.gateway) : std::nullopt,
-        "type " + spec.type.value_or(""), apis, limit.empty() ? "no rate limit" : "rate limit " + limit};
-    Written::Line(call, kKind, full, verb, details);
-    if (!document.status || !document.status->IsObject()) return;
-    try {
-        const auto status = contracts::DuvranJson::Read<contracts::SubscriptionStatus>(
-            *document.status, contracts::DuvranJson::Lenient);
-        for (const std::string& warning : status.warnings.value_or(std::vector<std::string>{}))
-            call.Lines().WriteLine(TerminalText::Visible(warning));
-    } catch (const json::JsonError&) {
-        // A status that doesn't read adds no warning.
-    }
 }
 
 // Asks the hub for a key or password and prints it once.
@@ -191,8 +138,8 @@ struct ReadForMint {
 
 ReadForMint Read(Session& call, const std::string& text, const std::optional<std::string>& username) {
     ReadForMint result;
-    if (!TryPlace(call, text, result.Where, result.Refusal)) return result;
-    if ((result.Refusal = Preamble(call, result.Where))) return result;
+    if (!SubscriptionCommands::TryTarget(call, text, result.Where, result.Refusal)) return result;
+    if ((result.Refusal = SubscriptionCommands::Preamble(call, result.Where))) return result;
     const Place& where = result.Where;
     const ApiResponse reply = call.HubClient.Get(
         Routes::Subscription(where.Environment.Value.Value, where.Project, where.Name), call.Shell.Stop());
@@ -220,12 +167,12 @@ int FirstKey(Session& call, const std::string& text, const std::optional<std::st
                                        SubscriptionCommands::RotateCommand(where.Project, where.Name,
                                                                            where.Environment.Value.Value)}}));
     }
-    const auto stop = ConfirmInProduction(
+    const auto stop = SubscriptionCommands::ConfirmInProduction(
         call, where.Environment.Value.Value,
         "The credential of subscription '" + where.Full() + "' works in production and is printed once.",
         "Create it?");
     if (stop.Stopped) return stop.ExitCode;
-    return Mint(call, where.Minted(), *read.Spec, username, std::nullopt, false);
+    return Mint(call, MintedOf(where), *read.Spec, username, std::nullopt, false);
 }
 
 int RotateKey(Session& call, const std::string& text, const std::optional<std::string>& username) {
@@ -239,14 +186,14 @@ int RotateKey(Session& call, const std::string& text, const std::optional<std::s
     // Only a secret the hub has issued can be revoked: a credential of trust settings alone (or the
     // empty one every create writes) has none, and the line would claim what didn't happen.
     const bool rotating = contracts::SubscriptionTypes::HasIssuedSecret(read.Spec->credential);
-    return Mint(call, read.Where.Minted(), *read.Spec, username, std::nullopt, rotating);
+    return Mint(call, MintedOf(read.Where), *read.Spec, username, std::nullopt, rotating);
 }
 
 int Create(Session& call, const CreateOptions& options) {
     const auto& parse = call.Parse;
     Place where;
     std::optional<CliError> refusal;
-    if (!TryPlace(call, parse.GetValue(*options.Subscription), where, refusal))
+    if (!SubscriptionCommands::TryTarget(call, parse.GetValue(*options.Subscription), where, refusal))
         return call.Shell.Fail(*refusal);
     const std::string type = CommonOptions::Read(parse, *options.Type).value_or("");
     if (type.empty()) {
@@ -274,10 +221,10 @@ int Create(Session& call, const CreateOptions& options) {
     if (!SubscriptionCommands::TrySpec(given, call.Shell.Clock.Now(), spec, refusal))
         return call.Shell.Fail(*refusal);
 
-    if (auto guarded = Preamble(call, where)) return call.Shell.Fail(*guarded);
+    if (auto guarded = SubscriptionCommands::Preamble(call, where)) return call.Shell.Fail(*guarded);
     const std::string full = where.Full();
     const std::string& environment = where.Environment.Value.Value;
-    const auto stop = ConfirmInProduction(
+    const auto stop = SubscriptionCommands::ConfirmInProduction(
         call, environment,
         "Creating subscription '" + full + "' gives its caller production access to the APIs it lists.",
         "Create it?");
@@ -296,10 +243,11 @@ int Create(Session& call, const CreateOptions& options) {
         return call.Shell.Fail(SubscriptionCommands::Refusal(call, reply, where.Project, environment));
 
     const auto document = DuvranClient::Read<SubscriptionDocument>(reply.Body);
-    if (call.Invocation.Format == OutputFormat::Table) WriteLine(call, full, "created", document);
+    if (call.Invocation.Format == OutputFormat::Table)
+        SubscriptionCommands::WriteLine(call, full, "created", document);
     const ApiSubscriptionSpec answer = document.spec.value_or(ApiSubscriptionSpec{});
     if (contracts::SubscriptionTypes::IsIssued(answer.type)) {
-        return Mint(call, where.Minted(), answer, username, std::string_view(reply.Body), false);
+        return Mint(call, MintedOf(where), answer, username, std::string_view(reply.Body), false);
     }
     if (call.Invocation.Format != OutputFormat::Table) {
         Records::Write(call.Shell.Out, SubscriptionCommands::CreatedRecord(reply.Body, std::nullopt),
@@ -312,7 +260,7 @@ std::shared_ptr<cmdline::Command> CreateCommand(TreeOptions& options, Shell& she
                                                 cmdline::SymbolText word) {
     auto command = Verb::Named(std::move(word), "Create a subscription in one environment.");
     const CreateOptions given{
-        .Subscription = SubscriptionArgument(),
+        .Subscription = SubscriptionCommands::Argument(),
         .Gateway =
             Verb::Text("--gateway",
                        "The subscription's gateway. Defaults to the environment's only gateway, or its "
@@ -364,7 +312,7 @@ using KeyVerb = int (*)(Session& call, const std::string& text, const std::optio
 std::shared_ptr<cmdline::Command> KeyCommand(TreeOptions& options, Shell& shell, cmdline::SymbolText word,
                                              cmdline::SymbolText description, KeyVerb verb) {
     auto command = Verb::Named(std::move(word), std::move(description));
-    auto argument = SubscriptionArgument();
+    auto argument = SubscriptionCommands::Argument();
     auto username = Username();
     command->Add(argument);
     command->Add(username);
@@ -379,18 +327,82 @@ std::shared_ptr<cmdline::Command> KeyCommand(TreeOptions& options, Shell& shell,
 
 }  // namespace
 
+std::string SubscriptionCommands::Place::Full() const {
+    return Env() + "/" + Project + "/" + Name;
+}
+
+std::string SubscriptionCommands::Place::Route() const {
+    return Routes::Subscription(Env(), Project, Name);
+}
+
+std::shared_ptr<Verb::TextArgument> SubscriptionCommands::Argument() {
+    return std::make_shared<Verb::TextArgument>("subscription", std::string(kArgument), cmdline::kExactlyOne);
+}
+
+bool SubscriptionCommands::TryTarget(const Session& call, const std::string& text, Place& place,
+                                     std::optional<CliError>& refusal) {
+    Target target;
+    if (!call.TryTarget(text, target, refusal)) return false;
+    if (!call.TryEnvironment(place.Environment, refusal)) return false;
+    place.Project = target.Project.Value;
+    place.Name = target.Name;
+    return true;
+}
+
+// The Target line, then the guard against a production environment this run didn't name.
+std::optional<CliError> SubscriptionCommands::Preamble(Session& call, const Place& place) {
+    TargetLine::Print(call, TargetLine::Compose(call.Server(), Sourced{place.Project, "argument"},
+                                                place.Environment.Value, std::nullopt, std::nullopt));
+    return ProductionRule::Check(call.HubClient, call.Parse, place.Environment, "--env", call.Shell.Stop());
+}
+
+Confirmation::Stop SubscriptionCommands::ConfirmInProduction(Session& call, std::string_view environment,
+                                                             std::string_view consequence,
+                                                             std::string_view question) {
+    return ProductionQuestion::Ask(call, environment, consequence, question,
+                                   CommonOptions::Read(call.Parse, *call.Options.Common.Yes));
+}
+
+// "api-subscription <full> <verb> (details)", then the hub's warnings.
+void SubscriptionCommands::WriteLine(const Session& call, std::string_view full, std::string_view verb,
+                                     const SubscriptionDocument& document) {
+    const ApiSubscriptionSpec spec = document.spec.value_or(ApiSubscriptionSpec{});
+    std::string apis = "APIs ";
+    const std::vector<std::string> names = spec.apis.value_or(std::vector<std::string>{});
+    for (std::size_t i = 0; i < names.size(); ++i) apis += (i > 0 ? ", " : "") + names[i];
+    const std::string limit = Arguments::Write(spec.rateLimit);
+    const std::optional<std::string> details[] = {
+        NonEmpty(spec.gateway) ? std::optional<std::string>("gateway " + *spec.gateway) : std::nullopt,
+        "type " + spec.type.value_or(""), apis, limit.empty() ? "no rate limit" : "rate limit " + limit};
+    Written::Line(call, kKind, full, verb, details);
+    if (!document.status || !document.status->IsObject()) return;
+    try {
+        const auto status = contracts::DuvranJson::Read<contracts::SubscriptionStatus>(
+            *document.status, contracts::DuvranJson::Lenient);
+        for (const std::string& warning : status.warnings.value_or(std::vector<std::string>{}))
+            call.Lines().WriteLine(TerminalText::Visible(warning));
+    } catch (const json::JsonError&) {
+        // A status that doesn't read adds no warning.
+    }
+}
+
 std::string SubscriptionCommands::Minted::Full() const {
     return Environment() + "/" + Project + "/" + Name;
 }
 
 void SubscriptionCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups,
                                  Shell& shell) {
+    groups.Get->Add(ListCommand(options, shell));
+    groups.Delete->Add(DeleteCommand(options, shell));
     auto group = Verb::Named("subscription", "Manage API subscriptions.");
     group->Add(CreateCommand(options, shell, "create"));
+    group->Add(SetCommand(options, shell));
     group->Add(KeyCommand(options, shell, "key",
                           "Create a subscription's first credential and print it once.", FirstKey));
     group->Add(KeyCommand(options, shell, "rotate-key",
                           "Replace the credential of a subscription and print the new one once.", RotateKey));
+    group->Add(SwitchCommand(options, shell, false));
+    group->Add(SwitchCommand(options, shell, true));
     groups.Create->Add(CreateCommand(options, shell, "subscription"));
     root.Add(std::move(group));
 }

@@ -177,6 +177,8 @@ TEST_F(UsageRefusalTest, HelpAfterAnUnknownWordShowsTheCommandsHelp) {
         "  apiversions <api>                     List the versions of one API.\n"
         "  api-deployment, api-deployments       List a project's API deployments, in every "
         "environment unless --env is given.\n"
+        "  subscriptions                         List a project's subscriptions with their calls of the last "
+        "day.\n"
         "  gateway, gateways                     List the gateways.\n"
         "  apim-instance, apim-instances         List the APIM instances, with their entrances and the "
         "gateway revisions they serve.\n"

@@ -79,7 +79,7 @@ TEST(CommandTree, GroupsHangWhereTheirNeighboursExpect) {
                     "variables secrets "
                     "channels eventsources eventsubscriptions streams entity-store-policies "
                     "readers "
-                    "apis apiversions api-deployments "
+                    "apis apiversions api-deployments subscriptions "
                     "gateways apim-instances "
                     "certificates "
                     "agents "
