@@ -51,10 +51,18 @@ class UsageRefusalTest : public ::testing::Test {
         tree_.Root->Add(std::move(writer));
         return added;
     }
+    // A group that has no subcommands yet: every group of the tree has some now.
+    cmdline::Command& AddEmptyGroup() {
+        auto group = Verb::Named("tools", "Tools.");
+        auto& added = *group;
+        tree_.Root->Add(std::move(group));
+        return added;
+    }
 };
 
 TEST_F(UsageRefusalTest, Refusals) {
     AddWriter();
+    AddEmptyGroup();
     struct Case {
         const char* name;
         Words words;
@@ -100,7 +108,7 @@ TEST_F(UsageRefusalTest, Refusals) {
          "get integrations "},
         {"an option-like argument", {"writer", "-x"}, "Unrecognized command or argument '-x'.", "writer "},
         {"a lone dash as the argument", {"writer", "-"}, "Unrecognized command or argument '-'.", "writer "},
-        {"a group without subcommands yet", {"search"}, "Required command was not provided.", "search "},
+        {"a group without subcommands yet", {"tools"}, "Required command was not provided.", "tools "},
         {"a group with subcommands and no action",
          {"platform"},
          "Choose the command to run, such as 'duvran platform health'.",
@@ -126,16 +134,16 @@ TEST_F(UsageRefusalTest, AcceptedLines) {
 }
 
 TEST_F(UsageRefusalTest, AGroupOffersItsFirstVisibleSubcommandOnceItHasOne) {
-    auto& search = const_cast<cmdline::Command&>(*tree_.Root->Subcommand("search"));
+    auto& tools = AddEmptyGroup();
     auto hidden = Verb::Named("debug", "Hidden.");
     hidden->SetHidden(true);
-    search.Add(std::move(hidden));
-    search.Add(Verb::Named("reset", "Move a search."));
-    search.Add(Verb::Named("show", "Show a search."));
-    const auto refused = RefusalOf(Parse({"search"}));
+    tools.Add(std::move(hidden));
+    tools.Add(Verb::Named("reset", "Move a tool."));
+    tools.Add(Verb::Named("show", "Show a tool."));
+    const auto refused = RefusalOf(Parse({"tools"}));
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(refused->printed,
-              Printed("Choose the command to run, such as 'duvran search reset'.", "search "));
+              Printed("Choose the command to run, such as 'duvran tools reset'.", "tools "));
 }
 
 TEST_F(UsageRefusalTest, HelpAfterAnUnknownWordShowsTheCommandsHelp) {
