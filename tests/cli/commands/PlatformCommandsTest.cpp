@@ -274,5 +274,49 @@ TEST(PlatformMetrics, TheHubsCurrentFiguresGoLargestStoreFirst) {
     }
 }
 
+// Every instance's figures, then its calls and route tables; an instance without a part of its own
+// is named by itself, and an id that doesn't begin with its kind is sent as it is.
+TEST(PlatformMetrics, ApimReadsEveryInstanceAndItsRouteTables) {
+    OnPlatformHub on;
+    on.hub.On(
+        "GET", kHealth,
+        HubReply::Json(200, R"({"checkedAt":"2026-01-05T10:00:00Z","parts":[)"
+                            R"({"id":"apim:g1","kind":"apim","name":"gate","state":"offline"},)"
+                            R"({"id":"odd","kind":"apim"}],"gateways":[)"
+                            R"({"instance":"g1","requestsPerSecond":2.5,"routeTables":[)"
+                            R"({"environment":"dev","stored":3,"storedSince":"2026-01-05T10:00:00Z"}]},)"
+                            R"({"instance":"g2","unmatchedPerMinute":1}]})"));
+    on.hub.Always("GET", kFigures,
+                  [](const testing::RecordedRequest&) { return HubReply::Json(200, Chart("%", "[]")); });
+    const auto run = on.shell.Run({"platform", "metrics", "apim", "ignored"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(Sent(on.hub),
+              (Words{"GET /api/v1/platform/health", "GET /api/v1/platform/metrics?part=apim&id=g1&figure=cpu",
+                     "GET /api/v1/platform/metrics?part=apim&id=g1&figure=memory",
+                     "GET /api/v1/platform/metrics?part=apim&id=odd&figure=cpu",
+                     "GET /api/v1/platform/metrics?part=apim&id=odd&figure=memory"}));
+    EXPECT_EQ(run.Out,
+              "PART            NAME   FIGURE           NOW                                                   "
+              "                                                    LOWEST   HIGHEST\n"
+              "apim instance   gate   cpu              -                                                     "
+              "                                                    -        -\n"
+              "apim instance   gate   memory           -                                                     "
+              "                                                    -        -\n"
+              "apim instance   odd    cpu              -                                                     "
+              "                                                    -        -\n"
+              "apim instance   odd    memory           -                                                     "
+              "                                                    -        -\n"
+              "apim instance   gate   calls            2.5 /s                                                "
+              "                                                    -        -\n"
+              "apim instance   gate   unmatched        -                                                     "
+              "                                                    -        -\n"
+              "apim instance   gate   api routes dev   Not reported. Current revision is from 2026-01-05 "
+              "10:00 UTC. Reported once the instance is back online.   -        -\n"
+              "apim instance   g2     calls            -                                                     "
+              "                                                    -        -\n"
+              "apim instance   g2     unmatched        1.0 /min                                              "
+              "                                                    -        -\n");
+}
+
 }  // namespace
 }  // namespace duvran::cli
