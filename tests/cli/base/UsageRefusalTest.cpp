@@ -111,7 +111,7 @@ TEST_F(UsageRefusalTest, Refusals) {
         {"a group without subcommands yet", {"tools"}, "Required command was not provided.", "tools "},
         {"a group with subcommands and no action",
          {"platform"},
-         "Choose the command to run, such as 'duvran platform health'.",
+         "Choose the command to run, such as 'duvran platform logs'.",
          "platform "},
     };
     for (const auto& c : cases) {

@@ -69,7 +69,7 @@ TEST(CommandTree, GroupsHangWhereTheirNeighboursExpect) {
     testing::TestShell shell;
     const auto tree = CommandTree::Build(shell.Shell());
     EXPECT_EQ(NamesOf(Child(*tree.Root, "platform").Subcommands()),
-              (std::vector<std::string>{"health", "breakglass", "secret", "authority"}));
+              (std::vector<std::string>{"logs", "metrics", "health", "breakglass", "secret", "authority"}));
     EXPECT_EQ(NamesOf(Child(*tree.Root, "get").Subcommands()),
               // One line per group, in the order the tree adds the groups.
               Words("projects members roles "
