@@ -386,17 +386,4 @@ std::string Publish::FileName(std::string_view file) {
                                                                                    : file.substr(slash + 1));
 }
 
-std::string Publish::FileOf(const Documents& group, const YamlDocument& document) {
-    std::string name = FileName(document.File);
-    std::size_t count = 0;
-    std::size_t position = 0;
-    for (const YamlDocument* other : group) {
-        if (other->File != document.File) continue;
-        ++count;
-        if (other == &document) position = count;
-    }
-    if (count >= 2) name += " #" + std::to_string(position);
-    return name;
-}
-
 }  // namespace duvran::cli

@@ -103,7 +103,6 @@ struct Publish {
                                        std::string_view documentEnvironment);
     // Names the rows the hub left unnamed (documents without a kind) and the API version rows.
     static std::vector<Row> Named(const Documents& group, std::vector<Row> rows);
-    static std::string FileOf(const Documents& group, const YamlDocument& document);
     // The file-name part of a path; the whole path when it has none.
     static std::string FileName(std::string_view file);
     static bool WaitsForDirectories(const Row& row, const Order& order);
