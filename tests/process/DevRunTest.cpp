@@ -51,6 +51,14 @@ bool Gone(pid_t pid) {
     return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
+// Whether the process is gone; one the program left running is killed, so a failing test leaves
+// nothing behind either.
+bool GoneOrKilled(pid_t pid) {
+    if (Gone(pid)) return true;
+    ::kill(pid, SIGKILL);
+    return false;
+}
+
 // Checks each path among its words from its own working directory, as the kernel resolves it.
 constexpr std::string_view kChecking = R"(#!/bin/sh
 for w in "$@"; do
@@ -63,7 +71,8 @@ for w in "$@"; do
 done
 )";
 
-constexpr std::string_view kConfiguration = "/api/v1/environments/dev/projects/shop/deployments/orders/configuration";
+constexpr std::string_view kConfiguration =
+    "/api/v1/environments/dev/projects/shop/deployments/orders/configuration";
 
 // A hub that offers one Camel line, no kamelets, and the configuration the route refers to.
 void Serve(testing::TestHub& hub, std::string_view query, std::string_view entries) {
@@ -75,8 +84,9 @@ void Serve(testing::TestHub& hub, std::string_view query, std::string_view entri
            HubReply::Json(200, R"({"entries":[)" + std::string(entries) + "]}"));
 }
 
-std::vector<std::string> OnHub(const testing::TestHub& hub, const testing::TempDir& home, const testing::TempDir& out,
-                               const std::string& launcher, const std::string& temporary) {
+std::vector<std::string> OnHub(const testing::TestHub& hub, const testing::TempDir& home,
+                               const testing::TempDir& out, const std::string& launcher,
+                               const std::string& temporary) {
     return OnTheirOwn(home, {"DUVRAN_SERVER=" + hub.Url(), "DUVRAN_API_KEY=k", "DUVRAN_KEYRING=off",
                              "DUVRAN_PROJECT=shop", "DUVRAN_ENV=dev", "DUVRAN_CAMEL_CLI=" + launcher,
                              "FAKE_OUT=" + out.Path(), "TMPDIR=" + temporary});
@@ -95,6 +105,8 @@ struct StubbornRun {
     StubbornRun(const std::vector<std::string>& extra, std::string_view query, std::string_view entries,
                 std::string_view route) {
         Serve(hub, query, entries);
+        hub.On("GET", "/api/v1/environments/dev/projects/shop/secrets/secret.pw/reveal",
+               HubReply::Json(200, R"({"value":"hunter2"})"));
         launcher = out.Write("fake-camel", kStubborn);
         fs::permissions(launcher, fs::perms::owner_all);
         work.Write("integration.yaml", "name: orders\n");
@@ -105,7 +117,8 @@ struct StubbornRun {
                                        .environment = OnHub(hub, home, out, launcher, temporary.Path())});
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         // The file is there before its line is.
-        while (PidIn(out / "launcher") <= 0 && std::chrono::steady_clock::now() < until) {
+        while (PidIn(out / "launcher") <= 0 && std::chrono::steady_clock::now() < until &&
+               !program->Wait(std::chrono::milliseconds(0))) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         started = PidIn(out / "launcher");
@@ -127,8 +140,8 @@ TEST(DevRun, CtrlCStopsALauncherThatIgnoresItWithEverythingItStarted) {
 
     run.program->Signal(SIGINT);
     EXPECT_EQ(run.program->Wait(std::chrono::seconds(12)), 130) << run.program->Error();
-    EXPECT_TRUE(Gone(run.started));
-    EXPECT_TRUE(Gone(run.child));
+    EXPECT_TRUE(GoneOrKilled(run.child));
+    EXPECT_TRUE(GoneOrKilled(run.started));
     EXPECT_EQ(RunFoldersIn(run.temporary.Path()), std::vector<std::string>{});
 }
 
@@ -148,8 +161,6 @@ TEST(DevRun, ASecondSignalEndsTheRunAtOnceWithNothingLeftBehind) {
         StubbornRun run({"--with-secrets"}, "?name=secret.pw",
                         R"({"name":"secret.pw","secret":true,"source":"secret:dev"})",
                         "- from:\n    uri: timer:tick\n    steps:\n      - log: \"{{secret.pw}}\"\n");
-        run.hub.On("GET", "/api/v1/environments/dev/projects/shop/secrets/secret.pw/reveal",
-                   HubReply::Json(200, R"({"value":"hunter2"})"));
         ASSERT_GT(run.started, 0) << run.program->Error();
         ASSERT_GT(run.child, 0);
         // The launcher was handed the revealed value: what must not stay behind.
@@ -160,8 +171,8 @@ TEST(DevRun, ASecondSignalEndsTheRunAtOnceWithNothingLeftBehind) {
         run.program->Signal(c.second);
         // Well before the launcher's grace of 5 s would have ended the run.
         EXPECT_EQ(run.program->Wait(std::chrono::seconds(3)), c.exitCode) << run.program->Error();
-        EXPECT_TRUE(Gone(run.started));
-        EXPECT_TRUE(Gone(run.child));
+        EXPECT_TRUE(GoneOrKilled(run.child));
+        EXPECT_TRUE(GoneOrKilled(run.started));
         EXPECT_EQ(RunFoldersIn(run.temporary.Path()), std::vector<std::string>{});
     }
 }

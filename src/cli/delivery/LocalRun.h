@@ -118,7 +118,8 @@ struct LocalRun {
                                    std::string_view integration, const contracts::ResolvedEntry& entry);
     // The revealed value stays a secret until its bytes are written.
     static std::variant<std::string, CliError> WriteSecretFile(const std::string& folder,
-                                                               std::string_view name, const text::Secret& value);
+                                                               std::string_view name,
+                                                               const text::Secret& value);
     // Creates the file new (never through a link), for its owner only, and writes the bytes.
     static void WriteOwnerOnly(const std::string& path, std::string_view bytes);
 

@@ -87,7 +87,8 @@ void WriteProperties(const std::string& path, const std::vector<PropertyLine>& l
     std::string text;
     for (const auto& line : lines) {
         const auto* secret = std::get_if<text::Secret>(&line.Value);
-        LocalRun::Append(text, line.Key, secret != nullptr ? secret->Reveal() : std::get<std::string>(line.Value));
+        LocalRun::Append(text, line.Key,
+                         secret != nullptr ? secret->Reveal() : std::get<std::string>(line.Value));
     }
     LocalRun::WriteOwnerOnly(path, text);
 }
@@ -197,7 +198,8 @@ LocalRun::SecretRoute LocalRun::RevealRoute(std::string_view project, std::strin
 }
 
 std::variant<std::string, CliError> LocalRun::WriteSecretFile(const std::string& folder,
-                                                              std::string_view name, const text::Secret& value) {
+                                                              std::string_view name,
+                                                              const text::Secret& value) {
     auto decoded = text::Base64Decode(value.Reveal());
     if (!decoded) {
         return CliError(

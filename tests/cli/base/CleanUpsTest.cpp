@@ -24,8 +24,7 @@ TEST(CleanUps, StepsRunOnceNewestFirstAndReleasedOnesNever) {
     std::string done;
     const auto a = Record(cleanUps, done, 'a');
     auto b = Record(cleanUps, done, 'b');
-    const auto throwing =
-        cleanUps.Add([] { return CleanUps::Step([] { throw std::runtime_error("no"); }); });
+    const auto throwing = cleanUps.Add([] { return CleanUps::Step([] { throw std::runtime_error("no"); }); });
     const auto nothing = cleanUps.Add([] { return CleanUps::Step(); });
     const auto c = Record(cleanUps, done, 'c');
     b = CleanUps::Held();

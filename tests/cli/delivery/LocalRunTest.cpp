@@ -278,7 +278,9 @@ TEST(LocalRun, PathsGivenToTheLauncherHoldThroughLinksAndARelativeTemporaryFolde
     struct Case {
         const char* name;
         bool linkedDirectory;
-        std::string temporary;  // TMPDIR: "link" for a link to the test's folder, "relative" for a relative path
+        // TMPDIR: "link" for a link to the test's folder, "relative" for a path relative to the
+        // working directory, empty for the folder itself.
+        std::string temporary;
     } cases[] = {
         {"the directory through a link", true, ""},
         {"the temporary folder through a link", false, "link"},
@@ -289,11 +291,13 @@ TEST(LocalRun, PathsGivenToTheLauncherHoldThroughLinksAndARelativeTemporaryFolde
         SCOPED_TRACE(c.name);
         OnDevRun on;
         on.Launcher();
-        on.Configuration("?name=db.url", R"({"name":"db.url","value":"x","secret":false,"source":"variable:dev"})");
+        on.Configuration("?name=db.url",
+                         R"({"name":"db.url","value":"x","secret":false,"source":"variable:dev"})");
         std::string directory = "orders";
         if (c.linkedDirectory) {
             fs::create_directories(on.shell.WorkingDirectory() + "/deep/a/b");
-            fs::rename(on.shell.WorkingDirectory() + "/orders", on.shell.WorkingDirectory() + "/deep/a/b/orders");
+            fs::rename(on.shell.WorkingDirectory() + "/orders",
+                       on.shell.WorkingDirectory() + "/deep/a/b/orders");
             fs::create_directory_symlink("deep/a/b", on.shell.WorkingDirectory() + "/link");
             directory = "link/orders";
         }
@@ -303,7 +307,8 @@ TEST(LocalRun, PathsGivenToTheLauncherHoldThroughLinksAndARelativeTemporaryFolde
             on.shell.Variable("TMPDIR", on.out / "x/y/tmp");
         } else if (c.temporary == "relative") {
             on.shell.Variable(
-                "TMPDIR", fs::path(on.temporary.Path()).lexically_relative(on.shell.WorkingDirectory()).string());
+                "TMPDIR",
+                fs::path(on.temporary.Path()).lexically_relative(on.shell.WorkingDirectory()).string());
         }
         auto run = on.shell.Run({"dev", "run", directory, "--env", "dev"});
         EXPECT_EQ(run.ExitCode, 3) << run.Error;
