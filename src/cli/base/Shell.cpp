@@ -101,6 +101,11 @@ std::unique_ptr<Shell> Shell::Process(console::ConsoleColors& keeper, console::I
     return std::make_unique<Shell>(std::move(parts));
 }
 
+void Shell::AbandonRun(int exitCode) {
+    OnAbandon.RunAll();
+    Abandon(exitCode);
+}
+
 std::optional<std::string> Shell::Variable(const console::Variables& variables, std::string_view name) {
     auto found = variables.find(name);
     if (found == variables.end() || found->second.empty()) return std::nullopt;

@@ -15,6 +15,7 @@
 
 #include "cli/base/AnimationTerminal.h"
 #include "cli/base/Cancellation.h"
+#include "cli/base/CleanUps.h"
 #include "cli/base/CliError.h"
 #include "platform/console/ConsoleColour.h"
 #include "platform/console/ConsoleStreams.h"
@@ -101,6 +102,10 @@ class Shell {
     // it runs longer: by default the terminal is put back and the process exits with the code.
     std::chrono::milliseconds Grace{15'000};
     std::function<void(int exitCode)> Abandon;
+    // What an abandoned run undoes before the process ends (a run's folder, the programs it started).
+    CleanUps OnAbandon;
+    // Ends a run that won't wait any longer: the clean-ups of OnAbandon, then Abandon.
+    void AbandonRun(int exitCode);
 
     // The value when the variable is set and not empty.
     static std::optional<std::string> Variable(const console::Variables& variables, std::string_view name);

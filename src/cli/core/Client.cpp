@@ -58,7 +58,7 @@ class GraceWatch {
             std::unique_lock waiting(lock_);
             if (ended_.wait_for(waiting, shell_.Grace, [this] { return done_; })) return;
             waiting.unlock();
-            shell_.Abandon(shell_.Cancellation.AbandonedExitCode());
+            shell_.AbandonRun(shell_.Cancellation.AbandonedExitCode());
         });
     }
 

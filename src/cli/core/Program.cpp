@@ -126,8 +126,9 @@ int Program::Main(int argc, char** argv) {
         if (watch) {
             listening = watch->Listen([&shell = *shell](int signal) {
                 // The first asks the action to stop and gives it its grace; a second means the
-                // user won't wait for it: the run ends now, the terminal put back first.
-                if (shell.Cancellation.Requested()) shell.Abandon(signal == SIGTERM ? 143 : 130);
+                // user won't wait for it: the run ends now, what it must not leave behind undone
+                // and the terminal put back first.
+                if (shell.Cancellation.Requested()) shell.AbandonRun(signal == SIGTERM ? 143 : 130);
                 shell.Cancellation.Request(ReasonOf(signal));
             });
             // A signal caught while the shell was being made.

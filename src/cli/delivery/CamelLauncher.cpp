@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
+
+#include "cli/base/CleanUps.h"
 #include "cli/base/Shell.h"
 #include "cli/delivery/LocalRun.h"
 #include "cli/documents/LocalPaths.h"
@@ -88,17 +91,15 @@ CliError LocalRun::NotInstalled() {
                         "Or set DUVRAN_CAMEL_CLI=<path> to the camel command."});
 }
 
-int LocalRun::Start(Shell& shell, const IntegrationSource& source, const contracts::CamelLine& line,
-                    const std::vector<std::string>& words, std::stop_token stop) {
-    const auto launcher = Find(shell.Variables, shell.CurrentDirectory, line, words);
-    if (!launcher) return shell.Fail(NotInstalled());
-    std::vector<std::string> shown{launcher->Shown};
-    shown.insert(shown.end(), launcher->Words.begin(), launcher->Words.end());
+int LocalRun::Start(Shell& shell, const IntegrationSource& source, const Launcher& launcher,
+                    std::stop_token stop) {
+    std::vector<std::string> shown{launcher.Shown};
+    shown.insert(shown.end(), launcher.Words.begin(), launcher.Words.end());
     shell.Out.WriteLine(ShellWords::Line(shown));
 
     process::StartOptions start;
-    start.arguments.push_back(launcher->File);
-    start.arguments.insert(start.arguments.end(), launcher->Words.begin(), launcher->Words.end());
+    start.arguments.push_back(launcher.File);
+    start.arguments.insert(start.arguments.end(), launcher.Words.begin(), launcher.Words.end());
     start.workingDirectory = source.Path;
     start.shareTerminal = true;
     // The run reads the environment it started with, and so does the launcher.
@@ -112,9 +113,19 @@ int LocalRun::Start(Shell& shell, const IntegrationSource& source, const contrac
     struct Unmark {
         ~Unmark() { process::MarkSubreaper(false); }
     } unmark;
-    auto started = process::ChildProcess::Start(start);
-    if (std::holds_alternative<process::StartFailure>(started)) return shell.Fail(NotInstalled());
-    auto& child = std::get<process::ChildProcess>(started);
+    std::optional<process::ChildProcess> started;
+    const CleanUps::Held held = shell.OnAbandon.Add([&start, &started]() -> CleanUps::Step {
+        auto result = process::ChildProcess::Start(start);
+        auto* running = std::get_if<process::ChildProcess>(&result);
+        if (running == nullptr) return {};
+        started.emplace(std::move(*running));
+        // While the launcher runs this program starts nothing else, and as their subreaper it keeps
+        // whatever the launcher started below it: everything below this program is the launcher's.
+        // Killed without a further grace: the user already gave up waiting for it.
+        return [] { process::KillOwnDescendants(); };
+    });
+    if (!started) return shell.Fail(NotInstalled());
+    auto& child = *started;
 
     if (child.Wait(std::nullopt, stop) == process::WaitEnd::Ready) return CodeOf(*child.Status());
     // Found now, while the launcher still holds them: once it has gone they are this program's.

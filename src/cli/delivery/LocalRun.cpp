@@ -78,26 +78,39 @@ std::string TemporaryRoot(const console::Variables& variables) {
                                                         : std::optional<std::string>(it->second));
 }
 
-// A new folder only its owner may enter; its removal is the caller's.
-std::string MakeRunFolder(const console::Variables& variables) {
-    std::string pattern = TemporaryRoot(variables) + "/" + std::string(LocalRun::kFolderPrefix) + "XXXXXX";
+// A new folder only its owner may enter, by its full path with every link resolved: the launcher
+// reaches it from its own working directory, and the properties file names the secret files in it.
+std::string MakeRunFolder(const Shell& shell) {
+    std::string pattern = files::JoinPath(shell.CurrentDirectory, TemporaryRoot(shell.Variables)) + "/" +
+                          std::string(LocalRun::kFolderPrefix) + "XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw files::FileError(pattern, files::FileFailure::FromErrno(errno));
     }
-    return pattern;
+    return files::RealPath(pattern, shell.CurrentDirectory).value_or(pattern);
 }
 
-// Removes the run's folder on every way out of the run.
-class FolderGuard {
+// The run's folder: made and registered with the run's abandon in one go, and removed on every way
+// out of the run, an abandoned one included.
+class RunFolder {
   public:
-    FolderGuard(Shell& shell, std::string folder) : shell_(shell), folder_(std::move(folder)) {}
-    FolderGuard(const FolderGuard&) = delete;
-    FolderGuard& operator=(const FolderGuard&) = delete;
-    ~FolderGuard() { LocalRun::Delete(shell_, folder_); }
+    explicit RunFolder(Shell& shell) : shell_(shell) {
+        held_ = shell.OnAbandon.Add([this] {
+            path_ = MakeRunFolder(shell_);
+            return CleanUps::Step([&shell = shell_, path = path_] { LocalRun::Delete(shell, path); });
+        });
+    }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+    ~RunFolder() {
+        held_ = {};
+        LocalRun::Delete(shell_, path_);
+    }
+    const std::string& Path() const { return path_; }
 
   private:
     Shell& shell_;
-    std::string folder_;
+    std::string path_;
+    CleanUps::Held held_;
 };
 
 }  // namespace
@@ -123,6 +136,9 @@ int LocalRun::Run(const TreeOptions& options, Session& session, const cmdline::P
     auto inputs = Inputs(session, source, project, stop);
     if (auto* failure = std::get_if<CliError>(&inputs)) return shell.Fail(*failure);
     const auto& read = std::get<LocalRunInputs>(inputs);
+    // Looked for before anything is revealed or written: a machine without one refuses here.
+    auto launcher = Find(shell.Variables, shell.CurrentDirectory, read.Line, {});
+    if (!launcher) return shell.Fail(NotInstalled());
 
     const ApiResponse reply = session.HubClient.Get(
         Routes::DeploymentConfiguration(environment, project, source.Name, read.Names), stop);
@@ -145,8 +161,9 @@ int LocalRun::Run(const TreeOptions& options, Session& session, const cmdline::P
 
     // Ctrl+C and termination requests already stop the run's token: the one watch of both, so
     // there is no handler of the run's own to add or remove.
-    const std::string folder = MakeRunFolder(shell.Variables);
-    FolderGuard guard(shell, folder);
+    ThrowIfCancelled(stop);
+    const RunFolder runFolder(shell);
+    const std::string& folder = runFolder.Path();
     const std::string kamelets = folder + "/kamelets";
     KameletPull::Write(kamelets, read.Kamelets, stop);
     std::optional<std::string> jarPath;
@@ -157,7 +174,8 @@ int LocalRun::Run(const TreeOptions& options, Session& session, const cmdline::P
     if (auto* failure = std::get_if<CliError>(&properties)) return shell.Fail(*failure);
     const auto words = Arguments(source, std::get<std::string>(properties), read.Line, kamelets,
                                  CommonOptions::Read(parse, *options.DeliveryFlags.Reload), jarPath);
-    return Start(shell, source, read.Line, words, stop);
+    launcher->Words.insert(launcher->Words.end(), words.begin(), words.end());
+    return Start(shell, source, *launcher, stop);
 }
 
 std::variant<LocalRunInputs, CliError> LocalRun::Inputs(Session& session, const IntegrationSource& source,
@@ -413,7 +431,12 @@ std::vector<contracts::DependencyReading> LocalRun::ManifestDependencies(const I
 }
 
 std::string LocalRun::Local(const IntegrationSource& source, std::string_view path) {
-    return std::filesystem::path(path).lexically_relative(source.Path).generic_string();
+    // The launcher resolves ".." from its working directory as the system found it, every link
+    // followed: both sides are compared as they really lie.
+    const auto real = [](std::string_view full) {
+        return files::RealPath(full, "/").value_or(std::string(full));
+    };
+    return std::filesystem::path(real(path)).lexically_relative(real(source.Path)).generic_string();
 }
 
 }  // namespace duvran::cli

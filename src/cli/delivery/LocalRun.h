@@ -23,6 +23,7 @@
 #include "contracts/sources/DependencyGrammar.h"
 #include "platform/cmdline/ParseResult.h"
 #include "platform/console/Environment.h"
+#include "platform/text/Secret.h"
 
 namespace duvran::cli {
 
@@ -82,7 +83,8 @@ struct LocalRun {
     static std::vector<std::string> NamedFiles(const IntegrationSource& source);
     static bool IsNamed(std::string_view path);
     static std::vector<contracts::DependencyReading> ManifestDependencies(const IntegrationSource& source);
-    // A full path made relative to the integration directory ("/" separated).
+    // A full path made relative to the integration directory ("/" separated), both as they really
+    // lie, links resolved, since that is how the launcher's working directory reaches it.
     static std::string Local(const IntegrationSource& source, std::string_view path);
 
     // DUVRAN_CAMEL_CLI (a path when it holds "/", else a name), then jbang, then camel; names are
@@ -93,10 +95,11 @@ struct LocalRun {
     static std::optional<std::string> Search(std::string_view name, std::string_view path);
     static std::vector<std::string> ThroughJBang(std::string_view version);
     static CliError NotInstalled();
-    // Starts the launcher in the directory with the terminal shared and waits for it, or stops it
-    // once the run is cancelled (130). A child killed by signal n gives 128 + n.
-    static int Start(Shell& shell, const IntegrationSource& source, const contracts::CamelLine& line,
-                     const std::vector<std::string>& words, std::stop_token stop);
+    // Starts the launcher (found by Find, its words complete) in the directory with the terminal
+    // shared and waits for it, or stops it once the run is cancelled (130). A child killed by
+    // signal n gives 128 + n. An abandoned run kills it with everything it started.
+    static int Start(Shell& shell, const IntegrationSource& source, const Launcher& launcher,
+                     std::stop_token stop);
     // How long a stopped launcher is given to end, before it is killed and after. Tests shorten it.
     static inline std::chrono::milliseconds StopGrace{5000};
 
@@ -113,8 +116,10 @@ struct LocalRun {
     };
     static SecretRoute RevealRoute(std::string_view project, std::string_view environment,
                                    std::string_view integration, const contracts::ResolvedEntry& entry);
+    // The revealed value stays a secret until its bytes are written.
     static std::variant<std::string, CliError> WriteSecretFile(const std::string& folder,
-                                                               std::string_view name, std::string_view value);
+                                                               std::string_view name,
+                                                               const text::Secret& value);
     // Creates the file new (never through a link), for its owner only, and writes the bytes.
     static void WriteOwnerOnly(const std::string& path, std::string_view bytes);
 

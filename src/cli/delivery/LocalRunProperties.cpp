@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <map>
+#include <variant>
+#include <vector>
 
 #include "cli/base/Cancellation.h"
 #include "cli/base/Shell.h"
@@ -25,6 +27,7 @@
 #include "contracts/specs/SecretSpec.h"
 #include "platform/files/Files.h"
 #include "platform/text/Base64.h"
+#include "platform/text/Secret.h"
 
 namespace duvran::cli {
 
@@ -58,8 +61,8 @@ std::vector<contracts::PropertyEntry> EntriesOf(const SourceFile& file) {
         UserFiles::ReadAllText(file.LocalPath, UserFiles::Encoding::Latin1));
 }
 
-std::variant<std::string, CliError> Reveal(Session& session, const LocalRun::SecretRoute& route,
-                                           std::stop_token stop) {
+std::variant<text::Secret, CliError> Reveal(Session& session, const LocalRun::SecretRoute& route,
+                                            std::stop_token stop) {
     const ApiResponse reply = session.HubClient.Get(route.Route + "/reveal", stop);
     if (!reply.Ok()) {
         const CliError error = reply.Error.value_or(CliError(ExitCodes::kRefused, "The reveal failed."));
@@ -69,8 +72,25 @@ std::variant<std::string, CliError> Reveal(Session& session, const LocalRun::Sec
         }
         return error;
     }
-    const auto spec = DuvranClient::Read<contracts::SecretSpec>(reply.Body);
-    return spec.value ? spec.value->Reveal() : std::string();
+    auto spec = DuvranClient::Read<contracts::SecretSpec>(reply.Body);
+    return spec.value ? std::move(*spec.value) : text::Secret();
+}
+
+// One line of the properties file: its key and its value, a revealed one kept as a secret.
+struct PropertyLine {
+    std::string Key;
+    std::variant<std::string, text::Secret> Value;
+};
+
+// The only plain text of the revealed values is this one, made for the write and gone with it.
+void WriteProperties(const std::string& path, const std::vector<PropertyLine>& lines) {
+    std::string text;
+    for (const auto& line : lines) {
+        const auto* secret = std::get_if<text::Secret>(&line.Value);
+        LocalRun::Append(text, line.Key,
+                         secret != nullptr ? secret->Reveal() : std::get<std::string>(line.Value));
+    }
+    LocalRun::WriteOwnerOnly(path, text);
 }
 
 }  // namespace
@@ -119,39 +139,43 @@ std::variant<std::string, CliError> LocalRun::Properties(
                                       " override the project's values."));
     }
 
-    std::string text;
+    std::vector<PropertyLine> lines;
+    const auto plain = [&lines](std::string_view key, std::string_view value) {
+        lines.push_back({std::string(key), std::string(value)});
+    };
     const auto builtIn = [&](std::string_view key, std::string_view value) {
-        if (!names.contains(key)) Append(text, key, value);
+        if (!names.contains(key)) plain(key, value);
     };
     builtIn("duvran.environment", environment);
     builtIn("duvran.project", project);
     builtIn("duvran.integration", integration);
     builtIn("duvran.integration.uid", contracts::Ulid::New());
     if (!fileKeys.contains(kIdempotentKey)) builtIn(kIdempotentKey, kIdempotentValue);
-    if (clusterJar) Append(text, "duvran.cluster.solo", "true");
+    if (clusterJar) plain("duvran.cluster.solo", "true");
 
     for (const auto* entry : considered) {
         const std::string name = entry->name.value_or("");
         if (overriddenNames.contains(name)) continue;
         if (!entry->secret) {
-            Append(text, name, entry->value.value_or(""));
+            plain(name, entry->value.value_or(""));
             continue;
         }
         if (!withSecrets) continue;
         ThrowIfCancelled(stop);
         auto revealed = Reveal(session, RevealRoute(project, environment, integration, *entry), stop);
         if (auto* failure = std::get_if<CliError>(&revealed)) return *failure;
-        std::string value = std::move(std::get<std::string>(revealed));
-        if (entry->file.value_or(false)) {
-            auto written = WriteSecretFile(folder, name, value);
-            if (auto* failure = std::get_if<CliError>(&written)) return *failure;
-            value = std::move(std::get<std::string>(written));
+        auto& value = std::get<text::Secret>(revealed);
+        if (!entry->file.value_or(false)) {
+            lines.push_back({name, std::move(value)});
+            continue;
         }
-        Append(text, name, value);
+        auto written = WriteSecretFile(folder, name, value);
+        if (auto* failure = std::get_if<CliError>(&written)) return *failure;
+        plain(name, std::get<std::string>(written));
     }
     const std::string path = folder + "/" + std::string(kPropertiesFile);
     ThrowIfCancelled(stop);
-    WriteOwnerOnly(path, text);
+    WriteProperties(path, lines);
     return path;
 }
 
@@ -174,9 +198,10 @@ LocalRun::SecretRoute LocalRun::RevealRoute(std::string_view project, std::strin
 }
 
 std::variant<std::string, CliError> LocalRun::WriteSecretFile(const std::string& folder,
-                                                              std::string_view name, std::string_view value) {
-    auto bytes = text::Base64Decode(value);
-    if (!bytes) {
+                                                              std::string_view name,
+                                                              const text::Secret& value) {
+    auto decoded = text::Base64Decode(value.Reveal());
+    if (!decoded) {
         return CliError(
             ExitCodes::kBadInput,
             "Secret '" + std::string(name) +
@@ -194,7 +219,8 @@ std::variant<std::string, CliError> LocalRun::WriteSecretFile(const std::string&
         throw files::FileError{secrets, files::FileFailure::FromErrno(errno)};
     }
     const std::string path = secrets + "/" + std::string(name);
-    WriteOwnerOnly(path, *bytes);
+    const text::Secret bytes(std::move(*decoded));
+    WriteOwnerOnly(path, bytes.Reveal());
     return path;
 }
 

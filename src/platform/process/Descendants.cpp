@@ -3,9 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -63,6 +66,23 @@ std::vector<pid_t> DescendantsOf(pid_t root) {
         }
     }
     return found;
+}
+
+void KillOwnDescendants() {
+    constexpr int kRounds = 4;
+    const pid_t self = ::getpid();
+    for (int round = 0; round < kRounds; ++round) {
+        const std::vector<pid_t> found = DescendantsOf(self);
+        if (found.empty()) return;
+        for (pid_t pid : found) ::kill(pid, SIGKILL);
+        // Parents come before their children in the list: once a parent is reaped here, its
+        // children are this program's to reap (as their subreaper). Others are no child of this
+        // program, and waitpid answers at once.
+        for (pid_t pid : found) {
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
 }
 
 bool MarkSubreaper(bool on) {

@@ -12,6 +12,11 @@ namespace duvran::process {
 // /proc can't be read.
 std::vector<pid_t> DescendantsOf(pid_t root);
 
+// Kills every process below this program and reaps them, in rounds until none is left (one may
+// start another while a round runs; a few rounds at most). For a program about to end that is the
+// subreaper of what its children started, so that none of it outlives the program.
+void KillOwnDescendants();
+
 // Marks this program as the subreaper of its descendants (or clears the mark), so that a child's
 // orphans stay below this program and can still be found and stopped. False when refused.
 bool MarkSubreaper(bool on);

@@ -250,6 +250,75 @@ TEST(LocalRun, AVariableNamingAMissingFileIsNotInstalledEvenWithJBangOnPath) {
     EXPECT_FALSE(on.LeftFolders());
 }
 
+TEST(LocalRun, WithoutALauncherNothingIsRevealedOrWritten) {
+    struct Case {
+        const char* name;
+        std::string variable;  // DUVRAN_CAMEL_CLI; unset when empty
+    } cases[] = {
+        {"nothing on PATH", ""},
+        {"a variable naming a missing file", "/nowhere/camel"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnDevRun on;
+        if (!c.variable.empty()) on.shell.Variable("DUVRAN_CAMEL_CLI", c.variable);
+        on.Configuration("?name=db.url", R"({"name":"db.url","secret":true,"source":"secret:dev"})");
+        on.hub.On("GET", "/api/v1/environments/dev/projects/shop/secrets/db.url/reveal",
+                  HubReply::Json(200, R"({"value":"hunter2"})"));
+        auto run = on.shell.Run({"dev", "run", "orders", "--env", "dev", "--with-secrets"});
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_NE(run.Error.find("error: Couldn't find Camel JBang on this machine.\n"), std::string::npos)
+            << run.Error;
+        for (const auto& sent : Sent(on.hub)) EXPECT_EQ(sent.find("/reveal"), std::string::npos) << sent;
+        EXPECT_TRUE(fs::is_empty(on.temporary.Path()));
+    }
+}
+
+TEST(LocalRun, PathsGivenToTheLauncherHoldThroughLinksAndARelativeTemporaryFolder) {
+    struct Case {
+        const char* name;
+        bool linkedDirectory;
+        // TMPDIR: "link" for a link to the test's folder, "relative" for a path relative to the
+        // working directory, empty for the folder itself.
+        std::string temporary;
+    } cases[] = {
+        {"the directory through a link", true, ""},
+        {"the temporary folder through a link", false, "link"},
+        {"both through links", true, "link"},
+        {"a relative temporary folder", true, "relative"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnDevRun on;
+        on.Launcher();
+        on.Configuration("?name=db.url",
+                         R"({"name":"db.url","value":"x","secret":false,"source":"variable:dev"})");
+        std::string directory = "orders";
+        if (c.linkedDirectory) {
+            fs::create_directories(on.shell.WorkingDirectory() + "/deep/a/b");
+            fs::rename(on.shell.WorkingDirectory() + "/orders",
+                       on.shell.WorkingDirectory() + "/deep/a/b/orders");
+            fs::create_directory_symlink("deep/a/b", on.shell.WorkingDirectory() + "/link");
+            directory = "link/orders";
+        }
+        if (c.temporary == "link") {
+            fs::create_directories(on.out / "x/y");
+            fs::create_directory_symlink(on.temporary.Path(), on.out / "x/y/tmp");
+            on.shell.Variable("TMPDIR", on.out / "x/y/tmp");
+        } else if (c.temporary == "relative") {
+            on.shell.Variable(
+                "TMPDIR",
+                fs::path(on.temporary.Path()).lexically_relative(on.shell.WorkingDirectory()).string());
+        }
+        auto run = on.shell.Run({"dev", "run", directory, "--env", "dev"});
+        EXPECT_EQ(run.ExitCode, 3) << run.Error;
+        // The fake launcher copied and listed them from its own working directory.
+        EXPECT_NE(on.Read("properties").find("db.url=x\n"), std::string::npos);
+        EXPECT_EQ(on.Read("kamelets"), "my-source.kamelet.yaml\n");
+        EXPECT_FALSE(on.LeftFolders());
+    }
+}
+
 TEST(LocalRun, AHubThatCantBeReachedGivesTheOfflineFixes) {
     TestShell shell;
     testing::TempDir temporary;

@@ -1,5 +1,7 @@
 #include "platform/process/ChildProcess.h"
 
+#include "platform/process/Descendants.h"
+
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -223,6 +226,33 @@ TEST(ChildProcessTest, ADetachedChildKeepsRunning) {
     EXPECT_FALSE(Gone(pid));
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
+}
+
+TEST(ChildProcessTest, KillingOwnDescendantsEndsAndReapsEvenWhatAnEndedChildLeft) {
+    ASSERT_TRUE(MarkSubreaper(true));
+    struct Unmark {
+        ~Unmark() { MarkSubreaper(false); }
+    } unmark;
+    // One child ignores the polite signals and waits for its own; the other has ended, its child
+    // handed to this process as their subreaper.
+    ChildProcess stubborn = StartOk(Captured({"sh", "-c", "trap '' INT TERM; sleep 30 & echo $!; wait"}));
+    ChildProcess ended = StartOk(Captured({"sh", "-c", "sleep 30 & echo $!"}));
+    std::vector<pid_t> pids{stubborn.Id()};
+    for (ChildProcess* child : {&stubborn, &ended}) {
+        OutputLine line;
+        ASSERT_EQ(child->ReadLine(line, std::chrono::steady_clock::now() + 10s, {}),
+                  ChildProcess::ReadEnd::Line);
+        pids.push_back(std::stoi(line.text));
+    }
+    ASSERT_EQ(ended.Wait(std::chrono::steady_clock::now() + 10s, {}), WaitEnd::Ready);
+
+    KillOwnDescendants();
+    for (pid_t pid : pids) {
+        SCOPED_TRACE(pid);
+        // Reaped here, not left a zombie.
+        EXPECT_TRUE(::kill(pid, 0) != 0 && errno == ESRCH);
+    }
+    EXPECT_TRUE(DescendantsOf(::getpid()).empty());
 }
 
 }  // namespace
