@@ -148,6 +148,26 @@ TEST_F(ConfigFolder, LoginsAtTheSameTimeKeepEveryContextAndKey) {
     }
 }
 
+TEST_F(ConfigFolder, ALoginWhoseKeyCantBeStoredChangesNoContext) {
+    TestHub hub;
+    hub.Always("GET", "/api/v1/whoami", [](const RecordedRequest&) {
+        return HubReply::Json(200, R"({"actor":{"kind":"api-key","id":"k1"},"email":"a@example.com"})");
+    });
+    cli::ContextFile contexts;
+    contexts.Contexts = {{"a", "https://a.example", "p", std::nullopt, std::nullopt}};
+    contexts.Current = "a";
+    contexts.Write(Folder());
+    const std::string before = files::ReadAllBytes(File("config.yaml"));
+    ASSERT_EQ(::symlink(File("gone/credentials").c_str(), File("credentials").c_str()), 0);
+
+    RunningProgram program({"login", hub.TypedUrl(), "--name", "b"}, Options({"DUVRAN_API_KEY=k"}));
+    EXPECT_EQ(program.Wait(), 8) << program.Error();
+    EXPECT_NE(program.Error().find("error: "), std::string::npos) << program.Error();
+
+    EXPECT_EQ(files::ReadAllBytes(File("config.yaml")), before);
+    EXPECT_EQ(hub.Requests().size(), 1u);
+}
+
 TEST_F(ConfigFolder, AContextFileThatIsALinkStaysOne) {
     // As a dotfiles manager leaves it: the file lives elsewhere and the folder holds a link.
     TempDir dotfiles;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/base/TerminalText.h"
+#include "cli/client/ApiFailure.h"
 #include "cli/client/Pages.h"
 #include "cli/client/Routes.h"
 #include "cli/options/Verb.h"
@@ -111,7 +112,11 @@ AgentCommands::Found AgentCommands::Find(Session& session, std::string_view agen
             CliError(ExitCodes::kNotFound, "Agent '" + std::string(agent) + "' doesn't exist.", std::nullopt,
                      std::vector<Fix>{{"To list the agents, run:", std::string(kListAgents)}})};
     }
-    if (byName.size() == 1) return {std::move(byName.front()), std::nullopt};
+    if (byName.size() == 1) {
+        // Every later request goes to the agent's route: a row without an ID names no agent.
+        if (!byName.front().id || byName.front().id->empty()) return {std::nullopt, ApiFailure::UnreadableReply()};
+        return {std::move(byName.front()), std::nullopt};
+    }
     std::vector<std::string> entries;
     entries.reserve(byName.size());
     for (const AgentDocument& document : byName) entries.push_back(SharedNameEntry(document));

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/output/JsonRows.h"
 #include "cli/output/Table.h"
@@ -59,7 +60,11 @@ int Api::Read(Session& call, std::string_view route, const PrintOf& print) {
 Api::Current Api::CurrentOf(Session& call, std::string_view route) {
     const ApiResponse reply = call.HubClient.Get(route, call.Shell.Stop());
     if (!reply.Ok()) return {std::nullopt, std::nullopt, call.Failure(reply)};
-    return {JsonRows::One(reply.Body), reply.Revision, std::nullopt};
+    // A change is made to the document as read and sent at its revision: a body that doesn't read
+    // would send a document made from nothing, guarded as if it were the stored one.
+    auto document = JsonRows::One(reply.Body);
+    if (!document) return {std::nullopt, std::nullopt, ApiFailure::UnreadableReply()};
+    return {std::move(document), reply.Revision, std::nullopt};
 }
 
 int Api::Put(Session& call, std::string_view route, std::string body, std::string_view kind,

@@ -25,7 +25,7 @@ struct ApiDeployments {
     static std::span<const std::string_view> ServerManaged();
 
     // The deployment document and its revision; all empty when the version isn't deployed there
-    // (404), or the read's refusal, unprinted.
+    // (404), or the read's refusal, unprinted (a body that is no JSON object is the unreadable reply).
     static Api::Current Read(Session& call, std::string_view environment, const ApiVersionName& name);
     // A copy of the document's spec (an empty object without one) less the server-managed members,
     // every other member where it stood.

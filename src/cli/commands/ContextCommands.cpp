@@ -283,6 +283,9 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& op
             const StoredContext renamed = *found;
             const auto key = Credentials::Read(shell, renamed);
 
+            // The key is stored under the new name first: a store that fails leaves the context
+            // and its key as they were, not a renamed context without one.
+            if (key) Credentials::Write(shell, to, key->Reveal());
             file.Change(shell.ConfigDirectory, [&](ContextFile& now) {
                 const StoredContext* current = now.Find(from);
                 StoredContext moved = current != nullptr ? *current : renamed;
@@ -292,8 +295,6 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& op
                 now.Put(std::move(moved));
                 if (wasCurrent) now.Current = to;
             });
-
-            if (key) Credentials::Write(shell, to, key->Reveal());
             const KeyRemoval removal = Credentials::Delete(shell, from);
             Say(shell, "Context '" + from + "' renamed to '" + to + "'.");
             if (auto remains = Credentials::MayRemain(removal.Keyring, from)) Say(shell, *remains);

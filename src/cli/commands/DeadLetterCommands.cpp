@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "cli/base/TerminalText.h"
+#include "cli/client/ApiFailure.h"
 #include "cli/client/Pages.h"
 #include "cli/commands/Arguments.h"
 #include "cli/commands/CloudEventLines.h"
@@ -180,9 +181,11 @@ int OneByOne(Session& call, std::string_view verb, std::string_view environment,
 
     const bool table = call.Invocation.Format == OutputFormat::Table;
     std::vector<contracts::StoredEvent> resent;
-    for (DeadLetter& letter : letters) {
-        const std::string route = Routes::DeadLetter(environment, letter.seq);
-        const std::string seq = std::to_string(letter.seq);
+    for (std::size_t at = 0; at < letters.size(); ++at) {
+        DeadLetter& letter = letters[at];
+        // The number typed and confirmed, never one taken from a reply.
+        const std::string route = Routes::DeadLetter(environment, numbers[at]);
+        const std::string seq = std::to_string(numbers[at]);
         if (verb == kResend) {
             const ApiResponse reply =
                 call.HubClient.Send("POST", route + "/resend", std::nullopt, call.Headers(), shell.Stop());
@@ -417,7 +420,11 @@ DeadLetterCommands::ReadOutcome DeadLetterCommands::Read(Session& call, std::str
         }
         return {std::nullopt, {}, std::move(error)};
     }
-    return {DuvranClient::Read<DeadLetter>(reply.Body), reply.Body, std::nullopt};
+    auto letter = DuvranClient::Read<DeadLetter>(reply.Body);
+    // Sequence numbers start at 1, so a reply without one reads as 0 and names no letter. A reply
+    // about another letter than the one asked for doesn't read: nothing is acted on from it.
+    if (letter.seq != seq) return {std::nullopt, {}, ApiFailure::UnreadableReply()};
+    return {std::move(letter), reply.Body, std::nullopt};
 }
 
 CliError DeadLetterCommands::NoSequence() {

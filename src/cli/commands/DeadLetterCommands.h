@@ -62,7 +62,8 @@ struct DeadLetterCommands {
     // Where the letter's event came from: "transfer shop/sftp-in", "channel shop/orders (deleted)";
     // the subject itself when there is no event owner or the subject isn't an event subject.
     static std::string From(const contracts::DeadLetter& letter);
-    // GET of one letter; a not-found names the listing to look in.
+    // GET of one letter; a not-found names the listing to look in, and a reply that names another
+    // letter (or none) is the unreadable reply.
     static ReadOutcome Read(Session& call, std::string_view environment, std::int64_t seq);
     // The refusal of a missing or malformed --seq (exit code 2).
     static CliError NoSequence();

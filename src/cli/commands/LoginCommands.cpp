@@ -211,7 +211,11 @@ int LoginCommands::LoginRun(const TreeOptions& options, Shell& shell, const cmdl
                              : existing        ? existing->Environment
                                                : std::nullopt;
 
-    // The key is proved: now the authority file, the context and the key, in that order.
+    // The key is proved: now the key, the authority file and the context, in that order. The key
+    // goes first because its store is what most often fails (a keyring that doesn't answer, Ctrl+C
+    // while it is asked, a file that can't be written): a login that stops there leaves the
+    // configuration as it was, not a current context without a key.
+    Credentials::Write(shell, contextName, key.Reveal());
     if (trust.Certificate && trust.Fingerprint)
         AuthorityFiles::Write(shell.ConfigDirectory, *trust.Fingerprint, *trust.Certificate);
     // Read again under the lock: a context another run saved during the round trip stays.
@@ -219,7 +223,6 @@ int LoginCommands::LoginRun(const TreeOptions& options, Shell& shell, const cmdl
         now.Put(StoredContext{contextName, std::string(server), project, environment, trust.Fingerprint});
         now.Current = contextName;
     });
-    Credentials::Write(shell, contextName, key.Reveal());
 
     if (trust.Newly)
         Say(shell, "Context '" + contextName + "' trusts platform authority " + *trust.Fingerprint + ".");

@@ -2,7 +2,7 @@
 // server address and an API key into the current context: it checks the address, warns when the
 // key would travel unencrypted, settles which platform authority to pin, obtains the key (the
 // variable, piped input, the browser or a hidden prompt), proves it with a who-am-I read, and only
-// then writes the authority file, the context and the key. Logout removes a context's stored key.
+// then stores the key and writes the authority file and the context. Logout removes a context's stored key.
 #pragma once
 
 #include <cstdint>

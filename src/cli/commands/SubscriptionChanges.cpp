@@ -83,8 +83,6 @@ int Set(Session& call, const std::string& text, const SubscriptionCommands::Give
     const std::string route = where.Route();
     const Api::Current current = Api::CurrentOf(call, route);
     if (current.Refusal) return call.Shell.Fail(*current.Refusal);
-    if (!current.Document)
-        return call.Shell.Fail(CliError(ExitCodes::kNotFound, "Subscription '" + full + "' doesn't exist."));
     const json::Value& stored = JsonRows::Spec(*current.Document);
     json::Object spec = stored.IsObject() ? stored.AsObject() : json::Object{};
     for (std::string_view member : kComputedMembers) spec.Remove(member);

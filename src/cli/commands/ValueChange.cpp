@@ -92,11 +92,15 @@ Reach ValueChange::Reached(Session& session, std::string_view project, const Env
     for (const EnvironmentEntry& entry : environments.Entries) {
         if (entry.Production) reach.Production.insert(entry.Name);
         // The whole list first: a list that fails part way is unreadable, and none of it is tested.
+        // A row without a name doesn't read either: its route would be the collection's.
         std::vector<ReachedDeployment> listed;
+        bool nameless = false;
         const ApiResponse reply = ValueReaders::Each<DeploymentDocument>(
-            session, Routes::InEnvironment(entry.Name, project, "deployments"),
-            [&](DeploymentDocument& row) { listed.push_back(Deployment(entry.Name, project, row)); });
-        if (!reply.Ok()) {
+            session, Routes::InEnvironment(entry.Name, project, "deployments"), [&](DeploymentDocument& row) {
+                listed.push_back(Deployment(entry.Name, project, row));
+                nameless = nameless || listed.back().Name.empty();
+            });
+        if (!reply.Ok() || nameless) {
             reach.Unreadable.push_back(entry.Name);
             continue;
         }
@@ -118,7 +122,13 @@ ValueChange::EnvironmentEntries ValueChange::Environments(Session& session,
     }
     const ApiResponse reply =
         ValueReaders::Each<EnvironmentDocument>(session, kEnvironments, [&](EnvironmentDocument& row) {
-            entries.Entries.push_back({row.id.value_or(""), row.spec ? row.spec->isProduction : false});
+            // A row without an id names no environment to look in: it is left out, and the warning
+            // of environments that couldn't be read covers it.
+            if (!row.id || row.id->empty()) {
+                entries.Unread = true;
+                return;
+            }
+            entries.Entries.push_back({*row.id, row.spec ? row.spec->isProduction : true});
         });
     if (!reply.Ok()) {
         entries.Entries.clear();

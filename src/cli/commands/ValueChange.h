@@ -26,7 +26,8 @@ struct ValueChange {
 
         friend bool operator==(const EnvironmentEntry&, const EnvironmentEntry&) = default;
     };
-    // The environments a scan goes over; Unread when the list of all of them couldn't be read.
+    // The environments a scan goes over; Unread when the list of all of them couldn't be read, or
+    // held rows without an id (those are left out).
     struct EnvironmentEntries {
         std::vector<EnvironmentEntry> Entries;
         bool Unread = false;

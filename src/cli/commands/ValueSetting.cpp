@@ -31,16 +31,13 @@ namespace {
 using Kind = SecretCommands::Kind;
 using ValueTarget = SecretCommands::ValueTarget;
 
-// The description of the stored document; none without one (or when it isn't readable).
+// The description of the stored document; none without one. A stored document that doesn't read
+// throws (the unreadable reply): the write would drop its description at the revision read.
 template <class Spec>
 std::optional<std::string> StoredDescription(const std::optional<std::string>& current) {
     if (!current) return std::nullopt;
-    try {
-        const auto document = DuvranClient::Read<contracts::Document<Spec>>(*current);
-        return document.spec ? document.spec->description : std::nullopt;
-    } catch (const json::JsonError&) {
-        return std::nullopt;
-    }
+    const auto document = DuvranClient::Read<contracts::Document<Spec>>(*current);
+    return document.spec ? document.spec->description : std::nullopt;
 }
 
 std::string TrimLineEnds(std::string text) {

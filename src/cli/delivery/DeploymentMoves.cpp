@@ -1,6 +1,7 @@
 // The deployment verbs that take the version from the hub rather than from the command line:
 // promote copies what another environment runs, rollback returns to the version before the last
 // change.
+#include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/delivery/DeploymentProgress.h"
 #include "cli/delivery/DeploymentVerbs.h"
@@ -18,7 +19,8 @@ namespace {
 using contracts::DeploymentSpec;
 using DeploymentDocument = contracts::Document<DeploymentSpec>;
 
-// The deployment as read, or the printed failure's code.
+// The deployment as read, or the printed failure's code. A body that doesn't read is the
+// unreadable reply: the version chosen from it would be none.
 struct Read {
     DeploymentVerbs::Spec Spec;
     int ExitCode = 0;
@@ -31,7 +33,7 @@ Read ReadDeployment(Session& session, std::string_view environment, const Target
     try {
         return {DuvranClient::Read<DeploymentDocument>(reply.Body).spec, 0};
     } catch (const json::JsonError&) {
-        return {std::nullopt, 0};
+        return {std::nullopt, session.Shell.Fail(ApiFailure::UnreadableReply())};
     }
 }
 
@@ -73,6 +75,13 @@ int DeploymentVerbs::Promote(const TreeOptions& options, Session& session, const
     const Read source = ReadDeployment(session, from, target);
     if (source.ExitCode != 0) return source.ExitCode;
     std::string version = source.Spec && source.Spec->version ? *source.Spec->version : "";
+    if (version.empty()) {
+        // An empty version would write only the state, and say the destination was promoted.
+        return session.Shell.Fail(CliError(
+            ExitCodes::kRefused,
+            "Deployment " + from + "/" + target.Qualified() + " has no version to promote.", std::nullopt,
+            std::vector<Fix>{{"To list its versions, run:", "duvran get versions " + target.Qualified()}}));
+    }
     const bool pinned = version == "latest";
     if (pinned) {
         const LatestVersion::Resolved resolved = LatestVersion::Resolve(session, target);

@@ -32,13 +32,16 @@ std::string ProductionQuestion(std::string_view word, const Target& target, std:
            std::string(environment) + "'.";
 }
 
-std::int64_t NonceOf(const ApiResponse& read) {
-    if (text::Trim(read.Body).empty()) return 0;
+// The deployment's restart nonce; none when the body doesn't read as a deployment with a spec, so
+// that a guessed nonce (perhaps the one it holds, which restarts nothing) is never sent.
+std::optional<std::int64_t> NonceOf(const ApiResponse& read) {
+    if (text::Trim(read.Body).empty()) return std::nullopt;
     try {
         const auto document = DuvranClient::Read<DeploymentDocument>(read.Body);
-        return document.spec ? document.spec->restartNonce : 0;
+        if (!document.spec) return std::nullopt;
+        return document.spec->restartNonce;
     } catch (const json::JsonError&) {
-        return 0;
+        return std::nullopt;
     }
 }
 
@@ -82,9 +85,11 @@ int DeploymentVerbs::Restart(const TreeOptions& options, Session& session, const
     const ApiResponse read =
         session.HubClient.Get(Routes::Deployment(e, target.Project.Value, target.Name), session.Shell.Stop());
     if (!read.Ok()) return session.Fail(read);
+    const std::optional<std::int64_t> current = NonceOf(read);
+    if (!current) return session.Shell.Fail(ApiFailure::UnreadableReply());
     const Confirmation::Stop stop = Ask(options, session, parse, e, ProductionQuestion("restart", target, e));
     if (stop.Stopped) return stop.ExitCode;
-    const std::int64_t nonce = Body::NextNonce(NonceOf(read));
+    const std::int64_t nonce = Body::NextNonce(*current);
     Write write;
     write.Body = [nonce](const Target&, const Spec&) { return Body::Restart(nonce); };
     write.Verb = "restart";
@@ -96,15 +101,22 @@ std::vector<Target> DeploymentVerbs::All(Session& session, std::string_view envi
                                          std::optional<CliError>& refusal) {
     const std::string route = project ? Routes::InEnvironment(environment, project->Value, "deployments")
                                       : Routes::EnvironmentDeployments(environment);
-    // Only each row's target is kept; none unless every page came.
+    // Only each row's target is kept; none unless every page came. A row without a name or a project
+    // has no route of its own (the empty name is the collection's), so it is left out.
     std::vector<Target> targets;
+    std::size_t nameless = 0;
     ApiResponse reply;
     try {
         reply = Pages::EachRowOf<DeploymentDocument>(
             session.HubClient, route, *session.Wait, session.Shell.Stop(),
             [&](const DeploymentDocument& row) {
-                targets.push_back(Target{project ? *project : Sourced{row.project.value_or(""), "deployment"},
-                                         contracts::Served::NameOf(&row), std::nullopt});
+                Target target{project ? *project : Sourced{row.project.value_or(""), "deployment"},
+                              contracts::Served::NameOf(&row), std::nullopt};
+                if (target.Name.empty() || target.Project.Value.empty()) {
+                    ++nameless;
+                    return;
+                }
+                targets.push_back(std::move(target));
             });
     } catch (const json::JsonError&) {
         refusal = ApiFailure::UnreadableReply();
@@ -113,6 +125,12 @@ std::vector<Target> DeploymentVerbs::All(Session& session, std::string_view envi
     if (!reply.Ok()) {
         refusal = session.Failure(reply);
         return {};
+    }
+    if (nameless > 0) {
+        session.Shell.Warn("The hub listed " +
+                           (nameless == 1 ? std::string("1 deployment") : std::to_string(nameless) + " deployments") +
+                           " of environment '" + std::string(environment) + "' without a name or project: " +
+                           (nameless == 1 ? "it is" : "they are") + " left out.");
     }
     return targets;
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/delivery/DeploymentProgress.h"
 #include "cli/delivery/DeploymentRefusal.h"
@@ -9,6 +10,7 @@
 #include "cli/documents/ApplySet.h"
 #include "cli/documents/GeneratedDocuments.h"
 #include "cli/output/Confirmation.h"
+#include "cli/resolution/ProductionRule.h"
 #include "cli/session/ProductionQuestion.h"
 #include "cli/session/Session.h"
 #include "cli/session/TargetLine.h"
@@ -230,6 +232,10 @@ DeploymentVerbs::WriteResult DeploymentVerbs::WriteOne(Session& session, std::st
     Spec current;
     if (read.Ok()) {
         if (auto document = DocumentOf(read.Body)) current = document->spec;
+        // A write made from the read must not start from one that didn't read: its revision would
+        // guard a body built as if the deployment held nothing.
+        if (write.AtRevision && !current)
+            return {std::nullopt, std::nullopt, session.Shell.Fail(ApiFailure::UnreadableReply())};
     }
     const std::string body = write.Body(target, current);
     const std::optional<std::string> revision = write.AtRevision && read.Ok() ? read.Revision : std::nullopt;
@@ -289,6 +295,24 @@ CliError DeploymentVerbs::LatestRefused(
         "Production environment '" + e + "' doesn't allow 'latest'. " +
             (published ? "The files were published, but nothing was deployed." : "Nothing was written."),
         std::nullopt, std::move(fixes));
+}
+
+std::optional<CliError> DeploymentVerbs::LatestRefusal(Session& session, std::string_view environment,
+                                                       const std::vector<Target>& targets, bool published) {
+    const ProductionRule::Environment& read = session.EnvironmentRead(environment);
+    switch (ProductionRule::LatestRule(read)) {
+        case ProductionRule::Latest::Allowed:
+            return std::nullopt;
+        case ProductionRule::Latest::Unknown:
+            return read.Production.Error.value_or(ApiFailure::UnreadableReply());
+        case ProductionRule::Latest::Refused:
+            break;
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> latest;
+    for (const Target& target : targets) {
+        latest.emplace_back(target.Qualified(), LatestVersion::Resolve(session, target).Version);
+    }
+    return LatestRefused(environment, latest, published);
 }
 
 std::optional<DeploymentVerbs::OverrideChange> DeploymentVerbs::OverrideChange::Read(
@@ -389,14 +413,8 @@ int DeploymentVerbs::Deploy(const TreeOptions& options, Session& session, const 
         WritePassedOver(session, found.PassedOver);
     }
     if (version == "latest") {
-        const auto& spec = session.Environment(environment);
-        if (spec && spec->isProduction && !(spec->protection && spec->protection->allowLatestVersion)) {
-            std::vector<std::pair<std::string, std::optional<std::string>>> latest;
-            for (const Target& target : found.Runnable) {
-                latest.emplace_back(target.Qualified(), LatestVersion::Resolve(session, target).Version);
-            }
-            return session.Shell.Fail(LatestRefused(environment, latest, false));
-        }
+        if (auto refused = LatestRefusal(session, environment, found.Runnable, false))
+            return session.Shell.Fail(*refused);
     }
     const std::string state = parse.GetValue(*options.DeliveryFlags.Stopped) ? "stopped" : "started";
     const std::vector<QueryPair> query{{"force", parse.GetValue(*options.DeliveryFlags.Force)

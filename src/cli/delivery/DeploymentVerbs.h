@@ -32,8 +32,9 @@ struct DeploymentVerbs {
     using Spec = std::optional<contracts::DeploymentSpec>;
 
     // One kind of write: the body from the target and the deployment as read; whether the write
-    // must match that read's revision (a failed read other than 404 stops it); the verb that words
-    // its refusal when it isn't a deploy.
+    // must match that read's revision (a failed read other than 404 stops it, and so does a body
+    // that doesn't read as a deployment with a spec); the verb that words its refusal when it isn't
+    // a deploy.
     struct Write {
         std::function<std::string(const Target&, const Spec&)> Body;
         bool AtRevision = false;
@@ -143,6 +144,11 @@ struct DeploymentVerbs {
     static CliError LatestRefused(
         std::string_view environment,
         const std::vector<std::pair<std::string, std::optional<std::string>>>& targets, bool published);
+    // Whether the targets may be deployed at "latest" in the environment: none when they may; in
+    // production that doesn't allow it, LatestRefused with what "latest" stands for each; where the
+    // production mark couldn't be read, the failure that kept it unknown.
+    static std::optional<CliError> LatestRefusal(Session& session, std::string_view environment,
+                                                 const std::vector<Target>& targets, bool published);
     // The top-level "version" of a JSON text when it is a string.
     static std::optional<std::string> VersionOf(std::string_view json);
 };

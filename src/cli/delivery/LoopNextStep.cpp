@@ -9,6 +9,7 @@
 #include "cli/documents/GeneratedDocuments.h"
 #include "cli/documents/LocalPaths.h"
 #include "cli/output/ShellWords.h"
+#include "cli/resolution/ProductionRule.h"
 #include "cli/session/Rows.h"
 #include "cli/session/Session.h"
 #include "contracts/api/Document.h"
@@ -66,8 +67,8 @@ std::optional<std::vector<std::string>> LoopVerbs::NotRunning(const TreeOptions&
     if (notRunning.empty()) return std::nullopt;
 
     const std::string env = ShellWords::Word(environment);
-    const std::optional<contracts::EnvironmentSpec>& spec = session.Environment(environment);
-    if (spec && spec->isProduction && !(spec->protection && spec->protection->allowLatestVersion)) {
+    // Where "latest" isn't known to be allowed, the lines name the versions built.
+    if (ProductionRule::LatestRule(session.EnvironmentRead(environment)) != ProductionRule::Latest::Allowed) {
         std::vector<std::string> versions;
         for (const Built& item : notRunning) AddOnce(versions, item.Version);
         std::vector<std::string> lines;

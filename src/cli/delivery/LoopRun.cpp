@@ -7,7 +7,6 @@
 #include "cli/client/SourceUpload.h"
 #include "cli/delivery/DeploymentBody.h"
 #include "cli/delivery/DeploymentVerbs.h"
-#include "cli/delivery/LatestVersion.h"
 #include "cli/delivery/LoopVerbs.h"
 #include "cli/documents/ApplySet.h"
 #include "cli/documents/GeneratedDocuments.h"
@@ -66,14 +65,8 @@ int LoopVerbs::Run(const TreeOptions& options, Session& session, const cmdline::
 
     const RunTargets targets = TargetsOf(*request);
     if (!targets.Runnable.empty()) {
-        const auto& spec = session.Environment(environment);
-        if (spec && spec->isProduction && !(spec->protection && spec->protection->allowLatestVersion)) {
-            std::vector<std::pair<std::string, std::optional<std::string>>> latest;
-            for (const Target& target : targets.Runnable) {
-                latest.emplace_back(target.Qualified(), LatestVersion::Resolve(session, target).Version);
-            }
-            return shell.Fail(DeploymentVerbs::LatestRefused(environment, latest, true));
-        }
+        if (auto refused = DeploymentVerbs::LatestRefusal(session, environment, targets.Runnable, true))
+            return shell.Fail(*refused);
     }
     DeploymentVerbs::Write write;
     write.Body = [](const Target&, const DeploymentVerbs::Spec&) {

@@ -1,5 +1,7 @@
 #include "cli/resolution/ProductionRule.h"
 
+#include <span>
+
 #include "cli/client/ApiFailure.h"
 #include "cli/client/Routes.h"
 #include "cli/resolution/EnvironmentResolution.h"
@@ -37,19 +39,49 @@ std::optional<contracts::EnvironmentSpec> SpecOf(std::string_view body) {
     }
 }
 
+constexpr std::string_view kMark[] = {"isProduction"};
+constexpr std::string_view kAllowsLatest[] = {"protection", "allowLatestVersion"};
+
+// True only when the member at the path under "spec" is the JSON true.
+bool SpecFlag(const json::Value& document, std::span<const std::string_view> path) {
+    const json::Value* at = MemberIgnoringCase(document, "spec");
+    for (const std::string_view name : path) {
+        if (at == nullptr) return false;
+        at = MemberIgnoringCase(*at, name);
+    }
+    return at && at->IsBool() && at->AsBool();
+}
+
+bool SpecFlag(std::string_view body, std::span<const std::string_view> path) {
+    try {
+        return SpecFlag(json::Parse(body), path);
+    } catch (const json::JsonError&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 // Only the mark is read, so a stored spec whose other members this client reads differently (a
 // newer hub's duration form, say) still keeps its environment protected.
 bool ProductionRule::MarkOf(std::string_view body) {
-    try {
-        const json::Value document = json::Parse(body);
-        const json::Value* spec = MemberIgnoringCase(document, "spec");
-        const json::Value* mark = spec ? MemberIgnoringCase(*spec, "isProduction") : nullptr;
-        return mark && mark->IsBool() && mark->AsBool();
-    } catch (const json::JsonError&) {
-        return false;
+    return SpecFlag(body, kMark);
+}
+
+bool ProductionRule::AllowsLatestOf(std::string_view body) {
+    return SpecFlag(body, kAllowsLatest);
+}
+
+ProductionRule::Latest ProductionRule::LatestRule(const Environment& environment) {
+    switch (environment.Production.Value) {
+        case Mark::NotProduction:
+            return Latest::Allowed;
+        case Mark::Production:
+            return environment.AllowsLatest ? Latest::Allowed : Latest::Refused;
+        case Mark::Unknown:
+            break;
     }
+    return Latest::Unknown;
 }
 
 std::optional<CliError> ProductionRule::Check(DuvranClient& client, const cmdline::ParseResult& parse,
@@ -68,14 +100,15 @@ ProductionRule::Environment ProductionRule::Read(DuvranClient& client, std::stri
         if (reply.Status == 404) return {};
         return {std::nullopt, false, {Mark::Unknown, reply.Error}};
     }
+    json::Value document;
     try {
-        (void)json::Parse(reply.Body);
+        document = json::Parse(reply.Body);
     } catch (const json::JsonError&) {
         return {std::nullopt, false, {Mark::Unknown, ApiFailure::UnreadableReply()}};
     }
-    const bool production = MarkOf(reply.Body);
-    return {
-        SpecOf(reply.Body), production, {production ? Mark::Production : Mark::NotProduction, std::nullopt}};
+    const bool production = SpecFlag(document, kMark);
+    return {SpecOf(reply.Body), production, {production ? Mark::Production : Mark::NotProduction, std::nullopt},
+            SpecFlag(document, kAllowsLatest)};
 }
 
 std::string ProductionRule::Typed(const cmdline::ParseResult& parse) {

@@ -35,10 +35,19 @@ struct ProductionRule {
         std::optional<contracts::EnvironmentSpec> Spec;
         bool IsProduction = false;
         Marked Production;
+        // "allowLatestVersion": true in the spec's protection, read on its own as the mark is.
+        bool AllowsLatest = false;
     };
     static Environment Read(DuvranClient& client, std::string_view name, std::stop_token cancel = {});
     // True only when the body is JSON whose "spec" holds "isProduction": true (names in any case).
     static bool MarkOf(std::string_view body);
+    // True only when the body is JSON whose "spec" holds "protection" with "allowLatestVersion": true.
+    static bool AllowsLatestOf(std::string_view body);
+    // Whether a deployment may follow "latest" in an environment as read: outside production it
+    // may; in production only when the protection allows it, so an allowance that can't be read
+    // refuses; and nothing is known while the mark isn't.
+    enum class Latest { Allowed, Refused, Unknown };
+    static Latest LatestRule(const Environment& environment);
     // "duvran" and every word of the parsed line, a word that is empty or holds white space put in
     // double quotes as it is.
     static std::string Typed(const cmdline::ParseResult& parse);

@@ -426,6 +426,23 @@ TEST(AgentDrain, RefusalsEndTheCommand) {
     EXPECT_EQ(drained.Out, "Target: " + refused.hub.Url() + "\n");
 }
 
+TEST(AgentDrain, AnAgentFoundByNameWithoutAnIdIsNoAddress) {
+    // The agent's route is made of its ID: an empty one would post to "agents//drain".
+    for (const char* verb : {"drain", "undrain"}) {
+        SCOPED_TRACE(verb);
+        TestHub hub;
+        TestShell shell;
+        OnHub(shell, hub);
+        hub.On("GET", "/api/v1/agents", HubReply::Json(200, R"({"items":[{"spec":{"name":"edge"}}]})"));
+        Words words{"agent", verb, "edge"};
+        if (std::string_view(verb) == "drain") words.push_back("-y");
+        const auto run = shell.Run(words);
+        EXPECT_EQ(run.ExitCode, 6) << run.Error;
+        EXPECT_NE(run.Error.find("error: Unexpected reply from the server."), std::string::npos) << run.Error;
+        EXPECT_EQ(Sent(hub), Words{"GET /api/v1/agents"});
+    }
+}
+
 // The table says the draining is cleared; json prints the reply without its hashes, and nothing else.
 TEST(AgentUndrain, PostsAndSaysTheDrainingIsCleared) {
     for (const bool json : {false, true}) {

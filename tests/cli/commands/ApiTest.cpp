@@ -315,6 +315,38 @@ TEST(Api, ARefusedBodyIsPrintedAsAFailureAndNothingIsWritten) {
     EXPECT_EQ(Sent(hub), std::vector<std::string>{"GET /api/v1/things/t"});
 }
 
+TEST(Api, AWriteOverTheStoredDocumentNeedsOneThatReads) {
+    // Each command sends the stored document back, changed, at the revision read: a body that isn't
+    // a document must not stand for an empty one (an environment would lose its production mark).
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        std::string route;
+    };
+    const Case cases[] = {
+        {"env set", {"env", "set", "prod", "--order", "2"}, "/api/v1/environments/prod"},
+        {"project set", {"project", "set", "shop"}, "/api/v1/projects/shop"},
+        {"role set", {"role", "set", "ops", "--verbs", "read"}, "/api/v1/roles/ops"},
+        {"api deploy", {"api", "deploy", "shop/orders@1", "--env", "dev", "--set", "K=V"},
+         "/api/v1/environments/dev/projects/shop/api-deployments/orders/1"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string body : {"[]", "7", ""}) {
+            SCOPED_TRACE(std::string(c.name) + " over '" + body + "'");
+            TestHub hub;
+            TestShell shell;
+            OnHub(shell, hub, "shop");
+            hub.Always("GET", c.route, [body](const testing::RecordedRequest&) {
+                return HubReply::Json(200, body).With("ETag", "\"7\"");
+            });
+            const auto run = shell.Run(c.words);
+            EXPECT_EQ(run.ExitCode, 6) << run.Error;
+            EXPECT_NE(run.Error.find("error: Unexpected reply from the server."), std::string::npos) << run.Error;
+            for (const auto& request : hub.Requests()) EXPECT_EQ(request.method, "GET") << request.target;
+        }
+    }
+}
+
 TEST(Api, ADeleteReadsFirstOnlyForJsonAndYaml) {
     struct Case {
         const char* name;

@@ -437,6 +437,22 @@ TEST(ContextRename, MovesTheContextAndItsKey) {
     EXPECT_EQ(keyring.Keys, (std::map<std::string, std::string, std::less<>>{{"context:c", "ka"}}));
 }
 
+TEST(ContextRename, AKeyThatCantBeStoredUnderTheNewNameRenamesNothing) {
+    TestShell shell;
+    FakeKeyring& keyring = KeysIn(shell, {{"a", "ka"}});
+    keyring.TakesWrites = false;  // so the key goes to the file, whose link leads nowhere
+    StoreContexts(shell, {Context("a", "https://a.example", "p")}, "a");
+    std::filesystem::create_symlink(shell.ConfigDirectory() + "/gone/credentials",
+                                    shell.ConfigDirectory() + "/credentials");
+    const std::string before = files::ReadAllBytes(shell.ConfigDirectory() + "/config.yaml");
+
+    const auto run = shell.Run({"context", "rename", "a", "c"});
+
+    EXPECT_EQ(run.ExitCode, 8) << run.Error;
+    EXPECT_EQ(files::ReadAllBytes(shell.ConfigDirectory() + "/config.yaml"), before);
+    EXPECT_EQ(keyring.Keys, (std::map<std::string, std::string, std::less<>>{{"context:a", "ka"}}));
+}
+
 TEST(ContextRename, AKeyThatMayRemainUnderTheOldNameIsSaid) {
     TestShell shell;
     KeysIn(shell, {{"a", "ka"}}).DeleteAnswer = keyring::KeyringOutcome::NoAnswer;

@@ -243,6 +243,37 @@ TEST(DeadLetterCommands, DiscardsOneByOne) {
     }
 }
 
+TEST(DeadLetterCommands, OneByOneActsOnlyOnTheLetterTyped) {
+    // The read reply's number is never the address: a reply about another letter, or about none,
+    // doesn't read, and nothing is written.
+    std::string withoutSeq = Letter(7);
+    withoutSeq.erase(withoutSeq.find(R"("seq":7,)"), 8);
+    struct Case {
+        std::string Name;
+        std::string Verb;
+        std::string Read;
+    };
+    const Case cases[] = {
+        {"discard, no seq", "discard", withoutSeq},
+        {"discard, another letter", "discard", Letter(8)},
+        {"resend, no seq", "resend", withoutSeq},
+        {"resend, another letter", "resend", Letter(8)},
+        {"show, another letter", "show", Letter(8)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        OnDev on;
+        on.hub.On("GET", kLetters + "/7", HubReply::Json(200, c.Read));
+        Words arguments{"deadletters", c.Verb, "--env", "dev", "--seq", "7"};
+        if (c.Verb != "show") arguments.push_back("-y");
+        auto run = on.Run(arguments);
+        EXPECT_EQ(run.ExitCode, 6) << run.Error;
+        EXPECT_NE(run.Error.find("error: Unexpected reply from the server."), std::string::npos) << run.Error;
+        EXPECT_EQ(Sent(on.hub), (Words{"GET " + kLetters + "/7"}));
+        EXPECT_EQ(run.Out.find("dead letter 8"), std::string::npos) << run.Out;
+    }
+}
+
 TEST(DeadLetterCommands, BulkCountsFirst) {
     {
         OnDev on;

@@ -163,6 +163,50 @@ TEST(Login, PlainHttpToAnotherMachineIsWarnedOfAndARefusedKeyStoresNothing) {
     }
 }
 
+TEST(Login, AKeyThatCantBeStoredLeavesTheConfigurationAsItWas) {
+    // The key is stored before the context is made current: a store that fails, or is stopped,
+    // must not leave a current context without a key.
+    struct Case {
+        const char* name;
+        bool keyring;  // a keyring that stops the run while it is asked; else DUVRAN_KEYRING=off
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"a dangling credentials link, no keyring", false, 8},
+        {"Ctrl+C while the keyring is asked", true, 130},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        hub.On("GET", "/api/v1/whoami", HubReply::Json(200, kGrantsOnBAndA));
+        TestShell shell;
+        shell.Variable("DUVRAN_API_KEY", "new-key");
+        StoreContexts(shell, {StoredContext{"other", "https://other.example", "p", std::nullopt, std::nullopt}},
+                      "other");
+        const std::string credentials = shell.ConfigDirectory() + "/credentials";
+        if (c.keyring) {
+            FakeKeyring& keyring = KeysIn(shell, {});
+            keyring.WhileAsked = [&shell] {
+                shell.Shell().Cancellation.Request(RunCancellation::Reason::Interrupt);
+            };
+        } else {
+            shell.Variable("DUVRAN_KEYRING", "off");
+            std::filesystem::create_symlink(shell.ConfigDirectory() + "/gone/credentials", credentials);
+        }
+        const std::string before = ConfigText(shell);
+
+        auto run = shell.Run({"login", hub.TypedUrl(), "--name", "new"});
+
+        EXPECT_EQ(run.ExitCode, c.exitCode) << run.Error;
+        EXPECT_EQ(WhoAmIReads(hub).size(), 1u);
+        EXPECT_EQ(ConfigText(shell), before);
+        EXPECT_EQ(run.Out.find("made current"), std::string::npos) << run.Out;
+        if (!c.keyring) {
+            EXPECT_TRUE(std::filesystem::is_symlink(credentials));
+        }
+    }
+}
+
 TEST(Login, TheVariablesKeyIsUsedAndStoredWithoutReadingInput) {
     TestHub hub;
     hub.On("GET", "/api/v1/whoami", HubReply::Json(200, kGrantsOnBAndA));

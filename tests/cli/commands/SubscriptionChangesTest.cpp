@@ -215,12 +215,13 @@ TEST(SubscriptionChanges, SetFailures) {
         EXPECT_TRUE(on.Writes().empty());
     }
     {
+        // A read that answered is no missing subscription: a body that isn't one doesn't read.
         SCOPED_TRACE("no object");
         OnSubscriptions on;
         on.hub.On("GET", kRoute, HubReply::Json(200, "[]"));
         const auto run = on.Run(Set({"--owner", "n"}));
-        EXPECT_EQ(run.ExitCode, 4);
-        EXPECT_EQ(run.Error, "error: Subscription 'dev/p/gold' doesn't exist.\n");
+        EXPECT_EQ(run.ExitCode, 6);
+        EXPECT_TRUE(run.Error.starts_with("error: Unexpected reply from the server.\n")) << run.Error;
         EXPECT_TRUE(on.Writes().empty());
     }
 }

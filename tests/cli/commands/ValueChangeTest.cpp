@@ -316,6 +316,42 @@ TEST(ValueChange, AnUnreadableEnvironmentCountsAsProduction) {
     EXPECT_EQ(reach.Deployments[0].StateWord(), "stopped");
 }
 
+TEST(ValueChange, RowsWithoutAnAddressAreLeftOut) {
+    // An environment row without an id would ask for "environments//projects/..."; a deployment row
+    // without a name would restart the collection's route. Neither is reached, and both are warned of.
+    OnCalls on;
+    on.List("/api/v1/environments",
+            R"({"spec":{"isProduction":false}},{"id":"","spec":{}},{"id":"dev","spec":{}},{"id":"qa"})");
+    on.List("/api/v1/environments/dev/projects/shop/deployments", R"({"name":"a","spec":{"state":"started"}})");
+    on.List("/api/v1/environments/qa/projects/shop/deployments",
+            R"({"name":"b","spec":{"state":"started"}},{"spec":{"state":"started"}})");
+    on.hub.On("PATCH", "/api/v1/environments/dev/projects/shop/deployments/a", HubReply::Json(200, "{}"));
+    Reach reach;
+    const auto run = on.Call([&](Session& call, const std::string&) {
+        reach = ValueChange::Reached(call, "shop", std::nullopt, [](const ReachedDeployment&) { return true; });
+        ValueChange::WarnUnreadable(call.Shell, reach);
+        return ValueChange::Restart(call, reach);
+    });
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(Sent(on.hub), (Words{"GET /api/v1/environments", "GET /api/v1/environments/dev/projects/shop/deployments",
+                                   "GET /api/v1/environments/qa/projects/shop/deployments",
+                                   "PATCH /api/v1/environments/dev/projects/shop/deployments/a"}));
+    ASSERT_EQ(reach.Deployments.size(), 1u);
+    EXPECT_EQ(reach.Deployments[0].Id(), "dev/shop/a");
+    EXPECT_EQ(reach.Unreadable, Words{"qa"});
+    EXPECT_TRUE(reach.EnvironmentsUnread);
+    // A row without a spec says nothing of production: it counts as production, as an unread one does.
+    EXPECT_TRUE(reach.Production.contains("qa"));
+    EXPECT_FALSE(reach.Production.contains("dev"));
+    EXPECT_NE(run.Error.find("warning: Couldn't read the environments: deployments of project 'shop' aren't "
+                             "listed.\n"),
+              std::string::npos)
+        << run.Error;
+    EXPECT_NE(run.Error.find("warning: Couldn't read the deployments of project 'shop' in environment 'qa'"),
+              std::string::npos)
+        << run.Error;
+}
+
 TEST(ValueDeletion, WhatEachDeploymentTakesAfterADelete) {
     OnCalls on;
     const std::string configuration =

@@ -173,6 +173,25 @@ TEST(ValueSetting, PipedAndTypedValuesAreSentAndNeverShown) {
     }
 }
 
+TEST(ValueSetting, AStoredValueThatDoesntReadKeepsItsDescription) {
+    // Without --description the stored one goes back: a stored document that doesn't read would
+    // drop it at the revision read.
+    for (const char* kind : {"variable", "secret"}) {
+        SCOPED_TRACE(kind);
+        const std::string route = std::string("/api/v1/projects/shop/") + kind + "s/x";
+        OnValues on;
+        on.NoEnvironments();
+        on.shell.WriteFile("f", "1");
+        const Words words = std::string_view(kind) == "variable" ? Words{kind, "set", "shop/x", "1"}
+                                                                 : Words{kind, "set", "shop/x", "--from-file", "f"};
+        on.hub.On("GET", route, HubReply::Json(200, R"({"spec":{"description":["d"]}})").With("ETag", "\"1\""));
+        on.hub.On("PUT", route, HubReply::Json(200, "{}").With("ETag", "\"2\""));
+        const auto run = on.Run(words);
+        EXPECT_EQ(run.ExitCode, 6) << run.Error;
+        EXPECT_TRUE(on.Of("PUT").empty());
+    }
+}
+
 TEST(ValueSetting, VariableSetCreatesUpdatesAndWritesOverAConflictOnce) {
     const std::string route = "/api/v1/projects/shop/variables/x";
     {

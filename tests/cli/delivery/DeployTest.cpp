@@ -413,6 +413,99 @@ TEST(Deploy, AnEnvironmentTheHubDoesntHaveAsksNothing) {
     EXPECT_EQ(Sent(on.hub).back(), "PATCH " + std::string(kProdDeployment));
 }
 
+TEST(Deploy, AnOverrideChangeNeedsTheDeploymentAsRead) {
+    // The override change is sent at the read's revision: a body that doesn't read as a deployment
+    // must not become "no overrides", or the ones stored are lost.
+    struct Case {
+        std::string Name;
+        int Status;
+        std::string Body;
+        int ExitCode;
+        std::vector<std::string> Patches;
+    };
+    const Case cases[] = {
+        {"no object", 200, "[]", 6, {}},
+        {"empty", 200, "", 6, {}},
+        {"no spec", 200, R"({"status":{"running":1,"total":1}})", 6, {}},
+        {"a spec that doesn't read", 200, R"({"spec":{"variableOverrides":["a"]}})", 6, {}},
+        {"stored", 200, DeploymentBody("1.3.0", "started", Status(1, 1), R"({"a":"1","b":"2"})"), 0,
+         {R"({"version":"latest","state":"started","variableOverrides":{"a":"1","b":"2","c":"3"}})"}},
+        {"not there yet", 404, R"({"code":"not_found"})", 0,
+         {R"({"version":"latest","state":"started","variableOverrides":{"c":"3"}})"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        OnDeployHub on;
+        on.Prepare(false);
+        // The read before the write answers the case; the progress read after it, what was written.
+        auto reads = std::make_shared<std::atomic<int>>(0);
+        on.hub.Always("GET", std::string(kDeployment), [&c, reads](const RecordedRequest&) {
+            if (reads->fetch_add(1) > 0)
+                return HubReply::Json(200, DeploymentBody("latest", "started", Status(1, 1)));
+            return HubReply::Json(c.Status, c.Body).With("ETag", "\"r1\"");
+        });
+        on.hub.On("PATCH", std::string(kDeployment),
+                  HubReply::Json(200, DeploymentBody("latest", "started", Status(1, 1))));
+        auto run = on.shell.Run({"deploy", "shop/orders", "--env", "dev", "--set", "c=3", "--no-wait"});
+        EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Error;
+        EXPECT_EQ(on.BodiesSentTo("PATCH"), c.Patches);
+        if (c.ExitCode == 6) {
+            EXPECT_NE(run.Error.find("error: Unexpected reply from the server."), std::string::npos) << run.Error;
+        }
+        for (const auto& request : on.hub.Requests()) {
+            if (request.method != "PATCH") continue;
+            if (c.Status == 200) {
+                EXPECT_EQ(request.Header("If-Match"), "\"r1\"");
+            } else {
+                EXPECT_EQ(request.Header("If-Match"), std::nullopt);
+            }
+        }
+    }
+}
+
+TEST(Deploy, LatestInProductionRestsOnTheMarkAndTheAllowanceAlone) {
+    // Each environment body is read for its mark and its allowance on their own, so a member this
+    // client can't read elsewhere in the spec never lifts the guard.
+    struct Case {
+        std::string Name;
+        int Status;
+        std::string Environment;
+        bool Written;
+        std::string Said;
+    };
+    const std::string refused = "Production environment 'prod' doesn't allow 'latest'. Nothing was written.";
+    const Case cases[] = {
+        {"an unreadable unrelated member", 200, R"({"spec":{"isProduction":true,"order":"first"}})", false,
+         refused},
+        {"an allowance that isn't a flag", 200,
+         R"({"spec":{"isProduction":true,"protection":{"allowLatestVersion":"yes"}}})", false, refused},
+        {"a protection that isn't an object", 200, R"({"spec":{"isProduction":true,"protection":true}})", false,
+         refused},
+        {"an unreadable mark", 500, R"({"code":"boom","detail":"Down."})", false, "Down."},
+        {"a body that isn't JSON", 200, "{\"spec\"", false, "The reply from "},
+        {"allowed beside an unreadable member", 200,
+         R"({"spec":{"isProduction":true,"order":"first","protection":{"allowLatestVersion":true}}})", true,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        OnDeployHub on;
+        on.hub.On("GET", "/api/v1/environments/prod", HubReply::Json(c.Status, c.Environment));
+        on.Prepare(false);
+        on.Reads(kProdDeployment, {DeploymentBody("1.3.0", "started", Status(1, 1))});
+        on.hub.On("PATCH", std::string(kProdDeployment),
+                  HubReply::Json(200, DeploymentBody("latest", "started", Status(1, 1))));
+        auto run = on.shell.Run({"deploy", "shop/orders", "--env", "prod", "--yes", "--no-wait"});
+        EXPECT_EQ(on.BodiesSentTo("PATCH").size(), c.Written ? 1u : 0u) << run.Error;
+        if (c.Written) {
+            EXPECT_EQ(run.ExitCode, 0) << run.Error;
+            continue;
+        }
+        EXPECT_NE(run.ExitCode, 0);
+        EXPECT_NE(run.Error.find("error: " + c.Said), std::string::npos) << run.Error;
+    }
+}
+
 TEST(DeploymentProgress, CountTexts) {
     contracts::DeploymentStatus status;
     EXPECT_EQ(DeploymentProgress::Counted(status), "0 of 0 running");

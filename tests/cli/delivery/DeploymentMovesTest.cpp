@@ -93,6 +93,47 @@ TEST(Promote, StoppedDryRunPlans) {
         << run.Out;
 }
 
+TEST(Promote, ASourceWithoutAReadableVersionPromotesNothing) {
+    // Without a version the body would hold the state alone, and the destination would be reported
+    // promoted while it kept what it ran.
+    struct Case {
+        std::string Name;
+        std::string Source;
+        int ExitCode;
+        std::string Said;
+    };
+    const Case cases[] = {
+        {"no version", R"({"spec":{"state":"started"}})", 1,
+         "error: Deployment dev/shop/orders has no version to promote."},
+        {"an empty version", R"({"spec":{"version":"","state":"started"}})", 1,
+         "error: Deployment dev/shop/orders has no version to promote."},
+        {"no spec", R"({"status":{"running":1}})", 1, "error: Deployment dev/shop/orders has no version to promote."},
+        {"no object", "[]", 6, "error: Unexpected reply from the server."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        OnMovesHub on;
+        on.Always("GET", kDev, c.Source);
+        on.Always("GET", kProd, Deployment("1.3.0", "1.2.0"));
+        on.hub.On("PATCH", kProd, HubReply::Json(200, Deployment("1.3.0", "1.2.0")));
+        auto run = on.shell.Run({"promote", "shop/orders", "--from", "dev", "--to", "prod", "--yes"});
+        EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Error;
+        EXPECT_NE(run.Error.find(c.Said), std::string::npos) << run.Error;
+        EXPECT_EQ(run.Out.find("updated"), std::string::npos) << run.Out;
+        EXPECT_TRUE(on.Patches().empty());
+    }
+}
+
+TEST(Rollback, AnUnreadableDeploymentIsNoMissingPreviousVersion) {
+    OnMovesHub on;
+    on.Always("GET", kProd, "[]");
+    auto run = on.shell.Run({"rollback", "shop/orders", "--env", "prod", "-y"});
+    EXPECT_EQ(run.ExitCode, 6) << run.Error;
+    EXPECT_NE(run.Error.find("error: Unexpected reply from the server."), std::string::npos) << run.Error;
+    EXPECT_EQ(run.Error.find("no previous version"), std::string::npos) << run.Error;
+    EXPECT_TRUE(on.Patches().empty());
+}
+
 TEST(Rollback, WritesThePreviousVersionOnly) {
     OnMovesHub on;
     on.Always("GET", kProd, Deployment("1.4.0", "1.3.0"));

@@ -120,6 +120,22 @@ TEST(DeploymentState, RestartOfAMissingDeploymentStopsAtTheRead) {
     EXPECT_EQ(Sent(on.hub), std::vector<std::string>{"GET " + kDeployment});
 }
 
+TEST(DeploymentState, RestartNeedsTheNonceAsRead) {
+    // A guessed nonce may be the one the deployment holds, which restarts nothing while the line
+    // says it restarted.
+    for (const std::string body : {"[]", "", R"({"status":{"running":1}})"}) {
+        SCOPED_TRACE(body);
+        OnStateHub on;
+        on.Prepare();
+        on.hub.Always("GET", kDeployment, [body](const RecordedRequest&) { return HubReply::Json(200, body); });
+        on.hub.On("PATCH", kDeployment, HubReply::Json(200, Deployment("started", "1")));
+        auto run = on.shell.Run({"restart", "shop/orders", "--env", "dev", "-y"});
+        EXPECT_EQ(run.ExitCode, 6) << run.Error;
+        EXPECT_NE(run.Error.find("error: Unexpected reply from the server."), std::string::npos) << run.Error;
+        EXPECT_EQ(Sent(on.hub), std::vector<std::string>{"GET " + kDeployment});
+    }
+}
+
 TEST(DeploymentState, TheLargestNonceWraps) {
     EXPECT_EQ(Body::NextNonce(41), 42);
     EXPECT_EQ(Body::NextNonce(-1), 0);
@@ -176,6 +192,57 @@ TEST(Undeploy, AllNarrowsToTheContextsProjectAndEscapesNames) {
               std::string::npos)
         << run.Out;
     EXPECT_EQ(Sent(on.hub).back(), "DELETE " + kEnvironment + "/projects/shop/deployments/a%20b");
+}
+
+TEST(Undeploy, AllLeavesOutRowsWithoutAName) {
+    // The empty name would make the collection's own route the address of the delete.
+    struct Case {
+        std::string Name;
+        std::optional<std::string> Project;
+        std::string Route;
+        std::string Rows;
+        std::vector<std::string> Deleted;
+        std::string Warning;
+    };
+    const Case cases[] = {
+        {"no name",
+         std::nullopt,
+         kEnvironment + "/deployments",
+         R"({"items":[{"project":"a","spec":{}},{"project":"b","name":"y","spec":{}}]})",
+         {"DELETE " + kEnvironment + "/projects/b/deployments/y"},
+         "warning: The hub listed 1 deployment of environment 'dev' without a name or project: it is left "
+         "out.\n"},
+        {"an empty name and no project",
+         std::nullopt,
+         kEnvironment + "/deployments",
+         R"({"items":[{"project":"a","name":"","spec":{}},{"name":"x","spec":{}},{"project":"b","name":"y","spec":{}}]})",
+         {"DELETE " + kEnvironment + "/projects/b/deployments/y"},
+         "warning: The hub listed 2 deployments of environment 'dev' without a name or project: they are "
+         "left out.\n"},
+        {"no name in the project's list",
+         "shop",
+         kEnvironment + "/projects/shop/deployments",
+         R"({"items":[{"spec":{}}]})",
+         {},
+         "warning: The hub listed 1 deployment of environment 'dev' without a name or project: it is left "
+         "out.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        OnStateHub on;
+        on.Prepare(c.Project);
+        on.hub.On("GET", c.Route, HubReply::Json(200, c.Rows));
+        on.hub.Always("DELETE", kEnvironment + "/projects/b/deployments/y",
+                      [](const RecordedRequest&) { return HubReply::Json(204, ""); });
+        auto run = on.shell.Run({"undeploy", "--all", "--env", "dev", "-y"});
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        std::vector<std::string> deleted;
+        for (const auto& line : Sent(on.hub)) {
+            if (line.starts_with("DELETE")) deleted.push_back(line);
+        }
+        EXPECT_EQ(deleted, c.Deleted);
+        EXPECT_NE(run.Error.find(c.Warning), std::string::npos) << run.Error;
+    }
 }
 
 TEST(Undeploy, AnEmptyEnvironmentAsksNothing) {

@@ -25,7 +25,7 @@ constexpr std::string_view kEvent =
     R"({"_time":"2026-01-05T10:00:00.123456789Z","severity_number":17,"camel.routeId":"r1","duvran.agent.id":"a1","_msg":"boom"})";
 
 struct OnRunHub {
-    explicit OnRunHub(std::string_view environment = "{\"spec\":{}}") {
+    explicit OnRunHub(std::string_view environment = "{\"spec\":{}}", int environmentStatus = 200) {
         OnHub(shell, hub, "shop");
         shell.WriteFile("orders/integration.yaml", "version: 1.2.0\n");
         shell.WriteFile("orders/route.camel.yaml", kRoute);
@@ -44,7 +44,7 @@ struct OnRunHub {
                                   std::string(R"([{"kind":"integration","name":"orders","project":"shop",)") +
                                       R"("outcome":"updated","version":")" + version + R"("}])"));
         }
-        hub.On("GET", "/api/v1/environments/dev", HubReply::Json(200, std::string(environment)));
+        hub.On("GET", "/api/v1/environments/dev", HubReply::Json(environmentStatus, std::string(environment)));
         hub.On("GET", std::string(kDeployment), HubReply::Json(404, R"({"code":"not_found"})"));
         hub.On("PATCH", std::string(kDeployment),
                HubReply::Json(200, R"({"spec":{"version":"latest","state":"started"}})"));
@@ -123,6 +123,41 @@ TEST(LoopRun, ProductionWithoutLatestPublishesButDeploysNothing) {
               std::string::npos)
         << run.Error;
     EXPECT_TRUE(on.BodiesOf("PATCH").empty());
+}
+
+TEST(LoopRun, TheDeploymentWaitsForAProductionRuleThatReads) {
+    // The files go up either way; "latest" is deployed only where the environment is known to allow it.
+    struct Case {
+        std::string Name;
+        int Status;
+        std::string Environment;
+        int ExitCode;
+        std::string Said;
+    };
+    const Case cases[] = {
+        {"production with an unreadable unrelated member", 200,
+         R"({"spec":{"isProduction":true,"order":"first"}})", 1,
+         "error: Production environment 'dev' doesn't allow 'latest'. The files were published, but nothing "
+         "was deployed."},
+        {"an environment read that failed", 500, R"({"code":"boom","detail":"Down."})", 0, "error: Down."},
+        {"an environment body that isn't JSON", 200, "{\"spec\"", 6, "error: The reply from "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        OnRunHub on(c.Environment, c.Status);
+        auto run = on.shell.Run({"run", "./orders", "--env", "dev", "--project", "shop", "--no-logs"});
+        if (c.ExitCode != 0) {
+            EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Error;
+        } else {
+            EXPECT_NE(run.ExitCode, 0) << run.Error;
+        }
+        EXPECT_NE(run.Error.find(c.Said), std::string::npos) << run.Error;
+        EXPECT_NE(run.Out.find("integration.yaml updated to 1.2.1\n"), std::string::npos) << run.Out;
+        const auto sent = Sent(on.hub);
+        EXPECT_NE(std::find(sent.begin(), sent.end(), "PUT " + std::string(kSource) + "?version=1.2.1"), sent.end())
+            << ::testing::PrintToString(sent);
+        for (const auto& line : sent) EXPECT_EQ(line.find(std::string(kDeployment)), std::string::npos) << line;
+    }
 }
 
 TEST(LoopRun, NoLogsAndBumpSendNoDryRunOrTail) {

@@ -47,6 +47,7 @@ TEST(NextStep, AnApplyThatBuiltAVersionNothingRunsEndsWithTheDeployLine) {
             R"([{"kind":"integration","name":"orders","project":"shop","outcome":"updated","version":"1.2.0","buildSeconds":3}])"));
     hub.On("GET", "/api/v1/environments/dev/projects/shop/deployments",
            HubReply::Json(200, R"({"items":[]})"));
+    hub.On("GET", "/api/v1/environments/dev", HubReply::Json(200, R"({"spec":{}})"));
 
     const auto run = shell.Run({"apply", "-f", "./orders", "--project", "shop", "--env", "dev"});
 
@@ -85,6 +86,14 @@ TEST(NextStep, TheHintNamesWhatTheEnvironmentDoesNotRun) {
          R"({"items":[]})",
          "  duvran deploy shop/a shop/b --env dev --version 1.2.0\n"
          "  duvran deploy shop/c --env dev --version 1.3.0\n"},
+        {"production with a member this client can't read", applyAll,
+         R"({"metadata":{"name":"dev"},"spec":{"isProduction":true,"order":"first"}})",
+         "[" + Built("a", "1.2.0") + "]", R"({"items":[]})", "  duvran deploy shop/a --env dev --version 1.2.0\n"},
+        {"an environment that doesn't read", applyAll, "{\"spec\"", "[" + Built("a", "1.2.0") + "]",
+         R"({"items":[]})", "  duvran deploy shop/a --env dev --version 1.2.0\n"},
+        {"production that allows latest", applyAll,
+         R"({"spec":{"isProduction":true,"protection":{"allowLatestVersion":true}}})",
+         "[" + Built("a", "1.2.0") + "]", R"({"items":[]})", "  duvran deploy shop/a --env dev\n"},
         {"one of two runs, at latest", applyAll, R"({"metadata":{"name":"dev"},"spec":{}})",
          "[" + Built("a", "1.2.0") + "," + Built("b", "1.2.0") + "," + Built("c", "1.3.0", "unchanged") + "]",
          R"({"items":[{"name":"a","spec":{"version":"latest"}}]})", "  duvran deploy shop/b --env dev\n"},
