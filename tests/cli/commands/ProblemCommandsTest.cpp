@@ -52,6 +52,21 @@ TEST(ProblemCommands, OnATerminalTheDetailStandsUnderTheRow) {
               "    Read it with: duvran metrics --api shop/orders@2.0.0 --env prod\n");
 }
 
+TEST(ProblemCommands, OnATerminalAnEmptyCommandOfTheHubGivesNoLine) {
+    OnShop on;
+    on.shell.Terminals(false, true, false);
+    on.hub.On("GET", "/api/v1/summary/problems",
+              HubReply::Json(200, R"([{"kind":"k","severity":"warn","title":"T","detail":"D",)"
+                                  R"("commands":["",null,"duvran x"]}])"));
+    const auto run = on.shell.Run({"problems"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(run.Out,
+              "SEVERITY   KIND   ENVIRONMENT   PROJECT   SUBJECT   SINCE   FIGURE   TITLE\n"
+              "warn       k      -             -         -         -       -        T\n"
+              "    D\n"
+              "      duvran x\n");
+}
+
 TEST(ProblemCommands, EmptyTextsAndFormats) {
     struct Case {
         const char* name;

@@ -148,6 +148,51 @@ TEST(MetricCharts, PrintsCsvAndTheExpressionSelector) {
     }
 }
 
+// Series whose label sets differ in members or order: each cell stands under its own label's header
+// (those of the first series), empty where the series lacks that label, and every CSV row is as wide
+// as the header.
+TEST(MetricCharts, CellsOfSeriesWithOtherLabelSetsStandUnderTheirOwnHeaders) {
+    const std::string chart = ChartOf(
+        "messages", "1m",
+        R"([{"labels":{"route":"a","agent":"x","version":"1.0.0"},"times":[1767607500],"values":[1]},)"
+        R"({"labels":{"version":"2.0.0","route":"b"},"times":[1767607500],"values":[2]},)"
+        R"({"labels":{"zone":"eu","agent":"y"},"times":[1767607500],"values":[3]}])");
+    struct Case {
+        const char* name;
+        bool csv;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"table", false,
+         "TIME                   ROUTE   AGENT   VERSION   VALUE\n"
+         "2026-01-05 10:05 UTC   -       y       -         3\n"
+         "2026-01-05 10:05 UTC   a       x       1.0.0     1\n"
+         "2026-01-05 10:05 UTC   b       -       2.0.0     2\n"
+         "total                  a       x       1.0.0     1\n"
+         "total                  b       -       2.0.0     2\n"
+         "total                  -       y       -         3\n"},
+        {"csv", true,
+         "time,route,agent,version,value\n"
+         "2026-01-05T10:05:00Z,,y,,3\n"
+         "2026-01-05T10:05:00Z,a,x,1.0.0,1\n"
+         "2026-01-05T10:05:00Z,b,,2.0.0,2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        hub.On("GET", kChartPath, HubReply::Json(200, chart));
+        TestShell shell;
+        OnHub(shell, hub);
+
+        auto run = shell.Run({"print"}, Printing([&c](Session& session) {
+                                 return MetricCharts::Print(session, {{"name", "messages"}}, "messages", c.csv);
+                             }));
+
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_EQ(run.Out, c.out);
+    }
+}
+
 TEST(MetricCharts, SaysSoWhenNoSeriesCame) {
     TestHub hub;
     hub.On("GET", kChartPath, HubReply::Json(200, ChartOf("ms", "1m", "[]")));

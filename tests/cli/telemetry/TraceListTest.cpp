@@ -95,6 +95,26 @@ TEST(TraceListTest, WritesTheTableAndTheNotes) {
     EXPECT_TRUE(hub.Requests().empty());
 }
 
+TEST(TraceListTest, APageWithoutRetentionOrStartTimesShowsNeither) {
+    TestHub hub;
+    TestShell shell;
+    OnHub(shell, hub, "shop");
+    const TracePage page = Page(R"({"total":1,"failed":0,"items":[
+        {"traceId":"0af7651916cd43dd8448eb211c80319c","durationMs":20,"service":"shop/orders"}]})");
+    EXPECT_EQ(TraceList::Kept(page), std::nullopt);
+    const auto run = shell.Run({"call"}, Calls([&page](Session& call, const std::string&) {
+                                   TraceList::Write(call, page, false, true);
+                                   return 0;
+                               }));
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Out,
+              "TRACE                              START   TOOK    STATUS   SOURCE        STARTED BY   "
+              "WENT THROUGH   ERROR\n"
+              "0af7651916cd43dd8448eb211c80319c   -       20 ms   ok       shop/orders   -            "
+              "-              -\n");
+    EXPECT_EQ(run.Error, "1 trace matched, and none failed.\n");
+}
+
 struct LookupCase {
     const char* name;
     std::string text;
