@@ -114,6 +114,22 @@ TEST(MetricCharts, NamesAgentsAfterTheChartRead) {
               (std::vector<std::string>{"GET /api/v1/metrics?name=memory&by=agent", "GET /api/v1/agents"}));
 }
 
+// The chart printed from the hub's reply, as a table or as CSV.
+void ExpectPrinted(const std::string& chart, const TelemetryFilter::Pairs& query, bool csv,
+                   const std::string& out) {
+    TestHub hub;
+    hub.On("GET", kChartPath, HubReply::Json(200, chart));
+    TestShell shell;
+    OnHub(shell, hub);
+
+    auto run = shell.Run({"print"}, Printing([&](Session& session) {
+                             return MetricCharts::Print(session, query, "the chart", csv);
+                         }));
+
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(run.Out, out);
+}
+
 TEST(MetricCharts, PrintsCsvAndTheExpressionSelector) {
     const std::string chart = ChartOf(
         "ratio", "1m",
@@ -134,17 +150,7 @@ TEST(MetricCharts, PrintsCsvAndTheExpressionSelector) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestHub hub;
-        hub.On("GET", kChartPath, HubReply::Json(200, chart));
-        TestShell shell;
-        OnHub(shell, hub);
-
-        auto run = shell.Run({"print"}, Printing([&c](Session& session) {
-                                 return MetricCharts::Print(session, *c.query, "the expression", c.csv);
-                             }));
-
-        EXPECT_EQ(run.ExitCode, 0) << run.Error;
-        EXPECT_EQ(run.Out, c.out);
+        ExpectPrinted(chart, *c.query, c.csv, c.out);
     }
 }
 
@@ -179,17 +185,7 @@ TEST(MetricCharts, CellsOfSeriesWithOtherLabelSetsStandUnderTheirOwnHeaders) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestHub hub;
-        hub.On("GET", kChartPath, HubReply::Json(200, chart));
-        TestShell shell;
-        OnHub(shell, hub);
-
-        auto run = shell.Run({"print"}, Printing([&c](Session& session) {
-                                 return MetricCharts::Print(session, {{"name", "messages"}}, "messages", c.csv);
-                             }));
-
-        EXPECT_EQ(run.ExitCode, 0) << run.Error;
-        EXPECT_EQ(run.Out, c.out);
+        ExpectPrinted(chart, {{"name", "messages"}}, c.csv, c.out);
     }
 }
 
