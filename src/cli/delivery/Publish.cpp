@@ -324,12 +324,12 @@ std::vector<Row> Publish::Named(const Documents& group, std::vector<Row> rows, s
     std::deque<std::string> unnamed;
     // API documents by kind (letter case ignored), name and project, each list in the group's order.
     std::unordered_map<std::string, std::deque<const YamlDocument*>> apis;
-    auto apiKey = [](std::string_view kind, const std::optional<std::string>& name,
-                     const std::optional<std::string>& owner) {
+    // The project is compared as text: a document's falls back to the command's, which may be empty.
+    auto apiKey = [](std::string_view kind, const std::optional<std::string>& name, std::string_view owner) {
         std::string key;
         for (char c : kind) key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
         key.append(1, '\0').append(name.value_or("")).append(1, name ? '\1' : '\0');
-        key.append(owner.value_or("")).append(1, owner ? '\1' : '\0');
+        key.append(owner);
         return key;
     };
     for (const YamlDocument* document : group) {
@@ -347,7 +347,7 @@ std::vector<Row> Publish::Named(const Documents& group, std::vector<Row> rows, s
     // Takes the first API document the row stands for, so a second row of the same name finds the
     // next one.
     auto take = [&](const Row& row) -> std::optional<std::string> {
-        const auto found = apis.find(apiKey(Text(row.kind), row.name, row.project));
+        const auto found = apis.find(apiKey(Text(row.kind), row.name, Text(row.project)));
         if (found == apis.end()) return std::nullopt;
         auto& candidates = found->second;
         for (auto it = candidates.begin(); it != candidates.end(); ++it) {
