@@ -1,12 +1,13 @@
 // The built program started as a process for a test: its standard output and error on pipes (or
-// output on a pipe whose reading end is already closed, or error elsewhere), an empty standard
-// input, and the test's environment with the changes the test gives.
+// output on a pipe whose reading end is already closed, or on a pseudo-terminal, or error
+// elsewhere), an empty standard input, and the test's environment with the changes the test gives.
 #pragma once
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -44,6 +45,8 @@ struct ProgramOptions {
     // "NAME=value" sets a variable; "NAME" alone removes it.
     std::vector<std::string> environment;
     bool closedOutput = false;
+    // Standard output on a pseudo-terminal, as a person sees it; line ends are passed as written.
+    bool terminalOutput = false;
     ErrorEnd errorEnd = ErrorEnd::Pipe;
 };
 
@@ -63,6 +66,7 @@ class RunningProgram {
         envp.push_back(nullptr);
         int out[2], error[2];
         if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(error, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        if (options.terminalOutput) OnATerminal(out);
         if (options.closedOutput) ::close(out[0]);
         if (options.errorEnd == ErrorEnd::PipeWithoutReader) ::close(error[0]);
         pid_ = ::fork();
@@ -143,6 +147,25 @@ class RunningProgram {
     std::string Error() { return Drain(error_); }
 
   private:
+    // Replaces the output pipe by a pseudo-terminal: the test reads its main side, the program
+    // writes to the other, which turns no line end into another.
+    static void OnATerminal(int (&out)[2]) {
+        const int main = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (main < 0 || ::grantpt(main) != 0 || ::unlockpt(main) != 0) throw std::runtime_error("pty");
+        const char* name = ::ptsname(main);
+        const int other = name != nullptr ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+        if (other < 0) throw std::runtime_error("pty");
+        termios modes{};
+        if (::tcgetattr(other, &modes) == 0) {
+            modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+            ::tcsetattr(other, TCSANOW, &modes);
+        }
+        ::close(out[0]);
+        ::close(out[1]);
+        out[0] = main;
+        out[1] = other;
+    }
+
     // The test's own environment with the changes made.
     static std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes) {
         std::vector<std::string> environment;

@@ -306,6 +306,14 @@ ApiResponse DuvranClient::ReadReply(const http::Reply& reply) const {
     refused.Status = reply.status;
     refused.RetryAfter = RetryAfter(reply.headers);
     refused.Error = ApiFailure::From(options_.loginCommand, reply.status, body, revision, refused.RetryAfter);
+    if (reply.status >= 300 && reply.status <= 399) {
+        // Redirects are not followed; where the server points is what the user needs to fix the address.
+        if (const auto location = http::FirstValue(reply.headers, "Location")) {
+            const std::string_view target = http::TrimBlanks(*location);
+            if (!target.empty())
+                refused.Error->Extra->push_back("The server points to '" + Url::ForDisplay(target) + "'.");
+        }
+    }
     refused.Body = std::move(body);
     refused.Revision = std::move(revision);
     return refused;

@@ -81,7 +81,7 @@ int ListLetters(Session& call, const ListOptions& options) {
         Table table({"SEQ", "TIME", "READER", "FROM", "DELIVERIES", "REASON"});
         table.Empty = empty;
         for (const DeadLetter& letter : Pages::RowsOf<DeadLetter>(body)) {
-            table.Add({std::to_string(letter.seq), Cells::Second(letter.at.utc),
+            table.Add({std::to_string(letter.seq), Cells::Second(Cells::Stated(letter.at)),
                        letter.owner ? Names::Of(*letter.owner) : std::string(),
                        DeadLetterCommands::From(letter), std::to_string(letter.deliveries),
                        letter.reason.value_or("")});
@@ -103,10 +103,10 @@ struct ShowOptions {
 void WriteDetail(Shell& shell, const DeadLetter& letter, bool raw) {
     static const CloudEventLines::Headers kNone;
     const CloudEventLines::Headers& headers = letter.headers ? *letter.headers : kNone;
-    Detail detail;
+    Detail detail(Detail::Dash::AsGiven);
     detail.Add("dead letter", std::to_string(letter.seq));
     detail.Add("reader", letter.owner ? Names::Of(*letter.owner) : std::string());
-    detail.Add("time", Cells::Second(letter.at.utc));
+    detail.Add("time", Cells::Second(Cells::Stated(letter.at)));
     detail.Add("event", std::to_string(letter.eventSeq) + " of " + letter.stream.value_or(""));
     detail.Add("from", DeadLetterCommands::From(letter));
     detail.Add("deliveries", std::to_string(letter.deliveries));

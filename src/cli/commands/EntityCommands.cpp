@@ -146,7 +146,7 @@ std::shared_ptr<cmdline::Command> EntityCommands::Describe(TreeOptions& options,
 }
 
 std::shared_ptr<Verb::TextArgument> EntityCommands::TypeArgument() {
-    return Verb::Optional("type", "The type, as project/type.");
+    return std::make_shared<Verb::TextArgument>("type", "The type, as project/type.", cmdline::kExactlyOne);
 }
 
 bool EntityCommands::TryType(Session& call, std::optional<std::string_view> text, Target& target,

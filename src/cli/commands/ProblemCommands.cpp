@@ -49,7 +49,10 @@ int Print(Session& call, std::string_view body, std::string empty) {
         if (wide) {
             std::vector<std::string> lines{problem.detail.value_or("")};
             if (problem.commands) {
-                for (const auto& command : *problem.commands) lines.push_back("  " + command.value_or(""));
+                // An empty command is left out like any empty line, not shown as its indent alone.
+                for (const auto& command : *problem.commands) {
+                    if (command && !command->empty()) lines.push_back("  " + *command);
+                }
             }
             lines.push_back(readLine);
             table.Add(std::move(cells), std::move(lines));

@@ -32,7 +32,7 @@ int GetRecord(Session& call, const std::string& id) {
         RecordRead::Of(reply).Address.value_or(contracts::RecordAddress{});
     const std::string name = NameOf(call, address);
     return call.Print(reply.Body, [&](std::string_view) {
-        Detail detail;
+        Detail detail(Detail::Dash::AsGiven);
         detail.Add("ID", address.uid);
         detail.Add("kind", address.kind);
         detail.Add("name", name);

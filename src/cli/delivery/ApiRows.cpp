@@ -6,6 +6,7 @@
 #include "cli/base/TerminalText.h"
 #include "cli/client/Pages.h"
 #include "cli/client/Routes.h"
+#include "cli/delivery/Publish.h"
 #include "cli/documents/RowKey.h"
 #include "cli/output/JsonRows.h"
 #include "cli/output/ShellWords.h"
@@ -53,7 +54,7 @@ Rows::Texts ApiRows::Summaries(const ApplySet& set, std::string_view project) {
             const std::string channel = JsonRows::Text(spec, "channel");
             summary += ", channel " + (channel.empty() ? api : channel);
         }
-        const std::string owner = document.Project().value_or(std::string(project));
+        const std::string owner = Publish::ProjectOf(document.Project(), project);
         summaries.insert_or_assign(
             RowKey::FlowKey("api-version", owner, api + "@" + *document.Name(), std::nullopt),
             std::move(summary));
@@ -72,7 +73,7 @@ std::vector<std::string> ApiRows::Reprojected(const ApplySet& set,
         if (kind == "api") {
             for (const YamlDocument& document : set.Documents) {
                 if (!KindIs(document, "api-deployment") ||
-                    document.Project().value_or(std::string(project)) != row.project.value_or("") ||
+                    Publish::ProjectOf(document.Project(), project) != row.project.value_or("") ||
                     document.Api() != name)
                     continue;
                 if (const std::optional<std::string> environment = document.Environment())

@@ -59,10 +59,10 @@ std::shared_ptr<cmdline::Command> Validate(TreeOptions& options, Shell& shell) {
 std::shared_ptr<cmdline::Command> Apply(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("apply", "Publish documents and integration directories.");
     command->Add(options.Common.File);
-    command->Add(options.Common.DryRun);
-    command->Add(options.DeliveryFlags.Prune);
     command->Add(options.DeliveryFlags.Bump);
     command->Add(options.DeliveryFlags.PublishVersion);
+    command->Add(options.DeliveryFlags.Prune);
+    command->Add(options.Common.DryRun);
     command->Add(options.Common.Yes);
     command->Add(options.Common.Reason);
     command->Add(options.Common.Origin);

@@ -48,24 +48,9 @@ std::vector<FieldDiff::Shown> FieldDiff::Read(Session& session, const PublishReq
         const ApplyResult& row = rows[k];
         if (row.outcome != "updated" || row.kind == "secret") continue;
         if (!applied) {
-            applied.emplace();
-            if (request.Set != nullptr) {
-                for (const YamlDocument& document : request.Set->Documents) {
-                    (*applied)[AppliedKey(document.Kind(), document.Name(), document.Integration())]
-                        .push_back(&document);
-                }
-            }
+            applied = request.Set != nullptr ? Indexed(request.Set->Documents) : Index{};
         }
-        const YamlDocument* document = nullptr;
-        if (const auto found = applied->find(AppliedKey(row.kind, row.name, row.integration));
-            found != applied->end()) {
-            for (const YamlDocument* candidate : found->second) {
-                if (IsApplied(request, row, *candidate)) {
-                    document = candidate;
-                    break;
-                }
-            }
-        }
+        const YamlDocument* document = Applied(*applied, request, row);
         if (document == nullptr) continue;
         const std::string environment =
             row.environment ? *row.environment : std::string(Or(request.Environment));
@@ -73,60 +58,42 @@ std::vector<FieldDiff::Shown> FieldDiff::Read(Session& session, const PublishReq
         auto cached = exports.find(key);
         if (cached == exports.end()) {
             cached = exports.emplace(key, Exported{Export(session, Or(row.project), environment), {}}).first;
-            for (const YamlDocument& exported : cached->second.Documents) {
-                cached->second
-                    .ByKey[ExportedKey(exported.Kind(), exported.Name(), exported.Integration(),
-                                       exported.Project(), exported.Environment())]
-                    .push_back(&exported);
-            }
+            cached->second.ByKey = Indexed(cached->second.Documents);
         }
-        const auto found = cached->second.ByKey.find(
-            ExportedKey(row.kind, row.name, row.integration, row.project, row.environment));
-        if (found == cached->second.ByKey.end()) continue;
-        for (const YamlDocument* exported : found->second) {
-            if (Same(*exported, row)) {
-                shown[k] = Changes(*exported, *document);
-                break;
-            }
+        if (const YamlDocument* exported = FieldDiff::Exported(cached->second.ByKey, row)) {
+            shown[k] = Changes(*exported, *document);
         }
     }
     return shown;
 }
 
-std::string FieldDiff::AppliedKey(const std::optional<std::string>& kind,
-                                  const std::optional<std::string>& name,
-                                  const std::optional<std::string>& integration) {
-    std::string key;
-    AddPart(key, kind);
-    AddPart(key, std::optional<std::string>(name.value_or("")));
-    AddPart(key, integration);
-    return key;
-}
-
-std::string FieldDiff::ExportedKey(const std::optional<std::string>& kind,
-                                   const std::optional<std::string>& name,
-                                   const std::optional<std::string>& integration,
-                                   const std::optional<std::string>& project,
-                                   const std::optional<std::string>& environment) {
-    std::string key;
-    AddPart(key, kind);
-    // Members are named by their address, whose letter case the hub doesn't keep.
-    AddPart(key, kind == "member" ? text::ToUpperInvariant(Or(name)) : std::string(Or(name)));
-    AddPart(key, integration);
-    AddPart(key, project);
-    AddPart(key, std::optional<std::string>(environment.value_or("")));
-    return key;
-}
-
-void FieldDiff::AddPart(std::string& key, const std::optional<std::string>& part) {
-    // Length first, so no text can pass for two parts; absent and empty stay apart.
-    if (!part) {
-        key += '-';
-        return;
+FieldDiff::Index FieldDiff::Indexed(std::span<const YamlDocument> documents) {
+    Index index;
+    for (const YamlDocument& document : documents) {
+        index[Key(document.Kind(), document.Name(), document.Integration())].push_back(&document);
     }
-    key += std::to_string(part->size());
-    key += ':';
-    key += *part;
+    return index;
+}
+
+std::string FieldDiff::Key(const std::optional<std::string>& kind, const std::optional<std::string>& name,
+                           const std::optional<std::string>& integration) {
+    // Length first, so no text can pass for two parts; absent and empty stay apart where a match
+    // keeps them apart, and a missing name is the empty one, as every match reads it.
+    std::string key;
+    const auto add = [&key](const std::optional<std::string>& part) {
+        if (!part) {
+            key += '-';
+            return;
+        }
+        key += std::to_string(part->size());
+        key += ':';
+        key += *part;
+    };
+    add(kind);
+    // Members are named by their address, whose letter case the hub doesn't keep.
+    add(kind == "member" ? text::ToUpperInvariant(Or(name)) : std::string(Or(name)));
+    add(integration);
+    return key;
 }
 
 std::vector<YamlDocument> FieldDiff::Export(Session& session, std::string_view project,
@@ -143,10 +110,12 @@ std::vector<YamlDocument> FieldDiff::Export(Session& session, std::string_view p
     return YamlDocument::Split(route, reply.Body);
 }
 
-const YamlDocument* FieldDiff::Applied(const PublishRequest& request, const ApplyResult& row) {
-    if (request.Set == nullptr) return nullptr;
-    for (const YamlDocument& document : request.Set->Documents) {
-        if (IsApplied(request, row, document)) return &document;
+const YamlDocument* FieldDiff::Applied(const Index& set, const PublishRequest& request,
+                                       const ApplyResult& row) {
+    const auto found = set.find(Key(row.kind, row.name, row.integration));
+    if (found == set.end()) return nullptr;
+    for (const YamlDocument* document : found->second) {
+        if (IsApplied(request, row, *document)) return document;
     }
     return nullptr;
 }
@@ -157,9 +126,22 @@ bool FieldDiff::IsApplied(const PublishRequest& request, const ApplyResult& row,
         document.Integration() != row.integration)
         return false;
     const std::optional<std::string> project = document.Project();
-    if (project ? project != row.project : row.project != request.Project) return false;
+    if (HasNoProject(row.kind)) {
+        if (Or(project) != Or(row.project)) return false;
+    } else if (project ? project != row.project : row.project != request.Project) {
+        return false;
+    }
     const std::optional<std::string> environment = document.Environment();
     return !environment || environment == row.environment;
+}
+
+const YamlDocument* FieldDiff::Exported(const Index& exported, const ApplyResult& row) {
+    const auto found = exported.find(Key(row.kind, row.name, row.integration));
+    if (found == exported.end()) return nullptr;
+    for (const YamlDocument* document : found->second) {
+        if (Same(*document, row)) return document;
+    }
+    return nullptr;
 }
 
 bool FieldDiff::Same(const YamlDocument& document, const ApplyResult& row) {
@@ -168,8 +150,14 @@ bool FieldDiff::Same(const YamlDocument& document, const ApplyResult& row) {
     const std::string name(Or(document.Name()));
     const bool sameName =
         kind == "member" ? text::EqualsIgnoreCase(name, Or(row.name)) : name == Or(row.name);
-    return sameName && document.Integration() == row.integration && document.Project() == row.project &&
+    const bool sameProject = HasNoProject(kind) ? Or(document.Project()) == Or(row.project)
+                                                : document.Project() == row.project;
+    return sameName && document.Integration() == row.integration && sameProject &&
            Or(document.Environment()) == Or(row.environment);
+}
+
+bool FieldDiff::HasNoProject(const std::optional<std::string>& kind) {
+    return kind == "settings" || kind == "telemetry-forwarding";
 }
 
 FieldDiff::Shown FieldDiff::Changes(const YamlDocument& exported, const YamlDocument& applied) {

@@ -31,23 +31,24 @@ struct FieldDiff {
     static std::vector<YamlDocument> Export(Session& session, std::string_view project,
                                             std::string_view environment);
 
-    // The first document of the apply set the row stands for; none when there is none.
-    static const YamlDocument* Applied(const PublishRequest& request, const contracts::ApplyResult& row);
+    // Documents by the parts every match compares exactly (kind, name, integration; a member's name
+    // in upper case), each list in the documents' order, so a row looks only among its candidates.
+    using Index = std::unordered_map<std::string, std::vector<const YamlDocument*>>;
+    static Index Indexed(std::span<const YamlDocument> documents);
+    static std::string Key(const std::optional<std::string>& kind, const std::optional<std::string>& name,
+                           const std::optional<std::string>& integration);
+
+    // The first document of the apply set (indexed) that the row stands for; none when there is none.
+    static const YamlDocument* Applied(const Index& set, const PublishRequest& request,
+                                       const contracts::ApplyResult& row);
     static bool IsApplied(const PublishRequest& request, const contracts::ApplyResult& row,
                           const YamlDocument& document);
+    // The first document of the export (indexed) that is the one the row is about.
+    static const YamlDocument* Exported(const Index& exported, const contracts::ApplyResult& row);
     static bool Same(const YamlDocument& document, const contracts::ApplyResult& row);
-
-    // Documents by the parts IsApplied or Same compare exactly (each list in the documents' order).
-    using Index = std::unordered_map<std::string, std::vector<const YamlDocument*>>;
-    static std::string AppliedKey(const std::optional<std::string>& kind,
-                                  const std::optional<std::string>& name,
-                                  const std::optional<std::string>& integration);
-    static std::string ExportedKey(const std::optional<std::string>& kind,
-                                   const std::optional<std::string>& name,
-                                   const std::optional<std::string>& integration,
-                                   const std::optional<std::string>& project,
-                                   const std::optional<std::string>& environment);
-    static void AddPart(std::string& key, const std::optional<std::string>& part);
+    // The kinds that belong to no project (the installation's settings and its forwarding): their rows
+    // and documents may leave the project out or give it empty.
+    static bool HasNoProject(const std::optional<std::string>& kind);
 
     static Shown Changes(const YamlDocument& exported, const YamlDocument& applied);
     // Mappings are walked member by member (the new side's keys first, in its order); anything

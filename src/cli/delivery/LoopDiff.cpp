@@ -33,8 +33,7 @@ int LoopVerbs::Diff(const TreeOptions& options, Session& session, const cmdline:
 
     std::vector<Publish::Row> directoryRows;
     for (const auto& directory : request->Set->Integrations) {
-        const std::optional<std::string> own = directory->Project();
-        const std::string project = own && !own->empty() ? *own : request->Project;
+        const std::string project = Publish::ProjectOf(directory->Project(), request->Project);
         Publish::DirectoryPlan plan =
             Publish::PlanDirectory(session, *request->Set, project, directory, request->Version);
         if (plan.Failure) return failed(*plan.Failure);

@@ -7,7 +7,6 @@
 #include "cli/client/ApiFailure.h"
 #include "cli/client/Routes.h"
 #include "cli/delivery/Publish.h"
-#include "cli/documents/LocalPaths.h"
 #include "cli/resolution/AppliedPathNames.h"
 #include "cli/session/Session.h"
 #include "platform/json/JsonError.h"
@@ -15,25 +14,6 @@
 namespace duvran::cli {
 
 namespace {
-
-// The longest of the paths that is the file or one of its folders: the file itself, then each
-// folder up to the root, looked up in turn, so each file costs its depth and not the path count.
-std::optional<std::string_view> Owner(const std::unordered_set<std::string_view>& paths,
-                                      std::string_view file) {
-    std::string_view candidate = file;
-    while (!candidate.empty()) {
-        if (paths.contains(candidate)) return *paths.find(candidate);
-        const std::size_t slash = candidate.rfind('/');
-        if (slash == std::string_view::npos) break;
-        if (slash == 0) {
-            if (candidate == "/") break;
-            candidate = "/";
-            continue;
-        }
-        candidate = candidate.substr(0, slash);
-    }
-    return std::nullopt;
-}
 
 // What each applied path holds, every document and directory given to its owner once.
 std::unordered_map<std::string_view, contracts::PrunedPath> PathsHeld(const Shell& shell,
@@ -50,7 +30,7 @@ std::unordered_map<std::string_view, contracts::PrunedPath> PathsHeld(const Shel
         documents[path];
     }
     for (const YamlDocument& document : request.Set->Documents) {
-        const auto owner = Owner(paths, document.File);
+        const auto owner = Publish::OwnerOf(paths, document.File);
         if (!owner) continue;
         Publish::Documents& own = documents[*owner];
         if (writes != nullptr && writes->RefusedDocuments.contains(&document)) {
@@ -59,11 +39,10 @@ std::unordered_map<std::string_view, contracts::PrunedPath> PathsHeld(const Shel
         own.push_back(&document);
     }
     for (const auto& directory : request.Set->Integrations) {
-        const auto owner = Owner(paths, directory->Path);
+        const auto owner = Publish::OwnerOf(paths, directory->Path);
         if (!owner) continue;
         contracts::PrunedIntegration integration;
-        const std::optional<std::string> own = directory->Project();
-        integration.project = own && !own->empty() ? *own : request.Project;
+        integration.project = Publish::ProjectOf(directory->Project(), request.Project);
         integration.name = directory->Name;
         if (writes != nullptr) {
             const auto found = writes->WrittenDirectories.find(directory.get());
@@ -77,12 +56,23 @@ std::unordered_map<std::string_view, contracts::PrunedPath> PathsHeld(const Shel
 
 }  // namespace
 
-std::optional<std::string_view> Publish::OwnerOf(std::span<const std::string> paths, std::string_view file) {
-    std::optional<std::string_view> owner;
-    for (const std::string& path : paths) {
-        if (LocalPaths::Within(path, file) && (!owner || path.size() > owner->size())) owner = path;
+// The file itself, then each folder up to the root, looked up in turn, so each file costs its depth
+// and not the number of paths. Paths are full and lexically normal, as the request holds them.
+std::optional<std::string_view> Publish::OwnerOf(const std::unordered_set<std::string_view>& paths,
+                                                 std::string_view file) {
+    std::string_view candidate = file;
+    while (!candidate.empty()) {
+        if (const auto found = paths.find(candidate); found != paths.end()) return *found;
+        const std::size_t slash = candidate.rfind('/');
+        if (slash == std::string_view::npos) break;
+        if (slash == 0) {
+            if (candidate == "/") break;
+            candidate = "/";
+            continue;
+        }
+        candidate = candidate.substr(0, slash);
     }
-    return owner;
+    return std::nullopt;
 }
 
 Publish::Pruning Publish::Prune(Session& session, const PublishRequest& request, std::string_view name,
@@ -115,11 +105,6 @@ Publish::Pruning Publish::Prune(Session& session, const PublishRequest& request,
         pruning.Failure = ApiFailure::UnreadableReply();
     }
     return pruning;
-}
-
-contracts::PrunedPath Publish::Pruned(const Shell& shell, const PublishRequest& request,
-                                      const std::string& path, const SetWrites* writes) {
-    return std::move(PathsHeld(shell, request, writes).at(path));
 }
 
 void Publish::WriteNotAppliedBefore(Shell& shell, std::string_view name, std::span<const std::string> paths,

@@ -41,16 +41,15 @@ struct PairHash {
     }
 };
 
-std::string DirectoryProject(const IntegrationSource& directory, const PublishRequest& request) {
-    const std::optional<std::string> own = directory.Project();
-    return own && !own->empty() ? *own : request.Project;
-}
-
 void Append(std::vector<Row>& rows, std::vector<Row>&& more) {
     rows.insert(rows.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
 
 }  // namespace
+
+std::string Publish::ProjectOf(const std::optional<std::string>& own, std::string_view command) {
+    return own && !own->empty() ? *own : std::string(command);
+}
 
 bool Publish::IsDeployment(const YamlDocument& document) {
     return document.Kind() == "deployment";
@@ -123,7 +122,7 @@ Publish::Order Publish::OrderOf(Session& session, const PublishRequest& request)
     std::unordered_set<Integration, PairHash> created;
     std::unordered_set<Integration, PairHash> directories;
     for (const auto& directory : set.Integrations) {
-        Integration pair{DirectoryProject(*directory, request), directory->Name};
+        Integration pair{ProjectOf(directory->Project(), request.Project), directory->Name};
         directories.insert(pair);
         if (created.contains(pair) || !named.contains(pair)) continue;
         const ApiResponse reply =
@@ -256,7 +255,7 @@ Publish::Step Publish::Configure(Session& session, const PublishRequest& request
         }
         std::vector<Row> rows;
         try {
-            rows = Named(group, DuvranClient::ReadArray<Row>(reply.Body));
+            rows = Named(group, DuvranClient::ReadArray<Row>(reply.Body), request.Project);
         } catch (const json::JsonError&) {
             result.Failure = ApiFailure::UnreadableReply();
             return result;
@@ -316,7 +315,7 @@ std::string Publish::MismatchRefusal(std::string_view namedBy, std::string_view 
            ", or set it to " + document + " for this one.";
 }
 
-std::vector<Row> Publish::Named(const Documents& group, std::vector<Row> rows) {
+std::vector<Row> Publish::Named(const Documents& group, std::vector<Row> rows, std::string_view project) {
     // Per file: how many documents of the group it gave, and each document's place among them, so
     // that naming every unnamed row costs one walk of the group.
     std::unordered_map<std::string_view, std::size_t> perFile;
@@ -325,12 +324,12 @@ std::vector<Row> Publish::Named(const Documents& group, std::vector<Row> rows) {
     std::deque<std::string> unnamed;
     // API documents by kind (letter case ignored), name and project, each list in the group's order.
     std::unordered_map<std::string, std::deque<const YamlDocument*>> apis;
-    auto apiKey = [](std::string_view kind, const std::optional<std::string>& name,
-                     const std::optional<std::string>& project) {
+    // The project is compared as text: a document's falls back to the command's, which may be empty.
+    auto apiKey = [](std::string_view kind, const std::optional<std::string>& name, std::string_view owner) {
         std::string key;
         for (char c : kind) key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
         key.append(1, '\0').append(name.value_or("")).append(1, name ? '\1' : '\0');
-        key.append(project.value_or("")).append(1, project ? '\1' : '\0');
+        key.append(owner);
         return key;
     };
     for (const YamlDocument* document : group) {
@@ -341,11 +340,14 @@ std::vector<Row> Publish::Named(const Documents& group, std::vector<Row> rows) {
             if (perFile[document->File] >= 2) label += " #" + std::to_string(place);
             unnamed.push_back(std::move(label));
         } else if (NamesAVersion(*kind)) {
-            apis[apiKey(*kind, document->Name(), document->Project())].push_back(document);
+            // Named by the project its summary is kept under, so the two meet on the row.
+            apis[apiKey(*kind, document->Name(), ProjectOf(document->Project(), project))].push_back(document);
         }
     }
+    // Takes the first API document the row stands for, so a second row of the same name finds the
+    // next one.
     auto take = [&](const Row& row) -> std::optional<std::string> {
-        const auto found = apis.find(apiKey(Text(row.kind), row.name, row.project));
+        const auto found = apis.find(apiKey(Text(row.kind), row.name, Text(row.project)));
         if (found == apis.end()) return std::nullopt;
         auto& candidates = found->second;
         for (auto it = candidates.begin(); it != candidates.end(); ++it) {

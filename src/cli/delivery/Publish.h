@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -101,11 +102,15 @@ struct Publish {
     static std::vector<Row> Reworded(const PublishRequest& request, std::vector<Row> rows);
     static std::string MismatchRefusal(std::string_view namedBy, std::string_view environment,
                                        std::string_view documentEnvironment);
-    // Names the rows the hub left unnamed (documents without a kind) and the API version rows.
-    static std::vector<Row> Named(const Documents& group, std::vector<Row> rows);
+    // Names the rows the hub left unnamed (documents without a kind) and the API version rows, whose
+    // documents without a project take the command's.
+    static std::vector<Row> Named(const Documents& group, std::vector<Row> rows, std::string_view project);
     // The file-name part of a path; the whole path when it has none.
     static std::string FileName(std::string_view file);
     static bool WaitsForDirectories(const Row& row, const Order& order);
+
+    // The project a document or directory belongs to: its own when it names one, else the command's.
+    static std::string ProjectOf(const std::optional<std::string>& own, std::string_view command);
 
     static bool IsDeployment(const YamlDocument& document);
     static bool IsIntegrationValue(const YamlDocument& document);
@@ -140,10 +145,9 @@ struct Publish {
     // The prune at the end of an apply; a plan passes no writes.
     static Pruning Prune(Session& session, const PublishRequest& request, std::string_view name,
                          const SetWrites* writes);
-    static contracts::PrunedPath Pruned(const Shell& shell, const PublishRequest& request,
-                                        const std::string& path, const SetWrites* writes);
     // The longest path that is the file or holds it; none when no path does.
-    static std::optional<std::string_view> OwnerOf(std::span<const std::string> paths, std::string_view file);
+    static std::optional<std::string_view> OwnerOf(const std::unordered_set<std::string_view>& paths,
+                                                   std::string_view file);
     static void WriteNotAppliedBefore(Shell& shell, std::string_view name, std::span<const std::string> paths,
                                       bool planned);
 };

@@ -38,17 +38,13 @@ Row DirectoryRow(const IntegrationSource& directory, const std::string& project)
     return row;
 }
 
-std::string ProjectOf(const IntegrationSource& directory, const PublishRequest& request) {
-    const std::optional<std::string> own = directory.Project();
-    return own && !own->empty() ? *own : request.Project;
-}
 
 }  // namespace
 
 Publish::Step Publish::PublishOne(Session& session, const std::shared_ptr<IntegrationSource>& source,
                                   const PublishRequest& request) {
     IntegrationSource& directory = *source;
-    const std::string project = ProjectOf(directory, request);
+    const std::string project = ProjectOf(directory.Project(), request.Project);
     std::optional<std::string> refusal = ManifestRefusal(directory);
     std::optional<std::string> version;
     if (!refusal) std::tie(version, refusal) = Version(session, directory, request);

@@ -148,7 +148,10 @@ int ScaffoldVerbs::Init(const TreeOptions& options, Shell& shell, const cmdline:
     const std::string folder = files::JoinPath(shell.CurrentDirectory, name);
     std::error_code failure;
     const bool there = std::filesystem::exists(std::filesystem::symlink_status(folder, failure));
-    if (there || !std::filesystem::create_directory(folder)) {
+    std::error_code made;
+    if (there || !std::filesystem::create_directory(folder, made)) {
+        // A folder that can't be made is a file failure naming it, not a name that is taken.
+        if (!there && made) throw files::FileError{folder, files::FileFailure::FromErrno(made.value())};
         return shell.Fail(CliError(
             ExitCodes::kUsage, "Directory '" + std::string(name) + "' already exists. Choose another name."));
     }

@@ -723,7 +723,8 @@ std::string ActivityWords::TargetOf(const std::optional<RecordRef>& target,
     if (!target) return {};
     const RecordRef& ref = *target;
     std::string_view kind = Str(ref.kind);
-    std::string fallback = Join({kind, " ", Str(ref.id)});
+    // A reference without a kind is named by its id alone, not after a blank.
+    std::string fallback = kind.empty() ? std::string(Str(ref.id)) : Join({kind, " ", Str(ref.id)});
     const KindWords* words = KindOf(kind);
     if (!words || words->title.empty()) return fallback;
     if (words->marks & kTitleOnly) return std::string(words->title);

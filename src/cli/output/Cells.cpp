@@ -57,6 +57,11 @@ std::string Cells::Millisecond(std::optional<Moment> moment) {
                        p.minute, p.second, p.millisecond);
 }
 
+std::optional<Moment> Cells::Stated(const DateTimeOffset& at) {
+    if (at.utc == kMinMoment) return std::nullopt;
+    return at.utc;
+}
+
 std::string Cells::Clock(std::optional<Moment> moment) {
     if (!moment) return "-";
     Parts p = Split(*moment);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/time/DateTimeOffset.h"
 #include "platform/time/Moment.h"
 
 namespace duvran::cli {
@@ -16,6 +17,8 @@ struct Cells {
     static std::string Day(std::optional<Moment> moment);          // "yyyy-MM-dd"
     static std::string Millisecond(std::optional<Moment> moment);  // "yyyy-MM-dd HH:mm:ss.fff UTC"
     static std::string Clock(std::optional<Moment> moment);        // "HH:mm:ss.fff UTC"; "-" when none
+    // A date-time of a reply, none when it is the zero moment a reply that leaves it out reads as.
+    static std::optional<Moment> Stated(const DateTimeOffset& at);
 
     // "59s ago", "12m ago", "3h ago", "2d ago": whole units, cut off, never negative.
     static std::string Ago(Moment moment, Moment now);

@@ -17,6 +17,13 @@ namespace duvran::cli {
 
 class Detail {
   public:
+    // A value "-" is this program's mark for none and shows as "none"; in a block of the hub's own
+    // texts (an event's subject, a dead letter's reason, a record's name) it is the text itself.
+    enum class Dash { MeansNone, AsGiven };
+
+    Detail() = default;
+    explicit Detail(Dash dash) : dash_(dash) {}
+
     // The row, unless the value is missing or empty.
     Detail& Add(std::string_view key, std::string_view value);
     Detail& Add(std::string_view key, const char* value) { return Add(key, std::string_view(value)); }
@@ -41,6 +48,7 @@ class Detail {
     static std::string Capitalized(std::string_view key);
 
   private:
+    Dash dash_ = Dash::MeansNone;
     std::vector<std::pair<std::string, std::string>> rows_;
     std::vector<std::pair<std::string, Table>> sections_;
 };

@@ -56,20 +56,19 @@ void Number(std::span<const std::string_view> oldMiddle, std::span<const std::st
     }
 }
 
-// A middle past this many cells is first cut at the lines found once on each side: filling a table
-// of millions of cells costs far more than the cut, and long files rarely lack such lines. How deep
-// the pieces are cut again is bounded.
-constexpr std::uint64_t AnchorCells = 256 * 1024;
+// A middle past the table's bound is cut at the lines found once on each side rather than shown
+// as a removal of everything: long files rarely lack such lines. Within the bound the table always
+// decides, so the script is the minimal one with its tie-breaking. How deep pieces are cut again is
+// bounded.
 constexpr int MaxAnchorDepth = 64;
 
 std::vector<Edit> Middle(std::span<const std::string_view> oldLines, std::int32_t oldStart,
                          std::int32_t oldEnd, std::span<const std::string_view> newLines,
                          std::int32_t newStart, std::int32_t newEnd, int depth);
 
-// A large middle: the lines that occur exactly once in each text, taken in the
-// longest run that keeps their order in both, are kept as they are, and the gaps between them are
-// diffed on their own (each with its common ends set aside, by the table when it fits). Files with
-// changes spread through them get hunks as small as a full table would give. Empty when no line
+// A middle past the bound: the lines that occur exactly once in each text, taken in the longest
+// run that keeps their order in both, are kept as they are, and the gaps between them are diffed on
+// their own (each with its common ends set aside, by the table when it fits). Empty when no line
 // occurs once on each side.
 std::vector<Edit> Anchored(std::span<const std::string_view> oldLines, std::int32_t oldStart,
                            std::int32_t oldEnd, std::span<const std::string_view> newLines,
@@ -173,11 +172,12 @@ std::vector<Edit> Middle(std::span<const std::string_view> oldLines, std::int32_
         return removeAllAddAll();
     }
     const std::uint64_t cells = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(m);
-    if (cells > AnchorCells && depth < MaxAnchorDepth) {
-        std::vector<Edit> anchored = Anchored(oldLines, oldStart, oldEnd, newLines, newStart, newEnd, depth);
-        if (!anchored.empty()) return anchored;
-    }
     if (cells > LineDiff::MaxCells) {
+        if (depth < MaxAnchorDepth) {
+            std::vector<Edit> anchored =
+                Anchored(oldLines, oldStart, oldEnd, newLines, newStart, newEnd, depth);
+            if (!anchored.empty()) return anchored;
+        }
         return removeAllAddAll();
     }
 

@@ -154,6 +154,10 @@ std::string LogLevels::Of(const json::Value& element) {
 }
 
 std::string LogLevels::Name(const std::optional<std::string>& text) {
+    return TerminalText::Visible(Word(text));
+}
+
+std::string LogLevels::Word(const std::optional<std::string>& text) {
     if (!text || text->empty()) return "-";
     std::optional<int> severity = contracts::LogQueryLanguage::SeverityOf(*text);
     if (!severity) {
@@ -164,7 +168,7 @@ std::string LogLevels::Name(const std::optional<std::string>& text) {
     if (severity) {
         if (const auto level = contracts::LogQueryLanguage::LevelOf(*severity)) return Upper(*level);
     }
-    return TerminalText::Visible(Upper(*text));
+    return Upper(*text);
 }
 
 int LogLevels::Order(std::string_view level) {

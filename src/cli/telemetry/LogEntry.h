@@ -55,7 +55,11 @@ struct LogLevels {
     // The upper-case level word of a line: from "severity_number" when it names a level, else from
     // "severity_text".
     static std::string Of(const json::Value& element);
+    // The level word made terminal-safe, as a line shows it.
     static std::string Name(const std::optional<std::string>& text);
+    // The level word as the writer gave it, upper-cased but not yet made terminal-safe: for a table
+    // header, which upper-cases and makes safe itself, so an escape isn't upper-cased with it.
+    static std::string Word(const std::optional<std::string>& text);
     // trace 0 .. fatal 5, another word 6, "-" 7.
     static int Order(std::string_view level);
 };

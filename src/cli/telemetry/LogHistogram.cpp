@@ -98,7 +98,7 @@ std::optional<Table> LogHistogram::Compose(std::string_view body, std::string_vi
     for (const json::Value& series : hits->AsArray()) {
         const json::Value* fields = Member(series, "fields");
         const std::string level =
-            LogLevels::Name(fields == nullptr ? std::nullopt : LogEntry::Text(*fields, "severity_text"));
+            LogLevels::Word(fields == nullptr ? std::nullopt : LogEntry::Text(*fields, "severity_text"));
         levels.insert(level);
         Add(buckets, level, series);
     }

@@ -51,7 +51,7 @@ int LogTopErrorsRun::Run(const LogTopErrors& topErrors, Session& session, const 
         if (read.rows) {
             for (const contracts::TopError& row : *read.rows) {
                 table.Add({Figures::Count(static_cast<double>(row.count)), row.exception.value_or(""),
-                           row.route.value_or(""), Cells::Time(row.last.utc), row.message.value_or("")});
+                           row.route.value_or(""), Cells::Time(Cells::Stated(row.last)), row.message.value_or("")});
             }
         }
         table.Write(shell.Out, shell.Error, session.Invocation.NoHeaders, session.Invocation.Quiet);

@@ -51,11 +51,14 @@ std::vector<std::string> ChartRows::Splits(const MetricChart& chart, bool expres
     return splits;
 }
 
-std::vector<std::string> ChartRows::LabelsOf(const MetricSeries& series, bool expression) {
+std::vector<std::string> ChartRows::LabelsOf(const MetricSeries& series, bool expression,
+                                             std::span<const std::string> splits) {
     if (!expression) {
         std::vector<std::string> cells;
-        if (series.labels) {
-            for (const auto& [name, value] : *series.labels) cells.push_back(value);
+        cells.reserve(splits.size());
+        for (const std::string& split : splits) {
+            const std::string* value = series.labels ? series.labels->Find(split) : nullptr;
+            cells.push_back(value != nullptr ? *value : std::string());
         }
         return cells;
     }
@@ -80,10 +83,11 @@ std::vector<ChartRows::Point> ChartRows::Points(const MetricChart& chart, bool e
         std::string key;
     };
     std::vector<Keyed> keyed;
+    const std::vector<std::string> splits = Splits(chart, expression);
     if (chart.series) {
         for (const MetricSeries& series : *chart.series) {
             if (!series.times || !series.values) continue;
-            const std::vector<std::string> labels = LabelsOf(series, expression);
+            const std::vector<std::string> labels = LabelsOf(series, expression, splits);
             const std::string key = Joined(labels, '\0');
             const std::size_t count = std::min(series.times->size(), series.values->size());
             for (std::size_t i = 0; i < count; ++i)
@@ -191,7 +195,7 @@ std::string MetricCharts::Table(const MetricChart& chart, bool expression, bool 
         const std::int64_t start = MetricRows::UnixSeconds(chart.from.utc);
         for (const MetricSeries& series : *chart.series) {
             std::vector<std::string> cells{"total"};
-            for (std::string& label : named(ChartRows::LabelsOf(series, expression)))
+            for (std::string& label : named(ChartRows::LabelsOf(series, expression, splits)))
                 cells.push_back(std::move(label));
             cells.push_back(Figures::Of(MetricRows::SumAfter(series, start), unit));
             table.Add(std::move(cells));

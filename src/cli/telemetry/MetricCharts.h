@@ -33,7 +33,10 @@ struct ChartRows {
     static std::vector<Point> Points(const contracts::MetricChart& chart, bool expression);
     // The label column headers.
     static std::vector<std::string> Splits(const contracts::MetricChart& chart, bool expression);
-    static std::vector<std::string> LabelsOf(const contracts::MetricSeries& series, bool expression);
+    // One series' label cells, one under each of the headers `splits` (empty where the series lacks
+    // that label), so series with other label sets or orders still line up under the headers.
+    static std::vector<std::string> LabelsOf(const contracts::MetricSeries& series, bool expression,
+                                             std::span<const std::string> splits);
     // One CSV field, quoted only when it must be.
     static std::string Quoted(std::string_view text);
     // A CSV value: at most twelve decimals, never an exponent, never "-0".

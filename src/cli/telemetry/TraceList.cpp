@@ -24,7 +24,7 @@ void TraceList::Write(Session& session, const contracts::TracePage& page, bool e
     Table table({"trace", "start", "took", "status", "source", "started by", "went through", "error"});
     if (page.items) {
         for (const auto& row : *page.items) {
-            table.Add({row.traceId.value_or(""), Cells::Second(row.start.utc),
+            table.Add({row.traceId.value_or(""), Cells::Second(Cells::Stated(row.start)),
                        Figures::Duration(row.durationMs), TraceText::Status(row), TraceText::Source(row),
                        TraceText::StartedBy(row), TraceText::WentThrough(row),
                        TraceText::Failure(row).value_or("")});
@@ -35,7 +35,7 @@ void TraceList::Write(Session& session, const contracts::TracePage& page, bool e
     const std::string shown =
         (newest ? "the newest " : "") + Count(static_cast<std::int64_t>(ItemCount(page)));
     session.Shell.Note(errorsOnly ? Failed(page, shown) : Matched(page, shown));
-    session.Shell.Note(Kept(page));
+    if (const std::optional<std::string> kept = Kept(page)) session.Shell.Note(*kept);
 }
 
 std::string TraceList::Matched(const contracts::TracePage& page, std::string_view shown) {
@@ -58,7 +58,8 @@ std::string TraceList::Failed(const contracts::TracePage& page, std::string_view
     return "Showing " + std::string(shown) + " of " + Count(page.failed) + " failed traces" + ran;
 }
 
-std::string TraceList::Kept(const contracts::TracePage& page) {
+std::optional<std::string> TraceList::Kept(const contracts::TracePage& page) {
+    if (page.retention == Ticks::zero()) return std::nullopt;
     const std::string kept = "Traces are kept up to " + Figures::Kept(page.retention);
     if (!page.keptFrom) return kept + ".";
     if (page.capReached)

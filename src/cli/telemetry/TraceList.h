@@ -2,6 +2,7 @@
 // and how long the hub keeps traces.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,7 +21,8 @@ struct TraceList {
     static std::string Matched(const contracts::TracePage& page, std::string_view shown);
     // The note of a list of failed traces only.
     static std::string Failed(const contracts::TracePage& page, std::string_view shown);
-    static std::string Kept(const contracts::TracePage& page);
+    // None when the page gives no retention: a store that keeps nothing has no traces to list.
+    static std::optional<std::string> Kept(const contracts::TracePage& page);
 };
 
 }  // namespace duvran::cli

@@ -74,9 +74,9 @@ bool TraceLookup::TraceOfMessage(Session& session, std::string_view messageId, s
         traceId = *page.items->front().traceId;
         return true;
     }
-    refusal =
-        CliError(ExitCodes::kNotFound, "No trace found for message '" + std::string(messageId) +
-                                           "'. Traces are kept up to " + Figures::Kept(page.retention) + ".");
+    std::string message = "No trace found for message '" + std::string(messageId) + "'.";
+    if (page.retention != Ticks::zero()) message += " Traces are kept up to " + Figures::Kept(page.retention) + ".";
+    refusal = CliError(ExitCodes::kNotFound, std::move(message));
     return false;
 }
 

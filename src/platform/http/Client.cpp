@@ -206,6 +206,7 @@ struct Transfer {
     std::size_t consumed = 0;  // of `buffer`, by a stream's reader
     bool paused = false;
     bool tooLarge = false;  // the whole reply went past its limit, and the transfer was stopped
+    std::size_t headBytes = 0;  // status and header lines received so far
 
     bool done = false;
     CURLcode code = CURLE_OK;
@@ -311,6 +312,12 @@ void ReadHeaderLine(Transfer& t, std::string_view line) {
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
+    // Header lines are kept, so a server that sends them without end must not take the memory.
+    t.headBytes += size * count;
+    if (t.headBytes > t.engine.options.limits.head) {
+        t.tooLarge = true;
+        return 0;  // stops the transfer
+    }
     try {
         ReadHeaderLine(t, std::string_view(data, size * count));
     } catch (...) {
@@ -478,7 +485,12 @@ Failure FailureOf(const Transfer& t) {
         failure.kind = FailureKind::Untrusted;
         return failure;
     }
-    if (t.tooLarge) {
+    // libcurl refuses a header line past its own limit while the head is still coming (out of
+    // memory in older releases, "too large" in newer ones): a reply past a limit, not a cut one.
+    constexpr int kCurlTooLarge = 100;
+    const bool headRefused = t.replyBegan && !t.headersDone &&
+                             (t.code == CURLE_OUT_OF_MEMORY || static_cast<int>(t.code) == kCurlTooLarge);
+    if (t.tooLarge || headRefused) {
         failure.kind = FailureKind::TooLarge;
         return failure;
     }

@@ -27,6 +27,8 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 struct ReplyLimits {
     std::size_t wholeReply = std::size_t{64} << 20;
     std::size_t line = std::size_t{4} << 20;
+    // The status lines and header fields of one reply, interim replies and trailers included.
+    std::size_t head = std::size_t{1} << 20;
 };
 
 struct ClientOptions {

@@ -442,6 +442,45 @@ TEST(DuvranClient, TheKeyGoesOnlyToTheRunsOwnServer) {
     EXPECT_EQ(hub.Requests().size(), 5u);
 }
 
+// A head past the transport's limit is an unexpected reply, not a cut one.
+TEST(DuvranClient, AHeaderPastTheLimitIsAnUnexpectedReply) {
+    TestHub hub;
+    hub.On("GET", "/big", HubReply::Json(200, "{}").With("X-Big", std::string(200 * 1024, 'b')));
+    DuvranClient client(For(hub.Url()));
+    const auto reply = client.Get("big");
+    ASSERT_TRUE(reply.Error);
+    EXPECT_EQ(reply.Error->Message, "Unexpected reply from the server.");
+}
+
+// A redirect is not followed; its failure says where it points, without any user name or password.
+TEST(DuvranClient, ARedirectNamesWhereItPoints) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> location;
+        std::vector<std::string> extra;
+    };
+    const Case cases[] = {
+        {"a path", "/api/v1/events", {"The server points to '/api/v1/events'."}},
+        {"another server with user information", "https://ann:secret@hub.example.com/api",
+         {"The server points to 'https://hub.example.com/api'."}},
+        {"blank", "  ", {}},
+        {"none", std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        HubReply reply = HubReply::Status(301);
+        if (c.location) reply.With("Location", *c.location);
+        hub.On("GET", "/moved", std::move(reply));
+        DuvranClient client(For(hub.Url()));
+        const auto moved = client.Get("moved");
+        EXPECT_EQ(moved.Status, 301);
+        ASSERT_TRUE(moved.Error);
+        EXPECT_EQ(moved.Error->Message, "Request failed with status 301: no reason given.");
+        EXPECT_EQ(moved.Error->Extra.value_or(std::vector<std::string>{}), c.extra);
+    }
+}
+
 // A link to another origin gets nothing that identifies the run or its writes, and its replies say
 // nothing about the run's write position.
 TEST(DuvranClient, TheRunsHeadersAndPositionBelongToItsOwnServer) {

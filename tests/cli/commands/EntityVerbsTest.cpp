@@ -227,10 +227,31 @@ TEST(EntityGet, ANotFoundEntityOrAMissingIdFails) {
         EXPECT_EQ(run.Out, "");
     }
     {
+        // An ID given empty names no entity either.
         OnEntityHub on;
-        const auto run = on.Run({"entities", "get", "shop/orders", "--env", "dev"});
+        const auto run = on.Run({"entities", "get", "shop/orders", "", "--env", "dev"});
         EXPECT_EQ(run.ExitCode, 2);
         EXPECT_EQ(run.Error, "error: An entity ID is required.\n");
+        EXPECT_TRUE(Sent(on.hub).empty());
+    }
+}
+
+// The type and the ID are required arguments: leaving one out is a usage refusal before anything is
+// sent, never a name check of an empty text.
+TEST(EntityCommands, TheTypeAndTheIdAreRequired) {
+    const std::vector<std::string> cases[] = {
+        {"entities", "list", "--env", "dev"},
+        {"entities", "get", "shop/orders", "--env", "dev"},
+        {"entities", "delete", "shop/orders", "--env", "dev", "--yes"},
+    };
+    for (const auto& words : cases) {
+        SCOPED_TRACE(words[1]);
+        OnEntityHub on;
+        const auto run = on.Run(words);
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(run.Error, "error: Required argument missing for command: '" + words[1] +
+                                 "'.\n       To see options, run:\n         duvran entities " + words[1] +
+                                 " --help\n");
         EXPECT_TRUE(Sent(on.hub).empty());
     }
 }

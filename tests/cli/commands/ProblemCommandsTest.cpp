@@ -39,17 +39,34 @@ TEST(ProblemCommands, PipedRowsCarryTheDetailInTheNinthColumn) {
 }
 
 TEST(ProblemCommands, OnATerminalTheDetailStandsUnderTheRow) {
-    OnShop on;
-    on.shell.Terminals(false, true, false);
-    on.hub.On("GET", "/api/v1/summary/problems", HubReply::Json(200, kProblem));
-    const auto run = on.shell.Run({"problems"});
-    EXPECT_EQ(run.ExitCode, 0) << run.Error;
-    EXPECT_EQ(run.Out,
-              "SEVERITY   KIND   ENVIRONMENT   PROJECT   SUBJECT            SINCE   FIGURE   TITLE\n"
-              "warn       k      prod          -         api orders@2.0.0   -       -        T\n"
-              "    D\n"
-              "      duvran x\n"
-              "    Read it with: duvran metrics --api shop/orders@2.0.0 --env prod\n");
+    struct Case {
+        const char* name;
+        std::string problems;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"detail, command and read line", kProblem,
+         "SEVERITY   KIND   ENVIRONMENT   PROJECT   SUBJECT            SINCE   FIGURE   TITLE\n"
+         "warn       k      prod          -         api orders@2.0.0   -       -        T\n"
+         "    D\n"
+         "      duvran x\n"
+         "    Read it with: duvran metrics --api shop/orders@2.0.0 --env prod\n"},
+        {"an empty command of the hub gives no line",
+         R"([{"kind":"k","severity":"warn","title":"T","detail":"D","commands":["",null,"duvran x"]}])",
+         "SEVERITY   KIND   ENVIRONMENT   PROJECT   SUBJECT   SINCE   FIGURE   TITLE\n"
+         "warn       k      -             -         -         -       -        T\n"
+         "    D\n"
+         "      duvran x\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnShop on;
+        on.shell.Terminals(false, true, false);
+        on.hub.On("GET", "/api/v1/summary/problems", HubReply::Json(200, c.problems));
+        const auto run = on.shell.Run({"problems"});
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_EQ(run.Out, c.out);
+    }
 }
 
 TEST(ProblemCommands, EmptyTextsAndFormats) {

@@ -106,6 +106,44 @@ TEST(ApiRowsTest, AnApplyPrintsItsApiLinesAfterTheRows) {
     EXPECT_EQ(hub.Unused(), 0U);
 }
 
+// The hub names a version row by the version alone; the apply names it after its API, whether the
+// document names its project or takes the command's.
+TEST(ApiRowsTest, VersionRowsAreNamedAfterTheirApiWhereverTheProjectComesFrom) {
+    struct Case {
+        const char* name;
+        const char* metadata;
+        std::vector<std::string> extra;
+    };
+    const Case cases[] = {
+        {"the document's own", "{project: finance, api: orders, name: 1.0.0}", {}},
+        {"--project", "{api: orders, name: 1.0.0}", {"--project", "finance"}},
+        {"an empty one and --project", "{project: \"\", api: orders, name: 1.0.0}", {"--project", "finance"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        TestShell shell;
+        OnHub(shell, hub, "orders");
+        shell.WriteFile("apis.yaml", std::string("apiVersion: duvran/v1\nkind: api-version\nmetadata: ") +
+                                         c.metadata + "\nspec: {rateLimit: {permitLimit: 100, window: 1m}}\n");
+        hub.On("PUT", "/api/v1/configuration",
+               HubReply::Json(200, R"([{"kind":"api-version","name":"1.0.0","project":"finance",)"
+                                   R"("outcome":"created"}])"));
+        hub.On("GET", std::string(kDeploymentsOfOrders), HubReply::Json(200, R"({"items":[]})"));
+        std::vector<std::string> arguments{"apply", "-f", "./apis.yaml"};
+        arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+
+        const auto run = shell.Run(arguments);
+
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_EQ(run.Out.substr(run.Out.find('\n') + 1),
+                  "api-version finance/orders@1.0.0 created (type proxy, rate limit 100/1m)\n"
+                  "\nfinance/orders@1.0.0 isn't deployed yet. To deploy it, run:\n"
+                  "  duvran api deploy finance/orders@1.0.0 --env <environment>\n");
+        EXPECT_EQ(hub.Unused(), 0U);
+    }
+}
+
 TEST(ApiRowsTest, NoApiLinesAfterADryRunJsonOrAFailure) {
     struct Case {
         const char* name;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
 
 #include "cli/commands/CommandsOnHub.h"
 #include "cli/delivery/Publish.h"
@@ -549,9 +550,23 @@ TEST(Apply, ShorterRetentionIsConfirmedAndSentWithErasure) {
                                               "PUT /api/v1/configuration"}));
 }
 
+TEST(Apply, HelpListsItsOptionsInOrder) {
+    TestShell shell;
+    auto run = shell.Run({"apply", "--help"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    std::size_t at = 0;
+    for (const char* option : {"--file", "--bump", "--version", "--prune", "--dry-run", "--yes", "--reason",
+                               "--origin", "--no-origin"}) {
+        SCOPED_TRACE(option);
+        const auto found = run.Out.find(std::string(option) + " ", at);
+        ASSERT_NE(found, std::string::npos) << run.Out;
+        at = found + 1;
+    }
+}
+
 TEST(Publish, OwnersOfFiles) {
-    const std::vector<std::string> paths = {"/w/deploy/prod", "/w/deploy/prod-eu", "/w/deploy/prod/nested",
-                                            "/"};
+    const std::unordered_set<std::string_view> paths = {"/w/deploy/prod", "/w/deploy/prod-eu",
+                                                        "/w/deploy/prod/nested", "/"};
     struct Case {
         const char* file;
         std::optional<std::string_view> owner;
@@ -568,7 +583,7 @@ TEST(Publish, OwnersOfFiles) {
         SCOPED_TRACE(c.file);
         EXPECT_EQ(Publish::OwnerOf(paths, c.file), c.owner);
     }
-    const std::vector<std::string> nested = {"/w/Deploy"};
+    const std::unordered_set<std::string_view> nested = {"/w/Deploy"};
     EXPECT_EQ(Publish::OwnerOf(nested, "/w/deploy/a.yaml"), std::nullopt);
 }
 
@@ -579,7 +594,7 @@ TEST(Publish, RowsOfDocumentsWithoutKindAreNamedByTheirFile) {
     std::vector<contracts::ApplyResult> rows(2);
     rows[0].outcome = "refused";
     rows[1].outcome = "refused";
-    const auto named = Publish::Named(group, rows);
+    const auto named = Publish::Named(group, rows, "");
     EXPECT_EQ(named[0].name, "routes.yaml #1");
     EXPECT_EQ(named[1].name, "routes.yaml #2");
 }

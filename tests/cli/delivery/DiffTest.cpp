@@ -119,6 +119,54 @@ TEST(Diff, EachRowFindsItsOwnDocumentsOnBothSides) {
         << run.Out;
 }
 
+// The installation's settings and its forwarding belong to no project: their rows carry none, whether
+// or not the command has one, and their documents still find each other.
+TEST(Diff, KindsWithoutAProjectShowTheirFieldLines) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> project;
+        std::string file;
+        std::string exported;
+        std::string row;
+        std::string shown;
+    };
+    const std::string collector =
+        "  collector:\n    receivers:\n      otlp: {}\n    exporters:\n      debug: {}\n";
+    const Case cases[] = {
+        {"forwarding whose collector gained an exporter",
+         "shop",
+         "apiVersion: duvran/v1\nkind: telemetry-forwarding\nspec:\n  enabled: true\n" + collector +
+             "      otlphttp:\n        endpoint: https://siem.example.com\n",
+         "apiVersion: duvran/v1\nkind: telemetry-forwarding\nspec:\n  enabled: true\n" + collector,
+         R"({"kind":"telemetry-forwarding","outcome":"updated"})",
+         "  added collector at line 5\n"
+         "    +   otlphttp:\n"
+         "    +     endpoint: https://siem.example.com\n"},
+        {"settings",
+         std::nullopt,
+         "apiVersion: duvran/v1\nkind: settings\nmetadata:\n  name: install\nspec:\n  backupEvery: 6h\n",
+         "apiVersion: duvran/v1\nkind: settings\nmetadata:\n  name: install\n  project: \"\"\nspec:\n"
+         "  backupEvery: 24h\n",
+         R"({"kind":"settings","name":"install","outcome":"updated"})",
+         "  changed backupEvery: 24h -> 6h\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        TestShell shell;
+        OnHub(shell, hub, c.project);
+        shell.WriteFile("doc.yaml", c.file);
+        hub.On("PUT", "/api/v1/configuration", HubReply::Json(200, "[" + c.row + "]"));
+        hub.On("GET", "/api/v1/configuration/export", HubReply::Text(200, c.exported));
+
+        const auto run = shell.Run({"diff", "-f", "./doc.yaml", "--env", "dev"});
+
+        EXPECT_EQ(run.ExitCode, 2) << run.Error;
+        EXPECT_NE(run.Out.find(" would update\n" + c.shown), std::string::npos) << run.Out;
+        EXPECT_EQ(Targets(hub).back(), "GET /api/v1/configuration/export?environment=dev");
+    }
+}
+
 TEST(Diff, ExitCodesFollowTheWorstRow) {
     struct Case {
         const char* name;

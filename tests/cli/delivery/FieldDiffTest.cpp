@@ -87,17 +87,55 @@ TEST(FieldDiffTest, RowsFindTheirDocuments) {
     row.name = "orders";
     row.project = "shop";
     row.environment = "dev";
-    EXPECT_EQ(FieldDiff::Applied(request, row), &request.Set->Documents[1]);
+    const FieldDiff::Index set = FieldDiff::Indexed(request.Set->Documents);
+    EXPECT_EQ(FieldDiff::Applied(set, request, row), &request.Set->Documents[1]);
     row.project = "other";
-    EXPECT_EQ(FieldDiff::Applied(request, row), nullptr);
+    EXPECT_EQ(FieldDiff::Applied(set, request, row), nullptr);
 
     contracts::ApplyResult member;
     member.kind = "member";
     member.name = "ann@example.com";
     member.project = "shop";
     EXPECT_TRUE(FieldDiff::Same(request.Set->Documents[2], member));
-    EXPECT_EQ(FieldDiff::Applied(request, member), nullptr);  // matched by case only on the hub's side
+    EXPECT_EQ(FieldDiff::Applied(set, request, member), nullptr);  // matched by case only on the hub's side
+    EXPECT_EQ(FieldDiff::Exported(set, member), &request.Set->Documents[2]);
     EXPECT_FALSE(FieldDiff::Same(request.Set->Documents[1], row));
+}
+
+TEST(FieldDiffTest, KindsWithoutAProjectMatchWithAnAbsentOrEmptyOne) {
+    struct Case {
+        const char* name;
+        const char* document;
+        std::optional<std::string> rowProject;
+        std::string commandProject;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"forwarding, no project anywhere", "kind: telemetry-forwarding\nspec: {}\n", std::nullopt, "", true},
+        {"forwarding, the command has one", "kind: telemetry-forwarding\nspec: {}\n", std::nullopt, "shop", true},
+        {"settings, an empty one on the row", "kind: settings\nmetadata: {name: install}\n", "", "shop", true},
+        {"settings, an empty one in the file", "kind: settings\nmetadata: {name: install, project: \"\"}\n",
+         std::nullopt, "", true},
+        {"settings, a project named", "kind: settings\nmetadata: {name: install, project: shop}\n",
+         std::nullopt, "shop", false},
+        {"a deployment keeps absent and empty apart", "kind: deployment\nmetadata: {name: install}\n", "",
+         "shop", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PublishRequest request;
+        request.Set = std::make_shared<ApplySet>();
+        request.Project = c.commandProject;
+        request.Set->Documents.push_back(DocumentOf(c.document));
+        const YamlDocument& document = request.Set->Documents.front();
+        contracts::ApplyResult row;
+        row.kind = document.Kind();
+        row.name = document.Name();
+        row.project = c.rowProject;
+        const FieldDiff::Index set = FieldDiff::Indexed(request.Set->Documents);
+        EXPECT_EQ(FieldDiff::Applied(set, request, row), c.matches ? &document : nullptr);
+        EXPECT_EQ(FieldDiff::Same(document, row), c.matches);
+    }
 }
 
 }  // namespace

@@ -419,6 +419,21 @@ TEST(Init, AnExistingFolderIsNotTouched) {
     EXPECT_FALSE(fs::exists(shell.WorkingDirectory() + "/orders/orders.camel.yaml"));
 }
 
+TEST(Init, AFolderThatCantBeMadeIsAFileFailureNamingIt) {
+    TestShell shell;
+    // The working directory is a file now, so nothing can be made in it.
+    const std::string work = shell.WorkingDirectory();
+    fs::remove_all(work);
+    std::ofstream(work) << "not a folder";
+    const auto run = shell.Run({"init", "orders"});
+    fs::remove(work);
+    fs::create_directory(work);
+    EXPECT_EQ(run.ExitCode, 8);
+    EXPECT_EQ(run.Error, "error: Couldn't read or write a file: Not a directory: '" + work + "/orders'\n"
+                         "       Check the path and run the command again.\n");
+    EXPECT_EQ(run.Out, "");
+}
+
 TEST(InitOnHub, AVersionTheHubDoesntOfferIsRefusedBeforeTheFolder) {
     TestHub hub;
     TestShell shell;

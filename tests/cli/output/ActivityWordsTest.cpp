@@ -351,6 +351,7 @@ TEST(ActivityWords, TargetCells) {
         {"unknown kind", R"({"kind":"zz","id":"7"})", std::nullopt, "zz 7"},
         {"kind without title", R"({"kind":"entity","name":"e","id":"9"})", std::nullopt, "entity 9"},
         {"neither name nor id", R"({"kind":"user"})", "shop", "user "},
+        {"no kind", R"({"id":"7"})", "shop", "7"},
         {"no reference", nullptr, "shop", ""},
     };
     for (const Case& c : cases) {

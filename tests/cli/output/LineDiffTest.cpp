@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -141,6 +143,113 @@ TEST(LineDiffTest, LargeMiddlesWithNoLineFoundOnceRemoveAllThenAddAll) {
         ASSERT_EQ(edits[static_cast<std::size_t>(2002 + k)], (Edit{'+', 2002, 1 + k}));
     }
     EXPECT_EQ(edits.back(), (Edit{'=', 2002, 2003}));
+}
+
+// Whether the script is a correct one: read in order its '-' and '=' edits give the old lines and its
+// '=' and '+' edits the new ones, and an '=' edit joins equal lines.
+void ExpectReadsAsBothTexts(const std::vector<Edit>& edits, std::span<const std::string_view> oldLines,
+                            std::span<const std::string_view> newLines) {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(LineDiff::ToString(edit));
+        if (edit.Kind != '+') {
+            ASSERT_EQ(edit.First, static_cast<std::int32_t>(i++));
+        }
+        if (edit.Kind != '-') {
+            ASSERT_EQ(edit.Second, static_cast<std::int32_t>(j++));
+        }
+        if (edit.Kind == '=') {
+            ASSERT_EQ(oldLines[static_cast<std::size_t>(edit.First)],
+                      newLines[static_cast<std::size_t>(edit.Second)]);
+        }
+    }
+    EXPECT_EQ(i, oldLines.size());
+    EXPECT_EQ(j, newLines.size());
+}
+
+// "A", count lines "x", "B" (or the other way round when swapped).
+std::vector<std::string_view> Framed(std::size_t count, bool swapped) {
+    std::vector<std::string_view> lines(count + 2, "x");
+    lines.front() = swapped ? "B" : "A";
+    lines.back() = swapped ? "A" : "B";
+    return lines;
+}
+
+TEST(LineDiffTest, UpToTheBoundTheTableGivesTheMinimalScriptWithItsTieBreaking) {
+    // Swapping the first and last line around a run of equal lines: the lines found once on each side
+    // cross, so only the table keeps the run. 2,000 x 2,000 is exactly the bound.
+    for (const std::size_t run : {std::size_t{600}, std::size_t{1998}}) {
+        SCOPED_TRACE(run);
+        const std::vector<std::string_view> oldLines = Framed(run, false);
+        const std::vector<std::string_view> newLines = Framed(run, true);
+        const auto last = static_cast<std::int32_t>(run + 1);
+        std::vector<Edit> expected{{'-', 0, 0}, {'+', 1, 0}};
+        for (std::int32_t k = 1; k < last; ++k) expected.push_back({'=', k, k});
+        expected.push_back({'-', last, last});
+        expected.push_back({'+', last + 1, last});
+        EXPECT_EQ(LineDiff::Edits(oldLines, newLines), expected);
+    }
+
+    std::string oldText = "A\n";
+    std::string newText = "B\n";
+    for (int k = 0; k < 600; ++k) {
+        oldText += "x\n";
+        newText += "x\n";
+    }
+    oldText += "B\n";
+    newText += "A\n";
+    EXPECT_EQ(UnifiedDiff::Hunks(oldText, newText),
+              (Texts{"@@ -1,4 +1,4 @@", "-A", "+B", " x", " x", " x", "@@ -599,4 +599,4 @@", " x", " x", " x",
+                     "-B", "+A"}));
+}
+
+TEST(LineDiffTest, PastTheBoundTheScriptIsStillCorrect) {
+    // 2,001 x 2,000: no table; the crossing lines found once keep one of them, and the script still
+    // turns one text into the other.
+    const std::vector<std::string_view> oldLines = Framed(1999, false);
+    const std::vector<std::string_view> newLines = Framed(1998, true);
+    const std::vector<Edit> edits = LineDiff::Edits(oldLines, newLines);
+    ExpectReadsAsBothTexts(edits, oldLines, newLines);
+}
+
+TEST(LineDiffTest, ScriptsOfEditedFilesAreMinimal) {
+    // Files of 560 lines drawn from few distinct lines, with 40 random edits each: the script keeps a
+    // longest common subsequence of the lines, counted here the plain way.
+    std::uint32_t seed = 97;
+    const auto next = [&seed](std::uint32_t bound) {
+        seed = seed * 1664525U + 1013904223U;
+        return (seed >> 8) % bound;
+    };
+    std::vector<std::string> names;
+    for (int k = 0; k < 80; ++k) names.push_back("line " + std::to_string(k));
+    for (int file = 0; file < 12; ++file) {
+        SCOPED_TRACE(file);
+        std::vector<std::string_view> oldLines;
+        for (int k = 0; k < 560; ++k) oldLines.push_back(names[next(80)]);
+        std::vector<std::string_view> newLines = oldLines;
+        for (int edit = 0; edit < 40; ++edit) {
+            const std::size_t at = next(static_cast<std::uint32_t>(newLines.size()));
+            switch (next(3)) {
+                case 0: newLines[at] = names[next(80)]; break;
+                case 1: newLines.insert(newLines.begin() + static_cast<std::ptrdiff_t>(at), names[next(80)]); break;
+                default: newLines.erase(newLines.begin() + static_cast<std::ptrdiff_t>(at)); break;
+            }
+        }
+        std::vector<std::size_t> below(newLines.size() + 1, 0);
+        std::vector<std::size_t> row(newLines.size() + 1, 0);
+        for (std::size_t i = oldLines.size(); i-- > 0;) {
+            for (std::size_t j = newLines.size(); j-- > 0;) {
+                row[j] = oldLines[i] == newLines[j] ? below[j + 1] + 1 : std::max(below[j], row[j + 1]);
+            }
+            std::swap(row, below);
+        }
+        const std::vector<Edit> edits = LineDiff::Edits(oldLines, newLines);
+        ExpectReadsAsBothTexts(edits, oldLines, newLines);
+        EXPECT_EQ(static_cast<std::size_t>(std::count_if(edits.begin(), edits.end(),
+                                                         [](const Edit& e) { return e.Kind == '='; })),
+                  below[0]);
+    }
 }
 
 TEST(UnifiedDiffTest, ScatteredChangesInLongFilesGiveOneSmallHunkEach) {

@@ -56,7 +56,8 @@ TEST(ChartRows, OrdersPointsByTimeThenByLabelsWithAPrefixFirst) {
         {"labels":{"route":"b"},"times":[10],"values":[6]}])");
     const auto points = ChartRows::Points(chart, false);
     ASSERT_EQ(points.size(), 5u);
-    const std::vector<std::vector<std::string>> labels{{"a", "x"}, {"b"}, {"b", "x"}, {"b", "x"}, {"a", "x"}};
+    const std::vector<std::vector<std::string>> labels{
+        {"a", "x"}, {"b", ""}, {"b", "x"}, {"b", "x"}, {"a", "x"}};
     const std::int64_t times[] = {10, 10, 10, 20, 30};
     for (std::size_t i = 0; i < points.size(); ++i) {
         SCOPED_TRACE(i);

@@ -375,6 +375,9 @@ TEST(LogHistogram, TimeColumnsAndLevels) {
          at("info", R"("2026-01-05T10:00:00Z")", "2") + "," +
              at("information", R"("2026-01-05T10:00:00Z")", "3"),
          "", "HOUR        INFO\n10:00 UTC   5\n"},
+        {"a control character in a level word, escaped after upper-casing",
+         at("a\\u001b[2jb", R"("2026-01-05T10:00:00Z")", "1"), "5m",
+         "TIME        A\\x1b[2JB\n10:00 UTC   1\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -114,6 +114,22 @@ TEST(MetricCharts, NamesAgentsAfterTheChartRead) {
               (std::vector<std::string>{"GET /api/v1/metrics?name=memory&by=agent", "GET /api/v1/agents"}));
 }
 
+// The chart printed from the hub's reply, as a table or as CSV.
+void ExpectPrinted(const std::string& chart, const TelemetryFilter::Pairs& query, bool csv,
+                   const std::string& out) {
+    TestHub hub;
+    hub.On("GET", kChartPath, HubReply::Json(200, chart));
+    TestShell shell;
+    OnHub(shell, hub);
+
+    auto run = shell.Run({"print"}, Printing([&](Session& session) {
+                             return MetricCharts::Print(session, query, "the chart", csv);
+                         }));
+
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(run.Out, out);
+}
+
 TEST(MetricCharts, PrintsCsvAndTheExpressionSelector) {
     const std::string chart = ChartOf(
         "ratio", "1m",
@@ -134,17 +150,42 @@ TEST(MetricCharts, PrintsCsvAndTheExpressionSelector) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestHub hub;
-        hub.On("GET", kChartPath, HubReply::Json(200, chart));
-        TestShell shell;
-        OnHub(shell, hub);
+        ExpectPrinted(chart, *c.query, c.csv, c.out);
+    }
+}
 
-        auto run = shell.Run({"print"}, Printing([&c](Session& session) {
-                                 return MetricCharts::Print(session, *c.query, "the expression", c.csv);
-                             }));
-
-        EXPECT_EQ(run.ExitCode, 0) << run.Error;
-        EXPECT_EQ(run.Out, c.out);
+// Series whose label sets differ in members or order: each cell stands under its own label's header
+// (those of the first series), empty where the series lacks that label, and every CSV row is as wide
+// as the header.
+TEST(MetricCharts, CellsOfSeriesWithOtherLabelSetsStandUnderTheirOwnHeaders) {
+    const std::string chart = ChartOf(
+        "messages", "1m",
+        R"([{"labels":{"route":"a","agent":"x","version":"1.0.0"},"times":[1767607500],"values":[1]},)"
+        R"({"labels":{"version":"2.0.0","route":"b"},"times":[1767607500],"values":[2]},)"
+        R"({"labels":{"zone":"eu","agent":"y"},"times":[1767607500],"values":[3]}])");
+    struct Case {
+        const char* name;
+        bool csv;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"table", false,
+         "TIME                   ROUTE   AGENT   VERSION   VALUE\n"
+         "2026-01-05 10:05 UTC   -       y       -         3\n"
+         "2026-01-05 10:05 UTC   a       x       1.0.0     1\n"
+         "2026-01-05 10:05 UTC   b       -       2.0.0     2\n"
+         "total                  a       x       1.0.0     1\n"
+         "total                  b       -       2.0.0     2\n"
+         "total                  -       y       -         3\n"},
+        {"csv", true,
+         "time,route,agent,version,value\n"
+         "2026-01-05T10:05:00Z,,y,,3\n"
+         "2026-01-05T10:05:00Z,a,x,1.0.0,1\n"
+         "2026-01-05T10:05:00Z,b,,2.0.0,2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectPrinted(chart, {{"name", "messages"}}, c.csv, c.out);
     }
 }
 

@@ -69,30 +69,52 @@ TEST(TraceListTest, Notes) {
 }
 
 TEST(TraceListTest, WritesTheTableAndTheNotes) {
-    TestHub hub;
-    TestShell shell;
-    OnHub(shell, hub, "shop");
-    const TracePage page = Page(R"({"total":57,"failed":3,"retention":"7d","items":[
+    struct Case {
+        const char* name;
+        const char* page;
+        std::string out;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a full page",
+         R"({"total":57,"failed":3,"retention":"7d","items":[
         {"traceId":"0af7651916cd43dd8448eb211c80319c","start":"2026-01-05T10:00:00Z","durationMs":1250,
          "project":"shop","service":"shop/orders","route":"orders","endpoint":"rest:get:/orders:/%7Bid%7D",
          "services":{"shop/orders":3}},
         {"traceId":"1af7651916cd43dd8448eb211c80319c","start":"2026-01-05T09:59:00Z","durationMs":20,"failed":true,
-         "project":"shop","service":"shop/orders","failedAt":"log:x","error":"boom"}]})");
-    const auto run = shell.Run({"call"}, Calls([&page](Session& call, const std::string&) {
-                                   TraceList::Write(call, page, false, true);
-                                   return 0;
-                               }));
-    EXPECT_EQ(run.ExitCode, 0);
-    EXPECT_EQ(run.Out,
-              "TRACE                              START                     TOOK    STATUS   SOURCE        "
-              "STARTED BY                  WENT THROUGH          ERROR\n"
-              "0af7651916cd43dd8448eb211c80319c   2026-01-05 10:00:00 UTC   1.3 s   ok       shop/orders   "
-              "orders ← GET /orders/{id}   shop/orders 3 steps   -\n"
-              "1af7651916cd43dd8448eb211c80319c   2026-01-05 09:59:00 UTC   20 ms   failed   shop/orders   "
-              "-                           -                     log x: boom\n");
-    EXPECT_EQ(run.Error,
-              "Showing the newest 2 of 57 matching traces, and 3 failed.\nTraces are kept up to 7 days.\n");
-    EXPECT_TRUE(hub.Requests().empty());
+         "project":"shop","service":"shop/orders","failedAt":"log:x","error":"boom"}]})",
+         "TRACE                              START                     TOOK    STATUS   SOURCE        "
+         "STARTED BY                  WENT THROUGH          ERROR\n"
+         "0af7651916cd43dd8448eb211c80319c   2026-01-05 10:00:00 UTC   1.3 s   ok       shop/orders   "
+         "orders ← GET /orders/{id}   shop/orders 3 steps   -\n"
+         "1af7651916cd43dd8448eb211c80319c   2026-01-05 09:59:00 UTC   20 ms   failed   shop/orders   "
+         "-                           -                     log x: boom\n",
+         "Showing the newest 2 of 57 matching traces, and 3 failed.\nTraces are kept up to 7 days.\n"},
+        {"no retention and no start time: no note of how long traces are kept, an empty cell",
+         R"({"total":1,"failed":0,"items":[
+        {"traceId":"0af7651916cd43dd8448eb211c80319c","durationMs":20,"service":"shop/orders"}]})",
+         "TRACE                              START   TOOK    STATUS   SOURCE        STARTED BY   "
+         "WENT THROUGH   ERROR\n"
+         "0af7651916cd43dd8448eb211c80319c   -       20 ms   ok       shop/orders   -            "
+         "-              -\n",
+         "1 trace matched, and none failed.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        TestShell shell;
+        OnHub(shell, hub, "shop");
+        const TracePage page = Page(c.page);
+        const auto run = shell.Run({"call"}, Calls([&page](Session& call, const std::string&) {
+                                       TraceList::Write(call, page, false, true);
+                                       return 0;
+                                   }));
+        EXPECT_EQ(run.ExitCode, 0);
+        EXPECT_EQ(run.Out, c.out);
+        EXPECT_EQ(run.Error, c.error);
+        EXPECT_TRUE(hub.Requests().empty());
+    }
+    EXPECT_EQ(TraceList::Kept(Page(R"({"total":1})")), std::nullopt);
 }
 
 struct LookupCase {
@@ -137,18 +159,21 @@ TEST(TraceLookupTest, MessageIdsAreLookedUpWithinTheRetention) {
     const std::string text = "00-0af7651916cd43dd8448eb211c80319-b7ad6b7169203331-01";
     const std::string list =
         "/api/v1/traces?exchangeId=" + text + "&limit=1&from=2023-12-26T03%3A04%3A05.0000000Z";
-    {
+    // A page without a retention says nothing of how long traces are kept.
+    for (const auto& [page, kept] : {std::pair<std::string, std::string>{R"({"items":[],"retention":"7d"})",
+                                                                          " Traces are kept up to 7 days."},
+                                     std::pair<std::string, std::string>{R"({"items":[]})", ""}}) {
+        SCOPED_TRACE(page);
         TestHub hub;
         TestShell shell;
         OnHub(shell, hub, "shop");
         hub.On("GET", "/api/v1/telemetry/retention", HubReply::Json(200, R"({"traces":"7d"})"));
-        hub.On("GET", list, HubReply::Json(200, R"({"items":[],"retention":"7d"})"));
+        hub.On("GET", list, HubReply::Json(200, page));
         const auto run = shell.Run({"call", text}, Calls([](Session& call, const std::string& each) {
                                        return TraceLookup::Show(call, each);
                                    }));
         EXPECT_EQ(run.ExitCode, 4);
-        EXPECT_EQ(run.Error,
-                  "error: No trace found for message '" + text + "'. Traces are kept up to 7 days.\n");
+        EXPECT_EQ(run.Error, "error: No trace found for message '" + text + "'." + kept + "\n");
         EXPECT_EQ(Sent(hub), (std::vector<std::string>{"GET /api/v1/telemetry/retention", "GET " + list}));
     }
     {

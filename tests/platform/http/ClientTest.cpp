@@ -275,6 +275,39 @@ TEST(HttpClient, TooLargeWhenTheWholeReplyGoesPastItsLimit) {
     }
 }
 
+// A head past a limit, the transport's own for one field or ours for them all, is a reply past its
+// limit, not one the server cut.
+TEST(HttpClient, TooLargeWhenTheHeadGoesPastALimit) {
+    const std::string end = "Content-Length: 2\r\n\r\n{}";
+    struct Case {
+        const char* name;
+        std::string head;
+        std::size_t limit;
+        std::optional<FailureKind> failure;  // none: the reply is read
+    };
+    std::string many;
+    for (int k = 0; k < 20; ++k) many += "X-Filler-" + std::to_string(k) + ": " + std::string(300, 'f') + "\r\n";
+    const Case cases[] = {
+        {"one field past the transport's limit", "X-Big: " + std::string(200 * 1024, 'b') + "\r\n",
+         ReplyLimits{}.head, FailureKind::TooLarge},
+        {"many fields past ours", many, 4096, FailureKind::TooLarge},
+        {"within both", "X-Small: s\r\n", 4096, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawServer server("HTTP/1.1 200 OK\r\n" + c.head + end);
+        Client client(ClientOptions{.limits = {.head = c.limit}});
+        auto result = client.Send(Make("GET", RawUrl(server)));
+        if (!c.failure) {
+            ASSERT_TRUE(result.Ok()) << result.Error().detail;
+            EXPECT_EQ(result.Value().body, "{}");
+            continue;
+        }
+        ASSERT_TRUE(result.Failed());
+        EXPECT_EQ(result.Error().kind, *c.failure) << result.Error().detail;
+    }
+}
+
 TEST(HttpClient, NoAnswerWhenTheTimeOutRunsOut) {
     TestHub hub;
     hub.On("GET", "/slow", HubReply::Hang());
