@@ -27,14 +27,20 @@
 #include <vector>
 
 #include "contracts/json/DuvranJson.h"
+#include "platform/json/OrderedMap.h"
 
 namespace duvran::contracts {
 
 // A listed type's name as the contract's list of bound types spells it: the type's own name
-// without namespaces ("Document<KameletSpec>"), and "array of X" for a list of X.
+// without namespaces ("Document<KameletSpec>"), "Wire." before a wire message's ("Wire.Desired"),
+// since several share their short names with transfer types, and "array of X" for a list of X.
 template <class T>
 struct BoundTypeName {
-    static std::string Get() { return binding_detail::ShortTypeName(typeid(T)); }
+    static std::string Get() {
+        const std::string name = binding_detail::ShortTypeName(typeid(T));
+        const bool wire = ::testing::internal::GetTypeName<T>().starts_with("duvran::contracts::wire::");
+        return wire ? "Wire." + name : name;
+    }
 };
 template <class T>
 struct BoundTypeName<std::vector<T>> {
@@ -70,6 +76,12 @@ constexpr bool kHasAbsentWhenMissing = requires {
 template <class T>
 constexpr bool kHasAlwaysWritten = requires {
     JsonMarkings<T>::alwaysWritten;
+};
+
+// Such a type keeps the members it does not know (its extension data).
+template <class T>
+constexpr bool kHasExtra = requires(T t) {
+    t.extra;
 };
 
 // A bound type seen through its binding: the checks read, write, make and compare values of it
@@ -121,9 +133,7 @@ BoundCase RecordCase() {
             .mustAppear = kHasMustAppear<T>,
             .absentWhenMissing = kHasAbsentWhenMissing<T>,
             .alwaysWritten = kHasAlwaysWritten<T>,
-            .hasExtra = requires(T t){t.extra;
-}
-};  // namespace duvran::contracts
+            .hasExtra = kHasExtra<T>};
 }
 
 template <class T>
@@ -170,17 +180,38 @@ std::vector<BoundCase> EnumCases(::testing::Types<T...>*) {
     return {EnumCase<T>()...};
 }
 
-// The array of a bound record, as replies carry it: [] reads as empty, JSON null as no array, and
-// each element by the element's binding.
-template <class T>
-void CheckArrayOf() {
-    SCOPED_TRACE(binding_detail::ShortTypeName(typeid(T)));
-    EXPECT_TRUE(DuvranJson::Read<std::vector<T>>("[]", DuvranJson::Lenient).empty());
-    EXPECT_EQ(DuvranJson::Read<std::optional<std::vector<T>>>("null", DuvranJson::Lenient), std::nullopt);
-    EXPECT_EQ(DuvranJson::Write(DuvranJson::Read<std::vector<T>>("[{},{}]", DuvranJson::Lenient),
-                                DuvranJson::Strict),
-              "[" + DuvranJson::Write(T{}, DuvranJson::Strict) + "," +
-                  DuvranJson::Write(T{}, DuvranJson::Strict) + "]");
+// A map of text to records, as a record's member carries it; its entries may be null when the
+// element is optional.
+template <class M>
+struct BoundMapElement;
+template <class V>
+struct BoundMapElement<json::OrderedMap<V>> {
+    using type = V;
+};
+template <class V>
+struct BoundMapElement<json::OrderedMap<std::optional<V>>> {
+    using type = V;
+};
+template <class... M>
+bool ListBoundMaps(::testing::Types<M...>*) {
+    (ListedBoundTypes().insert("map of text to " + BoundTypeName<typename BoundMapElement<M>::type>::Get()),
+     ...);
+    return true;
+}
+
+// {} reads as empty, JSON null as no map, and each entry in order by the element's binding.
+template <class M>
+void CheckMapOf() {
+    using Element = typename BoundMapElement<M>::type;
+    EXPECT_EQ(DuvranJson::Read<M>("{}", DuvranJson::Lenient).size(), 0u);
+    EXPECT_EQ(DuvranJson::Read<std::optional<M>>("null", DuvranJson::Lenient), std::nullopt);
+    const std::string element = DuvranJson::Write(Element{}, DuvranJson::Strict);
+    const std::string two = R"({"b":)" + element + R"(,"a":)" + element + "}";
+    EXPECT_EQ(DuvranJson::Write(DuvranJson::Read<M>(two, DuvranJson::Lenient), DuvranJson::Strict), two);
+    for (const char* refused : {"[]", R"({"a":1})"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_THROW(DuvranJson::Read<M>(refused, DuvranJson::Lenient), json::JsonError);
+    }
 }
 
 }  // namespace duvran::contracts
@@ -210,4 +241,17 @@ void CheckArrayOf() {
     [[maybe_unused]] const bool area##EnumsListed =                                    \
         ListBoundTypes(static_cast<area##BoundEnums*>(nullptr)) &&                     \
         RegisterBoundEnums(#area, EnumCases(static_cast<area##BoundEnums*>(nullptr))); \
+    }
+
+// Checks each listed map of text to records (the map types as the records declare them).
+#define DUVRAN_BOUND_MAPS(area, ...)                                                                      \
+    namespace duvran::contracts {                                                                         \
+    using area##BoundMaps = ::testing::Types<__VA_ARGS__>;                                                \
+    [[maybe_unused]] const bool area##MapsListed = ListBoundMaps(static_cast<area##BoundMaps*>(nullptr)); \
+    template <class M>                                                                                    \
+    class area##BoundMap : public ::testing::Test {};                                                     \
+    TYPED_TEST_SUITE(area##BoundMap, area##BoundMaps);                                                    \
+    TYPED_TEST(area##BoundMap, EntriesGoThroughTheElementsBinding) {                                      \
+        CheckMapOf<TypeParam>();                                                                          \
+    }                                                                                                     \
     }

@@ -49,6 +49,7 @@ DUVRAN_BOUND_TYPES(Core,
     VersionInfo)
 // clang-format on
 
-DUVRAN_BOUND_ARRAYS(Core, BoundGrant, Capability, Grant, ReadStart, RoutePublish, RouteRead, RouteStore)
+DUVRAN_BOUND_ARRAYS(Core, BoundGrant, Capability, Grant, ReadStart, RoutePublish, RouteRead, RouteStore,
+                    Document<json::Value>)
 
 DUVRAN_BOUND_ENUMS(Core, DesiredState, NoticeLevel, ProducerSupport, WhenHubUnreachable)

@@ -144,10 +144,6 @@ std::string AgentCommands::NameOf(const AgentDocument& agent) {
     return agent.spec ? agent.spec->name.value_or("") : std::string();
 }
 
-std::string AgentCommands::Number(std::optional<std::int64_t> value) {
-    return value ? std::to_string(*value) : std::string();
-}
-
 const std::string& AgentCommands::RevocationNote() {
     static const std::string note =
         "note: the site's client certificates from the platform's authority are on its revocation list, "

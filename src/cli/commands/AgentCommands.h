@@ -205,8 +205,6 @@ struct AgentCommands {
     static std::string NameOf(const AgentDocument& agent);
     // The id, with " (revoked)" for a revoked agent.
     static std::string SharedNameEntry(const AgentDocument& document);
-    // Decimal digits with a minus sign when negative; the empty text when absent.
-    static std::string Number(std::optional<std::int64_t> value);
     // What revoking an agent does to the site's client certificates, said after the revocation.
     static const std::string& RevocationNote();
 
@@ -237,8 +235,6 @@ struct AgentCommands {
                                  bool allowEmptyValue);
     // Sets capabilities, environments and gateways on the object, always all three.
     static void AddCapabilities(json::Value::Object& body, std::span<const contracts::Capability> pairs);
-    // The texts as a JSON array, in order.
-    static json::Value Strings(std::span<const std::string> texts);
     // [{"identifier": ..., "value": ...}, ...] in order.
     static json::Value PairsArray(std::span<const contracts::Capability> capabilities);
     // Sets runs (when given) and entrances (when any), or refuses a malformed entrance (exit 2).

@@ -17,6 +17,7 @@
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
 #include "cli/output/Confirmation.h"
+#include "cli/output/JsonRows.h"
 #include "cli/output/ShellWords.h"
 #include "cli/session/CommandActions.h"
 #include "cli/session/Session.h"
@@ -113,8 +114,8 @@ int AgentCommands::SetCapabilitiesOf(Session& session, std::string_view agent,
 
     json::Value::Object body;
     if (given.Others) body.Set("capabilities", PairsArray(*given.Others));
-    if (given.Environments) body.Set("environments", Strings(*given.Environments));
-    if (given.Gateways) body.Set("gateways", Strings(*given.Gateways));
+    if (given.Environments) body.Set("environments", JsonRows::Strings(*given.Environments));
+    if (given.Gateways) body.Set("gateways", JsonRows::Strings(*given.Gateways));
 
     // The lists as they will be, in the layout the hub matches placements against.
     contracts::AgentSpec after;
@@ -135,7 +136,7 @@ int AgentCommands::SetProjectsOf(Session& session, std::string_view agent, std::
     const AgentDocument& document = *found.Agent;
     const std::vector<std::string> names = Arguments::Split(projects);
     json::Value::Object body;
-    body.Set("projects", Strings(names));
+    body.Set("projects", JsonRows::Strings(names));
     const contracts::AgentSpec spec = document.spec.value_or(contracts::AgentSpec{});
     return Patch(session, document, json::Value(std::move(body)), AgentAssignments::Written(spec), names,
                  "projects " + Listed(names), {}, yes);

@@ -15,6 +15,7 @@
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
 #include "cli/output/Confirmation.h"
+#include "cli/output/JsonRows.h"
 #include "cli/session/CommandActions.h"
 #include "cli/session/Session.h"
 #include "cli/session/TargetLine.h"
@@ -153,7 +154,7 @@ int AgentCommands::EnrolAgent(Session& session, std::string_view name, std::stri
     json::Value::Object body;
     body.Set("name", json::Value::String(name));
     body.Set("host", json::Value::String(host));
-    body.Set("projects", Strings(projectNames));
+    body.Set("projects", JsonRows::Strings(projectNames));
     AddCapabilities(body, pairs.Capabilities);
     if (auto refusal = AddSiteChoice(body, siteChoice)) return shell.Fail(*refusal);
     if (auto refusal = SiteBundle::FolderRefusal(name, outDir)) return shell.Fail(*refusal);
@@ -262,8 +263,8 @@ AgentCommands::Pairs AgentCommands::TryCapabilities(std::span<const std::string>
 void AgentCommands::AddCapabilities(json::Value::Object& body, std::span<const contracts::Capability> pairs) {
     const AgentAssignments::SplitPairs split = AgentAssignments::Split(pairs);
     body.Set("capabilities", PairsArray(split.Others));
-    body.Set("environments", Strings(split.Environments));
-    body.Set("gateways", Strings(split.Gateways));
+    body.Set("environments", JsonRows::Strings(split.Environments));
+    body.Set("gateways", JsonRows::Strings(split.Gateways));
 }
 
 AgentCommands::GivenLists AgentCommands::GivenLists::Of(std::span<const contracts::Capability> pairs) {
@@ -285,13 +286,6 @@ AgentCommands::GivenLists AgentCommands::GivenLists::Of(std::span<const contract
     return lists;
 }
 
-json::Value AgentCommands::Strings(std::span<const std::string> texts) {
-    json::Value::Array array;
-    array.reserve(texts.size());
-    for (const std::string& text : texts) array.push_back(json::Value::String(text));
-    return json::Value(std::move(array));
-}
-
 json::Value AgentCommands::PairsArray(std::span<const contracts::Capability> capabilities) {
     json::Value::Array array;
     array.reserve(capabilities.size());
@@ -306,7 +300,7 @@ json::Value AgentCommands::PairsArray(std::span<const contracts::Capability> cap
 
 std::optional<CliError> AgentCommands::AddSiteChoice(json::Value::Object& body,
                                                      const SiteChoice& siteChoice) {
-    if (siteChoice.Runs) body.Set("runs", Strings(Arguments::Split(*siteChoice.Runs)));
+    if (siteChoice.Runs) body.Set("runs", JsonRows::Strings(Arguments::Split(*siteChoice.Runs)));
     if (!siteChoice.Entrances || siteChoice.Entrances->empty()) return std::nullopt;
     json::Value::Array entrances;
     entrances.reserve(siteChoice.Entrances->size());

@@ -39,10 +39,6 @@ using contracts::AgentPresenceStatus;
 using contracts::AgentSpec;
 
 // The minimum timestamp stands for a time the reply left out: no age is shown for it.
-std::string AgeOf(const DateTimeOffset& at, Moment now) {
-    return at.utc != kMinMoment ? Cells::Ago(at.utc, now) : std::string();
-}
-
 std::string Joined(const std::optional<std::vector<std::string>>& texts, std::string_view separator) {
     std::string text;
     if (!texts) return text;
@@ -101,7 +97,7 @@ std::vector<std::string> RowOf(const AgentDocument& document, Moment now) {
             AgentAssignments::Projects(document),
             spec.buildVersion.value_or(""),
             Joined(behind, ", "),
-            spec.lastStatus ? AgeOf(spec.lastStatus->at, now) : std::string(),
+            spec.lastStatus ? Cells::Ago(spec.lastStatus->at, now) : std::string(),
             AgentCommands::Runtimes(spec.lastStatus)};
 }
 
@@ -228,7 +224,8 @@ Detail AgentCommands::Header(const AgentDocument& document, Moment now) {
     detail.Add("environments", Listed(spec.environments.value_or(std::vector<std::string>{})));
     detail.Add("capabilities", capabilities.empty() ? "-" : TerminalText::Visible(capabilities));
     detail.Add("projects", AgentAssignments::Projects(document));
-    detail.Add("last sync", spec.lastStatus ? AgeOf(spec.lastStatus->at, now) : std::string("no sync yet"));
+    detail.Add("last sync",
+               spec.lastStatus ? Cells::Ago(spec.lastStatus->at, now) : std::string("no sync yet"));
     detail.Add("version", spec.buildVersion.value_or("-"));
     return detail;
 }
@@ -258,7 +255,7 @@ void AgentCommands::AddGateway(Session& session, Detail& detail, std::string_vie
         return;
     }
     std::string text = found->online ? "online" : "offline";
-    text += ", last status " + AgeOf(found->at, session.Shell.Clock.Now());
+    text += ", last status " + Cells::Ago(found->at, session.Shell.Clock.Now());
     text += ", has " + TablesText(*found);
     if (found->status && found->status->limitsCountedAlone) text += ", subscription limits per APIM instance";
     detail.Add("APIM instance", TerminalText::Visible(text));

@@ -14,6 +14,7 @@
 #include "cli/session/Session.h"
 #include "cli/session/TargetLine.h"
 #include "cli/session/Written.h"
+#include "contracts/api/AgentRuns.h"
 
 namespace duvran::cli {
 
@@ -45,14 +46,6 @@ std::optional<AgentDocument> Targeted(Session& session, std::string_view agent, 
     }
     TargetLine::PrintServer(session);
     return std::move(found.Agent);
-}
-
-bool RunsGateway(const AgentDocument& agent) {
-    if (!agent.spec || !agent.spec->runs) return false;
-    for (const std::string& runs : *agent.spec->runs) {
-        if (runs == "gateway") return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -87,7 +80,7 @@ int AgentCommands::RevokeAgent(Session& session, std::string_view agent, bool ye
     Written::Line(session, "agent", name, "revoked", details);
     if (session.Invocation.Format != OutputFormat::Table) PrintRedacted(session, reply.Body, false);
     if (Online(*document) == false) shell.Note(OfflineRevoked(name));
-    if (RunsGateway(*document)) shell.Note(RevocationNote());
+    if (document->spec && contracts::AgentRuns::RunsGateway(*document->spec)) shell.Note(RevocationNote());
     shell.Suggest(session.Lines(), "To delete the record once the site is decommissioned, run:",
                   {"duvran delete agent " + ShellWords::Word(id)});
     return ExitCodes::kSuccess;

@@ -45,10 +45,6 @@ std::string Word(E value) {
 }
 
 // The minimum timestamp stands for a time the reply left out: no age is shown for it.
-std::string Ago(const DateTimeOffset& at, Moment now) {
-    return at.utc != kMinMoment ? Cells::Ago(at.utc, now) : std::string();
-}
-
 std::string Joined(std::initializer_list<const std::optional<std::string>*> parts,
                    std::string_view separator) {
     std::string text;
@@ -121,7 +117,7 @@ int PrintStatusView(Session& session, const AgentDocument& agent, std::string_vi
     Detail detail;
     detail.Add("version", status.buildVersion);
     detail.Add("cache", std::to_string(status.cacheBytes) + " bytes");
-    detail.Add("reported", Ago(status.at, now));
+    detail.Add("reported", Cells::Ago(status.at, now));
     detail.Write(session.Shell.Out);
     session.Shell.Out.WriteLine("");
 
@@ -131,9 +127,9 @@ int PrintStatusView(Session& session, const AgentDocument& agent, std::string_vi
         for (const RuntimeStatus& runtime : *status.runtimes) {
             table.Add({AgentCommands::DeploymentCell(runtime.deploymentUid, runtime.environment,
                                                      runtime.project, runtime.name),
-                       Word(runtime.state), runtime.version.value_or(""), AgentCommands::Number(runtime.pid),
-                       std::to_string(runtime.restarts), AgentCommands::Number(runtime.lastExitCode),
-                       Ago(runtime.since, now), runtime.detail.value_or("")});
+                       Word(runtime.state), runtime.version.value_or(""), Cells::Number(runtime.pid),
+                       std::to_string(runtime.restarts), Cells::Number(runtime.lastExitCode),
+                       Cells::Ago(runtime.since, now), runtime.detail.value_or("")});
         }
     }
     WriteTable(session, table);

@@ -207,19 +207,6 @@ std::optional<std::string> ApiDeploymentListing::Before(const Order& order, std:
     return best->first;
 }
 
-std::string ApiDeploymentListing::State(const Row& row, std::span<const Row> rows) {
-    const Row* before = nullptr;
-    if (row.Before) {
-        for (const Row& other : rows) {
-            if (other.Environment == *row.Before && other.Api == row.Api && other.Version == row.Version) {
-                before = &other;
-                break;
-            }
-        }
-    }
-    return StateWith(row, before);
-}
-
 std::vector<std::string> ApiDeploymentListing::States(std::span<const Row> rows) {
     using Key = std::tuple<std::string_view, std::string_view, std::string_view>;
     std::map<Key, const Row*> first;

@@ -59,10 +59,9 @@ struct ApiDeploymentListing {
     // Of the environments ordered lower, the highest; of several, the first by name. None for an
     // environment not in the order or with nothing lower.
     static std::optional<std::string> Before(const Order& order, std::string_view environment);
-    // "changed since deployed" and "waiting to be promoted from <before>", joined by ", ", as they
-    // apply; the empty text when neither does.
-    static std::string State(const Row& row, std::span<const Row> rows);
-    // State of every row, in order, without scanning the rows once per row.
+    // The state of every row, in order: "changed since deployed" and "waiting to be promoted from
+    // <before>", joined by ", ", as they apply; the empty text when neither does. The row of the
+    // environment before is the first of the rows with its environment, API and version.
     static std::vector<std::string> States(std::span<const Row> rows);
     // What an empty listing says.
     static std::string NoDeployment(std::string_view project, std::optional<std::string_view> api,

@@ -104,11 +104,8 @@ json::Value ApiDeployments::BodyFrom(const json::Value* document) {
 
 void ApiDeployments::OnGateways(json::Value& spec, std::span<const std::string> names) {
     if (!spec.IsObject()) throw std::invalid_argument("spec");
-    json::Value::Array gateways;
-    gateways.reserve(names.size());
-    for (const auto& name : names) gateways.push_back(json::Value::String(name));
     json::Value::Object& members = spec.AsObject();
-    members.Set("gateways", json::Value(std::move(gateways)));
+    members.Set("gateways", JsonRows::Strings(names));
     const Names named(names);
     if (json::Value* rules = members.Find("rules"); rules && rules->IsObject()) {
         *rules = Kept(std::move(rules->AsObject()), [&named](const std::string& gateway, const json::Value&) {

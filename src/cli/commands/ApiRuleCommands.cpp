@@ -39,13 +39,6 @@ bool Given(const std::optional<std::string>& text) {
     return text && !text->empty();
 }
 
-json::Value Texts(std::span<const std::string> texts) {
-    json::Value::Array array;
-    array.reserve(texts.size());
-    for (const auto& text : texts) array.push_back(json::Value::String(text));
-    return json::Value(std::move(array));
-}
-
 int SetRulesOf(Session& call, const cmdline::ParseResult& parse, const RuleOptions& options) {
     const std::string gateway = CommonOptions::Read(parse, *options.Gateway).value_or("");
     if (gateway.empty())
@@ -120,7 +113,7 @@ std::variant<json::Value, CliError> ApiRuleCommands::Narrowing(
     json::Value::Object& members = rules.AsObject();
     bool changed = false;
     if (networks) {
-        members.Set("networks", Texts(Arguments::Split(*networks)));
+        members.Set("networks", JsonRows::Strings(Arguments::Split(*networks)));
         changed = true;
     }
     const std::vector<std::string> accepted =
@@ -133,7 +126,7 @@ std::variant<json::Value, CliError> ApiRuleCommands::Narrowing(
         json::Value::Object certificate;
         certificate.Append("mode", json::Value::String(kept.empty() ? "required" : kept));
         if (!accepted.empty()) {
-            certificate.Append("authorities", Texts(accepted));
+            certificate.Append("authorities", JsonRows::Strings(accepted));
         } else if (const json::Value* had = old ? old->AsObject().Find("authorities") : nullptr) {
             certificate.Append("authorities", *had);
         }

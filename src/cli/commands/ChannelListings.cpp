@@ -16,6 +16,7 @@
 #include "cli/session/CommandActions.h"
 #include "cli/session/Session.h"
 #include "contracts/specs/DeploymentSpec.h"
+#include "contracts/specs/SpecSource.h"
 #include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 
@@ -196,13 +197,8 @@ std::string ChannelCommands::Reader(const ChannelRow& channel, std::string_view 
 
 std::optional<std::string> ChannelCommands::ContentMode(const ChannelRow& channel) {
     if (!channel.type || channel.type->empty()) return std::nullopt;
-    if (channel.document && channel.document->spec) {
-        const json::Value& source = channel.document->spec->source;
-        if (source.IsObject()) {
-            const json::Value* mode = source.AsObject().Find("cloudEvents");
-            if (mode && mode->IsString() && !mode->AsString().empty()) return std::string(mode->AsString());
-        }
-    }
+    if (channel.document && channel.document->spec)
+        return contracts::SpecSource::ChannelContentMode(*channel.document->spec);
     return "binary";
 }
 

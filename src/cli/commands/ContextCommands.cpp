@@ -28,13 +28,6 @@ std::shared_ptr<Verb::TextArgument> Required(cmdline::SymbolText name, cmdline::
     return argument;
 }
 
-// The argument when it was given, else none.
-std::optional<std::string> Given(const cmdline::ParseResult& parse, const Verb::TextArgument& argument) {
-    const auto* result = parse.Find(argument);
-    if (result == nullptr || result->Tokens().empty()) return std::nullopt;
-    return parse.GetValue(argument);
-}
-
 void Say(Shell& shell, std::string_view line) {
     shell.Out.WriteLine(TerminalText::Visible(line));
 }
@@ -110,7 +103,7 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextShow(TreeOptions& opti
     command->Add(name);
     return CommandActions::OnThisMachine(
         command, options, shell, [&shell, name](Invocation& invocation, const cmdline::ParseResult& parse) {
-            const auto chosen = Given(parse, *name);
+            const auto chosen = CommonOptions::Read(parse, *name);
             const ContextFile& file = invocation.Contexts;
             const auto wanted = chosen ? chosen : file.Current;
             const StoredContext* found = wanted ? file.Find(*wanted) : nullptr;
@@ -151,7 +144,7 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextSet(TreeOptions& optio
     command->Add(name);
     return CommandActions::OnThisMachine(
         command, options, shell, [&options, name](Invocation& invocation, const cmdline::ParseResult& parse) {
-            return ContextSetRun(options, invocation, parse, Given(parse, *name));
+            return ContextSetRun(options, invocation, parse, CommonOptions::Read(parse, *name));
         });
 }
 

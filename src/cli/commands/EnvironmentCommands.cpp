@@ -42,19 +42,13 @@ constexpr HubRelease kDelete{2026, 2, 1};
 constexpr std::pair<std::string_view, std::string_view> kShownStreams[] = {
     {"events", "events"}, {"entity events", "entities"}, {"schedule runs", "runs"}};
 
-std::string Joined(const std::vector<std::string>& texts) {
-    std::string joined;
-    for (std::size_t i = 0; i < texts.size(); ++i) joined += (i > 0 ? ", " : "") + texts[i];
-    return joined;
-}
-
 std::string YesNo(bool value) {
     return value ? "yes" : "no";
 }
 
 std::string GatewaysOf(const EnvironmentCommands::GatewayMap& gateways, std::string_view name) {
     const auto found = gateways.find(name);
-    return found == gateways.end() || found->second.empty() ? "-" : Joined(found->second);
+    return found == gateways.end() || found->second.empty() ? "-" : Cells::Joined(found->second);
 }
 
 std::string Bytes(const json::Value* budgets, std::string_view member) {
@@ -284,7 +278,7 @@ void EnvironmentCommands::AddDeployments(Session& session, Detail& detail, std::
     std::vector<std::string> counts;
     counts.reserve(perProject.size());
     for (const auto& [project, count] : perProject) counts.push_back(project + " " + std::to_string(count));
-    detail.Add("deployments", counts.empty() ? "-" : Joined(counts));
+    detail.Add("deployments", counts.empty() ? "-" : Cells::Joined(counts));
 }
 
 bool EnvironmentCommands::AddAgents(Session& session, Detail& detail, std::string_view name) {

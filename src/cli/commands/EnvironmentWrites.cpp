@@ -13,6 +13,7 @@
 #include "cli/commands/LaunchDefaultsFlags.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/output/ByteSizes.h"
+#include "cli/output/Cells.h"
 #include "cli/output/JsonRows.h"
 #include "cli/session/CommandActions.h"
 #include "cli/session/Session.h"
@@ -63,12 +64,6 @@ constexpr StreamBudget kStreamBudgets[] = {
 bool Has(const json::Value& node, std::string_view name) {
     const json::Value* member = node.IsObject() ? node.AsObject().Find(name) : nullptr;
     return member != nullptr && !member->IsNull() && !member->IsUndefined();
-}
-
-std::string Joined(const std::vector<std::string>& texts) {
-    std::string joined;
-    for (std::size_t i = 0; i < texts.size(); ++i) joined += (i > 0 ? ", " : "") + texts[i];
-    return joined;
 }
 
 int CreateEnvironment(Session& call, const cmdline::ParseResult& parse, const std::string& name,
@@ -393,7 +388,7 @@ Confirmation::Stop EnvironmentWrites::RestartRefused(Session& session, std::stri
         return {};
     }
     lines.WriteLine(TerminalText::Visible("Saving restarts these deployments in environment '" +
-                                          std::string(name) + "': " + Joined(started) + "."));
+                                          std::string(name) + "': " + Cells::Joined(started) + "."));
     return Confirmation::Stopped(session.Shell,
                                  Confirmation::Asked(session.Shell, {}, "Save and restart them?", yes));
 }

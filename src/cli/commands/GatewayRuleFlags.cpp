@@ -43,13 +43,6 @@ bool NotEmpty(const std::optional<std::string>& text) {
     return text && !text->empty();
 }
 
-json::Value Array(const Texts& texts) {
-    json::Value::Array array;
-    array.reserve(texts.size());
-    for (const auto& text : texts) array.push_back(json::Value::String(text));
-    return json::Value(std::move(array));
-}
-
 // The spec's "clientCertificate", made {"mode": "required"} when it is no object: an authority on
 // a gateway without client certificate rules makes client certificates required.
 Object& Rule(Object& spec) {
@@ -128,10 +121,10 @@ std::optional<CliError> SetAuthority(Object& spec, const std::string& value, std
     }
     json::Value::Array& authorities = Authorities(spec);
     if (Object* entry = Named(authorities, name)) {
-        entry->Set("certificates", Array(certificates));  // its revoked list stays
+        entry->Set("certificates", JsonRows::Strings(certificates));  // its revoked list stays
     } else {
-        authorities.push_back(
-            json::Value(Object{{"name", json::Value::String(name)}, {"certificates", Array(certificates)}}));
+        authorities.push_back(json::Value(
+            Object{{"name", json::Value::String(name)}, {"certificates", JsonRows::Strings(certificates)}}));
     }
     return std::nullopt;
 }
@@ -291,7 +284,7 @@ std::optional<CliError> GatewayRuleFlags::Apply(const cmdline::ParseResult& pars
         members.Remove("upstreams");
         if (!networks->empty()) {
             members.Append("upstreams",
-                           json::Value(Object{{"networks", Array(Arguments::Split(*networks))}}));
+                           json::Value(Object{{"networks", JsonRows::Strings(Arguments::Split(*networks))}}));
         }
     }
     if (const auto size = TextOf(parse, MaxRequestSize)) {

@@ -101,7 +101,7 @@ int RunCreate(const TreeOptions& options, const GatewayWrites::Flags& flags,
     if (!Holds(spec, "entrances")) {
         auto entrances = GatewayWrites::DefaultEntrances(call, name, JsonRows::Text(spec, "servedBy"));
         if (auto* refusal = std::get_if<CliError>(&entrances)) return shell.Fail(*refusal);
-        Members(spec).Set("entrances", GatewayWrites::Array(std::get<std::vector<std::string>>(entrances)));
+        Members(spec).Set("entrances", JsonRows::Strings(std::get<std::vector<std::string>>(entrances)));
     }
     PrintTarget(call, environment.Value);
     const auto stop =
@@ -261,20 +261,20 @@ std::optional<CliError> GatewayWrites::Change(Session& session, const cmdline::P
         members.Set(kHostnames, json::Value(std::move(kept)));
     }
     if (const auto networks = CommonOptions::Read(parse, *flags.Networks)) {
-        members.Set("networks", Array(Arguments::Split(*networks)));
+        members.Set("networks", JsonRows::Strings(Arguments::Split(*networks)));
     }
     if (const auto servedBy = CommonOptions::Read(parse, *flags.ServedBy); servedBy && !servedBy->empty()) {
         members.Set("servedBy", json::Value::String(*servedBy));
     }
     if (const auto entrances = CommonOptions::Read(parse, *flags.Entrances); !entrances.empty()) {
-        members.Set("entrances", Array(Arguments::Split(entrances)));
+        members.Set("entrances", JsonRows::Strings(Arguments::Split(entrances)));
     }
     if (const auto projects = CommonOptions::Read(parse, *flags.Projects)) {
-        members.Set("projects", Array(Arguments::Split(*projects)));
+        members.Set("projects", JsonRows::Strings(Arguments::Split(*projects)));
     }
     if (CommonOptions::Read(parse, *flags.Default)) members.Set("default", json::Value::Boolean(true));
     if (const auto relay = CommonOptions::Read(parse, *flags.RelayFrom)) {
-        members.Set("relayFrom", Array(Arguments::Split(*relay)));
+        members.Set("relayFrom", JsonRows::Strings(Arguments::Split(*relay)));
     }
     if (const auto source = CommonOptions::Read(parse, *flags.CertificateSource);
         source && !source->empty()) {
@@ -412,13 +412,6 @@ int GatewayWrites::Write(Session& session, std::string_view name, const json::Va
     Written::Line(session, "gateway", name, reply.Status == 201 ? "created" : "updated", details);
     GatewayInstances::WriteStatus(session.Shell, document ? &*document : nullptr);
     return ExitCodes::kSuccess;
-}
-
-json::Value GatewayWrites::Array(std::span<const std::string> texts) {
-    json::Value::Array items;
-    items.reserve(texts.size());
-    for (const auto& item : texts) items.push_back(json::Value::String(item));
-    return json::Value(std::move(items));
 }
 
 }  // namespace duvran::cli

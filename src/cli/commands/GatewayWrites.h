@@ -72,7 +72,6 @@ struct GatewayWrites {
     // The PUT of the spec, with the revision as precondition when there is one, and what it printed.
     static int Write(Session& session, std::string_view name, const json::Value& spec,
                      std::optional<std::string> revision);
-    static json::Value Array(std::span<const std::string> texts);
 };
 
 }  // namespace duvran::cli

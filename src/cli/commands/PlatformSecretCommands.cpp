@@ -140,8 +140,7 @@ int PlatformSecretCommands::ListSecrets(Session& session) {
     for (const SecretDocument& row : rows) {
         table.Add({row.name.value_or(""), row.spec ? row.spec->keyId.value_or("") : std::string(),
                    emails.Of(row.updatedBy ? std::optional<std::string_view>(*row.updatedBy) : std::nullopt),
-                   row.updatedAt.utc == kMinMoment ? std::string() : Cells::Ago(row.updatedAt.utc, now),
-                   UsedBy(row).value_or("")});
+                   Cells::Ago(row.updatedAt, now), UsedBy(row).value_or("")});
     }
     table.Write(session.Shell.Out, session.Shell.Error, session.Invocation.NoHeaders,
                 session.Invocation.Quiet);

@@ -15,6 +15,7 @@
 #include "cli/session/TargetLine.h"
 #include "contracts/grammars/DocumentNames.h"
 #include "contracts/json/DuvranJson.h"
+#include "platform/text/Numbers.h"
 
 namespace duvran::cli {
 
@@ -94,22 +95,6 @@ int Stopped(Session& call, std::string_view name) {
                                           std::string(name) + "'. To see it finish, run:"));
     call.Shell.Note(Again(name));
     return ExitCodes::kCancelled;
-}
-
-std::string Grouped(std::int64_t count) {
-    // Digits of the magnitude, read without negating the lowest value.
-    const bool negative = count < 0;
-    std::uint64_t magnitude =
-        negative ? std::uint64_t{0} - static_cast<std::uint64_t>(count) : static_cast<std::uint64_t>(count);
-    std::string digits = std::to_string(magnitude);
-    std::string text;
-    text.reserve(digits.size() + digits.size() / 3 + 1);
-    if (negative) text.push_back('-');
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) text.push_back(',');
-        text.push_back(digits[i]);
-    }
-    return text;
 }
 
 }  // namespace
@@ -229,7 +214,7 @@ std::string ProjectCommands::Taken(std::optional<std::int64_t> count, std::strin
                                    std::string_view plural) {
     if (!count) return "";
     if (*count == 1) return "1 " + std::string(singular);
-    return Grouped(*count) + " " + std::string(plural);
+    return text::FormatGrouped(*count) + " " + std::string(plural);
 }
 
 std::string ProjectCommands::KeptByNoStore(const ProjectTelemetryPurged& erased) {

@@ -9,6 +9,7 @@
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
+#include "cli/output/Cells.h"
 #include "cli/output/Confirmation.h"
 #include "cli/output/Table.h"
 #include "cli/session/CommandActions.h"
@@ -52,10 +53,6 @@ struct ListOptions {
         "--integration", "The reading integration, as project/name or, in the project, the name alone.");
 };
 
-std::string Count(const std::optional<std::int64_t>& value) {
-    return value ? std::to_string(*value) : std::string();
-}
-
 int ListReaders(Session& call, const ListOptions& options) {
     Shell& shell = call.Shell;
     const cmdline::ParseResult& parse = call.Parse;
@@ -96,11 +93,11 @@ int ListReaders(Session& call, const ListOptions& options) {
             if (row.asking) asking = *row.asking > 0 ? "yes" : "no";
             table.Add({row.project.value_or("") + "/" + row.integration.value_or(""),
                        ReaderCommands::Read(row.read.value_or(contracts::RouteRead{}), name),
-                       row.delivery.value_or(""), Count(row.pending),
+                       row.delivery.value_or(""), Cells::Number(row.pending),
                        behind && row.oldestPendingSeconds ? ReaderCommands::Age(*row.oldestPendingSeconds)
                                                           : std::string(),
-                       Count(row.working), Count(row.redelivering), Count(row.deadLetters),
-                       std::move(asking)});
+                       Cells::Number(row.working), Cells::Number(row.redelivering),
+                       Cells::Number(row.deadLetters), std::move(asking)});
         }
         table.Write(shell.Out, shell.Error, call.Invocation.NoHeaders, call.Invocation.Quiet);
         return ExitCodes::kSuccess;

@@ -25,11 +25,6 @@ std::shared_ptr<Verb::TextArgument> ValueArgument(cmdline::SymbolText name, cmdl
                                                 cmdline::kExactlyOne);
 }
 
-// " for <environment>" of an override.
-std::string ForEnvironment(const ValueTarget& target) {
-    return target.Target.Environment ? " for " + *target.Target.Environment : std::string();
-}
-
 // The command that sets the deleted value again at the same level. A secret's value is never part
 // of a command line; a variable's is left for the user to fill in.
 std::string SetAgain(const ValueTarget& target, const Kind& kind) {
@@ -150,7 +145,7 @@ int SecretCommands::Delete(Session& session, std::optional<std::string_view> nam
     const std::optional<std::string> owner[] = {target.Owner()};
     const std::string qualified = target.Target.Qualified();
     if (dryRun) {
-        Written::Line(session, kind.Noun, qualified, "would be deleted" + ForEnvironment(target), owner);
+        Written::Line(session, kind.Noun, qualified, "would be deleted" + target.ForEnvironment(), owner);
         WriteStoredRecord(session, target, kind, "would be deleted");
         return ExitCodes::kSuccess;
     }
@@ -163,7 +158,7 @@ int SecretCommands::Delete(Session& session, std::optional<std::string_view> nam
     const ApiResponse reply =
         session.HubClient.Send("DELETE", route, std::nullopt, session.Headers(), session.Shell.Stop());
     if (!reply.Ok()) return session.Shell.Fail(Refusal(target, kind, reply, kind.Verb));
-    Written::Line(session, kind.Noun, qualified, "deleted" + ForEnvironment(target), owner);
+    Written::Line(session, kind.Noun, qualified, "deleted" + target.ForEnvironment(), owner);
     Written::Record(session, kind.Noun, target.Address(), "deleted",
                     before && before->Ok() ? &*before : nullptr);
     ValueDeletion::WriteWhatTheyTake(session, reach, target.Target.Name,

@@ -55,6 +55,8 @@ struct SecretCommands {
         std::string Named() const;
         // "integration <integration>", or none for a project value.
         std::optional<std::string> Owner() const;
+        // " for <environment>" of an override; the empty text for a default.
+        std::string ForEnvironment() const;
         WrittenAddress Address() const;
         // The words that select the same level: --integration, then --env, those that apply.
         std::vector<std::string> Flags() const;

@@ -207,11 +207,7 @@ std::optional<CliError> SubscriptionCommands::Change::Apply(json::Object& spec, 
                                                  std::string(full) + "': its type is '" + type +
                                                  "', not 'certificate'.");
     }
-    if (Apis) {
-        json::Value::Array apis;
-        for (const std::string& api : *Apis) apis.push_back(json::Value::String(api));
-        spec.Set("apis", json::Value(std::move(apis)));
-    }
+    if (Apis) spec.Set("apis", JsonRows::Strings(*Apis));
     if (Owner) spec.Set("owner", json::Value::String(*Owner));
     if (RateLimit) spec.Set("rateLimit", Strict(*RateLimit));
     if (ExpiresAt) spec.Set("expiresAt", Strict(*ExpiresAt));

@@ -34,10 +34,6 @@ using Kind = SecretCommands::Kind;
 using VariableDocument = contracts::Document<contracts::VariableSpec>;
 using SecretDocument = contracts::Document<contracts::SecretSpec>;
 
-std::string Ago(const DateTimeOffset& at, Moment now) {
-    return at.utc == kMinMoment ? std::string() : Cells::Ago(at.utc, now);
-}
-
 // Whether an item of the integrations' own values belongs to the listed level: the same
 // environment, or none on either side (a null member counts as none).
 bool SameEnvironment(const json::Value& item, const std::optional<std::string>& environment) {
@@ -77,7 +73,7 @@ int WriteTable(Session& session, std::string_view body, const Kind& kind, std::s
     for (const DocumentType& row : rows) {
         table.Add({row.name.value_or(""), row.integration.value_or(""), environment.value_or(""), cell(row),
                    emails.Of(row.updatedBy ? std::optional<std::string_view>(*row.updatedBy) : std::nullopt),
-                   Ago(row.updatedAt, now)});
+                   Cells::Ago(row.updatedAt, now)});
     }
     table.Write(session.Shell.Out, session.Shell.Error, session.Invocation.NoHeaders,
                 session.Invocation.Quiet);
@@ -278,7 +274,7 @@ int SecretCommands::Describe(Session& session, std::optional<std::string_view> n
         const std::string value = document.spec ? document.spec->value.value_or("") : std::string();
         const std::string description =
             document.spec ? TerminalText::Visible(document.spec->description.value_or("")) : std::string();
-        std::string updated = Ago(document.updatedAt, session.Shell.Clock.Now());
+        std::string updated = Cells::Ago(document.updatedAt, session.Shell.Clock.Now());
         const std::string by = emails.Of(
             document.updatedBy ? std::optional<std::string_view>(*document.updatedBy) : std::nullopt);
         if (!by.empty()) updated += (updated.empty() ? "" : " by ") + by;

@@ -65,10 +65,6 @@ CliError TooLarge(const std::string& file, std::uintmax_t bytes) {
                     "'" + file + "' is " + KiB(bytes) + " KiB, over the 128 KiB limit for --as-file.");
 }
 
-std::string ForEnvironment(const ValueTarget& target) {
-    return target.Target.Environment ? " for " + *target.Target.Environment : std::string();
-}
-
 }  // namespace
 
 std::shared_ptr<Verb::FlagOption> SecretCommands::Restart() {
@@ -195,7 +191,7 @@ int SecretCommands::WriteValue(Session& session, const ValueTarget& target, cons
     const std::optional<std::string> owner[] = {target.Owner()};
     const std::string qualified = target.Target.Qualified();
     if (flags.DryRun) {
-        Written::Line(session, kind.Noun, qualified, "would be set" + ForEnvironment(target), owner);
+        Written::Line(session, kind.Noun, qualified, "would be set" + target.ForEnvironment(), owner);
         if (restarts)
             ValueChange::WriteReaders(session, reach);
         else
@@ -214,9 +210,9 @@ int SecretCommands::WriteValue(Session& session, const ValueTarget& target, cons
     const bool secret = kind == Kind::Secret();
     const std::string outcome = secret ? "set" : reply.Status == 201 ? "created" : "updated";
     const std::optional<std::string> details[] = {target.Owner(), Written::Revision(reply.Revision)};
-    Written::Line(session, kind.Noun, qualified, outcome + ForEnvironment(target), details);
-    Written::Record(session, kind.Noun, target.Address(), secret ? outcome + ForEnvironment(target) : outcome,
-                    &reply);
+    Written::Line(session, kind.Noun, qualified, outcome + target.ForEnvironment(), details);
+    Written::Record(session, kind.Noun, target.Address(),
+                    secret ? outcome + target.ForEnvironment() : outcome, &reply);
     if (flags.Restart) return ValueChange::Restart(session, reach);
     ValueChange::Write(session, reach, TakesTheValue(reach.Deployments.size()),
                        RestartLine(reach.Deployments.size(), line));

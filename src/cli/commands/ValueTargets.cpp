@@ -37,6 +37,10 @@ std::optional<std::string> SecretCommands::ValueTarget::Owner() const {
     return "integration " + *Integration;
 }
 
+std::string SecretCommands::ValueTarget::ForEnvironment() const {
+    return Target.Environment ? " for " + *Target.Environment : std::string();
+}
+
 WrittenAddress SecretCommands::ValueTarget::Address() const {
     WrittenAddress address;
     address.Name = Target.Name;

@@ -7,6 +7,7 @@
 #include "cli/delivery/LoopVerbs.h"
 #include "cli/delivery/ScaffoldVerbs.h"
 #include "cli/delivery/VersionComparison.h"
+#include "cli/options/CommonOptions.h"
 #include "cli/options/LogFlags.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
@@ -27,13 +28,6 @@ std::shared_ptr<cmdline::Command> Here(std::shared_ptr<cmdline::Command> command
             }));
 }
 
-// The text of an optional argument; none when it wasn't given.
-std::optional<std::string> Typed(const cmdline::ParseResult& parse, const Verb::TextArgument& argument) {
-    const auto* given = parse.Find(argument);
-    if (given == nullptr || given->Tokens().empty()) return std::nullopt;
-    return parse.GetValue(argument);
-}
-
 std::shared_ptr<cmdline::Command> Init(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("init", "Scaffold an integration directory or a generated document.");
     auto name = Verb::Optional("name", "The integration name.");
@@ -43,7 +37,7 @@ std::shared_ptr<cmdline::Command> Init(TreeOptions& options, Shell& shell) {
     command->Add(options.DeliveryFlags.CamelVersion);
     command->Add(options.DeliveryFlags.NoManifest);
     return Here(std::move(command), [&options, &shell, name](const cmdline::ParseResult& parse) {
-        return ScaffoldVerbs::Init(options, shell, parse, Typed(parse, *name).value_or(""));
+        return ScaffoldVerbs::Init(options, shell, parse, CommonOptions::Read(parse, *name).value_or(""));
     });
 }
 
@@ -96,7 +90,7 @@ std::shared_ptr<cmdline::Command> Kamelets(TreeOptions& options, Shell& shell) {
     pull->Add(directory);
     group->Add(CommandActions::OnServer(std::move(pull), options, shell,
                                         [directory](Session& session, const cmdline::ParseResult& parse) {
-                                            const auto typed = Typed(parse, *directory);
+                                            const auto typed = CommonOptions::Read(parse, *directory);
                                             return KameletPull::Pull(session, typed);
                                         }));
     return group;
@@ -122,9 +116,9 @@ std::shared_ptr<cmdline::Command> VersionCompare(TreeOptions& options, Shell& sh
     return CommandActions::OnServer(
         std::move(command), options, shell,
         [integration, from, to](Session& session, const cmdline::ParseResult& parse) {
-            return VersionComparison::Compare(session, Typed(parse, *integration),
-                                              Typed(parse, *from).value_or(""),
-                                              Typed(parse, *to).value_or(""));
+            return VersionComparison::Compare(session, CommonOptions::Read(parse, *integration),
+                                              CommonOptions::Read(parse, *from).value_or(""),
+                                              CommonOptions::Read(parse, *to).value_or(""));
         });
 }
 
@@ -139,7 +133,7 @@ std::shared_ptr<cmdline::Command> DeleteIntegration(TreeOptions& options, Shell&
     return CommandActions::OnServer(
         std::move(command), options, shell,
         [&options, integration](Session& session, const cmdline::ParseResult& parse) {
-            return IntegrationVerbs::Delete(session, Typed(parse, *integration),
+            return IntegrationVerbs::Delete(session, CommonOptions::Read(parse, *integration),
                                             CommonOptions::Read(parse, *options.Common.Yes));
         });
 }
@@ -158,10 +152,10 @@ std::shared_ptr<cmdline::Command> DescribeKamelet(TreeOptions& options, Shell& s
     auto command = Verb::Named("kamelet", "Print one kamelet.");
     auto kamelet = KameletArgument();
     command->Add(kamelet);
-    return CommandActions::OnServer(std::move(command), options, shell,
-                                    [kamelet](Session& session, const cmdline::ParseResult& parse) {
-                                        return KameletVerbs::Describe(session, Typed(parse, *kamelet));
-                                    });
+    return CommandActions::OnServer(
+        std::move(command), options, shell, [kamelet](Session& session, const cmdline::ParseResult& parse) {
+            return KameletVerbs::Describe(session, CommonOptions::Read(parse, *kamelet));
+        });
 }
 
 std::shared_ptr<cmdline::Command> DeleteKamelet(TreeOptions& options, Shell& shell) {
@@ -173,7 +167,7 @@ std::shared_ptr<cmdline::Command> DeleteKamelet(TreeOptions& options, Shell& she
     return CommandActions::OnServer(std::move(command), options, shell,
                                     [&options, kamelet](Session& session, const cmdline::ParseResult& parse) {
                                         return KameletVerbs::Delete(
-                                            session, Typed(parse, *kamelet),
+                                            session, CommonOptions::Read(parse, *kamelet),
                                             CommonOptions::Read(parse, *options.Common.Yes));
                                     });
 }
@@ -185,7 +179,8 @@ std::shared_ptr<cmdline::Command> Status(TreeOptions& options, Shell& shell) {
     command->Add(options.DeliveryFlags.Watch);
     return CommandActions::OnServer(std::move(command), options, shell,
                                     [integration](Session& session, const cmdline::ParseResult& parse) {
-                                        return IntegrationVerbs::Status(session, Typed(parse, *integration));
+                                        return IntegrationVerbs::Status(
+                                            session, CommonOptions::Read(parse, *integration));
                                     });
 }
 
@@ -196,8 +191,8 @@ std::shared_ptr<cmdline::Command> Versions(TreeOptions& options, Shell& shell, c
     command->Add(integration);
     return CommandActions::OnServer(std::move(command), options, shell,
                                     [integration](Session& session, const cmdline::ParseResult& parse) {
-                                        return IntegrationVerbs::Versions(session,
-                                                                          Typed(parse, *integration));
+                                        return IntegrationVerbs::Versions(
+                                            session, CommonOptions::Read(parse, *integration));
                                     });
 }
 
@@ -216,8 +211,8 @@ std::shared_ptr<cmdline::Command> CreateVersion(TreeOptions& options, Shell& she
     command->Add(options.Common.NoOrigin);
     return CommandActions::OnServer(std::move(command), options, shell,
                                     [integration](Session& session, const cmdline::ParseResult& parse) {
-                                        return IntegrationVerbs::CreateVersion(session,
-                                                                               Typed(parse, *integration));
+                                        return IntegrationVerbs::CreateVersion(
+                                            session, CommonOptions::Read(parse, *integration));
                                     });
 }
 
@@ -239,8 +234,8 @@ std::shared_ptr<cmdline::Command> DescribeIntegration(TreeOptions& options, Shel
     command->Add(options.DeliveryFlags.FileVersion);
     return CommandActions::OnServer(std::move(command), options, shell,
                                     [integration](Session& session, const cmdline::ParseResult& parse) {
-                                        return IntegrationVerbs::Describe(session,
-                                                                          Typed(parse, *integration));
+                                        return IntegrationVerbs::Describe(
+                                            session, CommonOptions::Read(parse, *integration));
                                     });
 }
 
@@ -259,8 +254,8 @@ std::shared_ptr<cmdline::Command> DescribeVersion(TreeOptions& options, Shell& s
     return CommandActions::OnServer(
         std::move(command), options, shell,
         [integration, version](Session& session, const cmdline::ParseResult& parse) {
-            return IntegrationVerbs::DescribeVersion(session, Typed(parse, *integration),
-                                                     Typed(parse, *version).value_or(""));
+            return IntegrationVerbs::DescribeVersion(session, CommonOptions::Read(parse, *integration),
+                                                     CommonOptions::Read(parse, *version).value_or(""));
         });
 }
 
@@ -302,7 +297,7 @@ std::shared_ptr<cmdline::Command> Logs(TreeOptions& options, Shell& shell) {
     return CommandActions::OnServer(
         std::move(command), options, shell,
         [&options, integration](Session& session, const cmdline::ParseResult& parse) {
-            return LoopVerbs::Logs(options, session, parse, Typed(parse, *integration));
+            return LoopVerbs::Logs(options, session, parse, CommonOptions::Read(parse, *integration));
         });
 }
 
@@ -320,7 +315,7 @@ std::shared_ptr<cmdline::Command> Invoke(TreeOptions& options, Shell& shell) {
     return CommandActions::OnServer(
         std::move(command), options, shell,
         [&options, integration](Session& session, const cmdline::ParseResult& parse) {
-            return LoopVerbs::Invoke(options, session, parse, Typed(parse, *integration));
+            return LoopVerbs::Invoke(options, session, parse, CommonOptions::Read(parse, *integration));
         });
 }
 

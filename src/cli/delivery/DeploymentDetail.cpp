@@ -182,12 +182,9 @@ Table DeploymentVerbs::Agents(const std::vector<FleetRows::Copy>& copies, const 
     for (const FleetRows::Copy& copy : copies) {
         std::string state;
         if (!stateUnread) state = copy.online ? FleetRows::Word(copy.state) : "offline";
-        std::vector<std::string> cells{copy.agentName.value_or(""),
-                                       std::move(state),
-                                       AgentCommands::Number(copy.pid),
-                                       std::to_string(copy.restarts),
-                                       AgentCommands::Number(copy.lastExitCode),
-                                       Time(copy.since)};
+        std::vector<std::string> cells{copy.agentName.value_or(""),      std::move(state),
+                                       Cells::Number(copy.pid),          std::to_string(copy.restarts),
+                                       Cells::Number(copy.lastExitCode), Time(copy.since)};
         if (deadlines) {
             auto found = copy.agentId ? reported.find(*copy.agentId) : reported.end();
             cells.push_back(found != reported.end() ? AgentCommands::StopDeadline(found->second) : "");

@@ -18,6 +18,7 @@
 #include "contracts/api/Document.h"
 #include "contracts/api/DocumentStatus.h"
 #include "contracts/specs/IntegrationSpec.h"
+#include "contracts/specs/SpecSource.h"
 #include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 #include "platform/text/Utf8.h"
@@ -112,15 +113,6 @@ std::string Shown(Session& session, const Target& target, const std::string& ver
     return resolved.Version ? *resolved.Version + " (latest)" : "latest";
 }
 
-// A source delivers when its "type" is present, not null and not empty.
-bool Delivers(const json::Value* source) {
-    if (source == nullptr || !source->IsObject()) return false;
-    const json::Value* type = source->AsObject().Find("type");
-    if (type == nullptr || type->IsNull()) return false;
-    if (type->IsString()) return !type->AsString().empty();
-    return true;
-}
-
 std::optional<CliError> NothingToRun(Session& session, const Target& target) {
     const ApiResponse reply =
         session.HubClient.Get(Routes::Integration(target.Project.Value, target.Name), session.Shell.Stop());
@@ -134,7 +126,9 @@ std::optional<CliError> NothingToRun(Session& session, const Target& target) {
         if (spec == nullptr || !spec->IsObject()) return std::nullopt;
         const json::Value* type = spec->AsObject().Find("type");
         if (type == nullptr || !type->IsString() || type->AsString() != "event-channel") return std::nullopt;
-        if (Delivers(spec->AsObject().Find("source"))) return std::nullopt;
+        contracts::IntegrationSpec channel;
+        if (const json::Value* source = spec->AsObject().Find("source")) channel.source = *source;
+        if (contracts::SpecSource::ChannelSink(channel)) return std::nullopt;
     } catch (const json::JsonError&) {
         return std::nullopt;
     }

@@ -2,7 +2,6 @@
 // narrowed by kind and labels, and one integration in detail with its files, versions and
 // deployments, or its README, or one file of its stored source.
 #include <algorithm>
-#include <charconv>
 
 #include "cli/base/TerminalText.h"
 #include "cli/client/ApiFailure.h"
@@ -18,6 +17,7 @@
 #include "cli/output/Records.h"
 #include "cli/session/Session.h"
 #include "contracts/json/DuvranJson.h"
+#include "contracts/specs/SpecSource.h"
 #include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 #include "platform/text/Utf8.h"
@@ -291,33 +291,10 @@ void IntegrationVerbs::AddIntegration(Detail& detail, const Target& target, std:
     detail.Add("declared version", spec.declaredVersion);
 
     Table files({"file", "sha256", "kind"});
-    for (const SourceFile& file : Files(spec.source))
-        files.Add({file.Path, file.Sha256, IsLib(file.Path) ? "lib" : "source"});
+    for (const contracts::FileRef& file : contracts::SpecSource::Files(spec))
+        files.Add({file.path.value_or(""), file.sha256.value_or(""),
+                   IsLib(file.path.value_or("")) ? "lib" : "source"});
     detail.AddTable("files", std::move(files));
-}
-
-std::vector<IntegrationVerbs::SourceFile> IntegrationVerbs::Files(const json::Value& source) {
-    std::vector<SourceFile> files;
-    if (!source.IsObject()) return files;
-    const json::Value* list = source.AsObject().Find("files");
-    if (list == nullptr || !list->IsArray()) return files;
-    for (const json::Value& element : list->AsArray()) {
-        if (!element.IsObject()) continue;
-        const json::Value* path = element.AsObject().Find("path");
-        if (path == nullptr) continue;
-        SourceFile file;
-        if (path->IsString()) file.Path = std::string(path->AsString());
-        file.Sha256 = JsonRows::Text(element, "sha256");
-        const json::Value* size = element.AsObject().Find("size");
-        if (size != nullptr && size->IsNumber()) {
-            const std::string_view digits = size->AsNumberText();
-            std::int64_t value = 0;
-            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-            if (error == std::errc() && end == digits.data() + digits.size()) file.Size = value;
-        }
-        files.push_back(std::move(file));
-    }
-    return files;
 }
 
 bool IntegrationVerbs::IsLib(std::string_view path) {

@@ -32,15 +32,6 @@ struct IntegrationVerbs {
     // Environment to the version deployed there, in the status reply's order; names compare exactly.
     using Deployed = json::OrderedMap<std::string>;
 
-    // One file of an integration's stored source, as its source JSON lists it.
-    struct SourceFile {
-        std::string Path;
-        std::string Sha256;
-        std::int64_t Size = 0;
-
-        friend bool operator==(const SourceFile&, const SourceFile&) = default;
-    };
-
     // "delete integration": a dry run, its plan as consequences, the question, then the delete on
     // the plan's revision, and how to read what stays.
     static int Delete(Session& session, std::optional<std::string_view> integration, bool yes);
@@ -62,7 +53,6 @@ struct IntegrationVerbs {
     static void WriteLines(Session& session, std::string_view text);
     // The integration's rows and its files table; nothing when the body is no integration.
     static void AddIntegration(Detail& detail, const Target& target, std::string_view body);
-    static std::vector<SourceFile> Files(const json::Value& source);
     static bool IsLib(std::string_view path);
     // "1 version", "3 versions".
     static std::string Retained(std::int64_t count);

@@ -6,6 +6,7 @@
 #include "cli/delivery/LocalRun.h"
 #include "cli/delivery/LoopVerbs.h"
 #include "cli/documents/LocalPaths.h"
+#include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/session/Session.h"
 #include "cli/session/TargetLine.h"
@@ -14,10 +15,7 @@ namespace duvran::cli {
 
 int LoopVerbs::DevRun(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse) {
     Shell& shell = session.Shell;
-    const auto* given = parse.Find(*options.RunArguments.Directory);
-    const std::string typed = given != nullptr && !given->Tokens().empty()
-                                  ? parse.GetValue(*options.RunArguments.Directory)
-                                  : std::string(".");
+    const std::string typed = CommonOptions::Read(parse, *options.RunArguments.Directory).value_or(".");
     const std::string directory = LocalPaths::Full(shell.CurrentDirectory, typed);
     struct stat info {};
     if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {

@@ -32,9 +32,8 @@ std::string ParentOf(std::string_view path) {
 
 std::vector<std::string> LoopVerbs::Paths(const TreeOptions& options, const cmdline::ParseResult& parse) {
     std::vector<std::string> paths = CommonOptions::Read(parse, *options.Common.File);
-    const auto* directory = parse.Find(*options.RunArguments.Directory);
-    if (directory != nullptr && !directory->Tokens().empty()) {
-        paths.push_back(parse.GetValue(*options.RunArguments.Directory));
+    if (auto directory = CommonOptions::Read(parse, *options.RunArguments.Directory)) {
+        paths.push_back(std::move(*directory));
     }
     return paths;
 }

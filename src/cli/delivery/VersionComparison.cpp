@@ -6,6 +6,7 @@
 #include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Routes.h"
+#include "cli/output/JsonRows.h"
 #include "cli/output/LineDiff.h"
 #include "cli/output/Records.h"
 #include "cli/session/Session.h"
@@ -195,10 +196,7 @@ int ComparisonOutput::Print(Session& session, const Comparison& comparison) {
             json::Object entry;
             entry.Set("path", json::Value::String(file.Path));
             entry.Set("change", json::Value::String(ChangeWord(file.Change)));
-            json::Value::Array lines;
-            lines.reserve(compared.Lines.size());
-            for (const auto& line : compared.Lines) lines.push_back(json::Value::String(line));
-            entry.Set("lines", json::Value(std::move(lines)));
+            entry.Set("lines", JsonRows::Strings(compared.Lines));
             files.push_back(json::Value(std::move(entry)));
         }
         document.Set("files", json::Value(std::move(files)));

@@ -90,6 +90,13 @@ std::optional<std::string> CommonOptions::Read(const cmdline::ParseResult& parse
     return parse.GetValue(option);
 }
 
+std::optional<std::string> CommonOptions::Read(const cmdline::ParseResult& parse,
+                                               const cmdline::Argument<std::string>& argument) {
+    const auto* given = parse.Find(argument);
+    if (given == nullptr || given->Tokens().empty()) return std::nullopt;
+    return parse.GetValue(argument);
+}
+
 std::optional<std::string> CommonOptions::ReadGiven(const cmdline::ParseResult& parse, const Text& option) {
     auto text = Read(parse, option);
     if (text && text->empty()) text.reset();

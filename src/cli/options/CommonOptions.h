@@ -67,6 +67,9 @@ class CommonOptions {
     // As Read, with an empty value counted as not given.
     static std::optional<std::string> ReadGiven(const cmdline::ParseResult& parse, const Text& option);
     static std::vector<std::string> Read(const cmdline::ParseResult& parse, const Texts& option);
+    // An argument's text when it stands on the line; none otherwise, also for an empty default.
+    static std::optional<std::string> Read(const cmdline::ParseResult& parse,
+                                           const cmdline::Argument<std::string>& argument);
 
     // Whether the run changes something: the innermost command carries --reason and the action is
     // not the help.

@@ -86,6 +86,14 @@ std::string Cells::Ago(Moment moment, Moment now) {
     return whole(86'400 * kSecond, "d");
 }
 
+std::string Cells::Ago(const DateTimeOffset& at, Moment now) {
+    return at.utc == kMinMoment ? std::string() : Ago(at.utc, now);
+}
+
+std::string Cells::Number(std::optional<std::int64_t> value) {
+    return value ? std::to_string(*value) : std::string();
+}
+
 std::string Cells::Joined(std::span<const std::string> items) {
     std::string joined;
     for (std::size_t i = 0; i < items.size(); ++i) {

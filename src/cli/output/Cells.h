@@ -1,6 +1,7 @@
 // The texts that stand in table cells: times (always in UTC), ages, scopes, revisions, commits.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +23,11 @@ struct Cells {
 
     // "59s ago", "12m ago", "3h ago", "2d ago": whole units, cut off, never negative.
     static std::string Ago(Moment moment, Moment now);
+    // The same of a hub's date-time; the empty text for one never set (the earliest date-time).
+    static std::string Ago(const DateTimeOffset& at, Moment now);
+
+    // Decimal digits with a minus sign when negative; the empty text when absent.
+    static std::string Number(std::optional<std::int64_t> value);
 
     // The items joined with ", "; the empty text when there are none.
     static std::string Joined(std::span<const std::string> items);

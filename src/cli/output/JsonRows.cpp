@@ -125,6 +125,13 @@ std::string JsonRows::List(const json::Value* node, std::string_view name) {
     return joined;
 }
 
+json::Value JsonRows::Strings(std::span<const std::string> texts) {
+    json::Value::Array array;
+    array.reserve(texts.size());
+    for (const std::string& text : texts) array.push_back(json::Value::String(text));
+    return json::Value(std::move(array));
+}
+
 std::string JsonRows::Bytes(std::optional<std::int64_t> count) {
     return count && *count > 0 ? ByteSizes::Of(static_cast<double>(*count)) : std::string();
 }

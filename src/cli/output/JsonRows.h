@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,8 @@ struct JsonRows {
     static std::string List(const json::Value* node, std::string_view name);
     // An array's items as texts: a string's text, null the empty text, anything else its JSON.
     static std::vector<std::string> Items(const json::Value* node, std::string_view name);
+    // The texts as a JSON array of strings, in order.
+    static json::Value Strings(std::span<const std::string> texts);
     // ByteSizes::Of the count when it is present and above 0; else the empty text.
     static std::string Bytes(std::optional<std::int64_t> count);
 

@@ -30,20 +30,6 @@ std::string Fixed(double rounded, int decimals) {
     return text::FormatFixed(rounded, decimals);
 }
 
-// "1234567" → "1,234,567"; "NaN" and "Infinity" stay as they are.
-std::string Grouped(std::string digits) {
-    const std::size_t first = digits.starts_with('-') ? 1 : 0;
-    const std::size_t end = std::min(digits.find('.'), digits.size());
-    if (end <= first || digits.find_first_not_of("0123456789", first) < end) return digits;
-    std::string out(digits, 0, first);
-    for (std::size_t i = first; i < end; ++i) {
-        if (i > first && (end - i) % 3 == 0) out.push_back(',');
-        out.push_back(digits[i]);
-    }
-    out.append(digits, end);
-    return out;
-}
-
 // At most `decimals` decimals, trailing zeros and a bare point dropped ("0.#", "0.###").
 std::string Trimmed(double x, int decimals) {
     std::string text = Fixed(Rounded(x, decimals), decimals);
@@ -56,7 +42,7 @@ std::string Trimmed(double x, int decimals) {
 }  // namespace
 
 std::string Figures::Count(double x) {
-    return Grouped(Fixed(Rounded(x), 0));
+    return text::FormatGrouped(Fixed(Rounded(x), 0));
 }
 
 std::string Figures::Rate(double x) {

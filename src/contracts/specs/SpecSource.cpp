@@ -1,5 +1,6 @@
 #include "contracts/specs/SpecSource.h"
 
+#include "platform/json/Writer.h"
 #include "platform/text/Numbers.h"
 
 namespace duvran::contracts {
@@ -34,18 +35,21 @@ std::vector<FileRef> SpecSource::Files(const IntegrationSpec& spec) {
     const json::Value* entries = MemberOf(spec.source, "files");
     if (entries == nullptr || !entries->IsArray()) return files;
     for (const json::Value& entry : entries->AsArray()) {
+        if (MemberOf(entry, "path") == nullptr) continue;
         const auto path = TextOf(entry, "path");
-        if (!path) continue;
         const auto sha256 = TextOf(entry, "sha256");
-        files.push_back({std::string(*path), std::string(sha256.value_or("")), SizeOf(entry), {}});
+        files.push_back(
+            {std::string(path.value_or("")), std::string(sha256.value_or("")), SizeOf(entry), {}});
     }
     return files;
 }
 
 std::optional<std::string> SpecSource::ChannelSink(const IntegrationSpec& spec) {
-    const auto sink = TextOf(spec.source, "type");
-    if (!sink || sink->empty()) return std::nullopt;
-    return std::string(*sink);
+    const json::Value* sink = MemberOf(spec.source, "type");
+    if (sink == nullptr || sink->IsNull() || sink->IsUndefined()) return std::nullopt;
+    if (!sink->IsString()) return json::Write(*sink);
+    if (sink->AsString().empty()) return std::nullopt;
+    return std::string(sink->AsString());
 }
 
 std::string SpecSource::ChannelContentMode(const IntegrationSpec& spec) {

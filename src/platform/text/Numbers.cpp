@@ -122,19 +122,23 @@ std::string FormatFixed(double value, int decimals) {
 }
 
 std::string FormatGrouped(std::int64_t value) {
-    // The magnitude in unsigned arithmetic, so that the most negative value has one too.
-    std::uint64_t magnitude = static_cast<std::uint64_t>(value);
-    if (value < 0) magnitude = 0 - magnitude;
-    char digits[20];
-    auto end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
-    std::size_t count = static_cast<std::size_t>(end - digits);
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return FormatGrouped(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+std::string FormatGrouped(std::string_view number) {
+    const std::size_t first = number.starts_with('-') ? 1 : 0;
+    const std::size_t end = std::min(number.find('.'), number.size());
+    if (end <= first || number.find_first_not_of("0123456789", first) < end) return std::string(number);
     std::string out;
-    out.reserve(count + count / 3 + 1);
-    if (value < 0) out.push_back('-');
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0 && (count - i) % 3 == 0) out.push_back(',');
-        out.push_back(digits[i]);
+    out.reserve(number.size() + (end - first) / 3);
+    out.append(number, 0, first);
+    for (std::size_t i = first; i < end; ++i) {
+        if (i > first && (end - i) % 3 == 0) out.push_back(',');
+        out.push_back(number[i]);
     }
+    out.append(number, end);
     return out;
 }
 

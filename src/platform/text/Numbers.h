@@ -22,6 +22,9 @@ std::string FormatFixed(double value, int decimals);
 // A whole number with its digits grouped in threes by ",", as counts read in sentences: 1234567 →
 // "1,234,567", -1000 → "-1,000". Every 64-bit value, the most negative too.
 std::string FormatGrouped(std::int64_t value);
+// The same grouping of the whole digits of a number's text, of any length: "-1234567.25" →
+// "-1,234,567.25". Text that is not [-]digits[.digits...] ("NaN", "Infinity", "1E+20") is kept.
+std::string FormatGrouped(std::string_view number);
 
 // [sign] (digits [. digits*] | . digits) [(e|E) [sign] digits], nothing else (no white space).
 // A value beyond the double range reads as an infinity, one below it as zero.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "cli/commands/CommandsOnHub.h"
 #include "contracts/json/DuvranJson.h"
 #include "platform/json/Parser.h"
@@ -20,11 +22,12 @@ using Words = std::vector<std::string>;
 
 constexpr const char* kSource = "/api/v1/projects/{project}/integrations/{name}/source";
 
-std::string Item(const std::string& action, const std::string& correlationId = "c1",
+// An item without "correlationId" when none is given.
+std::string Item(const std::string& action, const std::optional<std::string>& correlationId = "c1",
                  const std::string& actor = R"({"kind":"user","id":"u1"})") {
     return R"({"at":"2026-01-05T10:00:00Z","actor":)" + actor + R"(,"action":")" + action +
            R"(","target":{"kind":"integration","name":"orders"},"outcome":"ok","project":"shop")" +
-           (correlationId.empty() ? "" : R"(,"correlationId":")" + correlationId + "\"") + "}";
+           (correlationId ? R"(,"correlationId":")" + *correlationId + "\"" : "") + "}";
 }
 
 std::string Page(const std::vector<std::string>& items) {
@@ -133,11 +136,8 @@ TEST(ActivityCommands, OnlyOneUploadsRunCollapses) {
         {"a run", {Item("POST " + source + "/missing"), upload, upload}, 1},
         {"POST on the source counts", {upload, Item("POST " + source)}, 1},
         {"another request breaks the run", {upload, Item("DELETE /api/v1/projects/{project}"), upload}, 3},
-        {"no correlation id", {Item("PUT " + source, ""), Item("PUT " + source, "")}, 2},
-        {"empty correlation id",
-         {R"({"action":"PUT /x/source","correlationId":"","target":{"kind":"integration","name":"o"},"project":"p"})",
-          R"({"action":"PUT /x/source","correlationId":"","target":{"kind":"integration","name":"o"},"project":"p"})"},
-         2},
+        {"no correlation id", {Item("PUT " + source, std::nullopt), Item("PUT " + source, std::nullopt)}, 2},
+        {"empty correlation id", {Item("PUT " + source, ""), Item("PUT " + source, "")}, 2},
         {"another actor", {upload, Item("PUT " + source, "c1", R"({"kind":"user","id":"u2"})")}, 2},
         {"another method", {upload, Item("GET " + source)}, 2},
     };

@@ -210,10 +210,6 @@ TEST(AgentCommands, TextsOfPairsListsAndNumbers) {
     EXPECT_EQ(AgentCommands::Listed(Words{"", "b"}), ", b");
     EXPECT_EQ(AgentCommands::Listed(Words{"dev", "prod"}), "dev, prod");
 
-    EXPECT_EQ(AgentCommands::Number(-1), "-1");
-    EXPECT_EQ(AgentCommands::Number(4242), "4242");
-    EXPECT_EQ(AgentCommands::Number(std::nullopt), "");
-
     const AgentDocument revoked = Agent(kRevokedEdge);
     EXPECT_EQ(AgentCommands::SharedNameEntry(revoked), "b2 (revoked)");
     EXPECT_EQ(AgentCommands::SharedNameEntry(Agent(kEdge)), "a1");

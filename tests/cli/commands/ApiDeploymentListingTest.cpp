@@ -107,7 +107,6 @@ TEST(ApiDeploymentListing, StateAgainstTheEnvironmentBefore) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<Row> rows{staging, RowOf("production", "staging", c.production)};
-        EXPECT_EQ(ApiDeploymentListing::State(rows[1], rows), c.state);
         EXPECT_EQ(ApiDeploymentListing::States(rows), (std::vector<std::string>{"", c.state}));
     }
     // Another version in the environment before is no promotion of this one.
@@ -115,7 +114,7 @@ TEST(ApiDeploymentListing, StateAgainstTheEnvironmentBefore) {
     other.Version = "2";
     const std::vector<Row> rows{other,
                                 RowOf("production", "staging", Deployment("production", "1", kDigestB))};
-    EXPECT_EQ(ApiDeploymentListing::State(rows[1], rows), "");
+    EXPECT_EQ(ApiDeploymentListing::States(rows), (std::vector<std::string>{"", ""}));
     // Rows are equal when they share their document.
     EXPECT_EQ(staging, Row(staging));
     EXPECT_NE(staging, RowOf("staging", "dev", Deployment("staging", "1", kDigestA)));

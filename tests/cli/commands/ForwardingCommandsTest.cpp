@@ -6,9 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "cli/commands/CommandsOnHub.h"
-#include "cli/options/Verb.h"
-#include "cli/session/CommandActions.h"
-#include "cli/session/Session.h"
 #include "platform/json/Parser.h"
 
 namespace duvran::cli {
@@ -38,9 +35,7 @@ struct OnForwarding {
     TestShell shell;
 
     OnForwarding() { OnHub(shell, hub); }
-    RunResult Run(const Words& words, const Client::TreeExtension& extend = {}) {
-        return shell.Run(words, extend);
-    }
+    RunResult Run(const Words& words) { return shell.Run(words); }
     std::string Target() const { return "Target: " + hub.Url() + "\n"; }
     void Stored(const std::string& document, const std::string& target = "/api/v1/forwarding") {
         hub.On("GET", target, HubReply::Json(200, document).With("ETag", "\"7\""));
@@ -240,16 +235,6 @@ class CountingClock final : public animation::IWaitClock {
     }
 };
 
-Client::TreeExtension Watching(CountingClock& clock) {
-    return [&clock](cmdline::Command& root, TreeOptions& options, Shell& shell) {
-        root.Add(CommandActions::OnServer(Verb::Named("watch-forwarding", "Watch."), options, shell,
-                                          [&clock](Session& call, const cmdline::ParseResult&) {
-                                              call.Wait = &clock;
-                                              return ForwardingCommands::Watch(call, true, false);
-                                          }));
-    };
-}
-
 TEST(ForwardingCommands, WatchPrintsAgainAfterEachPauseUntilAPassFails) {
     OnForwarding on;
     CountingClock clock;
@@ -257,7 +242,8 @@ TEST(ForwardingCommands, WatchPrintsAgainAfterEachPauseUntilAPassFails) {
     on.hub.On("GET", "/api/v1/forwarding", HubReply::Json(404, notFound));
     on.hub.On("GET", "/api/v1/forwarding", HubReply::Json(404, notFound));
     on.hub.On("GET", "/api/v1/forwarding", HubReply::Json(503, R"({"detail":"down"})"));
-    const auto run = on.Run({"watch-forwarding"}, Watching(clock));
+    on.shell.WaitClock(clock);
+    const auto run = on.Run({"forwarding", "status", "--watch"});
     EXPECT_EQ(run.ExitCode, 6);
     EXPECT_EQ(run.Out, "Not configured.\n\nNot configured.\n\n");
     EXPECT_EQ(clock.Delays, (std::vector<std::int64_t>{5000, 5000}));
@@ -270,7 +256,8 @@ TEST(ForwardingCommands, WatchEndsWith130OnCtrlC) {
     on.hub.Always("GET", "/api/v1/forwarding", [](const testing::RecordedRequest&) {
         return HubReply::Json(404, R"({"code":"not_found"})");
     });
-    const auto run = on.Run({"watch-forwarding"}, Watching(clock));
+    on.shell.WaitClock(clock);
+    const auto run = on.Run({"forwarding", "status", "--watch"});
     EXPECT_EQ(run.ExitCode, 130);
     EXPECT_EQ(run.Out, "Not configured.\n");
     EXPECT_EQ(clock.Delays.size(), 1u);

@@ -279,6 +279,46 @@ TEST(Deploy, RefusalsOfTheHubAreWordedWithFixes) {
     }
 }
 
+// A spec the hub refuses is an event channel without a sink when its source names no "type"; a
+// "type" of any other JSON kind still names one, so the hub's own refusal stands (both refused, 8).
+TEST(Deploy, AnInvalidSpecOfAChannelWithoutTypeSaysHowToSetOne) {
+    struct Case {
+        const char* name;
+        std::string source;
+        bool noType;
+    };
+    const Case cases[] = {
+        {"no source", "", true},
+        {"no type", R"(,"source":{"cloudEvents":"binary"})", true},
+        {"a null type", R"(,"source":{"type":null})", true},
+        {"an empty type", R"(,"source":{"type":""})", true},
+        {"a source that is no object", R"(,"source":["type"])", true},
+        {"a type", R"(,"source":{"type":"http"})", false},
+        {"a type that is no text", R"(,"source":{"type":3})", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnDeployHub on;
+        on.Prepare(false);
+        on.Reads(kDeployment, {DeploymentBody("1.1.0", "started", Status(1, 1))});
+        on.hub.On("PATCH", std::string(kDeployment),
+                  HubReply::Json(422, R"({"code":"invalid_spec","detail":"The spec can't run."})"));
+        on.hub.On(
+            "GET", "/api/v1/projects/shop/integrations/orders",
+            HubReply::Json(200, R"({"name":"orders","spec":{"type":"event-channel")" + c.source + "}}"));
+        auto run = on.shell.Run({"deploy", "shop/orders", "--env", "dev", "--version", "1.2.0"});
+        const bool said =
+            run.Error.find("error: Event channel 'shop/orders' can't be deployed: it has no type.\n") !=
+                std::string::npos &&
+            run.Error.find("Set one with:\n         duvran channel set shop/orders --type <sink>\n") !=
+                std::string::npos;
+        EXPECT_EQ(said, c.noType) << run.Error;
+        EXPECT_EQ(run.Error.find("The spec can't run.") != std::string::npos, !c.noType) << run.Error;
+        EXPECT_EQ(run.ExitCode, 8);
+        EXPECT_EQ(on.hub.Unused(), 0u);
+    }
+}
+
 TEST(DeploymentRefusal, PlacementFixFromTheAgents) {
     struct Case {
         std::string agents;  // the reply to the agents read; empty for 403

@@ -154,7 +154,7 @@ const std::string kMftDocument =
     R"("requirements":[{"identifier":"os","value":"linux"}],"latestVersion":"2.0.0","camelVersion":"4.8.0",)"
     R"("startOffline":false,"bundleRetention":{"keepVersions":1},"jvm":{"options":["-Xmx1g"]},)"
     R"("source":{"files":[{"path":"libs/a.JAR","sha256":"s1","size":3},{"path":"lib/a.jar","sha256":"s2"},)"
-    R"({"nopath":1}],"flags":["-r","-v"],"cronTZ":"UTC","maxRetries":3,"targets":[{"host":"a"},{"host":"b"}],)"
+    R"({"nopath":1},{"path":"notes.txt","sha256":7,"size":"12"}],"flags":["-r","-v"],"cronTZ":"UTC","maxRetries":3,"targets":[{"host":"a"},{"host":"b"}],)"
     R"("empty":null}}})";
 
 const std::string kVersionsBody =
@@ -204,6 +204,7 @@ TEST(IntegrationLists, TheDetailShowsEverySectionInOrder) {
               "FILE         SHA256   KIND\n"
               "libs/a.JAR   s1       lib\n"
               "lib/a.jar    s2       source\n"
+              "notes.txt    -        source\n"
               "\n"
               "DEPLOYMENTS\n"
               "ENVIRONMENT   VERSION   STATE\n"
@@ -230,6 +231,7 @@ TEST(IntegrationLists, TheDetailShowsEverySectionInOrder) {
               "Files:        {\"path\":\"libs/a.JAR\",\"sha256\":\"s1\",\"size\":3}\n"
               "              {\"path\":\"lib/a.jar\",\"sha256\":\"s2\"}\n"
               "              {\"nopath\":1}\n"
+              "              {\"path\":\"notes.txt\",\"sha256\":7,\"size\":\"12\"}\n"
               "Flags:        -r -v\n"
               "Cron t z:     UTC\n"
               "Max retries:  3\n"
@@ -299,9 +301,6 @@ TEST(IntegrationLists, PureRules) {
     EXPECT_EQ(IntegrationVerbs::Text(json::Parse(R"(["-r","-v"])")), "-r, -v");
     EXPECT_EQ(IntegrationVerbs::Text(json::Parse("2.5")), "2.5");
     EXPECT_EQ(IntegrationVerbs::Text(json::Parse("null")), std::nullopt);
-    EXPECT_TRUE(IntegrationVerbs::Files(json::Parse(R"({"files":{"path":"a"}})")).empty());
-    EXPECT_EQ(IntegrationVerbs::Files(json::Parse(R"({"files":[{"path":null,"size":7}]})")),
-              (std::vector<IntegrationVerbs::SourceFile>{{"", "", 7}}));
 }
 
 }  // namespace

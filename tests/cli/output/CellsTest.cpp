@@ -72,7 +72,11 @@ TEST(Cells, AgoCutsToWholeUnits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Cells::Ago(now - c.age, now), c.text);
+        EXPECT_EQ(Cells::Ago(DateTimeOffset{now - c.age, 60}, now), c.text);
     }
+    // A hub's date-time that was never set has no age.
+    EXPECT_EQ(Cells::Ago(DateTimeOffset{}, now), "");
+    EXPECT_EQ(Cells::Ago(DateTimeOffset{kMinMoment + Ticks{1}}, now), Cells::Ago(kMinMoment + Ticks{1}, now));
 }
 
 TEST(Cells, SmallTexts) {
@@ -87,6 +91,9 @@ TEST(Cells, SmallTexts) {
     EXPECT_EQ(Cells::Capitalized("\xC3\xA9t\xC3\xA9"), "\xC3\x89t\xC3\xA9");
     EXPECT_EQ(Cells::Capitalized(""), "");
     EXPECT_EQ(Cells::Word("Running"), "running");
+    EXPECT_EQ(Cells::Number(-1), "-1");
+    EXPECT_EQ(Cells::Number(4242), "4242");
+    EXPECT_EQ(Cells::Number(std::nullopt), "");
 
     std::vector<std::string> none;
     std::vector<std::string> two = {"dev", "prod"};

@@ -1,5 +1,6 @@
 // The access records (users, members, who-am-I, sign-in, keys, roles, providers and mappings) with
-// their stored documents and pages, checked against the rules all bindings share (see BoundTypes.h).
+// their stored documents and pages, checked against the rules all bindings share (see BoundTypes.h),
+// with the arrays of them that replies carry.
 #include "contracts/BoundTypes.h"
 
 #include "contracts/api/ApiKeys.h"
@@ -38,3 +39,6 @@ DUVRAN_BOUND_TYPES(Access,
     Page<Document<MemberSpec>>, Page<Document<RoleSpec>>, Page<Document<ProviderSpec>>,
     Page<Document<MappingSpec>>, Page<Document<ApiKeySpec>>, Renamed<RoleSpec>)
 // clang-format on
+
+DUVRAN_BOUND_ARRAYS(Access, ExternalLogin, MappedGrant, SignInProvider, UserClaims, UserClaimValue, UserEmail,
+                    Document<RoleSpec>)

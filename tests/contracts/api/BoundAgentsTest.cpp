@@ -1,5 +1,6 @@
 // The agent records, their documents and pages, checked against the rules all bindings share (see
-// BoundTypes.h); and the lists of them, which replies carry as members, against the rules of a list.
+// BoundTypes.h); their enumerations; and the lists of them, which replies carry as members, against
+// the rules of a list.
 // LaunchDefaults is on the specs' list, which checks it.
 #include "contracts/BoundTypes.h"
 
@@ -30,6 +31,9 @@ DUVRAN_BOUND_TYPES(Agents,
     Page<FleetDeployment>)
 // clang-format on
 
+DUVRAN_BOUND_ENUMS(Agents, RuntimeState, StopDeadlineSource, LeadershipRole, LockStoreState,
+                   LeadershipChangeKind)
+
 namespace duvran::contracts {
 namespace {
 
@@ -41,6 +45,7 @@ using AgentLists =
                      std::vector<LeadershipLock>, std::vector<RuntimeMemory>, std::vector<RuntimeSpec>,
                      std::vector<RuntimeStatus>, std::vector<SiteTelemetrySignal>>;
 TYPED_TEST_SUITE(BoundAgentList, AgentLists);
+[[maybe_unused]] const bool agentListsListed = ListBoundTypes(static_cast<AgentLists*>(nullptr));
 
 TYPED_TEST(BoundAgentList, ElementsInOrderAndUnknownMembersRefusedStrictly) {
     using Element = typename TypeParam::value_type;

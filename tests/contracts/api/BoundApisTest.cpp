@@ -35,15 +35,15 @@ DUVRAN_BOUND_TYPES(Apis,
     Page<ApimInstanceReport>, Renamed<ApiSpec>, Renamed<GatewaySpec>)
 // clang-format on
 
+DUVRAN_BOUND_ARRAYS(Apis, ApimEntrance, ApimInstanceBehind, ApimInstanceCertificate, ApimInstanceEntrance,
+                    ApimInstanceTable, GatewayDifference, Document<ApiSpec>, Document<GatewaySpec>)
+
+DUVRAN_BOUND_MAPS(Apis, GatewayRulesByName)
+
 namespace duvran::contracts {
 namespace {
 
-TEST(BoundApis, ArraysOfTheRecords) {
-    CheckArrayOf<ApimEntrance>();
-    CheckArrayOf<ApimInstanceBehind>();
-    CheckArrayOf<ApimInstanceCertificate>();
-    CheckArrayOf<ApimInstanceEntrance>();
-    CheckArrayOf<GatewayDifference>();
+TEST(BoundApis, ArraysOfTables) {
     // A table must name its gateway's uid, so an empty object is no table.
     EXPECT_THROW(DuvranJson::Read<std::vector<ApimInstanceTable>>("[{}]", DuvranJson::Lenient),
                  json::JsonError);

@@ -1,5 +1,6 @@
 // The certificate and authority records and their stored documents, checked against the rules all
-// bindings share (see BoundTypes.h). PlatformAuthorityView is on the core's list, which checks it.
+// bindings share (see BoundTypes.h), with the arrays of them that replies carry. PlatformAuthorityView
+// is on the core's list, which checks it.
 #include "contracts/BoundTypes.h"
 
 #include "contracts/api/CertificateAuthorities.h"
@@ -31,4 +32,12 @@ DUVRAN_BOUND_TYPES(Certificates,
     // The stored documents.
     Document<AcmeAccountSpec>, Document<ClientCertificateSpec>, Document<HubCertificateSpec>,
     Document<PlatformAuthoritySpec>, Document<ServerCertificateSpec>, Document<SiteCertificateSpec>)
+// clang-format on
+
+// clang-format off
+DUVRAN_BOUND_ARRAYS(Certificates,
+    AffectedCertificate, ClientCertificateAuthority, CustomerAuthority, CustomerAuthorityView, DnsConnection,
+    DnsConnectionWrite, DnsLedgerEntry, HostnameCertificateState, HubAddressNode, HubAddressStatus,
+    HubNameCertificate, ManagedCertificate, PlatformAuthorityIssuedCertificate,
+    PlatformAuthorityRevokedCertificate, UploadedCertificate)
 // clang-format on

@@ -34,19 +34,13 @@ DUVRAN_BOUND_TYPES(Events,
     KeptHistory, RelatedEntities, RelatedEntity, RecordRename)
 // clang-format on
 
+DUVRAN_BOUND_ARRAYS(Events, DeadLetter, EsRevision, InvokeEntry, KeptHistory, ReaderReset, RelatedEntity,
+                    StoredEvent, StoreErasure)
+
+DUVRAN_BOUND_MAPS(Events, json::OrderedMap<ChannelUse>)
+
 namespace duvran::contracts {
 namespace {
-
-TEST(BoundEvents, ArraysOfTheRecords) {
-    CheckArrayOf<DeadLetter>();
-    CheckArrayOf<EsRevision>();
-    CheckArrayOf<InvokeEntry>();
-    CheckArrayOf<KeptHistory>();
-    CheckArrayOf<ReaderReset>();
-    CheckArrayOf<RelatedEntity>();
-    CheckArrayOf<StoredEvent>();
-    CheckArrayOf<StoreErasure>();
-}
 
 // The environments of an integration's channel use: keys as the reply spells them, in its order.
 TEST(BoundEvents, MapOfChannelUses) {

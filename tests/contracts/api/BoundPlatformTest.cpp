@@ -1,6 +1,5 @@
 // The platform settings and forwarding records, checked against the rules all bindings share (see
-// BoundTypes.h); the lists of them that keep a null element; their enumerations; and a check that
-// every type of this area the contract binds is on some area's list.
+// BoundTypes.h); the lists of them that keep a null element; and their enumerations.
 #include "contracts/BoundTypes.h"
 
 #include <string>
@@ -82,86 +81,6 @@ TYPED_TEST(NullKeepingArray, NullElementsStayAndTheRestGoThroughTheRecordsBindin
     for (const char* refused : {"{}", "[1]", "[[]]"}) {
         SCOPED_TRACE(refused);
         EXPECT_THROW(DuvranJson::Read<List>(refused, DuvranJson::Lenient), json::JsonError);
-    }
-}
-
-// The contract's bound types of this area, as it names them.
-constexpr std::string_view kPlatform[] = {
-    "array of ForwarderReport",
-    "array of ForwardingCounter",
-    "ForwarderReport",
-    "ForwardingAudit",
-    "ForwardingCounter",
-    "ForwardingEffective",
-    "ForwardingStatus",
-    "ForwardingStatusReply",
-    "HubNetworksSpec",
-    "PlatformBatches",
-    "array of PlatformBatches",
-    "PlatformDataServer",
-    "array of PlatformDataServer",
-    "PlatformDisk",
-    "PlatformGateway",
-    "array of PlatformGateway",
-    "PlatformHealth",
-    "PlatformLink",
-    "array of PlatformLink",
-    "PlatformMemory",
-    "PlatformMessageStorage",
-    "PlatformPart",
-    "array of PlatformPart",
-    "PlatformReceived",
-    "PlatformRouteTable",
-    "array of PlatformRouteTable",
-    "PlatformSecretSpec",
-    "PlatformSecretStatus",
-    "PlatformSecretUse",
-    "array of PlatformSecretUse",
-    "PlatformSecretWrite",
-    "PlatformSeries",
-    "PlatformSeriesCount",
-    "array of PlatformSeriesCount",
-    "PlatformStore",
-    "array of PlatformStore",
-    "PlatformStoreUse",
-    "array of PlatformStoreUse",
-    "PlatformSummary",
-    "ProjectTelemetryPurge",
-    "ProjectTelemetryPurged",
-    "ProjectTelemetryPurgeStore",
-    "array of ProjectTelemetryPurgeStore",
-    "SettingsSpec",
-    "SettingsStatus",
-    "SettingsWrite",
-    "SiteAddress",
-    "array of SiteAddress",
-    "TelemetryErasure",
-    "TelemetryForwardingSpec",
-    "TelemetryPurgeErased",
-    "TelemetryPurgeFault",
-    "TelemetryPurgeSpec",
-    "TelemetryPurgeStore",
-    "array of TelemetryPurgeStore",
-    "TelemetryRetention",
-    // Its enumerations, and the documents and the page the envelopes bind for it.
-    "ForwardingState",
-    "RetentionState",
-    "TelemetryPurgeFaultKind",
-    "TelemetryPurgeState",
-    "TelemetryPurgeStoreState",
-    "Document<HubNetworksSpec>",
-    "Document<PlatformSecretSpec>",
-    "Document<SettingsSpec>",
-    "Document<TelemetryForwardingSpec>",
-    "Document<TelemetryPurgeSpec>",
-    "Page<Document<PlatformSecretSpec> >",
-};
-
-TEST(BoundPlatform, EveryPlatformTypeIsOnAList) {
-    static_assert(std::size(kPlatform) == 56 + 5 + 6);
-    const auto& listed = ListedBoundTypes();
-    for (std::string_view name : kPlatform) {
-        EXPECT_TRUE(listed.contains(std::string(name))) << name << " is on no area's list of bound types";
     }
 }
 

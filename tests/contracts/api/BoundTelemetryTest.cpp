@@ -24,19 +24,5 @@ DUVRAN_BOUND_TYPES(Telemetry,
     AuditFromRequest, AuditFromResult, ShowingNotice)
 // clang-format on
 
-namespace duvran::contracts {
-namespace {
-
-TEST(BoundTelemetry, ArraysOfTheRecords) {
-    CheckArrayOf<MetricMetadata>();
-    CheckArrayOf<MetricSeries>();
-    CheckArrayOf<MetricSummaryRow>();
-    CheckArrayOf<Problem>();
-    CheckArrayOf<SearchHit>();
-    CheckArrayOf<SpanRow>();
-    CheckArrayOf<TopError>();
-    CheckArrayOf<TraceRow>();
-}
-
-}  // namespace
-}  // namespace duvran::contracts
+DUVRAN_BOUND_ARRAYS(Telemetry, MetricMetadata, MetricSeries, MetricSummaryRow, Problem, SearchHit, SpanRow,
+                    TopError, TraceRow)

@@ -30,4 +30,6 @@ DUVRAN_BOUND_TYPES(Specs,
     Document<IntegrationVersionSpec>, Page<Document<IntegrationVersionSpec>>, BundleManifest, JarRef, KameletRef)
 // clang-format on
 
-DUVRAN_BOUND_ARRAYS(Specs, AppliedMember, AppliedUpgradeStep, FileRef, JarRef, KameletRef)
+DUVRAN_BOUND_ARRAYS(Specs, AppliedMember, AppliedUpgradeStep, FileRef, JarRef, KameletRef,
+                    Document<ProjectSpec>, Document<EnvironmentSpec>, Document<IntegrationSpec>,
+                    Document<EntityStorePolicySpec>)

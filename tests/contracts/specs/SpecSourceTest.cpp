@@ -15,11 +15,16 @@ IntegrationSpec WithSource(const char* source) {
 TEST(SpecSource, IntegrationFilesSkipEntriesWithoutAPath) {
     const auto files = SpecSource::Files(WithSource(
         R"({"files":[{"path":"a.yaml","sha256":"sha256:ab","size":3},{"sha256":"x"},5,{"path":"b","size":true},)"
-        R"({"path":7},{"path":"c","sha256":1,"size":"12"},{"path":"d","size":1.5}]})"));
-    const std::vector<FileRef> expected = {
-        {"a.yaml", "sha256:ab", 3, {}}, {"b", "", 0, {}}, {"c", "", 12, {}}, {"d", "", 0, {}}};
+        R"({"path":7},{"path":"c","sha256":1,"size":"12"},{"path":"d","size":1.5},{"path":null,"size":7}]})"));
+    // A path that is no text still names an entry, with an empty path.
+    const std::vector<FileRef> expected = {{"a.yaml", "sha256:ab", 3, {}},
+                                           {"b", "", 0, {}},
+                                           {"", "", 0, {}},
+                                           {"c", "", 12, {}},
+                                           {"d", "", 0, {}},
+                                           {"", "", 7, {}}};
     EXPECT_EQ(files, expected);
-    for (const char* source : {"null", "[1]", R"("files")", R"({"files":{}})"}) {
+    for (const char* source : {"null", "[1]", R"("files")", R"({"files":{}})", R"({"files":{"path":"a"}})"}) {
         SCOPED_TRACE(source);
         EXPECT_TRUE(SpecSource::Files(WithSource(source)).empty());
     }
@@ -36,7 +41,9 @@ TEST(SpecSource, ChannelSinkAndContentMode) {
         {R"({"type":""})", std::nullopt, "binary"},
         {R"({"type":null})", std::nullopt, "binary"},
         {"{}", std::nullopt, "binary"},
-        {R"({"type":3,"cloudEvents":true})", std::nullopt, "binary"},
+        {R"({"type":3,"cloudEvents":true})", "3", "binary"},
+        {R"({"type":{"kind":"http"}})", R"({"kind":"http"})", "binary"},
+        {R"({"type":false})", "false", "binary"},
         {R"({"type":"http"})", "http", "binary"},
         {R"({"type":"http","cloudEvents":""})", "http", "binary"},
         {R"({"type":"http","cloudEvents":"structured"})", "http", "structured"},

@@ -117,8 +117,10 @@ REGISTER_TYPED_TEST_SUITE_P(BoundWireList, ElementsInOrderNullsKept);
     }
 
 // The element types of the area's record lists, each checked as a wire::ListOf.
-#define DUVRAN_WIRE_LISTS(area, ...)                                       \
-    namespace duvran::contracts {                                          \
-    using area##WireLists = ::duvran::testing::wire::ListsOf<__VA_ARGS__>; \
-    INSTANTIATE_TYPED_TEST_SUITE_P(area, BoundWireList, area##WireLists);  \
+#define DUVRAN_WIRE_LISTS(area, ...)                                                               \
+    namespace duvran::contracts {                                                                  \
+    using area##WireLists = ::duvran::testing::wire::ListsOf<__VA_ARGS__>;                         \
+    INSTANTIATE_TYPED_TEST_SUITE_P(area, BoundWireList, area##WireLists);                          \
+    [[maybe_unused]] const bool area##WireListsListed = ListBoundTypes(                            \
+        static_cast<boost::mp11::mp_transform<ArrayOf, ::testing::Types<__VA_ARGS__>>*>(nullptr)); \
     }

@@ -85,6 +85,28 @@ TEST(Numbers, FormatGroupedByThousands) {
     }
 }
 
+TEST(Numbers, FormatGroupedTextOfAnyLength) {
+    struct Case {
+        const char* number;
+        const char* text;
+    } cases[] = {
+        {"100000000000000000000", "100,000,000,000,000,000,000"},
+        {"-1234567.125", "-1,234,567.125"},
+        {"999.5", "999.5"},
+        {"0", "0"},
+        {"NaN", "NaN"},
+        {"-Infinity", "-Infinity"},
+        {"1E+20", "1E+20"},
+        {"-", "-"},
+        {".5", ".5"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        EXPECT_EQ(FormatGrouped(std::string_view(c.number)), c.text);
+    }
+}
+
 TEST(Numbers, ParseDoubleGrammar) {
     EXPECT_EQ(ParseDouble("1."), 1.0);
     EXPECT_EQ(ParseDouble(".5"), 0.5);
