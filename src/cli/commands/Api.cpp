@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/output/JsonRows.h"
 #include "cli/output/Table.h"
@@ -51,7 +52,7 @@ int Api::List(Session& call, std::string_view route, std::vector<std::string> co
 int Api::Read(Session& call, std::string_view route, const PrintOf& print) {
     if (!print) throw std::invalid_argument("print");
     return call.Read(route, [&print](std::string_view body) {
-        if (auto document = JsonRows::One(body)) print(*document);
+        print(JsonRows::Document(body));
         return ExitCodes::kSuccess;
     });
 }
@@ -59,7 +60,11 @@ int Api::Read(Session& call, std::string_view route, const PrintOf& print) {
 Api::Current Api::CurrentOf(Session& call, std::string_view route) {
     const ApiResponse reply = call.HubClient.Get(route, call.Shell.Stop());
     if (!reply.Ok()) return {std::nullopt, std::nullopt, call.Failure(reply)};
-    return {JsonRows::One(reply.Body), reply.Revision, std::nullopt};
+    // A change is never built on a stored document that did not read: it would send back less
+    // than the hub holds.
+    auto document = JsonRows::One(reply.Body);
+    if (!document) return {std::nullopt, std::nullopt, ApiFailure::UnreadableReply()};
+    return {std::move(document), reply.Revision, std::nullopt};
 }
 
 int Api::Put(Session& call, std::string_view route, std::string body, std::string_view kind,
@@ -78,7 +83,7 @@ int Api::Create(Session& call, std::string_view route, std::string body, std::st
                 const CliError& existsRefusal) {
     const ApiResponse reply = Send(call, route, std::move(body), std::nullopt);
     if (NameExists(reply, name)) return call.Shell.Fail(existsRefusal);
-    return call.Print(reply, [&](const ApiResponse& created) {
+    return call.PrintWritten(reply, [&](const ApiResponse& created) {
         Written::Line(call, kind, name, "created", WithRevision(details, created.Revision));
         return ExitCodes::kSuccess;
     });

@@ -30,8 +30,8 @@ struct Api {
         std::function<std::variant<std::string, CliError>(const std::optional<std::string>& current)>;
     using ChangeOf = std::function<std::string(const std::optional<std::string>& current)>;
 
-    // What a read of the current document gave: the document (none when the body is no JSON object)
-    // and its revision, or the read's refusal.
+    // What a read of the current document gave: the document and its revision, or the read's
+    // refusal (the unreadable reply for a body that is no JSON object).
     struct Current {
         std::optional<json::Value> Document;
         std::optional<std::string> Revision;

@@ -100,6 +100,7 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextUse(TreeOptions& optio
                            options, shell, [&shell](ContextFile& file, const std::string& name) {
                                file.Change(shell.ConfigDirectory,
                                            [&name](ContextFile& now) { now.Current = name; });
+                               shell.ChangeSaved = true;
                                Say(shell, "Context '" + name + "' is now current.");
                            });
 }
@@ -212,6 +213,7 @@ int ContextCommands::ContextSetRun(const TreeOptions& options, Invocation& invoc
         if (!sameServer) changed.AuthorityFingerprint.reset();
         now.Put(std::move(changed));
     });
+    shell.ChangeSaved = true;
 
     std::string changes;
     const auto note = [&changes](std::string_view what, const std::optional<std::string>& value) {
@@ -292,6 +294,7 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& op
                 now.Put(std::move(moved));
                 if (wasCurrent) now.Current = to;
             });
+            shell.ChangeSaved = true;
 
             if (key) Credentials::Write(shell, to, key->Reveal());
             const KeyRemoval removal = Credentials::Delete(shell, from);
@@ -307,6 +310,7 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextDelete(TreeOptions& op
         shell, [&shell](ContextFile& file, const std::string& name) {
             const KeyRemoval removal = Credentials::Delete(shell, name);
             file.Change(shell.ConfigDirectory, [&name](ContextFile& now) { now.Remove(name); });
+            shell.ChangeSaved = true;
             if (auto remains = Credentials::MayRemain(removal.Keyring, name)) {
                 Say(shell, "Context '" + name + "' deleted.");
                 Say(shell, *remains);

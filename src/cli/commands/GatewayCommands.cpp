@@ -135,10 +135,9 @@ int DescribeOf(Session& call, const std::string& name) {
         }
         return ExitCodes::kSuccess;
     }
-    const auto document = JsonRows::One(reply.Body);
-    if (!document) return ExitCodes::kSuccess;
+    const json::Value document = JsonRows::Document(reply.Body);
     const std::vector<json::Value> reports = GatewayInstances::Reports(call);
-    GatewayCommands::Print(call.Shell, name, *document, reports);
+    GatewayCommands::Print(call.Shell, name, document, reports);
     return ExitCodes::kSuccess;
 }
 

@@ -215,12 +215,13 @@ TEST(SubscriptionChanges, SetFailures) {
         EXPECT_TRUE(on.Writes().empty());
     }
     {
+        // A stored subscription that does not read is no missing one, and nothing is built on it.
         SCOPED_TRACE("no object");
         OnSubscriptions on;
         on.hub.On("GET", kRoute, HubReply::Json(200, "[]"));
         const auto run = on.Run(Set({"--owner", "n"}));
-        EXPECT_EQ(run.ExitCode, 4);
-        EXPECT_EQ(run.Error, "error: Subscription 'dev/p/gold' doesn't exist.\n");
+        EXPECT_EQ(run.ExitCode, 6);
+        EXPECT_EQ(run.Error.substr(0, 41), "error: Unexpected reply from the server.\n");
         EXPECT_TRUE(on.Writes().empty());
     }
 }
