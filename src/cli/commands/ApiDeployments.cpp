@@ -6,6 +6,7 @@
 
 #include "cli/base/Shell.h"
 #include "cli/base/TerminalText.h"
+#include "cli/client/ApiFailure.h"
 #include "cli/client/Routes.h"
 #include "cli/output/Cells.h"
 #include "cli/output/JsonRows.h"
@@ -84,7 +85,11 @@ Api::Current ApiDeployments::Read(Session& call, std::string_view environment, c
     const ApiResponse reply = call.HubClient.Get(Route(environment, name), call.Shell.Stop());
     if (reply.Status == kNotFound) return {};
     if (!reply.Ok()) return {std::nullopt, std::nullopt, call.Failure(reply)};
-    return {JsonRows::One(reply.Body), reply.Revision, std::nullopt};
+    // A stored deployment that does not read is no missing one: a write built on it would drop what
+    // the hub holds.
+    auto document = JsonRows::One(reply.Body);
+    if (!document) return {std::nullopt, std::nullopt, ApiFailure::UnreadableReply()};
+    return {std::move(document), reply.Revision, std::nullopt};
 }
 
 json::Value ApiDeployments::BodyFrom(const json::Value* document) {

@@ -270,12 +270,13 @@ TEST(PagesEachRow, APageThatDoesNotReadHandsOnNoRowAndFails) {
         {"items null", HubReply::Json(200, R"({"items":null})"), true, 0},
         {"two rows", HubReply::Json(200, R"({"items":[{"id":"a"},{"id":"b"}]})"), true, 2},
     };
+    // One hub answers the cases in turn.
+    TestHub hub;
+    for (const Case& c : cases) hub.On("GET", "/api/v1/events", c.reply);
+    DuvranClient client = ClientFor(hub);
+    RecordedWaits waits;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestHub hub;
-        hub.On("GET", "/api/v1/events", c.reply);
-        DuvranClient client = ClientFor(hub);
-        RecordedWaits waits;
         std::size_t rows = 0;
 
         const ApiResponse reply = Pages::EachRow(client, kEvents, waits, {}, [&rows](json::Value&) { ++rows; });

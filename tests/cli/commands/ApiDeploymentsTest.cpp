@@ -139,7 +139,8 @@ TEST(ApiDeployments, ReadTellsANotDeployedVersionFromARefusal) {
          "error: You may not.\n"},
         {"deployed", HubReply::Json(200, R"({"spec":{"gateways":["a"]}})").With("ETag", "\"7\""), 0,
          "{\"spec\":{\"gateways\":[\"a\"]}}\n\"7\"\n", ""},
-        {"a body that is no object", HubReply::Json(200, "[]"), 0, "no document\nno revision\n", ""},
+        // Unlike a missing deployment, one that does not read is no ground to build a write on.
+        {"a body that is no object", HubReply::Json(200, "[]"), 6, "", "error: Unexpected reply from the server.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
