@@ -240,5 +240,31 @@ TEST_F(ConfigFolder, AWriteKilledPartWayLeavesNoCopyOfTheKeysAfterTheNextWrite) 
 }
 #endif
 
+TEST_F(ConfigFolder, OutputThatCannotBeWrittenIsNamedAndAChangeAlreadySavedSaysSo) {
+    cli::ContextFile contexts;
+    contexts.Contexts = {{"a", "https://a.example", std::nullopt, std::nullopt, std::nullopt},
+                         {"c5", "https://c5.example", std::nullopt, std::nullopt, std::nullopt}};
+    contexts.Current = "a";
+    contexts.Write(Folder());
+    const std::string full = "error: Couldn't write to standard output: No space left on device.\n";
+    struct Case {
+        std::vector<std::string> words;
+        std::string error;
+        std::string current;
+    } cases[] = {
+        {{"context", "use", "c5"}, full + "       The change was saved; only what it printed was lost.\n", "c5"},
+        {{"context", "list"}, full, "c5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words.back());
+        ProgramOptions options = Options();
+        options.fullOutput = true;
+        RunningProgram program(c.words, options);
+        EXPECT_EQ(program.Wait(), 8);
+        EXPECT_EQ(program.Error(), c.error);
+        EXPECT_EQ(cli::ContextFile::Read(Folder()).Current, c.current);
+    }
+}
+
 }  // namespace
 }  // namespace duvran

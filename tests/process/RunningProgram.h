@@ -1,6 +1,6 @@
 // The built program started as a process for a test: its standard output and error on pipes (or
-// output on a pipe whose reading end is already closed, or on a pseudo-terminal, or error
-// elsewhere), an empty standard input, and the test's environment with the changes the test gives.
+// output on a pipe whose reading end is already closed, on /dev/full, or on a pseudo-terminal, or
+// error elsewhere), an empty standard input, and the test's environment with the changes the test gives.
 #pragma once
 
 #include <fcntl.h>
@@ -47,6 +47,8 @@ struct ProgramOptions {
     bool closedOutput = false;
     // Standard output on a pseudo-terminal, as a person sees it; line ends are passed as written.
     bool terminalOutput = false;
+    // Standard output on /dev/full, where every write fails with ENOSPC.
+    bool fullOutput = false;
     ErrorEnd errorEnd = ErrorEnd::Pipe;
 };
 
@@ -74,7 +76,7 @@ class RunningProgram {
         if (pid_ == 0) {
             int none = ::open("/dev/null", O_RDONLY);
             ::dup2(none, STDIN_FILENO);
-            ::dup2(out[1], STDOUT_FILENO);
+            ::dup2(options.fullOutput ? ::open("/dev/full", O_WRONLY) : out[1], STDOUT_FILENO);
             if (options.errorEnd == ErrorEnd::Closed) {
                 ::close(STDERR_FILENO);
             } else if (options.errorEnd == ErrorEnd::Full) {

@@ -38,6 +38,20 @@ CliError RunRefusals::FileFailure(std::string_view systemMessage) {
                     std::vector<std::string>{"Check the path and run the command again."});
 }
 
+CliError RunRefusals::OutputFailure(int descriptor, std::string_view systemMessage, Change change) {
+    const std::string stream = descriptor == 1   ? "standard output"
+                               : descriptor == 2 ? "standard error"
+                                                 : "descriptor " + std::to_string(descriptor);
+    CliError error(ExitCodes::kBadInput, "Couldn't write to " + stream + ": " + std::string(systemMessage) + ".");
+    if (change == Change::Saved) {
+        error.Extra = std::vector<std::string>{"The change was saved; only what it printed was lost."};
+    } else if (change == Change::MayBeMade) {
+        error.Extra =
+            std::vector<std::string>{"The change may have been made. Check it before you run the command again."};
+    }
+    return error;
+}
+
 CliError RunRefusals::StoppedPartWay() {
     return CliError(
         ExitCodes::kBadInput,

@@ -24,6 +24,12 @@ struct RunRefusals {
     static CliError FileFailure(std::string_view systemMessage);
     // A writing command whose output's reader went away: exit 8.
     static CliError StoppedPartWay();
+    // What the command had done to its change when its output failed.
+    enum class Change { None, Saved, MayBeMade };
+    // A write to standard output or standard error that failed for another reason than a gone
+    // reader (a full disk, a closed descriptor): exit 8, naming the stream and the system's words,
+    // and saying so when the change was saved already or may have been made.
+    static CliError OutputFailure(int descriptor, std::string_view systemMessage, Change change);
     // Any other failure: its terminal-safe message, exit 1.
     static CliError Unexpected(std::string_view message);
 };

@@ -92,6 +92,9 @@ class Shell {
     const bool ColorError;
     // Set by the runner when --no-color was given.
     bool NoColor = false;
+    // Set by a command once the change it makes on this machine is saved, so that output that fails
+    // after it is not taken for a change that failed.
+    bool ChangeSaved = false;
     const IClock& Clock;
     animation::IWaitClock& Wait;
 

@@ -395,6 +395,12 @@ CliError ApiFailure::UnreadableReply() {
     return error;
 }
 
+CliError ApiFailure::UnreadableAfterWrite() {
+    CliError error = UnreadableReply();
+    error.Extra = std::vector<std::string>{std::string(kApplied)};
+    return error;
+}
+
 CliError ApiFailure::HeaderRefused(std::string_view header) {
     return CliError(ExitCodes::kUsage, "The value for the header '" + std::string(header) +
                                            "' holds a line break or a NUL character, so it can't be sent. "

@@ -61,6 +61,9 @@ struct ApiFailure {
     static CliError Page(std::string_view server);
     static CliError NotJson(std::string_view server);
     static CliError UnreadableReply();
+    // A write the hub accepted (2xx) whose reply does not read: the unreadable reply with the line
+    // that the change was applied, so that a change that took is never reported as a bare failure.
+    static CliError UnreadableAfterWrite();
 
     // Requests refused before anything is sent (exit code 2).
     // A header value holding CR, LF or NUL; only the header's name is shown, never its value.
@@ -75,6 +78,7 @@ struct ApiFailure {
     // "1 second", "3 seconds", "0 seconds".
     static std::string Counted(std::int64_t count, std::string_view noun);
 
+    static constexpr std::string_view kApplied = "The change was applied.";
     static constexpr std::string_view kMayHaveBeenApplied =
         "The request may have been applied. Check it before you run the command again.";
 };

@@ -23,6 +23,7 @@
 #include "contracts/json/DuvranJson.h"
 #include "platform/console/Environment.h"
 #include "platform/http/Client.h"
+#include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 #include "platform/time/Clock.h"
 
@@ -116,12 +117,13 @@ class DuvranClient {
     static T Read(std::string_view body) {
         return contracts::DuvranJson::Read<T>(body, contracts::DuvranJson::Lenient);
     }
-    // Each element of a JSON array; any other root gives no values.
+    // Each element of a JSON array. Any other root throws json::JsonError: a reply that does not
+    // read is never an empty list.
     template <class T>
     static std::vector<T> ReadArray(std::string_view body) {
         json::Value root = json::Parse(body);
+        if (!root.IsArray()) throw json::JsonError("A list reply must be a JSON array.");
         std::vector<T> values;
-        if (!root.IsArray()) return values;
         values.reserve(root.AsArray().size());
         for (json::Value& element : root.AsArray()) {
             values.push_back(

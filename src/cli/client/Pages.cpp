@@ -3,7 +3,6 @@
 #include "cli/base/Cancellation.h"
 #include "cli/client/LinkHeader.h"
 #include "cli/client/Url.h"
-#include "cli/output/JsonRows.h"
 #include "cli/output/Paging.h"
 #include "cli/output/Records.h"
 
@@ -28,6 +27,26 @@ void Write(Shell& shell, console::TextWriter& to, const cmdline::ParseResult& pa
 
 bool IsNewer(const std::optional<std::string>& next) {
     return next && LinkHeader::QueryValue(*next, "after").has_value();
+}
+
+// The rows of one page: its "items" when that is an array, none when "items" is missing, null or
+// of another kind. A body that is not JSON (a proxy's login page, JSON nested past the reader's
+// depth), a top-level value that is not an object, or a row that is not an object gives nothing:
+// the page is checked whole before any of its rows goes on, so no half list is ever printed.
+std::optional<json::Value> RowsOfPage(std::string_view body) {
+    json::Value page;
+    try {
+        page = json::Parse(body);
+    } catch (const json::JsonError&) {
+        return std::nullopt;
+    }
+    if (!page.IsObject()) return std::nullopt;
+    json::Value* items = page.AsObject().Find("items");
+    if (items == nullptr || !items->IsArray()) return json::Value(json::Value::Array{});
+    for (const json::Value& row : items->AsArray()) {
+        if (!row.IsObject()) return std::nullopt;
+    }
+    return std::move(*items);
 }
 
 }  // namespace
@@ -56,10 +75,11 @@ ApiResponse Pages::EachRow(DuvranClient& client, std::string_view route, animati
     for (;;) {
         if (!reply.Ok()) return reply;
         {
-            json::Value page = JsonRows::Rows(reply.Body);
+            std::optional<json::Value> page = RowsOfPage(reply.Body);
+            if (!page) return ApiResponse::Failed(ApiFailure::UnreadableReply());
             // The page's text is done with once it is read; the rows go on one by one.
             reply.Body = {};
-            for (json::Value& each : page.AsArray()) row(each);
+            for (json::Value& each : page->AsArray()) row(each);
         }
         if (!reply.Next) return reply;
         if (!trail.MayFollow(*reply.Next)) return ApiResponse::Failed(ApiFailure::UnreadableReply());

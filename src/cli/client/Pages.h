@@ -70,9 +70,10 @@ struct Pages {
     static constexpr std::chrono::seconds kLongestWait{60};
 
     // Every page of a list route, following "next" links, row by row: `row` takes each row of a page's
-    // "items" in the hub's order as the page arrives (a page that is no JSON object, or has no
-    // "items" array, has none), so only one page is held at a time. Gives the last page's reply with
-    // an empty body, or the first failed page (after the rows of the pages before it).
+    // "items" in the hub's order as the page arrives (a page without an "items" array has none), so
+    // only one page is held at a time. Gives the last page's reply with an empty body, or the first
+    // failed page (after the rows of the pages before it). A page that is not JSON, not a JSON object,
+    // or holds a row that is not an object is the unreadable reply, and none of its rows goes on.
     static ApiResponse EachRow(DuvranClient& client, std::string_view route, animation::IWaitClock& wait,
                                std::stop_token cancel, const std::function<void(json::Value& row)>& row);
     // EachRow with every row read leniently as T and handed on as it comes. A row that doesn't read

@@ -52,7 +52,7 @@ int Api::List(Session& call, std::string_view route, std::vector<std::string> co
 int Api::Read(Session& call, std::string_view route, const PrintOf& print) {
     if (!print) throw std::invalid_argument("print");
     return call.Read(route, [&print](std::string_view body) {
-        if (auto document = JsonRows::One(body)) print(*document);
+        print(JsonRows::Document(body));
         return ExitCodes::kSuccess;
     });
 }
@@ -83,7 +83,7 @@ int Api::Create(Session& call, std::string_view route, std::string body, std::st
                 const CliError& existsRefusal) {
     const ApiResponse reply = Send(call, route, std::move(body), std::nullopt);
     if (NameExists(reply, name)) return call.Shell.Fail(existsRefusal);
-    return call.Print(reply, [&](const ApiResponse& created) {
+    return call.PrintWritten(reply, [&](const ApiResponse& created) {
         Written::Line(call, kind, name, "created", WithRevision(details, created.Revision));
         return ExitCodes::kSuccess;
     });

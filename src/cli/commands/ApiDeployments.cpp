@@ -165,7 +165,7 @@ int ApiDeployments::Write(Session& call, std::string_view environment, const Api
 
 int ApiDeployments::Print(Session& call, std::string_view environment, const ApiVersionName& name,
                           const ApiResponse& answer, std::string_view verb) {
-    return call.Print(answer, [&](const ApiResponse& reply) {
+    return call.PrintWritten(answer, [&](const ApiResponse& reply) {
         const json::Value document = json::Parse(reply.Body);
         if (!document.IsObject()) throw json::JsonError("An API deployment must be a JSON object.");
         const json::Value& spec = JsonRows::Spec(document);

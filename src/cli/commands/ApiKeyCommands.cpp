@@ -3,8 +3,8 @@
 #include <chrono>
 #include <utility>
 
-#include "cli/base/RunRefusals.h"
 #include "cli/base/TerminalText.h"
+#include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Pages.h"
 #include "cli/client/Routes.h"
@@ -20,6 +20,7 @@
 #include "cli/output/Cells.h"
 #include "cli/output/Confirmation.h"
 #include "cli/output/Detail.h"
+#include "cli/output/JsonRows.h"
 #include "cli/output/RecordRows.h"
 #include "cli/output/Records.h"
 #include "cli/output/Table.h"
@@ -30,6 +31,7 @@
 #include "contracts/api/CliLogin.h"
 #include "contracts/api/WhoAmI.h"
 #include "contracts/json/Redaction.h"
+#include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 
 namespace duvran::cli {
@@ -150,13 +152,29 @@ int CreateKey(Session& call, const CreateOptions& options) {
         call.HubClient.Send("POST", Routes::kApiKeys, DuvranClient::Json(DuvranClient::Write(body)),
                             call.Headers(), call.Shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
+    // From here on the key exists on the hub: whatever fails to read, the change was applied.
     if (call.Invocation.Format != OutputFormat::Table) {
-        // The key text is revealed on purpose: this is the one time it is shown.
-        PrintRedacted<contracts::MintedApiKey>(call, reply.Body);
+        try {
+            // The key text is revealed on purpose: this is the one time it is shown.
+            PrintRedacted<contracts::MintedApiKey>(call, reply.Body);
+        } catch (const json::JsonError&) {
+            return call.Shell.Fail(ApiFailure::UnreadableAfterWrite());
+        }
         return ExitCodes::kSuccess;
     }
 
-    const auto minted = DuvranClient::Read<contracts::MintedApiKey>(reply.Body);
+    std::optional<contracts::MintedApiKey> read;
+    try {
+        read = DuvranClient::Read<contracts::MintedApiKey>(reply.Body);
+    } catch (const json::JsonError&) {
+        // The key stays live whether or not the rest of the reply reads, so its text is shown first:
+        // this is the one time it can be.
+        const std::optional<std::string> credential = JsonRows::MemberText(reply.Body, "credential");
+        if (credential && !credential->empty())
+            call.Shell.Out.WriteLine(TerminalText::Visible("API key (shown once): " + *credential));
+        return call.Shell.Fail(ApiFailure::UnreadableAfterWrite());
+    }
+    const contracts::MintedApiKey& minted = *read;
     const KeyDocument stored = minted.key.value_or(KeyDocument{});
     const ApiKeySpec spec = stored.spec.value_or(ApiKeySpec{});
     const std::string grantsText = ApiKeyCommands::GrantsCell(stored);
@@ -166,7 +184,7 @@ int CreateKey(Session& call, const CreateOptions& options) {
     Written::Line(call, kKind, spec.name.value_or(*name), "created", details);
     // Without the key text the reply is no minted key, whatever else it holds.
     if (!minted.credential || minted.credential->Empty())
-        return call.Shell.Fail(RunRefusals::UnreadableReply());
+        return call.Shell.Fail(ApiFailure::UnreadableAfterWrite());
     call.Shell.Out.WriteLine(TerminalText::Visible("API key (shown once): " + minted.credential->Reveal()));
     return ExitCodes::kSuccess;
 }

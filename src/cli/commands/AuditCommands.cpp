@@ -21,6 +21,7 @@
 #include "cli/telemetry/LogReads.h"
 #include "contracts/api/ActivityItem.h"
 #include "contracts/json/DuvranJson.h"
+#include "platform/json/JsonError.h"
 #include "platform/time/Clock.h"
 
 namespace duvran::cli {
@@ -133,7 +134,18 @@ int Show(Session& call, const std::string& correlationId) {
         }
         return call.Fail(failed);
     }
-    const bool ended = lines.Read([&writer](const std::string& line) { writer.Line(line); }, shell.Stop());
+    bool ended = false;
+    try {
+        ended = lines.Read([&writer](const std::string& line) { writer.Line(line); }, shell.Stop());
+    } catch (const CliException&) {
+        // A line that does not read (or is over the cap) fails the read, but not before the
+        // records merged so far, and the audit records still waiting, are printed.
+        writer.End();
+        throw;
+    } catch (const json::JsonError&) {
+        writer.End();
+        throw;
+    }
     lines.Dispose();
     writer.End();
     if (ended) return ExitCodes::kSuccess;

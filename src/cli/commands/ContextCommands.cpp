@@ -93,6 +93,7 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextUse(TreeOptions& optio
                            options, shell, [&shell](ContextFile& file, const std::string& name) {
                                file.Change(shell.ConfigDirectory,
                                            [&name](ContextFile& now) { now.Current = name; });
+                               shell.ChangeSaved = true;
                                Say(shell, "Context '" + name + "' is now current.");
                            });
 }
@@ -205,6 +206,7 @@ int ContextCommands::ContextSetRun(const TreeOptions& options, Invocation& invoc
         if (!sameServer) changed.AuthorityFingerprint.reset();
         now.Put(std::move(changed));
     });
+    shell.ChangeSaved = true;
 
     std::string changes;
     const auto note = [&changes](std::string_view what, const std::optional<std::string>& value) {
@@ -288,6 +290,7 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& op
                 now.Put(std::move(moved));
                 if (wasCurrent) now.Current = to;
             });
+            shell.ChangeSaved = true;
             const KeyRemoval removal = Credentials::Delete(shell, from);
             Say(shell, "Context '" + from + "' renamed to '" + to + "'.");
             if (auto remains = Credentials::MayRemain(removal.Keyring, from)) Say(shell, *remains);
@@ -301,6 +304,7 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextDelete(TreeOptions& op
         shell, [&shell](ContextFile& file, const std::string& name) {
             const KeyRemoval removal = Credentials::Delete(shell, name);
             file.Change(shell.ConfigDirectory, [&name](ContextFile& now) { now.Remove(name); });
+            shell.ChangeSaved = true;
             if (auto remains = Credentials::MayRemain(removal.Keyring, name)) {
                 Say(shell, "Context '" + name + "' deleted.");
                 Say(shell, *remains);

@@ -127,7 +127,7 @@ int SetPolicy(Session& call, const cmdline::ParseResult& parse, const PolicyFlag
         const auto over = EntityCommands::OverBudget(call, reply, environment, target, policy.maxBytes);
         return shell.Fail(over ? *over : call.Failure(reply));
     }
-    return call.Print(reply, [&](const ApiResponse& written) {
+    return call.PrintWritten(reply, [&](const ApiResponse& written) {
         // The write took: a reply without a readable document is told with the policy sent.
         EntityStorePolicySpec stored = policy;
         try {

@@ -202,7 +202,7 @@ int EnvironmentCommands::DescribeOne(Session& session, std::string_view name) {
     const std::string environment(name);
     return session.Read(Routes::Environment(name), [&session, &environment](std::string_view body) {
         Detail detail;
-        if (auto document = JsonRows::One(body)) Add(detail, *document, InstallationLaunchDefaults(session));
+        Add(detail, JsonRows::Document(body), InstallationLaunchDefaults(session));
         detail.Add("gateways", GatewaysOf(Gateways(session), environment));
         AddDeployments(session, detail, environment);
         if (AddAgents(session, detail, environment)) AddStreams(session, detail, environment);

@@ -65,8 +65,9 @@ struct EventCommands : EventSizes {
     // The line a resend into production asks under: which events, and who receives them.
     static std::string ResendConsequence(std::span<const std::int64_t> sequences,
                                          std::string_view environment, const std::optional<Target>& to);
-    // "event 5 resent as 48300 (Duvran-Resend-Of: 5)", naming the one receiver with --to.
-    static std::string ResentLine(std::int64_t sequence, const contracts::StoredEvent& resent,
+    // "event 5 resent as 48300 (Duvran-Resend-Of: 5)", naming the one receiver with --to; "event 5
+    // resent (...)" when the reply named no new event.
+    static std::string ResentLine(std::int64_t sequence, const std::optional<contracts::StoredEvent>& resent,
                                   const std::optional<Target>& to);
     static std::string Count(std::int64_t n);
     // No target for a missing or empty text; else the resolved "project/name", or its refusal.

@@ -22,6 +22,7 @@
 #include "cli/session/Written.h"
 #include "contracts/api/EventPurge.h"
 #include "contracts/api/WhoAmI.h"
+#include "platform/json/JsonError.h"
 #include "platform/json/Writer.h"
 
 namespace duvran::cli {
@@ -99,10 +100,16 @@ int ResendEvents(Session& call, const ResendOptions& options) {
         const ApiResponse reply =
             call.HubClient.Send("POST", route, std::nullopt, call.Headers(), shell.Stop());
         if (!reply.Ok()) return call.Fail(reply);
-        const auto resent = DuvranClient::Read<StoredEvent>(reply.Body);
+        // The event was resent whatever the reply holds (a 204 holds nothing): without the new
+        // event's number, the line says what was sent.
+        std::optional<StoredEvent> resent;
+        try {
+            resent = DuvranClient::Read<StoredEvent>(reply.Body);
+        } catch (const json::JsonError&) {
+        }
         if (table) {
             shell.Out.WriteLine(TerminalText::Visible(EventCommands::ResentLine(sequence, resent, to)));
-        } else {
+        } else if (resent) {
             results += results.empty() ? "[" : ",";
             results += reply.Body;
         }
@@ -215,11 +222,11 @@ std::string EventCommands::ResendConsequence(std::span<const std::int64_t> seque
     return line + (one ? "every integration that reads it." : "every integration that reads them.");
 }
 
-std::string EventCommands::ResentLine(std::int64_t sequence, const StoredEvent& resent,
+std::string EventCommands::ResentLine(std::int64_t sequence, const std::optional<StoredEvent>& resent,
                                       const std::optional<Target>& to) {
     std::optional<std::string> receiver;
     if (to) receiver = "delivered to " + to->Qualified() + " only";
-    return Written::Compose("event", Count(sequence), "resent as " + Count(resent.seq),
+    return Written::Compose("event", Count(sequence), resent ? "resent as " + Count(resent->seq) : "resent",
                             {"Duvran-Resend-Of: " + Count(sequence), std::move(receiver)});
 }
 

@@ -4,6 +4,7 @@
 
 #include "cli/base/Cancellation.h"
 #include "cli/base/YamlText.h"
+#include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Routes.h"
 #include "cli/commands/Api.h"
@@ -24,6 +25,7 @@
 #include "contracts/api/DocumentStatus.h"
 #include "contracts/api/TelemetryForwarding.h"
 #include "contracts/json/Redaction.h"
+#include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 #include "platform/text/Numbers.h"
 #include "platform/text/Utf8.h"
@@ -140,7 +142,9 @@ int ChooseAuditStart(Session& call, std::string_view given, bool yes) {
     } else {
         auto counted = ForwardingCommands::Post(call, Routes::ForwardingAuditFrom(true), body);
         if (auto* failure = std::get_if<CliError>(&counted)) return call.Shell.Fail(*failure);
-        explanation = ForwardingCommands::Sends(*time, std::get<std::int64_t>(counted), exporters);
+        const std::optional<std::int64_t> count = std::get<std::optional<std::int64_t>>(counted);
+        if (!count) return call.Shell.Fail(ApiFailure::UnreadableReply());
+        explanation = ForwardingCommands::Sends(*time, *count, exporters);
     }
     PrintTarget(call);
     call.Lines().WriteLine(explanation);
@@ -149,8 +153,10 @@ int ChooseAuditStart(Session& call, std::string_view given, bool yes) {
 
     auto written = ForwardingCommands::Post(call, Routes::ForwardingAuditFrom(false), body);
     if (auto* failure = std::get_if<CliError>(&written)) return call.Shell.Fail(*failure);
-    const std::optional<std::string> details[] = {text::FormatGrouped(std::get<std::int64_t>(written)) +
-                                                  " waiting"};
+    // The start was set whatever the reply holds; without its count the line says what was sent.
+    const std::optional<std::int64_t> waiting = std::get<std::optional<std::int64_t>>(written);
+    const std::optional<std::string> details[] = {
+        waiting ? std::optional<std::string>(text::FormatGrouped(*waiting) + " waiting") : std::nullopt};
     Written::Line(call, kKind, "",
                   "forwards audit records from " + (time ? Cells::Time(*time) : std::string("now")), details);
     return ExitCodes::kSuccess;
@@ -307,12 +313,17 @@ std::string ForwardingCommands::Commented(std::string_view text) {
     return comments;
 }
 
-std::variant<CliError, std::int64_t> ForwardingCommands::Post(Session& call, std::string_view route,
-                                                              std::string body) {
+std::variant<CliError, std::optional<std::int64_t>> ForwardingCommands::Post(Session& call,
+                                                                             std::string_view route,
+                                                                             std::string body) {
     const ApiResponse reply = call.HubClient.Send("POST", route, DuvranClient::Json(std::move(body)),
                                                   call.Headers(), call.Shell.Stop());
     if (!reply.Ok()) return call.Failure(reply);
-    return DuvranClient::Read<contracts::AuditFromResult>(reply.Body).count;
+    try {
+        return std::optional<std::int64_t>(DuvranClient::Read<contracts::AuditFromResult>(reply.Body).count);
+    } catch (const json::JsonError&) {
+        return std::optional<std::int64_t>();
+    }
 }
 
 std::string ForwardingCommands::Skips(const std::vector<std::string>& exporters) {

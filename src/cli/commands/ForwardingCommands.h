@@ -48,8 +48,10 @@ struct ForwardingCommands {
     static json::Value WithoutNulls(json::Value node);
     // The text as YAML comment lines, its trailing line ends dropped.
     static std::string Commented(std::string_view text);
-    // A POST of an audit-from body: the reply's count, or its failure.
-    static std::variant<CliError, std::int64_t> Post(Session& call, std::string_view route, std::string body);
+    // A POST of an audit-from body: the reply's count (none when the accepted reply does not read),
+    // or its failure.
+    static std::variant<CliError, std::optional<std::int64_t>> Post(Session& call, std::string_view route,
+                                                                    std::string body);
     // What choosing "now" does to the waiting records.
     static std::string Skips(const std::vector<std::string>& exporters);
     // What choosing a time sends.

@@ -32,6 +32,7 @@
 #include "contracts/api/Gateways.h"
 #include "contracts/grammars/Wording.h"
 #include "contracts/json/Redaction.h"
+#include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 #include "platform/time/Iso8601.h"
 
@@ -135,10 +136,9 @@ int DescribeOf(Session& call, const std::string& name) {
         }
         return ExitCodes::kSuccess;
     }
-    const auto document = JsonRows::One(reply.Body);
-    if (!document) return ExitCodes::kSuccess;
+    const json::Value document = JsonRows::Document(reply.Body);
     const std::vector<json::Value> reports = GatewayInstances::Reports(call);
-    GatewayCommands::Print(call.Shell, name, *document, reports);
+    GatewayCommands::Print(call.Shell, name, document, reports);
     return ExitCodes::kSuccess;
 }
 
@@ -173,7 +173,12 @@ int ListOf(Session& call) {
 
 int DiffOf(Session& call, const std::string& gateway, const std::string& other) {
     return call.Read(Routes::GatewayDiff(gateway, other), [&](std::string_view body) {
-        const json::Value differences = JsonRows::Read(body);
+        // A comparison that does not read is no "no differences": it is the unreadable reply.
+        const json::Value differences = json::Parse(body);
+        if (!differences.IsArray()) throw json::JsonError("A comparison must be a JSON array.");
+        for (const json::Value& difference : differences.AsArray()) {
+            if (!difference.IsObject()) throw json::JsonError("A difference must be a JSON object.");
+        }
         if (differences.AsArray().empty()) {
             call.Shell.Out.WriteLine(
                 TerminalText::Visible("No differences between " + gateway + " and " + other + "."));

@@ -164,7 +164,7 @@ int AddMember(Session& call, std::string_view project, std::string_view user,
             return BuildBody(current, project, user, *role, limits, built);
         },
         true, false);
-    const int code = call.Print(reply, [&](const ApiResponse& written) {
+    const int code = call.PrintWritten(reply, [&](const ApiResponse& written) {
         const auto& sent = built.Body;
         const auto& environments = NamesOf(sent.environments);
         const auto& integrations = NamesOf(sent.integrations);

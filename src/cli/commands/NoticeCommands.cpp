@@ -97,7 +97,7 @@ int SetNotice(Session& call, const cmdline::ParseResult& parse, const NoticeFlag
         [body = DuvranJson::Write(spec, DuvranJson::Strict)](
             const std::optional<std::string>&) -> std::variant<std::string, CliError> { return body; },
         true, true);
-    return call.Print(reply, [&call](const ApiResponse& written) {
+    return call.PrintWritten(reply, [&call](const ApiResponse& written) {
         const std::optional<std::string> details[] = {Written::Revision(written.Revision)};
         Written::Line(call, kKind, "", written.Status == 201 ? "created" : "updated", details);
         return ExitCodes::kSuccess;

@@ -305,21 +305,20 @@ std::shared_ptr<cmdline::Command> ProjectCommands::Delete(TreeOptions& options, 
 
 int ProjectCommands::Describe(Session& session, std::string_view name) {
     return session.Read(Routes::Project(name), [&session, name](std::string_view body) {
-        const auto document = JsonRows::One(body);
-        if (!document) return ExitCodes::kSuccess;
+        const json::Value document = JsonRows::Document(body);
         const RowCount integrations = CountRows(session, Routes::Integrations(name));
         const DeploymentRows deployments = Deployments(session, name);
 
-        const json::Value& spec = JsonRows::Spec(*document);
-        const json::Value* status = ObjectOf(&*document, "status");
+        const json::Value& spec = JsonRows::Spec(document);
+        const json::Value* status = ObjectOf(&document, "status");
         const auto size = JsonRows::Number(ObjectOf(&spec, "budgets"), "storeBytes");
         const auto used = JsonRows::Number(status, "storeUsedBytes");
         Detail detail;
-        detail.Add("project", JsonRows::Text(*document, "id"));
-        detail.Add("ID", JsonRows::Text(*document, "uid"));
+        detail.Add("project", JsonRows::Text(document, "id"));
+        detail.Add("ID", JsonRows::Text(document, "uid"));
         detail.Add("display name", JsonRows::Text(spec, "displayName"));
         detail.Add("description", OrNone(JsonRows::Text(spec, "description")));
-        detail.Add("labels", OrNone(Labels::Text(*document)));
+        detail.Add("labels", OrNone(Labels::Text(document)));
         detail.Add("store size", size && *size != 0 ? JsonRows::Bytes(size) : "-");
         if (used) detail.Add("store used", EventCommands::Size(*used));
         if (!integrations.Error) detail.Add("integrations", std::to_string(integrations.Count));

@@ -62,9 +62,11 @@ struct ProjectCommands {
     static int Delete(Session& session, std::string_view name, bool yes);
     // Starts the purge, or joins the one in progress, and follows it unless told not to wait.
     static int Purge(Session& session, std::string_view name, bool yes, bool noWait);
-    // Follows the purge from the reply that started or joined it, one read a second on the session's
-    // wait clock, until it ends; a stopped run ends with 130 and leaves the purge to the platform.
-    static int Wait(Session& session, std::string_view name, contracts::ProjectTelemetryPurge purge);
+    // Follows the purge from the reply that started or joined it (from the first read of the record
+    // when that reply held none), one read a second on the session's wait clock, until it ends; a
+    // stopped run ends with 130 and leaves the purge to the platform.
+    static int Wait(Session& session, std::string_view name,
+                    std::optional<contracts::ProjectTelemetryPurge> purge);
 
     static DeploymentRows Deployments(Session& session, std::string_view project);
     // "dev 2, prod 1": the rows counted per environment, in the order of each one's first row.

@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "cli/base/TerminalText.h"
+#include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Routes.h"
 #include "cli/commands/ProjectCommands.h"
@@ -16,6 +17,7 @@
 #include "contracts/grammars/DocumentNames.h"
 #include "contracts/json/DuvranJson.h"
 #include "platform/text/Numbers.h"
+#include "platform/json/JsonError.h"
 
 namespace duvran::cli {
 
@@ -32,6 +34,15 @@ constexpr std::int64_t kReportEvery = 30'000;
 
 ProjectTelemetryPurge ReadPurge(std::string_view body) {
     return DuvranJson::Read<ProjectTelemetryPurge>(body, DuvranJson::Lenient);
+}
+
+// The purge record of a reply to the start or to a later read, or none when the body does not read.
+std::optional<ProjectTelemetryPurge> Readable(std::string_view body) {
+    try {
+        return ReadPurge(body);
+    } catch (const json::JsonError&) {
+        return std::nullopt;
+    }
 }
 
 std::string Again(std::string_view name) {
@@ -86,6 +97,17 @@ int Finished(Session& call, std::string_view name, const ProjectTelemetryPurge& 
         if (const std::string kept = ProjectCommands::KeptByNoStore(erased); !kept.empty()) {
             call.Shell.Out.WriteLine(kept);
         }
+        return ExitCodes::kSuccess;
+    });
+}
+
+// The purge runs on without this command: the reply's record with json or yaml (none when the hub
+// sent none), else how to see it finish.
+int RunsOn(Session& call, std::string_view name, std::string_view record) {
+    return call.Print(record, [&](std::string_view) {
+        call.Shell.Out.WriteLine(TerminalText::Visible("The purge of project '" + std::string(name) +
+                                                       "' runs on the platform. To see it finish, run:"));
+        call.Shell.Out.WriteLine(Again(name));
         return ExitCodes::kSuccess;
     });
 }
@@ -145,37 +167,37 @@ int ProjectCommands::Purge(Session& session, std::string_view name, bool yes, bo
     headers.PreferAsync = true;
     const ApiResponse started = session.HubClient.Send("POST", route, std::nullopt, headers, shell.Stop());
     if (!started.Ok()) return session.Fail(started);
-    ProjectTelemetryPurge purge = ReadPurge(started.Body);
+    // The hub took the purge; a reply without the purge record (a bare 202) is followed like any
+    // other, from the record itself.
+    std::optional<ProjectTelemetryPurge> purge = Readable(started.Body);
     // A purge that is held up or over is told as it stands, waited for or not.
-    if (noWait && purge.state == TelemetryPurgeState::running) {
-        return session.Print(started.Body, [&](std::string_view) {
-            shell.Out.WriteLine(TerminalText::Visible("The purge of project '" + std::string(name) +
-                                                      "' runs on the platform. To see it finish, run:"));
-            shell.Out.WriteLine(Again(name));
-            return ExitCodes::kSuccess;
-        });
+    if (noWait && (!purge || purge->state == TelemetryPurgeState::running)) {
+        return RunsOn(session, name, purge ? std::string_view(started.Body) : std::string_view());
     }
     return Wait(session, name, std::move(purge));
 }
 
-int ProjectCommands::Wait(Session& session, std::string_view name, ProjectTelemetryPurge purge) {
+int ProjectCommands::Wait(Session& session, std::string_view name,
+                          std::optional<ProjectTelemetryPurge> purge) {
     Progress progress;
     const bool interactive = session.Shell.Interactive;
     const std::string route = Routes::ProjectTelemetryPurge(name);
     while (true) {
-        switch (purge.state) {
-            case TelemetryPurgeState::waiting:
-            case TelemetryPurgeState::refused:
-                return session.Shell.Fail(
-                    CliError(purge.state == TelemetryPurgeState::waiting ? ExitCodes::kUnavailable
-                                                                         : ExitCodes::kRefused,
-                             purge.detail.value_or(""), std::nullopt, std::nullopt, purge.commands));
-            case TelemetryPurgeState::finished:
-                return Finished(session, name, purge);
-            default:
-                break;
+        if (purge) {
+            switch (purge->state) {
+                case TelemetryPurgeState::waiting:
+                case TelemetryPurgeState::refused:
+                    return session.Shell.Fail(
+                        CliError(purge->state == TelemetryPurgeState::waiting ? ExitCodes::kUnavailable
+                                                                              : ExitCodes::kRefused,
+                                 purge->detail.value_or(""), std::nullopt, std::nullopt, purge->commands));
+                case TelemetryPurgeState::finished:
+                    return Finished(session, name, *purge);
+                default:
+                    break;
+            }
+            if (interactive) Tell(session, *purge, progress);
         }
-        if (interactive) Tell(session, purge, progress);
         ApiResponse reply;
         try {
             session.Wait->Delay(kPause, session.Shell.Stop());
@@ -184,7 +206,9 @@ int ProjectCommands::Wait(Session& session, std::string_view name, ProjectTeleme
             return Stopped(session, name);
         }
         if (!reply.Ok()) return session.Fail(reply);
-        purge = ReadPurge(reply.Body);
+        // The purge was started: a record that does not read says so with its failure.
+        purge = Readable(reply.Body);
+        if (!purge) return session.Shell.Fail(ApiFailure::UnreadableAfterWrite());
     }
 }
 

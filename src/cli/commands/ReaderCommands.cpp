@@ -173,7 +173,7 @@ int Move(Session& call, const MoveOptions& options, bool rewind) {
 
     const ApiResponse moved = call.HubClient.Send("POST", Routes::WithQuery(route, query), std::nullopt,
                                                   call.Headers(), shell.Stop());
-    return call.Print(moved, [&](const ApiResponse& reply) {
+    return call.PrintWritten(moved, [&](const ApiResponse& reply) {
         for (const ReaderReset& reset : DuvranClient::Read<std::vector<ReaderReset>>(reply.Body))
             call.Lines().WriteLine(TerminalText::Visible(ReaderCommands::Moved(qualified, rewind, reset)));
         return ExitCodes::kSuccess;

@@ -17,7 +17,9 @@ ReaderCommands::Rows ReaderCommands::Read(Session& session, std::string_view env
     try {
         rows.Items = Pages::RowsOf<contracts::ReaderRow>(rows.Reply.Body);
     } catch (const json::JsonError&) {
+        // A row that does not read fails the read: a reader left out would look caught up.
         rows.Items.clear();
+        rows.Reply = ApiResponse::Failed(ApiFailure::UnreadableReply());
     }
     return rows;
 }

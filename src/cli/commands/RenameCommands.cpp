@@ -126,7 +126,7 @@ int Rename(Session& call, std::string_view kind, std::string_view route, std::st
                                             std::vector<std::string>{"Choose another name."}));
         }
     }
-    return call.Print(reply, [&](const ApiResponse& renamed) {
+    return call.PrintWritten(reply, [&](const ApiResponse& renamed) {
         return PrintRenamed<T>(call, renamed, kind, shown, newName, detailsOf, kindOf);
     });
 }

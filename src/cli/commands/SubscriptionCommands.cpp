@@ -12,6 +12,7 @@
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
 #include "cli/output/Confirmation.h"
+#include "cli/output/JsonRows.h"
 #include "cli/output/Records.h"
 #include "cli/output/ShellWords.h"
 #include "cli/resolution/ProductionRule.h"
@@ -24,6 +25,7 @@
 #include "contracts/api/SubscriptionCredentials.h"
 #include "contracts/grammars/Wording.h"
 #include "contracts/json/Redaction.h"
+#include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 
 namespace duvran::cli {
@@ -99,10 +101,21 @@ int Mint(Session& call, const SubscriptionCommands::Minted& minted, const ApiSub
         }
         return ExitCodes::kSuccess;
     }
-    const auto credential = DuvranClient::Read<contracts::SubscriptionCredential>(reply.Body);
+    contracts::SubscriptionCredential credential;
+    bool whole = true;
+    try {
+        credential = DuvranClient::Read<contracts::SubscriptionCredential>(reply.Body);
+    } catch (const json::JsonError&) {
+        // The secret is issued whether or not the rest of the reply reads: it is shown all the
+        // same (this is the one time it can be), then the failure.
+        whole = false;
+        credential.type = JsonRows::MemberText(reply.Body, "type");
+        if (auto secret = JsonRows::MemberText(reply.Body, "secret"))
+            credential.secret = text::Secret(std::move(*secret));
+    }
     // A reply without the secret issued nothing that can be shown, whatever else it holds.
     if (!credential.secret || credential.secret->Empty())
-        return call.Shell.Fail(ApiFailure::UnreadableReply());
+        return call.Shell.Fail(ApiFailure::UnreadableAfterWrite());
     const bool basic = credential.type == "basic";
     auto& out = call.Shell.Out;
     if (rotating) {
@@ -126,7 +139,7 @@ int Mint(Session& call, const SubscriptionCommands::Minted& minted, const ApiSub
     } else {
         out.WriteLine(TerminalText::Visible("API key (shown once): " + secret));
     }
-    return ExitCodes::kSuccess;
+    return whole ? ExitCodes::kSuccess : call.Shell.Fail(ApiFailure::UnreadableAfterWrite());
 }
 
 // The subscription a credential is made for, read after the Target line and the guard.

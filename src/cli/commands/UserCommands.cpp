@@ -6,6 +6,7 @@
 
 #include "cli/base/RunRefusals.h"
 #include "cli/base/TerminalText.h"
+#include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Pages.h"
 #include "cli/client/Routes.h"
@@ -19,6 +20,7 @@
 #include "cli/options/Verb.h"
 #include "cli/output/Cells.h"
 #include "cli/output/Confirmation.h"
+#include "cli/output/JsonRows.h"
 #include "cli/output/RecordRows.h"
 #include "cli/output/ShellWords.h"
 #include "cli/output/Table.h"
@@ -27,6 +29,7 @@
 #include "cli/session/TargetLine.h"
 #include "cli/session/Written.h"
 #include "contracts/api/Passwords.h"
+#include "platform/json/JsonError.h"
 
 namespace duvran::cli {
 
@@ -382,9 +385,18 @@ int UserCommands::WriteResetLink(Session& call, std::string_view id, std::option
         }
         return call.Print(reply.Body, [](std::string_view) { return ExitCodes::kSuccess; });
     }
-    const auto link = DuvranClient::Read<contracts::PasswordResetLink>(reply.Body);
+    contracts::PasswordResetLink link;
+    bool whole = true;
+    try {
+        link = DuvranClient::Read<contracts::PasswordResetLink>(reply.Body);
+    } catch (const json::JsonError&) {
+        // The link works whether or not the rest of the reply reads: it is shown all the same (this
+        // is the one time it can be), then the failure.
+        whole = false;
+        if (auto url = JsonRows::MemberText(reply.Body, "url")) link.url = text::Secret(std::move(*url));
+    }
     // The link is the reply's whole point: without one there is nothing to hand the user.
-    if (!link.url || link.url->Empty()) return call.Shell.Fail(RunRefusals::UnreadableReply());
+    if (!link.url || link.url->Empty()) return call.Shell.Fail(ApiFailure::UnreadableAfterWrite());
     console::TextWriter& out = call.Shell.Out;
     if (signOutNotes && EndsSignIns(call)) {
         out.WriteLine(
@@ -395,10 +407,10 @@ int UserCommands::WriteResetLink(Session& call, std::string_view id, std::option
             TerminalText::Visible("The keys that keep working are listed with: duvran get apikeys --user " +
                                   ShellWords::Word(email ? *email : id)));
     }
-    out.WriteLine("Link valid until " + Cells::Time(link.expiresAt.utc));
+    if (whole) out.WriteLine("Link valid until " + Cells::Time(link.expiresAt.utc));
     // Shown here once, on standard output only: it is never logged, stored or repeated.
     out.WriteLine(TerminalText::Visible("Set-password link (shown once): " + link.url->Reveal()));
-    return ExitCodes::kSuccess;
+    return whole ? ExitCodes::kSuccess : call.Shell.Fail(ApiFailure::UnreadableAfterWrite());
 }
 
 bool UserCommands::EndsSignIns(Session& call) {

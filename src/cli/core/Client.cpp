@@ -146,6 +146,11 @@ int Client::RunCommand(const cmdline::ParseResult& parse, const TreeOptions& opt
         return shell.Fail(RunRefusals::UnreadableYaml(&failure));
     } catch (const files::FileError& failure) {
         return shell.Fail(RunRefusals::FileFailure(FileWords(failure)));
+    } catch (const console::StreamWriteError& failure) {
+        const RunRefusals::Change change = shell.ChangeSaved              ? RunRefusals::Change::Saved
+                                           : options.Common.Writes(parse) ? RunRefusals::Change::MayBeMade
+                                                                          : RunRefusals::Change::None;
+        return shell.Fail(RunRefusals::OutputFailure(failure.Descriptor(), failure.code().message(), change));
     } catch (const std::system_error& failure) {
         if (console::StandardStreams::IsBrokenPipe(failure)) throw;
         return shell.Fail(RunRefusals::FileFailure(failure.code().message()));

@@ -62,6 +62,17 @@ std::optional<json::Value> JsonRows::One(std::string_view text) {
     return value;
 }
 
+std::optional<std::string> JsonRows::MemberText(std::string_view text, std::string_view name) {
+    const std::optional<json::Value> top = One(text);
+    return top ? OptionalText(*top, name) : std::nullopt;
+}
+
+json::Value JsonRows::Document(std::string_view text) {
+    json::Value value = json::Parse(text);
+    if (!value.IsObject()) throw json::JsonError("A record must be a JSON object.");
+    return value;
+}
+
 const json::Value& JsonRows::Spec(const json::Value* node) {
     static const json::Value empty{json::Value::Object{}};
     const json::Value* spec = Member(node, "spec");

@@ -22,6 +22,12 @@ struct JsonRows {
     static json::Value Rows(std::string_view text);
     // The top value when it is an object; none otherwise (also for text that is not JSON).
     static std::optional<json::Value> One(std::string_view text);
+    // The top object's member when it is a string; none otherwise (also for text that is not JSON).
+    // For the one-time secret of a reply whose other members do not read.
+    static std::optional<std::string> MemberText(std::string_view text, std::string_view name);
+    // The top value of a reply that must be one record: throws json::JsonError (the unreadable
+    // reply) for text that is not JSON or whose top value is not an object.
+    static json::Value Document(std::string_view text);
     // The node's "spec" when it is an object; else an empty object.
     static const json::Value& Spec(const json::Value* node);
 

@@ -236,7 +236,16 @@ std::optional<ApiResponse> Session::ReadBeforeDelete(std::string_view route) {
 
 int Session::Write(std::string_view method, std::string_view route, const std::optional<RequestBody>& body,
                    const RequestHeaders& headers, const ReplyPrinter& print) {
-    return Print(HubClient.Send(method, route, body, headers, Shell.Stop()), print);
+    return PrintWritten(HubClient.Send(method, route, body, headers, Shell.Stop()), print);
+}
+
+int Session::PrintWritten(const ApiResponse& reply, const ReplyPrinter& print) {
+    if (!reply.Ok()) return Fail(reply);
+    try {
+        return Print(reply, print);
+    } catch (const json::JsonError&) {
+        return Shell.Fail(ApiFailure::UnreadableAfterWrite());
+    }
 }
 
 int Session::Print(const ApiResponse& reply, const ReplyPrinter& print) {

@@ -145,6 +145,9 @@ class Session {
 
     // A failed reply through Fail; a success as records (json, yaml) or through the printer.
     int Print(const ApiResponse& reply, const ReplyPrinter& print);
+    // The same for the reply of a write: after a 2xx, a body that does not read is the unreadable
+    // reply that says the change was applied (exit 6), never a bare failure.
+    int PrintWritten(const ApiResponse& reply, const ReplyPrinter& print);
     // With json or yaml the body as the hub sent it (nothing for an empty one), and 0; in the table
     // format the printer's code.
     int Print(std::string_view body, const BodyPrinter& print);

@@ -30,6 +30,14 @@ CounterFigure CounterOf(const contracts::MetricSummaryRow& row) {
     return counter;
 }
 
+std::optional<contracts::MetricSummary> Readable(std::string_view body) {
+    try {
+        return DuvranClient::Read<contracts::MetricSummary>(body);
+    } catch (const json::JsonError&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 const json::OrderedMap<double>& IntegrationFigures::Values() const {
@@ -46,17 +54,22 @@ FiguresReply IntegrationFigures::Read(Session& session, const Target& target, st
         session.HubClient.Get(TelemetryFilter::Route(kSummaryRoute, query), session.Shell.Stop());
     if (!summaryReply.Ok()) return {std::nullopt, std::move(summaryReply)};
     IntegrationFigures figures;
-    figures.Summary = DuvranClient::Read<contracts::MetricSummary>(summaryReply.Body);
+    // A reply that does not read is handed back as a failed one: the report fails with it, a status
+    // line only warns.
+    std::optional<contracts::MetricSummary> summary = Readable(summaryReply.Body);
+    if (!summary) return {std::nullopt, TelemetryReads::Unreadable()};
+    figures.Summary = std::move(*summary);
 
     TelemetryFilter::Pairs byCounter = TelemetryReads::EndedAt(query, figures.Summary);
     byCounter.emplace_back("by", "counter");
     ApiResponse countersReply =
         session.HubClient.Get(TelemetryFilter::Route(kSummaryRoute, byCounter), session.Shell.Stop());
     if (!countersReply.Ok()) return {std::nullopt, std::move(countersReply)};
-    const auto split = DuvranClient::Read<contracts::MetricSummary>(countersReply.Body);
-    if (split.rows) {
-        figures.Counters.reserve(split.rows->size());
-        for (const auto& row : *split.rows) figures.Counters.push_back(CounterOf(row));
+    const std::optional<contracts::MetricSummary> split = Readable(countersReply.Body);
+    if (!split) return {std::nullopt, TelemetryReads::Unreadable()};
+    if (split->rows) {
+        figures.Counters.reserve(split->rows->size());
+        for (const auto& row : *split->rows) figures.Counters.push_back(CounterOf(row));
     }
     std::ranges::stable_sort(figures.Counters, [](const CounterFigure& a, const CounterFigure& b) {
         return text::CompareOrdinal(a.Name, b.Name) < 0;

@@ -17,6 +17,10 @@ void TelemetryReads::Warn(Session& session, const ApiResponse& reply) {
     }
 }
 
+ApiResponse TelemetryReads::Unreadable() {
+    return ApiResponse::Failed(ApiFailure::UnreadableReply());
+}
+
 int TelemetryReads::Nothing(Session& session, std::string_view what) {
     session.Shell.Note(NothingMeasured(what));
     return 0;

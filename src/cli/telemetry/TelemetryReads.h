@@ -12,12 +12,14 @@
 #include "cli/session/Session.h"
 #include "cli/telemetry/TelemetryFilter.h"
 #include "contracts/api/Metrics.h"
+#include "platform/json/JsonError.h"
 
 namespace duvran::cli {
 
 struct TelemetryReads {
     // GET the route and read the reply as T. A failed reply warns (except a 501: the hub keeps no
-    // telemetry) and gives nothing; cancellation still ends the command.
+    // telemetry) and gives nothing, and so does a reply that does not read as T; cancellation still
+    // ends the command.
     template <class T>
     static std::optional<T> Beside(Session& session, std::string_view route) {
         ApiResponse reply = session.HubClient.Get(route, session.Shell.Stop());
@@ -25,8 +27,15 @@ struct TelemetryReads {
             if (reply.Status != 501) Warn(session, reply);
             return std::nullopt;
         }
-        return DuvranClient::Read<T>(reply.Body);
+        try {
+            return DuvranClient::Read<T>(reply.Body);
+        } catch (const json::JsonError&) {
+            Warn(session, Unreadable());
+            return std::nullopt;
+        }
     }
+    // The failed reply a side read stands for when its body does not read.
+    static ApiResponse Unreadable();
     // The warning for a failed telemetry reply, on standard error.
     static void Warn(Session& session, const ApiResponse& reply);
     // The note of NothingMeasured on standard error; exit code 0.

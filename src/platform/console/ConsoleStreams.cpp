@@ -74,6 +74,9 @@ void AppendUtf16(std::string& out, std::string& pending, char16_t& high, bool li
 BrokenPipeError::BrokenPipeError()
     : std::system_error(std::make_error_code(std::errc::broken_pipe), "write to a closed pipe") {}
 
+StreamWriteError::StreamWriteError(int error, int descriptor)
+    : std::system_error(error, std::generic_category(), "write"), descriptor_(descriptor) {}
+
 void TextWriter::WriteLine(std::string_view text) {
     std::string line;
     line.reserve(text.size() + 1);
@@ -104,7 +107,7 @@ void StreamWriter::Write(std::string_view text) {
             continue;
         }
         if (error == EPIPE) throw BrokenPipeError();
-        throw std::system_error(error, std::generic_category(), "write");
+        throw StreamWriteError(error, fd_);
     }
 }
 

@@ -20,6 +20,17 @@ class BrokenPipeError : public std::system_error {
     BrokenPipeError();
 };
 
+// Any other failed write to a descriptor (a full disk, a closed descriptor), naming the descriptor
+// so that the run can say which stream it was rather than blame a file.
+class StreamWriteError : public std::system_error {
+  public:
+    StreamWriteError(int error, int descriptor);
+    int Descriptor() const { return descriptor_; }
+
+  private:
+    int descriptor_;
+};
+
 // Input that went past the cap its reader was given.
 class InputTooLarge : public std::runtime_error {
   public:
@@ -40,7 +51,7 @@ class TextWriter {
 };
 
 // A writer over a file descriptor that it does not own. Each call reaches the descriptor before it
-// returns (no buffering between calls). Throws BrokenPipeError on EPIPE and std::system_error on
+// returns (no buffering between calls). Throws BrokenPipeError on EPIPE and StreamWriteError on
 // any other failed write.
 class StreamWriter final : public TextWriter {
   public:

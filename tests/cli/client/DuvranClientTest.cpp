@@ -674,7 +674,11 @@ TEST(DuvranClient, TheRunsCancellationEndsAWaitingRequest) {
 
 TEST(DuvranClient, JsonHelpers) {
     EXPECT_EQ(DuvranClient::ReadArray<contracts::ApiError>(R"([{"CODE":"a"},{"detail":"b"}])").size(), 2u);
-    EXPECT_EQ(DuvranClient::ReadArray<contracts::ApiError>(R"({"items":[]})").size(), 0u);
+    // A root that is no array is no empty list: it does not read.
+    for (const char* root : {R"({"items":[]})", "null", "7", R"("x")"}) {
+        SCOPED_TRACE(root);
+        EXPECT_THROW(DuvranClient::ReadArray<contracts::ApiError>(root), json::JsonError);
+    }
     EXPECT_THROW(DuvranClient::ReadArray<contracts::ApiError>("{"), json::JsonError);
     EXPECT_EQ(DuvranClient::Read<contracts::ApiError>(R"({"Code":"x"})").code, "x");
     const contracts::ApiError errors[] = {{"a", std::nullopt, std::nullopt},

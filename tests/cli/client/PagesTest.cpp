@@ -59,10 +59,10 @@ TEST(PagesReadAll, JoinsThreePagesInOrderWithTheLastPagesHeadersAndRevision) {
     EXPECT_TRUE(waits.waits.empty());
 }
 
-TEST(PagesReadAll, PagesWithoutRowsAndBodiesThatAreNotPagesAddNoRows) {
+TEST(PagesReadAll, PagesWithoutRowsAddNoRowsAndABodyThatIsNoPageFailsTheRead) {
     TestHub hub;
     hub.On("GET", "/api/v1/events", HubReply::Json(200, R"({"total":0})").With("Link", "<p2>; rel=next"));
-    hub.On("GET", "/p2", HubReply::Text(200, "not json").With("Link", "<p3>; rel=next"));
+    hub.On("GET", "/p2", HubReply::Json(200, R"({"items":null})").With("Link", "<p3>; rel=next"));
     hub.On("GET", "/p3", Page(R"({"id":1})"));
     DuvranClient client = ClientFor(hub);
     RecordedWaits waits;
@@ -71,6 +71,16 @@ TEST(PagesReadAll, PagesWithoutRowsAndBodiesThatAreNotPagesAddNoRows) {
 
     ASSERT_TRUE(joined.Ok());
     EXPECT_EQ(joined.Body, R"({"items":[{"id":1}]})");
+
+    // Text that is no page is never an empty list, on the first page or a later one.
+    TestHub broken;
+    broken.On("GET", "/api/v1/events", Page(R"({"id":1})", "p2"));
+    broken.On("GET", "/p2", HubReply::Text(200, "not json"));
+    DuvranClient brokenClient = ClientFor(broken);
+    ApiResponse failed = Pages::ReadAll(brokenClient, kEvents, waits);
+    ASSERT_FALSE(failed.Ok());
+    EXPECT_EQ(failed.Error->ExitCode, 6);
+    EXPECT_EQ(failed.Error->Message, "Unexpected reply from the server.");
 }
 
 TEST(PagesReadAll, AFailedLaterPageFailsTheWholeRead) {
@@ -220,7 +230,7 @@ TEST(PagesReadAll, ALinkToTheSameServerWrittenInFullIsFollowed) {
 TEST(PagesEachRow, HandsOnEachPagesRowsBeforeTheNextPageIsAskedFor) {
     TestHub hub;
     hub.On("GET", "/api/v1/events", Page(R"({"id":1},{"id":2})", "api/v1/events?after=2"));
-    hub.On("GET", "/api/v1/events?after=2", HubReply::Text(200, "not json").With("Link", "<p3>; rel=next"));
+    hub.On("GET", "/api/v1/events?after=2", HubReply::Json(200, R"({"total":2})").With("Link", "<p3>; rel=next"));
     hub.On("GET", "/p3", Page(R"({"id":3})", "p4"));
     hub.On("GET", "/p4", HubReply::Status(404));
     DuvranClient client = ClientFor(hub);
@@ -235,6 +245,50 @@ TEST(PagesEachRow, HandsOnEachPagesRowsBeforeTheNextPageIsAskedFor) {
     EXPECT_FALSE(reply.Ok());
     EXPECT_EQ(seen, (std::vector<std::string>{R"({"id":1} after 1)", R"({"id":2} after 1)",
                                               R"({"id":3} after 3)"}));
+}
+
+TEST(PagesEachRow, APageThatDoesNotReadHandsOnNoRowAndFails) {
+    // JSON nested past the reader's depth: 70 levels inside one row.
+    const std::string deep = R"({"items":[{"id":"a","spec":)" + std::string(70, '[') + std::string(70, ']') + "}]}";
+    struct Case {
+        const char* name;
+        HubReply reply;
+        bool reads;
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        {"an empty body", HubReply::Json(200, ""), false, 0},
+        {"null", HubReply::Json(200, "null"), false, 0},
+        {"an array", HubReply::Json(200, "[]"), false, 0},
+        {"a string", HubReply::Json(200, R"("x")"), false, 0},
+        {"a number", HubReply::Json(200, "7"), false, 0},
+        {"a page of text", HubReply::Text(200, "<html><body>Sign in</body></html>"), false, 0},
+        {"too deep", HubReply::Json(200, deep), false, 0},
+        {"a row that is a number", HubReply::Json(200, R"({"items":[{"id":"a"},7]})"), false, 0},
+        {"a null row", HubReply::Json(200, R"({"items":[{"id":"a"},null]})"), false, 0},
+        {"items missing", HubReply::Json(200, R"({"total":0})"), true, 0},
+        {"items null", HubReply::Json(200, R"({"items":null})"), true, 0},
+        {"two rows", HubReply::Json(200, R"({"items":[{"id":"a"},{"id":"b"}]})"), true, 2},
+    };
+    // One hub answers the cases in turn.
+    TestHub hub;
+    for (const Case& c : cases) hub.On("GET", "/api/v1/events", c.reply);
+    DuvranClient client = ClientFor(hub);
+    RecordedWaits waits;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t rows = 0;
+
+        const ApiResponse reply = Pages::EachRow(client, kEvents, waits, {}, [&rows](json::Value&) { ++rows; });
+
+        EXPECT_EQ(reply.Ok(), c.reads);
+        if (!c.reads) {
+            ASSERT_TRUE(reply.Error);
+            EXPECT_EQ(reply.Error->Message, "Unexpected reply from the server.");
+            EXPECT_EQ(reply.Error->ExitCode, 6);
+        }
+        EXPECT_EQ(rows, c.rows);
+    }
 }
 
 TEST(PageTrail, FollowsAtMostAHundredThousandPages) {

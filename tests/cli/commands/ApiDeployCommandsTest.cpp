@@ -728,3 +728,30 @@ TEST(ApiRuleCommands, NarrowingSendsAModeAsGiven) {
 
 }  // namespace
 }  // namespace duvran::cli
+
+namespace duvran::cli {
+namespace {
+
+TEST(ApiDeployCommands, ADeploymentTheHubTookWithAReplyThatDoesNotReadSaysItWasApplied) {
+    for (const char* body : {"[]", "null"}) {
+        SCOPED_TRACE(body);
+        OnApis on;
+        on.NotDeployed(kDev);
+        on.hub.On("PUT", kDev, HubReply::Json(201, body));
+        const auto run = on.Run({"api", "deploy", "p/orders@1", "--env", "dev", "--gateways", "a"});
+        EXPECT_EQ(run.ExitCode, 6);
+        EXPECT_EQ(run.Out, on.Target());
+        EXPECT_EQ(run.Error.substr(0, 71),
+                  "error: Unexpected reply from the server.\n       The change was applied.");
+    }
+
+    // A stored deployment that does not read is no missing one: nothing is built on it.
+    OnApis stored;
+    stored.hub.On("GET", kDev, HubReply::Json(200, "[]"));
+    const auto run = stored.Run({"api", "deploy", "p/orders@1", "--env", "dev", "--gateways", "a"});
+    EXPECT_EQ(run.ExitCode, 6);
+    EXPECT_FALSE(stored.Wrote());
+}
+
+}  // namespace
+}  // namespace duvran::cli

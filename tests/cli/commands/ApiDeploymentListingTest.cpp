@@ -136,7 +136,7 @@ TEST(ApiDeploymentListing, RowsOfOneApiInOneReadOrderedAlongThePromotionLine) {
         "GET", "/api/v1/projects/p/apis/orders/deployments",
         HubReply::Json(200, Items({Deployment("production", "1.9", R"("deployedAt":"2027-01-02T03:04:05")"),
                                    Deployment("staging", "1.9", ""), Deployment("qa", "1.9", ""),
-                                   Deployment("dev", "1.9", ""), Deployment("dev", "1.10", ""), "7"})));
+                                   Deployment("dev", "1.9", ""), Deployment("dev", "1.10", "")})));
     TestShell shell;
     OnHub(shell, hub, "p");
 

@@ -469,3 +469,24 @@ TEST(ApiKeyCommands, DeleteApiKeyWithJsonPrintsTheDeletedRecord) {
 
 }  // namespace
 }  // namespace duvran::cli
+
+namespace duvran::cli {
+namespace {
+
+TEST(ApiKeyCommands, AMintedKeyIsShownEvenWhenTheRestOfItsReplyDoesNotRead) {
+    OnKeys on;
+    on.Release("2026.2.3");
+    on.hub.On("GET", "/api/v1/whoami", HubReply::Json(200, kWhoAmI));
+    const std::string spec = R"("name":"ci","userId":"u0","expiresAt":"someday","followsOwner":true)";
+    on.hub.On("POST", "/api/v1/api-keys", HubReply::Json(201, Minted(spec)));
+    const auto run = on.Run(Create({"--name", "ci", "--all-access", "--reason", "r"}));
+    EXPECT_EQ(run.ExitCode, 6) << run.Error;
+    EXPECT_NE(run.Out.find(std::string("API key (shown once): ") + kCredential + "\n"), std::string::npos)
+        << run.Out;
+    EXPECT_EQ(Occurrences(run.Out + run.Error, kCredential), 1u);
+    EXPECT_EQ(run.Error.substr(0, 71),
+              "error: Unexpected reply from the server.\n       The change was applied.");
+}
+
+}  // namespace
+}  // namespace duvran::cli

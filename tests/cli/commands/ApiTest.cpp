@@ -94,20 +94,27 @@ TEST(Api, AListLeavesOutTheRowsItsRowFunctionSkips) {
         std::string page;
         std::string out;
         std::string error;
+        int exitCode = 0;
     };
+    const std::string unreadable =
+        "error: Unexpected reply from the server.\n       To check the address, run:\n         duvran context "
+        "show\n       To compare the CLI and server versions, run:\n         duvran version\n";
     const Case cases[] = {
         {"some rows kept",
          {},
-         R"({"items":[{"name":"a","tier":"x"},{"name":"b","hidden":true},"odd",{"name":"c"}]})",
+         R"({"items":[{"name":"a","tier":"x"},{"name":"b","hidden":true},{"name":"c"}]})",
          "NAME   TIER\na      x\nc      -\n",
          ""},
         {"every row skipped", {}, R"({"items":[{"name":"b","hidden":true}]})", "", "No things.\n"},
         {"names only", {"-q"}, R"({"items":[{"name":"a","tier":"x"}]})", "a\n", ""},
-        {"json, row never asked",
-         {"-o", "json"},
-         R"({"items":["odd"]})",
-         "{\n  \"items\": [\n    \"odd\"\n  ]\n}\n",
-         ""},
+        // A row that is no record is no row to skip: the page does not read, in any format.
+        {"a row that is no object",
+         {},
+         R"({"items":[{"name":"a","tier":"x"},"odd"]})",
+         "",
+         unreadable,
+         6},
+        {"json, a row that is no object", {"-o", "json"}, R"({"items":["odd"]})", "", unreadable, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,7 +127,7 @@ TEST(Api, AListLeavesOutTheRowsItsRowFunctionSkips) {
 
         auto run = shell.Run(arguments, ThingCommands());
 
-        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_EQ(run.ExitCode, c.exitCode) << run.Error;
         EXPECT_EQ(run.Out, c.out);
         EXPECT_EQ(run.Error, c.error);
     }
@@ -136,8 +143,9 @@ TEST(Api, AReadPrintsTheDocumentAndAFailureItsWords) {
     auto found = shell.Run({"things", "read", "a"}, ThingCommands());
     EXPECT_EQ(found.ExitCode, 0);
     EXPECT_EQ(shell.Out(), "tier x\n");
+    // A reply that is no record is the unreadable reply, not an empty description.
     auto odd = shell.Run({"things", "read", "b"}, ThingCommands());
-    EXPECT_EQ(odd.ExitCode, 0);
+    EXPECT_EQ(odd.ExitCode, 6);
     EXPECT_EQ(shell.Out(), "tier x\n");
 }
 

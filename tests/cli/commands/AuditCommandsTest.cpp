@@ -245,3 +245,26 @@ TEST(AuditCommands, ShowFailures) {
 
 }  // namespace
 }  // namespace duvran::cli
+
+namespace duvran::cli {
+namespace {
+
+TEST(AuditCommands, ShowPrintsWhatWasMergedBeforeALineThatDoesNotRead) {
+    // A line over the 4 MiB cap, after the time of both records.
+    const std::string huge = Line("2026-01-05T10:00:05Z", std::string(5u << 20, 'x')) + "\n";
+    for (const char* format : {"table", "json"}) {
+        SCOPED_TRACE(format);
+        OnAuditHub on;
+        on.hub.On("GET", kShowAudit, HubReply::Json(200, Page({kR2, kR1})));
+        on.hub.On("GET", kShowLogs, HubReply::Text(200, Line("2026-01-05T10:00:01Z", "later") + "\n" + huge));
+        const auto run = on.Run({"c1", "-o", format}, {"audit", "show"});
+        EXPECT_EQ(run.ExitCode, 6);
+        EXPECT_NE(run.Out.find("DocumentApplied"), std::string::npos) << run.Out;
+        EXPECT_NE(run.Out.find("SecretRevealed"), std::string::npos) << run.Out;
+        EXPECT_LT(run.Out.find("DocumentApplied"), run.Out.find("SecretRevealed"));
+        EXPECT_EQ(run.Error.substr(0, 41), "error: Unexpected reply from the server.\n");
+    }
+}
+
+}  // namespace
+}  // namespace duvran::cli

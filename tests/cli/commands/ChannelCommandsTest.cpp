@@ -214,7 +214,7 @@ TEST(ChannelCommands, GetEventSourcesReadsOneStatusPerRow) {
     OnHub(shell, hub, "shop");
     hub.On("GET", kSources,
            HubReply::Json(
-               200, Items(R"({"name":"web in","spec":{"latestVersion":"1.2.0","source":{"type":"http"}}},7)"))
+               200, Items(R"({"name":"web in","spec":{"latestVersion":"1.2.0","source":{"type":"http"}}})"))
                .With("Link", "<api/v1/projects/shop/integrations?type=event-source&after=a>; rel=\"next\""));
     hub.On("GET", kSources + "&after=a", HubReply::Json(200, Items(R"({"name":"timer","spec":{}})")));
     hub.On("GET", Status("web%20in"), HubReply::Json(200, kDeployedTwice));

@@ -194,6 +194,7 @@ TEST(EntityGet, ListsTheRevisionsWithCompactValues) {
         const char* name;
         std::string body;
         std::string out;
+        int exitCode = 0;
     };
     const Case cases[] = {
         {"revisions",
@@ -204,16 +205,17 @@ TEST(EntityGet, ListsTheRevisionsWithCompactValues) {
          "2          delete   2026-12-14 10:00:00 UTC   -\n"
          "1          put      2026-12-13 10:00:00 UTC   -\n"},
         {"none", "[]", ""},
-        {"not an array", R"({"items":[{"rev":1}]})", ""},
+        // A reply that is no list is no empty list.
+        {"not an array", R"({"items":[{"rev":1}]})", "", 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OnEntityHub on;
         on.hub.On("GET", std::string(kEntity) + "/revisions", HubReply::Json(200, c.body));
         const auto run = on.Run({"entities", "get", "shop/orders", "42", "--env", "dev", "--revisions"});
-        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_EQ(run.ExitCode, c.exitCode) << run.Error;
         EXPECT_EQ(run.Out, c.out);
-        EXPECT_EQ(run.Error, "");
+        EXPECT_EQ(run.Error.empty(), c.exitCode == 0) << run.Error;
     }
 }
 

@@ -46,7 +46,7 @@ TEST(EnvironmentList, ShowsBudgetsGatewaysAndAgentsInTheHubsOrder) {
         Items(
             R"({"id":"dev","spec":{"order":1,"budgets":{"eventsBytes":2147483648,"entityEventsBytes":0,"entityStoreBytes":536870912,"runsBytes":1536}},"status":{}},)"
             R"({"id":"prod","spec":{"order":2,"isProduction":true},"status":{"agentsOnline":2,"agentsTotal":3}},)"
-            R"("not a row",{"id":"qa","spec":{"order":3}})"));
+            R"({"id":"qa","spec":{"order":3}})"));
 
     const auto run = on.Run({"get", "environments"});
 

@@ -576,3 +576,26 @@ TEST(EventResend, RefusalsSendNothing) {
 
 }  // namespace
 }  // namespace duvran::cli
+
+namespace duvran::cli {
+namespace {
+
+TEST(EventResend, AResendTheHubTookIsTheResultLineWhateverItsReplyHolds) {
+    const HubReply replies[] = {HubReply::Status(204), HubReply::Text(200, "resent"),
+                                HubReply::Json(200, R"({"seq":"forty"})")};
+    for (const HubReply& reply : replies) {
+        SCOPED_TRACE(reply.body);
+        OnEvents on;
+        on.Marks(kDev, false);
+        on.hub.On("POST", kEvents + "5/resend", reply);
+
+        auto run = on.Run({"events", "resend", "--env", "dev", "--stream", "events", "--seq", "5"});
+
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_EQ(run.Out, on.Target() + "event 5 resent (Duvran-Resend-Of: 5)\n");
+        EXPECT_EQ(run.Error, "");
+    }
+}
+
+}  // namespace
+}  // namespace duvran::cli

@@ -383,3 +383,24 @@ TEST(ForwardingCommands, DeleteAsksFirstAndPrintsWhatItDeleted) {
 
 }  // namespace
 }  // namespace duvran::cli
+
+namespace duvran::cli {
+namespace {
+
+TEST(ForwardingCommands, AnAuditStartTheHubTookIsTheResultLineWithoutACountItCannotRead) {
+    for (const HubReply& reply : {HubReply::Status(204), HubReply::Text(200, "ok")}) {
+        SCOPED_TRACE(reply.body);
+        OnForwarding on;
+        on.Stored(DocumentWith(R"({"revision":7,"audit":{"exporters":["siem"]}})"));
+        on.hub.On("POST", "/api/v1/forwarding/audit-from", reply);
+        const auto run = on.Run({"forwarding", "audit-from", "now", "-y"});
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_EQ(run.Out,
+                  on.Target() +
+                      "This skips the waiting audit records: only records written from now on are sent to "
+                      "siem.\ntelemetry-forwarding forwards audit records from now\n");
+    }
+}
+
+}  // namespace
+}  // namespace duvran::cli

@@ -131,6 +131,15 @@ TEST(GatewayCommands, DiffSaysNoDifferencesOrTablesThem) {
                  HubReply::Json(200, R"([{"field":"networks","left":"internet","right":""}])"));
     EXPECT_EQ(other.Run({"gateway", "diff", "a", "b"}).Out,
               "FIELD      A          B\nnetworks   internet   -\n");
+    // A comparison that does not read is never "no differences".
+    for (const char* body : {R"({"items":[]})", "[7]", "<html>Sign in</html>"}) {
+        SCOPED_TRACE(body);
+        OnGatewayHub odd;
+        odd.hub.On("GET", "/api/v1/gateways/a/diff/b", HubReply::Text(200, body));
+        const auto run = odd.Run({"gateway", "diff", "a", "b"});
+        EXPECT_EQ(run.ExitCode, 6);
+        EXPECT_EQ(run.Out, "");
+    }
 }
 
 TEST(GatewayCommands, DeleteAsksFirst) {

@@ -243,3 +243,46 @@ TEST(ProjectPurgeWords, CountsStoresAndDurations) {
 
 }  // namespace
 }  // namespace duvran::cli
+
+namespace duvran::cli {
+namespace {
+
+TEST(ProjectPurge, AStartAnsweredWithoutTheRecordIsFollowedFromTheRecord) {
+    for (const HubReply& started : {HubReply::Status(202), HubReply::Text(202, "Accepted")}) {
+        SCOPED_TRACE(started.body);
+        OnPurge on;
+        on.hub.On("GET", kPurge, HubReply::Json(404, "{}"));
+        on.hub.On("POST", kPurge, started);
+        on.hub.On("GET", kPurge, Purge(kRunning));
+        on.hub.On("GET", kPurge, Purge(kFinished));
+        const auto run = on.Run({"timed-purge", "shop", "--yes"});
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_EQ(run.Out, on.Target() +
+                               "Purged the telemetry of project 'shop': 120 log lines and 4 traces.\n"
+                               "This installation has no metric store.\n");
+        EXPECT_EQ(on.clock.pauses, (std::vector<std::int64_t>{1000, 1000}));
+        EXPECT_EQ(on.hub.Unused(), 0u);
+    }
+
+    OnPurge noWait;
+    noWait.hub.On("GET", kPurge, HubReply::Json(404, "{}"));
+    noWait.hub.On("POST", kPurge, HubReply::Status(202));
+    const auto left = noWait.Run({"project", "purge", "shop", "--yes", "--no-wait"});
+    EXPECT_EQ(left.ExitCode, 0) << left.Error;
+    EXPECT_EQ(left.Out, noWait.Target() +
+                            "The purge of project 'shop' runs on the platform. To see it finish, run:\n"
+                            "  duvran project purge shop\n");
+
+    // A record that does not read while the purge runs says that the purge was started.
+    OnPurge broken;
+    broken.hub.On("GET", kPurge, HubReply::Json(404, "{}"));
+    broken.hub.On("POST", kPurge, Purge(kRunning));
+    broken.hub.On("GET", kPurge, HubReply::Json(200, R"({"state":"nearly"})"));
+    const auto failed = broken.Run({"timed-purge", "shop", "--yes"});
+    EXPECT_EQ(failed.ExitCode, 6);
+    EXPECT_EQ(failed.Error.substr(0, 71),
+              "error: Unexpected reply from the server.\n       The change was applied.");
+}
+
+}  // namespace
+}  // namespace duvran::cli

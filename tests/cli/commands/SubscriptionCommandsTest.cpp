@@ -495,3 +495,20 @@ TEST(SubscriptionCommands, TheRotateCommandQuotesWhatNeedsIt) {
 
 }  // namespace
 }  // namespace duvran::cli
+
+namespace duvran::cli {
+namespace {
+
+TEST(SubscriptionCommands, AnIssuedKeyIsShownEvenWhenTheRestOfItsReplyDoesNotRead) {
+    OnSubscriptions on;
+    on.hub.On("PUT", kRoute, HubReply::Json(201, Stored("apikey", "{}")));
+    on.hub.On("POST", std::string(kRoute) + "/credential",
+              HubReply::Json(200, R"({"type":"apikey","secret":"k-123","issuedAt":"soon"})"));
+    const auto run = on.Run(Create({"--type", "apikey"}));
+    EXPECT_EQ(run.ExitCode, 6);
+    EXPECT_NE(run.Out.find("\nAPI key (shown once): k-123\n"), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Error.substr(0, 71), "error: Unexpected reply from the server.\n       The change was applied.");
+}
+
+}  // namespace
+}  // namespace duvran::cli

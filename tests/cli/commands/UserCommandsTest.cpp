@@ -510,3 +510,22 @@ TEST(UserCommands, DeleteOnATerminalAsksWithTheStoredAddress) {
 
 }  // namespace
 }  // namespace duvran::cli
+
+namespace duvran::cli {
+namespace {
+
+TEST(UserCommands, ASetPasswordLinkIsShownEvenWhenTheRestOfItsReplyDoesNotRead) {
+    OnUsers on;
+    on.hub.On("POST", "/api/v1/users", HubReply::Json(201, UserDocument()));
+    on.hub.On("POST", "/api/v1/users/u1/password-reset",
+              HubReply::Json(200, std::string(R"({"url":")") + kUrl + R"(","expiresAt":"later"})"));
+    const auto run = on.Run({"user", "create", "a@b.example", "--display-name", "D"});
+    EXPECT_EQ(run.ExitCode, 6);
+    EXPECT_NE(run.Out.find(std::string("Set-password link (shown once): ") + kUrl + "\n"), std::string::npos)
+        << run.Out;
+    EXPECT_EQ(run.Out.find("Link valid until"), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Error.substr(0, 71), "error: Unexpected reply from the server.\n       The change was applied.");
+}
+
+}  // namespace
+}  // namespace duvran::cli

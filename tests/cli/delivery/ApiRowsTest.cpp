@@ -76,7 +76,7 @@ void ScriptApiApply(TestHub& hub, int applied = 200) {
     hub.On("GET", "/api/v1/gateways?environment=prod", HubReply::Json(503, R"({"code":"internal"})"));
     hub.On("GET", "/api/v1/gateways?environment=dev",
            HubReply::Json(200, R"({"items":[{"id":"s1","spec":{"servedBy":"site"}},)"
-                               R"({"id":"h1","spec":{"servedBy":"hub"}},"odd",)"
+                               R"({"id":"h1","spec":{"servedBy":"hub"}},)"
                                R"({"id":"s2","spec":{"servedBy":"site"}}]})"));
     hub.On("GET", std::string(kDeploymentsOfOrders), HubReply::Json(200, R"({"items":[]})"));
 }

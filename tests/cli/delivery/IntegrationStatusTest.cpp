@@ -177,3 +177,30 @@ TEST(IntegrationStatus, VersionCellAndReaderWords) {
 
 }  // namespace
 }  // namespace duvran::cli
+
+namespace duvran::cli {
+namespace {
+
+TEST(IntegrationStatus, FiguresThatDoNotReadAreLeftOutWithAWarning) {
+    const char* summaries[] = {R"({"values":"many"})", "[]", R"({"rows":[{"values":{"x":"y"}}]})"};
+    for (const char* summary : summaries) {
+        SCOPED_TRACE(summary);
+        OnStatusHub on;
+        on.Json(kFleet, R"({"items":[]})");
+        on.Json(kOrders, R"({"spec":{"type":"integration"}})");
+        on.Json(kStatus, R"({"items":[{"environment":"dev","spec":{"version":"1.0.0"}}]})");
+        on.hub.On("GET", "/api/v1/metrics/summary", HubReply::Text(200, summary, "application/json"));
+        on.hub.On("GET", "/api/v1/traces/_related", HubReply::Json(200, R"({"apis":7})"));
+        auto run = on.shell.Run({"status", "shop/orders"});
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_EQ(run.Out,
+                  "ENVIRONMENT   VERSION   STATE   AGENT   SINCE   DETAIL\n"
+                  "dev           1.0.0     -       -       -       -\n");
+        // One warning for the figures, one for the related APIs.
+        EXPECT_EQ(run.Error, "warning: Unexpected reply from the server.\n"
+                             "warning: Unexpected reply from the server.\n");
+    }
+}
+
+}  // namespace
+}  // namespace duvran::cli

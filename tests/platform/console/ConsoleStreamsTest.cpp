@@ -1,6 +1,7 @@
 #include "platform/console/ConsoleStreams.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -158,6 +159,27 @@ TEST(ConsoleStreams, LinesFromTwoThreadsNeverInterleave) {
             << "line " << count << " is mixed";
     }
     EXPECT_EQ(count, 40);
+}
+
+}  // namespace
+}  // namespace duvran::console
+
+namespace duvran::console {
+namespace {
+
+TEST(StreamWriter, AFailedWriteNamesItsDescriptorAndIsNoBrokenPipe) {
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    StreamWriter writer(full);
+    try {
+        writer.Write("x");
+        ADD_FAILURE() << "the write to /dev/full succeeded";
+    } catch (const StreamWriteError& failure) {
+        EXPECT_EQ(failure.Descriptor(), full);
+        EXPECT_EQ(failure.code(), std::errc::no_space_on_device);
+        EXPECT_FALSE(StandardStreams::IsBrokenPipe(failure));
+    }
+    ::close(full);
 }
 
 }  // namespace
