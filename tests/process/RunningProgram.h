@@ -40,6 +40,23 @@ inline std::vector<std::string> OnTheirOwn(const TempDir& home, std::vector<std:
     return environment;
 }
 
+// The test's own environment with the changes made: "NAME=value" sets a variable, "NAME" alone
+// removes it.
+inline std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes) {
+    std::vector<std::string> environment;
+    auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string_view name = nameOf(*entry);
+        bool changed = false;
+        for (const auto& change : changes) changed = changed || nameOf(change) == name;
+        if (!changed) environment.emplace_back(*entry);
+    }
+    for (const auto& change : changes) {
+        if (change.find('=') != std::string::npos) environment.push_back(change);
+    }
+    return environment;
+}
+
 struct ProgramOptions {
     // "NAME=value" sets a variable; "NAME" alone removes it.
     std::vector<std::string> environment;
@@ -143,22 +160,6 @@ class RunningProgram {
     std::string Error() { return Drain(error_); }
 
   private:
-    // The test's own environment with the changes made.
-    static std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes) {
-        std::vector<std::string> environment;
-        auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            std::string_view name = nameOf(*entry);
-            bool changed = false;
-            for (const auto& change : changes) changed = changed || nameOf(change) == name;
-            if (!changed) environment.emplace_back(*entry);
-        }
-        for (const auto& change : changes) {
-            if (change.find('=') != std::string::npos) environment.push_back(change);
-        }
-        return environment;
-    }
-
     static std::string Drain(int fd) {
         std::string text;
         if (fd < 0) return text;
