@@ -30,15 +30,7 @@ class TerminalProgram {
     // `environment` as ProgramOptions takes it; the program runs in `directory`.
     TerminalProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
                     const std::string& directory) {
-        // Everything the child needs is made before the fork: the test process has threads (the
-        // test hub), so the child only calls what is safe between fork and exec.
-        std::vector<std::string> variables = EnvironmentWith(environment);
-        std::vector<char*> argv{const_cast<char*>(DUVRAN_BINARY)};
-        for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (auto& entry : variables) envp.push_back(entry.data());
-        envp.push_back(nullptr);
+        ExecVectors exec(arguments, environment);
         winsize size{24, 80, 0, 0};
         pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
         if (pid_ < 0) throw std::runtime_error("forkpty");
@@ -47,7 +39,7 @@ class TerminalProgram {
             ::signal(SIGTERM, SIG_DFL);
             ::signal(SIGPIPE, SIG_DFL);
             if (::chdir(directory.c_str()) != 0) ::_exit(126);
-            ::execve(DUVRAN_BINARY, argv.data(), envp.data());
+            ::execve(DUVRAN_BINARY, exec.argv.data(), exec.envp.data());
             ::_exit(127);
         }
     }

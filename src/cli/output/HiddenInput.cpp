@@ -63,10 +63,11 @@ std::optional<std::string> HiddenInput::ReadAsTyped(const Streams& streams, std:
     if (!streams.Keys) return ReadLine(streams.In, stop);
 
     console::TextWriter& writer = streams.OutputIsTerminal ? streams.Out : streams.Error;
-    writer.Write(prompt);
     std::optional<std::string> typed;
     try {
+        // Quiet before the prompt shows: a key typed the moment it shows is never echoed.
         auto quiet = streams.Keys->KeepQuiet();
+        writer.Write(prompt);
         typed = ReadKeys([&] { return streams.Keys->ReadKey(stop); });
     } catch (...) {
         // The Enter key was not echoed: end the prompt's line whatever way the reading ended. The
