@@ -173,6 +173,40 @@ TEST(Program, CtrlCWhileTheKeyringWaitsEndsWith130) {
     EXPECT_EQ(program.Error(), "");
 }
 
+// Local work over large inputs ends on the first Ctrl+C, well before it would have ended: the
+// contexts of a 15 MB configuration file listed, and 15 MB of documents checked.
+TEST(Program, LongLocalWorkStopsOnTheFirstInterrupt) {
+    constexpr std::size_t kBytes = 15'000'000;
+    std::string contexts = "current: c0\ncontexts:\n";
+    for (std::size_t i = 0; contexts.size() < kBytes; ++i) {
+        const std::string n = std::to_string(i);
+        contexts += "- name: c" + n + "\n  server: https://hub" + n + ".example.com\n  project: shop\n";
+    }
+    std::string documents;
+    for (std::size_t i = 0; documents.size() < kBytes; ++i) {
+        documents += "---\nkind: variable\nmetadata:\n  name: v" + std::to_string(i) +
+                     "\n  project: shop\nspec:\n  value: x\n";
+    }
+    testing::TempDir home;
+    home.Write("duvran/config.yaml", contexts);
+    const std::string file = home.Write("documents.yaml", documents);
+    const std::vector<std::string> commands[] = {{"context", "list"}, {"validate", "-f", file}};
+    for (const auto& words : commands) {
+        SCOPED_TRACE(words.front());
+        Program program(words, {.environment = OnTheirOwn(home, {"DUVRAN_KEYRING=off"})});
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (program.Wait(std::chrono::milliseconds(0))) GTEST_SKIP() << "the work ended before the interrupt";
+        program.Signal(SIGINT);
+        const auto signalled = std::chrono::steady_clock::now();
+        const auto code = program.Wait(std::chrono::seconds(60));
+        // Within the second a person waits, with room for a loaded machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(3));
+        EXPECT_EQ(code, 130);
+        EXPECT_EQ(program.Output(), "");
+        EXPECT_EQ(program.Error(), "");
+    }
+}
+
 #ifdef DUVRAN_TEST_HOOKS
 TEST(Program, CtrlCEndsAWaitingRunWith130AndNothingPrinted) {
     for (int signal : {SIGINT, SIGTERM}) {

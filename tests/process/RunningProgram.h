@@ -41,6 +41,39 @@ inline std::vector<std::string> OnTheirOwn(const TempDir& home, std::vector<std:
     return environment;
 }
 
+// The test's own environment with the changes made: "NAME=value" sets a variable, "NAME" alone
+// removes it.
+inline std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes) {
+    std::vector<std::string> environment;
+    auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string_view name = nameOf(*entry);
+        bool changed = false;
+        for (const auto& change : changes) changed = changed || nameOf(change) == name;
+        if (!changed) environment.emplace_back(*entry);
+    }
+    for (const auto& change : changes) {
+        if (change.find('=') != std::string::npos) environment.push_back(change);
+    }
+    return environment;
+}
+
+// What an execve of the built program takes, made before the fork: the test process may have
+// threads, so the child only calls what is safe between fork and exec. `arguments` outlive it.
+struct ExecVectors {
+    ExecVectors(const std::vector<std::string>& arguments, const std::vector<std::string>& changes)
+        : environment(EnvironmentWith(changes)) {
+        argv.push_back(const_cast<char*>(DUVRAN_BINARY));
+        for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        for (auto& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+    }
+    std::vector<std::string> environment;
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+};
+
 struct ProgramOptions {
     // "NAME=value" sets a variable; "NAME" alone removes it.
     std::vector<std::string> environment;
@@ -57,15 +90,7 @@ class RunningProgram {
     using Clock = std::chrono::steady_clock;
 
     explicit RunningProgram(const std::vector<std::string>& arguments, const ProgramOptions& options = {}) {
-        // Everything the child needs is made before the fork: the test process may have threads,
-        // so the child only calls what is safe between fork and exec.
-        std::vector<std::string> environment = EnvironmentWith(options.environment);
-        std::vector<char*> argv{const_cast<char*>(DUVRAN_BINARY)};
-        for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (auto& entry : environment) envp.push_back(entry.data());
-        envp.push_back(nullptr);
+        ExecVectors exec(arguments, options.environment);
         int out[2], error[2];
         if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(error, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
         if (options.terminalOutput) OnATerminal(out);
@@ -88,7 +113,7 @@ class RunningProgram {
             ::signal(SIGINT, SIG_DFL);
             ::signal(SIGTERM, SIG_DFL);
             ::signal(SIGPIPE, SIG_DFL);
-            ::execve(DUVRAN_BINARY, argv.data(), envp.data());
+            ::execve(DUVRAN_BINARY, exec.argv.data(), exec.envp.data());
             ::_exit(127);
         }
         ::close(out[1]);
@@ -166,22 +191,6 @@ class RunningProgram {
         ::close(out[1]);
         out[0] = main;
         out[1] = other;
-    }
-
-    // The test's own environment with the changes made.
-    static std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes) {
-        std::vector<std::string> environment;
-        auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            std::string_view name = nameOf(*entry);
-            bool changed = false;
-            for (const auto& change : changes) changed = changed || nameOf(change) == name;
-            if (!changed) environment.emplace_back(*entry);
-        }
-        for (const auto& change : changes) {
-            if (change.find('=') != std::string::npos) environment.push_back(change);
-        }
-        return environment;
     }
 
     static std::string Drain(int fd) {

@@ -18,8 +18,9 @@ std::string Sentence(std::string message) {
 
 }  // namespace
 
-std::string UserFiles::ReadAllText(const std::string& path, std::optional<std::string_view> shown) {
-    return files::DecodeText(ReadAllBytes(path, shown));
+std::string UserFiles::ReadAllText(const std::string& path, std::optional<std::string_view> shown,
+                                   std::stop_token stop) {
+    return files::DecodeText(ReadAllBytes(path, shown, stop));
 }
 
 std::string UserFiles::ReadAllText(const std::string& path, Encoding encoding) {
@@ -33,10 +34,11 @@ std::string UserFiles::ReadAllBytes(const std::string& path, std::optional<std::
     return Read(path, shown, [&] { return files::ReadAllBytes(path, stop); });
 }
 
-std::string UserFiles::ReadStandardInput(console::TextReader& in, std::string_view shown) {
+std::string UserFiles::ReadStandardInput(console::TextReader& in, std::string_view shown,
+                                         std::stop_token stop) {
     const std::string path(shown);
     try {
-        return Read(path, shown, [&] { return in.ReadToEnd(kMostInputBytes); });
+        return Read(path, shown, [&] { return in.ReadToEnd(kMostInputBytes, stop); });
     } catch (const console::InputTooLarge& failure) {
         throw CliException(
             Unreadable(shown, path,

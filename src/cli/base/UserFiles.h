@@ -31,6 +31,8 @@ struct UserFiles {
             return read();
         } catch (const files::ReadStopped&) {
             throw OperationCancelled();
+        } catch (const console::ReadStopped&) {
+            throw OperationCancelled();
         } catch (const files::FileError& failure) {
             throw CliException(Unreadable(shown.value_or(path), path, failure.failure));
         } catch (const std::system_error& failure) {
@@ -45,7 +47,8 @@ struct UserFiles {
     // The whole file as text: a byte-order mark (UTF-8, UTF-16, UTF-32) decides the encoding,
     // UTF-8 without one.
     static std::string ReadAllText(const std::string& path,
-                                   std::optional<std::string_view> shown = std::nullopt);
+                                   std::optional<std::string_view> shown = std::nullopt,
+                                   std::stop_token stop = {});
     // The whole file in the given encoding (a byte-order mark still wins); the path is shown.
     static std::string ReadAllText(const std::string& path, Encoding encoding);
     // A long read looks at `stop` between pieces.
@@ -54,8 +57,9 @@ struct UserFiles {
                                     std::stop_token stop = {});
     static files::InputFile OpenRead(const std::string& path);
     // Standard input to its end, shown as `shown` in a refusal; more than kMostInputBytes is
-    // refused as too large rather than held.
-    static std::string ReadStandardInput(console::TextReader& in, std::string_view shown);
+    // refused as too large rather than held. The run's stop ends a reading that waits or goes on.
+    static std::string ReadStandardInput(console::TextReader& in, std::string_view shown,
+                                         std::stop_token stop);
     static constexpr std::size_t kMostInputBytes = std::size_t{256} * 1024 * 1024;
     // Every file and folder directly in the folder, by name in ordinal order ("B" before "a").
     static std::vector<files::DirectoryEntry> Entries(const std::string& directory);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cli/base/Cancellation.h"
 #include "contracts/collector/CollectorAliasScope.h"
 #include "contracts/grammars/DocumentScalars.h"
 #include "contracts/sources/ProxyTextPositions.h"
@@ -62,18 +63,64 @@ json::Value ToObject(const yaml::Document& document, yaml::NodeId mapping, Conve
     return json::Value(std::move(object));
 }
 
+// A node as Yaml::ToJson turns it, with the stop looked at before each item of a list: the list of
+// a long file is where the time goes.
+json::Value Converted(const yaml::Document& document, yaml::NodeId id, bool forceText,
+                      std::optional<std::string_view> kind, Yaml::MemberPath& path,
+                      const std::stop_token& stop) {
+    const yaml::Node& node = Resolved(document, id);
+    switch (node.kind) {
+        case yaml::NodeKind::Scalar: {
+            const bool holdsText =
+                forceText || (kind && contracts::ProxyTextPositions::HoldsText(*kind, path));
+            return JsonOf(DocumentScalars::Read(node.value, node.IsPlain(), holdsText, Yaml::TagOf(node)),
+                          node.value);
+        }
+        case yaml::NodeKind::Sequence: {
+            json::Value::Array items;
+            const auto children = document.Items(id);
+            items.reserve(children.size());
+            path.emplace_back();
+            for (yaml::NodeId item : children) {
+                ThrowIfCancelled(stop);
+                items.push_back(Converted(document, item, false, kind, path, stop));
+            }
+            path.pop_back();
+            return json::Value(std::move(items));
+        }
+        case yaml::NodeKind::Mapping: {
+            path.emplace_back();
+            json::Value object = ToObject(document, id, [&](std::string_view key, yaml::NodeId value) {
+                path.back() = key;
+                return Converted(document, value, false, kind, path, stop);
+            });
+            path.pop_back();
+            return object;
+        }
+        case yaml::NodeKind::Alias:
+            break;
+    }
+    Refuse(node, Yaml::kAliasHereMessage);
+}
+
 }  // namespace
 
 std::vector<yaml::Document> Yaml::Load(std::string_view text, const yaml::LoadLimits& limits) {
     yaml::LoadResult loaded = yaml::Load(text, limits);
-    if (!loaded.Ok()) throw YamlError(std::move(*loaded.error));
+    if (!loaded.Ok()) {
+        ThrowIfCancelled(limits.stop);
+        throw YamlError(std::move(*loaded.error));
+    }
     return std::move(loaded.documents);
 }
 
-std::vector<json::Value> Yaml::ParseDocuments(std::string_view file, std::string_view text, int linesBefore) {
+std::vector<json::Value> Yaml::ParseDocuments(std::string_view file, std::string_view text, int linesBefore,
+                                              std::stop_token stop) {
     try {
         contracts::CollectorAliasScope scope;
-        const auto stream = Load(text, yaml::LoadLimits::ForDocuments(&scope));
+        auto limits = yaml::LoadLimits::ForDocuments(&scope);
+        limits.stop = stop;
+        const auto stream = Load(text, limits);
         std::vector<json::Value> values;
         values.reserve(stream.size());
         for (const auto& document : stream) values.push_back(Document(document));
@@ -83,16 +130,19 @@ std::vector<json::Value> Yaml::ParseDocuments(std::string_view file, std::string
     }
 }
 
-std::optional<json::Value> Yaml::ParseOne(std::string_view text) {
-    const auto stream = Load(text, yaml::LoadLimits::ForFiles());
+std::optional<json::Value> Yaml::ParseOne(std::string_view text, std::stop_token stop) {
+    auto limits = yaml::LoadLimits::ForFiles();
+    limits.stop = stop;
+    const auto stream = Load(text, limits);
     if (stream.empty()) return std::nullopt;
     MemberPath path;
-    return ToJson(stream.front(), stream.front().Root(), false, std::nullopt, path);
+    return Converted(stream.front(), stream.front().Root(), false, std::nullopt, path, stop);
 }
 
-std::optional<json::Value> Yaml::ParseLocal(const std::string& path, std::string_view text) {
+std::optional<json::Value> Yaml::ParseLocal(const std::string& path, std::string_view text,
+                                            std::stop_token stop) {
     try {
-        return ParseOne(text);
+        return ParseOne(text, stop);
     } catch (YamlError& failure) {
         failure.Locate({path, LineOf(failure.Error(), text)});
         throw;
@@ -145,36 +195,7 @@ json::Value Yaml::Document(const yaml::Document& document) {
 
 json::Value Yaml::ToJson(const yaml::Document& document, yaml::NodeId id, bool forceText,
                          std::optional<std::string_view> kind, MemberPath& path) {
-    const yaml::Node& node = Resolved(document, id);
-    switch (node.kind) {
-        case yaml::NodeKind::Scalar: {
-            const bool holdsText =
-                forceText || (kind && contracts::ProxyTextPositions::HoldsText(*kind, path));
-            return JsonOf(DocumentScalars::Read(node.value, node.IsPlain(), holdsText, TagOf(node)),
-                          node.value);
-        }
-        case yaml::NodeKind::Sequence: {
-            json::Value::Array items;
-            const auto children = document.Items(id);
-            items.reserve(children.size());
-            path.emplace_back();
-            for (yaml::NodeId item : children) items.push_back(ToJson(document, item, false, kind, path));
-            path.pop_back();
-            return json::Value(std::move(items));
-        }
-        case yaml::NodeKind::Mapping: {
-            path.emplace_back();
-            json::Value object = ToObject(document, id, [&](std::string_view key, yaml::NodeId value) {
-                path.back() = key;
-                return ToJson(document, value, false, kind, path);
-            });
-            path.pop_back();
-            return object;
-        }
-        case yaml::NodeKind::Alias:
-            break;
-    }
-    Refuse(node, kAliasHereMessage);
+    return Converted(document, id, forceText, kind, path, {});
 }
 
 std::optional<std::string_view> Yaml::TagOf(const yaml::Node& scalar) {

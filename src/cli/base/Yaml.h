@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,17 +44,20 @@ struct Yaml {
     static constexpr std::string_view kAliasHereMessage =
         "an alias can't be used here. Write the value out where it is used.";
 
-    // Every document of the text under the limits. Throws YamlError.
+    // Every document of the text under the limits. Throws YamlError, or OperationCancelled once
+    // the limits' stop is requested.
     static std::vector<yaml::Document> Load(std::string_view text, const yaml::LoadLimits& limits);
 
     // One value per document of a resource file. Throws the file's refusal (CliException, exit 8).
+    // A long reading ends on `stop` (OperationCancelled), as do the ones below.
     static std::vector<json::Value> ParseDocuments(std::string_view file, std::string_view text,
-                                                   int linesBefore = 0);
+                                                   int linesBefore = 0, std::stop_token stop = {});
     // The first document of a local file or any other text; none when the text has no document.
     // Throws YamlError.
-    static std::optional<json::Value> ParseOne(std::string_view text);
+    static std::optional<json::Value> ParseOne(std::string_view text, std::stop_token stop = {});
     // ParseOne of a local file's text: a YamlError leaves naming the file's path and the line.
-    static std::optional<json::Value> ParseLocal(const std::string& path, std::string_view text);
+    static std::optional<json::Value> ParseLocal(const std::string& path, std::string_view text,
+                                                 std::stop_token stop = {});
     // ParseOne with a failure turned into the file's refusal (CliException, exit 8).
     static std::optional<json::Value> ParseFile(std::string_view file, std::string_view text,
                                                 int linesBefore = 0);

@@ -22,6 +22,9 @@ namespace duvran::cli {
 
 namespace {
 
+// Rows listed between two looks at the run's stop: a long listing still ends soon after a Ctrl+C.
+constexpr std::size_t kRowsBetweenStopChecks = 1024;
+
 std::shared_ptr<Verb::TextArgument> Required(cmdline::SymbolText name, cmdline::SymbolText description) {
     auto argument = Verb::Optional(std::move(name), std::move(description));
     argument->SetArity(cmdline::kExactlyOne);
@@ -79,7 +82,9 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextList(TreeOptions& opti
             Table table({"NAME", "SERVER", "PROJECT", "ENVIRONMENT", "CURRENT"});
             table.Empty = "No contexts on this machine.";
             const ContextFile& file = invocation.Contexts;
+            std::size_t rows = 0;
             for (const StoredContext& context : file.Contexts) {
+                if (++rows % kRowsBetweenStopChecks == 0) ThrowIfCancelled(shell.Stop());
                 table.Add({context.Name, Shown(context.Server), context.Project.value_or(""),
                            context.Environment.value_or(""), file.Current == context.Name ? "*" : ""});
             }

@@ -163,7 +163,7 @@ int LoginCommands::LoginRun(const TreeOptions& options, Shell& shell, const cmdl
                                        "'duvran platform authority get' shows them."));
     }
 
-    ContextFile file = ContextFile::Read(shell.ConfigDirectory);
+    ContextFile file = ContextFile::Read(shell.ConfigDirectory, shell.Stop());
     const std::string contextName = name ? *name : ServerAddress::ContextName(*url);
     const std::string login = Invocation::LoginCommand(server, contextName);
 

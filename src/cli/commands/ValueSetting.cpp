@@ -231,7 +231,7 @@ bool SecretCommands::TryReadValue(Shell& shell, const std::optional<std::string>
         value = text::Secret(HiddenInput::ReadAsTyped(shell, "Value: ").value_or(""));
         return true;
     }
-    value = text::Secret(TrimLineEnds(UserFiles::ReadStandardInput(shell.In, "<stdin>")));
+    value = text::Secret(TrimLineEnds(UserFiles::ReadStandardInput(shell.In, "<stdin>", shell.Stop())));
     return true;
 }
 

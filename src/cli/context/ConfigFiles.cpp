@@ -20,12 +20,13 @@ bool NothingAt(const std::string& path) {
 
 }  // namespace
 
-std::optional<json::Value> ConfigFiles::Read(const std::string& directory, std::string_view name) {
+std::optional<json::Value> ConfigFiles::Read(const std::string& directory, std::string_view name,
+                                             std::stop_token stop) {
     const std::string path = files::JoinPath(directory, name);
     if (NothingAt(path)) return std::nullopt;
     const std::string text = UserFiles::Read(
         path, std::nullopt, [&] { return files::DecodeText(files::ReadRegularFile(path, kMaxBytes)); });
-    return Yaml::ParseLocal(path, text);
+    return Yaml::ParseLocal(path, text, stop);
 }
 
 void ConfigFiles::Replace(const std::string& directory, std::string_view name, std::string_view text,

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -25,8 +26,9 @@ struct ConfigFiles {
     // The file's first YAML document; none when nothing is at the path or the file holds no
     // document. An unreadable file (a dangling link too), one that isn't a regular file and one
     // larger than kMaxBytes throw its refusal (CliException, exit 8), malformed YAML a YamlError
-    // that names the file and the line.
-    static std::optional<json::Value> Read(const std::string& directory, std::string_view name);
+    // that names the file and the line. A long reading ends on `stop` (OperationCancelled).
+    static std::optional<json::Value> Read(const std::string& directory, std::string_view name,
+                                           std::stop_token stop = {});
     // Creates the folder (0700) when missing, then replaces the file through a temporary file
     // beside it, made with `mode` (through a link at the path to the file it leads to). Temporary
     // files that killed writes of any of kFileNames left go first. Throws files::FileError. Callers

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/base/Cancellation.h"
 #include "cli/base/Yaml.h"
 #include "cli/base/YamlText.h"
 #include "cli/context/ConfigFiles.h"
@@ -11,13 +12,18 @@ namespace duvran::cli {
 
 namespace {
 
-ContextFile FromRoot(const std::optional<json::Value>& root) {
+// Contexts looked at between two looks at the stop.
+constexpr std::size_t kContextsBetweenStopChecks = 1024;
+
+ContextFile FromRoot(const std::optional<json::Value>& root, const std::stop_token& stop = {}) {
     ContextFile file;
     if (!root || !root->IsObject()) return file;
     file.Current = ConfigFiles::Text(*root, "current");
     const json::Value* contexts = root->AsObject().Find("contexts");
     if (contexts == nullptr || !contexts->IsArray()) return file;
+    std::size_t taken = 0;
     for (const json::Value& item : contexts->AsArray()) {
+        if (++taken % kContextsBetweenStopChecks == 0) ThrowIfCancelled(stop);
         auto name = ConfigFiles::Text(item, "name");
         auto server = ConfigFiles::Text(item, "server");
         if (!name || !server) continue;
@@ -34,8 +40,8 @@ void SetWhenPresent(json::Value::Object& object, std::string name, const std::op
 
 }  // namespace
 
-ContextFile ContextFile::Read(const std::string& configurationDirectory) {
-    return FromRoot(ConfigFiles::Read(configurationDirectory, kFileName));
+ContextFile ContextFile::Read(const std::string& configurationDirectory, std::stop_token stop) {
+    return FromRoot(ConfigFiles::Read(configurationDirectory, kFileName, stop), stop);
 }
 
 ContextFile ContextFile::Parse(std::string_view text) {

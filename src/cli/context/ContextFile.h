@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +23,9 @@ class ContextFile {
 
     // A missing or empty file, a root that isn't a mapping and items without a name or a server
     // read as nothing; values that aren't texts as absent. An unreadable file throws the file's
-    // refusal (CliException, exit 8), malformed YAML a YamlError.
-    static ContextFile Read(const std::string& configurationDirectory);
+    // refusal (CliException, exit 8), malformed YAML a YamlError. A long reading ends on `stop`
+    // (OperationCancelled).
+    static ContextFile Read(const std::string& configurationDirectory, std::stop_token stop = {});
     // The YAML text read as Read reads the file.
     static ContextFile Parse(std::string_view text);
     // Creates the folder (owner-only) when missing and replaces the file whole, holding the

@@ -341,12 +341,15 @@ int ScaffoldVerbs::Validate(const TreeOptions& options, Shell& shell, const cmdl
 
     std::vector<IntegrationFiles> directories;
     directories.reserve(set.Integrations.size());
-    for (const auto& source : set.Integrations) directories.push_back(IntegrationFiles::Read(source));
+    for (const auto& source : set.Integrations) {
+        ThrowIfCancelled(shell.Stop());
+        directories.push_back(IntegrationFiles::Read(source));
+    }
 
     std::optional<std::string> environment = invocation.EnvironmentOption;
     if (!Given(environment)) environment = shell.Variable("DUVRAN_ENV");
 
-    CheckReport report = Checks::Run(set, environment, *schemas.Schemas, directories);
+    CheckReport report = Checks::Run(set, environment, *schemas.Schemas, directories, shell.Stop());
     ServerResult server = ServerFindings(invocation, directories);
     std::vector<Finding>& findings = report.Findings;
     findings.insert(findings.end(), std::make_move_iterator(server.Findings.begin()),
@@ -360,14 +363,19 @@ int ScaffoldVerbs::Report(Shell& shell, const std::vector<Finding>& findings, co
     for (const Finding& finding : findings) {
         if (finding.Severity == FindingSeverity::Refusal) refused.insert(finding.Location());
     }
+    // Each line printed looks at the run's stop first: a long report still ends at a Ctrl+C.
+    const std::stop_token stop = shell.Stop();
     for (const Finding& finding : findings) {
+        ThrowIfCancelled(stop);
         if (finding.Severity == FindingSeverity::Refusal) shell.Note(finding.ToString());
     }
     for (const Finding& finding : findings) {
+        ThrowIfCancelled(stop);
         if (finding.Severity == FindingSeverity::Warning)
             shell.Warn(finding.ToString(), finding.Fixes.value_or(std::vector<Fix>{}));
     }
     for (const Finding& finding : findings) {
+        ThrowIfCancelled(stop);
         if (finding.Severity != FindingSeverity::Note) continue;
         if (finding.Line && refused.contains(finding.Location())) continue;
         shell.Note(std::string(Shell::kNote) + finding.ToString());

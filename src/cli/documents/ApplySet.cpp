@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "cli/base/Cancellation.h"
 #include "cli/base/Shell.h"
 #include "cli/base/UserFiles.h"
 #include "cli/documents/LocalPaths.h"
@@ -45,8 +46,8 @@ class Reading {
     // Refused for a path that isn't there.
     std::optional<CliError> Path(const std::string& typed) {
         if (typed == "-") {
-            const std::string text = UserFiles::ReadStandardInput(shell_.In, kStdin);
-            Append(set_.Documents, YamlDocument::Split(kStdin, text));
+            const std::string text = UserFiles::ReadStandardInput(shell_.In, kStdin, shell_.Stop());
+            Append(set_.Documents, YamlDocument::Split(kStdin, text, shell_.Stop()));
             return std::nullopt;
         }
         const std::string full = LocalPaths::Full(shell_.CurrentDirectory, typed);
@@ -67,7 +68,8 @@ class Reading {
             case Found::OtherFile:  // a pipe or a device, such as /dev/stdin: read once, as documents
                 break;
         }
-        Append(set_.Documents, YamlDocument::Split(full, UserFiles::ReadAllText(full, typed)));
+        Append(set_.Documents,
+               YamlDocument::Split(full, UserFiles::ReadAllText(full, typed, shell_.Stop()), shell_.Stop()));
         return std::nullopt;
     }
 
@@ -84,6 +86,8 @@ class Reading {
             set_.Integrations.push_back(IntegrationSource::Read(folder));
             return;
         }
+        const std::stop_token stop = shell_.Stop();
+        ThrowIfCancelled(stop);
         const std::vector<files::DirectoryEntry> entries = UserFiles::Entries(folder);
         for (const files::DirectoryEntry& entry : entries) {
             if (!entry.isDirectory) continue;
@@ -100,7 +104,7 @@ class Reading {
             }
             const std::string shown = Shown(entry.path);
             Append(set_.Documents,
-                   YamlDocument::Split(entry.path, UserFiles::ReadAllText(entry.path, shown)));
+                   YamlDocument::Split(entry.path, UserFiles::ReadAllText(entry.path, shown, stop), stop));
         }
     }
 

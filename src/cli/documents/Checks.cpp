@@ -4,6 +4,7 @@
 #include <limits>
 #include <set>
 
+#include "cli/base/Cancellation.h"
 #include "cli/base/Yaml.h"
 #include "cli/documents/ForwardingChecks.h"
 #include "cli/documents/LauncherKeys.h"
@@ -52,10 +53,12 @@ void Add(std::vector<Finding>& findings, std::optional<Finding> finding) {
 }  // namespace
 
 CheckReport Checks::Run(const ApplySet& set, std::optional<std::string_view> environment,
-                        const DocumentSchemas& schemas, const std::vector<IntegrationFiles>& integrations) {
+                        const DocumentSchemas& schemas, const std::vector<IntegrationFiles>& integrations,
+                        std::stop_token stop) {
     CheckReport report;
     std::vector<Finding>& findings = report.Findings;
     for (const YamlDocument& document : set.Documents) {
+        ThrowIfCancelled(stop);
         if (std::optional<Finding> kamelet = CamelKamelet(document)) {
             findings.push_back(std::move(*kamelet));
             continue;
@@ -65,6 +68,7 @@ CheckReport Checks::Run(const ApplySet& set, std::optional<std::string_view> env
         std::move(faults.begin(), faults.end(), std::back_inserter(findings));
     }
     for (const IntegrationFiles& files : integrations) {
+        ThrowIfCancelled(stop);
         const IntegrationSource& source = *files.Source;
         Integration(source, findings);
         if (source.Manifest) {

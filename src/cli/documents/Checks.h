@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +24,10 @@ struct Checks {
     // The findings of the set in order: each document's (its Camel-kamelet refusal alone when it is
     // one, else its own checks then its schema's), then each directory's. `integrations` holds the
     // files of the set's directories, one each, in the set's order. `environment` is the command's.
+    // The stop is looked at before each document and directory (OperationCancelled).
     static CheckReport Run(const ApplySet& set, std::optional<std::string_view> environment,
-                           const DocumentSchemas& schemas, const std::vector<IntegrationFiles>& integrations);
+                           const DocumentSchemas& schemas, const std::vector<IntegrationFiles>& integrations,
+                           std::stop_token stop = {});
 
     // The refusal of a Camel kamelet file given as a document; none for any other document.
     static std::optional<Finding> CamelKamelet(const YamlDocument& document);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "cli/base/Cancellation.h"
 #include "cli/base/CliError.h"
 #include "cli/base/Yaml.h"
 #include "contracts/sources/CamelSourceFiles.h"
@@ -106,14 +107,16 @@ bool YamlDocument::OpensWithDirectives() const {
     return false;
 }
 
-std::vector<YamlDocument> YamlDocument::Split(std::string_view file, std::string_view text) {
+std::vector<YamlDocument> YamlDocument::Split(std::string_view file, std::string_view text,
+                                              std::stop_token stop) {
     std::vector<YamlDocument> documents;
     std::string block;
     std::int32_t blockStart = 0;
     Prefix prefix;
 
     auto emit = [&] {
-        std::vector<json::Value> values = Yaml::ParseDocuments(file, block, blockStart);
+        ThrowIfCancelled(stop);
+        std::vector<json::Value> values = Yaml::ParseDocuments(file, block, blockStart, stop);
         if (values.empty()) return;
         if (values.size() > 1) throw SplitRefusal(file, block, blockStart);
         if (values.front().IsNull() || values.front().IsUndefined()) return;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,8 +42,10 @@ struct YamlDocument {
 
     // The documents of the text in file order; empty documents and blocks of comments give none.
     // A block that holds several documents (a line break other than LF or CR LF) and a block that
-    // isn't YAML throw the file's refusal (CliException, exit 8).
-    static std::vector<YamlDocument> Split(std::string_view file, std::string_view text);
+    // isn't YAML throw the file's refusal (CliException, exit 8). A long text ends on `stop`
+    // (OperationCancelled).
+    static std::vector<YamlDocument> Split(std::string_view file, std::string_view text,
+                                           std::stop_token stop = {});
 
     friend bool operator==(const YamlDocument&, const YamlDocument&) = default;
 };

@@ -1,6 +1,7 @@
 #include "cli/output/Confirmation.h"
 
 #include "cli/base/TerminalText.h"
+#include "cli/output/HiddenInput.h"
 #include "platform/text/Utf8.h"
 
 namespace duvran::cli {
@@ -9,9 +10,20 @@ namespace {
 
 constexpr std::string_view kNothingChanged = "Nothing was changed.";
 
-// One line of the answer, blanks cut from both ends; the end of the input is the empty answer.
+// One line of the answer, blanks cut from both ends; the end of the input is the empty answer. A
+// Ctrl+C while the question waits ends the run (OperationCancelled) with the prompt's line ended,
+// so the shell's next prompt starts on a line of its own.
 std::string AnswerLine(Shell& shell) {
-    const auto line = shell.In.ReadLine();
+    std::optional<std::string> line;
+    try {
+        line = HiddenInput::ReadLine(shell.In, shell.Stop());
+    } catch (const OperationCancelled&) {
+        try {
+            shell.Out.WriteLine();
+        } catch (...) {
+        }
+        throw;
+    }
     return line ? std::string(text::Trim(*line)) : std::string();
 }
 

@@ -43,6 +43,16 @@ std::optional<std::string> HiddenInput::ReadKeys(const std::function<console::Ke
     }
 }
 
+std::optional<std::string> HiddenInput::ReadLine(console::TextReader& in, std::stop_token stop) {
+    try {
+        auto line = in.ReadLine(stop);
+        ThrowIfCancelled(stop);  // a Ctrl+C that came with the line end still ends the run
+        return line;
+    } catch (const console::ReadStopped&) {
+        throw OperationCancelled();
+    }
+}
+
 std::optional<std::string> HiddenInput::ReadAsTyped(Shell& shell, std::string_view prompt) {
     return ReadAsTyped(Streams{shell.Out, shell.Error, shell.In, shell.OutputIsTerminal, shell.Keys}, prompt,
                        shell.Stop());
@@ -50,13 +60,14 @@ std::optional<std::string> HiddenInput::ReadAsTyped(Shell& shell, std::string_vi
 
 std::optional<std::string> HiddenInput::ReadAsTyped(const Streams& streams, std::string_view prompt,
                                                     std::stop_token stop) {
-    if (!streams.Keys) return streams.In.ReadLine();
+    if (!streams.Keys) return ReadLine(streams.In, stop);
 
     console::TextWriter& writer = streams.OutputIsTerminal ? streams.Out : streams.Error;
-    writer.Write(prompt);
     std::optional<std::string> typed;
     try {
+        // Quiet before the prompt shows: a key typed the moment it shows is never echoed.
         auto quiet = streams.Keys->KeepQuiet();
+        writer.Write(prompt);
         typed = ReadKeys([&] { return streams.Keys->ReadKey(stop); });
     } catch (...) {
         // The Enter key was not echoed: end the prompt's line whatever way the reading ended. The

@@ -34,6 +34,10 @@ struct HiddenInput {
     // The same on the shell's streams and keys, within the run's cancellation.
     static std::optional<std::string> ReadAsTyped(Shell& shell, std::string_view prompt);
 
+    // One line of standard input, within the run's cancellation: a stop while it waits ends the
+    // reading with OperationCancelled. None at the end of the input.
+    static std::optional<std::string> ReadLine(console::TextReader& in, std::stop_token stop);
+
     // Keys until Enter: Backspace removes the last character, a key whose character is not a
     // control character is kept, every other key is ignored. None when the keys end first.
     static std::optional<std::string> ReadKeys(const std::function<console::KeyRead()>& readKey);

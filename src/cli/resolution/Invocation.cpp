@@ -28,7 +28,7 @@ Invocation Invocation::Read(const TreeOptions& options, const cmdline::ParseResu
                             cli::Shell& shell) {
     const CommonOptions& common = options.Common;
     Invocation invocation(shell);
-    invocation.Contexts = ContextFile::Read(shell.ConfigDirectory);
+    invocation.Contexts = ContextFile::Read(shell.ConfigDirectory, shell.Stop());
 
     const auto contextName =
         Joined(CommonOptions::Read(parse, *common.Context), shell.Variable("DUVRAN_CONTEXT"));

@@ -1,9 +1,11 @@
 #include "platform/console/ConsoleStreams.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 
 #include "platform/text/Utf8.h"
@@ -22,6 +24,16 @@ void AppendValid(std::string& out, std::string_view in) {
     }
     out.reserve(out.size() + in.size() + 8);
     for (std::size_t at = 0; at < in.size();) text::AppendUtf8(out, text::NextCodePoint(in, at));
+}
+
+constexpr std::array<std::string_view, 3> kMarks = {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
+
+// Whether more bytes could still make a byte-order mark of these: only then is it worth waiting.
+bool MayBecomeMark(std::string_view start) {
+    for (std::string_view mark : kMarks) {
+        if (start.size() < mark.size() && mark.starts_with(start)) return true;
+    }
+    return false;
 }
 
 // Where a UTF-8 text stops being complete: the start of a sequence that the end cuts short, or the
@@ -121,14 +133,23 @@ std::string StringWriter::Text() const {
     return text_;
 }
 
-bool TextReader::More() {
+bool TextReader::More(const std::stop_token& stop) {
     if (ended_) return false;
-    if (!Fill(buffer_)) ended_ = true;
+    if (!Fill(buffer_, stop)) ended_ = true;
     return true;
 }
 
-std::optional<std::string> TextReader::ReadLine() {
+void TextReader::SkipLfAfterCr(const std::stop_token& stop) {
+    if (!afterCr_) return;
+    while (at_ >= buffer_.size() && More(stop)) {
+    }
+    afterCr_ = false;
+    if (at_ < buffer_.size() && buffer_[at_] == '\n') ++at_;
+}
+
+std::optional<std::string> TextReader::ReadLine(std::stop_token stop) {
     std::lock_guard hold(lock_);
+    SkipLfAfterCr(stop);
     if (at_ > kChunk && at_ * 2 > buffer_.size()) {
         buffer_.erase(0, at_);
         at_ = 0;
@@ -137,19 +158,21 @@ std::optional<std::string> TextReader::ReadLine() {
     for (;;) {
         std::size_t end = buffer_.find_first_of("\r\n", from);
         if (end != std::string::npos) {
-            if (buffer_[end] == '\r' && end + 1 == buffer_.size() && !ended_) {
-                // A CR at the end of what has arrived: the next byte decides whether it is CR LF.
-                from = end;
-                More();
-                continue;
-            }
             std::string line = buffer_.substr(at_, end - at_);
             at_ = end + 1;
-            if (buffer_[end] == '\r' && at_ < buffer_.size() && buffer_[at_] == '\n') ++at_;
+            if (buffer_[end] == '\r') {
+                if (at_ < buffer_.size()) {
+                    if (buffer_[at_] == '\n') ++at_;
+                } else {
+                    // The byte that would make it CR LF has not come yet: the line is not held
+                    // back for it (a person typing waits for the answer to go on).
+                    afterCr_ = true;
+                }
+            }
             return line;
         }
         from = buffer_.size();
-        if (!More()) break;
+        if (!More(stop)) break;
     }
     if (at_ >= buffer_.size()) return std::nullopt;
     std::string line = buffer_.substr(at_);
@@ -157,9 +180,10 @@ std::optional<std::string> TextReader::ReadLine() {
     return line;
 }
 
-std::string TextReader::ReadToEnd(std::size_t cap) {
+std::string TextReader::ReadToEnd(std::size_t cap, std::stop_token stop) {
     std::lock_guard hold(lock_);
-    while (More()) {
+    SkipLfAfterCr(stop);
+    while (More(stop)) {
         if (buffer_.size() - at_ > cap) throw InputTooLarge(cap);
     }
     if (buffer_.size() - at_ > cap) throw InputTooLarge(cap);
@@ -169,28 +193,55 @@ std::string TextReader::ReadToEnd(std::size_t cap) {
     return rest;
 }
 
-bool StreamReader::Fill(std::string& into) {
+StreamReader::~StreamReader() {
+    if (wake_[0] >= 0) ::close(wake_[0]);
+    if (wake_[1] >= 0) ::close(wake_[1]);
+}
+
+std::size_t StreamReader::Read(char* into, std::size_t size, const std::stop_token& stop) {
+    if (stop.stop_possible() && wake_[0] < 0 && ::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        throw std::system_error(errno, std::generic_category(), "pipe");
+    }
+    std::stop_callback wake(stop, [this] {
+        char signal = 1;
+        (void)!::write(wake_[1], &signal, 1);
+    });
+    for (;;) {
+        if (stop.stop_requested()) throw ReadStopped{};
+        // Waited for with poll rather than in read, so that the stop (a Ctrl+C) ends the wait at
+        // once: a blocking read on a terminal would go on after the signal.
+        pollfd waits[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        const int ready = ::poll(waits, stop.stop_possible() ? 2 : 1, -1);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            throw std::system_error(errno, std::generic_category(), "poll");
+        }
+        if (waits[0].revents == 0) continue;  // woken for the stop
+        const ssize_t got = ::read(fd_, into, size);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+            throw std::system_error(errno, std::generic_category(), "read");
+    }
+}
+
+bool StreamReader::Fill(std::string& into, const std::stop_token& stop) {
     char chunk[kChunk];
-    ssize_t got;
-    do {
-        got = ::read(fd_, chunk, sizeof chunk);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) throw std::system_error(errno, std::generic_category(), "read");
-    bool atEnd = got == 0;
-    pending_.append(chunk, static_cast<std::size_t>(got));
+    const std::size_t got = Read(chunk, sizeof chunk, stop);
+    const bool atEnd = got == 0;
+    pending_.append(chunk, got);
 
     if (encoding_ == Encoding::Unknown) {
-        if (pending_.size() < 3 && !atEnd) return true;  // the mark may still be arriving
+        if (!atEnd && MayBecomeMark(pending_)) return true;  // the rest of the mark may still come
         std::string_view start = pending_;
-        if (start.starts_with("\xEF\xBB\xBF")) {
+        if (start.starts_with(kMarks[0])) {
             encoding_ = Encoding::Utf8;
-            pending_.erase(0, 3);
-        } else if (start.starts_with("\xFF\xFE")) {
+            pending_.erase(0, kMarks[0].size());
+        } else if (start.starts_with(kMarks[1])) {
             encoding_ = Encoding::Utf16Le;
-            pending_.erase(0, 2);
-        } else if (start.starts_with("\xFE\xFF")) {
+            pending_.erase(0, kMarks[1].size());
+        } else if (start.starts_with(kMarks[2])) {
             encoding_ = Encoding::Utf16Be;
-            pending_.erase(0, 2);
+            pending_.erase(0, kMarks[2].size());
         } else {
             encoding_ = Encoding::Utf8;
         }
@@ -206,7 +257,7 @@ bool StreamReader::Fill(std::string& into) {
     return !atEnd;
 }
 
-bool StringReader::Fill(std::string& into) {
+bool StringReader::Fill(std::string& into, const std::stop_token&) {
     if (given_) return false;
     given_ = true;
     AppendValid(into, text_);

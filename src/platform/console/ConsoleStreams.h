@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -37,6 +38,9 @@ class InputTooLarge : public std::runtime_error {
     explicit InputTooLarge(std::size_t cap) : std::runtime_error("input too large"), Cap(cap) {}
     std::size_t Cap;
 };
+
+// Thrown by a read that was waiting for input when its caller's stop was requested.
+struct ReadStopped {};
 
 // Text output. Every call is complete before another thread's call starts, so a line written by
 // one thread never interleaves with another's. Text is UTF-8 with "\n" line ends; invalid UTF-8 is
@@ -76,41 +80,54 @@ class StringWriter final : public TextWriter {
 };
 
 // Text input read line by line. A line ends at LF, CR LF or a lone CR; the line end is not part of
-// the line. Invalid UTF-8 becomes U+FFFD.
+// the line. Invalid UTF-8 becomes U+FFFD. A line is given as soon as its line end has arrived: a
+// CR is not held back to see whether an LF follows it (an LF right after it is dropped later).
+// A read waiting for input ends with ReadStopped when `stop` is requested.
 class TextReader {
   public:
     virtual ~TextReader() = default;
     // The next line, or none at the end of the input.
-    std::optional<std::string> ReadLine();
+    std::optional<std::string> ReadLine(std::stop_token stop = {});
     // Everything up to the end of the input; more than `cap` bytes throw InputTooLarge once the
     // excess has arrived, so memory stays bounded whatever is piped in.
-    std::string ReadToEnd(std::size_t cap = static_cast<std::size_t>(-1));
+    std::string ReadToEnd(std::size_t cap = static_cast<std::size_t>(-1), std::stop_token stop = {});
 
   protected:
-    // Appends more decoded text to `into`; false at the end of the input.
-    virtual bool Fill(std::string& into) = 0;
+    // Appends more decoded text to `into` (possibly nothing yet); false at the end of the input.
+    virtual bool Fill(std::string& into, const std::stop_token& stop) = 0;
 
   private:
-    bool More();
+    bool More(const std::stop_token& stop);
+    // Drops the LF of a CR LF whose CR ended the line before.
+    void SkipLfAfterCr(const std::stop_token& stop);
     std::mutex lock_;
     std::string buffer_;
     std::size_t at_ = 0;
     bool ended_ = false;
+    bool afterCr_ = false;
 };
 
 // A reader over a file descriptor that it does not own, reading 4096 bytes at a time. A byte-order
 // mark at the start picks the encoding: UTF-8 (skipped), UTF-16 little- or big-endian (decoded);
-// without one the input is UTF-8. Throws std::system_error when a read fails.
+// without one the input is UTF-8. The encoding is decided by the first byte that cannot continue a
+// mark, so a short answer typed on a terminal is never held back. Throws std::system_error when a
+// read fails.
 class StreamReader final : public TextReader {
   public:
     explicit StreamReader(int fd) : fd_(fd) {}
+    ~StreamReader() override;
+    StreamReader(const StreamReader&) = delete;
+    StreamReader& operator=(const StreamReader&) = delete;
 
   protected:
-    bool Fill(std::string& into) override;
+    bool Fill(std::string& into, const std::stop_token& stop) override;
 
   private:
     enum class Encoding { Unknown, Utf8, Utf16Le, Utf16Be };
+    // Up to `size` bytes once the descriptor has some, 0 at its end.
+    std::size_t Read(char* into, std::size_t size, const std::stop_token& stop);
     int fd_;
+    int wake_[2] = {-1, -1};  // made on the first read that can be stopped
     Encoding encoding_ = Encoding::Unknown;
     std::string pending_;  // raw bytes not yet decoded: a cut sequence, or the start while the mark is read
     char16_t highSurrogate_ = 0;
@@ -122,7 +139,7 @@ class StringReader final : public TextReader {
     explicit StringReader(std::string text) : text_(std::move(text)) {}
 
   protected:
-    bool Fill(std::string& into) override;
+    bool Fill(std::string& into, const std::stop_token& stop) override;
 
   private:
     std::string text_;

@@ -79,9 +79,13 @@ public:
 
     LoadResult Run() {
         LoadResult result;
+        std::uint32_t events = 0;
         while (reader_.Next()) {
             const Event& e = reader_.Current();
-            std::optional<Error> error = Take(e, result.documents);
+            std::optional<Error> error =
+                ++events % kEventsBetweenStopChecks == 0 && limits_.stop.stop_requested()
+                    ? Limit(e.start, "stopped")
+                    : Take(e, result.documents);
             if (error) {
                 result.documents.clear();
                 result.error = std::move(error);
@@ -106,6 +110,8 @@ private:
     };
 
     static constexpr std::size_t kLinearKeys = 16;
+    // Events read between two looks at the caller's stop.
+    static constexpr std::uint32_t kEventsBetweenStopChecks = 4096;
 
     std::optional<Error> Limit(Mark at, std::string message) const {
         return Error{at, at, std::move(message), true};

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -138,6 +139,9 @@ struct LoadLimits {
     bool aliasesAllowed = true;
     // Consulted when aliases aren't allowed everywhere; without one every alias is refused.
     AliasGate* aliasGate = nullptr;
+    // Looked at every few thousand events: once requested, the load ends with an error, and the
+    // caller that gave it tells that from a fault of the text by asking the token.
+    std::stop_token stop;
 
     static LoadLimits ForFiles() { return {}; }
     static LoadLimits ForDocuments(AliasGate* gate) {

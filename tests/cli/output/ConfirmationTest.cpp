@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <string_view>
+
 #include "cli/session/ProbeCommands.h"
 #include "support/PseudoTerminal.h"
 #include "support/TestHub.h"
@@ -119,12 +123,30 @@ TEST(Confirmation, AnswersTypedOnARealTerminal) {
     Shell shell(std::move(parts));
     const std::vector<std::string> consequences{"Gone for good."};
 
-    terminal.Type("  yes \n");
-    EXPECT_EQ(Confirmation::Asked(shell, consequences, "Go on?", false), Confirmation::Answer::Accepted);
-    terminal.Type("ye\n");
-    EXPECT_EQ(Confirmation::Asked(shell, consequences, "Go on?", false), Confirmation::Answer::Declined);
+    // Short answers too: a line is the answer as soon as its line end is typed.
+    const struct {
+        const char* typed;
+        Confirmation::Answer answer;
+    } answers[] = {{"  yes \n", Confirmation::Answer::Accepted}, {"ye\n", Confirmation::Answer::Declined},
+                   {"y\n", Confirmation::Answer::Accepted},      {"n\n", Confirmation::Answer::Declined},
+                   {"\n", Confirmation::Answer::Declined},       {"Y\n", Confirmation::Answer::Accepted}};
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.typed);
+        terminal.Type(a.typed);
+        EXPECT_EQ(Confirmation::Asked(shell, consequences, "Go on?", false), a.answer);
+    }
     const std::string shown = terminal.Shown();
     EXPECT_NE(shown.find("Gone for good.\r\nGo on? [y/N] "), std::string::npos) << shown;
+
+    // The run's cancellation (a Ctrl+C) ends a question that waits, and the prompt's line.
+    auto asked = std::async(std::launch::async,
+                            [&] { return Confirmation::Asked(shell, consequences, "Go on?", false); });
+    EXPECT_NE(terminal.Shown(std::string_view("Gone for good.\r\nGo on? [y/N] ").size()).find("[y/N] "),
+              std::string::npos);
+    shell.Cancellation.Request(RunCancellation::Reason::Interrupt);
+    ASSERT_EQ(asked.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_THROW(asked.get(), OperationCancelled);
+    EXPECT_EQ(terminal.Shown(), "\r\n");
 }
 
 TEST(Confirmation, AnswerWords) {

@@ -111,6 +111,30 @@ TEST(HiddenInput, ThePromptGoesToStandardErrorWhenOutputIsRedirected) {
     EXPECT_EQ(on.error.Text(), "Value: \n");
 }
 
+// Notes whether the terminal still echoed when the prompt was written.
+struct EchoAtPrompt final : console::TextWriter {
+    explicit EchoAtPrompt(const testing::PseudoTerminal& terminal) : terminal(terminal) {}
+    void Write(std::string_view text) override {
+        if (text != "\n") echoed = terminal.Echoes();
+    }
+    const testing::PseudoTerminal& terminal;
+    std::optional<bool> echoed;
+};
+
+TEST(HiddenInput, EchoIsOffBeforeThePromptShows) {
+    // A key typed the moment the prompt shows must not be echoed either.
+    OnTerminal on;
+    EchoAtPrompt prompt(on.terminal);
+    auto reading = std::async(std::launch::async, [&] {
+        return HiddenInput::ReadAsTyped(HiddenInput::Streams{prompt, on.error, on.in, true, &on.keys},
+                                        "Value: ");
+    });
+    ASSERT_TRUE(on.terminal.WaitUntilEchoIsOff());
+    on.terminal.Type("v\r");
+    EXPECT_EQ(reading.get(), "v");
+    EXPECT_EQ(prompt.echoed, false);
+}
+
 TEST(HiddenInput, CancellationRestoresTheTerminalAndEndsTheLine) {
     OnTerminal on;
     std::stop_source stop;

@@ -4,7 +4,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <stop_token>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -56,6 +63,106 @@ TEST(ConsoleStreams, ReaderEndsLinesAtLfCrLfAndLoneCr) {
         StreamReader reader(file.Fd());
         EXPECT_EQ(AllLines(reader), c.lines);
     }
+}
+
+// A pipe whose writing end stays open, as a terminal's does while a person thinks: a read that waits
+// for more than what was written never returns on its own.
+struct OpenPipe {
+    OpenPipe() {
+        if (::pipe(ends) != 0) throw std::runtime_error("pipe");
+    }
+    ~OpenPipe() {
+        Close();
+        ::close(ends[0]);
+    }
+    void Write(std::string_view bytes) const {
+        ASSERT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    void Close() {
+        if (ends[1] >= 0) ::close(ends[1]);
+        ends[1] = -1;
+    }
+    int ends[2] = {-1, -1};
+};
+
+// Every line of the reader, read on a thread of its own as the lines come.
+class LinesRead {
+  public:
+    explicit LinesRead(TextReader& reader)
+        : thread_([this, &reader] {
+              while (auto line = reader.ReadLine()) {
+                  std::lock_guard hold(lock_);
+                  lines_.push_back(*line);
+                  changed_.notify_all();
+              }
+          }) {}
+    ~LinesRead() { thread_.join(); }
+    // The lines read so far once there are `count`, or after seconds of waiting for them.
+    std::vector<std::string> Once(std::size_t count) {
+        std::unique_lock hold(lock_);
+        changed_.wait_for(hold, std::chrono::seconds(5), [&] { return lines_.size() >= count; });
+        return lines_;
+    }
+
+  private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<std::string> lines_;
+    std::thread thread_;
+};
+
+TEST(ConsoleStreams, ALineIsGivenAsSoonAsItsLineEndArrives) {
+    // Each write is made while a read waits, and the lines it completes must come before the next
+    // write; the input stays open until the end.
+    struct Write {
+        std::string bytes;
+        std::vector<std::string> lines;  // every line read once it has come
+    };
+    struct Case {
+        const char* name;
+        std::vector<Write> writes;
+    } cases[] = {
+        {"a one-letter answer", {{"y\n", {"y"}}}},
+        {"Enter alone", {{"\n", {""}}}},
+        {"a line that ends with a lone CR", {{"n\r", {"n"}}}},
+        {"the LF of a CR LF that comes later is dropped", {{"a\r", {"a"}}, {"\nb\n", {"a", "b"}}}},
+        {"a UTF-8 mark, then a short line", {{"\xEF\xBB\xBFy\n", {"y"}}}},
+        {"a UTF-8 mark cut by the writes", {{"\xEF", {}}, {"\xBB", {}}, {"\xBFname\n", {"name"}}}},
+        {"a UTF-16 mark, then a short line", {{std::string("\xFF\xFEy\0\n\0", 6), {"y"}}}},
+        {"a byte that begins no mark", {{"\xEFx\n", {"\xEF\xBF\xBDx"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenPipe pipe;
+        StreamReader reader(pipe.ends[0]);
+        LinesRead read(reader);
+        for (const Write& write : c.writes) {
+            pipe.Write(write.bytes);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the read takes the write alone
+            EXPECT_EQ(read.Once(write.lines.size()), write.lines);
+        }
+        pipe.Close();
+    }
+}
+
+TEST(ConsoleStreams, TheStopEndsAReadThatWaits) {
+    OpenPipe pipe;
+    StreamReader reader(pipe.ends[0]);
+    std::stop_source stop;
+    auto line = std::async(std::launch::async, [&] { return reader.ReadLine(stop.get_token()); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    stop.request_stop();
+    ASSERT_EQ(line.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_THROW(line.get(), ReadStopped);
+
+    // A read to the end stops too, and so does one whose stop came before it.
+    std::stop_source early;
+    early.request_stop();
+    pipe.Write("more\n");
+    EXPECT_THROW(reader.ReadToEnd(100, early.get_token()), ReadStopped);
+    FileWith file("whole\n");
+    StreamReader redirected(file.Fd());
+    EXPECT_THROW(redirected.ReadLine(early.get_token()), ReadStopped);
 }
 
 TEST(ConsoleStreams, ReaderJoinsWhatA4096ByteReadCutsApart) {

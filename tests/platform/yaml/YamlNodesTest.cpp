@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,19 @@ TEST(YamlNodes, ARefusedTextGivesNoDocuments) {
     EXPECT_TRUE(result.documents.empty());
     EXPECT_FALSE(result.error->limit);
     EXPECT_EQ(result.error->message, "A '[' or '{' isn't closed. Close it with ']' or '}'.");
+}
+
+TEST(YamlNodes, AStopEndsALongLoad) {
+    std::string text;
+    for (int i = 0; i < 10000; ++i) text += "- item " + std::to_string(i) + "\n";
+    std::stop_source stop;
+    LoadLimits limits;
+    limits.stop = stop.get_token();
+    EXPECT_TRUE(Load(text, limits).Ok());
+    stop.request_stop();
+    LoadResult stopped = Load(text, limits);
+    ASSERT_FALSE(stopped.Ok());
+    EXPECT_TRUE(stopped.documents.empty());
 }
 
 }  // namespace
