@@ -153,6 +153,8 @@ TEST(LoopRun, TheDeploymentWaitsForAProductionRuleThatReads) {
         }
         EXPECT_NE(run.Error.find(c.Said), std::string::npos) << run.Error;
         EXPECT_NE(run.Out.find("integration.yaml updated to 1.2.1\n"), std::string::npos) << run.Out;
+        EXPECT_NE(run.Error.find("The files were published, but nothing was deployed."), std::string::npos)
+            << run.Error;
         const auto sent = Sent(on.hub);
         EXPECT_NE(std::find(sent.begin(), sent.end(), "PUT " + std::string(kSource) + "?version=1.2.1"), sent.end())
             << ::testing::PrintToString(sent);
