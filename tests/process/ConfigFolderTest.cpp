@@ -182,9 +182,9 @@ TEST_F(ConfigFolder, CtrlCWhileALoginStoresItsKeyChangesNoContext) {
     contexts.Write(Folder());
     const std::string before = files::ReadAllBytes(File("config.yaml"));
 
-    RunningProgram program(
-        {"login", hub.TypedUrl(), "--name", "b"},
-        {.environment = testing::OnTheirOwn(home_, {"DBUS_SESSION_BUS_ADDRESS=" + bus.Address(), "DUVRAN_API_KEY=k"})});
+    RunningProgram program({"login", hub.TypedUrl(), "--name", "b"},
+                           {.environment = testing::OnTheirOwn(
+                                home_, {"DBUS_SESSION_BUS_ADDRESS=" + bus.Address(), "DUVRAN_API_KEY=k"})});
     ASSERT_TRUE(bus.WaitForConnection(10)) << program.Error();
     program.Signal(SIGINT);
     EXPECT_EQ(program.Wait(std::chrono::seconds(5)), 130) << program.Error();

@@ -127,7 +127,8 @@ TEST(DeploymentState, RestartNeedsTheNonceAsRead) {
         SCOPED_TRACE(body);
         OnStateHub on;
         on.Prepare();
-        on.hub.Always("GET", kDeployment, [body](const RecordedRequest&) { return HubReply::Json(200, body); });
+        on.hub.Always("GET", kDeployment,
+                      [body](const RecordedRequest&) { return HubReply::Json(200, body); });
         on.hub.On("PATCH", kDeployment, HubReply::Json(200, Deployment("started", "1")));
         auto run = on.shell.Run({"restart", "shop/orders", "--env", "dev", "-y"});
         EXPECT_EQ(run.ExitCode, 6) << run.Error;
