@@ -216,7 +216,8 @@ TEST(Undeploy, AllLeavesOutRowsWithoutAName) {
         {"an empty name and no project",
          std::nullopt,
          kEnvironment + "/deployments",
-         R"({"items":[{"project":"a","name":"","spec":{}},{"name":"x","spec":{}},{"project":"b","name":"y","spec":{}}]})",
+         R"({"items":[{"project":"a","name":"","spec":{}},{"name":"x","spec":{}},)"
+         R"({"project":"b","name":"y","spec":{}}]})",
          {"DELETE " + kEnvironment + "/projects/b/deployments/y"},
          "warning: The hub listed 2 deployments of environment 'dev' without a name or project: they are "
          "left out.\n"},
