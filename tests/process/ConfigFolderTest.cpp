@@ -16,6 +16,7 @@
 #include "cli/context/Credentials.h"
 #include "platform/files/Files.h"
 #include "process/RunningProgram.h"
+#include "support/SilentBus.h"
 #include "support/TempDir.h"
 #include "support/TestHub.h"
 
@@ -166,6 +167,31 @@ TEST_F(ConfigFolder, ALoginWhoseKeyCantBeStoredChangesNoContext) {
 
     EXPECT_EQ(files::ReadAllBytes(File("config.yaml")), before);
     EXPECT_EQ(hub.Requests().size(), 1u);
+}
+
+TEST_F(ConfigFolder, CtrlCWhileALoginStoresItsKeyChangesNoContext) {
+    // The keyring is asked only once the key is proved; a stop there leaves the contexts as they were.
+    TestHub hub;
+    hub.Always("GET", "/api/v1/whoami", [](const RecordedRequest&) {
+        return HubReply::Json(200, R"({"actor":{"kind":"api-key","id":"k1"},"email":"a@example.com"})");
+    });
+    testing::SilentBus bus;
+    cli::ContextFile contexts;
+    contexts.Contexts = {{"a", "https://a.example", "p", std::nullopt, std::nullopt}};
+    contexts.Current = "a";
+    contexts.Write(Folder());
+    const std::string before = files::ReadAllBytes(File("config.yaml"));
+
+    RunningProgram program({"login", hub.TypedUrl(), "--name", "b"},
+                           {.environment = testing::OnTheirOwn(
+                                home_, {"DBUS_SESSION_BUS_ADDRESS=" + bus.Address(), "DUVRAN_API_KEY=k"})});
+    ASSERT_TRUE(bus.WaitForConnection(10)) << program.Error();
+    program.Signal(SIGINT);
+    EXPECT_EQ(program.Wait(std::chrono::seconds(5)), 130) << program.Error();
+
+    EXPECT_EQ(hub.Requests().size(), 1u);
+    EXPECT_EQ(files::ReadAllBytes(File("config.yaml")), before);
+    EXPECT_FALSE(std::filesystem::exists(File("credentials")));
 }
 
 TEST_F(ConfigFolder, AContextFileThatIsALinkStaysOne) {

@@ -114,7 +114,8 @@ AgentCommands::Found AgentCommands::Find(Session& session, std::string_view agen
     }
     if (byName.size() == 1) {
         // Every later request goes to the agent's route: a row without an ID names no agent.
-        if (!byName.front().id || byName.front().id->empty()) return {std::nullopt, ApiFailure::UnreadableReply()};
+        if (!byName.front().id || byName.front().id->empty())
+            return {std::nullopt, ApiFailure::UnreadableReply()};
         return {std::move(byName.front()), std::nullopt};
     }
     std::vector<std::string> entries;

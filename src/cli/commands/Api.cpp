@@ -58,7 +58,10 @@ int Api::Read(Session& call, std::string_view route, const PrintOf& print) {
 }
 
 Api::Current Api::CurrentOf(Session& call, std::string_view route) {
-    const ApiResponse reply = call.HubClient.Get(route, call.Shell.Stop());
+    return CurrentOf(call, call.HubClient.Get(route, call.Shell.Stop()));
+}
+
+Api::Current Api::CurrentOf(Session& call, const ApiResponse& reply) {
     if (!reply.Ok()) return {std::nullopt, std::nullopt, call.Failure(reply)};
     // A change is made to the document as read and sent at its revision: a body that doesn't read
     // would send a document made from nothing, guarded as if it were the stored one.

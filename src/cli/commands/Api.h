@@ -45,6 +45,8 @@ struct Api {
     static int Read(Session& call, std::string_view route, const PrintOf& print);
     // One resource, printed nowhere.
     static Current CurrentOf(Session& call, std::string_view route);
+    // The same from a reply already read.
+    static Current CurrentOf(Session& call, const ApiResponse& reply);
     // A PUT of the body, "created" on 201 and "updated" otherwise.
     static int Put(Session& call, std::string_view route, std::string body, std::string_view kind,
                    std::string_view name, std::optional<std::string> revision,

@@ -6,7 +6,6 @@
 
 #include "cli/base/Shell.h"
 #include "cli/base/TerminalText.h"
-#include "cli/client/ApiFailure.h"
 #include "cli/client/Routes.h"
 #include "cli/output/Cells.h"
 #include "cli/output/JsonRows.h"
@@ -84,11 +83,7 @@ std::span<const std::string_view> ApiDeployments::ServerManaged() {
 Api::Current ApiDeployments::Read(Session& call, std::string_view environment, const ApiVersionName& name) {
     const ApiResponse reply = call.HubClient.Get(Route(environment, name), call.Shell.Stop());
     if (reply.Status == kNotFound) return {};
-    if (!reply.Ok()) return {std::nullopt, std::nullopt, call.Failure(reply)};
-    // The writes start from this document at its revision: one that doesn't read is no empty one.
-    auto document = JsonRows::One(reply.Body);
-    if (!document) return {std::nullopt, std::nullopt, ApiFailure::UnreadableReply()};
-    return {std::move(document), reply.Revision, std::nullopt};
+    return Api::CurrentOf(call, reply);
 }
 
 json::Value ApiDeployments::BodyFrom(const json::Value* document) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/base/Durations.h"
+#include "cli/client/ApiFailure.h"
 #include "cli/client/Routes.h"
 #include "cli/commands/EntityCommands.h"
 #include "cli/commands/EventCommands.h"
@@ -111,7 +112,10 @@ int SetPolicy(Session& call, const cmdline::ParseResult& parse, const PolicyFlag
     EntityStorePolicySpec policy;
     std::optional<std::string> revision;
     if (read.Ok()) {
-        policy = DuvranClient::Read<PolicyDocument>(read.Body).spec.value_or(EntityStorePolicySpec{});
+        // A stored policy without its spec is no empty policy: the limits it holds would go.
+        auto stored = DuvranClient::Read<PolicyDocument>(read.Body).spec;
+        if (!stored) return shell.Fail(ApiFailure::UnreadableReply());
+        policy = std::move(*stored);
         revision = read.Revision;
     }
     if (limits.MaxBytes) policy.maxBytes = *limits.MaxBytes;

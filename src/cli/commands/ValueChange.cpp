@@ -92,15 +92,16 @@ Reach ValueChange::Reached(Session& session, std::string_view project, const Env
     for (const EnvironmentEntry& entry : environments.Entries) {
         if (entry.Production) reach.Production.insert(entry.Name);
         // The whole list first: a list that fails part way is unreadable, and none of it is tested.
-        // A row without a name doesn't read either: its route would be the collection's.
+        // A row without a name doesn't read either (its route would be the collection's), nor one
+        // without a spec (its restart would send a guessed nonce).
         std::vector<ReachedDeployment> listed;
-        bool nameless = false;
+        bool unreadable = false;
         const ApiResponse reply = ValueReaders::Each<DeploymentDocument>(
             session, Routes::InEnvironment(entry.Name, project, "deployments"), [&](DeploymentDocument& row) {
                 listed.push_back(Deployment(entry.Name, project, row));
-                nameless = nameless || listed.back().Name.empty();
+                unreadable = unreadable || listed.back().Name.empty() || !row.spec;
             });
-        if (!reply.Ok() || nameless) {
+        if (!reply.Ok() || unreadable) {
             reach.Unreadable.push_back(entry.Name);
             continue;
         }

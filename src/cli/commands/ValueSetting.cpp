@@ -21,7 +21,6 @@
 #include "contracts/specs/SecretSpec.h"
 #include "contracts/specs/VariableSpec.h"
 #include "platform/files/Files.h"
-#include "platform/json/JsonError.h"
 #include "platform/text/Base64.h"
 
 namespace duvran::cli {

@@ -127,10 +127,11 @@ std::vector<Target> DeploymentVerbs::All(Session& session, std::string_view envi
         return {};
     }
     if (nameless > 0) {
-        session.Shell.Warn("The hub listed " +
-                           (nameless == 1 ? std::string("1 deployment") : std::to_string(nameless) + " deployments") +
-                           " of environment '" + std::string(environment) + "' without a name or project: " +
-                           (nameless == 1 ? "it is" : "they are") + " left out.");
+        session.Shell.Warn(
+            "The hub listed " +
+            (nameless == 1 ? std::string("1 deployment") : std::to_string(nameless) + " deployments") +
+            " of environment '" + std::string(environment) +
+            "' without a name or project: " + (nameless == 1 ? "it is" : "they are") + " left out.");
     }
     return targets;
 }

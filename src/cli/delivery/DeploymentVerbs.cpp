@@ -297,8 +297,14 @@ std::optional<CliError> DeploymentVerbs::LatestRefusal(Session& session, std::st
     switch (ProductionRule::LatestRule(read)) {
         case ProductionRule::Latest::Allowed:
             return std::nullopt;
-        case ProductionRule::Latest::Unknown:
-            return read.Production.Error.value_or(ApiFailure::UnreadableReply());
+        case ProductionRule::Latest::Unknown: {
+            CliError unknown = read.Production.Error.value_or(ApiFailure::UnreadableReply());
+            if (published) {
+                if (!unknown.Extra) unknown.Extra.emplace();
+                unknown.Extra->push_back("The files were published, but nothing was deployed.");
+            }
+            return unknown;
+        }
         case ProductionRule::Latest::Refused:
             break;
     }

@@ -146,7 +146,8 @@ struct DeploymentVerbs {
         const std::vector<std::pair<std::string, std::optional<std::string>>>& targets, bool published);
     // Whether the targets may be deployed at "latest" in the environment: none when they may; in
     // production that doesn't allow it, LatestRefused with what "latest" stands for each; where the
-    // production mark couldn't be read, the failure that kept it unknown.
+    // production mark couldn't be read, the failure that kept it unknown (saying, once published,
+    // that nothing was deployed).
     static std::optional<CliError> LatestRefusal(Session& session, std::string_view environment,
                                                  const std::vector<Target>& targets, bool published);
     // The top-level "version" of a JSON text when it is a string.

@@ -107,7 +107,9 @@ ProductionRule::Environment ProductionRule::Read(DuvranClient& client, std::stri
         return {std::nullopt, false, {Mark::Unknown, ApiFailure::UnreadableReply()}};
     }
     const bool production = SpecFlag(document, kMark);
-    return {SpecOf(reply.Body), production, {production ? Mark::Production : Mark::NotProduction, std::nullopt},
+    return {SpecOf(reply.Body),
+            production,
+            {production ? Mark::Production : Mark::NotProduction, std::nullopt},
             SpecFlag(document, kAllowsLatest)};
 }
 

@@ -140,7 +140,8 @@ TEST(ApiDeployments, ReadTellsANotDeployedVersionFromARefusal) {
         {"deployed", HubReply::Json(200, R"({"spec":{"gateways":["a"]}})").With("ETag", "\"7\""), 0,
          "{\"spec\":{\"gateways\":[\"a\"]}}\n\"7\"\n", ""},
         // A write starts from this document at its revision: one that doesn't read is no empty one.
-        {"a body that is no object", HubReply::Json(200, "[]"), 6, "", "error: Unexpected reply from the server.\n"},
+        {"a body that is no object", HubReply::Json(200, "[]"), 6, "",
+         "error: Unexpected reply from the server.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

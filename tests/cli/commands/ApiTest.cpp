@@ -335,7 +335,8 @@ TEST(Api, AWriteOverTheStoredDocumentNeedsOneThatReads) {
         {"env set", {"env", "set", "prod", "--order", "2"}, "/api/v1/environments/prod"},
         {"project set", {"project", "set", "shop"}, "/api/v1/projects/shop"},
         {"role set", {"role", "set", "ops", "--verbs", "read"}, "/api/v1/roles/ops"},
-        {"api deploy", {"api", "deploy", "shop/orders@1", "--env", "dev", "--set", "K=V"},
+        {"api deploy",
+         {"api", "deploy", "shop/orders@1", "--env", "dev", "--set", "K=V"},
          "/api/v1/environments/dev/projects/shop/api-deployments/orders/1"},
     };
     for (const Case& c : cases) {
@@ -349,7 +350,8 @@ TEST(Api, AWriteOverTheStoredDocumentNeedsOneThatReads) {
             });
             const auto run = shell.Run(c.words);
             EXPECT_EQ(run.ExitCode, 6) << run.Error;
-            EXPECT_NE(run.Error.find("error: Unexpected reply from the server."), std::string::npos) << run.Error;
+            EXPECT_NE(run.Error.find("error: Unexpected reply from the server."), std::string::npos)
+                << run.Error;
             for (const auto& request : hub.Requests()) EXPECT_EQ(request.method, "GET") << request.target;
         }
     }

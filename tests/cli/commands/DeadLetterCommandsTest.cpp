@@ -254,10 +254,8 @@ TEST(DeadLetterCommands, OneByOneActsOnlyOnTheLetterTyped) {
         std::string Read;
     };
     const Case cases[] = {
-        {"discard, no seq", "discard", withoutSeq},
-        {"discard, another letter", "discard", Letter(8)},
-        {"resend, no seq", "resend", withoutSeq},
-        {"resend, another letter", "resend", Letter(8)},
+        {"discard, no seq", "discard", withoutSeq},  {"discard, another letter", "discard", Letter(8)},
+        {"resend, no seq", "resend", withoutSeq},    {"resend, another letter", "resend", Letter(8)},
         {"show, another letter", "show", Letter(8)},
     };
     for (const Case& c : cases) {

@@ -152,6 +152,20 @@ TEST(EntityStorePolicySet, ChangesOneLimitAndSendsBackEverythingElseTheHubStored
     EXPECT_EQ(puts[0].Header("If-Match"), "\"4\"");
 }
 
+TEST(EntityStorePolicySet, AStoredPolicyThatDoesntReadIsNotWrittenOver) {
+    for (const std::string body : {R"({"uid":"u9"})", "[]", ""}) {
+        SCOPED_TRACE(body);
+        OnPolicyHub on;
+        on.hub.On("GET", std::string(kEnvironment), HubReply::Json(200, kBudgeted));
+        on.hub.On("GET", std::string(kPolicy), HubReply::Json(200, body).With("ETag", "\"4\""));
+        on.hub.On("PUT", std::string(kPolicy), HubReply::Json(200, R"({"spec":{"history":5}})"));
+        const auto run =
+            on.Run({"entitystore", "policy", "set", "shop/orders", "--env", "prod", "--history", "5"});
+        EXPECT_EQ(run.ExitCode, 6) << run.Error;
+        EXPECT_TRUE(on.Puts().empty());
+    }
+}
+
 TEST(EntityStorePolicySet, APolicyChangedSinceTheReadIsAFailure) {
     OnPolicyHub on;
     on.hub.On("GET", std::string(kEnvironment), HubReply::Json(200, kBudgeted));

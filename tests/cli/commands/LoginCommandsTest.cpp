@@ -181,7 +181,8 @@ TEST(Login, AKeyThatCantBeStoredLeavesTheConfigurationAsItWas) {
         hub.On("GET", "/api/v1/whoami", HubReply::Json(200, kGrantsOnBAndA));
         TestShell shell;
         shell.Variable("DUVRAN_API_KEY", "new-key");
-        StoreContexts(shell, {StoredContext{"other", "https://other.example", "p", std::nullopt, std::nullopt}},
+        StoreContexts(shell,
+                      {StoredContext{"other", "https://other.example", "p", std::nullopt, std::nullopt}},
                       "other");
         const std::string credentials = shell.ConfigDirectory() + "/credentials";
         if (c.keyring) {

@@ -318,27 +318,34 @@ TEST(ValueChange, AnUnreadableEnvironmentCountsAsProduction) {
 
 TEST(ValueChange, RowsWithoutAnAddressAreLeftOut) {
     // An environment row without an id would ask for "environments//projects/..."; a deployment row
-    // without a name would restart the collection's route. Neither is reached, and both are warned of.
+    // without a name would restart the collection's route, one without a spec with a guessed nonce.
+    // None is reached, and each is warned of.
     OnCalls on;
     on.List("/api/v1/environments",
-            R"({"spec":{"isProduction":false}},{"id":"","spec":{}},{"id":"dev","spec":{}},{"id":"qa"})");
-    on.List("/api/v1/environments/dev/projects/shop/deployments", R"({"name":"a","spec":{"state":"started"}})");
+            R"({"spec":{"isProduction":false}},{"id":"","spec":{}},{"id":"dev","spec":{}},{"id":"qa"},)"
+            R"({"id":"uat","spec":{}})");
+    on.List("/api/v1/environments/dev/projects/shop/deployments",
+            R"({"name":"a","spec":{"state":"started"}})");
     on.List("/api/v1/environments/qa/projects/shop/deployments",
             R"({"name":"b","spec":{"state":"started"}},{"spec":{"state":"started"}})");
+    on.List("/api/v1/environments/uat/projects/shop/deployments", R"({"name":"c"})");
     on.hub.On("PATCH", "/api/v1/environments/dev/projects/shop/deployments/a", HubReply::Json(200, "{}"));
     Reach reach;
     const auto run = on.Call([&](Session& call, const std::string&) {
-        reach = ValueChange::Reached(call, "shop", std::nullopt, [](const ReachedDeployment&) { return true; });
+        reach =
+            ValueChange::Reached(call, "shop", std::nullopt, [](const ReachedDeployment&) { return true; });
         ValueChange::WarnUnreadable(call.Shell, reach);
         return ValueChange::Restart(call, reach);
     });
     EXPECT_EQ(run.ExitCode, 0) << run.Error;
-    EXPECT_EQ(Sent(on.hub), (Words{"GET /api/v1/environments", "GET /api/v1/environments/dev/projects/shop/deployments",
-                                   "GET /api/v1/environments/qa/projects/shop/deployments",
-                                   "PATCH /api/v1/environments/dev/projects/shop/deployments/a"}));
+    EXPECT_EQ(Sent(on.hub),
+              (Words{"GET /api/v1/environments", "GET /api/v1/environments/dev/projects/shop/deployments",
+                     "GET /api/v1/environments/qa/projects/shop/deployments",
+                     "GET /api/v1/environments/uat/projects/shop/deployments",
+                     "PATCH /api/v1/environments/dev/projects/shop/deployments/a"}));
     ASSERT_EQ(reach.Deployments.size(), 1u);
     EXPECT_EQ(reach.Deployments[0].Id(), "dev/shop/a");
-    EXPECT_EQ(reach.Unreadable, Words{"qa"});
+    EXPECT_EQ(reach.Unreadable, (Words{"qa", "uat"}));
     EXPECT_TRUE(reach.EnvironmentsUnread);
     // A row without a spec says nothing of production: it counts as production, as an unread one does.
     EXPECT_TRUE(reach.Production.contains("qa"));

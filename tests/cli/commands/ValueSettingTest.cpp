@@ -182,9 +182,11 @@ TEST(ValueSetting, AStoredValueThatDoesntReadKeepsItsDescription) {
         OnValues on;
         on.NoEnvironments();
         on.shell.WriteFile("f", "1");
-        const Words words = std::string_view(kind) == "variable" ? Words{kind, "set", "shop/x", "1"}
-                                                                 : Words{kind, "set", "shop/x", "--from-file", "f"};
-        on.hub.On("GET", route, HubReply::Json(200, R"({"spec":{"description":["d"]}})").With("ETag", "\"1\""));
+        const Words words = std::string_view(kind) == "variable"
+                                ? Words{kind, "set", "shop/x", "1"}
+                                : Words{kind, "set", "shop/x", "--from-file", "f"};
+        on.hub.On("GET", route,
+                  HubReply::Json(200, R"({"spec":{"description":["d"]}})").With("ETag", "\"1\""));
         on.hub.On("PUT", route, HubReply::Json(200, "{}").With("ETag", "\"2\""));
         const auto run = on.Run(words);
         EXPECT_EQ(run.ExitCode, 6) << run.Error;

@@ -468,9 +468,15 @@ TEST(Deploy, AnOverrideChangeNeedsTheDeploymentAsRead) {
         {"empty", 200, "", 6, {}},
         {"no spec", 200, R"({"status":{"running":1,"total":1}})", 6, {}},
         {"a spec that doesn't read", 200, R"({"spec":{"variableOverrides":["a"]}})", 6, {}},
-        {"stored", 200, DeploymentBody("1.3.0", "started", Status(1, 1), R"({"a":"1","b":"2"})"), 0,
+        {"stored",
+         200,
+         DeploymentBody("1.3.0", "started", Status(1, 1), R"({"a":"1","b":"2"})"),
+         0,
          {R"({"version":"latest","state":"started","variableOverrides":{"a":"1","b":"2","c":"3"}})"}},
-        {"not there yet", 404, R"({"code":"not_found"})", 0,
+        {"not there yet",
+         404,
+         R"({"code":"not_found"})",
+         0,
          {R"({"version":"latest","state":"started","variableOverrides":{"c":"3"}})"}},
     };
     for (const Case& c : cases) {
@@ -490,7 +496,8 @@ TEST(Deploy, AnOverrideChangeNeedsTheDeploymentAsRead) {
         EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Error;
         EXPECT_EQ(on.BodiesSentTo("PATCH"), c.Patches);
         if (c.ExitCode == 6) {
-            EXPECT_NE(run.Error.find("error: Unexpected reply from the server."), std::string::npos) << run.Error;
+            EXPECT_NE(run.Error.find("error: Unexpected reply from the server."), std::string::npos)
+                << run.Error;
         }
         for (const auto& request : on.hub.Requests()) {
             if (request.method != "PATCH") continue;
@@ -519,8 +526,8 @@ TEST(Deploy, LatestInProductionRestsOnTheMarkAndTheAllowanceAlone) {
          refused},
         {"an allowance that isn't a flag", 200,
          R"({"spec":{"isProduction":true,"protection":{"allowLatestVersion":"yes"}}})", false, refused},
-        {"a protection that isn't an object", 200, R"({"spec":{"isProduction":true,"protection":true}})", false,
-         refused},
+        {"a protection that isn't an object", 200, R"({"spec":{"isProduction":true,"protection":true}})",
+         false, refused},
         {"an unreadable mark", 500, R"({"code":"boom","detail":"Down."})", false, "Down."},
         {"a body that isn't JSON", 200, "{\"spec\"", false, "The reply from "},
         {"allowed beside an unreadable member", 200,

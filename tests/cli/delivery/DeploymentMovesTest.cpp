@@ -107,7 +107,8 @@ TEST(Promote, ASourceWithoutAReadableVersionPromotesNothing) {
          "error: Deployment dev/shop/orders has no version to promote."},
         {"an empty version", R"({"spec":{"version":"","state":"started"}})", 1,
          "error: Deployment dev/shop/orders has no version to promote."},
-        {"no spec", R"({"status":{"running":1}})", 1, "error: Deployment dev/shop/orders has no version to promote."},
+        {"no spec", R"({"status":{"running":1}})", 1,
+         "error: Deployment dev/shop/orders has no version to promote."},
         {"no object", "[]", 6, "error: Unexpected reply from the server."},
     };
     for (const Case& c : cases) {

@@ -127,7 +127,8 @@ TEST(DeploymentState, RestartNeedsTheNonceAsRead) {
         SCOPED_TRACE(body);
         OnStateHub on;
         on.Prepare();
-        on.hub.Always("GET", kDeployment, [body](const RecordedRequest&) { return HubReply::Json(200, body); });
+        on.hub.Always("GET", kDeployment,
+                      [body](const RecordedRequest&) { return HubReply::Json(200, body); });
         on.hub.On("PATCH", kDeployment, HubReply::Json(200, Deployment("started", "1")));
         auto run = on.shell.Run({"restart", "shop/orders", "--env", "dev", "-y"});
         EXPECT_EQ(run.ExitCode, 6) << run.Error;
@@ -215,7 +216,8 @@ TEST(Undeploy, AllLeavesOutRowsWithoutAName) {
         {"an empty name and no project",
          std::nullopt,
          kEnvironment + "/deployments",
-         R"({"items":[{"project":"a","name":"","spec":{}},{"name":"x","spec":{}},{"project":"b","name":"y","spec":{}}]})",
+         R"({"items":[{"project":"a","name":"","spec":{}},{"name":"x","spec":{}},)"
+         R"({"project":"b","name":"y","spec":{}}]})",
          {"DELETE " + kEnvironment + "/projects/b/deployments/y"},
          "warning: The hub listed 2 deployments of environment 'dev' without a name or project: they are "
          "left out.\n"},

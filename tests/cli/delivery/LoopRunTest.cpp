@@ -44,7 +44,8 @@ struct OnRunHub {
                                   std::string(R"([{"kind":"integration","name":"orders","project":"shop",)") +
                                       R"("outcome":"updated","version":")" + version + R"("}])"));
         }
-        hub.On("GET", "/api/v1/environments/dev", HubReply::Json(environmentStatus, std::string(environment)));
+        hub.On("GET", "/api/v1/environments/dev",
+               HubReply::Json(environmentStatus, std::string(environment)));
         hub.On("GET", std::string(kDeployment), HubReply::Json(404, R"({"code":"not_found"})"));
         hub.On("PATCH", std::string(kDeployment),
                HubReply::Json(200, R"({"spec":{"version":"latest","state":"started"}})"));
@@ -153,10 +154,14 @@ TEST(LoopRun, TheDeploymentWaitsForAProductionRuleThatReads) {
         }
         EXPECT_NE(run.Error.find(c.Said), std::string::npos) << run.Error;
         EXPECT_NE(run.Out.find("integration.yaml updated to 1.2.1\n"), std::string::npos) << run.Out;
+        EXPECT_NE(run.Error.find("The files were published, but nothing was deployed."), std::string::npos)
+            << run.Error;
         const auto sent = Sent(on.hub);
-        EXPECT_NE(std::find(sent.begin(), sent.end(), "PUT " + std::string(kSource) + "?version=1.2.1"), sent.end())
+        EXPECT_NE(std::find(sent.begin(), sent.end(), "PUT " + std::string(kSource) + "?version=1.2.1"),
+                  sent.end())
             << ::testing::PrintToString(sent);
-        for (const auto& line : sent) EXPECT_EQ(line.find(std::string(kDeployment)), std::string::npos) << line;
+        for (const auto& line : sent)
+            EXPECT_EQ(line.find(std::string(kDeployment)), std::string::npos) << line;
     }
 }
 
