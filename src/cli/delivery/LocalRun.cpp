@@ -82,7 +82,7 @@ std::string TemporaryRoot(const console::Variables& variables) {
 std::string MakeRunFolder(const console::Variables& variables) {
     std::string pattern = TemporaryRoot(variables) + "/" + std::string(LocalRun::kFolderPrefix) + "XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
-        throw files::FileError(pattern, files::FileFailure::FromErrno(errno));
+        throw files::FileError{pattern, files::FileFailure::FromErrno(errno)};
     }
     return pattern;
 }
