@@ -21,6 +21,17 @@ bool IsSecret(const Plan& plan, std::string_view name) {
     return member != nullptr && member->inner == nullptr;
 }
 
+// Rebuilt rather than erased in place, so that removing several members stays linear.
+template <class Removed>
+void Remove(json::Value::Object& object, Removed removed) {
+    json::Value::Object kept;
+    kept.Reserve(object.size());
+    for (auto& [name, member] : object) {
+        if (!removed(name)) kept.Append(std::move(name), std::move(member));
+    }
+    object = std::move(kept);
+}
+
 // The names of every secret member at or below the plan, each once.
 void SecretNames(const Plan& plan, std::vector<const Plan*>& seen, std::vector<std::string_view>& names) {
     if (std::find(seen.begin(), seen.end(), &plan) != seen.end()) return;
@@ -57,13 +68,7 @@ void Scrub(std::span<const std::string_view> names, json::Value& value) {
             Scrub(names, member);
         }
     }
-    if (!removes) return;
-    json::Value::Object kept;
-    kept.Reserve(object.size());
-    for (auto& [name, member] : object) {
-        if (!Named(names, name)) kept.Append(std::move(name), std::move(member));
-    }
-    object = std::move(kept);
+    if (removes) Remove(object, [&](std::string_view name) { return Named(names, name); });
 }
 
 // JSON that is not shaped as the plan says can't be told apart by position, so the secrets are
@@ -102,14 +107,7 @@ void Apply(const Plan& plan, json::Value& value) {
             Apply(found->inner(), member);
         }
     }
-    if (!removes) return;
-    // Rebuilt rather than erased in place, so that removing several members stays linear.
-    json::Value::Object kept;
-    kept.Reserve(object.size());
-    for (auto& [name, member] : object) {
-        if (!IsSecret(plan, name)) kept.Append(std::move(name), std::move(member));
-    }
-    object = std::move(kept);
+    if (removes) Remove(object, [&](std::string_view name) { return IsSecret(plan, name); });
 }
 
 }  // namespace duvran::contracts::redaction_detail
