@@ -83,6 +83,10 @@ struct ProgramOptions {
     // Standard output on /dev/full, where every write fails with ENOSPC.
     bool fullOutput = false;
     ErrorEnd errorEnd = ErrorEnd::Pipe;
+    // A terminal for standard output (a pseudo-terminal's program side) in place of the pipe.
+    int outputTerminal = -1;
+    // A cap on the program's address space, so that it runs out of memory early; 0 for none.
+    rlim_t addressSpaceBytes = 0;
 };
 
 class RunningProgram {
@@ -101,7 +105,14 @@ class RunningProgram {
         if (pid_ == 0) {
             int none = ::open("/dev/null", O_RDONLY);
             ::dup2(none, STDIN_FILENO);
-            ::dup2(options.fullOutput ? ::open("/dev/full", O_WRONLY) : out[1], STDOUT_FILENO);
+            const int output = options.fullOutput ? ::open("/dev/full", O_WRONLY)
+                               : options.outputTerminal >= 0 ? options.outputTerminal
+                                                             : out[1];
+            ::dup2(output, STDOUT_FILENO);
+            if (options.addressSpaceBytes > 0) {
+                const rlimit cap{options.addressSpaceBytes, options.addressSpaceBytes};
+                ::setrlimit(RLIMIT_AS, &cap);
+            }
             if (options.errorEnd == ErrorEnd::Closed) {
                 ::close(STDERR_FILENO);
             } else if (options.errorEnd == ErrorEnd::Full) {

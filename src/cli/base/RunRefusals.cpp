@@ -59,6 +59,10 @@ CliError RunRefusals::StoppedPartWay() {
         "its work may not be done.");
 }
 
+CliError RunRefusals::OutOfMemory() {
+    return CliError(ExitCodes::kOutOfMemory, std::string(kOutOfMemoryMessage));
+}
+
 CliError RunRefusals::Unexpected(std::string_view message) {
     return CliError(ExitCodes::kRefused,
                     message.empty() ? std::string("The command failed.") : std::string(message));

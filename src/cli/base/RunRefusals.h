@@ -9,9 +9,16 @@
 
 namespace duvran::cli {
 
+namespace ExitCodes {
+// The machine could not give the run the memory it asked for.
+inline constexpr int kOutOfMemory = 9;
+}  // namespace ExitCodes
+
 class YamlError;
 
 struct RunRefusals {
+    static constexpr std::string_view kOutOfMemoryMessage =
+        "Out of memory: the command needed more memory than it could get.";
     // A reply body that is not the JSON the command expects: exit 6.
     static CliError UnreadableReply();
     // A YAML document that cannot be read: exit 8. A failure that knows its file adds, between
@@ -30,6 +37,8 @@ struct RunRefusals {
     // reader (a full disk, a closed descriptor): exit 8, naming the stream and the system's words,
     // and saying so when the change was saved already or may have been made.
     static CliError OutputFailure(int descriptor, std::string_view systemMessage, Change change);
+    // The run asked for more memory than it could get: exit 9, in our words, never the library's.
+    static CliError OutOfMemory();
     // Any other failure: its terminal-safe message, exit 1.
     static CliError Unexpected(std::string_view message);
 };

@@ -1,5 +1,6 @@
 #include "cli/base/TerminalText.h"
 
+#include "platform/text/DirectionControls.h"
 #include "platform/text/Utf8.h"
 
 namespace duvran::cli {
@@ -30,7 +31,7 @@ void AppendWrittenOut(std::string& out, char32_t character) {
         out.append("\\n");
     } else if (character == '\r') {
         out.append("\\r");
-    } else if (TerminalText::IsDirectionControl(character)) {
+    } else if (character > 0xFF) {
         out.append("\\u");
         for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(character >> shift) & 0xF]);
     } else {
@@ -63,12 +64,16 @@ std::string WriteOut(std::string_view text, std::size_t from) {
 
 }  // namespace
 
+// Besides the controls, what reorders the text (text::IsDirectionControl, the marks among them), the
+// line separator U+2028, which some readers take for a line end, and the byte-order mark U+FEFF,
+// which a terminal shows as nothing. What lies above U+00FF is written \u and four digits.
 bool TerminalText::IsDirectionControl(char32_t c) {
-    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    return text::IsDirectionControl(c);
 }
 
 bool TerminalText::IsWrittenOut(char32_t c) {
-    return (c < 0x20 && c != '\t') || (c >= 0x7F && c <= 0x9F) || IsDirectionControl(c);
+    return (c < 0x20 && c != '\t') || (c >= 0x7F && c <= 0x9F) || IsDirectionControl(c) || c == 0x2028 ||
+           c == 0xFEFF;
 }
 
 bool TerminalText::NeedsWritingOut(std::string_view text) {

@@ -16,6 +16,11 @@ std::string Sentence(std::string message) {
     return message;
 }
 
+std::string InEncoding(std::string bytes, UserFiles::Encoding encoding) {
+    if (encoding == UserFiles::Encoding::Latin1 && !StartsWithMark(bytes)) return text::FromLatin1(bytes);
+    return files::DecodeText(std::move(bytes));
+}
+
 }  // namespace
 
 std::string UserFiles::ReadAllText(const std::string& path, std::optional<std::string_view> shown,
@@ -24,14 +29,30 @@ std::string UserFiles::ReadAllText(const std::string& path, std::optional<std::s
 }
 
 std::string UserFiles::ReadAllText(const std::string& path, Encoding encoding) {
-    std::string bytes = ReadAllBytes(path);
-    if (encoding == Encoding::Latin1 && !StartsWithMark(bytes)) return text::FromLatin1(bytes);
-    return files::DecodeText(std::move(bytes));
+    return InEncoding(ReadAllBytes(path), encoding);
 }
 
 std::string UserFiles::ReadAllBytes(const std::string& path, std::optional<std::string_view> shown,
                                     std::stop_token stop) {
-    return Read(path, shown, [&] { return files::ReadAllBytes(path, stop); });
+    return Read(path, shown, [&] { return files::ReadAllBytes(path, kMostInputBytes, stop); });
+}
+
+std::string UserFiles::ReadRegularBytes(const std::string& path, std::optional<std::string_view> shown,
+                                        std::stop_token stop) {
+    return Read(path, shown, [&] { return files::ReadRegularFile(path, kMostInputBytes, stop); });
+}
+
+std::string UserFiles::ReadRegularText(const std::string& path, std::optional<std::string_view> shown,
+                                       std::stop_token stop) {
+    return files::DecodeText(ReadRegularBytes(path, shown, stop));
+}
+
+std::string UserFiles::ReadRegularText(const std::string& path, Encoding encoding) {
+    return InEncoding(ReadRegularBytes(path), encoding);
+}
+
+files::RegularFile UserFiles::OpenRegular(const std::string& path) {
+    return Read(path, std::nullopt, [&] { return files::RegularFile(path, files::RegularFile::Access::Read); });
 }
 
 std::string UserFiles::ReadStandardInput(console::TextReader& in, std::string_view shown,
@@ -47,9 +68,6 @@ std::string UserFiles::ReadStandardInput(console::TextReader& in, std::string_vi
     }
 }
 
-files::InputFile UserFiles::OpenRead(const std::string& path) {
-    return Read(path, std::nullopt, [&] { return files::InputFile(path); });
-}
 
 std::vector<files::DirectoryEntry> UserFiles::Entries(const std::string& directory) {
     return Read(directory, std::nullopt, [&] { return files::Entries(directory); });

@@ -51,13 +51,27 @@ struct UserFiles {
                                    std::stop_token stop = {});
     // The whole file in the given encoding (a byte-order mark still wins); the path is shown.
     static std::string ReadAllText(const std::string& path, Encoding encoding);
-    // A long read looks at `stop` between pieces.
+    // A long read looks at `stop` between pieces. The path may name a pipe or a device (/dev/stdin):
+    // it is read to its end, and more than kMostInputBytes is refused as too large.
     static std::string ReadAllBytes(const std::string& path,
                                     std::optional<std::string_view> shown = std::nullopt,
                                     std::stop_token stop = {});
-    static files::InputFile OpenRead(const std::string& path);
+
+    // The reads of files that a folder walk found or that stand for a document: a regular file
+    // only, opened without waiting on it, so a FIFO, a device or a socket (or a link to one) is
+    // refused as "not a regular file" before anything is read; a whole read holds at most
+    // kMostInputBytes.
+    static std::string ReadRegularBytes(const std::string& path,
+                                        std::optional<std::string_view> shown = std::nullopt,
+                                        std::stop_token stop = {});
+    static std::string ReadRegularText(const std::string& path,
+                                       std::optional<std::string_view> shown = std::nullopt,
+                                       std::stop_token stop = {});
+    static std::string ReadRegularText(const std::string& path, Encoding encoding);
+    static files::RegularFile OpenRegular(const std::string& path);
+
     // Standard input to its end, shown as `shown` in a refusal; more than kMostInputBytes is
-    // refused as too large rather than held. The run's stop ends a reading that waits or goes on.
+    // refused as too large rather than held; the same cap holds for every file read whole. The run's stop ends a reading that waits or goes on.
     static std::string ReadStandardInput(console::TextReader& in, std::string_view shown,
                                          std::stop_token stop);
     static constexpr std::size_t kMostInputBytes = std::size_t{256} * 1024 * 1024;

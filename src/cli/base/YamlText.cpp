@@ -4,6 +4,7 @@
 
 #include "contracts/grammars/DocumentScalars.h"
 #include "contracts/sources/ProxyTextPositions.h"
+#include "platform/text/DirectionControls.h"
 #include "platform/text/Utf8.h"
 
 namespace duvran::cli {
@@ -19,16 +20,12 @@ bool IsControl(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
-bool IsDirectionControl(char32_t c) {
-    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-
 // What may not stand as it is in a scalar written plain or as a block: controls, what a YAML reader
 // takes for a line break (U+0085, U+2028, U+2029) or refuses (U+FEFF in a text, U+FFFE, U+FFFF,
 // surrogates), and the direction controls that would reorder the text on a terminal.
 bool IsWrittenOut(char32_t c) {
     return IsControl(c) || c == 0x2028 || c == 0x2029 || c == 0xFEFF || c == 0xFFFE || c == 0xFFFF ||
-           (c >= 0xD800 && c <= 0xDFFF) || IsDirectionControl(c);
+           (c >= 0xD800 && c <= 0xDFFF) || text::IsDirectionControl(c);
 }
 
 // The next character, and whether it is written out; a malformed byte is, and is written U+FFFD.

@@ -188,6 +188,19 @@ std::optional<CliError> DuvranClient::Resolve(std::string_view route, Target& ta
     return std::nullopt;
 }
 
+namespace {
+
+// The server's public probes, read without an API key: they need none, so none is sent to them.
+constexpr std::string_view kPublicProbes[] = {"healthz", "readyz", ".well-known/openid-configuration"};
+
+bool IsPublicProbe(std::string_view url, std::string_view base) {
+    if (!url.starts_with(base)) return false;
+    const std::string_view route = url.substr(base.size());
+    return std::find(std::begin(kPublicProbes), std::end(kPublicProbes), route) != std::end(kPublicProbes);
+}
+
+}  // namespace
+
 http::Request DuvranClient::Build(std::string_view method, const Target& target,
                                   const std::optional<RequestBody>& body, const RequestHeaders& headers,
                                   bool& carriesPosition) const {
@@ -199,7 +212,8 @@ http::Request DuvranClient::Build(std::string_view method, const Target& target,
     // What identifies the run and its writes is for the run's own server only; a link to anywhere
     // else goes without the key, the run's ids and position, and the write's reason and origin.
     if (target.sameOrigin) {
-        if (!options_.apiKey.empty()) fields.emplace_back("Authorization", "Bearer " + options_.apiKey);
+        if (!options_.apiKey.empty() && !IsPublicProbe(target.url, base_))
+            fields.emplace_back("Authorization", "Bearer " + options_.apiKey);
         fields.emplace_back("Duvran-Correlation-Id", correlationId_);
         fields.emplace_back("traceparent", traceParent_);
         std::int64_t position = writePosition_.load();

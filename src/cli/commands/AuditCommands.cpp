@@ -237,7 +237,7 @@ void AuditCommands::ShowWriter::Line(const std::string& line) {
     const Invocation& run = call_.Invocation;
     if (!table_) {
         if (run.Format == OutputFormat::Yaml && lines_ == 0) call_.Shell.Out.Write("---\n");
-        call_.Shell.Out.Write(LogOutput::Format(line, run.Format, {}, false));
+        call_.Shell.Out.Write(LogOutput::Format(line, run.Format, {}, false, call_.Shell.OutputIsTerminal));
         ++lines_;
         return;
     }

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "cli/base/Cancellation.h"
 #include "cli/base/CliError.h"
 #include "cli/base/UserFiles.h"
 #include "platform/files/Files.h"
@@ -20,6 +21,7 @@ constexpr std::string_view kDashes = "-----";
 constexpr std::string_view kCertificate = "CERTIFICATE";
 
 struct Block {
+    std::string_view Label;
     std::string_view Text;
     std::string Der;
 };
@@ -53,6 +55,25 @@ std::optional<std::string_view> BeginLabel(std::string_view line) {
     return line.substr(kBegin.size(), close - kBegin.size());
 }
 
+bool IsBase64(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/' || c == '=';
+}
+
+// Where the text from `from` to `end` first holds what is neither base64 nor blank; `end` when
+// nothing does.
+std::size_t FirstForeign(std::string_view text, std::size_t from, std::size_t end) {
+    for (std::size_t i = from; i < end; ++i) {
+        if (!IsBase64(text[i]) && !IsBlank(text[i])) return i;
+    }
+    return end;
+}
+
+std::size_t LineStart(std::string_view text, std::size_t at) {
+    const std::size_t newline = text.rfind('\n', at);
+    return newline == std::string_view::npos ? 0 : newline + 1;
+}
+
 std::optional<std::string> Decoded(std::string_view body) {
     std::string packed;
     packed.reserve(body.size());
@@ -62,13 +83,16 @@ std::optional<std::string> Decoded(std::string_view body) {
     return text::Base64Decode(packed);
 }
 
-// The certificate blocks of the text, at most `limit` of them.
-std::vector<Block> Certificates(std::string_view text, std::size_t limit) {
+// The blocks of the text of every label, at most `limit` of them. Each character is looked at a
+// bounded number of times: a body that fails is passed over up to where it failed, since base64 and
+// blanks hold no dash and so no line between can begin a block.
+std::vector<Block> Blocks(std::string_view text, std::size_t limit, std::stop_token stop) {
     std::vector<Block> blocks;
     if (text.find(kBegin) == std::string_view::npos) return blocks;
     const auto ends = EndMarkers(text);
     std::size_t at = 0;
     while (at < text.size() && blocks.size() < limit) {
+        ThrowIfCancelled(stop);
         const std::size_t lineEnd = std::min(text.find('\n', at), text.size());
         const std::size_t next = lineEnd + 1;
         const auto label = BeginLabel(text.substr(at, lineEnd - at));
@@ -79,24 +103,42 @@ std::vector<Block> Certificates(std::string_view text, std::size_t limit) {
         }
         const auto& positions = found->second;
         const auto end = std::lower_bound(positions.begin(), positions.end(), std::min(next, text.size()));
-        std::optional<std::string> der;
-        if (end != positions.end()) der = Decoded(text.substr(next, *end - next));
-        if (!der) {
-            at = next;  // not a block: the next line may begin one
+        if (end == positions.end()) {
+            at = next;
             continue;
         }
-        const std::size_t stop = *end + kEnd.size() + label->size() + kDashes.size();
-        if (*label == kCertificate) blocks.push_back({text.substr(at, stop - at), std::move(*der)});
-        at = std::min(text.find('\n', stop), text.size()) + 1;
+        const std::size_t foreign = FirstForeign(text, next, *end);
+        std::optional<std::string> der;
+        if (foreign == *end) der = Decoded(text.substr(next, *end - next));
+        if (!der) {
+            // Not a block: the line where its body failed is the first that may begin one.
+            at = std::max(next, LineStart(text, foreign));
+            continue;
+        }
+        const std::size_t stopAt = *end + kEnd.size() + label->size() + kDashes.size();
+        blocks.push_back({*label, text.substr(at, stopAt - at), std::move(*der)});
+        at = std::min(text.find('\n', stopAt), text.size()) + 1;
     }
     return blocks;
 }
 
-// The file's bytes; none when nothing is there.
+// The certificate blocks of the text, at most `limit` of them.
+std::vector<Block> Certificates(std::string_view text, std::size_t limit, std::stop_token stop = {}) {
+    std::vector<Block> certificates;
+    // Blocks of other labels are passed over, so they are not counted against the limit.
+    for (Block& block : Blocks(text, text.size(), stop)) {
+        if (certificates.size() >= limit) break;
+        if (block.Label == kCertificate) certificates.push_back(std::move(block));
+    }
+    return certificates;
+}
+
+// The file's bytes; none when nothing is there. Only a regular file is read, and only up to the
+// cap: a FIFO would hold the run, a device would never end.
 std::optional<std::string> BytesOf(std::string_view path, std::string_view baseDirectory) {
     const std::string full = files::JoinPath(baseDirectory, path);
     try {
-        return files::ReadAllBytes(full);
+        return files::ReadRegularFile(full, CertificateFiles::kMostFileBytes);
     } catch (const files::FileError& failure) {
         if (failure.failure.kind == files::FileFailure::Kind::NotFound) return std::nullopt;
         throw CliException(UserFiles::Unreadable(path, full, failure.failure));
@@ -109,16 +151,28 @@ bool IsHexDigit(char c) {
 
 }  // namespace
 
-std::vector<std::string> CertificateFiles::PemCertificates(std::string_view text) {
+std::vector<std::string> CertificateFiles::PemCertificates(std::string_view text, std::stop_token stop) {
     std::vector<std::string> texts;
-    for (const Block& block : Certificates(text, text.size())) texts.emplace_back(block.Text);
+    for (const Block& block : Certificates(text, text.size(), stop)) texts.emplace_back(block.Text);
     return texts;
 }
 
-std::optional<crypto::Certificate> CertificateFiles::First(std::string_view text) {
-    auto blocks = Certificates(text, 1);
+std::optional<crypto::Certificate> CertificateFiles::First(std::string_view text, std::stop_token stop) {
+    auto blocks = Certificates(text, 1, stop);
     if (blocks.empty()) return std::nullopt;
     return crypto::Certificate::FromDer(blocks.front().Der);
+}
+
+std::optional<CertificateFiles::Sole> CertificateFiles::OnlyCertificate(std::string_view text,
+                                                                        std::stop_token stop) {
+    const std::size_t begin = text.find(kBegin);
+    if (begin == std::string_view::npos || text.find(kBegin, begin + 1) != std::string_view::npos)
+        return std::nullopt;
+    auto blocks = Blocks(text, 1, stop);
+    if (blocks.size() != 1 || blocks.front().Label != kCertificate) return std::nullopt;
+    auto certificate = crypto::Certificate::FromDer(blocks.front().Der);
+    if (!certificate) return std::nullopt;
+    return Sole{std::string(blocks.front().Text), std::move(*certificate)};
 }
 
 std::optional<std::vector<std::string>> CertificateFiles::ReadPem(std::string_view path,

@@ -4,7 +4,9 @@
 // keeps no original text and takes labels other than "CERTIFICATE".
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,17 +20,30 @@ struct CertificateFiles {
     // "-" of its end line, with the text's own line breaks. A block begins at a line that holds only
     // its begin marker and runs to the first later end marker of the same label; its body, without
     // blanks, must be base64. Blocks of other labels are passed over.
-    static std::vector<std::string> PemCertificates(std::string_view text);
+    // A long scan looks at `stop` (OperationCancelled); the scan is linear in the text's length.
+    static std::vector<std::string> PemCertificates(std::string_view text, std::stop_token stop = {});
     // The certificate in the first certificate block; none when there is no block or its content
     // is no X.509 certificate.
-    static std::optional<crypto::Certificate> First(std::string_view text);
+    static std::optional<crypto::Certificate> First(std::string_view text, std::stop_token stop = {});
+
+    struct Sole {
+        std::string Text;  // the block as written, begin line to end marker
+        crypto::Certificate Certificate;
+    };
+    // The certificate of a text that holds one certificate block and nothing else that begins a
+    // block (no second certificate, no key, no stray begin line); none otherwise.
+    static std::optional<Sole> OnlyCertificate(std::string_view text, std::stop_token stop = {});
+
+    // Certificate and key files are read only when regular, and up to this many bytes.
+    static constexpr std::size_t kMostFileBytes = std::size_t{1024} * 1024;
     // The certificate blocks of the file (possibly none); none when no file is there. The path is
     // taken against `baseDirectory` unless it is absolute. A file that is there but can't be read
     // throws a CliException (exit 8) that names it as given.
     static std::optional<std::vector<std::string>> ReadPem(std::string_view path,
                                                            std::string_view baseDirectory);
     // The whole file as text (UTF-8 unless a byte-order mark says otherwise, the mark dropped); none
-    // when no file is there. Unreadable files as ReadPem.
+    // when no file is there. Unreadable files as ReadPem: a FIFO, a device or a file larger than
+    // kMostFileBytes is refused (exit 8) naming it.
     static std::optional<std::string> ReadText(std::string_view path, std::string_view baseDirectory);
     // 64 lower-case hexadecimal digits: the text itself when it is a fingerprint (either case,
     // colons allowed), else the fingerprint of the certificate file it names, PEM (its first

@@ -80,7 +80,9 @@ void ChannelCommands::WriteRetentionReach(Session& session, std::string_view pro
     }
 
     std::vector<ReachedDeployment> found;
-    for (const auto& [owner, names] : *groups) {
+    for (const auto& [owner, publishers] : *groups) {
+        // Named here, not captured as the binding: clang 14 takes no structured binding in a capture.
+        const auto& names = publishers;
         const Reach reach =
             ValueChange::Reached(session, owner, environments,
                                  [&names](const ReachedDeployment& d) { return names.contains(d.Name); });

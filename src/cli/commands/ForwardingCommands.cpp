@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "cli/base/Cancellation.h"
+#include "cli/base/TerminalText.h"
 #include "cli/base/YamlText.h"
 #include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
@@ -99,7 +100,8 @@ int GetDocument(Session& call, bool effective) {
             text += ForwardingCommands::Commented(*status->platformYaml);
         }
     }
-    call.Shell.Out.Write(text);
+    // The hub's collector text, kept byte for byte for a file; on a terminal it can't steer it.
+    call.Shell.Out.Write(call.Shell.OutputIsTerminal ? TerminalText::VisibleLines(text) : text);
     return ExitCodes::kSuccess;
 }
 

@@ -16,6 +16,8 @@
 #include "cli/trust/PinnedAuthority.h"
 #include "contracts/api/PlatformAuthorityView.h"
 #include "platform/files/Files.h"
+#include "platform/json/Parser.h"
+#include "platform/text/Utf8.h"
 
 namespace duvran::cli {
 
@@ -63,9 +65,12 @@ int GetAuthority(Session& session, const Verb::TextOption& toOption, const Verb:
 
     // The fingerprint shown is the one of the certificate written, never the hub's word for it: a
     // reply whose words and certificate disagree, or without a certificate, is no authority to trust.
-    const std::string pem = view.certificate.value_or("");
-    const auto certificate = CertificateFiles::First(pem);
-    if (!certificate) return shell.Fail(ApiFailure::UnreadableReply());
+    // Only that one certificate is written or printed, so a text that holds anything else that
+    // begins a block (a second authority nobody checked, a private key) is no authority either.
+    const auto sole = CertificateFiles::OnlyCertificate(view.certificate.value_or(""), shell.Stop());
+    if (!sole) return shell.Fail(ApiFailure::UnreadableReply());
+    const crypto::Certificate* certificate = &sole->Certificate;
+    const std::string pem = sole->Text + "\n";
     const std::string fingerprint = PinnedAuthority::Fingerprint(*certificate);
     if (view.fingerprint && PinnedAuthority::Normalised(*view.fingerprint) != fingerprint) {
         return shell.Fail(ApiFailure::UnreadableReply());
@@ -76,7 +81,14 @@ int GetAuthority(Session& session, const Verb::TextOption& toOption, const Verb:
                                format == "der" ? certificate->ToDer() : pem, 0644);
     }
     if (session.Invocation.Format != OutputFormat::Table) {
-        Records::Write(shell.Out, reply.Body, session.Invocation.Format);
+        // The reply as the hub sent it, but for its certificate text, which is the one checked.
+        json::Value shown = json::Parse(reply.Body);
+        if (shown.IsObject()) {
+            for (auto& [name, member] : shown.AsObject()) {
+                if (text::EqualsIgnoreCase(name, "certificate")) member = json::Value::String(pem);
+            }
+        }
+        Records::Write(shell.Out, Records::Compact(shown), session.Invocation.Format);
         return ExitCodes::kSuccess;
     }
     const std::string summary = Summary(view, fingerprint);

@@ -2,7 +2,9 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -83,6 +85,16 @@ int Unexpected(Shell& shell, std::string_view message) {
     }
 }
 
+// What was held is given back by now, so the message has room to be printed; if not, the exit code
+// still says it.
+int OutOfMemory(Shell& shell) {
+    try {
+        return shell.Fail(RunRefusals::OutOfMemory());
+    } catch (...) {
+        return ExitCodes::kOutOfMemory;
+    }
+}
+
 void AddNames(std::vector<std::string_view>& names, const cmdline::OptionBase& option) {
     names.push_back(option.Name());
     for (const auto& alias : option.Aliases()) names.push_back(alias.View());
@@ -98,6 +110,11 @@ int Client::Run(const std::vector<std::string>& arguments, Shell& shell, const T
         if (extend) extend(*tree.Root, *tree.Options, shell);
         parse.emplace(cmdline::Parser::Parse(*tree.Root, arguments));
         return RunCommand(*parse, *tree.Options, shell);
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory(shell);
+    } catch (const std::length_error&) {
+        // A size beyond what any allocation can hold: the same want of memory.
+        return OutOfMemory(shell);
     } catch (const std::exception& failure) {
         if (console::StandardStreams::IsBrokenPipe(failure)) {
             // The program reading the output has gone: a listing has nothing more to say, while a

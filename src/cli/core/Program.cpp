@@ -4,9 +4,11 @@
 
 #include <csignal>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "cli/base/RunRefusals.h"
 #include "cli/base/TerminalText.h"
 #include "cli/core/Client.h"
 
@@ -31,10 +33,10 @@ RunCancellation::Reason ReasonOf(int signal) {
 }
 
 // The last word when even the shell could not be made: straight to the descriptor.
-int Failed(std::string_view message) {
+int Failed(std::string_view message, int exitCode = ExitCodes::kRefused) {
     std::string line = "error: " + TerminalText::Visible(message) + "\n";
     [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
-    return ExitCodes::kRefused;
+    return exitCode;
 }
 
 #ifdef DUVRAN_TEST_HOOKS
@@ -136,6 +138,12 @@ int Program::Main(int argc, char** argv) {
         }
         const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
         return Client::Run(arguments, *shell, kExtension);
+    } catch (const std::bad_alloc&) {
+        try {
+            return Failed(RunRefusals::kOutOfMemoryMessage, ExitCodes::kOutOfMemory);
+        } catch (...) {
+            return ExitCodes::kOutOfMemory;
+        }
     } catch (const std::exception& failure) {
         return Failed(failure.what());
     } catch (...) {

@@ -70,7 +70,7 @@ bool ClusterJarPull::ConfiguresClusterService(const IntegrationSource& source,
             std::find(extra.begin(), extra.end(), file.Path) == extra.end()) {
             continue;
         }
-        const std::string text = UserFiles::ReadAllText(file.LocalPath, UserFiles::Encoding::Latin1);
+        const std::string text = UserFiles::ReadRegularText(file.LocalPath, UserFiles::Encoding::Latin1);
         for (const auto& entry : contracts::PropertiesText::Read(text)) {
             if (StartsClusterKey(entry.Key)) return true;
         }

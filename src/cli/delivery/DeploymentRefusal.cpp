@@ -8,6 +8,7 @@
 #include "cli/client/Routes.h"
 #include "cli/commands/AgentAssignments.h"
 #include "cli/output/Cells.h"
+#include "cli/output/ShellWords.h"
 #include "cli/session/Session.h"
 #include "contracts/api/DocumentStatus.h"
 #include "contracts/sources/PlacementRefusal.h"
@@ -47,6 +48,17 @@ std::optional<Draining> DrainingOf(std::string_view line) {
     if (!moment) return std::nullopt;
     return Draining{std::string(line.substr(kLead.size(), space - kLead.size())),
                     std::string(line.substr(space + 1, since - space - 1)), *moment};
+}
+
+// Each capability quoted as a word of a command line, joined with the separator: with a comma the
+// list stays one word to the shell, however the hub spelled its parts.
+std::string PairWords(const std::vector<contracts::Capability>& capabilities, char separator = ' ') {
+    std::string words;
+    for (const contracts::Capability& capability : capabilities) {
+        if (!words.empty()) words += separator;
+        words += ShellWords::Word(DeploymentRefusal::Pairs({capability}, ""));
+    }
+    return words;
 }
 
 std::optional<double> NumberOf(const std::optional<std::string>& value) {
@@ -97,13 +109,13 @@ CliError DeploymentRefusal::MissingSecrets(const std::vector<std::string>& names
     std::vector<Fix> fixes;
     for (const std::string& name : names) {
         const std::string safe = TerminalText::Visible(name);
+        // The hub's name goes into a command line as one word, whatever it holds.
+        const std::string secret = ShellWords::Word(project + "/" + name);
         if (!quoted.empty()) quoted += ", ";
         quoted += "'" + safe + "'";
-        fixes.push_back(
-            {"To set '" + safe + "', run:", "duvran secret set " + project + "/" + safe + " --env " + e});
-        fixes.push_back(
-            {"To set it for this integration only, run:",
-             "duvran secret set " + project + "/" + safe + " --integration " + target.Name + " --env " + e});
+        fixes.push_back({"To set '" + safe + "', run:", "duvran secret set " + secret + " --env " + e});
+        fixes.push_back({"To set it for this integration only, run:",
+                         "duvran secret set " + secret + " --integration " + target.Name + " --env " + e});
     }
     std::string lead = verb ? "Can't " + std::string(*verb) + " " + target.Qualified() + " in " + e
                             : "Can't deploy " + target.Qualified() +
@@ -134,7 +146,8 @@ CliError DeploymentRefusal::NoAgent(const std::vector<std::string>& details, std
             "No agent can run deployment " + deployment + ": agent '" + draining[0].Name +
                 "' matches it but has been draining since " + Cells::Time(draining[0].Since) + ".",
             std::nullopt,
-            std::vector<Fix>{{"To end the drain, run:", "duvran agent undrain " + draining[0].Id}, anyway});
+            std::vector<Fix>{{"To end the drain, run:", "duvran agent undrain " + ShellWords::Word(draining[0].Id)},
+                             anyway});
     }
     if (draining.size() > 1) {
         std::string names;
@@ -143,7 +156,7 @@ CliError DeploymentRefusal::NoAgent(const std::vector<std::string>& details, std
             if (!names.empty()) names += ", ";
             names += "'" + agent.Name + "'";
             fixes.push_back(
-                {"To end the drain of '" + agent.Name + "', run:", "duvran agent undrain " + agent.Id});
+                {"To end the drain of '" + agent.Name + "', run:", "duvran agent undrain " + ShellWords::Word(agent.Id)});
         }
         fixes.push_back(anyway);
         return CliError(ExitCodes::kRefused,
@@ -195,7 +208,7 @@ std::optional<Fix> DeploymentRefusal::FixingLine(Session& session,
     if (!agents) {
         return Fix{
             "A platform administrator can set them with:",
-            "duvran agent set-capabilities <agent> <the capabilities it has> " + Pairs(requirements, " ")};
+            "duvran agent set-capabilities <agent> <the capabilities it has> " + PairWords(requirements)};
     }
     std::vector<const AgentDocument*> ready;
     for (const AgentDocument& agent : *agents) {
@@ -215,23 +228,24 @@ std::optional<Fix> DeploymentRefusal::FixingLine(Session& session,
         given.insert(given.end(), lacking.begin(), lacking.end());
         return Fix{"To give agent '" + TerminalText::Visible(agent->spec->name.value_or("")) +
                        "' the missing capabilities, run:",
-                   "duvran agent set-capabilities " + agent->id.value_or("") + " " + Pairs(given, " ")};
+                   "duvran agent set-capabilities " + ShellWords::Word(agent->id.value_or("")) + " " +
+                       PairWords(given)};
     }
     for (const AgentDocument* agent : ready) {
         if (!Lacking(*agent->spec, requirements).empty()) continue;
         std::string projects;
         for (const std::string& name : agent->spec->projects.value_or(std::vector<std::string>{})) {
-            projects += name + ",";
+            projects += ShellWords::Word(name) + ",";
         }
-        projects += std::string(project);
+        projects += ShellWords::Word(project);
         return Fix{"Agent '" + TerminalText::Visible(agent->spec->name.value_or("")) + "' serves " +
                        std::string(environment) + " but can't run project '" + std::string(project) +
                        "'. To add the project to its projects, run:",
-                   "duvran agent set-projects " + agent->id.value_or("") + " " + projects};
+                   "duvran agent set-projects " + ShellWords::Word(agent->id.value_or("")) + " " + projects};
     }
     return Fix{"To enrol an agent that meets them, run:",
                "duvran agent enrol <name> --host <linux-compose|windows> --capabilities " +
-                   Pairs(requirements, ",")};
+                   PairWords(requirements, ',')};
 }
 
 std::vector<contracts::Capability> DeploymentRefusal::Requirements(const std::vector<std::string>& details) {

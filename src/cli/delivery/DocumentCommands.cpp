@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "cli/base/TerminalText.h"
 #include "cli/client/Routes.h"
 #include "cli/documents/LocalPaths.h"
 #include "cli/documents/YamlDocument.h"
@@ -66,7 +67,8 @@ int DocumentCommands::Export(Session& session, const std::optional<std::string>&
     for (const std::string& note : Notes(reply.Body)) shell.Warn(note);
 
     if (directory) return WriteFiles(session, *directory, reply.Body);
-    shell.Out.Write(reply.Body);
+    // Byte for byte for a file it is redirected to; on a terminal what the hub sent can't steer it.
+    shell.Out.Write(shell.OutputIsTerminal ? TerminalText::VisibleLines(reply.Body) : reply.Body);
     return ExitCodes::kSuccess;
 }
 

@@ -84,7 +84,7 @@ std::string MakeRunFolder(const Shell& shell) {
     std::string pattern = files::JoinPath(shell.CurrentDirectory, TemporaryRoot(shell.Variables)) + "/" +
                           std::string(LocalRun::kFolderPrefix) + "XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
-        throw files::FileError(pattern, files::FileFailure::FromErrno(errno));
+        throw files::FileError{pattern, files::FileFailure::FromErrno(errno)};
     }
     return files::RealPath(pattern, shell.CurrentDirectory).value_or(pattern);
 }

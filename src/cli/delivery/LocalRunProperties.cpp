@@ -58,7 +58,7 @@ std::vector<const SourceFile*> PropertiesFiles(const IntegrationSource& source, 
 
 std::vector<contracts::PropertyEntry> EntriesOf(const SourceFile& file) {
     return contracts::PropertiesText::Read(
-        UserFiles::ReadAllText(file.LocalPath, UserFiles::Encoding::Latin1));
+        UserFiles::ReadRegularText(file.LocalPath, UserFiles::Encoding::Latin1));
 }
 
 std::variant<text::Secret, CliError> Reveal(Session& session, const LocalRun::SecretRoute& route,

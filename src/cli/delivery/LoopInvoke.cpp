@@ -193,7 +193,8 @@ void LoopVerbs::WriteTrace(Shell& shell, const std::optional<json::OrderedMap<st
         const std::size_t second = traceparent.find('-', first + 1);
         std::string id = traceparent.substr(
             first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
-        if (id.size() == 32) {
+        // The id goes into a command line: only what a trace id can be, 32 hexadecimal digits.
+        if (id.size() == 32 && std::ranges::all_of(id, [](unsigned char c) { return std::isxdigit(c) != 0; })) {
             std::ranges::transform(id, id.begin(),
                                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
             shell.Suggest(shell.Error, "To see this message's trace, run:", {"duvran trace " + id});

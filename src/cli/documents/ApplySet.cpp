@@ -64,7 +64,9 @@ class Reading {
                     set_.Integrations.push_back(IntegrationSource::ReadFile(full));
                     return std::nullopt;
                 }
-                break;
+                Append(set_.Documents, YamlDocument::Split(full, UserFiles::ReadRegularText(full, typed, shell_.Stop()),
+                                                          shell_.Stop()));
+                return std::nullopt;
             case Found::OtherFile:  // a pipe or a device, such as /dev/stdin: read once, as documents
                 break;
         }
@@ -104,7 +106,7 @@ class Reading {
             }
             const std::string shown = Shown(entry.path);
             Append(set_.Documents,
-                   YamlDocument::Split(entry.path, UserFiles::ReadAllText(entry.path, shown, stop), stop));
+                   YamlDocument::Split(entry.path, UserFiles::ReadRegularText(entry.path, shown, stop), stop));
         }
     }
 

@@ -70,7 +70,7 @@ std::shared_ptr<IntegrationSource> IntegrationSource::Read(const std::string& fo
     source->Path = LocalPaths::Full(files::CurrentDirectory(), folder);
     const std::string manifest = files::JoinPath(source->Path, kManifest);
     if (files::IsFile(manifest)) {
-        std::string text = UserFiles::ReadAllText(manifest);
+        std::string text = UserFiles::ReadRegularText(manifest);
         source->TakeManifest(Yaml::ParseFile(manifest, text));
         source->ManifestText = std::move(text);
     }
@@ -134,7 +134,7 @@ std::optional<std::string> IntegrationSource::ProjectRefusal() const {
 bool IntegrationSource::TryWriteDeclaredVersion(std::string_view version, std::string& refusal) {
     const std::string manifest = files::JoinPath(Path, kManifest);
     std::optional<std::string> written;
-    if (ManifestText) written = Declarations::WithVersion(UserFiles::ReadAllText(manifest), version);
+    if (ManifestText) written = Declarations::WithVersion(UserFiles::ReadRegularText(manifest), version);
     if (!written) {
         refusal =
             "--bump can't rewrite the version in integration.yaml: it isn't plain text on one line. Write "

@@ -80,7 +80,7 @@ class Walker {
 
 SourceFile Streamed(std::string path, std::string localPath) {
     return UserFiles::Read(localPath, std::nullopt, [&] {
-        files::InputFile file(localPath);
+        files::RegularFile file(localPath, files::RegularFile::Access::Read);
         crypto::Sha256Stream digest;
         std::int64_t size = 0;
         char buffer[65536];
@@ -101,7 +101,7 @@ IntegrationWalk::Walked IntegrationWalk::Walk(const std::string& folder) {
 
 SourceFile IntegrationWalk::Source(std::string path, std::string localPath) {
     if (!LineEndings::IsLineFeedFormat(path)) return Streamed(std::move(path), std::move(localPath));
-    std::string bytes = UserFiles::ReadAllBytes(localPath);
+    std::string bytes = UserFiles::ReadRegularBytes(localPath);
     if (auto copy = LineEndings::WithLineFeeds(bytes)) {
         auto sent = std::make_shared<const std::string>(std::move(*copy));
         return SourceFile{std::move(path), contracts::Sha256Digest::DigestOf(*sent),

@@ -35,7 +35,7 @@ std::optional<std::vector<contracts::PropertyEntry>> LauncherKeys::Entries(const
     const SourceFile* file = PropertiesFile(source);
     if (file == nullptr) return std::nullopt;
     return contracts::PropertiesText::Read(
-        UserFiles::ReadAllText(file->LocalPath, UserFiles::Encoding::Latin1));
+        UserFiles::ReadRegularText(file->LocalPath, UserFiles::Encoding::Latin1));
 }
 
 std::optional<CamelVersionDeclaration> LauncherKeys::DeclaredCamelVersion(const IntegrationSource& source) {

@@ -42,15 +42,9 @@ std::optional<std::string> SourceTexts::TextOf(const std::string& path, bool for
 }
 
 std::optional<std::string> SourceTexts::ReadText(const std::string& path) {
+    // Anything but a regular file is read as no text here; the walk refuses it by name.
     try {
-        files::InputFile file(path);
-        std::string bytes;
-        char buffer[65536];
-        while (std::size_t count = file.Read(buffer, sizeof buffer)) {
-            if (static_cast<std::int64_t>(bytes.size() + count) > kMostTextBytes) return std::nullopt;
-            bytes.append(buffer, count);
-        }
-        return files::DecodeText(std::move(bytes));
+        return files::DecodeText(files::ReadRegularFile(path, static_cast<std::size_t>(kMostTextBytes)));
     } catch (const files::FileError&) {
         return std::nullopt;
     }
@@ -58,7 +52,7 @@ std::optional<std::string> SourceTexts::ReadText(const std::string& path) {
 
 bool SourceTexts::IsZip(const std::string& path) {
     return UserFiles::Read(path, std::nullopt, [&] {
-        files::InputFile file(path);
+        files::RegularFile file(path, files::RegularFile::Access::Read);
         char head[2];
         std::size_t have = 0;
         while (have < sizeof head) {

@@ -18,7 +18,8 @@ void LinePrinter::Write(std::string_view line) {
         id = std::move(entry.Id);
     } else {
         id = LogOutput::IdOf(line);
-        session_.Shell.Out.Write(LogOutput::Format(line, format, columns_, false));
+        session_.Shell.Out.Write(
+            LogOutput::Format(line, format, columns_, false, session_.Shell.OutputIsTerminal));
     }
     if (printed_ < std::numeric_limits<std::int32_t>::max()) ++printed_;
     if (follows_ && id && ids_.size() < kMostIds) ids_.insert(std::move(*id));

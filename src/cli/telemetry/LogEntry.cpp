@@ -8,6 +8,7 @@
 #include "cli/base/YamlText.h"
 #include "cli/client/EventStream.h"
 #include "cli/output/Cells.h"
+#include "cli/output/Records.h"
 #include "cli/session/Session.h"
 #include "contracts/grammars/LogVocabulary.h"
 #include "platform/json/JsonError.h"
@@ -195,9 +196,13 @@ std::optional<std::string> LogOutput::IdOf(std::string_view line) {
 }
 
 std::string LogOutput::Format(std::string_view line, OutputFormat format, const LogColumns& columns,
-                              bool late) {
+                              bool late, bool terminal) {
     switch (format) {
         case OutputFormat::Json:
+            if (terminal && TerminalText::NeedsWritingOut(line)) {
+                if (const auto parsed = ParsedObject(line)) return Records::Compact(*parsed) + "\n";
+                return TerminalText::Visible(line) + "\n";
+            }
             return std::string(line) + "\n";
         case OutputFormat::Yaml:
             return YamlText::Write(json::Value(json::Value::Array{Node(line)}));
@@ -215,7 +220,8 @@ std::function<void(const ServerSentEvent&)> LogOutput::Tail(Session& session,
             const auto id = IdOf(line);
             if (id && printed->contains(*id)) return;
         }
-        session.Shell.Out.Write(Format(line, session.Invocation.Format, columns, event.Type == "late"));
+        session.Shell.Out.Write(Format(line, session.Invocation.Format, columns, event.Type == "late",
+                                       session.Shell.OutputIsTerminal));
     };
 }
 

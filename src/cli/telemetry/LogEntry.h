@@ -65,9 +65,11 @@ struct LogLevels {
 };
 
 struct LogOutput {
-    // The text of one line in the output format, line end included.
+    // The text of one line in the output format, line end included. As JSON the line is kept byte
+    // for byte, but on a terminal (`terminal`), where it is made terminal-safe: a JSON line is
+    // written again with printed JSON's escapes, any other line as terminal-safe text.
     static std::string Format(std::string_view line, OutputFormat format, const LogColumns& columns,
-                              bool late);
+                              bool late, bool terminal = false);
     static std::optional<std::string> IdOf(std::string_view line);
     // The line's JSON, or a JSON string holding a line that isn't JSON.
     static json::Value Node(std::string_view line);

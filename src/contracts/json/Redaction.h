@@ -1,7 +1,7 @@
 // Takes the secrets out of raw JSON before a command prints it as JSON or YAML: RedactAs<T> removes
 // every member that T declares as a Secret (or an optional, list or map of secrets), at any depth
 // through records, lists, maps and the envelopes, and leaves everything else as it was, in its order
-// and with its number texts. Members a record lists in JsonMarkings<T>::revealed stay: a command
+// and with its number texts. Where the JSON is not shaped as T, the secrets' names decide instead. Members a record lists in JsonMarkings<T>::revealed stay: a command
 // prints those once, on purpose. Writing a record is not redacted: request bodies carry the secret.
 #pragma once
 
@@ -184,8 +184,9 @@ const Plan& PlanFor() {
 }  // namespace redaction_detail
 
 // Removes from `raw`, read as JSON shaped as T, every member T declares as a secret, wherever it
-// stands; member names match without regard to case, as a lenient read would take them. JSON of
-// another shape than T's is left as it is where it differs.
+// stands; member names match without regard to case, as a lenient read would take them. Where the
+// JSON has another shape than T's (an object for a list, a list for a record), every member under
+// the name of a secret that T holds there is removed, at any depth of what differs.
 template <class T>
 void RedactAs(json::Value& raw) {
     using Shape = typename redaction_detail::Unwrapped<T>::type;

@@ -97,6 +97,14 @@ void PushComponents(std::vector<std::string>& stack, std::string_view rest) {
     }
     for (auto it = parts.rbegin(); it != parts.rend(); ++it) stack.push_back(std::move(*it));
 }
+
+std::size_t ReadSome(int fd, const std::string& path, char* into, std::size_t size) {
+    while (true) {
+        const ssize_t n = ::read(fd, into, size);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) Throw(path, errno);
+    }
+}
 }  // namespace
 
 InputFile::InputFile(const std::string& path) : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
@@ -107,11 +115,7 @@ InputFile::InputFile(const std::string& path) : path_(path), fd_(::open(path.c_s
 }
 
 std::size_t InputFile::Read(char* into, std::size_t size) {
-    while (true) {
-        ssize_t n = ::read(fd_.Get(), into, size);
-        if (n >= 0) return static_cast<std::size_t>(n);
-        if (errno != EINTR) Throw(path_, errno);
-    }
+    return ReadSome(fd_.Get(), path_, into, size);
 }
 
 namespace {
@@ -143,9 +147,13 @@ std::string ReadToEnd(int fd, const std::string& path, std::size_t cap, std::sto
 }  // namespace
 
 std::string ReadAllBytes(const std::string& path, std::stop_token stop) {
+    return ReadAllBytes(path, std::numeric_limits<std::size_t>::max(), stop);
+}
+
+std::string ReadAllBytes(const std::string& path, std::size_t cap, std::stop_token stop) {
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.Get() < 0) Throw(path, errno);
-    return ReadToEnd(fd.Get(), path, std::numeric_limits<std::size_t>::max(), stop);
+    return ReadToEnd(fd.Get(), path, cap, stop);
 }
 
 RegularFile::RegularFile(const std::string& path, Access access, unsigned mode) : path_(path) {
@@ -174,6 +182,10 @@ RegularFile::RegularFile(const std::string& path, Access access, unsigned mode) 
 
 std::string RegularFile::ReadAll(std::size_t cap, std::stop_token stop) {
     return ReadToEnd(fd_.Get(), path_, cap, stop);
+}
+
+std::size_t RegularFile::Read(char* into, std::size_t size) {
+    return ReadSome(fd_.Get(), path_, into, size);
 }
 
 bool RegularFile::Lock(std::chrono::steady_clock::time_point deadline) {

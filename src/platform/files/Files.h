@@ -76,6 +76,9 @@ constexpr std::chrono::milliseconds kLockRetry{10};
 
 // The whole file's bytes; `stop` is looked at between pieces (ReadStopped). Throws FileError.
 std::string ReadAllBytes(const std::string& path, std::stop_token stop = {});
+// The same, refused as "too large" past `cap` bytes before more is held (for what may be a pipe or
+// a device the user named, whose end may never come).
+std::string ReadAllBytes(const std::string& path, std::size_t cap, std::stop_token stop);
 
 // A regular file, opened so that nothing at the path can make the open wait: a FIFO, a device or a
 // socket is refused ("not a regular file") before anything is read from it, a folder with EISDIR.
@@ -90,6 +93,8 @@ class RegularFile {
     // Everything from the current offset to the end, refused as "too large" past `cap` bytes
     // (memory stays bounded whatever the file claims or grows to). Throws FileError, ReadStopped.
     std::string ReadAll(std::size_t cap, std::stop_token stop = {});
+    // Up to `size` bytes from the current offset into `into`; 0 at the end of the file.
+    std::size_t Read(char* into, std::size_t size);
     // Takes the exclusive lock (flock), trying again every kLockRetry until the deadline; false
     // when another holder kept it that long.
     bool Lock(std::chrono::steady_clock::time_point deadline);

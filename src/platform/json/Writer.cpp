@@ -6,6 +6,7 @@
 
 #include "platform/json/JsonError.h"
 #include "platform/text/Numbers.h"
+#include "platform/text/DirectionControls.h"
 #include "platform/text/Utf8.h"
 
 namespace duvran::json {
@@ -38,10 +39,11 @@ void AppendUnicodeEscape(std::string& out, char32_t unit) {
     out.append(buffer, sizeof buffer);
 }
 
-// The embeddings, overrides and isolates that reorder text on a terminal: written out in printed
-// JSON as terminal-safe text writes them ("\u202e", lower-case digits).
-bool IsDirectionControl(char32_t cp) {
-    return (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+// What reorders text on a terminal (text::IsDirectionControl), the line separator that some
+// readers take for a line end, and the byte-order mark, which a terminal shows as nothing: written
+// out in printed JSON as terminal-safe text writes them ("\u202e", lower-case digits).
+bool IsWrittenOutMark(char32_t cp) {
+    return text::IsDirectionControl(cp) || cp == 0x2028 || cp == 0xFEFF;
 }
 
 void AppendDirectionEscape(std::string& out, char32_t cp) {
@@ -112,7 +114,7 @@ void AppendEscaped(std::string& out, std::string_view text, Escaping escaping) {
         if (escaping == Escaping::Minimal) {
             if (cp >= 0x80 && cp <= 0x9F) {
                 AppendUnicodeEscape(out, cp);
-            } else if (IsDirectionControl(cp)) {
+            } else if (IsWrittenOutMark(cp)) {
                 AppendDirectionEscape(out, cp);
             } else if (malformed) {
                 text::AppendUtf8(out, text::kReplacement);

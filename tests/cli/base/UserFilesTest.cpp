@@ -59,8 +59,28 @@ TEST(UserFiles, RefusalsNameTheFileAsTheUserWroteIt) {
     }
     EXPECT_EQ(RefusalOf([&] { UserFiles::Entries(dir / "nothing"); }),
               CliError(8, "Can't read '" + (dir / "nothing") + "': not found."));
-    EXPECT_EQ(RefusalOf([&] { UserFiles::OpenRead(dir / "nothing"); }),
+    EXPECT_EQ(RefusalOf([&] { UserFiles::OpenRegular(dir / "nothing"); }),
               CliError(8, "Can't read '" + (dir / "nothing") + "': not found."));
+}
+
+// The reads of walked files take regular files only: nothing at the path can make them wait or
+// read without end, and the refusal names the file as shown.
+TEST(UserFiles, RegularReadsRefuseWhatIsNoRegularFile) {
+    testing::TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo.yaml").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.yaml");
+    fs::create_symlink("/dev/urandom", dir / "random.bin");
+    dir.Write("plain.yaml", "a: 1\n");
+    for (const char* name : {"fifo.yaml", "zero.yaml", "random.bin"}) {
+        SCOPED_TRACE(name);
+        const CliError refused(8, "Can't read '" + std::string(name) + "': not a regular file.");
+        EXPECT_EQ(RefusalOf([&] { UserFiles::ReadRegularText(dir / name, std::string_view(name)); }), refused);
+        EXPECT_EQ(RefusalOf([&] { UserFiles::ReadRegularBytes(dir / name, std::string_view(name)); }), refused);
+        EXPECT_TRUE(RefusalOf([&] { UserFiles::OpenRegular(dir / name); }).has_value());
+    }
+    EXPECT_EQ(UserFiles::ReadRegularText(dir / "plain.yaml"), "a: 1\n");
+    EXPECT_EQ(UserFiles::ReadRegularText(dir.Write("latin.properties", "k=\xE9\n"), UserFiles::Encoding::Latin1),
+              "k=\xC3\xA9\n");
 }
 
 // The message of the read's refusal, made in a child process that runs as an unprivileged user when
@@ -135,7 +155,7 @@ TEST(UserFiles, TextByItsMarkOrTheGivenEncoding) {
         EXPECT_EQ(UserFiles::ReadAllText(path, UserFiles::Encoding::Latin1), c.latin1);
         EXPECT_EQ(UserFiles::ReadAllBytes(path), c.bytes);
     }
-    auto file = UserFiles::OpenRead(dir.Write("bytes", "abc"));
+    auto file = UserFiles::OpenRegular(dir.Write("bytes", "abc"));
     char buffer[8];
     EXPECT_EQ(file.Read(buffer, sizeof buffer), 3u);
     EXPECT_EQ(file.Read(buffer, sizeof buffer), 0u);

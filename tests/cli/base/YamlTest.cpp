@@ -300,7 +300,7 @@ TEST(YamlText, CharactersOutsideYamlsPrintableSetAreEscaped) {
         {"a document's end", "...", R"("...")"},
         {"a document's end and more", "... x", R"("... x")"},
         {"dots that end nothing", "...x", "...x"},
-        {"the right-to-left mark stays", "a\u200Fb", "a\u200Fb"},
+        {"the direction marks", "a\u200Fb\u200E\u061C", R"("a\u200fb\u200e\u061c")"},
         {"an emoji stays", "\U0001F600", "\U0001F600"},
     };
     for (const Case& c : cases) {

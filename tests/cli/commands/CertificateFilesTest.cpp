@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
+#include <stop_token>
+
+#include "cli/base/Cancellation.h"
 #include "cli/base/CliError.h"
 #include "platform/crypto/Sha256.h"
 #include "support/TempDir.h"
@@ -83,6 +89,84 @@ TEST(CertificateFiles, ManyBeginLinesWithoutEndStayLinear) {
     for (int i = 0; i < 20000; ++i) text += "-----BEGIN L" + std::to_string(i) + "-----\nAAAA\n";
     text += Ca().Own().certificatePem;
     EXPECT_EQ(CertificateFiles::PemCertificates(text).size(), 1u);
+}
+
+// Every begin line whose body runs into the next one, all closed by one end marker far below: each
+// failed body is passed over where it fails, never copied to the end again.
+TEST(CertificateFiles, ManyBeginLinesBeforeOneEndStayLinear) {
+    std::string text;
+    for (int i = 0; i < 40000; ++i) text += "-----BEGIN CERTIFICATE-----\nA\n";
+    text += "-----END CERTIFICATE-----\n" + Ca().Own().certificatePem;
+    const auto started = std::clock();
+    EXPECT_EQ(CertificateFiles::PemCertificates(text), std::vector<std::string>{Block(Ca().Own().certificatePem)});
+    EXPECT_LT(static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC, 1.0);
+}
+
+TEST(CertificateFiles, ALongScanSeesTheStop) {
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(CertificateFiles::PemCertificates(Ca().Own().certificatePem, stop.get_token()), OperationCancelled);
+    EXPECT_EQ(CertificateFiles::PemCertificates("no block", stop.get_token()), std::vector<std::string>{});
+}
+
+TEST(CertificateFiles, OnlyCertificateTakesATextOfOneCertificateBlock) {
+    const std::string a = Ca().Own().certificatePem;
+    struct Case {
+        const char* name;
+        std::string text;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"one certificate", a, true},
+        {"text around it", "before\n" + a + "after", true},
+        {"two certificates", a + OtherCa().Own().certificatePem, false},
+        {"a key beside it", a + Ca().Own().keyPem, false},
+        {"a begin line that never ends", "-----BEGIN RSA PRIVATE KEY-----\n" + a, false},
+        {"a key alone", Ca().Own().keyPem, false},
+        {"no block", "text", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto only = CertificateFiles::OnlyCertificate(c.text);
+        ASSERT_EQ(only.has_value(), c.taken);
+        if (!c.taken) continue;
+        EXPECT_EQ(only->Text, Block(a));
+        EXPECT_EQ(only->Certificate.Fingerprint(), crypto::Certificate::FromPem(a)->Fingerprint());
+    }
+}
+
+// Certificate and key files are read only when regular and small: nothing else makes the run wait
+// or grow.
+TEST(CertificateFiles, RefusesWhatIsNoRegularFileOrTooLarge) {
+    const TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo.pem").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (dir / "zero.pem").c_str()), 0);
+    dir.Write("large.pem", std::string(CertificateFiles::kMostFileBytes + 1, 'A'));
+    struct Case {
+        const char* file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"fifo.pem", "Can't read 'fifo.pem': not a regular file."},
+        {"zero.pem", "Can't read 'zero.pem': not a regular file."},
+        {"large.pem", "Can't read 'large.pem': too large (more than 1 MiB)."},
+    };
+    for (const Case& c : cases) {
+        for (auto* read : {+[](std::string_view file, std::string_view base) { CertificateFiles::ReadPem(file, base); },
+                           +[](std::string_view file, std::string_view base) { CertificateFiles::ReadText(file, base); },
+                           +[](std::string_view file, std::string_view base) {
+                               CertificateFiles::Fingerprint(file, base);
+                           }}) {
+            SCOPED_TRACE(c.file);
+            try {
+                read(c.file, dir.Path());
+                ADD_FAILURE() << "read";
+            } catch (const CliException& failure) {
+                EXPECT_EQ(failure.Error().ExitCode, ExitCodes::kBadInput);
+                EXPECT_EQ(failure.Error().Message, c.message);
+            }
+        }
+    }
 }
 
 TEST(CertificateFiles, FirstReadsTheFirstBlockOnly) {

@@ -264,7 +264,9 @@ TEST(ContextSet, AValueYamlWouldNotReadBackKeepsTheFileReadable) {
         const auto list = shell.Run({"context", "list", "--no-headers"});
 
         EXPECT_EQ(list.ExitCode, 0) << list.Error;
-        EXPECT_EQ(list.Out, set.Out + "a   https://a.example   " + value + "   " + value + "   *\n");
+        // The line separator is written out on the table as in the line above it.
+        const std::string shown = value == "orders\u2028eu" ? "orders\\u2028eu" : value;
+        EXPECT_EQ(list.Out, set.Out + "a   https://a.example   " + shown + "   " + shown + "   *\n");
         EXPECT_EQ(ContextFile::Read(shell.ConfigDirectory()).Contexts.at(0),
                   Context("a", "https://a.example", value, value));
     }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "cli/commands/CommandsOnHub.h"
 #include "cli/output/Records.h"
 #include "platform/crypto/Certificate.h"
@@ -179,6 +181,73 @@ TEST(PlatformAuthorityGet, RefusesAReplyItsCertificateDoesntBearOut) {
         EXPECT_EQ(run.Out, "");
         EXPECT_EQ(run.Error.substr(0, run.Error.find('\n')), "error: Unexpected reply from the server.");
     }
+}
+
+// Only the certificate that was fingerprinted may leave: a certificate text that holds anything
+// else that begins a block writes nothing and prints nothing of it, whatever the output.
+TEST(PlatformAuthorityGet, RefusesACertificateTextThatHoldsMoreThanOneBlock) {
+    const std::string pem = Ca().Own().certificatePem;
+    const std::string key = Ca().Own().keyPem;
+    const std::string second = TestAuthority::Root("Second CA").Own().certificatePem;
+    struct Case {
+        const char* name;
+        std::string certificate;
+    };
+    const Case cases[] = {
+        {"a second, unverified authority", pem + second},
+        {"a private key after it", pem + key},
+        {"a private key before it", key + pem},
+        {"a begin line of a block that never ends", pem + "-----BEGIN PRIVATE KEY-----\nc2VjcmV0\n"},
+    };
+    for (const Case& c : cases) {
+        for (const std::vector<std::string>& words :
+             {std::vector<std::string>{"--to", "auth.pem"}, std::vector<std::string>{},
+              std::vector<std::string>{"-o", "json"}}) {
+            SCOPED_TRACE(std::string(c.name) + " with " + std::to_string(words.size()) + " words");
+            OnAuthorityHub on(R"({"certificate":)" + Q(c.certificate) + "}");
+            const auto run = on.Run(words);
+            EXPECT_EQ(run.ExitCode, ExitCodes::kUnavailable);
+            EXPECT_EQ(on.File("auth.pem"), std::nullopt);
+            EXPECT_EQ(run.Out, "");
+            EXPECT_EQ(run.Error.find("PRIVATE"), std::string::npos);
+            EXPECT_EQ(run.Error.substr(0, run.Error.find('\n')), "error: Unexpected reply from the server.");
+        }
+    }
+}
+
+// A text around the one certificate that is no block stays out of the file and the output.
+TEST(PlatformAuthorityGet, WritesAndPrintsOnlyTheCertificateBlock) {
+    const std::string pem = Ca().Own().certificatePem;
+    const std::string reply = R"({"certificate":)" + Q("note: before\n" + pem + "after\n") + "}";
+    {
+        OnAuthorityHub on(reply);
+        const auto run = on.Run({"--to", "auth.pem"});
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_EQ(on.File("auth.pem"), pem);
+    }
+    {
+        OnAuthorityHub on(reply);
+        const auto run = on.Run({});
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_EQ(run.Out, pem);
+    }
+    OnAuthorityHub on(reply);
+    const auto run = on.Run({"-o", "json"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(run.Out, Records::Compose(R"({"certificate":)" + Q(pem) + "}", OutputFormat::Json));
+}
+
+// Many begin lines whose bodies never decode: the scan stays linear in the text.
+TEST(PlatformAuthorityGet, ManyBeginLinesAreScannedInLinearTime) {
+    std::string text;
+    for (int i = 0; i < 40000; ++i) text += "-----BEGIN CERTIFICATE-----\n";
+    text += "-----END CERTIFICATE-----\n";
+    OnAuthorityHub on(R"({"certificate":)" + Q(text) + "}");
+    const auto started = std::clock();
+    const auto run = on.Run({});
+    const double seconds = static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC;
+    EXPECT_EQ(run.ExitCode, ExitCodes::kUnavailable);
+    EXPECT_LT(seconds, 1.0);
 }
 
 TEST(PlatformAuthorityGet, AFileThatCantBeWrittenIsAFileProblem) {

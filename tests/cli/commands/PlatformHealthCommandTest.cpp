@@ -169,6 +169,24 @@ TEST(PlatformHealthCommand, WithAKeyDrawsTheReportUnderTheProbes) {
                                    "GET /api/v1/platform/health"}));
 }
 
+// The public probes need no key and get none; only the report, which needs it, carries it.
+TEST(PlatformHealthCommand, TheProbesGoWithoutTheKey) {
+    OnHealthHub on;
+    on.Healthy();
+    on.hub.On("GET", std::string(kReport), HubReply::Json(200, std::string(kParts)));
+    const auto run = on.Run({});
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    ASSERT_EQ(on.hub.Requests().size(), 4u);
+    for (const auto& request : on.hub.Requests()) {
+        SCOPED_TRACE(request.target);
+        if (request.target == kReport) {
+            EXPECT_EQ(request.Header("Authorization"), "Bearer k");
+        } else {
+            EXPECT_EQ(request.Header("Authorization"), std::nullopt);
+        }
+    }
+}
+
 TEST(PlatformHealthCommand, AnOfflinePartEndsWithSixUnlessItsPresenceWasNotRead) {
     struct Case {
         std::string part;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 
 #include "cli/commands/CommandsOnHub.h"
 #include "cli/delivery/DeploymentProgress.h"
@@ -316,6 +317,54 @@ TEST(Deploy, AnInvalidSpecOfAChannelWithoutTypeSaysHowToSetOne) {
         EXPECT_EQ(run.Error.find("The spec can't run.") != std::string::npos, !c.noType) << run.Error;
         EXPECT_EQ(run.ExitCode, 8);
         EXPECT_EQ(on.hub.Unused(), 0u);
+    }
+}
+
+// The words bash makes of the command line after "duvran ", one a line; the line is never run.
+std::vector<std::string> BashWords(const std::string& line) {
+    const std::string script = "printf '%s\\n' " + line.substr(std::string_view("duvran ").size());
+    std::string command = "bash -c '";
+    for (char c : script) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    command += "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    char buffer[256];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    ::pclose(pipe);
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < out.size();) {
+        const std::size_t end = out.find('\n', at);
+        words.push_back(out.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+
+// The hub's names go into the fix lines as words of their own: bash takes each as it stands and
+// runs nothing in it.
+TEST(DeploymentRefusal, HostileNamesFromTheHubAreOneLiteralWordEach) {
+    const std::string names[] = {"$(echo${IFS}run)", "a;id", "`id`", "it's", "a b", "x\"y", "!x", "*"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        Target target;
+        target.Project.Value = "shop";
+        target.Name = "orders";
+        const CliError secrets = DeploymentRefusal::MissingSecrets({name}, "dev", target, std::nullopt, std::nullopt);
+        ASSERT_TRUE(secrets.Fixes);
+        ASSERT_EQ(secrets.Fixes->size(), 2u);
+        EXPECT_EQ(BashWords((*secrets.Fixes)[0].Command),
+                  (std::vector<std::string>{"secret", "set", "shop/" + name, "--env", "dev"}));
+        EXPECT_EQ(BashWords((*secrets.Fixes)[1].Command),
+                  (std::vector<std::string>{"secret", "set", "shop/" + name, "--integration", "orders", "--env", "dev"}));
+
+        const CliError drained = DeploymentRefusal::NoAgent(
+            {"agent " + name + " edge-1 draining since 2026-01-05T14:03:00+00:00"}, "dev", target, std::nullopt,
+            std::nullopt);
+        ASSERT_TRUE(drained.Fixes);
+        const std::vector<std::string> undrain = BashWords(drained.Fixes->front().Command);
+        if (name.find(' ') == std::string::npos) {
+            EXPECT_EQ(undrain, (std::vector<std::string>{"agent", "undrain", name}));
+        }
     }
 }
 

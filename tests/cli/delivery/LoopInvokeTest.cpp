@@ -86,6 +86,42 @@ TEST(LoopInvoke, NoReplyAgentAndTraceFallback) {
         << run.Error;
 }
 
+// Only 32 hexadecimal digits are a trace id; any other text of that length gets the traces line.
+TEST(LoopInvoke, OnlyAHexadecimalTraceIdIsSuggested) {
+    struct Case {
+        const char* name;
+        std::string id;
+        std::optional<std::string> suggested;  // none: the fallback
+    };
+    const Case cases[] = {
+        {"upper-case hex", "0AF7651916CD43DD8448EB211C80319C", "0af7651916cd43dd8448eb211c80319c"},
+        {"a command substitution", "$(id)aaaaaaaaaaaaaaaaaaaaaaaaaaa", std::nullopt},
+        {"a space and a semicolon", "0af7651916cd43dd 448eb211c80319;", std::nullopt},
+        {"hex but one letter", "0af7651916cd43dd8448eb211c80319g", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.id.size(), 32u);
+        OnInvokeHub on;
+        on.hub.On("GET", std::string(kDeployment) + "/entries", HubReply::Json(200, Entries(kDirect)));
+        on.hub.On("POST", std::string(kDeployment) + "/invoke",
+                  HubReply::Json(200, R"({"status":200,"headers":{"Traceparent":"00-)" + c.id + R"(-00f067aa0ba902b7-01"}})"));
+        auto run = on.shell.Run({"invoke", "shop/orders", "--env", "dev"});
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        if (c.suggested) {
+            EXPECT_NE(run.Error.find("To see this message's trace, run:\n  duvran trace " + *c.suggested + "\n"),
+                      std::string::npos)
+                << run.Error;
+        } else {
+            EXPECT_NE(run.Error.find("The reply has no trace ID. To list the integration's newest traces, run:\n"
+                                     "  duvran traces shop/orders --env dev\n"),
+                      std::string::npos)
+                << run.Error;
+            EXPECT_EQ(run.Error.find("duvran trace "), std::string::npos) << run.Error;
+        }
+    }
+}
+
 TEST(LoopInvoke, AsksInProductionEvenWhenNamed) {
     OnInvokeHub on;
     on.shell.Terminals(true, true, false).Input("n\n");

@@ -1,6 +1,7 @@
 #include "cli/documents/ApplySet.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -206,6 +207,33 @@ TEST_F(ApplySetRead, AMissingPathStopsTheReadingAndWritesNoNote) {
     EXPECT_TRUE(set.IsEmpty());
     EXPECT_EQ(error, CliError(2, "Path 'nope' doesn't exist."));
     EXPECT_EQ(shell_.Error(), "");
+}
+
+// A folder walk reads regular files only; a pipe or device named on its own is still read (as
+// /dev/stdin is), but never more than a whole read may hold.
+TEST_F(ApplySetRead, AWalkedDocumentThatIsNoRegularFileIsRefusedByName) {
+    Write("docs/a.yaml", "kind: a\n");
+    fs::create_symlink("/dev/zero", Path("docs/x.yaml"));
+    fs::create_directories(Path("pipes"));
+    ASSERT_EQ(::mkfifo(Path("pipes/p.yaml").c_str(), 0600), 0);
+    struct Case {
+        const char* path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"docs", "Can't read 'docs/x.yaml': not a regular file."},
+        {"pipes", "Can't read 'pipes/p.yaml': not a regular file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            Read({c.path});
+            ADD_FAILURE() << "read";
+        } catch (const CliException& failure) {
+            EXPECT_EQ(failure.Error().ExitCode, ExitCodes::kBadInput);
+            EXPECT_EQ(failure.Error().Message, c.message);
+        }
+    }
 }
 
 TEST_F(ApplySetRead, DocumentsJoinIntoOneStreamAndNameTheirProjects) {

@@ -1,6 +1,7 @@
 #include "cli/documents/IntegrationWalk.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -113,6 +114,37 @@ TEST(IntegrationWalk, AFolderThatCantBeListedIsTheUsersRefusal) {
     } catch (const CliException& failure) {
         EXPECT_EQ(failure.Error().ExitCode, 8);
         EXPECT_EQ(failure.Error().Message, "Can't read '" + dir / "missing" + "': not found.");
+    }
+}
+
+// What is no regular file can't be uploaded: a FIFO would hold the walk for ever, a device would
+// never end. Each is refused by name before anything is read from it, in text and other formats.
+TEST(IntegrationWalk, RefusesWhatIsNoRegularFileByName) {
+    struct Case {
+        const char* name;
+        const char* file;
+        void (*make)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"a FIFO", "data.bin", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"a FIFO in a text format", "data.json",
+         [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"a link to /dev/zero", "data.json", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }},
+        {"a link to /dev/urandom", "blob.bin",
+         [](const std::string& path) { fs::create_symlink("/dev/urandom", path); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        dir.Write("d/routes.camel.yaml", "- from:\n    uri: timer:x\n");
+        c.make(dir / ("d/" + std::string(c.file)));
+        try {
+            IntegrationWalk::Walk(dir / "d");
+            ADD_FAILURE() << "walked";
+        } catch (const CliException& failure) {
+            EXPECT_EQ(failure.Error().ExitCode, ExitCodes::kBadInput);
+            EXPECT_EQ(failure.Error().Message, "Can't read '" + dir / ("d/" + std::string(c.file)) + "': not a regular file.");
+        }
     }
 }
 

@@ -1,0 +1,101 @@
+// Hub text that commands print whole, through the built program: on a terminal nothing in it can
+// steer the terminal (a title change, a clearing of the screen), while redirected it stays byte for
+// byte.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "process/RunningProgram.h"
+#include "support/PseudoTerminal.h"
+#include "support/TempDir.h"
+#include "support/TestHub.h"
+
+namespace duvran {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::HubReply;
+using testing::OnTheirOwn;
+using testing::RunningProgram;
+using testing::TempDir;
+using testing::TestHub;
+
+// Sets the window's title, clears the screen, then a right-to-left override.
+constexpr std::string_view kHostile = "\x1b]0;owned\x07\x1b[2J\xE2\x80\xAE";
+
+struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    std::function<void(TestHub&)> replies;
+    std::string redirected;  // what standard output holds when it is a pipe
+};
+
+std::vector<Case> Cases() {
+    const std::string hostile(kHostile);
+    const std::string export_ = "apiVersion: duvran/v1\nkind: variable\nmetadata:\n  name: a # " + hostile + "\n";
+    const std::string line = "not json " + hostile;
+    return {
+        {"forwarding get",
+         {"forwarding", "get"},
+         [hostile](TestHub& hub) {
+             hub.On("GET", "/api/v1/forwarding",
+                    HubReply::Json(200, R"({"kind":"telemetry-forwarding","spec":{"collector":"receivers: {} # )" +
+                                            std::string("\\u001b]0;owned\\u0007\\u001b[2J\\u202e") + R"("}})"));
+         },
+         ""},
+        {"export without a folder",
+         {"export"},
+         [export_](TestHub& hub) { hub.On("GET", "/api/v1/configuration/export", HubReply::Text(200, export_)); },
+         export_},
+        {"audit show as JSON, a line that is no JSON",
+         {"audit", "show", "c1", "-o", "json"},
+         [line](TestHub& hub) {
+             hub.On("GET", "/api/v1/audit?correlationId=c1&limit=1000", HubReply::Json(200, R"({"items":[]})"));
+             hub.On("GET", "/api/v1/logs?correlationId=c1&limit=5000&order=oldest&whole=true",
+                    HubReply::Text(200, line + "\n"));
+         },
+         ""},
+    };
+}
+
+std::vector<std::string> Environment(const TempDir& home, const TestHub& hub) {
+    return OnTheirOwn(home, {"DUVRAN_SERVER=" + hub.Url(), "DUVRAN_API_KEY=k", "DUVRAN_KEYRING=off",
+                             "NO_COLOR=1", "DUVRAN_ANIMATION=off"});
+}
+
+TEST(TerminalOutput, HubTextPrintedWholeIsTerminalSafeOnATerminal) {
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        c.replies(hub);
+        TempDir home;
+        testing::PseudoTerminal terminal;
+        RunningProgram program(c.words, {.environment = Environment(home, hub), .outputTerminal = terminal.Terminal()});
+        ASSERT_EQ(program.Wait(10s), 0) << program.Error();
+        const std::string shown = terminal.Shown(1);
+        EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+        EXPECT_EQ(shown.find('\x07'), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("\xE2\x80\xAE"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("\\x1b]0;owned\\x07\\x1b[2J\\u202e"), std::string::npos) << shown;
+    }
+}
+
+TEST(TerminalOutput, RedirectedTheBytesStayAsSent) {
+    for (const Case& c : Cases()) {
+        if (c.redirected.empty()) continue;
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        c.replies(hub);
+        TempDir home;
+        RunningProgram program(c.words, {.environment = Environment(home, hub)});
+        const std::string out = program.Output();
+        ASSERT_EQ(program.Wait(10s), 0) << program.Error();
+        EXPECT_EQ(out, c.redirected);
+    }
+}
+
+}  // namespace
+}  // namespace duvran
