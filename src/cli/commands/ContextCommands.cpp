@@ -88,7 +88,7 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextList(TreeOptions& opti
                 table.Add({context.Name, Shown(context.Server), context.Project.value_or(""),
                            context.Environment.value_or(""), file.Current == context.Name ? "*" : ""});
             }
-            table.Write(shell.Out, shell.Error, invocation.NoHeaders, invocation.Quiet);
+            table.Write(shell.Out, shell.Error, invocation.NoHeaders, invocation.Quiet, shell.Stop());
             return ExitCodes::kSuccess;
         });
 }

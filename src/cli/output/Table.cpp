@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "cli/base/Cancellation.h"
 #include "cli/base/TerminalText.h"
 #include "platform/text/Utf8.h"
 
@@ -101,10 +102,12 @@ std::string Table::Compose(bool noHeaders, bool namesOnly) const {
     return text;
 }
 
-void Table::Write(console::TextWriter& out, console::TextWriter& error, bool noHeaders,
-                  bool namesOnly) const {
+void Table::Write(console::TextWriter& out, console::TextWriter& error, bool noHeaders, bool namesOnly,
+                  const std::stop_token& stop) const {
     if (!rows_.empty()) {
-        out.Write(Compose(noHeaders, namesOnly));
+        const std::string text = Compose(noHeaders, namesOnly);
+        ThrowIfCancelled(stop);
+        out.Write(text);
         return;
     }
     if (namesOnly || !Empty || Empty->empty()) return;

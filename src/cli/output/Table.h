@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,8 +43,10 @@ class Table {
     static Row MakeRow(std::vector<std::string> cells, std::size_t count);
 
     // The rows on standard output in one call; with no rows, the Empty text on standard error (not
-    // with names only), so a script reading the output of an empty listing reads nothing.
-    void Write(console::TextWriter& out, console::TextWriter& error, bool noHeaders, bool namesOnly) const;
+    // with names only), so a script reading the output of an empty listing reads nothing. A long
+    // table is laid out before anything is written: a stop that came meanwhile writes nothing.
+    void Write(console::TextWriter& out, console::TextWriter& error, bool noHeaders, bool namesOnly,
+               const std::stop_token& stop = {}) const;
     std::string Compose(bool noHeaders, bool namesOnly) const;
 
     // One aligned line: each cell padded to its column's width plus the gap, the last never padded.

@@ -1,5 +1,7 @@
 #include "cli/output/Table.h"
 
+#include "cli/base/Cancellation.h"
+
 #include <gtest/gtest.h>
 
 namespace duvran::cli {
@@ -105,6 +107,15 @@ TEST(Table, WriteSendsRowsToOutputAndTheEmptyTextToErrorOnly) {
         EXPECT_EQ(out.Text(), c.out);
         EXPECT_EQ(error.Text(), c.error);
     }
+}
+
+// A stop that comes while a long table is laid out ends the run before any of it is written.
+TEST(Table, AStopBeforeTheWriteWritesNothing) {
+    std::stop_source stop;
+    stop.request_stop();
+    StringWriter out, error;
+    EXPECT_THROW(Integrations().Write(out, error, false, false, stop.get_token()), OperationCancelled);
+    EXPECT_EQ(out.Text(), "");
 }
 
 TEST(StreamedTable, WidthsOnlyGrowAndPrintedLinesStay) {
