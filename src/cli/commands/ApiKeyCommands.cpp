@@ -61,11 +61,6 @@ std::shared_ptr<Verb::TextArgument> KeyId() {
     return std::make_shared<Verb::TextArgument>("key-id", "The API key's ID.", cmdline::kExactlyOne);
 }
 
-void PrintTarget(const Session& call) {
-    TargetLine::Print(
-        call, TargetLine::Compose(call.Server(), std::nullopt, std::nullopt, std::nullopt, std::nullopt));
-}
-
 bool FollowsOwner(const ApiKeySpec& spec) {
     return spec.followsOwner.value_or(false);
 }
@@ -190,7 +185,7 @@ int CreateKey(Session& call, const CreateOptions& options) {
 }
 
 int RevokeKey(Session& call, std::string_view id, bool yes) {
-    PrintTarget(call);
+    TargetLine::PrintServer(call);
     const std::string consequence = "Anything that uses API key '" + std::string(id) + "' stops working.";
     const auto stop =
         Confirmation::Stopped(call.Shell, Confirmation::Ask(call.Shell, consequence, "Revoke it?", yes));

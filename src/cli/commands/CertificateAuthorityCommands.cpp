@@ -29,15 +29,6 @@ using contracts::ExternalAccountBinding;
 constexpr std::string_view kKind = "certificate authority";
 constexpr int kNotFound = 404;
 
-void PrintTarget(const Session& session) {
-    TargetLine::PrintServer(session);
-}
-
-// A flag counts when its value isn't empty.
-std::optional<std::string> Given(const cmdline::ParseResult& parse, const Verb::TextOption& option) {
-    return CommonOptions::ReadGiven(parse, option);
-}
-
 std::string_view OrdersLine(const CustomerAuthority& authority) {
     if (authority.orders == "site") {
         return authority.clientCertificates
@@ -76,7 +67,7 @@ int WriteAuthority(Session& call, const cmdline::ParseResult& parse,
                                                        " --acme https://acme.example.com/directory"
                                                        " --names corp.example --trust ca.pem"}}));
     }
-    PrintTarget(call);
+    TargetLine::PrintServer(call);
     const auto body = DuvranClient::Json(DuvranClient::Write(std::get<CustomerAuthorityRequest>(built)));
     const ApiResponse reply = call.HubClient.Send("PUT", route, body, call.Headers(), shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
@@ -91,7 +82,7 @@ int WriteAuthority(Session& call, const cmdline::ParseResult& parse,
 
 int RemoveAuthority(Session& call, const std::string& name, bool yes) {
     Shell& shell = call.Shell;
-    PrintTarget(call);
+    TargetLine::PrintServer(call);
     const auto answer = Confirmation::Asked(shell, {}, "Remove certificate authority '" + name + "'?", yes);
     if (const auto stop = Confirmation::Stopped(shell, answer); stop.Stopped) return stop.ExitCode;
     const ApiResponse reply = call.HubClient.Send("DELETE", Routes::CertificateAuthority(name), std::nullopt,
@@ -167,7 +158,7 @@ CertificateAuthorityCommands::Built CertificateAuthorityCommands::Request(
     const Session& session, const cmdline::ParseResult& parse, const Flags& flags,
     const std::optional<CustomerAuthority>& stored) {
     CustomerAuthorityRequest request;
-    request.acme = Given(parse, *flags.Acme);
+    request.acme = CommonOptions::ReadGiven(parse, *flags.Acme);
     if (!request.acme && stored) request.acme = stored->acme;
     std::vector<std::string> names = Arguments::Split(CommonOptions::Read(parse, *flags.Names));
     if (!names.empty()) {
@@ -195,8 +186,8 @@ CertificateAuthorityCommands::Built CertificateAuthorityCommands::Request(
 
     const std::optional<ExternalAccountBinding> storedBinding =
         stored ? stored->externalAccount : std::nullopt;
-    const auto keyId = Given(parse, *flags.KeyId);
-    const auto secret = Given(parse, *flags.Secret);
+    const auto keyId = CommonOptions::ReadGiven(parse, *flags.KeyId);
+    const auto secret = CommonOptions::ReadGiven(parse, *flags.Secret);
     if (!keyId && !secret) {
         request.externalAccount = storedBinding;
         if (request.externalAccount) request.externalAccount->extra = {};

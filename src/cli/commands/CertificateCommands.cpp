@@ -119,8 +119,7 @@ int RenewHostname(Session& call, const std::string& hostname) {
     const std::string name = first.name.value_or("");
     const std::string route = first.gateway ? Routes::GatewayCertificateRenewal(*first.gateway, name)
                                             : Routes::HubCertificateRenewal(name);
-    TargetLine::Print(
-        call, TargetLine::Compose(call.Server(), std::nullopt, std::nullopt, std::nullopt, std::nullopt));
+    TargetLine::PrintServer(call);
     const ApiResponse reply = call.HubClient.Send("POST", route, std::nullopt, call.Headers(), shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
     const auto state = DuvranClient::Read<contracts::HostnameCertificateState>(reply.Body);

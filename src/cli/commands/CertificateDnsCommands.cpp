@@ -32,19 +32,10 @@ using contracts::DnsConnectionResult;
 constexpr std::string_view kKind = "DNS connection";
 constexpr int kNotFound = 404;
 
-void PrintTarget(const Session& session) {
-    TargetLine::PrintServer(session);
-}
-
-// An empty value counts as not given.
-std::optional<std::string> Given(const cmdline::ParseResult& parse, const Verb::TextOption& option) {
-    return CommonOptions::ReadGiven(parse, option);
-}
-
 // The flag, else the stored member, else the empty text.
 std::optional<std::string> Member(const cmdline::ParseResult& parse, const Verb::TextOption& option,
                                   const std::optional<std::string>* stored) {
-    if (auto given = Given(parse, option)) return given;
+    if (auto given = CommonOptions::ReadGiven(parse, option)) return given;
     if (stored && *stored) return *stored;
     return std::string();
 }
@@ -75,7 +66,7 @@ int WriteConnection(Session& call, const cmdline::ParseResult& parse,
                                                        " --secret " +
                                                        name + "-token"}}));
     }
-    PrintTarget(call);
+    TargetLine::PrintServer(call);
     const ApiResponse reply = call.HubClient.Send(
         "PUT", route, DuvranClient::Json(DuvranClient::Write(*request)), call.Headers(), shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
@@ -83,7 +74,7 @@ int WriteConnection(Session& call, const cmdline::ParseResult& parse,
 }
 
 int TestConnection(Session& call, const std::string& name) {
-    PrintTarget(call);
+    TargetLine::PrintServer(call);
     const ApiResponse reply = call.HubClient.Send("POST", Routes::DnsConnectionTest(name), std::nullopt,
                                                   call.Headers(), call.Shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
@@ -92,7 +83,7 @@ int TestConnection(Session& call, const std::string& name) {
 
 int RemoveConnection(Session& call, const std::string& name, bool yes) {
     Shell& shell = call.Shell;
-    PrintTarget(call);
+    TargetLine::PrintServer(call);
     const std::string route = Routes::DnsConnection(name);
     const QueryPair dryRun[] = {{"dryRun", "true"}};
     const ApiResponse planned = call.HubClient.Send("DELETE", Routes::WithQuery(route, dryRun), std::nullopt,
@@ -234,7 +225,7 @@ std::shared_ptr<cmdline::Command> CertificateDnsCommands::Persist(TreeOptions& o
 std::optional<DnsConnectionRequest> CertificateDnsCommands::Request(
     const cmdline::ParseResult& parse, const Flags& flags, const std::optional<DnsConnection>& stored) {
     DnsConnectionRequest request;
-    request.provider = Given(parse, *flags.Provider);
+    request.provider = CommonOptions::ReadGiven(parse, *flags.Provider);
     if (!request.provider && stored) request.provider = stored->provider;
     auto zones = Arguments::Split(CommonOptions::Read(parse, *flags.Zones));
     if (!zones.empty()) {
@@ -242,7 +233,7 @@ std::optional<DnsConnectionRequest> CertificateDnsCommands::Request(
     } else if (stored) {
         request.zones = stored->zones;
     }
-    request.credential = Given(parse, *flags.Secret);
+    request.credential = CommonOptions::ReadGiven(parse, *flags.Secret);
     if (!request.credential && stored) request.credential = stored->credential;
     if (!request.provider || !request.credential || !request.zones || request.zones->empty())
         return std::nullopt;

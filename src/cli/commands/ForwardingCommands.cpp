@@ -50,11 +50,6 @@ bool Printed(const Session& call) {
     return call.Invocation.Format != OutputFormat::Table;
 }
 
-void PrintTarget(const Session& call) {
-    TargetLine::Print(
-        call, TargetLine::Compose(call.Server(), std::nullopt, std::nullopt, std::nullopt, std::nullopt));
-}
-
 std::vector<std::string> AuditExporters(const ForwardingDocument& document) {
     if (!document.spec || !document.spec->audit || !document.spec->audit->exporters) return {};
     return *document.spec->audit->exporters;
@@ -106,7 +101,7 @@ int GetDocument(Session& call, bool effective) {
 }
 
 int DeleteDocument(Session& call, bool yes) {
-    PrintTarget(call);
+    TargetLine::PrintServer(call);
     const auto answer = Confirmation::Ask(
         call.Shell,
         "Deleting the telemetry forwarding document stops forwarding telemetry and audit records.",
@@ -148,7 +143,7 @@ int ChooseAuditStart(Session& call, std::string_view given, bool yes) {
         if (!count) return call.Shell.Fail(ApiFailure::UnreadableReply());
         explanation = ForwardingCommands::Sends(*time, *count, exporters);
     }
-    PrintTarget(call);
+    TargetLine::PrintServer(call);
     call.Lines().WriteLine(explanation);
     const auto answer = Confirmation::Asked(call.Shell, {}, "Continue?", yes);
     if (const auto stop = Confirmation::Stopped(call.Shell, answer); stop.Stopped) return stop.ExitCode;

@@ -195,8 +195,7 @@ int DiffOf(Session& call, const std::string& gateway, const std::string& other) 
 }
 
 int DeleteOf(const TreeOptions& options, Session& call, const std::string& name) {
-    TargetLine::Print(
-        call, TargetLine::Compose(call.Server(), std::nullopt, std::nullopt, std::nullopt, std::nullopt));
+    TargetLine::PrintServer(call);
     const bool yes = CommonOptions::Read(call.Parse, *options.Common.Yes);
     const auto stop = Confirmation::Stopped(
         call.Shell,

@@ -7,6 +7,7 @@
 
 #include "cli/base/TerminalText.h"
 #include "cli/options/CommonOptions.h"
+#include "cli/output/Cells.h"
 #include "cli/session/Session.h"
 #include "contracts/sources/LaunchKeys.h"
 
@@ -68,15 +69,6 @@ bool TrySet(const std::optional<PropertyMap>& base, const std::vector<std::strin
     return true;
 }
 
-std::string Joined(const std::vector<std::string>& texts, std::string_view separator) {
-    std::string joined;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0) joined += separator;
-        joined += texts[i];
-    }
-    return joined;
-}
-
 const PropertyMap& PropertiesOf(const LaunchDefaultsFlags::Stored& defaults) {
     static const PropertyMap none;
     return defaults && defaults->properties ? *defaults->properties : none;
@@ -90,7 +82,7 @@ std::string ByKey(std::vector<std::pair<std::string, std::string>> keyed) {
     std::vector<std::string> texts;
     texts.reserve(keyed.size());
     for (auto& [key, text] : keyed) texts.push_back(std::move(text));
-    return TerminalText::Visible(Joined(texts, ", "));
+    return TerminalText::Visible(Cells::Joined(texts));
 }
 
 }  // namespace
@@ -190,7 +182,7 @@ std::string LaunchDefaultsFlags::PropertiesText(const std::optional<PropertyMap>
 
 std::string LaunchDefaultsFlags::OptionsText(const std::optional<std::vector<std::string>>& options) {
     if (!options || options->empty()) return "-";
-    return TerminalText::Visible(Joined(*options, " "));
+    return TerminalText::Visible(Cells::Joined(*options, " "));
 }
 
 std::string LaunchDefaultsFlags::EnvironmentPropertiesText(const Stored& environment,
@@ -227,13 +219,13 @@ std::string LaunchDefaultsFlags::EnvironmentOptionsText(const Stored& environmen
                                                         const Stored& installation) {
     std::optional<std::string> installed;
     if (installation && installation->jvmOptions && !installation->jvmOptions->empty()) {
-        installed = Joined(*installation->jvmOptions, " ");
+        installed = Cells::Joined(*installation->jvmOptions, " ");
     }
     if (!environment || !environment->jvmOptions) {
         return installed ? TerminalText::Visible(*installed + " (from the installation)") : "-";
     }
     const std::string here =
-        environment->jvmOptions->empty() ? "none" : Joined(*environment->jvmOptions, " ");
+        environment->jvmOptions->empty() ? "none" : Cells::Joined(*environment->jvmOptions, " ");
     return TerminalText::Visible(installed
                                      ? here + " (set here, in place of the installation's " + *installed + ")"
                                      : here + " (set here)");

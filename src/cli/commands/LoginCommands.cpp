@@ -122,8 +122,7 @@ std::shared_ptr<cmdline::Command> LoginCommands::Login(TreeOptions& options, She
     command->SetAction(std::make_shared<cmdline::FunctionAction>(
         [&options, &shell, server, name, fingerprint](const cmdline::ParseResult& parse,
                                                       const cmdline::InvocationSettings&) {
-            const auto* given = parse.Find(*server);
-            return LoginRun(options, shell, parse, given ? parse.GetValue(*server) : std::string(),
+            return LoginRun(options, shell, parse, CommonOptions::Read(parse, *server).value_or(""),
                             CommonOptions::Read(parse, *name), CommonOptions::Read(parse, *fingerprint));
         }));
     return command;
@@ -288,11 +287,9 @@ std::shared_ptr<cmdline::Command> LoginCommands::Logout(TreeOptions& options, Sh
     return CommandActions::OnThisMachine(
         command, options, shell,
         [&shell, context](Invocation& invocation, const cmdline::ParseResult& parse) {
-            const auto* given = parse.Find(*context);
             const ContextFile& file = invocation.Contexts;
-            const auto name = given && !given->Tokens().empty()
-                                  ? std::optional<std::string>(parse.GetValue(*context))
-                                  : file.Current;
+            auto name = CommonOptions::Read(parse, *context);
+            if (!name) name = file.Current;
             if (!name || file.Find(*name) == nullptr) return shell.Fail(ContextCommands::NoContext(name));
 
             const KeyRemoval removal = Credentials::Delete(shell, *name);

@@ -82,15 +82,6 @@ bool IsStar(const std::optional<std::string>& value) {
     return value && text::Trim(*value) == "*";
 }
 
-std::string Joined(std::span<const std::string> items, std::string_view separator) {
-    std::string joined;
-    for (const auto& item : items) {
-        if (!joined.empty()) joined += separator;
-        joined += item;
-    }
-    return joined;
-}
-
 const std::vector<std::string>& NamesOf(const Names& names) {
     static const std::vector<std::string> none;
     return names ? *names : none;
@@ -345,14 +336,14 @@ std::optional<CliError> MemberCommands::Widened(std::string_view project, std::s
             message += given ? std::string(limit.Option) + " '*' can't lift a limit to " + PluralOf(limit) +
                                    " that were deleted: "
                              : "Their " + PluralOf(limit) + " were deleted: ";
-            message += Joined(markers, ", ");
+            message += Cells::Joined(markers);
             message += ". ";
             message += limit.DeletedAdvice;
         }
         if (given && !IsStar(given)) {
             keep += " " + std::string(limit.Option) + " " + *given;
         } else if (!given && !problem && !names.empty()) {
-            keep += " " + std::string(limit.Option) + " " + Joined(names, ",");
+            keep += " " + std::string(limit.Option) + " " + Cells::Joined(names, ",");
         }
     }
     if (!widened) return std::nullopt;
@@ -376,7 +367,7 @@ std::vector<std::string> MemberCommands::Kept(const Limits& limits, const Member
     for (const Limit& limit : kLimits) {
         const auto& names = NamesOf(stored.*limit.StoredNames);
         if (limits.*limit.Given || names.empty()) continue;
-        notes.push_back("Kept their " + PluralOf(limit) + ": " + Joined(names, ", ") + ". " +
+        notes.push_back("Kept their " + PluralOf(limit) + ": " + Cells::Joined(names) + ". " +
                         std::string(limit.KeptAdvice));
     }
     return notes;

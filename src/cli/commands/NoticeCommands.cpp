@@ -50,10 +50,6 @@ bool EqualsAscii(std::string_view text, std::string_view lower) {
     return true;
 }
 
-void PrintTarget(const Session& session) {
-    TargetLine::PrintServer(session);
-}
-
 int NoNotice(Session& call) {
     call.Shell.Error.WriteLine("No notice is set.");
     return ExitCodes::kNotFound;
@@ -74,7 +70,7 @@ struct NoticeFlags {
 int SetNotice(Session& call, const cmdline::ParseResult& parse, const NoticeFlags& flags) {
     Shell& shell = call.Shell;
     if (auto refusal = call.RequireHub(kNotice, "duvran notice set")) return shell.Fail(*refusal);
-    PrintTarget(call);
+    TargetLine::PrintServer(call);
     NoticeSpec spec;
     spec.text = parse.GetValue(*flags.Text);
     if (auto level = Given(parse, *flags.Level); level && !NoticeCommands::TryLevel(*level, spec.level)) {
@@ -144,7 +140,7 @@ int GetNotice(Session& call) {
 int DeleteNotice(Session& call, bool yes) {
     Shell& shell = call.Shell;
     if (auto refusal = call.RequireHub(kNotice, "duvran notice delete")) return shell.Fail(*refusal);
-    PrintTarget(call);
+    TargetLine::PrintServer(call);
     const auto answer = Confirmation::Ask(shell, "Deleting the notice takes it off the top of every page.",
                                           "Delete it?", yes);
     if (const auto stop = Confirmation::Stopped(shell, answer); stop.Stopped) return stop.ExitCode;

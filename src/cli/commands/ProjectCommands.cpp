@@ -53,10 +53,6 @@ std::shared_ptr<Verb::TextArgument> NameArgument() {
     return std::make_shared<Verb::TextArgument>("name", "Project name.", cmdline::kExactlyOne);
 }
 
-void PrintTarget(const Session& session) {
-    TargetLine::PrintServer(session);
-}
-
 const json::Value* ObjectOf(const json::Value* node, std::string_view member) {
     if (node == nullptr || !node->IsObject()) return nullptr;
     const json::Value* found = node->AsObject().Find(member);
@@ -89,7 +85,7 @@ int CreateProject(Session& call, const cmdline::ParseResult& parse, const std::s
                                         spec.budgets, error)) {
         return shell.Fail(*error);
     }
-    PrintTarget(call);
+    TargetLine::PrintServer(call);
     if (auto display = CommonOptions::Read(parse, *flags.DisplayName); display && !display->empty()) {
         spec.displayName = std::move(display);
     }
@@ -139,7 +135,7 @@ int SetProject(Session& call, const cmdline::ParseResult& parse, const std::stri
     for (const std::string& key : CommonOptions::Read(parse, *flags.Unlabel)) labels.Remove(key);
     spec.labels = std::move(labels);
 
-    PrintTarget(call);
+    TargetLine::PrintServer(call);
     if (auto display = CommonOptions::Read(parse, *flags.DisplayName)) spec.displayName = std::move(display);
     if (spec.displayName && spec.displayName->empty()) spec.displayName.reset();
     if (auto description = CommonOptions::Read(parse, *flags.Description)) {
@@ -330,7 +326,7 @@ int ProjectCommands::Describe(Session& session, std::string_view name) {
 }
 
 int ProjectCommands::Delete(Session& session, std::string_view name, bool yes) {
-    PrintTarget(session);
+    TargetLine::PrintServer(session);
     const RowCount integrations = CountRows(session, Routes::Integrations(name));
     if (integrations.Error) return session.Fail(*integrations.Error);
     const DeploymentRows deployments = Deployments(session, name);

@@ -48,11 +48,6 @@ constexpr std::int32_t kNotFoundStatus = 404;
 constexpr std::string_view kGrantHint =
     "Give one --grant, or narrow one of several grants in Settings > Claim mappings in the admin UI.";
 
-void PrintTarget(const Session& call) {
-    TargetLine::Print(
-        call, TargetLine::Compose(call.Server(), std::nullopt, std::nullopt, std::nullopt, std::nullopt));
-}
-
 std::shared_ptr<Verb::TextArgument> Word(cmdline::SymbolText name, cmdline::SymbolText description) {
     return std::make_shared<Verb::TextArgument>(std::move(name), std::move(description),
                                                 cmdline::kExactlyOne);
@@ -109,7 +104,7 @@ int SetProvider(Session& call, const std::string& name, const ProviderCommands::
     const ApiResponse written =
         call.HubClient.Send("PUT", route, DuvranClient::Json(DuvranClient::Write(spec)),
                             call.Headers(exists ? revision : std::nullopt), call.Shell.Stop());
-    PrintTarget(call);
+    TargetLine::PrintServer(call);
     if (!written.Ok()) {
         if (written.Status == kUnprocessable) {
             const auto refusal = DuvranClient::Refusal(written.Body);
@@ -176,7 +171,7 @@ int DescribeProvider(Session& call, const std::string& name) {
 }
 
 int DeleteProvider(Session& call, const std::string& name, bool yes) {
-    PrintTarget(call);
+    TargetLine::PrintServer(call);
     const auto answer = Confirmation::Ask(
         call.Shell,
         "Deleting identity provider '" + name + "' also deletes its claim mappings. You can't undo this.",
@@ -203,7 +198,7 @@ int AddMapping(Session& call, MappingSpec spec, const std::vector<std::string>& 
         call.HubClient.Send("POST", Routes::MappingsOf(std::nullopt),
                             DuvranClient::Json(DuvranClient::Write(spec)), call.Headers(), call.Shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
-    PrintTarget(call);
+    TargetLine::PrintServer(call);
     const std::string held = Arguments::Write(grants, spec.platformAdmin);
     const std::optional<std::string> details[] = {"grants " + (held.empty() ? std::string("none") : held)};
     Written::Line(call, "mapping", LabelOf(spec), "created", details);
@@ -236,7 +231,7 @@ int DeleteMapping(Session& call, const std::string& id, bool yes) {
     if (!read.Ok()) return call.Fail(read);
     const auto document = DuvranClient::Read<Document<MappingSpec>>(read.Body);
     const std::string label = LabelOf(document.spec.value_or(MappingSpec{}));
-    PrintTarget(call);
+    TargetLine::PrintServer(call);
     const auto answer =
         Confirmation::Ask(call.Shell, "Access granted by claim mapping '" + label + "' ends within an hour.",
                           "Delete it?", yes);

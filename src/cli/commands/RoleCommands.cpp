@@ -15,6 +15,7 @@
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
+#include "cli/output/Cells.h"
 #include "cli/output/Confirmation.h"
 #include "cli/output/JsonRows.h"
 #include "cli/output/ShellWords.h"
@@ -47,20 +48,6 @@ std::shared_ptr<Verb::TextArgument> RoleName(cmdline::SymbolText description) {
     return std::make_shared<Verb::TextArgument>("name", std::move(description), cmdline::kExactlyOne);
 }
 
-void PrintTarget(const Session& call) {
-    TargetLine::Print(
-        call, TargetLine::Compose(call.Server(), std::nullopt, std::nullopt, std::nullopt, std::nullopt));
-}
-
-std::string Joined(const std::vector<std::string>& items, std::string_view separator) {
-    std::string joined;
-    for (const std::string& item : items) {
-        if (!joined.empty()) joined += separator;
-        joined += item;
-    }
-    return joined;
-}
-
 // The verbs as one word of a suggested command: each verb quoted as it needs, joined by commas,
 // which a shell reads back as the one list.
 std::string VerbsWord(const std::vector<std::string>& verbs) {
@@ -91,11 +78,11 @@ int WriteRole(Session& call, const std::string& name, const std::optional<std::s
             if (stored && !stored->empty()) description = std::move(stored);
         }
     }
-    PrintTarget(call);
+    TargetLine::PrintServer(call);
     const std::vector<std::string> verbs = Arguments::Split(*verbsText);
     const contracts::RoleSpec spec{.description = std::move(description), .verbs = verbs};
     std::string body = DuvranClient::Write(spec);
-    const std::vector<std::string> details = {"verbs " + Joined(verbs, ", ")};
+    const std::vector<std::string> details = {"verbs " + Cells::Joined(verbs)};
     if (set) return Api::Put(call, route, std::move(body), kKind, name, std::move(revision), details);
     const CliError exists = Api::ExistsRefusal(
         "Role '" + name + "'", "duvran role set " + ShellWords::Word(name) + " --verbs " + VerbsWord(verbs));
@@ -116,7 +103,7 @@ void PrintRole(Session& call, const json::Value& document) {
     out.WriteLine("built in " + RoleCommands::Seeded(id));
     if (const auto projects = RoleCommands::GrantedIn(call, id)) {
         out.WriteLine(TerminalText::Visible(
-            "granted in " + (projects->empty() ? std::string("-") : Joined(*projects, ", "))));
+            "granted in " + (projects->empty() ? std::string("-") : Cells::Joined(*projects))));
     }
 }
 
@@ -136,7 +123,7 @@ bool MembersGrant(Session& call, const std::string& project, std::string_view ro
 }
 
 int DeleteRole(Session& call, const std::string& name, bool yes) {
-    PrintTarget(call);
+    TargetLine::PrintServer(call);
     // Said even with --yes: the access goes with the role whether or not anyone was asked.
     call.Lines().WriteLine(TerminalText::Visible("Memberships, claim mappings and API keys with role '" +
                                                  name + "' lose the access it grants."));

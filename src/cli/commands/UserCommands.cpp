@@ -49,11 +49,6 @@ constexpr std::string_view kDisableDescription =
 
 using UserVerb = std::function<int(Session& call, const FoundUser& user)>;
 
-void PrintTarget(const Session& call) {
-    TargetLine::Print(
-        call, TargetLine::Compose(call.Server(), std::nullopt, std::nullopt, std::nullopt, std::nullopt));
-}
-
 std::shared_ptr<Verb::TextArgument> Word(cmdline::SymbolText name, cmdline::SymbolText description) {
     return std::make_shared<Verb::TextArgument>(std::move(name), std::move(description),
                                                 cmdline::kExactlyOne);
@@ -97,7 +92,7 @@ int CreateUser(Session& call, const std::string& email, const std::optional<std:
     if (!row.id || row.id->empty()) return call.Shell.Fail(RunRefusals::UnreadableReply());
     const UserSpec created = row.spec.value_or(UserSpec{});
     const std::string shown = created.email.value_or(email);
-    PrintTarget(call);
+    TargetLine::PrintServer(call);
     if (call.Invocation.Format == OutputFormat::Table) {
         const std::optional<std::string> details[] = {"id " + *row.id, created.kind.value_or("") + " account",
                                                       "password reset required"};
@@ -132,7 +127,7 @@ int SetUser(Session& call, const FoundUser& user, const std::optional<std::strin
     const ApiResponse written = call.HubClient.Send("PUT", route, DuvranClient::Json(body),
                                                     call.Headers(read.Revision), call.Shell.Stop());
     if (!written.Ok()) return call.Fail(written);
-    PrintTarget(call);
+    TargetLine::PrintServer(call);
     const std::optional<std::string> details[] = {Written::Revision(written.Revision)};
     Written::Line(call, kKind, spec.email.value_or(""), "updated", details);
     UserRecords::Print(call, written.Body);
@@ -145,7 +140,7 @@ int SetActive(Session& call, const FoundUser& user, bool disable) {
                             DuvranClient::Json(disable ? R"({"disabled":true})" : R"({"disabled":false})"),
                             call.Headers(), call.Shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
-    PrintTarget(call);
+    TargetLine::PrintServer(call);
     Written::Line(call, kKind, *user.Email, disable ? "disabled" : "enabled");
     if (disable && UserCommands::EndsSignIns(call)) {
         console::TextWriter& lines = call.Lines();
@@ -159,7 +154,7 @@ int SetActive(Session& call, const FoundUser& user, bool disable) {
 }
 
 int ClearTotp(Session& call, const FoundUser& user) {
-    PrintTarget(call);
+    TargetLine::PrintServer(call);
     const ApiResponse reply = call.HubClient.Send("DELETE", Routes::User(*user.Id) + "/totp", std::nullopt,
                                                   call.Headers(), call.Shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
@@ -168,7 +163,7 @@ int ClearTotp(Session& call, const FoundUser& user) {
 }
 
 int DeleteUser(Session& call, const FoundUser& user, bool yes) {
-    PrintTarget(call);
+    TargetLine::PrintServer(call);
     const auto stop = Confirmation::Unless(
         call.Shell, {}, "Delete user '" + *user.Email + "' with their memberships and API keys?", yes);
     if (stop.Stopped) return stop.ExitCode;
@@ -300,7 +295,7 @@ std::shared_ptr<cmdline::Command> UserCommands::Active(TreeOptions& options, She
 std::shared_ptr<cmdline::Command> UserCommands::ResetPassword(TreeOptions& options, Shell& shell) {
     auto built = OnUser(options, shell, Verb::Named("reset-password", "Issue a one-time set-password link."),
                         [](Session& call, const FoundUser& user) {
-                            PrintTarget(call);
+                            TargetLine::PrintServer(call);
                             return WriteResetLink(call, *user.Id, std::nullopt, std::nullopt, true);
                         });
     built->Add(options.Common.Reason);

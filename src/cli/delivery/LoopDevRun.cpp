@@ -31,8 +31,8 @@ int LoopVerbs::DevRun(const TreeOptions& options, Session& session, const cmdlin
     if (!session.TryEnvironment(environment, refusal)) return shell.Fail(*refusal);
     TargetLine::Print(session, TargetLine::Compose(session.Server(), project, environment.Value, std::nullopt,
                                                    std::nullopt));
-    return LocalRun::Run(options, session, parse, *source, source->Project().value_or(project.Value),
-                         environment.Value.Value);
+    return LocalRun::Run(options, session, parse, *source,
+                         Publish::ProjectOf(source->Project(), project.Value), environment.Value.Value);
 }
 
 }  // namespace duvran::cli

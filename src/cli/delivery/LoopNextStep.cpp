@@ -36,10 +36,6 @@ std::string Joined(const std::vector<std::string>& words) {
     return ShellWords::Line(std::span<const std::string>(words));
 }
 
-std::string ProjectOf(const std::optional<std::string>& own, const PublishRequest& request) {
-    return own && !own->empty() ? *own : request.Project;
-}
-
 }  // namespace
 
 std::optional<std::vector<std::string>> LoopVerbs::NotRunning(const TreeOptions& options, Session& session,
@@ -135,12 +131,13 @@ LoopVerbs::PathsRun LoopVerbs::WhatThePathsRun(const TreeOptions& options, const
     std::vector<std::string_view> locations;
     if (request.Set != nullptr) {
         for (const auto& directory : request.Set->Integrations) {
-            run.Applied.insert({ProjectOf(directory->Project(), request), directory->Name});
+            run.Applied.insert({Publish::ProjectOf(directory->Project(), request.Project), directory->Name});
             locations.push_back(directory->Path);
         }
         for (const YamlDocument& document : request.Set->Documents) {
             if (!GeneratedDocuments::Runs(document)) continue;
-            run.Applied.insert({ProjectOf(document.Project(), request), document.Name().value_or("")});
+            run.Applied.insert(
+                {Publish::ProjectOf(document.Project(), request.Project), document.Name().value_or("")});
             locations.push_back(document.File);
         }
     }

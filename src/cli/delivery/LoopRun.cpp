@@ -32,12 +32,13 @@ RunTargets TargetsOf(const PublishRequest& request) {
     RunTargets targets;
     for (const auto& directory : request.Set->Integrations) {
         targets.Runnable.push_back(
-            {{directory->Project().value_or(request.Project), "argument"}, directory->Name, {}});
+            {{Publish::ProjectOf(directory->Project(), request.Project), "argument"}, directory->Name, {}});
     }
     for (const YamlDocument& document : request.Set->Documents) {
         if (!GeneratedDocuments::IsGenerated(document)) continue;
-        Target target{
-            {document.Project().value_or(request.Project), "argument"}, document.Name().value_or(""), {}};
+        Target target{{Publish::ProjectOf(document.Project(), request.Project), "argument"},
+                      document.Name().value_or(""),
+                      {}};
         (GeneratedDocuments::RunsNowhere(document) ? targets.PassedOver : targets.Runnable)
             .push_back(std::move(target));
     }
@@ -92,7 +93,7 @@ PublishRequest LoopVerbs::Bump(Session& session, PublishRequest request) {
     const contracts::SourceListing listing = directory.Listing();
     const std::vector<contracts::FileRef> files = listing.files.value_or(std::vector<contracts::FileRef>{});
     const ApiResponse reply =
-        SourceUpload::PutManifest(session.HubClient, directory.Project().value_or(request.Project),
+        SourceUpload::PutManifest(session.HubClient, Publish::ProjectOf(directory.Project(), request.Project),
                                   directory.Name, files, true, request.Version ? request.Version : declared,
                                   std::nullopt, session.PublishHeaders(), session.Shell.Stop());
     if (!reply.Ok()) return request;

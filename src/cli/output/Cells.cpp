@@ -95,9 +95,13 @@ std::string Cells::Number(std::optional<std::int64_t> value) {
 }
 
 std::string Cells::Joined(std::span<const std::string> items) {
+    return Joined(items, ", ");
+}
+
+std::string Cells::Joined(std::span<const std::string> items, std::string_view separator) {
     std::string joined;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) joined.append(", ");
+        if (i > 0) joined.append(separator);
         joined.append(items[i]);
     }
     return joined;

@@ -31,6 +31,8 @@ struct Cells {
 
     // The items joined with ", "; the empty text when there are none.
     static std::string Joined(std::span<const std::string> items);
+    // The items with the separator between each two, also around an empty item.
+    static std::string Joined(std::span<const std::string> items, std::string_view separator);
     // The items joined with ", "; "all" when that is empty.
     static std::string Scope(std::span<const std::string> items);
     // These joined; else "none" when the others say something; else "all".

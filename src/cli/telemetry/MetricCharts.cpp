@@ -31,15 +31,6 @@ Moment MomentOf(std::int64_t unixSeconds) {
     return Moment(Ticks(std::clamp(unixSeconds, lowest, highest) * kTicksPerSecond));
 }
 
-std::string Joined(const std::vector<std::string>& cells, char separator) {
-    std::string joined;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (i > 0) joined += separator;
-        joined += cells[i];
-    }
-    return joined;
-}
-
 }  // namespace
 
 std::vector<std::string> ChartRows::Splits(const MetricChart& chart, bool expression) {
@@ -88,7 +79,7 @@ std::vector<ChartRows::Point> ChartRows::Points(const MetricChart& chart, bool e
         for (const MetricSeries& series : *chart.series) {
             if (!series.times || !series.values) continue;
             const std::vector<std::string> labels = LabelsOf(series, expression, splits);
-            const std::string key = Joined(labels, '\0');
+            const std::string key = Cells::Joined(labels, std::string_view("\0", 1));
             const std::size_t count = std::min(series.times->size(), series.values->size());
             for (std::size_t i = 0; i < count; ++i)
                 keyed.push_back({Point{labels, (*series.times)[i], (*series.values)[i]}, key});
@@ -131,7 +122,7 @@ std::string ChartRows::Csv(const MetricChart& chart, bool expression) {
     std::vector<std::string> header{"time"};
     for (std::string& split : Splits(chart, expression)) header.push_back(std::move(split));
     header.emplace_back("value");
-    std::string csv = Joined(header, ',') + "\n";
+    std::string csv = Cells::Joined(header, ",") + "\n";
     for (const Point& point : Points(chart, expression)) {
         csv += Time(point.Time);
         for (const std::string& label : point.Labels) csv += "," + Quoted(TerminalText::Visible(label));

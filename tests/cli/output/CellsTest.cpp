@@ -104,5 +104,29 @@ TEST(Cells, SmallTexts) {
     EXPECT_EQ(Cells::GrantScope(none, none), "all");
 }
 
+// An empty item keeps its separators wherever it stands, so that a joined key or CSV line
+// still says how many items there were.
+TEST(CellsTest, JoinedPutsTheSeparatorBetweenEveryTwoItems) {
+    struct Case {
+        std::vector<std::string> items;
+        std::string_view separator;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{}, ", ", ""},
+        {{"a"}, ", ", "a"},
+        {{"a", "b", "c"}, ", ", "a, b, c"},
+        {{"", "a"}, ", ", ", a"},
+        {{"a", ""}, ",", "a,"},
+        {{"", ""}, " ", " "},
+        {{"a", "b"}, std::string_view("\0", 1), std::string("a\0b", 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(Cells::Joined(c.items, c.separator), c.expected);
+    }
+    EXPECT_EQ(Cells::Joined(std::vector<std::string>{"", "x"}), ", x");
+}
+
 }  // namespace
 }  // namespace duvran::cli
