@@ -21,6 +21,7 @@ inline constexpr int kConflict = 5;     // a changed revision, or a name already
 inline constexpr int kUnavailable = 6;  // the hub unavailable, unreachable, untrusted, too slow or unreadable
 inline constexpr int kPartly = 7;       // some documents refused and others not
 inline constexpr int kBadInput = 8;     // bad input or a local file problem
+inline constexpr int kOutOfMemory = 9;  // the machine could not give the run the memory it asked for
 inline constexpr int kCancelled = 130;
 inline constexpr int kTerminated = 143;
 }  // namespace ExitCodes

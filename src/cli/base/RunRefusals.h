@@ -9,11 +9,6 @@
 
 namespace duvran::cli {
 
-namespace ExitCodes {
-// The machine could not give the run the memory it asked for.
-inline constexpr int kOutOfMemory = 9;
-}  // namespace ExitCodes
-
 class YamlError;
 
 struct RunRefusals {
