@@ -6,6 +6,7 @@
 #include <string>
 
 #include "process/RunningProgram.h"
+#include "support/PseudoTerminal.h"
 #include "support/TempDir.h"
 #include "support/TestHub.h"
 
@@ -43,10 +44,14 @@ TEST(HubValuesInViews, OnATerminalAnEmptyCommandOfAProblemGivesNoLine) {
                                R"("commands":["","duvran x"]}])"));
     testing::TempDir home;
 
-    Program program({"problems"}, {.environment = OnHub(home, hub), .terminalOutput = true});
+    testing::PseudoTerminal terminal;
+    Program program({"problems"}, {.environment = OnHub(home, hub), .outputTerminal = terminal.Terminal()});
 
     EXPECT_EQ(program.Wait(10s), 0) << program.Error();
-    EXPECT_EQ(program.Output(),
+    // The terminal turns each line end into CR LF on its way out; the lines are what is compared.
+    std::string shown = terminal.Shown(1);
+    for (std::size_t at; (at = shown.find("\r\n")) != std::string::npos;) shown.erase(at, 1);
+    EXPECT_EQ(shown,
               "SEVERITY   KIND   ENVIRONMENT   PROJECT   SUBJECT   SINCE   FIGURE   TITLE\n"
               "warn       k      -             -         -         -       -        T\n"
               "    D\n"

@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -78,8 +77,6 @@ struct ProgramOptions {
     // "NAME=value" sets a variable; "NAME" alone removes it.
     std::vector<std::string> environment;
     bool closedOutput = false;
-    // Standard output on a pseudo-terminal, as a person sees it; line ends are passed as written.
-    bool terminalOutput = false;
     // Standard output on /dev/full, where every write fails with ENOSPC.
     bool fullOutput = false;
     ErrorEnd errorEnd = ErrorEnd::Pipe;
@@ -97,7 +94,6 @@ class RunningProgram {
         ExecVectors exec(arguments, options.environment);
         int out[2], error[2];
         if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(error, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        if (options.terminalOutput) OnATerminal(out);
         if (options.closedOutput) ::close(out[0]);
         if (options.errorEnd == ErrorEnd::PipeWithoutReader) ::close(error[0]);
         pid_ = ::fork();
@@ -185,25 +181,6 @@ class RunningProgram {
     std::string Error() { return Drain(error_); }
 
   private:
-    // Replaces the output pipe by a pseudo-terminal: the test reads its main side, the program
-    // writes to the other, which turns no line end into another.
-    static void OnATerminal(int (&out)[2]) {
-        const int main = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (main < 0 || ::grantpt(main) != 0 || ::unlockpt(main) != 0) throw std::runtime_error("pty");
-        const char* name = ::ptsname(main);
-        const int other = name != nullptr ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
-        if (other < 0) throw std::runtime_error("pty");
-        termios modes{};
-        if (::tcgetattr(other, &modes) == 0) {
-            modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-            ::tcsetattr(other, TCSANOW, &modes);
-        }
-        ::close(out[0]);
-        ::close(out[1]);
-        out[0] = main;
-        out[1] = other;
-    }
-
     static std::string Drain(int fd) {
         std::string text;
         if (fd < 0) return text;

@@ -347,7 +347,8 @@ TEST(ValueChange, RowsWithoutAnAddressAreLeftOut) {
     EXPECT_EQ(reach.Deployments[0].Id(), "dev/shop/a");
     EXPECT_EQ(reach.Unreadable, (Words{"qa", "uat"}));
     EXPECT_TRUE(reach.EnvironmentsUnread);
-    // A row without a spec says nothing of production: it counts as production, as an unread one does.
+    // An environment row that carries no settings says nothing of production: it counts as
+    // production, as an environment that could not be read does.
     EXPECT_TRUE(reach.Production.contains("qa"));
     EXPECT_FALSE(reach.Production.contains("dev"));
     EXPECT_NE(run.Error.find("warning: Couldn't read the environments: deployments of project 'shop' aren't "
