@@ -64,16 +64,10 @@ std::string WriteOut(std::string_view text, std::size_t from) {
 
 }  // namespace
 
-// Besides the controls, what reorders the text (text::IsDirectionControl, the marks among them), the
-// line separator U+2028, which some readers take for a line end, and the byte-order mark U+FEFF,
-// which a terminal shows as nothing. What lies above U+00FF is written \u and four digits.
-bool TerminalText::IsDirectionControl(char32_t c) {
-    return text::IsDirectionControl(c);
-}
-
+// Besides the controls, the marks of text::IsWrittenOutMark. What lies above U+00FF is written \u
+// and four digits.
 bool TerminalText::IsWrittenOut(char32_t c) {
-    return (c < 0x20 && c != '\t') || (c >= 0x7F && c <= 0x9F) || IsDirectionControl(c) || c == 0x2028 ||
-           c == 0xFEFF;
+    return (c < 0x20 && c != '\t') || (c >= 0x7F && c <= 0x9F) || text::IsWrittenOutMark(c);
 }
 
 bool TerminalText::NeedsWritingOut(std::string_view text) {

@@ -13,7 +13,6 @@ namespace duvran::cli {
 // lower-case hex digits, the rest as \x and two. Malformed UTF-8 from outside becomes U+FFFD first.
 struct TerminalText {
     static bool IsWrittenOut(char32_t character);
-    static bool IsDirectionControl(char32_t character);
 
     // The text itself (moved, not copied) when nothing in it needs writing out.
     static std::string Visible(std::string_view text);

@@ -28,10 +28,6 @@ std::string UserFiles::ReadAllText(const std::string& path, std::optional<std::s
     return files::DecodeText(ReadAllBytes(path, shown, stop));
 }
 
-std::string UserFiles::ReadAllText(const std::string& path, Encoding encoding) {
-    return InEncoding(ReadAllBytes(path), encoding);
-}
-
 std::string UserFiles::ReadAllBytes(const std::string& path, std::optional<std::string_view> shown,
                                     std::stop_token stop) {
     return Read(path, shown, [&] { return files::ReadAllBytes(path, kMostInputBytes, stop); });

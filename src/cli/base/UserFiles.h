@@ -49,8 +49,6 @@ struct UserFiles {
     static std::string ReadAllText(const std::string& path,
                                    std::optional<std::string_view> shown = std::nullopt,
                                    std::stop_token stop = {});
-    // The whole file in the given encoding (a byte-order mark still wins); the path is shown.
-    static std::string ReadAllText(const std::string& path, Encoding encoding);
     // A long read looks at `stop` between pieces. The path may name a pipe or a device (/dev/stdin):
     // it is read to its end, and more than kMostInputBytes is refused as too large.
     static std::string ReadAllBytes(const std::string& path,
@@ -67,6 +65,7 @@ struct UserFiles {
     static std::string ReadRegularText(const std::string& path,
                                        std::optional<std::string_view> shown = std::nullopt,
                                        std::stop_token stop = {});
+    // The whole file in the given encoding (a byte-order mark still wins); the path is shown.
     static std::string ReadRegularText(const std::string& path, Encoding encoding);
     static files::RegularFile OpenRegular(const std::string& path);
 

@@ -38,15 +38,8 @@ using AgentDocument = AgentCommands::AgentDocument;
 using contracts::AgentPresenceStatus;
 using contracts::AgentSpec;
 
-// The minimum timestamp stands for a time the reply left out: no age is shown for it.
 std::string Joined(const std::optional<std::vector<std::string>>& texts, std::string_view separator) {
-    std::string text;
-    if (!texts) return text;
-    for (std::size_t i = 0; i < texts->size(); ++i) {
-        if (i > 0) text += separator;
-        text += (*texts)[i];
-    }
-    return text;
+    return texts ? Cells::Joined(*texts, separator) : std::string();
 }
 
 struct Filters {

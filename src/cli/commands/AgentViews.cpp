@@ -44,7 +44,6 @@ std::string Word(E value) {
     return Cells::Word(word);
 }
 
-// The minimum timestamp stands for a time the reply left out: no age is shown for it.
 std::string Joined(std::initializer_list<const std::optional<std::string>*> parts,
                    std::string_view separator) {
     std::string text;

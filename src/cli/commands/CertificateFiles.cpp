@@ -157,8 +157,8 @@ std::vector<std::string> CertificateFiles::PemCertificates(std::string_view text
     return texts;
 }
 
-std::optional<crypto::Certificate> CertificateFiles::First(std::string_view text, std::stop_token stop) {
-    auto blocks = Certificates(text, 1, stop);
+std::optional<crypto::Certificate> CertificateFiles::First(std::string_view text) {
+    auto blocks = Certificates(text, 1);
     if (blocks.empty()) return std::nullopt;
     return crypto::Certificate::FromDer(blocks.front().Der);
 }

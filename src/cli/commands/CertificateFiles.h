@@ -24,7 +24,7 @@ struct CertificateFiles {
     static std::vector<std::string> PemCertificates(std::string_view text, std::stop_token stop = {});
     // The certificate in the first certificate block; none when there is no block or its content
     // is no X.509 certificate.
-    static std::optional<crypto::Certificate> First(std::string_view text, std::stop_token stop = {});
+    static std::optional<crypto::Certificate> First(std::string_view text);
 
     struct Sole {
         std::string Text;  // the block as written, begin line to end marker

@@ -81,7 +81,7 @@ int ListLetters(Session& call, const ListOptions& options) {
         Table table({"SEQ", "TIME", "READER", "FROM", "DELIVERIES", "REASON"});
         table.Empty = empty;
         for (const DeadLetter& letter : Pages::RowsOf<DeadLetter>(body)) {
-            table.Add({std::to_string(letter.seq), Cells::Second(Cells::Stated(letter.at)),
+            table.Add({std::to_string(letter.seq), Cells::Second(letter.at),
                        letter.owner ? Names::Of(*letter.owner) : std::string(),
                        DeadLetterCommands::From(letter), std::to_string(letter.deliveries),
                        letter.reason.value_or("")});
@@ -106,7 +106,7 @@ void WriteDetail(Shell& shell, const DeadLetter& letter, bool raw) {
     Detail detail(Detail::Dash::AsGiven);
     detail.Add("dead letter", std::to_string(letter.seq));
     detail.Add("reader", letter.owner ? Names::Of(*letter.owner) : std::string());
-    detail.Add("time", Cells::Second(Cells::Stated(letter.at)));
+    detail.Add("time", Cells::Second(letter.at));
     detail.Add("event", std::to_string(letter.eventSeq) + " of " + letter.stream.value_or(""));
     detail.Add("from", DeadLetterCommands::From(letter));
     detail.Add("deliveries", std::to_string(letter.deliveries));

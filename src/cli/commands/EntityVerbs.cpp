@@ -58,7 +58,7 @@ void WriteEntities(const Session& call, std::span<const EntityCommands::EntityRo
     Table table({"ID", "UPDATED", "BYTES"});
     table.Empty = empty;
     for (const auto& [entry, bytes] : rows) {
-        table.Add({entry.id.value_or(""), Cells::Second(Cells::Stated(entry.updatedAt)),
+        table.Add({entry.id.value_or(""), Cells::Second(entry.updatedAt),
                    bytes ? std::to_string(*bytes) : std::string()});
     }
     const Invocation& run = call.Invocation;
@@ -108,7 +108,7 @@ int ListEntities(Session& call, const ListOptions& options) {
 void WriteRevisions(Shell& shell, const Invocation& run, std::string_view body) {
     Table table({"REVISION", "OP", "TIME", "DATA"});
     for (const EsRevision& revision : DuvranClient::ReadArray<EsRevision>(body)) {
-        table.Add({std::to_string(revision.rev), revision.op.value_or(""), Cells::Second(Cells::Stated(revision.at)),
+        table.Add({std::to_string(revision.rev), revision.op.value_or(""), Cells::Second(revision.at),
                    revision.data ? Records::Compact(*revision.data) : std::string()});
     }
     table.Write(shell.Out, shell.Error, run.NoHeaders, run.Quiet);
@@ -122,7 +122,7 @@ void WriteEntity(Shell& shell, const Target& target, const ApiResponse& reply) {
     Detail detail;
     detail.Add("entity", target.Qualified() + "/" + entry.id.value_or(""));
     detail.Add("revision", Cells::Revision(reply.Revision));
-    detail.Add("updated", Cells::Second(Cells::Stated(entry.updatedAt)));
+    detail.Add("updated", Cells::Second(entry.updatedAt));
     // An entity without a value has nothing to show under its rows.
     if (!data) {
         detail.Write(shell.Out);

@@ -140,7 +140,7 @@ void WriteDetail(Shell& shell, const StoredEvent& event, bool raw) {
     Detail detail(Detail::Dash::AsGiven);
     detail.Add("seq", std::to_string(event.seq));
     detail.Add("subject", event.subject);
-    detail.Add("time", Cells::Second(Cells::Stated(event.time)));
+    detail.Add("time", Cells::Second(event.time));
     detail.Add("source", event.source ? Names::Of(*event.source) : std::string());
     detail.AddRows("CloudEvents", CloudEventLines::Lines(headers));
     detail.AddRows("headers", CloudEventLines::OtherHeaders(headers));
@@ -367,7 +367,7 @@ void EventCommands::WriteRows(Session& call, std::span<const StoredEvent> events
     for (const StoredEvent& event : events) {
         const std::string family = event.family.value_or("");
         std::vector<std::string> cells{std::to_string(event.seq), event.stream.value_or(""),
-                                       Cells::Second(Cells::Stated(event.time)), family};
+                                       Cells::Second(event.time), family};
         if (channels) {
             const bool owned = event.owner && (family == "ev" || family == "hook");
             cells.push_back(owned ? Names::Of(*event.owner) : std::string());

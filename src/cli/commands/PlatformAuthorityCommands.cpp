@@ -69,16 +69,16 @@ int GetAuthority(Session& session, const Verb::TextOption& toOption, const Verb:
     // begins a block (a second authority nobody checked, a private key) is no authority either.
     const auto sole = CertificateFiles::OnlyCertificate(view.certificate.value_or(""), shell.Stop());
     if (!sole) return shell.Fail(ApiFailure::UnreadableReply());
-    const crypto::Certificate* certificate = &sole->Certificate;
+    const crypto::Certificate& certificate = sole->Certificate;
     const std::string pem = sole->Text + "\n";
-    const std::string fingerprint = PinnedAuthority::Fingerprint(*certificate);
+    const std::string fingerprint = PinnedAuthority::Fingerprint(certificate);
     if (view.fingerprint && PinnedAuthority::Normalised(*view.fingerprint) != fingerprint) {
         return shell.Fail(ApiFailure::UnreadableReply());
     }
 
     if (to) {
         files::WriteFileAtomic(files::JoinPath(shell.CurrentDirectory, *to),
-                               format == "der" ? certificate->ToDer() : pem, 0644);
+                               format == "der" ? certificate.ToDer() : pem, 0644);
     }
     if (session.Invocation.Format != OutputFormat::Table) {
         // The reply as the hub sent it, but for its certificate text, which is the one checked.
@@ -94,7 +94,7 @@ int GetAuthority(Session& session, const Verb::TextOption& toOption, const Verb:
     const std::string summary = Summary(view, fingerprint);
     if (to) {
         const std::string subject =
-            view.subject && !view.subject->empty() ? *view.subject : certificate->Subject();
+            view.subject && !view.subject->empty() ? *view.subject : certificate.Subject();
         shell.Out.WriteLine(TerminalText::Visible("Platform authority " + subject + " written to " + *to +
                                                   " as " + (format == "der" ? "DER" : "PEM") + ". " +
                                                   summary));

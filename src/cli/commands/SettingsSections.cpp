@@ -8,6 +8,7 @@
 #include "cli/client/Pages.h"
 #include "cli/client/Routes.h"
 #include "cli/commands/Arguments.h"
+#include "cli/commands/CertificateFiles.h"
 #include "cli/commands/PlatformHealthView.h"
 #include "cli/commands/SettingsCommands.h"
 #include "cli/options/CommonOptions.h"
@@ -34,9 +35,6 @@ namespace {
 
 using contracts::SettingsSpec;
 using contracts::SettingsStatus;
-
-// A hub certificate's chain or key file; anything larger is no PEM file of one certificate.
-constexpr std::size_t kMostCertificateFileBytes = 1024 * 1024;
 
 std::string Joined(const std::optional<std::vector<std::string>>& texts) {
     return texts ? Cells::Joined(*texts) : std::string();
@@ -309,7 +307,7 @@ bool SettingsCommands::TryUploads(const Session& session, const std::vector<std:
             // One byte past the cap is enough to tell a file that is too large: no more is held.
             std::string bytes = UserFiles::Read(path, files[i], [&] {
                 files::InputFile file(path);
-                std::string head(kMostCertificateFileBytes + 1, '\0');
+                std::string head(CertificateFiles::kMostFileBytes + 1, '\0');
                 std::size_t held = 0;
                 while (held < head.size()) {
                     const std::size_t n = file.Read(head.data() + held, head.size() - held);
@@ -319,7 +317,7 @@ bool SettingsCommands::TryUploads(const Session& session, const std::vector<std:
                 head.resize(held);
                 return head;
             });
-            if (bytes.size() > kMostCertificateFileBytes) {
+            if (bytes.size() > CertificateFiles::kMostFileBytes) {
                 error = CliError(ExitCodes::kUsage, "File '" + files[i] + "' of certificate '" + name +
                                                         "' is larger than 1 MiB: it isn't a PEM file.");
                 return false;

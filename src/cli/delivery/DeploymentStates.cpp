@@ -128,8 +128,7 @@ std::vector<Target> DeploymentVerbs::All(Session& session, std::string_view envi
     }
     if (nameless > 0) {
         session.Shell.Warn(
-            "The hub listed " +
-            (nameless == 1 ? std::string("1 deployment") : std::to_string(nameless) + " deployments") +
+            "The hub listed " + ApiFailure::Counted(static_cast<std::int64_t>(nameless), "deployment") +
             " of environment '" + std::string(environment) +
             "' without a name or project: " + (nameless == 1 ? "it is" : "they are") + " left out.");
     }

@@ -11,6 +11,7 @@
 #include "cli/output/Records.h"
 #include "cli/session/Session.h"
 #include "contracts/collector/CollectorReader.h"
+#include "contracts/grammars/ConfigurationKinds.h"
 #include "platform/text/Utf8.h"
 
 namespace duvran::cli {
@@ -157,7 +158,7 @@ bool FieldDiff::Same(const YamlDocument& document, const ApplyResult& row) {
 }
 
 bool FieldDiff::HasNoProject(const std::optional<std::string>& kind) {
-    return kind == "settings" || kind == "telemetry-forwarding";
+    return kind && contracts::ConfigurationKinds::IsUnnamed(*kind);
 }
 
 FieldDiff::Shown FieldDiff::Changes(const YamlDocument& exported, const YamlDocument& applied) {

@@ -14,6 +14,7 @@
 #include "cli/delivery/LoopVerbs.h"
 #include "cli/documents/LocalPaths.h"
 #include "cli/options/TreeOptions.h"
+#include "cli/output/TextPatterns.h"
 #include "cli/session/ProductionQuestion.h"
 #include "cli/session/Session.h"
 #include "cli/session/Written.h"
@@ -21,6 +22,7 @@
 #include "platform/json/JsonError.h"
 #include "platform/text/Numbers.h"
 #include "platform/text/PercentEncoding.h"
+#include "platform/text/Utf8.h"
 #include "platform/time/Clock.h"
 
 namespace duvran::cli {
@@ -194,10 +196,8 @@ void LoopVerbs::WriteTrace(Shell& shell, const std::optional<json::OrderedMap<st
         std::string id = traceparent.substr(
             first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
         // The id goes into a command line: only what a trace id can be, 32 hexadecimal digits.
-        if (id.size() == 32 && std::ranges::all_of(id, [](unsigned char c) { return std::isxdigit(c) != 0; })) {
-            std::ranges::transform(id, id.begin(),
-                                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            shell.Suggest(shell.Error, "To see this message's trace, run:", {"duvran trace " + id});
+        if (TextPatterns::TraceIdPattern().IsMatch(id)) {
+            shell.Suggest(shell.Error, "To see this message's trace, run:", {"duvran trace " + text::AsciiLower(id)});
             return;
         }
     }

@@ -38,7 +38,6 @@ Row DirectoryRow(const IntegrationSource& directory, const std::string& project)
     return row;
 }
 
-
 }  // namespace
 
 Publish::Step Publish::PublishOne(Session& session, const std::shared_ptr<IntegrationSource>& source,

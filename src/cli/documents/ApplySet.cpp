@@ -51,6 +51,8 @@ class Reading {
             return std::nullopt;
         }
         const std::string full = LocalPaths::Full(shell_.CurrentDirectory, typed);
+        const std::stop_token stop = shell_.Stop();
+        std::string text;
         switch (Look(full)) {
             case Found::Nothing:
                 return CliError(ExitCodes::kUsage, "Path '" + typed + "' doesn't exist.");
@@ -64,14 +66,13 @@ class Reading {
                     set_.Integrations.push_back(IntegrationSource::ReadFile(full));
                     return std::nullopt;
                 }
-                Append(set_.Documents, YamlDocument::Split(full, UserFiles::ReadRegularText(full, typed, shell_.Stop()),
-                                                          shell_.Stop()));
-                return std::nullopt;
+                text = UserFiles::ReadRegularText(full, typed, stop);
+                break;
             case Found::OtherFile:  // a pipe or a device, such as /dev/stdin: read once, as documents
+                text = UserFiles::ReadAllText(full, typed, stop);
                 break;
         }
-        Append(set_.Documents,
-               YamlDocument::Split(full, UserFiles::ReadAllText(full, typed, shell_.Stop()), shell_.Stop()));
+        Append(set_.Documents, YamlDocument::Split(full, text, stop));
         return std::nullopt;
     }
 

@@ -87,7 +87,8 @@ std::string Cells::Ago(Moment moment, Moment now) {
 }
 
 std::string Cells::Ago(const DateTimeOffset& at, Moment now) {
-    return at.utc == kMinMoment ? std::string() : Ago(at.utc, now);
+    const std::optional<Moment> stated = Stated(at);
+    return stated ? Ago(*stated, now) : std::string();
 }
 
 std::string Cells::Number(std::optional<std::int64_t> value) {

@@ -58,8 +58,8 @@ void Number(std::span<const std::string_view> oldMiddle, std::span<const std::st
 
 // A middle past the table's bound is cut at the lines found once on each side rather than shown
 // as a removal of everything: long files rarely lack such lines. Within the bound the table always
-// decides, so the script is the minimal one with its tie-breaking. How deep pieces are cut again is
-// bounded.
+// decides, so the script is the minimal one with its tie-breaking. How deep the gaps between those
+// lines are cut again is bounded.
 constexpr int MaxAnchorDepth = 64;
 
 std::vector<Edit> Middle(std::span<const std::string_view> oldLines, std::int32_t oldStart,

@@ -25,8 +25,8 @@ struct LineDiff {
 
     // Up to this many cells (about 16 MB) the middle's table is built and the script is minimal.
     // Beyond it no table is built: the middle is cut at the lines found once in each text and the
-    // pieces diffed alone, and a piece with no such line becomes every removal followed by every
-    // addition, correct but not minimal.
+    // gaps between them diffed alone, and a gap with no such line becomes every removal followed by
+    // every addition, correct but not minimal.
     static constexpr std::uint64_t MaxCells = 4'000'000;
 
     // The script of old lines [oldStart, oldEnd) against new lines [newStart, newEnd), with absolute

@@ -68,10 +68,6 @@ bool ProductionRule::MarkOf(std::string_view body) {
     return SpecFlag(body, kMark);
 }
 
-bool ProductionRule::AllowsLatestOf(std::string_view body) {
-    return SpecFlag(body, kAllowsLatest);
-}
-
 ProductionRule::Latest ProductionRule::LatestRule(const Environment& environment) {
     switch (environment.Production.Value) {
         case Mark::NotProduction:

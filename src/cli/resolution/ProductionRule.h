@@ -41,8 +41,6 @@ struct ProductionRule {
     static Environment Read(DuvranClient& client, std::string_view name, std::stop_token cancel = {});
     // True only when the body is JSON whose "spec" holds "isProduction": true (names in any case).
     static bool MarkOf(std::string_view body);
-    // True only when the body is JSON whose "spec" holds "protection" with "allowLatestVersion": true.
-    static bool AllowsLatestOf(std::string_view body);
     // Whether a deployment may follow "latest" in an environment as read: outside production it
     // may; in production only when the protection allows it, so an allowance that can't be read
     // refuses; and nothing is known while the mark isn't.

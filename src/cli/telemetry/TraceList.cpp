@@ -24,7 +24,7 @@ void TraceList::Write(Session& session, const contracts::TracePage& page, bool e
     Table table({"trace", "start", "took", "status", "source", "started by", "went through", "error"});
     if (page.items) {
         for (const auto& row : *page.items) {
-            table.Add({row.traceId.value_or(""), Cells::Second(Cells::Stated(row.start)),
+            table.Add({row.traceId.value_or(""), Cells::Second(row.start),
                        Figures::Duration(row.durationMs), TraceText::Status(row), TraceText::Source(row),
                        TraceText::StartedBy(row), TraceText::WentThrough(row),
                        TraceText::Failure(row).value_or("")});

@@ -39,14 +39,9 @@ void AppendUnicodeEscape(std::string& out, char32_t unit) {
     out.append(buffer, sizeof buffer);
 }
 
-// What reorders text on a terminal (text::IsDirectionControl), the line separator that some
-// readers take for a line end, and the byte-order mark, which a terminal shows as nothing: written
-// out in printed JSON as terminal-safe text writes them ("\u202e", lower-case digits).
-bool IsWrittenOutMark(char32_t cp) {
-    return text::IsDirectionControl(cp) || cp == 0x2028 || cp == 0xFEFF;
-}
-
-void AppendDirectionEscape(std::string& out, char32_t cp) {
+// The marks of text::IsWrittenOutMark, written out in printed JSON as terminal-safe text writes them
+// ("\u202e", lower-case digits).
+void AppendMarkEscape(std::string& out, char32_t cp) {
     constexpr char kLowerHex[] = "0123456789abcdef";
     char buffer[6] = {'\\',
                       'u',
@@ -114,8 +109,8 @@ void AppendEscaped(std::string& out, std::string_view text, Escaping escaping) {
         if (escaping == Escaping::Minimal) {
             if (cp >= 0x80 && cp <= 0x9F) {
                 AppendUnicodeEscape(out, cp);
-            } else if (IsWrittenOutMark(cp)) {
-                AppendDirectionEscape(out, cp);
+            } else if (text::IsWrittenOutMark(cp)) {
+                AppendMarkEscape(out, cp);
             } else if (malformed) {
                 text::AppendUtf8(out, text::kReplacement);
             } else {

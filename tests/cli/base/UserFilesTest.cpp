@@ -152,7 +152,7 @@ TEST(UserFiles, TextByItsMarkOrTheGivenEncoding) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.Write("text", c.bytes);
         EXPECT_EQ(UserFiles::ReadAllText(path), c.utf8);
-        EXPECT_EQ(UserFiles::ReadAllText(path, UserFiles::Encoding::Latin1), c.latin1);
+        EXPECT_EQ(UserFiles::ReadRegularText(path, UserFiles::Encoding::Latin1), c.latin1);
         EXPECT_EQ(UserFiles::ReadAllBytes(path), c.bytes);
     }
     auto file = UserFiles::OpenRegular(dir.Write("bytes", "abc"));
