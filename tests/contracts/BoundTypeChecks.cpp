@@ -148,13 +148,14 @@ void UnknownMemberRefusedStrictlyKeptLenientlyWhereThereIsExtra(const BoundCase&
     }
 }
 
-// An array of records: [] is an empty list, JSON null no list, each element goes through the
-// record's binding, in order.
+// An array of records: [] is an empty list, JSON null no list, a null element an absent one that
+// writes back as null, each element goes through the record's binding, in order.
 void ElementsInOrderThroughTheRecordsBinding(const BoundCase& bound) {
     const ErasedType& list = bound.type;
     EXPECT_TRUE(*Read(list, "[]", DuvranJson::Lenient) == Held(list));
     EXPECT_EQ(Write(list, nullptr, DuvranJson::Strict), "[]");
     EXPECT_TRUE(Read(*bound.optional, "null", DuvranJson::Lenient)->Absent());
+    EXPECT_EQ(Read(list, "[null]", DuvranJson::Strict)->Write(DuvranJson::Strict), "[null]");
     EXPECT_THROW(Read(list, "null", DuvranJson::Lenient), json::JsonError);
     EXPECT_THROW(Read(list, "{}", DuvranJson::Lenient), json::JsonError);
     EXPECT_THROW(Read(list, "[{},1]", DuvranJson::Lenient), json::JsonError);

@@ -46,6 +46,10 @@ template <class T>
 struct BoundTypeName<std::vector<T>> {
     static std::string Get() { return "array of " + BoundTypeName<T>::Get(); }
 };
+template <class T>
+struct BoundTypeName<std::vector<std::optional<T>>> {
+    static std::string Get() { return "array of " + BoundTypeName<T>::Get(); }
+};
 
 // The names of every type some area lists, filled before the tests run.
 inline std::set<std::string>& ListedBoundTypes() {
@@ -58,8 +62,9 @@ bool ListBoundTypes(::testing::Types<T...>*) {
     return true;
 }
 
+// A JSON null element of a record list reads as an absent element, so the list's elements are optional.
 template <class T>
-using ArrayOf = std::vector<T>;
+using ArrayOf = std::vector<std::optional<T>>;
 
 template <class T>
 constexpr bool kHasMustAppear = requires {
@@ -138,14 +143,14 @@ BoundCase RecordCase() {
 
 template <class T>
 BoundCase ArrayCase() {
-    return {.name = BoundTypeName<std::vector<T>>::Get(),
-            .typeParam = ::testing::internal::GetTypeName<std::vector<T>>(),
-            .type = ErasedTypeOf<std::vector<T>>(),
+    return {.name = BoundTypeName<ArrayOf<T>>::Get(),
+            .typeParam = ::testing::internal::GetTypeName<ArrayOf<T>>(),
+            .type = ErasedTypeOf<ArrayOf<T>>(),
             .mustAppear = kHasMustAppear<T>,
-            .optional = ErasedTypeOf<std::optional<std::vector<T>>>(),
+            .optional = ErasedTypeOf<std::optional<ArrayOf<T>>>(),
             .element = ErasedTypeOf<T>(),
             .constructTwo = [](void* at) {
-                ::new (at) std::vector<T>{T{}, T{}};
+                ::new (at) ArrayOf<T>{T{}, T{}};
             }};
 }
 

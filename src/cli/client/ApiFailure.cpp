@@ -58,9 +58,9 @@ std::string DetailOf(const std::optional<ApiError>& refusal) {
     return refusal && refusal->detail ? *refusal->detail : std::string();
 }
 
-std::span<const std::string> DetailsOf(const std::optional<ApiError>& refusal) {
-    if (!refusal || !refusal->details) return {};
-    return *refusal->details;
+std::vector<std::string> DetailsOf(const std::optional<ApiError>& refusal) {
+    if (!refusal) return {};
+    return contracts::TextsOf(refusal->details);
 }
 
 std::string NoReason(int status) {

@@ -27,10 +27,11 @@ void WriteText(json::Writer& writer, std::string_view name, const std::optional<
 std::optional<std::int64_t> OffsetNamedBy(const ApiResponse& reply) {
     if (reply.Status != 416) return std::nullopt;
     auto refusal = DuvranClient::Refusal(reply.Body);
-    if (!refusal || refusal->code != "range_mismatch" || !refusal->details || refusal->details->empty()) {
+    if (!refusal || refusal->code != "range_mismatch" || !refusal->details || refusal->details->empty() ||
+        !refusal->details->front()) {
         return std::nullopt;
     }
-    return text::ParseInt64(refusal->details->front(), false);
+    return text::ParseInt64(*refusal->details->front(), false);
 }
 
 }  // namespace

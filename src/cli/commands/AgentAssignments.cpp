@@ -24,19 +24,18 @@ void AddOnce(std::vector<std::string>& values, std::unordered_set<std::string_vi
 
 std::vector<contracts::Capability> AgentAssignments::Written(const contracts::AgentSpec& spec) {
     std::vector<contracts::Capability> written;
-    auto add = [&](std::string_view identifier, const std::optional<std::vector<std::string>>& values) {
-        if (!values) return;
-        for (const std::string& value : *values) {
+    auto add = [&](std::string_view identifier, const std::vector<std::string>& values) {
+        for (const std::string& value : values) {
             contracts::Capability capability;
             capability.identifier = std::string(identifier);
             capability.value = value;
             written.push_back(std::move(capability));
         }
     };
-    add("environment", spec.environments);
-    add("gateway", spec.gateways);
-    if (spec.capabilities)
-        written.insert(written.end(), spec.capabilities->begin(), spec.capabilities->end());
+    add("environment", contracts::TextsOf(spec.environments));
+    add("gateway", contracts::TextsOf(spec.gateways));
+    for (const contracts::Capability& capability : contracts::Present(spec.capabilities))
+        written.push_back(capability);
     return written;
 }
 
@@ -76,7 +75,7 @@ std::string AgentAssignments::Projects(const contracts::Document<contracts::Agen
         text += entry;
     };
     if (document.spec->projects)
-        for (const std::string& name : *document.spec->projects) add(name);
+        for (const std::string& name : contracts::TextsOf(document.spec->projects)) add(name);
     const json::Value deleted = DeletedRecords::Of(document.status, "project");
     for (const json::Value& uid : deleted.AsArray())
         add(contracts::DeletedBindings::Text("project", uid.AsString()));

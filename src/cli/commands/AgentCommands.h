@@ -188,7 +188,7 @@ struct AgentCommands {
     static bool Allowed(std::span<const std::string> projects, std::string_view project);
     // Every requirement met by a capability of its identifier that offers enough.
     static bool Satisfies(std::span<const contracts::Capability> capabilities,
-                          std::span<const contracts::Capability> requirements);
+                          const std::vector<std::optional<contracts::Capability>>& requirements);
     // Numbers on both sides compare as numbers (offered at least required); otherwise the texts must
     // be equal, two absent values included.
     static bool Enough(const std::optional<std::string>& required, const std::optional<std::string>& offered);

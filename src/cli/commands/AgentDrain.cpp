@@ -80,7 +80,7 @@ std::optional<std::unordered_set<std::string>> PlacedOn(Session& session, std::s
     }
     std::unordered_set<std::string> uids;
     if (view.desired && view.desired->runtimes) {
-        for (const contracts::RuntimeSpec& runtime : *view.desired->runtimes) {
+        for (const contracts::RuntimeSpec& runtime : contracts::Present(view.desired->runtimes)) {
             if (runtime.uid) uids.insert(*runtime.uid);
         }
     }
@@ -209,7 +209,7 @@ std::vector<AgentCommands::ReportedRuntime> AgentCommands::StillRuns(
     const std::optional<contracts::AgentStatus>& status) {
     std::vector<ReportedRuntime> runtimes;
     if (!status || !status->runtimes) return runtimes;
-    for (const contracts::RuntimeStatus& runtime : *status->runtimes) {
+    for (const contracts::RuntimeStatus& runtime : contracts::Present(status->runtimes)) {
         if (runtime.state == contracts::RuntimeState::absent) continue;
         std::optional<std::string> deployment;
         if (runtime.project) deployment = *runtime.project + "/" + runtime.name.value_or("");

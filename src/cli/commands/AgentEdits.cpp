@@ -119,14 +119,17 @@ int AgentCommands::SetCapabilitiesOf(Session& session, std::string_view agent,
 
     // The lists as they will be, in the layout the hub matches placements against.
     contracts::AgentSpec after;
-    after.environments = given.Environments ? given.Environments : spec.environments;
-    after.gateways = given.Gateways ? given.Gateways : spec.gateways;
-    after.capabilities = given.Others ? given.Others : spec.capabilities;
+    after.environments = spec.environments;
+    if (given.Environments) after.environments = contracts::Elements(*given.Environments);
+    after.gateways = spec.gateways;
+    if (given.Gateways) after.gateways = contracts::Elements(*given.Gateways);
+    after.capabilities = spec.capabilities;
+    if (given.Others) after.capabilities = contracts::Elements(*given.Others);
     const std::vector<Capability> offered = AgentAssignments::Written(after);
     const std::string text = AsText(offered);
     const std::string description = "capabilities " + (text.empty() ? std::string("none") : text);
-    return Patch(session, document, json::Value(std::move(body)), offered,
-                 spec.projects.value_or(std::vector<std::string>{}), description, Kept(spec, given), yes);
+    return Patch(session, document, json::Value(std::move(body)), offered, contracts::TextsOf(spec.projects),
+                 description, Kept(spec, given), yes);
 }
 
 int AgentCommands::SetProjectsOf(Session& session, std::string_view agent, std::string_view projects,
@@ -180,18 +183,18 @@ int AgentCommands::Patch(Session& session, const AgentDocument& agent, const jso
 std::vector<std::string> AgentCommands::Kept(const contracts::AgentSpec& spec, const GivenLists& given) {
     std::vector<std::string> lines;
     if (!given.Environments && spec.environments && !spec.environments->empty()) {
-        lines.push_back("Kept its environments: " + JoinedTexts(*spec.environments) +
+        lines.push_back("Kept its environments: " + JoinedTexts(contracts::TextsOf(spec.environments)) +
                         ". To change them, give environment=NAME for each one.");
     }
     if (!given.Gateways && spec.gateways && !spec.gateways->empty()) {
-        lines.push_back("Kept its gateways: " + JoinedTexts(*spec.gateways) +
+        lines.push_back("Kept its gateways: " + JoinedTexts(contracts::TextsOf(spec.gateways)) +
                         ". To change them, give gateway=NAME for each one, or gateway= for none.");
     }
     if (!given.Others && spec.capabilities && !spec.capabilities->empty()) {
         std::string pairs;
         std::string keys;
         std::unordered_set<std::string> seen;
-        for (const Capability& pair : *spec.capabilities) {
+        for (const Capability& pair : contracts::Present(spec.capabilities)) {
             const std::string identifier = pair.identifier.value_or("");
             pairs += (pairs.empty() ? "" : ", ") + identifier + "=" + pair.value.value_or("");
             if (seen.insert(identifier).second) keys += (keys.empty() ? "" : " ") + identifier + "=";
@@ -218,17 +221,17 @@ std::vector<std::string> AgentCommands::Leaving(Session& session, std::string_vi
     }
     if (!view.desired || !view.desired->runtimes) return leaving;
     // A deployment detailed twice keeps its first details.
-    std::unordered_map<std::string_view, const std::vector<Capability>*> matched;
+    std::unordered_map<std::string_view, const std::vector<std::optional<Capability>>*> matched;
     if (view.runtimes) {
-        for (const contracts::DesiredRuntimeDetail& detail : *view.runtimes) {
+        for (const contracts::DesiredRuntimeDetail& detail : contracts::Present(view.runtimes)) {
             if (!detail.deploymentUid) continue;
             matched.try_emplace(*detail.deploymentUid,
                                 detail.matchedRequirements ? &*detail.matchedRequirements : nullptr);
         }
     }
-    static const std::vector<Capability> kNone;
-    for (const contracts::RuntimeSpec& runtime : *view.desired->runtimes) {
-        const std::vector<Capability>* requirements = &kNone;
+    static const std::vector<std::optional<Capability>> kNone;
+    for (const contracts::RuntimeSpec& runtime : contracts::Present(view.desired->runtimes)) {
+        const std::vector<std::optional<Capability>>* requirements = &kNone;
         if (runtime.uid) {
             if (auto found = matched.find(*runtime.uid); found != matched.end() && found->second)
                 requirements = found->second;
@@ -250,8 +253,8 @@ bool AgentCommands::Allowed(std::span<const std::string> projects, std::string_v
 }
 
 bool AgentCommands::Satisfies(std::span<const Capability> capabilities,
-                              std::span<const Capability> requirements) {
-    for (const Capability& requirement : requirements) {
+                              const std::vector<std::optional<Capability>>& requirements) {
+    for (const Capability& requirement : contracts::Present(requirements)) {
         bool met = false;
         for (const Capability& capability : capabilities) {
             if (capability.identifier == requirement.identifier &&

@@ -38,8 +38,9 @@ using AgentDocument = AgentCommands::AgentDocument;
 using contracts::AgentPresenceStatus;
 using contracts::AgentSpec;
 
-std::string Joined(const std::optional<std::vector<std::string>>& texts, std::string_view separator) {
-    return texts ? Cells::Joined(*texts, separator) : std::string();
+std::string Joined(const std::optional<std::vector<std::optional<std::string>>>& texts,
+                   std::string_view separator) {
+    return texts ? Cells::Joined(contracts::TextsOf(texts), separator) : std::string();
 }
 
 struct Filters {
@@ -80,7 +81,8 @@ std::string EmptyText(const std::optional<std::string>& environment, const std::
 std::vector<std::string> RowOf(const AgentDocument& document, Moment now) {
     const AgentSpec spec = document.spec.value_or(AgentSpec{});
     const auto presence = contracts::StatusAs<AgentPresenceStatus>(document);
-    const auto& behind = presence ? presence->behind : std::optional<std::vector<std::string>>{};
+    const auto& behind =
+        presence ? presence->behind : std::optional<std::vector<std::optional<std::string>>>{};
     return {spec.name.value_or(""),
             document.id.value_or(""),
             spec.host.value_or(""),
@@ -98,7 +100,7 @@ std::vector<std::string> RowOf(const AgentDocument& document, Moment now) {
 std::string TablesText(const contracts::ApimInstanceReport& report) {
     std::string text;
     if (report.status && report.status->tables) {
-        for (const contracts::ApimInstanceTable& table : *report.status->tables) {
+        for (const contracts::ApimInstanceTable& table : contracts::Present(report.status->tables)) {
             if (!text.empty()) text += ", ";
             text += table.gateway.value_or("") + " revision " + std::to_string(table.revision);
             if (table.refused) text += " refused";
@@ -110,7 +112,7 @@ std::string TablesText(const contracts::ApimInstanceReport& report) {
 std::string EntrancesText(const AgentSpec& spec) {
     std::string text;
     if (!spec.entrances) return "-";
-    for (const contracts::AgentEntrance& entrance : *spec.entrances) {
+    for (const contracts::AgentEntrance& entrance : contracts::Present(spec.entrances)) {
         if (!text.empty()) text += ", ";
         text += entrance.name.value_or("") + "=" + entrance.address.value_or("") + " (" +
                 entrance.kind.value_or("https") + ")";
@@ -136,7 +138,7 @@ std::string AgentCommands::Runtimes(const std::optional<contracts::AgentStatus>&
     std::size_t failed = 0;
     if (report && report->runtimes) {
         using State = contracts::RuntimeState;
-        for (const contracts::RuntimeStatus& runtime : *report->runtimes) {
+        for (const contracts::RuntimeStatus& runtime : contracts::Present(report->runtimes)) {
             if (runtime.state == State::running || runtime.state == State::degraded) ++running;
             if (runtime.state == State::crashed || runtime.state == State::failed) ++failed;
         }
@@ -214,7 +216,7 @@ Detail AgentCommands::Header(const AgentDocument& document, Moment now) {
     detail.Add("ID", document.uid);
     detail.Add("host", spec.host);
     detail.Add("status", status);
-    detail.Add("environments", Listed(spec.environments.value_or(std::vector<std::string>{})));
+    detail.Add("environments", Listed(contracts::TextsOf(spec.environments)));
     detail.Add("capabilities", capabilities.empty() ? "-" : TerminalText::Visible(capabilities));
     detail.Add("projects", AgentAssignments::Projects(document));
     detail.Add("last sync",

@@ -72,7 +72,7 @@ void WriteTable(Session& session, const Table& table) {
 std::unordered_map<std::string_view, const RuntimeStatus*> ByDeployment(const AgentStatus* status) {
     std::unordered_map<std::string_view, const RuntimeStatus*> index;
     if (status == nullptr || !status->runtimes) return index;
-    for (const RuntimeStatus& runtime : *status->runtimes) {
+    for (const RuntimeStatus& runtime : contracts::Present(status->runtimes)) {
         if (runtime.deploymentUid) index.try_emplace(*runtime.deploymentUid, &runtime);
     }
     return index;
@@ -81,9 +81,9 @@ std::unordered_map<std::string_view, const RuntimeStatus*> ByDeployment(const Ag
 int PrintDesiredView(Session& session, const AgentDocument& agent, std::string_view body) {
     const auto view = DuvranClient::Read<contracts::AgentDesiredView>(body);
     // A reply without its lists has nothing placed; a deployment detailed twice keeps its first.
-    std::unordered_map<std::string_view, const std::vector<contracts::Capability>*> matched;
+    std::unordered_map<std::string_view, const std::vector<std::optional<contracts::Capability>>*> matched;
     if (view.runtimes) {
-        for (const contracts::DesiredRuntimeDetail& detail : *view.runtimes) {
+        for (const contracts::DesiredRuntimeDetail& detail : contracts::Present(view.runtimes)) {
             if (!detail.deploymentUid) continue;
             matched.try_emplace(*detail.deploymentUid,
                                 detail.matchedRequirements ? &*detail.matchedRequirements : nullptr);
@@ -92,11 +92,14 @@ int PrintDesiredView(Session& session, const AgentDocument& agent, std::string_v
     Table table({"deployment", "version", "bundle", "camel", "state", "matched requirements"});
     table.Empty = "No deployments placed on agent " + AgentCommands::NameOf(agent) + ".";
     if (view.desired && view.desired->runtimes) {
-        for (const contracts::RuntimeSpec& runtime : *view.desired->runtimes) {
+        for (const contracts::RuntimeSpec& runtime : contracts::Present(view.desired->runtimes)) {
             std::string requirements;
             if (runtime.uid) {
                 if (auto found = matched.find(*runtime.uid); found != matched.end() && found->second) {
-                    requirements = AgentCommands::AsText(*found->second);
+                    std::vector<contracts::Capability> present;
+                    for (const contracts::Capability& pair : contracts::Present(*found->second))
+                        present.push_back(pair);
+                    requirements = AgentCommands::AsText(present);
                 }
             }
             std::string camel = runtime.runtime.value_or("");
@@ -123,7 +126,7 @@ int PrintStatusView(Session& session, const AgentDocument& agent, std::string_vi
     Table table({"deployment", "state", "version", "pid", "restarts", "last exit", "since", "detail"});
     table.Empty = "No deployment reported by agent " + AgentCommands::NameOf(agent) + ".";
     if (status.runtimes) {
-        for (const RuntimeStatus& runtime : *status.runtimes) {
+        for (const RuntimeStatus& runtime : contracts::Present(status.runtimes)) {
             table.Add({AgentCommands::DeploymentCell(runtime.deploymentUid, runtime.environment,
                                                      runtime.project, runtime.name),
                        Word(runtime.state), runtime.version.value_or(""), Cells::Number(runtime.pid),
@@ -205,7 +208,7 @@ int AgentCommands::PrintDiff(Session& session, std::string_view agent) {
     });
     if (printed != ExitCodes::kSuccess) return printed;
     if (!diff.rows) return ExitCodes::kSuccess;
-    for (const AgentDiffRow& row : *diff.rows) {
+    for (const AgentDiffRow& row : contracts::Present(diff.rows)) {
         if (row.outcome != "in-sync") return ExitCodes::kRefused;
     }
     return ExitCodes::kSuccess;
@@ -218,7 +221,7 @@ void AgentCommands::WriteDiff(Session& session, const AgentDiff* diff, const Age
     Table table(std::move(columns));
     if (diff != nullptr && diff->rows) {
         const auto reported = ByDeployment(status);
-        for (const AgentDiffRow& row : *diff->rows) {
+        for (const AgentDiffRow& row : contracts::Present(diff->rows)) {
             const RuntimeStatus* runtime = nullptr;
             if (row.deploymentUid) {
                 if (auto found = reported.find(*row.deploymentUid); found != reported.end())

@@ -138,7 +138,7 @@ int CreateKey(Session& call, const CreateOptions& options) {
         body.followsOwner = true;
     } else {
         body.platformAdmin = platformAdmin;
-        body.grants = std::move(grants);
+        body.grants = contracts::Elements(std::move(grants));
     }
 
     TargetLine::Print(call, TargetLine::Compose(call.Server(), std::nullopt, std::nullopt,
@@ -271,11 +271,11 @@ void WriteGrants(const Session& call, const KeyDocument& document, const ApiKeyS
     }
     if (hasGrants) {
         Table table({"project", "role", "environments", "integrations", "apis"});
-        for (const contracts::BoundGrant& bound : *spec.grants) {
+        for (const contracts::BoundGrant& bound : contracts::Present(spec.grants)) {
             const contracts::Grant grant = HeldGrants::Named(bound, document.status);
-            const auto& environments = *grant.environments;
-            const auto& integrations = *grant.integrations;
-            const auto& apis = *grant.apis;
+            const auto environments = contracts::TextsOf(grant.environments);
+            const auto integrations = contracts::TextsOf(grant.integrations);
+            const auto apis = contracts::TextsOf(grant.apis);
             table.Add({*grant.project, *grant.role, Cells::Scope(environments),
                        Cells::GrantScope(integrations, apis), Cells::GrantScope(apis, integrations)});
         }

@@ -25,16 +25,16 @@ constexpr int kHighestPort = 65535;
 
 // The installation's named entrances: none when the settings can't be read, none listed when
 // they name none.
-std::optional<std::vector<contracts::ApimEntrance>> HubEntrances(Session& call) {
+std::optional<std::vector<std::optional<contracts::ApimEntrance>>> HubEntrances(Session& call) {
     const ApiResponse reply = call.HubClient.Get(kSettings, call.Shell.Stop());
     if (!reply.Ok()) return std::nullopt;
     const auto settings = JsonRows::One(reply.Body);
     if (!settings) return std::nullopt;
     const json::Value::Object& spec = JsonRows::Spec(*settings).AsObject();
     const json::Value* entrances = spec.Find("apimEntrances");
-    if (!entrances || entrances->IsNull()) return std::vector<contracts::ApimEntrance>{};
+    if (!entrances || entrances->IsNull()) return std::vector<std::optional<contracts::ApimEntrance>>{};
     try {
-        return contracts::DuvranJson::Read<std::vector<contracts::ApimEntrance>>(
+        return contracts::DuvranJson::Read<std::vector<std::optional<contracts::ApimEntrance>>>(
             *entrances, contracts::DuvranJson::Lenient);
     } catch (const json::JsonError&) {
         return std::nullopt;
@@ -60,9 +60,8 @@ std::optional<std::vector<contracts::AgentSpec>> AgentSpecs(Session& call) {
     return specs;
 }
 
-bool Contains(const std::optional<std::vector<std::string>>& names, std::string_view name) {
-    if (!names) return false;
-    for (const auto& each : *names) {
+bool Contains(const std::optional<std::vector<std::optional<std::string>>>& names, std::string_view name) {
+    for (const std::string& each : contracts::Present(names)) {
         if (each == name) return true;
     }
     return false;
@@ -120,11 +119,12 @@ std::vector<Origin> GatewayEntrances::OriginsOf(std::string_view gateway, const 
 std::vector<RawOrigin> GatewayEntrances::AtHub(std::string_view entrance) const {
     if (entrance == kPublic) return {{"https", 443}};
     if (Hub) {
-        for (const auto& named : *Hub) {
+        for (const auto& named : contracts::Present(*Hub)) {
             if (named.name != entrance) continue;
             if (!named.addresses) break;
             std::vector<RawOrigin> origins;
-            for (const auto& address : *named.addresses) origins.push_back({"https", PortOf(address)});
+            for (const auto& address : contracts::TextsOf(named.addresses))
+                origins.push_back({"https", PortOf(address)});
             return origins;
         }
     }
@@ -136,7 +136,7 @@ std::vector<RawOrigin> GatewayEntrances::AtSites(std::string_view gateway, std::
     std::vector<RawOrigin> origins;
     for (const auto& agent : *Agents) {
         if (agent.revokedAt || !Contains(agent.gateways, gateway) || !agent.entrances) continue;
-        for (const auto& each : *agent.entrances) {
+        for (const auto& each : contracts::Present(agent.entrances)) {
             if (each.name != entrance) continue;
             origins.push_back({each.kind == "http" ? "http" : "https", PortOf(each.address.value_or(""))});
         }

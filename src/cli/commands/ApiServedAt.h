@@ -47,7 +47,7 @@ struct ServedAt {
 class GatewayEntrances {
   public:
     // The installation's named entrances; none when they weren't read (or couldn't be).
-    std::optional<std::vector<contracts::ApimEntrance>> Hub;
+    std::optional<std::vector<std::optional<contracts::ApimEntrance>>> Hub;
     // The agents' specs; none when they weren't read (or couldn't be).
     std::optional<std::vector<contracts::AgentSpec>> Agents;
 

@@ -23,22 +23,23 @@ std::vector<std::string> RowOf(const ApimInstanceReport& report) {
     std::string entrances;
     std::string tables = "0";
     if (status != nullptr) {
-        for (const auto& entrance :
-             status->entrances.value_or(std::vector<contracts::ApimInstanceEntrance>{})) {
+        for (const auto& entrance : contracts::Present(status->entrances)) {
             if (!entrances.empty()) entrances += ", ";
             entrances += entrance.name.value_or("");
         }
         if (status->tables) {
+            std::size_t count = 0;
             std::size_t refused = 0;
-            for (const auto& table : *status->tables) {
+            for (const auto& table : contracts::Present(status->tables)) {
+                ++count;
                 if (table.refused) ++refused;
             }
-            tables = std::to_string(status->tables->size());
+            tables = std::to_string(count);
             if (refused > 0) tables += ", " + std::to_string(refused) + " refused";
         }
     }
     std::string behind;
-    for (const auto& entry : report.behind.value_or(std::vector<contracts::ApimInstanceBehind>{})) {
+    for (const auto& entry : contracts::Present(report.behind)) {
         if (!behind.empty()) behind += ", ";
         behind += ApimInstanceCommands::Behind(entry);
     }

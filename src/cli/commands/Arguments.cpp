@@ -24,15 +24,16 @@ std::string Quoted(std::string_view text) {
     return "'" + std::string(text) + "'";
 }
 
-void AppendJoined(std::string& out, const std::optional<std::vector<std::string>>& items, char separator) {
-    if (!items) return;
-    for (std::size_t i = 0; i < items->size(); ++i) {
+void AppendJoined(std::string& out, const std::optional<std::vector<std::optional<std::string>>>& items,
+                  char separator) {
+    const std::vector<std::string> texts = contracts::TextsOf(items);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
         if (i > 0) out += separator;
-        out += (*items)[i];
+        out += texts[i];
     }
 }
 
-bool HasAny(const std::optional<std::vector<std::string>>& items) {
+bool HasAny(const std::optional<std::vector<std::optional<std::string>>>& items) {
     return items && !items->empty();
 }
 
@@ -52,8 +53,8 @@ bool Arguments::TryGrant(std::string_view text, contracts::Grant& grant, std::op
     }
     grant.project = std::string(head.substr(0, slash));
     grant.role = std::string(head.substr(slash + 1));
-    grant.environments =
-        at == std::string_view::npos ? std::vector<std::string>{} : Split(text.substr(at + 1));
+    grant.environments = contracts::Elements(at == std::string_view::npos ? std::vector<std::string>{}
+                                                                          : Split(text.substr(at + 1)));
     grant.integrations.emplace();
     grant.apis.emplace();
     return true;
@@ -79,8 +80,8 @@ bool Arguments::TryGrants(const std::vector<std::string>& grants, std::string_vi
     for (const auto& text : grants) {
         contracts::Grant grant;
         if (!TryGrant(text, grant, refusal)) return false;
-        grant.integrations = integrationList;
-        grant.apis = apiList;
+        grant.integrations = contracts::Elements(integrationList);
+        grant.apis = contracts::Elements(apiList);
         read.push_back(std::move(grant));
     }
     result = std::move(read);

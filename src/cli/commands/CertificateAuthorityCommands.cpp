@@ -73,7 +73,9 @@ int WriteAuthority(Session& call, const cmdline::ParseResult& parse,
     if (!reply.Ok()) return call.Fail(reply);
     const auto written = DuvranClient::Read<CustomerAuthority>(reply.Body);
     const std::optional<std::string> details[] = {
-        written.names ? std::optional<std::string>("signs " + Cells::Joined(*written.names)) : std::nullopt};
+        written.names
+            ? std::optional<std::string>("signs " + Cells::Joined(contracts::TextsOf(written.names)))
+            : std::nullopt};
     Written::Line(call, kKind, name, adding ? "added" : "changed", details);
     call.Lines().WriteLine(OrdersLine(written));
     Written::Record(call, reply);
@@ -162,7 +164,7 @@ CertificateAuthorityCommands::Built CertificateAuthorityCommands::Request(
     if (!request.acme && stored) request.acme = stored->acme;
     std::vector<std::string> names = Arguments::Split(CommonOptions::Read(parse, *flags.Names));
     if (!names.empty()) {
-        request.names = std::move(names);
+        request.names = contracts::Elements(std::move(names));
     } else if (stored) {
         request.names = stored->names;
     }
@@ -179,7 +181,7 @@ CertificateAuthorityCommands::Built CertificateAuthorityCommands::Request(
             }
             trust.insert(trust.end(), blocks->begin(), blocks->end());
         }
-        request.trust = std::move(trust);
+        request.trust = contracts::Elements(std::move(trust));
     } else if (stored) {
         request.trust = stored->trust;
     }

@@ -36,8 +36,15 @@ std::optional<Moment> MomentOf(const std::optional<DateTimeOffset>& time) {
     return time ? std::optional<Moment>(time->utc) : std::nullopt;
 }
 
+// The certificates listed; a null entry is no certificate.
 std::vector<ManagedCertificate> CertificatesOf(std::string_view body) {
-    return DuvranClient::Read<CertificateList>(body).certificates.value_or(std::vector<ManagedCertificate>{});
+    CertificateList list = DuvranClient::Read<CertificateList>(body);
+    std::vector<ManagedCertificate> certificates;
+    if (!list.certificates) return certificates;
+    for (std::optional<ManagedCertificate>& certificate : *list.certificates) {
+        if (certificate) certificates.push_back(std::move(*certificate));
+    }
+    return certificates;
 }
 
 int PrintList(Session& call, std::string_view body) {

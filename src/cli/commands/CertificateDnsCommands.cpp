@@ -229,7 +229,7 @@ std::optional<DnsConnectionRequest> CertificateDnsCommands::Request(
     if (!request.provider && stored) request.provider = stored->provider;
     auto zones = Arguments::Split(CommonOptions::Read(parse, *flags.Zones));
     if (!zones.empty()) {
-        request.zones = std::move(zones);
+        request.zones = contracts::Elements(std::move(zones));
     } else if (stored) {
         request.zones = stored->zones;
     }
@@ -272,13 +272,12 @@ std::vector<std::string> CertificateDnsCommands::RemovalLines(const DnsConnectio
     const std::string connection = plan.connection.value_or("");
     const std::string credential = plan.credential.value_or("");
     std::vector<std::string> lines;
-    const auto& names = plan.names;
-    if (names && !names->empty()) {
+    const auto names = contracts::Present(plan.names);
+    if (names.begin() != names.end()) {
         lines.push_back("Certificates proved through DNS connection '" + connection + "':");
         std::size_t width = 0;
-        for (const auto& name : *names)
-            width = std::max(width, TerminalText::Width(name.usedBy.value_or("")));
-        for (const auto& name : *names) {
+        for (const auto& name : names) width = std::max(width, TerminalText::Width(name.usedBy.value_or("")));
+        for (const auto& name : names) {
             const std::string usedBy = name.usedBy.value_or("");
             lines.push_back("  " + usedBy + std::string(width - TerminalText::Width(usedBy), ' ') + "  " +
                             name.sentence.value_or(""));

@@ -29,19 +29,15 @@ using contracts::ReaderRow;
 
 constexpr int kForbidden = 403;
 
-std::span<const std::string> Listed(const std::optional<std::vector<std::string>>& list) {
-    return list ? std::span<const std::string>(*list) : std::span<const std::string>();
-}
-
 std::string Publishers(const ChannelRow& row) {
-    std::vector<std::string> items(Listed(row.publishers).begin(), Listed(row.publishers).end());
-    for (const std::string& webhook : Listed(row.webhooks)) items.push_back("webhook " + webhook);
+    std::vector<std::string> items = contracts::TextsOf(row.publishers);
+    for (const std::string& webhook : contracts::TextsOf(row.webhooks)) items.push_back("webhook " + webhook);
     return Cells::Joined(items);
 }
 
 std::string Readers(const ChannelRow& row, std::span<const ReaderRow> rows) {
     std::vector<std::string> items;
-    for (const std::string& reader : Listed(row.readers))
+    for (const std::string& reader : contracts::TextsOf(row.readers))
         items.push_back(ChannelCommands::Reader(row, reader, rows));
     return Cells::Joined(items);
 }

@@ -71,6 +71,15 @@ std::string CloudEventLines::Value(std::string_view stored) {
     return text;
 }
 
+CloudEventLines::Headers CloudEventLines::Of(
+    const std::optional<json::OrderedMap<std::optional<std::string>>>& stored) {
+    Headers headers;
+    if (!stored) return headers;
+    headers.Reserve(stored->size());
+    for (const auto& [name, value] : *stored) headers.Append(name, value.value_or(""));
+    return headers;
+}
+
 std::vector<std::string> CloudEventLines::Lines(const Headers& headers) {
     struct Attribute {
         int rank;

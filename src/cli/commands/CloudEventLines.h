@@ -3,6 +3,7 @@
 // order, and every other header as it was stored.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,9 @@ namespace duvran::cli {
 
 struct CloudEventLines {
     using Headers = json::OrderedMap<std::string>;
+
+    // The headers as a reply carries them, a header without a value read as the empty text.
+    static Headers Of(const std::optional<json::OrderedMap<std::optional<std::string>>>& stored);
 
     // Where an attribute stands when there are no more ranks to give: every extension attribute.
     static constexpr int kExtension = 8;

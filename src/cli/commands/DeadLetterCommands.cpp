@@ -101,8 +101,7 @@ struct ShowOptions {
 };
 
 void WriteDetail(Shell& shell, const DeadLetter& letter, bool raw) {
-    static const CloudEventLines::Headers kNone;
-    const CloudEventLines::Headers& headers = letter.headers ? *letter.headers : kNone;
+    const CloudEventLines::Headers headers = CloudEventLines::Of(letter.headers);
     Detail detail(Detail::Dash::AsGiven);
     detail.Add("dead letter", std::to_string(letter.seq));
     detail.Add("reader", letter.owner ? Names::Of(*letter.owner) : std::string());

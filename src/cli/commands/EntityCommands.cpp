@@ -173,10 +173,10 @@ std::set<std::string, std::less<>> EntityCommands::StoresReadBy(const contracts:
                                                                 std::string_view environment) {
     std::set<std::string, std::less<>> projects;
     if (!whoAmI.grants) return projects;
-    const auto none = [](const std::optional<std::vector<std::string>>& list) {
+    const auto none = [](const std::optional<std::vector<std::optional<std::string>>>& list) {
         return !list || list->empty();
     };
-    for (const contracts::Grant& grant : *whoAmI.grants) {
+    for (const contracts::Grant& grant : contracts::Present(whoAmI.grants)) {
         if (!grant.project || !none(grant.integrations) || !none(grant.apis)) continue;
         if (!none(grant.environments) && std::find(grant.environments->begin(), grant.environments->end(),
                                                    environment) == grant.environments->end())

@@ -223,7 +223,7 @@ std::optional<CliError> EntityCommands::OverBudget(Session& call, const ApiRespo
     const auto error = DuvranClient::Refusal(reply.Body);
     if (!error || error->code != "budget_exceeded" || !error->details || error->details->empty())
         return std::nullopt;
-    const auto left = PlainCount(error->details->front());
+    const auto left = PlainCount(error->details->front().value_or(""));
     if (!left) return std::nullopt;
 
     const auto& spec = call.Environment(environment);

@@ -132,7 +132,7 @@ int SetEnvironment(Session& call, const cmdline::ParseResult& parse, const std::
     }
     const bool removeCertificates = CommonOptions::Read(parse, noCertificates);
     const auto paths = CommonOptions::Read(parse, *flags.TrustedCertificates);
-    std::optional<std::vector<std::string>> certificates;
+    std::optional<std::vector<std::optional<std::string>>> certificates;
     if (removeCertificates) {
         certificates.emplace();
     } else {
@@ -351,7 +351,7 @@ std::optional<contracts::LaunchDefaults> EnvironmentWrites::StoredLaunchDefaults
     }
 }
 
-std::optional<std::vector<std::string>> EnvironmentWrites::Certificates(
+std::optional<std::vector<std::optional<std::string>>> EnvironmentWrites::Certificates(
     const Shell& shell, const std::vector<std::string>& paths) {
     if (paths.empty()) return std::nullopt;
     std::vector<std::string> texts;
@@ -363,7 +363,7 @@ std::optional<std::vector<std::string>> EnvironmentWrites::Certificates(
         }
         texts.push_back(UserFiles::ReadAllText(full, path));
     }
-    return texts;
+    return contracts::Elements(std::move(texts));
 }
 
 Confirmation::Stop EnvironmentWrites::RestartRefused(Session& session, std::string_view name,

@@ -87,8 +87,8 @@ struct EnvironmentWrites {
     // The text of each certificate file in order; none without paths. A path that isn't rooted is
     // taken against the current directory; a missing file throws a CliException (exit 2), an
     // unreadable one the file's refusal (exit 8).
-    static std::optional<std::vector<std::string>> Certificates(const Shell& shell,
-                                                                const std::vector<std::string>& paths);
+    static std::optional<std::vector<std::optional<std::string>>> Certificates(
+        const Shell& shell, const std::vector<std::string>& paths);
     // Before trusted certificates change: the started deployments they restart, and the question.
     static Confirmation::Stop RestartRefused(Session& session, std::string_view name, bool certificatesChange,
                                              bool yes);

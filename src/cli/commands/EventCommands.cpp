@@ -59,8 +59,8 @@ bool FamilyIs(std::span<const QueryPair> pairs, std::initializer_list<std::strin
 
 std::string HeaderOf(const StoredEvent& event, std::string_view name) {
     if (!event.headers) return "";
-    const std::string* value = event.headers->Find(name);
-    return value ? *value : "";
+    const std::optional<std::string>* value = event.headers->Find(name);
+    return value ? value->value_or("") : "";
 }
 
 // The command that lists the events, in the channel when one is given.
@@ -135,8 +135,7 @@ struct ShowOptions {
 };
 
 void WriteDetail(Shell& shell, const StoredEvent& event, bool raw) {
-    static const CloudEventLines::Headers kNone;
-    const CloudEventLines::Headers& headers = event.headers ? *event.headers : kNone;
+    const CloudEventLines::Headers headers = CloudEventLines::Of(event.headers);
     Detail detail(Detail::Dash::AsGiven);
     detail.Add("seq", std::to_string(event.seq));
     detail.Add("subject", event.subject);

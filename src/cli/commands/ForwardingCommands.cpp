@@ -52,7 +52,7 @@ bool Printed(const Session& call) {
 
 std::vector<std::string> AuditExporters(const ForwardingDocument& document) {
     if (!document.spec || !document.spec->audit || !document.spec->audit->exporters) return {};
-    return *document.spec->audit->exporters;
+    return contracts::TextsOf(document.spec->audit->exporters);
 }
 
 // The hub's document as JSON or YAML, its copy token taken out.

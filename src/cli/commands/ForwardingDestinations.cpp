@@ -122,9 +122,10 @@ std::string ForwardingDestinations::Compose(const contracts::TelemetryForwarding
 
     // A forwarding document without an audit section forwards no audit records: it reads as one without
     // exporters.
-    const std::vector<std::string> none;
-    const auto& auditExporters = spec.audit && spec.audit->exporters ? *spec.audit->exporters : none;
-    const auto& processors = spec.audit && spec.audit->processors ? *spec.audit->processors : none;
+    const std::vector<std::string> auditExporters =
+        spec.audit ? contracts::TextsOf(spec.audit->exporters) : std::vector<std::string>{};
+    const std::vector<std::string> processors =
+        spec.audit ? contracts::TextsOf(spec.audit->processors) : std::vector<std::string>{};
     std::string audit = auditExporters.empty() ? std::string(kNotForwarded) : Cells::Joined(auditExporters);
     if (!auditExporters.empty() && !processors.empty()) audit += " through " + Cells::Joined(processors);
     if (waiting) audit += "   (" + text::FormatGrouped(*waiting) + " waiting)";

@@ -183,7 +183,7 @@ Table ForwardingStatusText::Exporters(const ForwardingStatus& status) {
         {"exporter", "signals", "sent (1 h)", "failed (1 h)", "not queued (1 h)", "waiting", "last error"});
     if (!status.counters) return table;
     std::map<std::string_view, Counters, std::less<>> groups;
-    for (const ForwardingCounter& counter : *status.counters) {
+    for (const ForwardingCounter& counter : contracts::Present(status.counters)) {
         if (counter.kind != "exporter") continue;
         groups[counter.component ? std::string_view(*counter.component) : std::string_view()].push_back(
             &counter);
@@ -194,7 +194,7 @@ Table ForwardingStatusText::Exporters(const ForwardingStatus& status) {
     std::map<std::string, std::string, std::less<>> lastErrors;
     if (status.lastLines) {
         for (auto line = status.lastLines->rbegin(); line != status.lastLines->rend(); ++line) {
-            if (auto told = Told(*line))
+            if (auto told = Told(line->value_or("")))
                 lastErrors.try_emplace(std::move(told->Component), std::move(told->Text));
         }
     }
@@ -215,7 +215,8 @@ std::string ForwardingStatusText::Compose(
     const std::string destinations = ForwardingDestinations::Compose(spec, reply.auditWaiting);
     const std::string collector = std::string(kCollectorWord) + reply.collector.value_or("");
     std::string text;
-    if (!reply.forwarders || reply.forwarders->empty()) {
+    const auto reported = contracts::Present(reply.forwarders);
+    if (reported.begin() == reported.end()) {
         Line(text, "Forwarding",
              "revision " + std::to_string(spec.revision) + " applied, forwarder hasn't reported");
         Line(text, "Collector", collector);
@@ -225,7 +226,7 @@ std::string ForwardingStatusText::Compose(
     const std::string note =
         "(applied by " + document.updatedBy.value_or("") + " at " + Cells::Time(document.updatedAt.utc) + ")";
     std::vector<const contracts::ForwarderReport*> forwarders;
-    for (const auto& forwarder : *reply.forwarders) forwarders.push_back(&forwarder);
+    for (const auto& forwarder : reported) forwarders.push_back(&forwarder);
     std::stable_sort(forwarders.begin(), forwarders.end(), [](const auto* a, const auto* b) {
         return a->name.value_or("") < b->name.value_or("");
     });
@@ -244,7 +245,8 @@ std::string ForwardingStatusText::Compose(
         for (const auto* forwarder : forwarders) {
             text += "\nLAST LINES   " + TerminalText::Visible(forwarder->name.value_or("")) + "\n";
             if (!forwarder->status || !forwarder->status->lastLines) continue;
-            for (const auto& line : *forwarder->status->lastLines) text += TerminalText::Visible(line) + "\n";
+            for (const auto& line : contracts::TextsOf(forwarder->status->lastLines))
+                text += TerminalText::Visible(line) + "\n";
         }
     }
     return text;

@@ -35,9 +35,9 @@ struct Deleted {
 
 std::vector<std::string> WithDeletedOf(const HeldGrants::Names& names, const HeldGrants::Names& uids,
                                        const Deleted& deleted, std::string_view kind) {
-    std::vector<std::string> shown = names.value_or(std::vector<std::string>{});
+    std::vector<std::string> shown = contracts::TextsOf(names);
     if (!uids || deleted.Keys.empty()) return shown;
-    for (const std::string& uid : *uids) {
+    for (const std::string& uid : contracts::Present(*uids)) {
         if (deleted.Holds(kind, uid)) shown.push_back(contracts::DeletedBindings::Text(kind, uid));
     }
     return shown;
@@ -47,9 +47,11 @@ contracts::Grant NamedOf(const contracts::BoundGrant& grant, const Deleted& dele
     return contracts::Grant{
         .project = grant.project.value_or(""),
         .role = grant.role.value_or(""),
-        .environments = WithDeletedOf(grant.environments, grant.environmentUids, deleted, "environment"),
-        .integrations = WithDeletedOf(grant.integrations, grant.integrationUids, deleted, "integration"),
-        .apis = WithDeletedOf(grant.apis, grant.apiUids, deleted, "api")};
+        .environments = contracts::Elements(
+            WithDeletedOf(grant.environments, grant.environmentUids, deleted, "environment")),
+        .integrations = contracts::Elements(
+            WithDeletedOf(grant.integrations, grant.integrationUids, deleted, "integration")),
+        .apis = contracts::Elements(WithDeletedOf(grant.apis, grant.apiUids, deleted, "api"))};
 }
 
 std::vector<std::string> OutsideOf(const Deleted& deleted, std::optional<std::string_view> notReported) {
@@ -64,7 +66,7 @@ std::vector<std::string> OutsideOf(const Deleted& deleted, std::optional<std::st
 
 }  // namespace
 
-std::string HeldGrants::Write(const std::optional<std::vector<contracts::BoundGrant>>& grants,
+std::string HeldGrants::Write(const std::optional<std::vector<std::optional<contracts::BoundGrant>>>& grants,
                               bool platformAdmin, const std::optional<json::Value>& status, bool followsOwner,
                               std::optional<std::string_view> notReported) {
     if (followsOwner) return "all the owner's access";
@@ -72,7 +74,7 @@ std::string HeldGrants::Write(const std::optional<std::vector<contracts::BoundGr
     std::vector<contracts::Grant> named;
     if (grants) {
         named.reserve(grants->size());
-        for (const auto& grant : *grants) named.push_back(NamedOf(grant, deleted));
+        for (const auto& grant : contracts::Present(*grants)) named.push_back(NamedOf(grant, deleted));
     }
     std::string line = Arguments::Write(named, platformAdmin);
     for (const std::string& marker : OutsideOf(deleted, notReported)) {

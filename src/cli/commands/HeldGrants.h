@@ -14,12 +14,12 @@
 namespace duvran::cli {
 
 struct HeldGrants {
-    using Names = std::optional<std::vector<std::string>>;
+    using Names = std::optional<std::vector<std::optional<std::string>>>;
 
     // "all the owner's access" for a key that follows its owner; otherwise the grants with their
     // deleted targets (after "platform admin" when that is set), then the deleted projects and roles
     // of the status but `notReported`, all joined by blanks. Absent grants count as none.
-    static std::string Write(const std::optional<std::vector<contracts::BoundGrant>>& grants,
+    static std::string Write(const std::optional<std::vector<std::optional<contracts::BoundGrant>>>& grants,
                              bool platformAdmin, const std::optional<json::Value>& status, bool followsOwner,
                              std::optional<std::string_view> notReported);
     // The grant with a marker after its environments, integrations and APIs for each of their uids

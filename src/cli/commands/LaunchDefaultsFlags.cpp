@@ -40,7 +40,7 @@ CliError NotKeyValue(std::string_view value) {
 // Removed entries are only marked, so that many properties cost no more than a pass each.
 bool TrySet(const std::optional<PropertyMap>& base, const std::vector<std::string>& given,
             PropertyMap& result, std::optional<CliError>& error) {
-    std::vector<std::optional<std::pair<std::string, std::string>>> entries;
+    std::vector<std::optional<std::pair<std::string, std::optional<std::string>>>> entries;
     std::unordered_map<std::string, std::vector<std::size_t>> bySetting;
     if (base) {
         entries.reserve(base->size() + given.size());
@@ -139,9 +139,9 @@ bool LaunchDefaultsFlags::TryApply(const LaunchDefaultsFlags& flags, const cmdli
         }
         properties = std::move(set);
     }
-    std::optional<std::vector<std::string>> options = base ? base->jvmOptions : std::nullopt;
+    std::optional<std::vector<std::optional<std::string>>> options = base ? base->jvmOptions : std::nullopt;
     if (auto given = CommonOptions::Read(parsed, *flags.JvmOptions); !given.empty())
-        options = std::move(given);
+        options = contracts::Elements(std::move(given));
 
     if (!properties && !options) {
         result.reset();
@@ -175,14 +175,15 @@ std::string LaunchDefaultsFlags::PropertiesText(const std::optional<PropertyMap>
     std::vector<std::pair<std::string, std::string>> keyed;
     if (properties) {
         keyed.reserve(properties->size());
-        for (const auto& [key, value] : *properties) keyed.emplace_back(key, key + "=" + value);
+        for (const auto& [key, value] : *properties) keyed.emplace_back(key, key + "=" + value.value_or(""));
     }
     return ByKey(std::move(keyed));
 }
 
-std::string LaunchDefaultsFlags::OptionsText(const std::optional<std::vector<std::string>>& options) {
+std::string LaunchDefaultsFlags::OptionsText(
+    const std::optional<std::vector<std::optional<std::string>>>& options) {
     if (!options || options->empty()) return "-";
-    return TerminalText::Visible(Cells::Joined(*options, " "));
+    return TerminalText::Visible(Cells::Joined(contracts::TextsOf(options), " "));
 }
 
 std::string LaunchDefaultsFlags::EnvironmentPropertiesText(const Stored& environment,
@@ -190,7 +191,7 @@ std::string LaunchDefaultsFlags::EnvironmentPropertiesText(const Stored& environ
     const PropertyMap& here = PropertiesOf(environment);
     const PropertyMap& there = PropertiesOf(installation);
     // The installation's first value of each Camel setting.
-    std::unordered_map<std::string, const std::string*> installed;
+    std::unordered_map<std::string, const std::optional<std::string>*> installed;
     installed.reserve(there.size());
     for (const auto& [key, value] : there) installed.try_emplace(LaunchKeys::CamelSettingOf(key), &value);
 
@@ -201,15 +202,15 @@ std::string LaunchDefaultsFlags::EnvironmentPropertiesText(const Stored& environ
     for (const auto& [key, value] : here) {
         std::string setting = LaunchKeys::CamelSettingOf(key);
         const auto over = installed.find(setting);
-        keyed.emplace_back(
-            key, over == installed.end()
-                     ? key + "=" + value + " (set here)"
-                     : key + "=" + value + " (set here, over the installation's " + *over->second + ")");
+        const std::string text = key + "=" + value.value_or("");
+        keyed.emplace_back(key, over == installed.end() ? text + " (set here)"
+                                                        : text + " (set here, over the installation's " +
+                                                              over->second->value_or("") + ")");
         setHere.insert(std::move(setting));
     }
     for (const auto& [key, value] : there) {
         if (!setHere.contains(LaunchKeys::CamelSettingOf(key))) {
-            keyed.emplace_back(key, key + "=" + value + " (from the installation)");
+            keyed.emplace_back(key, key + "=" + value.value_or("") + " (from the installation)");
         }
     }
     return ByKey(std::move(keyed));
@@ -219,13 +220,14 @@ std::string LaunchDefaultsFlags::EnvironmentOptionsText(const Stored& environmen
                                                         const Stored& installation) {
     std::optional<std::string> installed;
     if (installation && installation->jvmOptions && !installation->jvmOptions->empty()) {
-        installed = Cells::Joined(*installation->jvmOptions, " ");
+        installed = Cells::Joined(contracts::TextsOf(installation->jvmOptions), " ");
     }
     if (!environment || !environment->jvmOptions) {
         return installed ? TerminalText::Visible(*installed + " (from the installation)") : "-";
     }
-    const std::string here =
-        environment->jvmOptions->empty() ? "none" : Cells::Joined(*environment->jvmOptions, " ");
+    const std::string here = environment->jvmOptions->empty()
+                                 ? "none"
+                                 : Cells::Joined(contracts::TextsOf(environment->jvmOptions), " ");
     return TerminalText::Visible(installed
                                      ? here + " (set here, in place of the installation's " + *installed + ")"
                                      : here + " (set here)");

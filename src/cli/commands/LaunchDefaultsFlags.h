@@ -22,7 +22,7 @@ namespace duvran::cli {
 class Session;
 
 struct LaunchDefaultsFlags {
-    using PropertyMap = json::OrderedMap<std::string>;
+    using PropertyMap = json::OrderedMap<std::optional<std::string>>;
     using Stored = std::optional<contracts::LaunchDefaults>;
 
     // --launch-property KEY=VALUE, --launch-jvm-option and --no-launch-defaults.
@@ -53,7 +53,7 @@ struct LaunchDefaultsFlags {
 
     // The installation's own: "k=v, k=v" by key; the options joined by blanks; "-" for none.
     static std::string PropertiesText(const std::optional<PropertyMap>& properties);
-    static std::string OptionsText(const std::optional<std::vector<std::string>>& options);
+    static std::string OptionsText(const std::optional<std::vector<std::optional<std::string>>>& options);
     // An environment's effective ones, each value with whether it is set here or comes from the
     // installation.
     static std::string EnvironmentPropertiesText(const Stored& environment, const Stored& installation);

@@ -82,9 +82,8 @@ bool IsStar(const std::optional<std::string>& value) {
     return value && text::Trim(*value) == "*";
 }
 
-const std::vector<std::string>& NamesOf(const Names& names) {
-    static const std::vector<std::string> none;
-    return names ? *names : none;
+std::vector<std::string> NamesOf(const Names& names) {
+    return contracts::TextsOf(names);
 }
 
 // The uids the status lists as deleted under the limit's kind that the member's stored uids also
@@ -92,9 +91,9 @@ const std::vector<std::string>& NamesOf(const Names& names) {
 std::vector<std::string> DeletedOf(const Limit& limit, const MemberSpec& stored,
                                    const std::optional<json::Value>& status) {
     std::vector<std::string> deleted;
-    const auto& uids = NamesOf(stored.*limit.StoredUids);
-    if (uids.empty()) return deleted;
-    const std::unordered_set<std::string_view> held(uids.begin(), uids.end());
+    std::unordered_set<std::string_view> held;
+    for (const std::string& uid : contracts::Present(stored.*limit.StoredUids)) held.insert(uid);
+    if (held.empty()) return deleted;
     std::unordered_set<std::string> seen;
     for (auto& [kind, uid] : DeletedRecords::Of(status)) {
         if (kind == limit.Kind && held.contains(uid) && seen.insert(uid).second) deleted.push_back(uid);
@@ -355,11 +354,12 @@ std::optional<CliError> MemberCommands::Widened(std::string_view project, std::s
                                       "duvran member add " + typed + " --role " + std::string(role) + keep}});
 }
 
-std::vector<std::string> MemberCommands::Scope(const std::optional<std::string>& option,
-                                               const Names& stored) {
-    if (!option) return NamesOf(stored);
+std::vector<std::optional<std::string>> MemberCommands::Scope(const std::optional<std::string>& option,
+                                                              const Names& stored) {
+    // Kept as read, null elements and all: the body goes back to the hub.
+    if (!option) return stored.value_or(std::vector<std::optional<std::string>>{});
     if (IsStar(option)) return {};
-    return Arguments::Split(*option);
+    return contracts::Elements(Arguments::Split(*option));
 }
 
 std::vector<std::string> MemberCommands::Kept(const Limits& limits, const MemberSpec& stored) {

@@ -26,7 +26,7 @@ struct TreeOptions;
 
 struct MemberCommands {
     using MemberDocument = contracts::Document<contracts::MemberSpec>;
-    using Names = std::optional<std::vector<std::string>>;
+    using Names = std::optional<std::vector<std::optional<std::string>>>;
 
     // The three limit options as typed (none when not given): --env, --integrations, --apis.
     struct Limits {
@@ -59,7 +59,8 @@ struct MemberCommands {
                                            std::string_view role, const Limits& limits,
                                            const MemberDocument& current);
     // Absent: the stored names; the star: none (everything); a list: its entries.
-    static std::vector<std::string> Scope(const std::optional<std::string>& option, const Names& stored);
+    static std::vector<std::optional<std::string>> Scope(const std::optional<std::string>& option,
+                                                         const Names& stored);
     // The notes of the limits that a direct member keeps because their options weren't given.
     static std::vector<std::string> Kept(const Limits& limits, const contracts::MemberSpec& stored);
 

@@ -92,7 +92,7 @@ std::string StoredName(Session& call, const std::string& name, const Pairs& pair
     if (!reply.Ok()) return candidate;
     std::vector<std::string> names;
     try {
-        names = DuvranClient::Read<contracts::MetricNames>(reply.Body).names.value_or(names);
+        names = contracts::TextsOf(DuvranClient::Read<contracts::MetricNames>(reply.Body).names);
     } catch (const json::JsonError&) {
         return candidate;
     }

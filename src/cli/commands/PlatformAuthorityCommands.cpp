@@ -26,7 +26,7 @@ namespace {
 // "SHA-256 fingerprint <fp>. " and what the authority may sign, then where its revocation list is.
 std::string Summary(const contracts::PlatformAuthorityView& view, const std::string& fingerprint) {
     std::string summary = "SHA-256 fingerprint " + fingerprint + ". ";
-    const auto names = view.names.value_or(std::vector<std::string>{});
+    const auto names = contracts::TextsOf(view.names);
     if (names.empty()) {
         summary += "No name constraints: a machine that trusts it trusts it for any name.";
     } else {

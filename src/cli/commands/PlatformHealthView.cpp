@@ -216,13 +216,14 @@ int PlatformHealthView::Write(Shell& shell, const contracts::PlatformHealth& rep
             lines.push_back(PartTitle(*part) + ": " + *part->cpuNote);
     }
     if (report.notes) {
-        for (const std::string& note : *report.notes) lines.push_back(note);
+        for (const std::string& note : contracts::TextsOf(report.notes)) lines.push_back(note);
     }
     if (report.problems) {
         lines.emplace_back();
         lines.emplace_back("PROBLEMS");
-        if (report.problems->empty()) lines.emplace_back("No platform problems.");
-        for (const contracts::Problem& problem : *report.problems) {
+        const auto problems = contracts::Present(*report.problems);
+        if (problems.begin() == problems.end()) lines.emplace_back("No platform problems.");
+        for (const contracts::Problem& problem : problems) {
             lines.push_back(ProblemFacts(problem));
             lines.push_back(problem.title.value_or(""));
             if (problem.detail && !problem.detail->empty()) lines.push_back(*problem.detail);

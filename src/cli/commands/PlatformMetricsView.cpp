@@ -167,8 +167,7 @@ std::vector<std::string> PlatformMetricsView::Row(const PlatformHealth& report, 
     std::optional<double> now;
     std::optional<double> lowest;
     std::optional<double> highest;
-    for (const contracts::MetricSeries& series :
-         read.Chart.series.value_or(std::vector<contracts::MetricSeries>{})) {
+    for (const contracts::MetricSeries& series : contracts::Present(read.Chart.series)) {
         if (!series.values || series.values->empty()) continue;
         for (const double value : *series.values) {
             if (!std::isfinite(value)) continue;

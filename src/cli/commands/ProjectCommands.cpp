@@ -90,7 +90,7 @@ int CreateProject(Session& call, const cmdline::ParseResult& parse, const std::s
         spec.displayName = std::move(display);
     }
     spec.description = CommonOptions::Read(parse, *flags.Description);
-    json::OrderedMap<std::string> labels;
+    json::OrderedMap<std::optional<std::string>> labels;
     const LabelMap given = Labels::Read(CommonOptions::Read(parse, *flags.Label));
     for (const auto& [key, value] : given.Entries()) labels.Set(key, value);
     spec.labels = std::move(labels);
@@ -126,7 +126,7 @@ int SetProject(Session& call, const cmdline::ParseResult& parse, const std::stri
     if (budgets && spec.budgets) budgets->extra = std::move(spec.budgets->extra);
     spec.budgets = std::move(budgets);
 
-    json::OrderedMap<std::string> labels;
+    json::OrderedMap<std::optional<std::string>> labels;
     if (auto stored = Labels::Of(document)) {
         for (const auto& [key, value] : stored->Entries()) labels.Set(key, value);
     }

@@ -190,7 +190,9 @@ int ProjectCommands::Wait(Session& session, std::string_view name,
                     return session.Shell.Fail(
                         CliError(purge->state == TelemetryPurgeState::waiting ? ExitCodes::kUnavailable
                                                                               : ExitCodes::kRefused,
-                                 purge->detail.value_or(""), std::nullopt, std::nullopt, purge->commands));
+                                 purge->detail.value_or(""), std::nullopt, std::nullopt,
+                                 purge->commands ? std::optional(contracts::TextsOf(purge->commands))
+                                                 : std::nullopt));
                 case TelemetryPurgeState::finished:
                     return Finished(session, name, *purge);
                 default:

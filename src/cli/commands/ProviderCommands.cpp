@@ -63,8 +63,8 @@ std::optional<std::vector<std::string>> ReadValues(const cmdline::ParseResult& p
     return CommonOptions::Read(parse, option);
 }
 
-std::string Joined(const std::optional<std::vector<std::string>>& values) {
-    return values ? Cells::Joined(*values) : std::string();
+std::string Joined(const std::optional<std::vector<std::optional<std::string>>>& values) {
+    return values ? Cells::Joined(contracts::TextsOf(values)) : std::string();
 }
 
 std::string OrNone(const std::optional<std::string>& text) {
@@ -404,10 +404,11 @@ std::optional<std::string> ProviderCommands::Given(const std::optional<std::stri
     return option;
 }
 
-std::vector<std::string> ProviderCommands::Given(const std::optional<std::vector<std::string>>& option,
-                                                 const std::optional<std::vector<std::string>>& stored) {
-    if (!option) return stored.value_or(std::vector<std::string>{});
-    std::vector<std::string> kept;
+std::vector<std::optional<std::string>> ProviderCommands::Given(
+    const std::optional<std::vector<std::string>>& option,
+    const std::optional<std::vector<std::optional<std::string>>>& stored) {
+    if (!option) return stored.value_or(std::vector<std::optional<std::string>>{});
+    std::vector<std::optional<std::string>> kept;
     for (const auto& value : *option)
         if (!value.empty()) kept.push_back(value);
     return kept;
@@ -433,7 +434,7 @@ ProviderSpec ProviderCommands::SpecOf(const std::optional<ProviderSpec>& stored,
                                       std::optional<Ticks> keptLifetime) {
     static const ProviderSpec none;
     const ProviderSpec& was = stored ? *stored : none;
-    const std::optional<std::vector<std::string>> nothing;
+    const std::optional<std::vector<std::optional<std::string>>> nothing;
     ProviderSpec spec;
     spec.kind = merged.Kind;
     spec.tenant = merged.Tenant;

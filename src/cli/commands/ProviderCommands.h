@@ -59,8 +59,9 @@ struct ProviderCommands {
     static std::optional<std::string> Given(const std::optional<std::string>& option,
                                             const std::optional<std::string>& stored);
     // Absent option: the stored list (empty when none); else the given values without empty ones.
-    static std::vector<std::string> Given(const std::optional<std::vector<std::string>>& option,
-                                          const std::optional<std::vector<std::string>>& stored);
+    static std::vector<std::optional<std::string>> Given(
+        const std::optional<std::vector<std::string>>& option,
+        const std::optional<std::vector<std::optional<std::string>>>& stored);
     // The kind, tenant, authority, client id and reference of the command line over the stored
     // spec; a tenant or authority stored under another kind doesn't count.
     static Merged Merge(const std::optional<contracts::ProviderSpec>& stored, const SetValues& given);

@@ -113,7 +113,7 @@ std::optional<ProjectNames> ReadableProjects::Read(Shell& shell, std::string_vie
                            ? std::optional<std::string>(files::TemporaryFolder(shell.Variable("TMPDIR")))
                            : std::nullopt);
     if (!whoAmI->platformAdmin) {
-        for (const auto& grant : whoAmI->grants.value_or(std::vector<contracts::Grant>{})) {
+        for (const auto& grant : contracts::Present(whoAmI->grants)) {
             if (grant.project) names.Add(*grant.project);
         }
         return names;

@@ -24,6 +24,15 @@ namespace {
 using contracts::ReaderReset;
 using contracts::ReaderRow;
 
+// The resets a reply lists; a null element has moved nothing.
+std::vector<ReaderReset> ResetsOf(std::string_view body) {
+    const auto read = DuvranClient::Read<std::vector<std::optional<ReaderReset>>>(body);
+    std::vector<ReaderReset> resets;
+    resets.reserve(read.size());
+    for (const ReaderReset& reset : contracts::Present(read)) resets.push_back(reset);
+    return resets;
+}
+
 struct MoveOptions {
     std::shared_ptr<Verb::TextArgument> Integration = std::make_shared<Verb::TextArgument>(
         "integration", "The deployed integration, as project/name.", cmdline::kExactlyOne);
@@ -160,7 +169,7 @@ int Move(Session& call, const MoveOptions& options, bool rewind) {
     const ApiResponse plan = call.HubClient.Send("POST", Routes::WithQuery(route, planned), std::nullopt,
                                                  call.Headers(), shell.Stop());
     if (!plan.Ok()) return call.Fail(plan);
-    const auto resets = DuvranClient::Read<std::vector<ReaderReset>>(plan.Body);
+    const auto resets = ResetsOf(plan.Body);
 
     const std::string qualified = integration.Qualified();
     const auto question = ReaderCommands::Prompt(qualified, name, rewind, resets);
@@ -174,7 +183,7 @@ int Move(Session& call, const MoveOptions& options, bool rewind) {
     const ApiResponse moved = call.HubClient.Send("POST", Routes::WithQuery(route, query), std::nullopt,
                                                   call.Headers(), shell.Stop());
     return call.PrintWritten(moved, [&](const ApiResponse& reply) {
-        for (const ReaderReset& reset : DuvranClient::Read<std::vector<ReaderReset>>(reply.Body))
+        for (const ReaderReset& reset : ResetsOf(reply.Body))
             call.Lines().WriteLine(TerminalText::Visible(ReaderCommands::Moved(qualified, rewind, reset)));
         return ExitCodes::kSuccess;
     });

@@ -81,17 +81,17 @@ int PrintRenamed(Session& call, const ApiResponse& reply, std::string_view kind,
                   details);
 
     Shell& shell = call.Shell;
-    for (const auto& reference : renamed.references.value_or(std::vector<contracts::NameReference>{})) {
+    for (const auto& reference : contracts::Present(renamed.references)) {
         const std::string detail = reference.detail.value_or("");
         if (reference.details && !reference.details->empty()) {
-            shell.Suggest(shell.Out, detail, *reference.details);
+            shell.Suggest(shell.Out, detail, contracts::TextsOf(reference.details));
         } else {
             shell.Out.Write("\n" + TerminalText::Visible(detail) + "\n");
         }
     }
     for (const Fix& fix : RenameCommands::ContextsNaming(call, kind, shown, newName))
         shell.Suggest(shell.Out, fix.LeadIn, {fix.Command});
-    for (const auto& warning : renamed.warnings.value_or(std::vector<std::string>{})) {
+    for (const auto& warning : contracts::TextsOf(renamed.warnings)) {
         const Shell::SaidParts said = Shell::Said(warning);
         shell.Labelled(Shell::kWarning, said.Message, said.Commands, said.Extra, {});
     }
@@ -211,7 +211,7 @@ std::shared_ptr<cmdline::Command> EntityType(TreeOptions& options, Shell& shell)
             PrintTarget(call, target.Project);
             const DetailsOf<json::Value> everyEnvironment = [](const Renamed<json::Value>& reply) {
                 std::string each;
-                for (const auto& record : reply.records.value_or(std::vector<Document<json::Value>>{})) {
+                for (const auto& record : contracts::Present(reply.records)) {
                     if (!each.empty()) each += ", ";
                     each += "ID " + record.uid.value_or("") + " in " + record.environment.value_or("");
                 }

@@ -80,7 +80,8 @@ int WriteRole(Session& call, const std::string& name, const std::optional<std::s
     }
     TargetLine::PrintServer(call);
     const std::vector<std::string> verbs = Arguments::Split(*verbsText);
-    const contracts::RoleSpec spec{.description = std::move(description), .verbs = verbs};
+    const contracts::RoleSpec spec{.description = std::move(description),
+                                   .verbs = contracts::Elements(verbs)};
     std::string body = DuvranClient::Write(spec);
     const std::vector<std::string> details = {"verbs " + Cells::Joined(verbs)};
     if (set) return Api::Put(call, route, std::move(body), kKind, name, std::move(revision), details);
@@ -230,7 +231,7 @@ std::optional<std::vector<std::string>> RoleCommands::GrantedIn(Session& call, s
             call.HubClient, Routes::kApiKeys, *call.Wait, call.Shell.Stop(),
             [&granted, role](const contracts::Document<contracts::ApiKeySpec>& key) {
                 if (!key.spec || !key.spec->grants) return;
-                for (const contracts::BoundGrant& grant : *key.spec->grants) {
+                for (const contracts::BoundGrant& grant : contracts::Present(*key.spec->grants)) {
                     if (grant.role == role && grant.project) granted.insert(*grant.project);
                 }
             });
@@ -248,7 +249,9 @@ bool RoleCommands::Grants(const contracts::MemberSpec& member, std::string_view 
     if (member.role == role) return true;
     if (!member.mapped) return false;
     return std::any_of(member.mapped->begin(), member.mapped->end(),
-                       [role](const contracts::BoundGrant& grant) { return grant.role == role; });
+                       [role](const std::optional<contracts::BoundGrant>& grant) {
+                           return grant && grant->role == role;
+                       });
 }
 
 }  // namespace duvran::cli

@@ -26,7 +26,7 @@ int Print(Session& call, const std::string& text, std::string_view body) {
     table.Empty = "No matches for '" + text + "'.";
     std::map<std::string, std::int64_t, std::less<>> shown;
     if (result.hits) {
-        for (const auto& hit : *result.hits) {
+        for (const auto& hit : contracts::Present(*result.hits)) {
             const std::string kind = hit.kind.value_or("");
             ++shown[kind];
             table.Add({kind, hit.label.value_or(""), hit.project.value_or(""), hit.sublabel.value_or("")});

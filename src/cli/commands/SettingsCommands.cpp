@@ -165,7 +165,7 @@ int ChangeSettings(Session& session, const SetFlags& flags) {
     const auto status = contracts::StatusAs<SettingsStatus>(document);
     std::optional<std::string> adminAddress;
     if (status && status->hubAddresses) {
-        for (const auto& address : *status->hubAddresses) {
+        for (const auto& address : contracts::Present(*status->hubAddresses)) {
             if (address.role == "admin UI") {
                 adminAddress = address.name;
                 break;
@@ -180,7 +180,7 @@ int ChangeSettings(Session& session, const SetFlags& flags) {
     std::optional<Ticks> maxAge;
     SettingsSpec next;
     std::optional<contracts::LaunchDefaults> launchDefaults;
-    std::optional<std::vector<std::string>> networks;
+    std::optional<std::vector<std::optional<std::string>>> networks;
     std::optional<std::int64_t> batch;
     std::optional<CliError> error;
     if (!SettingsCommands::TryBundleMaxAge(parse, spec, *flags.BundleMaxAge, *flags.NoBundleMaxAge, maxAge,
@@ -383,7 +383,7 @@ bool SettingsCommands::TryBackups(const cmdline::ParseResult& parse, const Setti
 
 bool SettingsCommands::TryAllowedNetworks(const cmdline::ParseResult& parse, const SettingsSpec& spec,
                                           const Verb::TextOption& option, const Verb::FlagOption& noOption,
-                                          std::optional<std::vector<std::string>>& networks,
+                                          std::optional<std::vector<std::optional<std::string>>>& networks,
                                           std::optional<CliError>& error) {
     error.reset();
     networks = spec.allowedNetworks;
@@ -395,7 +395,7 @@ bool SettingsCommands::TryAllowedNetworks(const cmdline::ParseResult& parse, con
         return false;
     }
     if (text) {
-        networks = Arguments::Split(*text);
+        networks = contracts::Elements(Arguments::Split(*text));
     } else if (none) {
         networks.emplace();
     }

@@ -145,7 +145,7 @@ struct SettingsCommands {
                            contracts::SettingsSpec& settings, std::optional<CliError>& error);
     static bool TryAllowedNetworks(const cmdline::ParseResult& parse, const contracts::SettingsSpec& spec,
                                    const Verb::TextOption& option, const Verb::FlagOption& noOption,
-                                   std::optional<std::vector<std::string>>& networks,
+                                   std::optional<std::vector<std::optional<std::string>>>& networks,
                                    std::optional<CliError>& error);
     static bool TryTelemetryBatch(const cmdline::ParseResult& parse, const contracts::SettingsSpec& spec,
                                   const Verb::TextOption& option, std::optional<std::int64_t>& bytes,

@@ -36,8 +36,8 @@ namespace {
 using contracts::SettingsSpec;
 using contracts::SettingsStatus;
 
-std::string Joined(const std::optional<std::vector<std::string>>& texts) {
-    return texts ? Cells::Joined(*texts) : std::string();
+std::string Joined(const std::optional<std::vector<std::optional<std::string>>>& texts) {
+    return texts ? Cells::Joined(contracts::TextsOf(texts)) : std::string();
 }
 
 void Section(const Session& session, std::string_view title, const Table& table) {
@@ -122,11 +122,12 @@ void SettingsCommands::WriteHubAddresses(const Session& session,
                                          const std::optional<SettingsStatus>& status) {
     if (!status || !status->hubAddresses || status->hubAddresses->empty()) return;
     Table table({"name", "role", "source", "state", "expires", "renews", "nodes"});
-    for (const auto& address : *status->hubAddresses) {
+    for (const auto& address : contracts::Present(*status->hubAddresses)) {
         std::string nodes = "not checked";
         if (address.nodes && !address.nodes->empty()) {
             nodes.clear();
-            for (const auto& node : *address.nodes) nodes += (nodes.empty() ? "" : ", ") + Served(node);
+            for (const auto& node : contracts::Present(*address.nodes))
+                nodes += (nodes.empty() ? "" : ", ") + Served(node);
         }
         const auto day = [](const std::optional<DateTimeOffset>& at) {
             return at ? Cells::Day(at->utc) : std::string("-");
@@ -137,7 +138,7 @@ void SettingsCommands::WriteHubAddresses(const Session& session,
     }
     Section(session, "HUB ADDRESSES", table);
     console::TextWriter& out = session.Shell.Out;
-    for (const auto& address : *status->hubAddresses) {
+    for (const auto& address : contracts::Present(*status->hubAddresses)) {
         if (address.sentence) out.WriteLine(TerminalText::Visible(*address.sentence));
     }
     if (status->accountUri) {
@@ -203,8 +204,8 @@ void SettingsCommands::WriteTelemetryStores(Session& session) {
 
 void SettingsCommands::WriteEntrances(Session& session, const SettingsSpec& spec) {
     Table table({"NAME", "WHERE", "ADDRESS", "KIND", "CALLER ADDRESS KNOWN"});
-    std::vector<contracts::ApimEntrance> entrances =
-        spec.apimEntrances.value_or(std::vector<contracts::ApimEntrance>{});
+    std::vector<contracts::ApimEntrance> entrances;
+    for (const auto& entrance : contracts::Present(spec.apimEntrances)) entrances.push_back(entrance);
     const bool hasPublic = std::any_of(entrances.begin(), entrances.end(),
                                        [](const auto& entrance) { return entrance.name == "public"; });
     if (!hasPublic) {
@@ -227,7 +228,7 @@ void SettingsCommands::WriteEntrances(Session& session, const SettingsSpec& spec
             if (!agent.spec || agent.spec->revokedAt || !contracts::AgentRuns::RunsGateway(*agent.spec))
                 return;
             if (!agent.spec->entrances) return;
-            for (const auto& entrance : *agent.spec->entrances) {
+            for (const auto& entrance : contracts::Present(*agent.spec->entrances)) {
                 sites.push_back({entrance.name.value_or(""), "site " + agent.spec->name.value_or(""),
                                  entrance.address.value_or(""), entrance.kind.value_or("https"), "yes"});
             }

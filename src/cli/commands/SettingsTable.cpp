@@ -153,7 +153,7 @@ void SettingsCommands::Write(console::TextWriter& writer, const SettingsSpec& sp
                spec.backupCopyTo ? *spec.backupCopyTo : "none (archives stay on the server that took them)"});
     table.Add({"twoFactorRequired", spec.twoFactorRequired ? "true" : "false"});
     table.Add({"allowedNetworks", spec.allowedNetworks && !spec.allowedNetworks->empty()
-                                      ? Cells::Joined(*spec.allowedNetworks)
+                                      ? Cells::Joined(contracts::TextsOf(spec.allowedNetworks))
                                       : "every address"});
     table.Add({"telemetryBatchMaxBytes",
                spec.telemetryBatchMaxBytes ? ByteSizes::Of(static_cast<double>(*spec.telemetryBatchMaxBytes))
@@ -187,7 +187,7 @@ void SettingsCommands::WriteWarnings(console::TextWriter& writer,
                                      const std::optional<contracts::SettingsStatus>& status,
                                      const std::vector<std::string>* shown) {
     if (!status || !status->warnings) return;
-    for (const std::string& warning : *status->warnings) {
+    for (const std::string& warning : contracts::TextsOf(status->warnings)) {
         if (shown && std::find(shown->begin(), shown->end(), warning) != shown->end()) continue;
         writer.WriteLine(TerminalText::Visible(warning));
     }

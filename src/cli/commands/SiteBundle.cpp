@@ -91,7 +91,8 @@ std::optional<CliError> SiteBundle::TryWrite(Session& session, const Reply& repl
 
     std::vector<files::NamedBytes> entries;
     entries.reserve(bundle.files->size());
-    for (const auto& [file, text] : *bundle.files) entries.push_back({file, text.Reveal()});
+    for (const auto& [file, text] : *bundle.files)
+        entries.push_back({file, text ? std::string_view(text->Reveal()) : std::string_view()});
     std::vector<std::string> created;
     try {
         files::CreateDirectories(directory, 0700, created);
@@ -153,8 +154,8 @@ std::vector<std::string> SiteBundle::NextSteps(const contracts::AgentBundle& bun
         std::string installer;
         if (bundle.files) {
             for (const auto& [file, text] : *bundle.files) {
-                if (file.ends_with(".cmd")) {
-                    installer = InstallerName(text.Reveal());
+                if (text && file.ends_with(".cmd")) {
+                    installer = InstallerName(text->Reveal());
                     break;
                 }
             }

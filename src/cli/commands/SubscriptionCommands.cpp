@@ -381,7 +381,7 @@ void SubscriptionCommands::WriteLine(const Session& call, std::string_view full,
                                      const SubscriptionDocument& document) {
     const ApiSubscriptionSpec spec = document.spec.value_or(ApiSubscriptionSpec{});
     std::string apis = "APIs ";
-    const std::vector<std::string> names = spec.apis.value_or(std::vector<std::string>{});
+    const std::vector<std::string> names = contracts::TextsOf(spec.apis);
     for (std::size_t i = 0; i < names.size(); ++i) apis += (i > 0 ? ", " : "") + names[i];
     const std::string limit = Arguments::Write(spec.rateLimit);
     const std::optional<std::string> details[] = {
@@ -392,7 +392,7 @@ void SubscriptionCommands::WriteLine(const Session& call, std::string_view full,
     try {
         const auto status = contracts::DuvranJson::Read<contracts::SubscriptionStatus>(
             *document.status, contracts::DuvranJson::Lenient);
-        for (const std::string& warning : status.warnings.value_or(std::vector<std::string>{}))
+        for (const std::string& warning : contracts::TextsOf(status.warnings))
             call.Lines().WriteLine(TerminalText::Visible(warning));
     } catch (const json::JsonError&) {
         // A status that doesn't read adds no warning.
@@ -458,7 +458,7 @@ bool SubscriptionCommands::TrySpec(const Given& given, Moment now, ApiSubscripti
     spec = ApiSubscriptionSpec{};
     spec.owner = NonEmpty(given.Owner) ? *given.Owner : given.Name;
     spec.active = true;
-    spec.apis = given.Apis ? Arguments::Split(*given.Apis) : std::vector<std::string>{};
+    spec.apis = contracts::Elements(given.Apis ? Arguments::Split(*given.Apis) : std::vector<std::string>{});
     spec.type = given.Type;
     spec.credential = std::move(credential);
     spec.additionalHeaders = std::move(additional);

@@ -92,7 +92,7 @@ std::vector<std::string> SubscriptionCommands::Row(const SubscriptionDocument& d
     const contracts::ApiSubscriptionSpec spec = document.spec.value_or(contracts::ApiSubscriptionSpec{});
     const std::string name = contracts::Served::NameOf(&document);
     const std::string environment = contracts::Served::EnvironmentOf(&document);
-    const std::vector<std::string> apis = spec.apis.value_or(std::vector<std::string>{});
+    const std::vector<std::string> apis = contracts::TextsOf(spec.apis);
     std::vector<std::string> cells{name,
                                    std::string(project),
                                    Cells::Joined(apis),

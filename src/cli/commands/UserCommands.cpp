@@ -83,7 +83,7 @@ int CreateUser(Session& call, const std::string& email, const std::optional<std:
                         .displayName = *displayName,
                         .passwordResetRequired = true,
                         .platformAdmin = platformAdmin,
-                        .externalLogins = std::vector<contracts::ExternalLogin>{}};
+                        .externalLogins = std::vector<std::optional<contracts::ExternalLogin>>{}};
     const ApiResponse reply = call.HubClient.Send(
         "POST", kUsers, DuvranClient::Json(DuvranClient::Write(spec)), call.Headers(), call.Shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);

@@ -159,11 +159,12 @@ void UserCommands::WriteClaims(Session& call, std::string_view userId) {
     for (const auto& claim : claims) {
         const std::string provider = claim.provider.value_or("");
         const std::string name = claim.claim.value_or("");
-        if (!claim.values || claim.values->empty()) {
+        const auto values = contracts::Present(claim.values);
+        if (values.begin() == values.end()) {
             table.Add({provider, name, "none", "-"});
             continue;
         }
-        for (const auto& value : *claim.values) {
+        for (const auto& value : values) {
             table.Add({provider, name, value.value.value_or(""), value.mappingUid.value_or("-")});
         }
     }

@@ -45,7 +45,7 @@ ReachedDeployment Deployment(const std::string& environment, std::string_view pr
     return deployment;
 }
 
-bool Holds(const std::optional<std::vector<std::string>>& names, std::string_view name) {
+bool Holds(const std::optional<std::vector<std::optional<std::string>>>& names, std::string_view name) {
     return names && std::find(names->begin(), names->end(), name) != names->end();
 }
 
@@ -238,10 +238,12 @@ void ValueDeletion::WriteWhatTheyTake(Session& session, const Reach& reach, std:
         const auto& entries = configuration->entries;
         const auto entry =
             entries ? std::find_if(entries->begin(), entries->end(),
-                                   [name](const contracts::ResolvedEntry& e) { return e.name == name; })
-                    : std::vector<contracts::ResolvedEntry>::const_iterator{};
+                                   [name](const std::optional<contracts::ResolvedEntry>& e) {
+                                       return e && e->name == name;
+                                   })
+                    : std::vector<std::optional<contracts::ResolvedEntry>>::const_iterator{};
         if (entries && entry != entries->end()) {
-            taking.emplace_back(deployment, entry->source.value_or(""));
+            taking.emplace_back(deployment, (*entry)->source.value_or(""));
         } else if (Holds(configuration->remoteNames, name) ||
                    ValueDeletion::Needs(session, deployment, name)) {
             failing.push_back(deployment);

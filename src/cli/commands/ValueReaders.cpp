@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kNotFound = 404;
 
-bool Holds(const std::optional<std::vector<std::string>>& names, std::string_view name) {
+bool Holds(const std::optional<std::vector<std::optional<std::string>>>& names, std::string_view name) {
     return names && std::find(names->begin(), names->end(), name) != names->end();
 }
 

@@ -19,9 +19,8 @@ namespace duvran::cli {
 
 namespace {
 
-std::span<const std::string> Items(const std::optional<std::vector<std::string>>& list) {
-    if (!list) return {};
-    return *list;
+std::vector<std::string> Items(const std::optional<std::vector<std::optional<std::string>>>& list) {
+    return contracts::TextsOf(list);
 }
 
 }  // namespace
@@ -67,7 +66,7 @@ void WhoAmICommands::Print(Session& session, const contracts::WhoAmI& record) {
     if (grants) {
         session.Shell.Out.Write("\nGRANTS\n");
         Table table({"PROJECT", "ROLE", "ENVIRONMENTS", "INTEGRATIONS", "APIS"});
-        for (const contracts::Grant& grant : *record.grants) {
+        for (const contracts::Grant& grant : contracts::Present(*record.grants)) {
             table.Add({grant.project.value_or(""), grant.role.value_or(""),
                        Cells::Scope(Items(grant.environments)),
                        Cells::GrantScope(Items(grant.integrations), Items(grant.apis)),

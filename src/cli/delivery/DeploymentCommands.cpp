@@ -168,12 +168,13 @@ std::shared_ptr<cmdline::Command> Fleet(TreeOptions& options, Shell& shell) {
                         std::vector<std::string> cells{
                             row.environment.value_or(""), row.project.value_or(""), row.name.value_or(""),
                             FleetRows::HealthCell(row).value_or(""), row.desiredVersion.value_or("")};
-                        if (!row.actual || row.actual->empty()) {
+                        const auto copies = contracts::Present(row.actual);
+                        if (copies.begin() == copies.end()) {
                             fleet.Add(cells);
                             continue;
                         }
                         const bool unread = FleetRows::StateUnread(row);
-                        for (const FleetRows::Copy& copy : *row.actual) {
+                        for (const FleetRows::Copy& copy : copies) {
                             std::vector<std::string> line = cells;
                             line.push_back(copy.agentName.value_or(""));
                             line.push_back(FleetRows::StateCell(row, copy));

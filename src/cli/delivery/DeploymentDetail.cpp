@@ -27,15 +27,18 @@ std::string Time(const DateTimeOffset& at) {
 }
 
 // The copies report their leadership: a deployment that runs everywhere shows it only then.
-bool AnyLocks(const std::vector<FleetRows::Copy>& copies) {
-    return std::any_of(copies.begin(), copies.end(),
-                       [](const FleetRows::Copy& copy) { return copy.locks && !copy.locks->empty(); });
+bool AnyLocks(const std::vector<std::optional<FleetRows::Copy>>& copies) {
+    for (const FleetRows::Copy& copy : contracts::Present(copies)) {
+        const auto locks = contracts::Present(copy.locks);
+        if (locks.begin() != locks.end()) return true;
+    }
+    return false;
 }
 
 Table LeaderChanges(const FleetRows::Row& row) {
     Table changes({"time", "agent", "change", "reason"});
     if (!row.leaderChanges) return changes;
-    for (const contracts::LeaderChange& change : *row.leaderChanges) {
+    for (const contracts::LeaderChange& change : contracts::Present(row.leaderChanges)) {
         changes.Add({Time(change.at), FleetRows::NameOf(row, change.agent.value_or("")),
                      DeploymentVerbs::ChangeWord(change.change), change.reason.value_or("")});
     }
@@ -43,7 +46,7 @@ Table LeaderChanges(const FleetRows::Row& row) {
 }
 
 // One row per lock the copies share, the one-copy election's own left out: who leads it, since when.
-Table Locks(const std::vector<FleetRows::Copy>& copies) {
+Table Locks(const std::vector<std::optional<FleetRows::Copy>>& copies) {
     struct Group {
         const contracts::LeadershipLock* First = nullptr;
         const FleetRows::Copy* Leader = nullptr;
@@ -51,9 +54,9 @@ Table Locks(const std::vector<FleetRows::Copy>& copies) {
     };
     std::vector<Group> groups;
     std::map<std::optional<std::string>, std::size_t> byName;
-    for (const FleetRows::Copy& copy : copies) {
+    for (const FleetRows::Copy& copy : contracts::Present(copies)) {
         if (!copy.locks) continue;
-        for (const contracts::LeadershipLock& lock : *copy.locks) {
+        for (const contracts::LeadershipLock& lock : contracts::Present(copy.locks)) {
             if (lock.namespace_ == kSingletonNamespace) continue;
             auto [at, added] = byName.try_emplace(lock.lock, groups.size());
             if (added) groups.push_back({&lock});
@@ -110,8 +113,8 @@ int DeploymentVerbs::WriteOne(Session& session, std::string_view environment, co
                                   [&](const FleetRows::Row& r) { return r.environment == environment; });
         if (found != rows->end()) row = std::move(*found);
     }
-    static const std::vector<FleetRows::Copy> none;
-    const std::vector<FleetRows::Copy>& copies = row && row->actual ? *row->actual : none;
+    static const std::vector<std::optional<FleetRows::Copy>> none;
+    const std::vector<std::optional<FleetRows::Copy>>& copies = row && row->actual ? *row->actual : none;
     const ReportedRuntimes reported = Reported(session, document.uid.value_or(""), copies);
     const std::optional<contracts::IntegrationSpec> integration = FleetRows::Integration(session, target);
 
@@ -123,10 +126,11 @@ int DeploymentVerbs::WriteOne(Session& session, std::string_view environment, co
     detail.Add("desired state", FleetRows::Word(spec.state));
     detail.Add("overrides", Overrides(spec));
     if (spec.jvm && spec.jvm->options) detail.Add("JVM options", *spec.jvm->options);
-    if (spec.trustedCertificates && !spec.trustedCertificates->empty()) {
-        detail.Add("trusted certificates",
-                   std::to_string(spec.trustedCertificates->size()) + " plus the environment's");
-    }
+    std::size_t certificates = 0;
+    for ([[maybe_unused]] const std::string& certificate : contracts::Present(spec.trustedCertificates))
+        ++certificates;
+    if (certificates > 0)
+        detail.Add("trusted certificates", std::to_string(certificates) + " plus the environment's");
     detail.Add("deployed", Time(spec.deployedAt));
     if (spec.deployedBy) {
         const std::string actors[] = {*spec.deployedBy};
@@ -144,11 +148,12 @@ int DeploymentVerbs::WriteOne(Session& session, std::string_view environment, co
     return 0;
 }
 
-DeploymentVerbs::ReportedRuntimes DeploymentVerbs::Reported(Session& session, std::string_view deploymentUid,
-                                                            const std::vector<FleetRows::Copy>& copies) {
+DeploymentVerbs::ReportedRuntimes DeploymentVerbs::Reported(
+    Session& session, std::string_view deploymentUid,
+    const std::vector<std::optional<FleetRows::Copy>>& copies) {
     ReportedRuntimes reported;
     std::vector<std::string_view> asked;
-    for (const FleetRows::Copy& copy : copies) {
+    for (const FleetRows::Copy& copy : contracts::Present(copies)) {
         if (!copy.agentId || std::find(asked.begin(), asked.end(), *copy.agentId) != asked.end()) continue;
         asked.push_back(*copy.agentId);
         const ApiResponse reply = session.HubClient.Get(Routes::Agent(*copy.agentId), session.Shell.Stop());
@@ -161,7 +166,8 @@ DeploymentVerbs::ReportedRuntimes DeploymentVerbs::Reported(Session& session, st
         }
         std::optional<contracts::RuntimeStatus> runtime;
         if (agent->spec && agent->spec->lastStatus && agent->spec->lastStatus->runtimes) {
-            for (const contracts::RuntimeStatus& candidate : *agent->spec->lastStatus->runtimes) {
+            for (const contracts::RuntimeStatus& candidate :
+                 contracts::Present(agent->spec->lastStatus->runtimes)) {
                 if (candidate.deploymentUid == deploymentUid) {
                     runtime = candidate;
                     break;
@@ -173,13 +179,13 @@ DeploymentVerbs::ReportedRuntimes DeploymentVerbs::Reported(Session& session, st
     return reported;
 }
 
-Table DeploymentVerbs::Agents(const std::vector<FleetRows::Copy>& copies, const ReportedRuntimes& reported,
-                              bool stateUnread) {
+Table DeploymentVerbs::Agents(const std::vector<std::optional<FleetRows::Copy>>& copies,
+                              const ReportedRuntimes& reported, bool stateUnread) {
     const bool deadlines = !reported.empty();
     std::vector<std::string> columns{"agent", "state", "pid", "restarts", "last exit", "since"};
     if (deadlines) columns.push_back("stop deadline");
     Table table(std::move(columns));
-    for (const FleetRows::Copy& copy : copies) {
+    for (const FleetRows::Copy& copy : contracts::Present(copies)) {
         std::string state;
         if (!stateUnread) state = copy.online ? FleetRows::Word(copy.state) : "offline";
         std::vector<std::string> cells{copy.agentName.value_or(""),      std::move(state),
@@ -206,8 +212,8 @@ void DeploymentVerbs::WriteLeadership(Detail& detail, const contracts::Deploymen
     const auto runs = FleetRows::Runs(spec, integration, kind);
     detail.Add("runs", (runs.Value ? "one copy at a time (" : "on every placed agent (") + runs.Source + ")");
     if (row == nullptr) return;
-    static const std::vector<FleetRows::Copy> none;
-    const std::vector<FleetRows::Copy>& copies = row->actual ? *row->actual : none;
+    static const std::vector<std::optional<FleetRows::Copy>> none;
+    const std::vector<std::optional<FleetRows::Copy>>& copies = row->actual ? *row->actual : none;
     if (!runs.Value && !AnyLocks(copies)) return;
 
     const auto unreachable = FleetRows::HubUnreachable(spec, integration, kind);
@@ -222,17 +228,19 @@ void DeploymentVerbs::WriteLeadership(Detail& detail, const contracts::Deploymen
         }
         detail.Add("leader", leader);
         std::vector<std::string> standby;
-        for (const FleetRows::Copy& copy : copies) {
+        for (const FleetRows::Copy& copy : contracts::Present(copies)) {
             if (copy.role == "standby") standby.push_back(copy.agentName.value_or(""));
         }
         detail.Add("standby", Cells::Joined(standby));
         detail.Add("note", FleetRows::MayStillRun(*row, unreachable.Value));
     }
-    auto routes = std::find_if(copies.begin(), copies.end(),
-                               [](const FleetRows::Copy& copy) { return copy.held || copy.running; });
+    auto routes = std::find_if(copies.begin(), copies.end(), [](const std::optional<FleetRows::Copy>& copy) {
+        return copy && (copy->held || copy->running);
+    });
     if (routes != copies.end()) {
-        if (routes->held) detail.Add("routes on standby", *routes->held);
-        if (routes->running) detail.Add("routes running everywhere", *routes->running);
+        if ((*routes)->held) detail.Add("routes on standby", contracts::TextsOf((*routes)->held));
+        if ((*routes)->running)
+            detail.Add("routes running everywhere", contracts::TextsOf((*routes)->running));
     }
     detail.AddTable("leader changes", LeaderChanges(*row));
     detail.AddTable("locks", Locks(copies));

@@ -90,11 +90,10 @@ std::optional<CliError> DeploymentRefusal::Of(const ApiResponse& response, std::
     version = Meant(version);
     if (*refusal->code == kSecretMissing) {
         if (!refusal->details || refusal->details->empty()) return std::nullopt;
-        return MissingSecrets(*refusal->details, environment, target, version, verb);
+        return MissingSecrets(contracts::TextsOf(refusal->details), environment, target, version, verb);
     }
     if (*refusal->code == kNoMatchingAgent) {
-        return NoAgent(refusal->details.value_or(std::vector<std::string>{}), environment, target, version,
-                       placementFix);
+        return NoAgent(contracts::TextsOf(refusal->details), environment, target, version, placementFix);
     }
     return std::nullopt;
 }
@@ -183,7 +182,7 @@ std::optional<Fix> DeploymentRefusal::PlacementFix(Session& session, const ApiRe
     if (response.Status != 422) return std::nullopt;
     const auto refusal = DuvranClient::Refusal(response.Body);
     if (!refusal || refusal->code != kNoMatchingAgent) return std::nullopt;
-    const std::vector<std::string> details = refusal->details.value_or(std::vector<std::string>{});
+    const std::vector<std::string> details = contracts::TextsOf(refusal->details);
     for (const std::string& line : details) {
         if (DrainingOf(line)) return std::nullopt;
     }
@@ -234,7 +233,7 @@ std::optional<Fix> DeploymentRefusal::FixingLine(Session& session,
     for (const AgentDocument* agent : ready) {
         if (!Lacking(*agent->spec, requirements).empty()) continue;
         std::string projects;
-        for (const std::string& name : agent->spec->projects.value_or(std::vector<std::string>{})) {
+        for (const std::string& name : contracts::Present(agent->spec->projects)) {
             projects += ShellWords::Word(name) + ",";
         }
         projects += ShellWords::Word(project);

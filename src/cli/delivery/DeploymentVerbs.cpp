@@ -249,7 +249,7 @@ DeploymentVerbs::WriteResult DeploymentVerbs::WriteOne(Session& session, std::st
         if (document) {
             if (auto status = contracts::StatusAs<contracts::DeploymentStatus>(*document);
                 status && status->warnings) {
-                for (const std::string& warning : *status->warnings) {
+                for (const std::string& warning : contracts::Present(status->warnings)) {
                     const Shell::SaidParts said = Shell::Said(warning);
                     session.Shell.Labelled(Shell::kWarning, said.Message, said.Commands, said.Extra, {});
                 }

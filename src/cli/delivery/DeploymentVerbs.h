@@ -119,10 +119,10 @@ struct DeploymentVerbs {
     // lacks it); an agent whose read failed has no entry.
     using ReportedRuntimes = std::map<std::string, std::optional<contracts::RuntimeStatus>, std::less<>>;
     static ReportedRuntimes Reported(Session& session, std::string_view deploymentUid,
-                                     const std::vector<FleetRows::Copy>& copies);
+                                     const std::vector<std::optional<FleetRows::Copy>>& copies);
     // One row per copy; the stop deadline only when some agent's report was read.
-    static Table Agents(const std::vector<FleetRows::Copy>& copies, const ReportedRuntimes& reported,
-                        bool stateUnread);
+    static Table Agents(const std::vector<std::optional<FleetRows::Copy>>& copies,
+                        const ReportedRuntimes& reported, bool stateUnread);
     static void WriteLeadership(Detail& detail, const contracts::DeploymentSpec& spec,
                                 const std::optional<contracts::IntegrationSpec>& integration,
                                 const FleetRows::Row* row);

@@ -22,9 +22,14 @@ using contracts::WhenHubUnreachable;
 constexpr std::string_view kSingletonNamespace = "duvran-singleton";
 constexpr std::array<std::string_view, 4> kOneCopyKinds{"schedule", "mft", "change-tracking", "event-source"};
 
-const std::vector<FleetRows::Copy>& CopiesOf(const FleetRows::Row& row) {
-    static const std::vector<FleetRows::Copy> none;
-    return row.actual ? *row.actual : none;
+// A null element of the reply is no copy at all: nothing to show or count.
+contracts::PresentElements<FleetRows::Copy> CopiesOf(const FleetRows::Row& row) {
+    return contracts::Present(row.actual);
+}
+
+bool HasCopies(const FleetRows::Row& row) {
+    const auto copies = CopiesOf(row);
+    return copies.begin() != copies.end();
 }
 
 bool HasRole(const FleetRows::Copy& copy) {
@@ -87,7 +92,7 @@ bool FleetRows::PresenceUnread(const Row& row) {
 }
 
 bool FleetRows::StateUnread(const Row& row) {
-    return PresenceUnread(row) && !CopiesOf(row).empty();
+    return PresenceUnread(row) && HasCopies(row);
 }
 
 std::optional<std::string> FleetRows::HealthCell(const Row& row) {
@@ -100,7 +105,7 @@ std::string FleetRows::AgentName(const Copy& copy) {
 }
 
 std::optional<std::string> FleetRows::Agents(const Row& row) {
-    if (CopiesOf(row).empty() || StateUnread(row)) return std::nullopt;
+    if (!HasCopies(row) || StateUnread(row)) return std::nullopt;
     std::string agents;
     for (const Copy& copy : CopiesOf(row)) {
         if (!agents.empty()) agents += ", ";
@@ -128,10 +133,11 @@ bool FleetRows::IsLeading(const contracts::LeadershipLock& lock) {
 
 std::string FleetRows::Role(const Copy& copy) {
     if (!HasRole(copy)) return "-";
-    const std::size_t locks = copy.locks ? copy.locks->size() : 0;
+    std::size_t locks = 0;
+    for ([[maybe_unused]] const auto& lock : contracts::Present(copy.locks)) ++locks;
     if (locks < 2) return *copy.role;
     std::size_t leading = 0;
-    for (const auto& lock : *copy.locks) {
+    for (const auto& lock : contracts::Present(copy.locks)) {
         if (lock.namespace_ == kSingletonNamespace) return *copy.role;
         if (IsLeading(lock)) ++leading;
     }
@@ -203,7 +209,7 @@ std::optional<std::string> FleetRows::MayStillRun(const Row& row, WhenHubUnreach
     if (PresenceUnread(row) || setting == WhenHubUnreachable::standDown || !row.leader) return std::nullopt;
     for (const Copy& copy : CopiesOf(row)) {
         if (copy.online || copy.agentId == row.leader || !copy.locks) continue;
-        for (const auto& lock : *copy.locks) {
+        for (const auto& lock : contracts::Present(copy.locks)) {
             if (lock.namespace_ == kSingletonNamespace && IsLeading(lock)) {
                 return copy.agentName.value_or("") +
                        " went offline while leading: it may still run the deployment until it reconnects.";
@@ -221,7 +227,7 @@ std::optional<std::string> FleetRows::Summary(const Row& row, const contracts::D
     const Moment since = now - std::chrono::hours(24);
     std::size_t changes = 0;
     if (row.leaderChanges) {
-        for (const auto& change : *row.leaderChanges) {
+        for (const auto& change : contracts::Present(row.leaderChanges)) {
             if (change.at.utc >= since && (change.change == LeadershipChangeKind::claimed ||
                                            change.change == LeadershipChangeKind::ledFromMarker)) {
                 ++changes;

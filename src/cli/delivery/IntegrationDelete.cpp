@@ -17,11 +17,6 @@ namespace {
 
 constexpr std::string_view kChannel = "event-channel";
 
-template <class T>
-std::span<const T> Each(const std::optional<std::vector<T>>& list) {
-    return list ? std::span<const T>(*list) : std::span<const T>();
-}
-
 // The integration's type as its document says; none when the body isn't a document.
 std::optional<std::string> TypeOf(const ApiResponse& reply) {
     try {
@@ -55,7 +50,7 @@ std::vector<std::string> IntegrationDelete::Consequence(std::string_view title,
                                    " will be deleted. You can't undo this."};
 
     std::vector<std::string> values;
-    for (const auto& value : Each(deletes.values)) {
+    for (const auto& value : contracts::Present(deletes.values)) {
         std::string item = value.kind.value_or("") + " '" + value.name.value_or("") + "'";
         if (value.environment) item += " in " + *value.environment;
         values.push_back(std::move(item));
@@ -68,7 +63,7 @@ std::vector<std::string> IntegrationDelete::Consequence(std::string_view title,
     Listed(lines, "Also deleted:", values);
 
     std::vector<std::string> deployments;
-    for (const auto& naming : Each(plan.namedBy)) {
+    for (const auto& naming : contracts::Present(plan.namedBy)) {
         deployments.push_back("'" + naming.project.value_or("") + "/" + naming.deployment.value_or("") +
                               "' in " + naming.environment.value_or(""));
     }
@@ -89,7 +84,7 @@ std::optional<IntegrationDelete::Hint> IntegrationDelete::KeptReads(
     const std::string family = kind == "schedule" ? "schedule" : "mft";
     Hint hint;
     bool runRecords = false, events = false, deadLetters = false;
-    for (const auto& kept : Each(plan.keeps)) {
+    for (const auto& kept : contracts::Present(plan.keeps)) {
         const std::string environment = kept.environment.value_or("");
         if (kept.runRecords > 0) {
             runRecords = true;

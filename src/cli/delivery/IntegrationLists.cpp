@@ -62,27 +62,24 @@ std::vector<VersionDocument> ReadVersions(Session& session, const Target& target
     return versions;
 }
 
-std::string Requirements(const std::optional<std::vector<contracts::Capability>>& requirements) {
+std::string Requirements(
+    const std::optional<std::vector<std::optional<contracts::Capability>>>& requirements) {
     std::vector<std::string> items;
     if (requirements) {
-        for (const auto& requirement : *requirements)
+        for (const auto& requirement : contracts::Present(*requirements))
             items.push_back(requirement.identifier.value_or("") + "=" + requirement.value.value_or(""));
     }
     return Cells::Joined(items);
 }
 
 std::vector<std::string> RequirementItems(
-    const std::optional<std::vector<contracts::Capability>>& requirements) {
+    const std::optional<std::vector<std::optional<contracts::Capability>>>& requirements) {
     std::vector<std::string> items;
     if (requirements) {
-        for (const auto& requirement : *requirements)
+        for (const auto& requirement : contracts::Present(*requirements))
             items.push_back(requirement.identifier.value_or("") + "=" + requirement.value.value_or(""));
     }
     return items;
-}
-
-std::span<const std::string> Listed(const std::optional<std::vector<std::string>>& list) {
-    return list ? std::span<const std::string>(*list) : std::span<const std::string>();
 }
 
 bool HasDotDotSegment(std::string_view path) {
@@ -282,9 +279,9 @@ void IntegrationVerbs::AddIntegration(Detail& detail, const Target& target, std:
     detail.Add("requirements", RequirementItems(spec.requirements));
     detail.Add("runtime", spec.runtime);
     detail.Add("camel", spec.camelVersion);
-    detail.Add("dependencies", Listed(spec.dependencies));
-    detail.Add("kamelets", Listed(spec.kamelets));
-    if (spec.jvm) detail.Add("JVM options", Listed(spec.jvm->options));
+    detail.Add("dependencies", contracts::TextsOf(spec.dependencies));
+    detail.Add("kamelets", contracts::TextsOf(spec.kamelets));
+    if (spec.jvm) detail.Add("JVM options", contracts::TextsOf(spec.jvm->options));
     detail.Add("start offline", spec.startOffline ? "yes" : "no");
     if (spec.bundleRetention) detail.Add("bundle retention", Retained(spec.bundleRetention->keepVersions));
     detail.Add("latest version", spec.latestVersion);
@@ -340,8 +337,8 @@ IntegrationVerbs::Deployments IntegrationVerbs::AddVersionsAndDeployments(Sessio
         numbers.push_back(version.spec ? version.spec->version.value_or("") : "");
     detail.Add("versions", numbers);
     if (reference != nullptr) {
-        detail.Add("variables", Listed(reference->variableNames));
-        detail.Add("secrets", Listed(reference->secretNames));
+        detail.Add("variables", contracts::TextsOf(reference->variableNames));
+        detail.Add("secrets", contracts::TextsOf(reference->secretNames));
     }
     detail.AddTable("deployments", std::move(table));
     return deployments;

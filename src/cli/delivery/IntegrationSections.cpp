@@ -22,11 +22,10 @@ namespace {
 // Each item's name, bare in the integration's own project, else "project/name"; the first of
 // equal names kept, in list order. `name` gives none for an item that isn't listed.
 template <class Item, class NameOf>
-std::vector<std::string> Distinct(std::string_view project, const std::optional<std::vector<Item>>& items,
-                                  NameOf name) {
+std::vector<std::string> Distinct(std::string_view project,
+                                  const std::optional<std::vector<std::optional<Item>>>& items, NameOf name) {
     std::vector<std::string> names;
-    if (!items) return names;
-    for (const Item& item : *items) {
+    for (const Item& item : contracts::Present(items)) {
         const std::optional<std::string> named = name(item);
         if (!named) continue;
         std::string text = !item.project || *item.project == project ? *named : *item.project + "/" + *named;
@@ -35,28 +34,31 @@ std::vector<std::string> Distinct(std::string_view project, const std::optional<
     return names;
 }
 
-bool AnyStores(const std::optional<std::vector<contracts::RouteStore>>& stores) {
-    return stores && !stores->empty();
+bool AnyStores(const std::optional<std::vector<std::optional<contracts::RouteStore>>>& stores) {
+    const auto present = contracts::Present(stores);
+    return present.begin() != present.end();
 }
 
 }  // namespace
 
 std::vector<std::string> IntegrationVerbs::ChannelPublishes(
-    std::string_view project, const std::optional<std::vector<contracts::RoutePublish>>& publishes) {
+    std::string_view project,
+    const std::optional<std::vector<std::optional<contracts::RoutePublish>>>& publishes) {
     return Distinct(project, publishes, [](const contracts::RoutePublish& publish) {
         return std::optional<std::string>(publish.channel.value_or(""));
     });
 }
 
 std::vector<std::string> IntegrationVerbs::ChannelReads(
-    std::string_view project, const std::optional<std::vector<contracts::RouteRead>>& reads) {
+    std::string_view project, const std::optional<std::vector<std::optional<contracts::RouteRead>>>& reads) {
     return Distinct(project, reads, [](const contracts::RouteRead& read) {
         return read.family == "ev" ? read.channel : std::nullopt;
     });
 }
 
 std::vector<std::string> IntegrationVerbs::Stores(
-    std::string_view project, const std::optional<std::vector<contracts::RouteStore>>& stores) {
+    std::string_view project,
+    const std::optional<std::vector<std::optional<contracts::RouteStore>>>& stores) {
     return Distinct(project, stores, [](const contracts::RouteStore& store) {
         return std::optional<std::string>(store.entityType.value_or(""));
     });
@@ -82,7 +84,9 @@ void IntegrationVerbs::AddChannels(Session& session, Detail& detail, const Targe
     const contracts::RouteUse latest = channels.latest.value_or(contracts::RouteUse{});
     std::vector<std::pair<std::string, const contracts::ChannelUse*>> environments;
     if (channels.environments) {
-        for (const auto& [name, use] : *channels.environments) environments.emplace_back(name, &use);
+        for (const auto& [name, use] : *channels.environments) {
+            if (use) environments.emplace_back(name, &*use);
+        }
     }
     const bool stores = AnyStores(latest.stores) ||
                         std::any_of(environments.begin(), environments.end(), [](const auto& environment) {

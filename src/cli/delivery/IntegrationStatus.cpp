@@ -21,12 +21,12 @@ constexpr std::int64_t kWatchMilliseconds = 2000;
 
 // The earliest start among the running copies; else when the deployment was made.
 Moment Since(const contracts::DeploymentSpec& spec, const FleetRows::Row* row) {
-    if (row != nullptr && row->actual && !row->actual->empty()) {
-        Moment earliest = row->actual->front().since.utc;
-        for (const FleetRows::Copy& copy : *row->actual) earliest = std::min(earliest, copy.since.utc);
-        return earliest;
+    std::optional<Moment> earliest;
+    if (row != nullptr) {
+        for (const FleetRows::Copy& copy : contracts::Present(row->actual))
+            earliest = earliest ? std::min(*earliest, copy.since.utc) : copy.since.utc;
     }
-    return spec.deployedAt.utc;
+    return earliest ? *earliest : spec.deployedAt.utc;
 }
 
 }  // namespace

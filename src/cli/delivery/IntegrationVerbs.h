@@ -71,12 +71,15 @@ struct IntegrationVerbs {
     static void AddChannels(Session& session, Detail& detail, const Target& target);
     // The distinct names of one list, in list order: bare in the project, "project/name" outside it.
     static std::vector<std::string> ChannelPublishes(
-        std::string_view project, const std::optional<std::vector<contracts::RoutePublish>>& publishes);
+        std::string_view project,
+        const std::optional<std::vector<std::optional<contracts::RoutePublish>>>& publishes);
     // Only the event-channel reads.
     static std::vector<std::string> ChannelReads(
-        std::string_view project, const std::optional<std::vector<contracts::RouteRead>>& reads);
-    static std::vector<std::string> Stores(std::string_view project,
-                                           const std::optional<std::vector<contracts::RouteStore>>& stores);
+        std::string_view project,
+        const std::optional<std::vector<std::optional<contracts::RouteRead>>>& reads);
+    static std::vector<std::string> Stores(
+        std::string_view project,
+        const std::optional<std::vector<std::optional<contracts::RouteStore>>>& stores);
     // The names joined with ", "; "-" for none.
     static std::string Named(std::span<const std::string> names);
     // The delivery section: the readers of every environment the integration is deployed in.

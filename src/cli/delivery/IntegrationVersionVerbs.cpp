@@ -31,10 +31,6 @@ std::string Time(const DateTimeOffset& at) {
     return at.utc != kMinMoment ? Cells::Time(at.utc) : "";
 }
 
-std::span<const std::string> Listed(const std::optional<std::vector<std::string>>& list) {
-    return list ? std::span<const std::string>(*list) : std::span<const std::string>();
-}
-
 std::string AppliedFrom(const contracts::OriginRef& origin) {
     return origin.repository.value_or("") + "@" + Cells::ShortCommit(origin.commit);
 }
@@ -129,20 +125,20 @@ void IntegrationVerbs::WriteVersion(Session& session, const Target& target, std:
         detail.Add("launcher", manifest->launcherSha256);
         detail.Add("java", std::to_string(manifest->javaMin));
         detail.Add("memory", std::to_string(manifest->memoryMb) + " MB");
-        detail.Add("dependencies", Listed(manifest->declaredDependencies));
+        detail.Add("dependencies", contracts::TextsOf(manifest->declaredDependencies));
     }
     std::vector<std::string> requirements;
     if (spec.requirements) {
-        for (const auto& requirement : *spec.requirements)
+        for (const auto& requirement : contracts::Present(*spec.requirements))
             requirements.push_back(requirement.identifier.value_or("") + "=" +
                                    requirement.value.value_or(""));
     }
     detail.Add("requirements", requirements);
-    detail.Add("variables", Listed(spec.variableNames));
-    detail.Add("secrets", Listed(spec.secretNames));
+    detail.Add("variables", contracts::TextsOf(spec.variableNames));
+    detail.Add("secrets", contracts::TextsOf(spec.secretNames));
     if (manifest && manifest->kamelets) {
         std::vector<std::string> kamelets;
-        for (const auto& kamelet : *manifest->kamelets) {
+        for (const auto& kamelet : contracts::Present(*manifest->kamelets)) {
             kamelets.push_back(kamelet.name.value_or("") + " (" + kamelet.source.value_or("") + ") " +
                                kamelet.sha256.value_or(""));
         }
@@ -150,7 +146,7 @@ void IntegrationVerbs::WriteVersion(Session& session, const Target& target, std:
     }
     Table jars({"jar", "kind", "sha256"});
     if (manifest && manifest->jars) {
-        for (const auto& jar : *manifest->jars)
+        for (const auto& jar : contracts::Present(*manifest->jars))
             jars.Add({jar.gav.value_or(""), jar.kind.value_or(""), jar.sha256.value_or("")});
     }
     detail.AddTable("jars", std::move(jars));
@@ -218,7 +214,7 @@ int IntegrationVerbs::CamelLines(Session& session) {
         }
         Table table({"version", "kamelets", "launcher", "java", "default"});
         if (lines.lines) {
-            for (const contracts::CamelLine& line : *lines.lines) {
+            for (const contracts::CamelLine& line : contracts::Present(*lines.lines)) {
                 const bool isDefault = line.version && lines.default_ == line.version;
                 table.Add({line.version.value_or(""), line.kameletsVersion.value_or(""),
                            line.launcherSha256.value_or(""), std::to_string(line.javaMin),

@@ -101,7 +101,7 @@ InvokeEntryText::Choice InvokeEntryText::Pick(const contracts::InvokeEntries& en
     std::vector<Entry> accepting;
     std::vector<Entry> refusing;
     if (entries.entries) {
-        for (const Entry& entry : *entries.entries)
+        for (const Entry& entry : contracts::Present(*entries.entries))
             (entry.producer == ProducerSupport::consumerOnly ? refusing : accepting).push_back(entry);
     }
     const std::string version = entries.version.value_or("");

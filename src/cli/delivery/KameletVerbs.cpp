@@ -24,11 +24,12 @@ constexpr std::string_view kEmbedded = "embedded";
 std::string UsedBy(const contracts::KameletUse& use) {
     std::string cell;
     if (!use.usedBy) return cell;
-    for (const auto& user : *use.usedBy) {
+    for (const auto& user : contracts::Present(*use.usedBy)) {
         if (!cell.empty()) cell += ", ";
         cell += user.integration.value_or("") + "@";
         if (!user.versions) continue;
-        for (std::size_t i = 0; i < user.versions->size(); ++i) cell += (i ? "," : "") + (*user.versions)[i];
+        const std::vector<std::string> versions = contracts::TextsOf(user.versions);
+        for (std::size_t i = 0; i < versions.size(); ++i) cell += (i ? "," : "") + versions[i];
     }
     return cell;
 }

@@ -147,7 +147,8 @@ int LocalRun::Run(const TreeOptions& options, Session& session, const cmdline::P
     if (!IsNull(reply.Body)) resolved = DuvranClient::Read<contracts::ResolvedConfiguration>(reply.Body);
     std::vector<std::string> resolvedNames;
     if (resolved && resolved->entries) {
-        for (const auto& entry : *resolved->entries) resolvedNames.push_back(entry.name.value_or(""));
+        for (const auto& entry : contracts::Present(*resolved->entries))
+            resolvedNames.push_back(entry.name.value_or(""));
     }
 
     std::optional<std::string> jar;
@@ -208,7 +209,7 @@ std::variant<contracts::CamelLine, CliError> LocalRun::LineOf(
     std::optional<std::string> wanted =
         declared ? LauncherKeys::Offered(offered, *declared) : offered.default_;
     if (wanted && offered.lines) {
-        for (const auto& line : *offered.lines) {
+        for (const auto& line : contracts::Present(*offered.lines)) {
             if (line.version && *line.version == *wanted) return line;
         }
     }

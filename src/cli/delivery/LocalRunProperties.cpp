@@ -113,7 +113,7 @@ std::variant<std::string, CliError> LocalRun::Properties(
     std::string_view integration, const std::string& folder, bool clusterJar, std::stop_token stop) {
     std::vector<const contracts::ResolvedEntry*> considered;
     if (resolved && resolved->entries) {
-        for (const auto& entry : *resolved->entries) {
+        for (const auto& entry : contracts::Present(*resolved->entries)) {
             if (!contracts::ValueSources::IsIntegrationFile(entry.source.value_or("")))
                 considered.push_back(&entry);
         }

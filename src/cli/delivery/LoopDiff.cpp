@@ -83,7 +83,7 @@ int LoopVerbs::Diff(const TreeOptions& options, Session& session, const cmdline:
 
 void LoopVerbs::WriteFileChanges(Shell& shell, const std::optional<contracts::SourceDryRun>& reply) {
     if (!reply || !reply->files) return;
-    for (const contracts::FileChange& file : *reply->files) {
+    for (const contracts::FileChange& file : contracts::Present(*reply->files)) {
         const std::string change = file.change.value_or("");
         if (change == "unchanged") continue;
         shell.Out.WriteLine("  " + TerminalText::Visible(change) + " " +

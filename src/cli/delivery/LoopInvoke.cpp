@@ -80,7 +80,10 @@ int LoopVerbs::Invoke(const TreeOptions& options, Session& session, const cmdlin
     contracts::InvokeBody body;
     body.endpoint = *endpoint;
     body.body = contracts::Bytes(bytes->begin(), bytes->end());
-    body.headers = headers.Map.value_or(Body::Texts{});
+    body.headers.emplace();
+    if (headers.Map) {
+        for (const auto& [name, value] : *headers.Map) body.headers->Set(name, value);
+    }
     body.timeout = timeout;
     return Send(session, target, e, agent, body);
 }
@@ -166,7 +169,7 @@ int LoopVerbs::Send(Session& session, const Target& target, std::string_view env
     }
     if (read->headers) {
         for (const auto& [name, value] : *read->headers)
-            shell.Out.WriteLine(TerminalText::Visible(name + ": " + value));
+            shell.Out.WriteLine(TerminalText::Visible(name + ": " + value.value_or("")));
     }
     if (read->body && !read->body->empty()) {
         const std::string text(read->body->begin(), read->body->end());
@@ -177,15 +180,16 @@ int LoopVerbs::Send(Session& session, const Target& target, std::string_view env
     return status == 200 ? ExitCodes::kSuccess : ExitCodes::kRefused;
 }
 
-void LoopVerbs::WriteTrace(Shell& shell, const std::optional<json::OrderedMap<std::string>>& headers,
+void LoopVerbs::WriteTrace(Shell& shell,
+                           const std::optional<json::OrderedMap<std::optional<std::string>>>& headers,
                            const Target& target, std::string_view environment) {
     std::string traceparent;
     if (headers) {
         for (const auto& [name, value] : *headers) {
-            if (name.size() == 11 && std::equal(name.begin(), name.end(), "traceparent", [](char a, char b) {
-                    return std::tolower(static_cast<unsigned char>(a)) == b;
-                })) {
-                traceparent = value;
+            if (value && name.size() == 11 &&
+                std::equal(name.begin(), name.end(), "traceparent",
+                           [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; })) {
+                traceparent = *value;
                 break;
             }
         }

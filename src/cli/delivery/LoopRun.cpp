@@ -90,8 +90,7 @@ PublishRequest LoopVerbs::Bump(Session& session, PublishRequest request) {
     const IntegrationSource& directory = *request.Set->Integrations.front();
     const std::optional<std::string> declared = directory.DeclaredVersion();
     if (!declared) return request;
-    const contracts::SourceListing listing = directory.Listing();
-    const std::vector<contracts::FileRef> files = listing.files.value_or(std::vector<contracts::FileRef>{});
+    const std::vector<contracts::FileRef> files = directory.FileRefs();
     const ApiResponse reply =
         SourceUpload::PutManifest(session.HubClient, Publish::ProjectOf(directory.Project(), request.Project),
                                   directory.Name, files, true, request.Version ? request.Version : declared,

@@ -56,7 +56,8 @@ struct LoopVerbs {
                                             std::optional<CliError>& refusal);
     static int Send(Session& session, const Target& target, std::string_view environment,
                     const std::optional<std::string>& agent, const contracts::InvokeBody& body);
-    static void WriteTrace(Shell& shell, const std::optional<json::OrderedMap<std::string>>& headers,
+    static void WriteTrace(Shell& shell,
+                           const std::optional<json::OrderedMap<std::optional<std::string>>>& headers,
                            const Target& target, std::string_view environment);
     // A version's build output with --build, else the log lines of the integration in one environment.
     static int Logs(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,

@@ -99,8 +99,10 @@ Publish::Pruning Publish::Prune(Session& session, const PublishRequest& request,
     }
     try {
         auto pruned = DuvranClient::Read<contracts::ConfigurationPruned>(reply.Body);
-        pruning.Rows = std::move(pruned.rows).value_or(std::vector<Row>{});
-        pruning.NotAppliedBefore = std::move(pruned.notAppliedBefore).value_or(std::vector<std::string>{});
+        // A null row or path of the reply has nothing to tell.
+        for (const Row& row : contracts::Present(pruned.rows)) pruning.Rows.push_back(row);
+        for (const std::string& path : contracts::Present(pruned.notAppliedBefore))
+            pruning.NotAppliedBefore.push_back(path);
     } catch (const json::JsonError&) {
         pruning.Failure = ApiFailure::UnreadableReply();
     }

@@ -75,8 +75,7 @@ Publish::Step Publish::PublishOne(Session& session, const std::shared_ptr<Integr
     if (auto failure = Upload(session, directory, project)) {
         return Noted(Outcome(directory, project, *failure), nextStarts);
     }
-    const contracts::SourceListing listing = directory.Listing();
-    const std::vector<contracts::FileRef> files = listing.files.value_or(std::vector<contracts::FileRef>{});
+    const std::vector<contracts::FileRef> files = directory.FileRefs();
     const ApiResponse reply = SourceUpload::PutManifest(
         client, project, directory.Name, files, false, version ? version : directory.DeclaredVersion(),
         std::nullopt, session.PublishHeaders(), session.Shell.Stop());
@@ -127,8 +126,7 @@ Publish::DirectoryPlan Publish::PlanDirectory(Session& session, const ApplySet& 
         }
         texts.push_back({file.File.Path, *file.Text});
     }
-    const contracts::SourceListing listing = directory.Listing();
-    const std::vector<contracts::FileRef> files = listing.files.value_or(std::vector<contracts::FileRef>{});
+    const std::vector<contracts::FileRef> files = directory.FileRefs();
     const ApiResponse reply = SourceUpload::PutManifest(
         client, project, directory.Name, files, true, version ? version : directory.DeclaredVersion(),
         std::move(texts), session.PublishHeaders(), session.Shell.Stop());
@@ -143,7 +141,7 @@ Publish::DirectoryPlan Publish::PlanDirectory(Session& session, const ApplySet& 
         return plan;
     }
     plan.Rows.push_back(Planned(directory, project, plan.Reply));
-    for (const std::string& warning : plan.Reply->warnings.value_or(std::vector<std::string>{})) {
+    for (const std::string& warning : contracts::Present(plan.Reply->warnings)) {
         Row row = DirectoryRow(directory, project);
         row.outcome = "warning";
         row.error = warning;
@@ -197,8 +195,7 @@ const YamlDocument* Publish::ProjectDocument(const ApplySet& set, std::string_vi
 std::optional<CliError> Publish::Upload(Session& session, const IntegrationSource& directory,
                                         const std::string& project) {
     DuvranClient& client = session.HubClient;
-    const contracts::SourceListing listing = directory.Listing();
-    const std::vector<contracts::FileRef> files = listing.files.value_or(std::vector<contracts::FileRef>{});
+    const std::vector<contracts::FileRef> files = directory.FileRefs();
     MissingBlobs missing =
         SourceUpload::Missing(client, project, directory.Name, files, session.Shell.Stop());
     if (missing.Error) return missing.Error;

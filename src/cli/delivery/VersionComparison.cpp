@@ -60,9 +60,12 @@ json::Value TextOrNull(const std::optional<std::string>& text) {
     return text ? json::Value::String(*text) : json::Value::Null();
 }
 
-const std::vector<contracts::FileRef>& FilesOf(const contracts::IntegrationVersionSpec& version) {
-    static const std::vector<contracts::FileRef> none;
-    return version.manifest && version.manifest->files ? *version.manifest->files : none;
+// A null entry of the listing names no file.
+std::vector<contracts::FileRef> FilesOf(const contracts::IntegrationVersionSpec& version) {
+    std::vector<contracts::FileRef> files;
+    if (!version.manifest) return files;
+    for (const contracts::FileRef& file : contracts::Present(version.manifest->files)) files.push_back(file);
+    return files;
 }
 
 }  // namespace

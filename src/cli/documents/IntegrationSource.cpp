@@ -45,13 +45,17 @@ std::optional<std::string> IntegrationSource::StringMember(const std::optional<j
     return value->AsString();
 }
 
-contracts::SourceListing IntegrationSource::Listing() const {
+std::vector<contracts::FileRef> IntegrationSource::FileRefs() const {
     std::vector<contracts::FileRef> refs;
     refs.reserve(Files.size());
     for (const SourceFile& file : Files)
         refs.push_back(contracts::FileRef{file.Path, file.Sha256, file.Size, {}});
+    return refs;
+}
+
+contracts::SourceListing IntegrationSource::Listing() const {
     contracts::SourceListing listing;
-    listing.files = std::move(refs);
+    listing.files = contracts::Elements(FileRefs());
     return listing;
 }
 

@@ -40,6 +40,8 @@ class IntegrationSource {
     std::optional<std::string> Project() const { return StringMember(Manifest, "project"); }
     std::optional<std::string> DeclaredVersion() const { return StringMember(Manifest, "version"); }
     // One entry per file: path, digest and size, in the order of Files.
+    std::vector<contracts::FileRef> FileRefs() const;
+    // The same entries as the listing an upload sends.
     contracts::SourceListing Listing() const;
     // Whether integration.yaml says nothing the platform reads: not a mapping, or a mapping without
     // "name", "project" or any declaration key. False without a manifest or for an empty one.

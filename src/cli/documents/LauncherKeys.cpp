@@ -73,7 +73,7 @@ std::vector<std::string> LauncherKeys::VersionsOf(const contracts::CamelLines& l
     std::vector<std::string> versions;
     if (!lines.lines) return versions;
     versions.reserve(lines.lines->size());
-    for (const contracts::CamelLine& line : *lines.lines) {
+    for (const contracts::CamelLine& line : contracts::Present(*lines.lines)) {
         if (line.version) versions.push_back(*line.version);
     }
     return versions;

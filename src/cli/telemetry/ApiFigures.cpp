@@ -29,7 +29,7 @@ std::vector<contracts::RelatedEntity> Related(Session& session, std::string_view
     std::vector<contracts::RelatedEntity> integrations;
     if (!related || !related->integrations) return integrations;
     std::unordered_set<std::string> uids;
-    for (const auto& each : *related->integrations) {
+    for (const auto& each : contracts::Present(*related->integrations)) {
         if (each.uid && !uids.insert(*each.uid).second) continue;
         integrations.push_back(each);
     }

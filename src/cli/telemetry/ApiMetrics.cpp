@@ -131,8 +131,7 @@ int ApiMetrics::Overview(Session& session, std::string_view api, std::string_vie
         Records::Write(session.Shell.Out, byVersion ? versions.Body : whole.Body, session.Invocation.Format);
         return ExitCodes::kSuccess;
     }
-    const auto rows =
-        DuvranClient::Read<MetricSummary>(versions.Body).rows.value_or(std::vector<MetricSummaryRow>{});
+    const auto rows = contracts::PresentList(DuvranClient::Read<MetricSummary>(versions.Body).rows);
     if (rows.empty() && (byVersion || MetricRows::ValuesOf(summary).empty()))
         return TelemetryReads::Nothing(session, what);
     if (!byVersion) {
@@ -168,7 +167,7 @@ ApiMetrics::CallPoints ApiMetrics::Calls(Session& session, const Query& query, s
             const auto chart = DuvranClient::Read<MetricChart>(body);
             const std::int64_t start = MetricRows::UnixSeconds(chart.from.utc);
             if (!chart.series) return ExitCodes::kSuccess;
-            for (const MetricSeries& series : *chart.series) {
+            for (const MetricSeries& series : contracts::Present(*chart.series)) {
                 const double sum = MetricRows::SumAfter(series, start);
                 if (sum > 0) calls.Points.emplace_back(series.labels.value_or(Labels{}), sum);
             }
@@ -227,7 +226,7 @@ int ApiMetrics::Routes(Session& session, const Query& query, std::string_view wh
         double callers = 0;
         for (const auto* point : points) {
             sum += point->second;
-            const std::string* outcome = point->first.Find("outcome");
+            const std::string* outcome = contracts::TextAt(point->first, "outcome");
             if (!outcome) continue;
             if (Ours(*outcome)) {
                 ours += point->second;
@@ -246,8 +245,7 @@ int ApiMetrics::Subscriptions(Session& session, const Query& query, std::string_
     Query asked = query;
     asked.emplace_back("by", "subscription");
     return session.Read(TelemetryFilter::Route(MetricRows::kSummary, asked), [&](std::string_view body) {
-        const auto rows =
-            DuvranClient::Read<MetricSummary>(body).rows.value_or(std::vector<MetricSummaryRow>{});
+        const auto rows = contracts::PresentList(DuvranClient::Read<MetricSummary>(body).rows);
         if (rows.empty()) return TelemetryReads::Nothing(session, what);
         cli::Table table({"subscription", "calls", "limited", "last call"});
         for (const MetricSummaryRow& row : rows) {
@@ -281,9 +279,9 @@ ApiPart ApiMetrics::Part(Session& session, std::string_view api) {
     if (related.Ok()) {
         try {
             const auto entities = DuvranClient::Read<contracts::RelatedEntities>(related.Body);
-            if (entities.integrations && !entities.integrations->empty()) {
-                const contracts::RelatedEntity& first = entities.integrations->front();
+            for (const contracts::RelatedEntity& first : contracts::Present(entities.integrations)) {
                 behind = ApiPart::BehindName(named.Project, first.project, first.name);
+                break;
             }
         } catch (const json::JsonError&) {
             // The part is only named more plainly; the report goes on.
@@ -329,7 +327,8 @@ Detail ApiMetrics::Lines(const MetricSummary& summary, std::string_view api, std
     detail.Add("last call", Figures::Written(values, "last_call", Figures::Time));
     if (const double* calling = values.Find("subscriptions_calling")) {
         std::string text = Figures::Count(*calling) + " call it";
-        const std::string* busiest = summary.labels ? summary.labels->Find("busiest_subscription") : nullptr;
+        const std::string* busiest =
+            summary.labels ? contracts::TextAt(*summary.labels, "busiest_subscription") : nullptr;
         if (busiest && !busiest->empty()) text += ", the busiest " + *busiest;
         detail.Add("subscriptions", text);
     }

@@ -43,7 +43,7 @@ struct ApiPart {
 
 struct ApiMetrics {
     using Query = TelemetryFilter::Pairs;
-    using Labels = json::OrderedMap<std::string>;
+    using Labels = json::OrderedMap<std::optional<std::string>>;
 
     // The words --by takes for an API, in this order.
     static constexpr std::array<std::string_view, 4> Splits{"status", "version", "route", "subscription"};

@@ -22,11 +22,13 @@ const V* Find(const std::optional<json::OrderedMap<V>>& map, std::string_view ke
 
 CounterFigure CounterOf(const contracts::MetricSummaryRow& row) {
     CounterFigure counter;
-    const std::string* named = Find(row.labels, "counter");
+    const std::string* named = row.labels ? contracts::TextAt(*row.labels, "counter") : nullptr;
     counter.Name = named ? *named : row.name.value_or("");
     if (const double* count = Find(row.values, "own_counters")) counter.Count = *count;
     if (const double* rate = Find(row.values, "own_counter_rate_now")) counter.PerMinute = *rate;
-    if (const std::string* route = Find(row.labels, "route")) counter.Route = *route;
+    if (const std::string* route = row.labels ? contracts::TextAt(*row.labels, "route") : nullptr) {
+        counter.Route = *route;
+    }
     return counter;
 }
 
@@ -69,7 +71,7 @@ FiguresReply IntegrationFigures::Read(Session& session, const Target& target, st
     if (!split) return {std::nullopt, TelemetryReads::Unreadable()};
     if (split->rows) {
         figures.Counters.reserve(split->rows->size());
-        for (const auto& row : *split->rows) figures.Counters.push_back(CounterOf(row));
+        for (const auto& row : contracts::Present(*split->rows)) figures.Counters.push_back(CounterOf(row));
     }
     std::ranges::stable_sort(figures.Counters, [](const CounterFigure& a, const CounterFigure& b) {
         return text::CompareOrdinal(a.Name, b.Name) < 0;

@@ -40,7 +40,7 @@ const std::vector<RouteRows::RouteColumn>& AllColumns() {
 }
 
 std::optional<std::string> LabelOf(const MetricSummaryRow& row, std::string_view key) {
-    const std::string* label = MetricRows::LabelsOf(row).Find(key);
+    const std::string* label = contracts::TextAt(MetricRows::LabelsOf(row), key);
     return label ? std::optional<std::string>(*label) : std::nullopt;
 }
 
@@ -207,7 +207,7 @@ RouteRows RouteRows::Build(const MetricSummary& summary) {
     std::vector<RouteRow> all;
     if (summary.rows) {
         all.reserve(summary.rows->size());
-        for (const MetricSummaryRow& row : *summary.rows) all.push_back(RowOf(row));
+        for (const MetricSummaryRow& row : contracts::Present(*summary.rows)) all.push_back(RowOf(row));
     }
     std::stable_sort(all.begin(), all.end(), [](const RouteRow& a, const RouteRow& b) {
         if (a.FailedCount != b.FailedCount) return a.FailedCount > b.FailedCount;

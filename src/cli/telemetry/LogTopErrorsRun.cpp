@@ -49,7 +49,7 @@ int LogTopErrorsRun::Run(const LogTopErrors& topErrors, Session& session, const 
         Table table({"count", "exception", "route", "last", "message"});
         table.Empty = "No error lines in this window.";
         if (read.rows) {
-            for (const contracts::TopError& row : *read.rows) {
+            for (const contracts::TopError& row : contracts::Present(*read.rows)) {
                 table.Add({Figures::Count(static_cast<double>(row.count)), row.exception.value_or(""),
                            row.route.value_or(""), Cells::Time(Cells::Stated(row.last)), row.message.value_or("")});
             }

@@ -36,8 +36,11 @@ Moment MomentOf(std::int64_t unixSeconds) {
 std::vector<std::string> ChartRows::Splits(const MetricChart& chart, bool expression) {
     if (expression) return {"series"};
     std::vector<std::string> splits;
-    if (chart.series && !chart.series->empty() && chart.series->front().labels) {
-        for (const auto& [name, value] : *chart.series->front().labels) splits.push_back(name);
+    for (const MetricSeries& first : contracts::Present(chart.series)) {
+        if (first.labels) {
+            for (const auto& [name, value] : *first.labels) splits.push_back(name);
+        }
+        break;
     }
     return splits;
 }
@@ -48,12 +51,12 @@ std::vector<std::string> ChartRows::LabelsOf(const MetricSeries& series, bool ex
         std::vector<std::string> cells;
         cells.reserve(splits.size());
         for (const std::string& split : splits) {
-            const std::string* value = series.labels ? series.labels->Find(split) : nullptr;
+            const std::string* value = series.labels ? contracts::TextAt(*series.labels, split) : nullptr;
             cells.push_back(value != nullptr ? *value : std::string());
         }
         return cells;
     }
-    std::vector<const std::pair<std::string, std::string>*> labels;
+    std::vector<const std::pair<std::string, std::optional<std::string>>*> labels;
     if (series.labels) {
         for (const auto& label : *series.labels) labels.push_back(&label);
     }
@@ -63,7 +66,7 @@ std::vector<std::string> ChartRows::LabelsOf(const MetricSeries& series, bool ex
     std::string selector = "{";
     for (std::size_t i = 0; i < labels.size(); ++i) {
         if (i > 0) selector += ", ";
-        selector += labels[i]->first + "=\"" + labels[i]->second + "\"";
+        selector += labels[i]->first + "=\"" + labels[i]->second.value_or("") + "\"";
     }
     return {selector + "}"};
 }
@@ -76,7 +79,7 @@ std::vector<ChartRows::Point> ChartRows::Points(const MetricChart& chart, bool e
     std::vector<Keyed> keyed;
     const std::vector<std::string> splits = Splits(chart, expression);
     if (chart.series) {
-        for (const MetricSeries& series : *chart.series) {
+        for (const MetricSeries& series : contracts::Present(*chart.series)) {
             if (!series.times || !series.values) continue;
             const std::vector<std::string> labels = LabelsOf(series, expression, splits);
             const std::string key = Cells::Joined(labels, std::string_view("\0", 1));
@@ -184,7 +187,7 @@ std::string MetricCharts::Table(const MetricChart& chart, bool expression, bool 
     }
     if (totals && chart.series) {
         const std::int64_t start = MetricRows::UnixSeconds(chart.from.utc);
-        for (const MetricSeries& series : *chart.series) {
+        for (const MetricSeries& series : contracts::Present(*chart.series)) {
             std::vector<std::string> cells{"total"};
             for (std::string& label : named(ChartRows::LabelsOf(series, expression, splits)))
                 cells.push_back(std::move(label));

@@ -29,8 +29,7 @@ int MetricLists::Print(Session& session, std::string_view environment,
                                  {"project", project.value_or("")}};
     query.insert(query.end(), window.begin(), window.end());
     return session.Read(TelemetryFilter::Route(MetricRows::kSummary, query), [&](std::string_view body) {
-        const auto rows =
-            DuvranClient::Read<MetricSummary>(body).rows.value_or(std::vector<MetricSummaryRow>{});
+        const auto rows = contracts::PresentList(DuvranClient::Read<MetricSummary>(body).rows);
         const std::string where = "environment '" + std::string(environment) + "'";
         std::string empty = TelemetryReads::NothingMeasured(
             project && !project->empty() ? "project '" + *project + "' in " + where : where);

@@ -36,7 +36,7 @@ double MetricRows::ValueOr(const Values& values, std::string_view key) {
 }
 
 std::string MetricRows::Label(const Labels& labels, std::string_view key) {
-    const std::string* label = labels.Find(key);
+    const std::string* label = contracts::TextAt(labels, key);
     return label ? *label : std::string();
 }
 

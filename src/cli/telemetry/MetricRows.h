@@ -22,7 +22,7 @@ class Session;
 
 struct MetricRows {
     using Values = json::OrderedMap<double>;
-    using Labels = json::OrderedMap<std::string>;
+    using Labels = json::OrderedMap<std::optional<std::string>>;
     using VersionDocument = contracts::Document<contracts::ApiVersionSpec>;
 
     static constexpr std::string_view kSummary = "api/v1/metrics/summary";

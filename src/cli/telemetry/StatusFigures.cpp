@@ -28,13 +28,15 @@ void StatusFigures::Write(Session& session, const Target& target, std::span<cons
     query.emplace_back("environment", environment.value_or(""));
     const auto related = TelemetryReads::Beside<contracts::RelatedEntities>(
         session, TelemetryFilter::Route("api/v1/traces/_related", query));
-    if (related && related->apis && !related->apis->empty()) {
-        std::vector<std::string> apis;
+    std::vector<std::string> apis;
+    if (related) {
         std::unordered_set<std::string> seen;
-        for (const auto& api : *related->apis) {
+        for (const auto& api : contracts::Present(related->apis)) {
             std::string text = Behind(api);
             if (seen.insert(text).second) apis.push_back(std::move(text));
         }
+    }
+    if (!apis.empty()) {
         lines.push_back(apis.size() == 1 ? "Behind API " + apis.front() + ", seen in its traces."
                                          : "Behind APIs " + contracts::SentenceList::Join(apis) +
                                                ", seen in their traces.");

@@ -53,14 +53,14 @@ std::optional<SubscriptionUsage::ByKey> SubscriptionUsage::Read(Session& session
 
     ByKey usage;
     if (lastDay->rows) {
-        for (const auto& row : *lastDay->rows) {
+        for (const auto& row : contracts::Present(*lastDay->rows)) {
             SubscriptionUsage& each = usage[KeyOf(row)];
             each.Calls += Figure(row, "subscription_calls");
             each.Limited += Figure(row, "subscription_limited");
         }
     }
     if (kept && kept->rows) {
-        for (const auto& row : *kept->rows) {
+        for (const auto& row : contracts::Present(*kept->rows)) {
             const double* last = row.values ? row.values->Find("subscription_last_call") : nullptr;
             if (!last) continue;
             SubscriptionUsage& each = usage[KeyOf(row)];

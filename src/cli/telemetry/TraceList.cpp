@@ -23,7 +23,7 @@ std::string Count(std::int64_t count) {
 void TraceList::Write(Session& session, const contracts::TracePage& page, bool errorsOnly, bool newest) {
     Table table({"trace", "start", "took", "status", "source", "started by", "went through", "error"});
     if (page.items) {
-        for (const auto& row : *page.items) {
+        for (const auto& row : contracts::Present(*page.items)) {
             table.Add({row.traceId.value_or(""), Cells::Second(row.start),
                        Figures::Duration(row.durationMs), TraceText::Status(row), TraceText::Source(row),
                        TraceText::StartedBy(row), TraceText::WentThrough(row),

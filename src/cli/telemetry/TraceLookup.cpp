@@ -70,8 +70,8 @@ bool TraceLookup::TraceOfMessage(Session& session, std::string_view messageId, s
         return false;
     }
     const auto page = DuvranClient::Read<contracts::TracePage>(reply.Body);
-    if (page.items && !page.items->empty() && page.items->front().traceId) {
-        traceId = *page.items->front().traceId;
+    if (page.items && !page.items->empty() && page.items->front() && page.items->front()->traceId) {
+        traceId = *page.items->front()->traceId;
         return true;
     }
     std::string message = "No trace found for message '" + std::string(messageId) + "'.";

@@ -30,8 +30,8 @@ double EndMs(const SpanRow& span) {
     return StartMs(span) + span.durationMs;
 }
 
-const std::string* EventValue(const json::OrderedMap<std::string>& event, std::string_view key) {
-    return event.Find(key);
+const std::string* EventValue(const json::OrderedMap<std::optional<std::string>>& event, std::string_view key) {
+    return contracts::TextAt(event, key);
 }
 
 // Pushes the spans so that the earliest start is popped first and, among equal starts, the later
@@ -124,9 +124,9 @@ std::string Waterfall::Where(const SpanRow& span, const TraceText::SpanIndex& in
 }
 
 std::string Waterfall::Why(const SpanRow& span) {
-    const json::OrderedMap<std::string>* error = nullptr;
+    const json::OrderedMap<std::optional<std::string>>* error = nullptr;
     if (span.events) {
-        for (const auto& event : *span.events) {
+        for (const auto& event : contracts::Present(*span.events)) {
             const auto* name = EventValue(event, "event_name");
             const auto* said = EventValue(event, "event");
             if ((name && *name == "error") || (said && *said == "error")) error = &event;
@@ -154,8 +154,8 @@ std::string Waterfall::NotShown(std::int64_t count) {
 }
 
 void Waterfall::Write(Shell& shell, const contracts::TraceSpans& trace) {
-    const std::span<const SpanRow> spans =
-        trace.spans ? std::span<const SpanRow>(*trace.spans) : std::span<const SpanRow>();
+    const std::vector<SpanRow> present = contracts::PresentList(trace.spans);
+    const std::span<const SpanRow> spans = present;
     const TraceText::SpanIndex index = Index(spans);
     if (!spans.empty()) {
         const SpanRow* earliest = &spans.front();

@@ -14,16 +14,16 @@ struct AgentEnrolment {
     // "linux-compose" or "windows".
     std::optional<std::string> host;
     // Project names; empty means any project.
-    std::optional<std::vector<std::string>> projects;
+    std::optional<std::vector<std::optional<std::string>>> projects;
     // Besides environments and gateways, in the order given.
-    std::optional<std::vector<Capability>> capabilities;
-    std::optional<std::vector<std::string>> environments;
-    std::optional<std::vector<std::string>> gateways;
+    std::optional<std::vector<std::optional<Capability>>> capabilities;
+    std::optional<std::vector<std::optional<std::string>>> environments;
+    std::optional<std::vector<std::optional<std::string>>> gateways;
     // "public" or "hub-network".
     std::optional<std::string> via;
     // Left out, the site runs integrations.
-    std::optional<std::vector<std::string>> runs;
-    std::optional<std::vector<AgentEntrance>> entrances;
+    std::optional<std::vector<std::optional<std::string>>> runs;
+    std::optional<std::vector<std::optional<AgentEntrance>>> entrances;
 
     friend bool operator==(const AgentEnrolment&, const AgentEnrolment&) = default;
 };
@@ -34,11 +34,11 @@ BOOST_DESCRIBE_STRUCT(AgentEnrolment, (),
 // empty list empties it.
 struct AgentEdit {
     std::optional<std::string> name;
-    std::optional<std::vector<Capability>> capabilities;
-    std::optional<std::vector<std::string>> environments;
-    std::optional<std::vector<std::string>> gateways;
+    std::optional<std::vector<std::optional<Capability>>> capabilities;
+    std::optional<std::vector<std::optional<std::string>>> environments;
+    std::optional<std::vector<std::optional<std::string>>> gateways;
     // Empty means any project.
-    std::optional<std::vector<std::string>> projects;
+    std::optional<std::vector<std::optional<std::string>>> projects;
 
     friend bool operator==(const AgentEdit&, const AgentEdit&) = default;
 };
@@ -47,8 +47,8 @@ BOOST_DESCRIBE_STRUCT(AgentEdit, (), (name, capabilities, environments, gateways
 // A member left out keeps what the agent has now.
 struct AgentReissue {
     std::optional<std::string> via;
-    std::optional<std::vector<std::string>> runs;
-    std::optional<std::vector<AgentEntrance>> entrances;
+    std::optional<std::vector<std::optional<std::string>>> runs;
+    std::optional<std::vector<std::optional<AgentEntrance>>> entrances;
 
     friend bool operator==(const AgentReissue&, const AgentReissue&) = default;
 };
@@ -58,7 +58,7 @@ struct AgentBundle {
     std::optional<std::string> agentId;
     // File name within the bundle folder to the file's whole text, in the reply's order. The files
     // hold the site's credential: only the bundle writer lets them out, into owner-only files.
-    std::optional<json::OrderedMap<Secret>> files;
+    std::optional<json::OrderedMap<std::optional<Secret>>> files;
     // The agent's previous credential can still connect.
     bool withdrawalPending = false;
 

@@ -13,7 +13,7 @@ struct Desired {
     // The hub's revision of this set; carried, not interpreted.
     std::int64_t revision = 0;
     // One per deployment placed on the agent.
-    std::optional<std::vector<RuntimeSpec>> runtimes;
+    std::optional<std::vector<std::optional<RuntimeSpec>>> runtimes;
     std::optional<std::string> storeGeneration;
 
     friend bool operator==(const Desired&, const Desired&) = default;
@@ -24,7 +24,7 @@ BOOST_DESCRIBE_STRUCT(Desired, (), (revision, runtimes, storeGeneration))
 struct DesiredRuntimeDetail {
     // Joins the detail to the runtime spec of the same uid.
     std::optional<std::string> deploymentUid;
-    std::optional<std::vector<Capability>> matchedRequirements;
+    std::optional<std::vector<std::optional<Capability>>> matchedRequirements;
 
     friend bool operator==(const DesiredRuntimeDetail&, const DesiredRuntimeDetail&) = default;
 };
@@ -32,7 +32,7 @@ BOOST_DESCRIBE_STRUCT(DesiredRuntimeDetail, (), (deploymentUid, matchedRequireme
 
 struct AgentDesiredView {
     std::optional<Desired> desired;
-    std::optional<std::vector<DesiredRuntimeDetail>> runtimes;
+    std::optional<std::vector<std::optional<DesiredRuntimeDetail>>> runtimes;
 
     friend bool operator==(const AgentDesiredView&, const AgentDesiredView&) = default;
 };

@@ -32,7 +32,7 @@ BOOST_DESCRIBE_STRUCT(AgentDiffRow, (),
 
 struct AgentDiff {
     // Absent and empty stay apart; either way there is nothing to list.
-    std::optional<std::vector<AgentDiffRow>> rows;
+    std::optional<std::vector<std::optional<AgentDiffRow>>> rows;
 
     friend bool operator==(const AgentDiff&, const AgentDiff&) = default;
 };

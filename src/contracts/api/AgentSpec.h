@@ -45,11 +45,11 @@ struct AgentSpec {
     // "linux-compose" or "windows".
     std::optional<std::string> host;
     // Empty means any project.
-    std::optional<std::vector<std::string>> projectUids;
-    std::optional<std::vector<std::string>> environmentUids;
-    std::optional<std::vector<std::string>> gatewayUids;
+    std::optional<std::vector<std::optional<std::string>>> projectUids;
+    std::optional<std::vector<std::optional<std::string>>> environmentUids;
+    std::optional<std::vector<std::optional<std::string>>> gatewayUids;
     // Besides environments and gateways, which the lists above and below hold.
-    std::optional<std::vector<Capability>> capabilities;
+    std::optional<std::vector<std::optional<Capability>>> capabilities;
     std::optional<RuntimeInfo> reported;
     // Key material of the current site bundle's credential: carried, never shown.
     std::optional<std::string> hubUserPublicKey;
@@ -65,23 +65,23 @@ struct AgentSpec {
     // "public" or "hub-network".
     std::optional<std::string> via;
     // The hub addresses the site tries, in order.
-    std::optional<std::vector<std::string>> leafUrls;
+    std::optional<std::vector<std::optional<std::string>>> leafUrls;
     std::optional<std::string> bundleRenderedBy;
     // "integrations", "gateway" or both (AgentRuns).
-    std::optional<std::vector<std::string>> runs;
-    std::optional<std::vector<AgentEntrance>> entrances;
+    std::optional<std::vector<std::optional<std::string>>> runs;
+    std::optional<std::vector<std::optional<AgentEntrance>>> entrances;
     std::optional<std::string> previousHubUserPublicKey;
     // From a drain until an undrain: nothing new is placed on the agent.
     bool draining = false;
     std::optional<DateTimeOffset> drainingSince;
-    std::optional<std::vector<std::string>> fetchedHubUserPublicKeys;
-    std::optional<std::vector<std::string>> hubCredentialTags;
+    std::optional<std::vector<std::optional<std::string>>> fetchedHubUserPublicKeys;
+    std::optional<std::vector<std::optional<std::string>>> hubCredentialTags;
     std::optional<Secret> previousIngestTokenHash;
-    std::optional<std::vector<Secret>> earlierIngestTokenHashes;
+    std::optional<std::vector<std::optional<Secret>>> earlierIngestTokenHashes;
     // The names of projectUids that still exist, in the hub's order.
-    std::optional<std::vector<std::string>> projects;
-    std::optional<std::vector<std::string>> environments;
-    std::optional<std::vector<std::string>> gateways;
+    std::optional<std::vector<std::optional<std::string>>> projects;
+    std::optional<std::vector<std::optional<std::string>>> environments;
+    std::optional<std::vector<std::optional<std::string>>> gateways;
     ExtensionData extra;
 
     friend bool operator==(const AgentSpec&, const AgentSpec&) = default;
@@ -98,7 +98,7 @@ struct AgentPresenceStatus {
     // Connected to the hub now.
     bool online = false;
     // Not empty when the site's image or bundle is behind the hub's release.
-    std::optional<std::vector<std::string>> behind;
+    std::optional<std::vector<std::optional<std::string>>> behind;
     // By kind word, the uids of records the agent is bound to that no longer exist.
     std::optional<IdsByKind> deleted;
     std::optional<bool> withdrawalPending;

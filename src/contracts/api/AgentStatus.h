@@ -80,11 +80,11 @@ struct JsonMarkings<RuntimeMemory> {
 struct AgentStatus {
     std::optional<std::string> buildVersion;
     // Absent means no runtime.
-    std::optional<std::vector<RuntimeStatus>> runtimes;
+    std::optional<std::vector<std::optional<RuntimeStatus>>> runtimes;
     std::int64_t cacheBytes = 0;
     // When the agent made the report: its "last sync".
     DateTimeOffset at;
-    std::optional<std::vector<RuntimeMemory>> memory;
+    std::optional<std::vector<std::optional<RuntimeMemory>>> memory;
     std::optional<DateTimeOffset> buildTime;
     std::optional<SiteTelemetry> siteTelemetry;
     ExtensionData extra;

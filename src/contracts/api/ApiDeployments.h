@@ -13,7 +13,7 @@ namespace duvran::contracts {
 // In the maps, a key mapped to JSON null is kept as the key mapped to none.
 struct ApiDeploymentSpec {
     // None or empty: the environment's default gateways serve the version.
-    std::optional<std::vector<std::string>> gateways;
+    std::optional<std::vector<std::optional<std::string>>> gateways;
     // Variable name to the value this deployment uses in place of the environment's.
     std::optional<json::OrderedMap<std::optional<std::string>>> variableOverrides;
     // Each key names a gateway of `gateways`.
@@ -30,7 +30,7 @@ struct ApiDeploymentSpec {
     std::optional<std::string> deployedBy;
     std::optional<std::string> apiUid;
     std::optional<std::string> versionUid;
-    std::optional<std::vector<std::string>> gatewayUids;
+    std::optional<std::vector<std::optional<std::string>>> gatewayUids;
     ExtensionData extra;
 
     friend bool operator==(const ApiDeploymentSpec&, const ApiDeploymentSpec&) = default;
@@ -42,7 +42,7 @@ BOOST_DESCRIBE_STRUCT(ApiDeploymentSpec, (),
 struct ApiDeploymentStatus {
     // The version changed after this deployment took its definition.
     bool changedSinceDeployed = false;
-    std::optional<std::vector<std::string>> warnings;
+    std::optional<std::vector<std::optional<std::string>>> warnings;
 
     friend bool operator==(const ApiDeploymentStatus&, const ApiDeploymentStatus&) = default;
 };
@@ -50,7 +50,7 @@ BOOST_DESCRIBE_STRUCT(ApiDeploymentStatus, (), (changedSinceDeployed, warnings))
 
 // The members an "api-deployment" document may set.
 struct ApiDeploymentWrite {
-    std::optional<std::vector<std::string>> gateways;
+    std::optional<std::vector<std::optional<std::string>>> gateways;
     std::optional<json::OrderedMap<std::optional<std::string>>> variableOverrides;
     std::optional<GatewayRulesByName> rules;
     std::optional<json::OrderedMap<std::optional<std::string>>> via;

@@ -11,7 +11,7 @@ struct ApiError {
     std::optional<std::string> code;
     std::optional<std::string> detail;
     // Names, versions, numbers or requirements, by code, in the hub's order.
-    std::optional<std::vector<std::string>> details;
+    std::optional<std::vector<std::optional<std::string>>> details;
 
     // The error body of a reply, or none: an absent, empty or blank body, one that is not JSON or
     // not an object, or one with a member of the wrong type has none. Never throws a JSON error.

@@ -16,7 +16,7 @@ struct ApiKeySpec {
     std::optional<DateTimeOffset> expiresAt;
     std::optional<DateTimeOffset> lastUsedAt;
     bool platformAdmin = false;
-    std::optional<std::vector<BoundGrant>> grants;
+    std::optional<std::vector<std::optional<BoundGrant>>> grants;
     // An all-access key holds all its owner's access, read again at every request, and not the
     // grants listed; absent counts as false.
     std::optional<bool> followsOwner;
@@ -38,7 +38,7 @@ struct ApiKeyWrite {
     // Absent for a key that never expires.
     std::optional<DateTimeOffset> expiresAt;
     bool platformAdmin = false;
-    std::optional<std::vector<Grant>> grants;
+    std::optional<std::vector<std::optional<Grant>>> grants;
     std::optional<bool> followsOwner;
 
     friend bool operator==(const ApiKeyWrite&, const ApiKeyWrite&) = default;

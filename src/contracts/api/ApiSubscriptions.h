@@ -15,7 +15,7 @@ struct ApiSubscriptionSpec {
     std::optional<std::string> owner;
     // None counts as active; false refuses the caller's calls.
     std::optional<bool> active;
-    std::optional<std::vector<std::string>> apis;
+    std::optional<std::vector<std::optional<std::string>>> apis;
     // "apikey", "queryparameter", "basic", "oidc", "anonymous" or "certificate".
     std::optional<std::string> type;
     // The hub's hashes of what it issued never leave through a printed record (RedactAs).
@@ -29,7 +29,7 @@ struct ApiSubscriptionSpec {
     // None: the environment's only gateway, or its only default gateway that allows the project.
     std::optional<std::string> gateway;
     std::optional<std::string> gatewayUid;
-    std::optional<std::vector<std::string>> apiUids;
+    std::optional<std::vector<std::optional<std::string>>> apiUids;
     ExtensionData extra;
 
     friend bool operator==(const ApiSubscriptionSpec&, const ApiSubscriptionSpec&) = default;
@@ -42,7 +42,7 @@ BOOST_DESCRIBE_STRUCT(ApiSubscriptionSpec, (),
 struct ApiSubscriptionWrite {
     std::optional<std::string> owner;
     std::optional<bool> active;
-    std::optional<std::vector<std::string>> apis;
+    std::optional<std::vector<std::optional<std::string>>> apis;
     std::optional<std::string> type;
     std::optional<CredentialWrite> credential;
     std::optional<json::OrderedMap<std::optional<std::string>>> additionalHeaders;

@@ -13,7 +13,7 @@ namespace duvran::contracts {
 struct ApimEntrance {
     std::optional<std::string> name;
     // Each a host and a port joined by a colon.
-    std::optional<std::vector<std::string>> addresses;
+    std::optional<std::vector<std::optional<std::string>>> addresses;
     // Whether an instance sees the caller's own address on this entrance.
     bool callerAddressKnown = false;
     ExtensionData extra;
@@ -75,11 +75,11 @@ BOOST_DESCRIBE_STRUCT(ApimInstanceBehind, (), (gateway, revision, current, hostn
 
 struct ApimInstanceStatus {
     std::optional<std::string> buildVersion;
-    std::optional<std::vector<ApimInstanceEntrance>> entrances;
+    std::optional<std::vector<std::optional<ApimInstanceEntrance>>> entrances;
     // One per gateway.
-    std::optional<std::vector<ApimInstanceTable>> tables;
+    std::optional<std::vector<std::optional<ApimInstanceTable>>> tables;
     // One per hostname.
-    std::optional<std::vector<ApimInstanceCertificate>> certificates;
+    std::optional<std::vector<std::optional<ApimInstanceCertificate>>> certificates;
     std::optional<std::string> lastError;
     std::optional<DateTimeOffset> lastErrorAt;
     // True while the instance counts subscription limits alone instead of with the other instances.
@@ -105,7 +105,7 @@ struct ApimInstanceReport {
     DateTimeOffset at;
     bool online = false;
     // Empty when the instance is up to date.
-    std::optional<std::vector<ApimInstanceBehind>> behind;
+    std::optional<std::vector<std::optional<ApimInstanceBehind>>> behind;
     std::optional<ApimInstanceStatus> status;
 
     friend bool operator==(const ApimInstanceReport&, const ApimInstanceReport&) = default;

@@ -10,7 +10,7 @@ struct BreakGlassWindow {
     DateTimeOffset openedAt;
     DateTimeOffset until;
     // The network ranges sign-ins are admitted from, in CIDR notation; empty admits any address.
-    std::optional<std::vector<std::string>> cidrs;
+    std::optional<std::vector<std::optional<std::string>>> cidrs;
     std::optional<std::string> openedBy;
     // Sign-ins made through the window.
     std::int32_t uses = 0;

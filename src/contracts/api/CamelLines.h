@@ -21,7 +21,7 @@ BOOST_DESCRIBE_STRUCT(CamelLine, (), (version, kameletsVersion, launcherSha256, 
 // Readers take absent lines as none offered.
 struct CamelLines {
     // In the hub's order, which listings keep.
-    std::optional<std::vector<CamelLine>> lines;
+    std::optional<std::vector<std::optional<CamelLine>>> lines;
     // The `version` of the line for integrations that declare none; it may match no line.
     std::optional<std::string> default_;
 

@@ -45,9 +45,9 @@ struct CustomerAuthority {
     std::optional<std::string> acme;
     std::optional<ExternalAccountBinding> externalAccount;
     // CA certificates to trust when reaching the authority, one PEM certificate each.
-    std::optional<std::vector<std::string>> trust;
+    std::optional<std::vector<std::optional<std::string>>> trust;
     // The name suffixes the authority signs for.
-    std::optional<std::vector<std::string>> names;
+    std::optional<std::vector<std::optional<std::string>>> names;
     // "backend" (the hub reaches it) or "site" (only the sites do).
     std::optional<std::string> orders;
     // Whether it may sign the client certificates gateways present to upstreams.
@@ -62,9 +62,9 @@ BOOST_DESCRIBE_STRUCT(CustomerAuthority, (),
 // The body that adds or changes a customer authority; its name travels in the route.
 struct CustomerAuthorityRequest {
     std::optional<std::string> acme;
-    std::optional<std::vector<std::string>> names;
+    std::optional<std::vector<std::optional<std::string>>> names;
     std::optional<ExternalAccountBinding> externalAccount;
-    std::optional<std::vector<std::string>> trust;
+    std::optional<std::vector<std::optional<std::string>>> trust;
     std::optional<std::string> orders;
     bool clientCertificates = false;
 
@@ -77,8 +77,8 @@ BOOST_DESCRIBE_STRUCT(CustomerAuthorityRequest, (),
 struct CustomerAuthorityView {
     std::optional<std::string> name;
     std::optional<std::string> acme;
-    std::optional<std::vector<std::string>> names;
-    std::optional<std::vector<std::string>> trust;
+    std::optional<std::vector<std::optional<std::string>>> names;
+    std::optional<std::vector<std::optional<std::string>>> trust;
     std::optional<std::string> orders;
     bool clientCertificates = false;
     std::optional<std::string> bindingKeyId;

@@ -86,7 +86,7 @@ struct DnsConnectionRemovePlan {
     std::optional<std::string> connection;
     // The name of the connection's platform secret, which stays after the removal.
     std::optional<std::string> credential;
-    std::optional<std::vector<AffectedCertificate>> names;
+    std::optional<std::vector<std::optional<AffectedCertificate>>> names;
 
     friend bool operator==(const DnsConnectionRemovePlan&, const DnsConnectionRemovePlan&) = default;
 };
@@ -94,9 +94,9 @@ BOOST_DESCRIBE_STRUCT(DnsConnectionRemovePlan, (), (connection, credential, name
 
 struct CertificateList {
     // Every certificate the caller may read.
-    std::optional<std::vector<ManagedCertificate>> certificates;
-    std::optional<std::vector<DnsConnection>> dns;
-    std::optional<std::vector<CustomerAuthorityView>> authorities;
+    std::optional<std::vector<std::optional<ManagedCertificate>>> certificates;
+    std::optional<std::vector<std::optional<DnsConnection>>> dns;
+    std::optional<std::vector<std::optional<CustomerAuthorityView>>> authorities;
     std::optional<PlatformAuthorityView> platformAuthority;
 
     friend bool operator==(const CertificateList&, const CertificateList&) = default;

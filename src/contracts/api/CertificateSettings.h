@@ -36,9 +36,9 @@ BOOST_DESCRIBE_STRUCT(CertificateUpload, (), (chain, key))
 struct ClientCertificateAuthority {
     std::optional<std::string> name;
     // Its CA certificates, one PEM certificate each.
-    std::optional<std::vector<std::string>> certificates;
+    std::optional<std::vector<std::optional<std::string>>> certificates;
     // The SHA-256 fingerprints of its client certificates that the gateway refuses.
-    std::optional<std::vector<std::string>> revoked;
+    std::optional<std::vector<std::optional<std::string>>> revoked;
     ExtensionData extra;
 
     friend bool operator==(const ClientCertificateAuthority&, const ClientCertificateAuthority&) = default;
@@ -52,10 +52,10 @@ struct CertificateSettings {
     std::optional<std::string> authority;
     std::optional<std::string> contact;
     // Absent or empty means the host of the installation's public base URL.
-    std::optional<std::vector<std::string>> publicAddresses;
-    std::optional<std::vector<UploadedCertificate>> hubCertificates;
-    std::optional<std::vector<DnsConnection>> dns;
-    std::optional<std::vector<CustomerAuthority>> authorities;
+    std::optional<std::vector<std::optional<std::string>>> publicAddresses;
+    std::optional<std::vector<std::optional<UploadedCertificate>>> hubCertificates;
+    std::optional<std::vector<std::optional<DnsConnection>>> dns;
+    std::optional<std::vector<std::optional<CustomerAuthority>>> authorities;
     std::optional<PlatformAuthoritySettings> platformAuthority;
     std::optional<std::string> hubNames;
     ExtensionData extra;
@@ -71,10 +71,10 @@ struct CertificateSettingsWrite {
     bool automatic = false;
     std::optional<std::string> authority;
     std::optional<std::string> contact;
-    std::optional<std::vector<std::string>> publicAddresses;
-    std::optional<std::vector<UploadedCertificate>> hubCertificates;
-    std::optional<std::vector<DnsConnectionWrite>> dns;
-    std::optional<std::vector<CustomerAuthority>> authorities;
+    std::optional<std::vector<std::optional<std::string>>> publicAddresses;
+    std::optional<std::vector<std::optional<UploadedCertificate>>> hubCertificates;
+    std::optional<std::vector<std::optional<DnsConnectionWrite>>> dns;
+    std::optional<std::vector<std::optional<CustomerAuthority>>> authorities;
     std::optional<PlatformAuthoritySettings> platformAuthority;
     std::optional<std::string> hubNames;
 

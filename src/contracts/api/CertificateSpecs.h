@@ -52,7 +52,7 @@ struct ServerCertificateSpec {
     std::optional<DateTimeOffset> renewFrom;
     std::optional<std::vector<DateTimeOffset>> issuedAt;
     std::optional<std::vector<DateTimeOffset>> failedValidations;
-    std::optional<std::vector<DnsLedgerEntry>> dnsLedger;
+    std::optional<std::vector<std::optional<DnsLedgerEntry>>> dnsLedger;
     std::optional<CertificateClaim> claim;
     std::optional<std::string> lastError;
     std::optional<DateTimeOffset> nextAttempt;
@@ -87,7 +87,7 @@ struct SiteCertificateSpec {
     std::optional<DateTimeOffset> notBefore;
     std::optional<std::string> fingerprint;
     std::optional<std::vector<DateTimeOffset>> issuedAt;
-    std::optional<std::vector<DnsLedgerEntry>> dnsLedger;
+    std::optional<std::vector<std::optional<DnsLedgerEntry>>> dnsLedger;
     std::optional<DateTimeOffset> nextAttempt;
     std::optional<std::int32_t> failures;
     std::optional<DateTimeOffset> since;

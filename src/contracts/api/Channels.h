@@ -22,11 +22,11 @@ struct ChannelRow {
     // True when the channel stores no events.
     bool passThrough = false;
     // Each an integration's name in the channel's project, else "project/name".
-    std::optional<std::vector<std::string>> publishers;
+    std::optional<std::vector<std::optional<std::string>>> publishers;
     // Integrations of the channel's project.
-    std::optional<std::vector<std::string>> readers;
+    std::optional<std::vector<std::optional<std::string>>> readers;
     // As the hub words them; only shown.
-    std::optional<std::vector<std::string>> webhooks;
+    std::optional<std::vector<std::optional<std::string>>> webhooks;
 
     friend bool operator==(const ChannelRow&, const ChannelRow&) = default;
 };
@@ -36,9 +36,9 @@ BOOST_DESCRIBE_STRUCT(ChannelRow, (),
 // What the version deployed in one environment publishes into, reads and stores.
 struct ChannelUse {
     std::optional<std::string> version;
-    std::optional<std::vector<RoutePublish>> publishes;
-    std::optional<std::vector<RouteRead>> reads;
-    std::optional<std::vector<RouteStore>> stores;
+    std::optional<std::vector<std::optional<RoutePublish>>> publishes;
+    std::optional<std::vector<std::optional<RouteRead>>> reads;
+    std::optional<std::vector<std::optional<RouteStore>>> stores;
 
     friend bool operator==(const ChannelUse&, const ChannelUse&) = default;
 };
@@ -51,7 +51,7 @@ struct IntegrationChannels {
     std::optional<std::string> version;
     std::optional<RouteUse> latest;
     // By environment name.
-    std::optional<json::OrderedMap<ChannelUse>> environments;
+    std::optional<json::OrderedMap<std::optional<ChannelUse>>> environments;
     bool usesChannels = false;
 
     friend bool operator==(const IntegrationChannels&, const IntegrationChannels&) = default;

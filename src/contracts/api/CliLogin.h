@@ -54,12 +54,12 @@ struct CliLoginDetails {
     // The name of the key the approval makes, and the grants it will hold.
     std::optional<std::string> keyName;
     DateTimeOffset expiresAt;
-    std::optional<std::vector<Grant>> grants;
+    std::optional<std::vector<std::optional<Grant>>> grants;
     std::optional<std::string> administratorWarning;
     std::optional<bool> noProjectAccess;
     // Grants the user holds through claim mappings: none in a value built here, absent in one read
     // without them.
-    std::optional<std::vector<MappedGrant>> mapped = std::vector<MappedGrant>{};
+    std::optional<std::vector<std::optional<MappedGrant>>> mapped = std::vector<std::optional<MappedGrant>>{};
 
     friend bool operator==(const CliLoginDetails&, const CliLoginDetails&) = default;
 };

@@ -29,7 +29,7 @@ struct PrunedPath {
     std::optional<std::string> documents;
     // The 0-based places, within `documents`, of the documents the hub refused in this apply.
     std::optional<std::vector<std::int32_t>> refused;
-    std::optional<std::vector<PrunedIntegration>> integrations;
+    std::optional<std::vector<std::optional<PrunedIntegration>>> integrations;
 
     friend bool operator==(const PrunedPath&, const PrunedPath&) = default;
 };
@@ -37,7 +37,7 @@ BOOST_DESCRIBE_STRUCT(PrunedPath, (), (path, documents, refused, integrations))
 
 struct ConfigurationPrune {
     std::optional<std::string> name;
-    std::optional<std::vector<PrunedPath>> paths;
+    std::optional<std::vector<std::optional<PrunedPath>>> paths;
 
     friend bool operator==(const ConfigurationPrune&, const ConfigurationPrune&) = default;
 };
@@ -46,10 +46,10 @@ BOOST_DESCRIBE_STRUCT(ConfigurationPrune, (), (name, paths))
 // Readers take an absent list as an empty one.
 struct ConfigurationPruned {
     // One per resource the prune deleted, or in a dry run would delete.
-    std::optional<std::vector<ApplyResult>> rows;
+    std::optional<std::vector<std::optional<ApplyResult>>> rows;
     // The request's paths that no earlier apply with this prune name covered in the environment;
     // nothing was deleted for them.
-    std::optional<std::vector<std::string>> notAppliedBefore;
+    std::optional<std::vector<std::optional<std::string>>> notAppliedBefore;
 
     friend bool operator==(const ConfigurationPruned&, const ConfigurationPruned&) = default;
 };

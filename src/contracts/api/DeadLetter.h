@@ -27,7 +27,7 @@ struct DeadLetter {
     // As the hub words it.
     std::optional<std::string> reason;
     // As a stored event carries them, names as the reply spells them.
-    std::optional<json::OrderedMap<std::string>> headers;
+    std::optional<json::OrderedMap<std::optional<std::string>>> headers;
     std::int64_t size = 0;
     // Absent when the reply or the copy carries no body; empty for a body of zero bytes.
     std::optional<Bytes> body;

@@ -35,7 +35,7 @@ BOOST_DESCRIBE_STRUCT(PlannedValue, (), (kind, name, environment))
 struct PlannedDeletes {
     std::int32_t versions = 0;
     // The ones the caller can see; the others are only counted.
-    std::optional<std::vector<PlannedValue>> values;
+    std::optional<std::vector<std::optional<PlannedValue>>> values;
     std::int32_t valuesElsewhere = 0;
 
     friend bool operator==(const PlannedDeletes&, const PlannedDeletes&) = default;
@@ -46,10 +46,10 @@ struct IntegrationDeletePlan {
     std::optional<PlannedIntegration> integration;
     std::optional<PlannedDeletes> deletes;
     // What stays stored, per environment, under the integration's uid.
-    std::optional<std::vector<KeptHistory>> keeps;
+    std::optional<std::vector<std::optional<KeptHistory>>> keeps;
     std::int32_t keepsElsewhere = 0;
     // The deployments the caller can see that would fail at their next start.
-    std::optional<std::vector<NamingDeployment>> namedBy;
+    std::optional<std::vector<std::optional<NamingDeployment>>> namedBy;
     // How many more lie in environments the caller cannot see.
     std::int32_t namedByElsewhere = 0;
 

@@ -16,11 +16,11 @@ struct DeploymentEdit {
     std::optional<std::string> version;
     std::optional<DesiredState> state;
     // Replaces the overrides as a whole; an empty map clears them.
-    std::optional<json::OrderedMap<std::string>> variableOverrides;
+    std::optional<json::OrderedMap<std::optional<std::string>>> variableOverrides;
     // A new value asks for a restart.
     std::optional<std::int64_t> restartNonce;
     std::optional<JvmSettings> jvm;
-    std::optional<std::vector<std::string>> trustedCertificates;
+    std::optional<std::vector<std::optional<std::string>>> trustedCertificates;
     std::optional<bool> singleton;
     std::optional<WhenHubUnreachable> whenHubUnreachable;
     std::optional<DeliverySettings> delivery;

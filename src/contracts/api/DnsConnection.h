@@ -69,7 +69,7 @@ struct DnsConnection {
     std::optional<std::string> name;
     // "cloudflare", "hetzner", "azure" or "rfc2136".
     std::optional<std::string> provider;
-    std::optional<std::vector<std::string>> zones;
+    std::optional<std::vector<std::optional<std::string>>> zones;
     // The name of the platform secret with the provider's token or key.
     std::optional<std::string> credential;
     // How the last test saw the zones from public DNS; absent after a failed test.
@@ -89,7 +89,7 @@ BOOST_DESCRIBE_STRUCT(DnsConnection, (),
 // The body that adds or changes one connection; its name travels in the route.
 struct DnsConnectionRequest {
     std::optional<std::string> provider;
-    std::optional<std::vector<std::string>> zones;
+    std::optional<std::vector<std::optional<std::string>>> zones;
     std::optional<std::string> credential;
     std::optional<AzureDnsSettingsWrite> azure;
     std::optional<Rfc2136Settings> rfc2136;
@@ -102,7 +102,7 @@ BOOST_DESCRIBE_STRUCT(DnsConnectionRequest, (), (provider, zones, credential, az
 struct DnsConnectionWrite {
     std::optional<std::string> name;
     std::optional<std::string> provider;
-    std::optional<std::vector<std::string>> zones;
+    std::optional<std::vector<std::optional<std::string>>> zones;
     std::optional<std::string> credential;
     std::optional<AzureDnsSettingsWrite> azure;
     std::optional<Rfc2136Settings> rfc2136;

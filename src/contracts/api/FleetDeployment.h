@@ -29,10 +29,10 @@ struct FleetRuntime {
     // The copy's leadership role in words; absent means no leadership in force on it.
     std::optional<std::string> role;
     std::optional<DateTimeOffset> roleSince;
-    std::optional<std::vector<LeadershipLock>> locks;
+    std::optional<std::vector<std::optional<LeadershipLock>>> locks;
     // Routes the copy holds back while it stands by, and routes that run on it whatever its role.
-    std::optional<std::vector<std::string>> held;
-    std::optional<std::vector<std::string>> running;
+    std::optional<std::vector<std::optional<std::string>>> held;
+    std::optional<std::vector<std::optional<std::string>>> running;
     std::optional<std::int64_t> memoryRssBytes;
     std::optional<std::int64_t> heapUsedBytes;
     std::optional<std::int64_t> heapMaxBytes;
@@ -58,13 +58,13 @@ struct FleetDeployment {
     // The version to run, "latest" resolved.
     std::optional<std::string> desiredVersion;
     // One per agent that runs or is to run a copy; absent reads as no copies.
-    std::optional<std::vector<FleetRuntime>> actual;
+    std::optional<std::vector<std::optional<FleetRuntime>>> actual;
     // A health word of the hub's ("running", "no-leader", ...), printed unchanged.
     std::optional<std::string> health;
     // The agent id of the copy that leads the singleton lock.
     std::optional<std::string> leader;
     std::optional<DateTimeOffset> leaderSince;
-    std::optional<std::vector<LeaderChange>> leaderChanges;
+    std::optional<std::vector<std::optional<LeaderChange>>> leaderChanges;
     // True when the hub could not read the agents' presence, so the copies' states are unknown.
     std::optional<bool> presenceUnread;
 

@@ -12,7 +12,7 @@ struct RuleClientCertificate {
     // "optional" or "required"; every writer sets it.
     std::optional<std::string> mode;
     // Names of authorities of the gateway's own client-certificate rule, not the authorities whole.
-    std::optional<std::vector<std::string>> authorities;
+    std::optional<std::vector<std::optional<std::string>>> authorities;
     ExtensionData extra;
 
     friend bool operator==(const RuleClientCertificate&, const RuleClientCertificate&) = default;
@@ -21,7 +21,7 @@ BOOST_DESCRIBE_STRUCT(RuleClientCertificate, (), (mode, authorities, extra))
 
 struct GatewayRules {
     // Address ranges that may call the API, within the gateway's own networks.
-    std::optional<std::vector<std::string>> networks;
+    std::optional<std::vector<std::optional<std::string>>> networks;
     std::optional<RuleClientCertificate> clientCertificate;
     // Calls per caller address.
     std::optional<RateLimit> callerLimit;

@@ -15,7 +15,7 @@ namespace duvran::contracts {
 struct GatewayClientCertificate {
     // "none", "optional" or "required".
     std::optional<std::string> mode;
-    std::optional<std::vector<ClientCertificateAuthority>> authorities;
+    std::optional<std::vector<std::optional<ClientCertificateAuthority>>> authorities;
     ExtensionData extra;
 
     friend bool operator==(const GatewayClientCertificate&, const GatewayClientCertificate&) = default;
@@ -24,7 +24,7 @@ BOOST_DESCRIBE_STRUCT(GatewayClientCertificate, (), (mode, authorities, extra))
 
 // The address ranges the gateway's APIs may call.
 struct GatewayUpstreams {
-    std::optional<std::vector<std::string>> networks;
+    std::optional<std::vector<std::optional<std::string>>> networks;
     ExtensionData extra;
 
     friend bool operator==(const GatewayUpstreams&, const GatewayUpstreams&) = default;
@@ -34,17 +34,17 @@ BOOST_DESCRIBE_STRUCT(GatewayUpstreams, (), (networks, extra))
 struct GatewaySpec {
     std::optional<std::string> displayName;
     std::optional<std::string> environment;
-    std::optional<std::vector<std::string>> hostnames;
+    std::optional<std::vector<std::optional<std::string>>> hostnames;
     // "hub" or "site"; none means the hub.
     std::optional<std::string> servedBy;
     // Used by the deployments and subscriptions of its projects that name no gateway.
     bool default_ = false;
     // None or empty: any project.
-    std::optional<std::vector<std::string>> projects;
+    std::optional<std::vector<std::optional<std::string>>> projects;
     // "public", an entrance of the hub's API-gateway instances, or one of the serving agents'.
-    std::optional<std::vector<std::string>> entrances;
+    std::optional<std::vector<std::optional<std::string>>> entrances;
     // "internet", or address ranges.
-    std::optional<std::vector<std::string>> networks;
+    std::optional<std::vector<std::optional<std::string>>> networks;
     // None demands no client certificate.
     std::optional<GatewayClientCertificate> clientCertificate;
     // Counted by each API-gateway instance on its own.
@@ -56,13 +56,13 @@ struct GatewaySpec {
     // Size text such as "10MB"; none: the platform's limit.
     std::optional<std::string> maxRequestSize;
     // For a site gateway: the hub gateways of its environment that may relay calls into it.
-    std::optional<std::vector<std::string>> relayFrom;
+    std::optional<std::vector<std::optional<std::string>>> relayFrom;
     // "automatic" (also when none), "public", "platform", "uploaded" or an authority's name.
     std::optional<std::string> certificateSource;
-    std::optional<std::vector<UploadedCertificate>> serverCertificates;
+    std::optional<std::vector<std::optional<UploadedCertificate>>> serverCertificates;
     std::optional<std::string> environmentUid;
-    std::optional<std::vector<std::string>> projectUids;
-    std::optional<std::vector<std::string>> relayFromUids;
+    std::optional<std::vector<std::optional<std::string>>> projectUids;
+    std::optional<std::vector<std::optional<std::string>>> relayFromUids;
     ExtensionData extra;
 
     friend bool operator==(const GatewaySpec&, const GatewaySpec&) = default;
@@ -76,10 +76,10 @@ BOOST_DESCRIBE_STRUCT(GatewaySpec, (),
 // The hub's words are carried as they came.
 struct GatewayStatus {
     std::optional<std::string> reach;
-    std::optional<std::vector<std::string>> warnings;
-    std::optional<std::vector<HostnameCertificateState>> certificates;
-    std::optional<std::vector<std::string>> apis;
-    std::optional<std::vector<std::string>> subscriptions;
+    std::optional<std::vector<std::optional<std::string>>> warnings;
+    std::optional<std::vector<std::optional<HostnameCertificateState>>> certificates;
+    std::optional<std::vector<std::optional<std::string>>> apis;
+    std::optional<std::vector<std::optional<std::string>>> subscriptions;
     // The records the spec still names that were deleted, by kind word.
     std::optional<IdsByKind> deleted;
 
@@ -103,20 +103,20 @@ BOOST_DESCRIBE_STRUCT(GatewayDifference, (), (field, left, right))
 struct GatewayWrite {
     std::optional<std::string> displayName;
     std::optional<std::string> environment;
-    std::optional<std::vector<std::string>> hostnames;
+    std::optional<std::vector<std::optional<std::string>>> hostnames;
     std::optional<std::string> servedBy;
     bool default_ = false;
-    std::optional<std::vector<std::string>> projects;
-    std::optional<std::vector<std::string>> entrances;
-    std::optional<std::vector<std::string>> networks;
+    std::optional<std::vector<std::optional<std::string>>> projects;
+    std::optional<std::vector<std::optional<std::string>>> entrances;
+    std::optional<std::vector<std::optional<std::string>>> networks;
     std::optional<GatewayClientCertificate> clientCertificate;
     std::optional<RateLimit> callerLimit;
     std::optional<RateLimit> subscriptionLimit;
     std::optional<GatewayUpstreams> upstreams;
     std::optional<std::string> maxRequestSize;
-    std::optional<std::vector<std::string>> relayFrom;
+    std::optional<std::vector<std::optional<std::string>>> relayFrom;
     std::optional<std::string> certificateSource;
-    std::optional<std::vector<UploadedCertificate>> serverCertificates;
+    std::optional<std::vector<std::optional<UploadedCertificate>>> serverCertificates;
 
     friend bool operator==(const GatewayWrite&, const GatewayWrite&) = default;
 };

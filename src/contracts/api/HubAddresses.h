@@ -32,7 +32,7 @@ struct HubAddressStatus {
     std::optional<std::string> sentence;
     std::optional<DateTimeOffset> expires;
     std::optional<DateTimeOffset> renewFrom;
-    std::optional<std::vector<HubAddressNode>> nodes;
+    std::optional<std::vector<std::optional<HubAddressNode>>> nodes;
 
     friend bool operator==(const HubAddressStatus&, const HubAddressStatus&) = default;
 };
@@ -59,7 +59,7 @@ BOOST_DESCRIBE_STRUCT(HubNameCertificate, (),
 
 // The spec of the stored document of kind "hub-certificate".
 struct HubCertificateSpec {
-    std::optional<std::vector<HubNameCertificate>> names;
+    std::optional<std::vector<std::optional<HubNameCertificate>>> names;
     DateTimeOffset checkedAt;
     ExtensionData extra;
 

@@ -26,7 +26,7 @@ struct SettingsSpec {
     std::optional<std::string> signingKid;
     std::optional<BundleRetention> bundleRetention;
     std::optional<std::string> defaultCamelVersion;
-    std::optional<std::vector<std::string>> leafUrls;
+    std::optional<std::vector<std::optional<std::string>>> leafUrls;
     std::optional<LaunchDefaults> launchDefaults;
     // Absent: every 24 hours on one server, every 6 on several.
     std::optional<Ticks> backupEvery;
@@ -35,10 +35,10 @@ struct SettingsSpec {
     // Absent: archives stay on the server that took them.
     std::optional<std::string> backupCopyTo;
     bool twoFactorRequired = true;
-    std::optional<std::vector<ApimEntrance>> apimEntrances;
+    std::optional<std::vector<std::optional<ApimEntrance>>> apimEntrances;
     std::optional<CertificateSettings> certificates;
     // Absent or empty: every address.
-    std::optional<std::vector<std::string>> allowedNetworks;
+    std::optional<std::vector<std::optional<std::string>>> allowedNetworks;
     // Absent: 8 MiB.
     std::optional<std::int64_t> telemetryBatchMaxBytes;
     // JVM size text; absent: "256m".
@@ -61,14 +61,14 @@ BOOST_DESCRIBE_STRUCT(SettingsSpec, (),
 
 // The status of the settings document.
 struct SettingsStatus {
-    std::optional<std::vector<HubAddressStatus>> hubAddresses;
+    std::optional<std::vector<std::optional<HubAddressStatus>>> hubAddresses;
     // The public authority automatic certificates come from, and the hub's account there.
     std::optional<std::string> publicAuthority;
     std::optional<std::string> accountUri;
     std::optional<std::string> caaIdentity;
     // The DNS record that lets only this account obtain certificates for the hub addresses.
     std::optional<std::string> caaRecord;
-    std::optional<std::vector<std::string>> warnings;
+    std::optional<std::vector<std::optional<std::string>>> warnings;
     // The caller's address as the hub saw it, and a sentence about it printed as it stands.
     std::optional<std::string> callerAddress;
     std::optional<std::string> callerLine;
@@ -91,9 +91,9 @@ struct SettingsWrite {
     std::optional<std::int32_t> backupKeep;
     std::optional<std::string> backupCopyTo;
     bool twoFactorRequired = true;
-    std::optional<std::vector<ApimEntrance>> apimEntrances;
+    std::optional<std::vector<std::optional<ApimEntrance>>> apimEntrances;
     std::optional<CertificateSettingsWrite> certificates;
-    std::optional<std::vector<std::string>> allowedNetworks;
+    std::optional<std::vector<std::optional<std::string>>> allowedNetworks;
     std::optional<std::int64_t> telemetryBatchMaxBytes;
     std::optional<std::string> buildHeap;
     std::optional<bool> allowBuildsWithoutNetworkLimit;
@@ -110,7 +110,7 @@ BOOST_DESCRIBE_STRUCT(SettingsWrite, (),
 // Where one site's agent was seen.
 struct SiteAddress {
     std::optional<std::string> agent;
-    std::optional<std::vector<std::string>> addresses;
+    std::optional<std::vector<std::optional<std::string>>> addresses;
     DateTimeOffset seenAt;
     ExtensionData extra;
 
@@ -124,7 +124,7 @@ struct HubNetworksSpec {
     bool current = false;
     std::optional<DateTimeOffset> notCurrentSince;
     DateTimeOffset checkedAt;
-    std::optional<std::vector<SiteAddress>> sites;
+    std::optional<std::vector<std::optional<SiteAddress>>> sites;
     ExtensionData extra;
 
     friend bool operator==(const HubNetworksSpec&, const HubNetworksSpec&) = default;

@@ -26,7 +26,7 @@ BOOST_DESCRIBE_STRUCT(IntegrationTemplateFile, (), (path, text))
 struct IntegrationTemplate {
     std::optional<std::string> type;
     // In order; an empty list stays apart from an absent one.
-    std::optional<std::vector<IntegrationTemplateFile>> files;
+    std::optional<std::vector<std::optional<IntegrationTemplateFile>>> files;
 
     friend bool operator==(const IntegrationTemplate&, const IntegrationTemplate&) = default;
 };

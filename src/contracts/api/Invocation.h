@@ -25,7 +25,7 @@ struct InvokeBody {
     // Empty when the user gives none.
     std::optional<Bytes> body;
     // The invoke verb always sends a map, empty when no header is given.
-    std::optional<json::OrderedMap<std::string>> headers;
+    std::optional<json::OrderedMap<std::optional<std::string>>> headers;
     // Absent: the hub's own wait. A negative one cannot be written.
     std::optional<Ticks> timeout;
 
@@ -59,7 +59,7 @@ struct InvokeEntries {
     // The Camel catalog that judged the endpoints; absent when there is none for camelVersion.
     std::optional<std::string> catalog;
     // In the hub's order.
-    std::optional<std::vector<InvokeEntry>> entries;
+    std::optional<std::vector<std::optional<InvokeEntry>>> entries;
 
     friend bool operator==(const InvokeEntries&, const InvokeEntries&) = default;
 };
@@ -71,7 +71,7 @@ struct InvokeReply {
     std::int32_t status = 0;
     std::optional<Bytes> body;
     // A W3C "traceparent" names the exchange's trace.
-    std::optional<json::OrderedMap<std::string>> headers;
+    std::optional<json::OrderedMap<std::optional<std::string>>> headers;
 
     friend bool operator==(const InvokeReply&, const InvokeReply&) = default;
 };

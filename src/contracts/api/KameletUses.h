@@ -11,7 +11,7 @@ namespace duvran::contracts {
 struct KameletUser {
     std::optional<std::string> integration;
     // Readers take absent versions as none.
-    std::optional<std::vector<std::string>> versions;
+    std::optional<std::vector<std::optional<std::string>>> versions;
 
     friend bool operator==(const KameletUser&, const KameletUser&) = default;
 };
@@ -24,7 +24,7 @@ struct KameletUse {
     std::optional<Document<KameletSpec>> document;
     // Whether it takes the place of the catalog's kamelet of the same name.
     bool shadowsCatalog = false;
-    std::optional<std::vector<KameletUser>> usedBy;
+    std::optional<std::vector<std::optional<KameletUser>>> usedBy;
 
     friend bool operator==(const KameletUse&, const KameletUse&) = default;
 };

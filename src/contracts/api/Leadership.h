@@ -96,14 +96,14 @@ BOOST_DESCRIBE_STRUCT(LeaderChange, (), (agent, at, lock, change, reason))
 struct Leadership {
     // The runtime instance that reports it.
     std::optional<std::string> instance;
-    std::optional<std::vector<LeadershipLock>> locks;
+    std::optional<std::vector<std::optional<LeadershipLock>>> locks;
     bool singleton = false;
     WhenHubUnreachable whenHubUnreachable = WhenHubUnreachable::keepLeading;
     // Routes the copy holds back while it stands by.
-    std::optional<std::vector<std::string>> held;
+    std::optional<std::vector<std::optional<std::string>>> held;
     // Routes that run on the copy whatever its role.
-    std::optional<std::vector<std::string>> running;
-    std::optional<std::vector<LeadershipChange>> changes;
+    std::optional<std::vector<std::optional<std::string>>> running;
+    std::optional<std::vector<std::optional<LeadershipChange>>> changes;
     ExtensionData extra;
 
     // Unknown members never make two reports differ. Lists compare element by element in order,

@@ -12,17 +12,17 @@ namespace duvran::contracts {
 struct MemberSpec {
     std::optional<std::string> role;
     // Empty covers every environment.
-    std::optional<std::vector<std::string>> environments;
+    std::optional<std::vector<std::optional<std::string>>> environments;
     // Both empty cover the whole project.
-    std::optional<std::vector<std::string>> integrations;
-    std::optional<std::vector<std::string>> apis;
+    std::optional<std::vector<std::optional<std::string>>> integrations;
+    std::optional<std::vector<std::optional<std::string>>> apis;
     // "local" for members added by `member add`; the hub has other sources.
     std::optional<std::string> source;
-    std::optional<std::vector<BoundGrant>> mapped;
+    std::optional<std::vector<std::optional<BoundGrant>>> mapped;
     std::optional<std::string> roleUid;
-    std::optional<std::vector<std::string>> environmentUids;
-    std::optional<std::vector<std::string>> integrationUids;
-    std::optional<std::vector<std::string>> apiUids;
+    std::optional<std::vector<std::optional<std::string>>> environmentUids;
+    std::optional<std::vector<std::optional<std::string>>> integrationUids;
+    std::optional<std::vector<std::optional<std::string>>> apiUids;
     ExtensionData extra;
 
     friend bool operator==(const MemberSpec&, const MemberSpec&) = default;
@@ -33,9 +33,9 @@ BOOST_DESCRIBE_STRUCT(MemberSpec, (),
 
 struct MemberWrite {
     std::optional<std::string> role;
-    std::optional<std::vector<std::string>> environments;
-    std::optional<std::vector<std::string>> integrations;
-    std::optional<std::vector<std::string>> apis;
+    std::optional<std::vector<std::optional<std::string>>> environments;
+    std::optional<std::vector<std::optional<std::string>>> integrations;
+    std::optional<std::vector<std::optional<std::string>>> apis;
 
     friend bool operator==(const MemberWrite&, const MemberWrite&) = default;
 };

@@ -14,8 +14,8 @@ namespace duvran::contracts {
 
 struct MetricSeries {
     // One label per split the query asked for ("route", "agent", "status"...).
-    std::optional<json::OrderedMap<std::string>> labels;
-    std::optional<json::OrderedMap<std::string>> ids;
+    std::optional<json::OrderedMap<std::optional<std::string>>> labels;
+    std::optional<json::OrderedMap<std::optional<std::string>>> ids;
     // Whole seconds since 1970-01-01T00:00:00Z. Paired with `values` by index; the elements of the
     // longer list that have no partner are no points.
     std::optional<std::vector<std::int64_t>> times;
@@ -37,7 +37,7 @@ struct MetricSummaryRow {
     std::optional<std::string> environment;
     std::optional<std::string> environmentUid;
     std::optional<json::OrderedMap<double>> values;
-    std::optional<json::OrderedMap<std::string>> labels;
+    std::optional<json::OrderedMap<std::optional<std::string>>> labels;
     std::optional<MetricSeries> activity;
     std::optional<MetricSeries> memory;
 
@@ -54,9 +54,9 @@ struct MetricSummary {
     std::optional<DateTimeOffset> keptFrom;
     // Counts, rates, milliseconds, bytes or Unix seconds: the unit follows from the figure's name.
     std::optional<json::OrderedMap<double>> values;
-    std::optional<json::OrderedMap<std::string>> labels;
+    std::optional<json::OrderedMap<std::optional<std::string>>> labels;
     // One per item of the grouping the query's "by" asked for, in the hub's order.
-    std::optional<std::vector<MetricSummaryRow>> rows;
+    std::optional<std::vector<std::optional<MetricSummaryRow>>> rows;
 
     friend bool operator==(const MetricSummary&, const MetricSummary&) = default;
 };
@@ -71,7 +71,7 @@ struct MetricChart {
     // The time each point covers.
     Ticks step{};
     std::optional<DateTimeOffset> keptFrom;
-    std::optional<std::vector<MetricSeries>> series;
+    std::optional<std::vector<std::optional<MetricSeries>>> series;
 
     friend bool operator==(const MetricChart&, const MetricChart&) = default;
 };
@@ -89,7 +89,7 @@ BOOST_DESCRIBE_STRUCT(MetricMetadata, (), (name, type, unit, description))
 
 struct MetricNames {
     // Compared exactly: a dotted name is looked up in its stored form, with "_" for ".".
-    std::optional<std::vector<std::string>> names;
+    std::optional<std::vector<std::optional<std::string>>> names;
 
     friend bool operator==(const MetricNames&, const MetricNames&) = default;
 };

@@ -13,7 +13,7 @@ struct NameReference {
     // A sentence for the user.
     std::optional<std::string> detail;
     // Command lines that deal with the reference; may be empty.
-    std::optional<std::vector<std::string>> details;
+    std::optional<std::vector<std::optional<std::string>>> details;
 
     friend bool operator==(const NameReference&, const NameReference&) = default;
 };

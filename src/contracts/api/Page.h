@@ -9,7 +9,7 @@ namespace duvran::contracts {
 template <class T>
 struct Page {
     // Absent when the page object had no "items" or null.
-    std::optional<std::vector<T>> items;
+    std::optional<std::vector<std::optional<T>>> items;
 
     friend bool operator==(const Page&, const Page&) = default;
 

@@ -36,11 +36,11 @@ struct PlatformAuthoritySpec {
     // The authority's private key in PEM.
     std::optional<Secret> key;
     // The name suffixes it may sign; empty means no name constraints.
-    std::optional<std::vector<std::string>> names;
+    std::optional<std::vector<std::optional<std::string>>> names;
     DateTimeOffset notBefore;
     DateTimeOffset notAfter;
-    std::optional<std::vector<PlatformAuthorityIssuedCertificate>> issued;
-    std::optional<std::vector<PlatformAuthorityRevokedCertificate>> revoked;
+    std::optional<std::vector<std::optional<PlatformAuthorityIssuedCertificate>>> issued;
+    std::optional<std::vector<std::optional<PlatformAuthorityRevokedCertificate>>> revoked;
     ExtensionData extra;
 
     friend bool operator==(const PlatformAuthoritySpec&, const PlatformAuthoritySpec&) = default;
@@ -51,7 +51,7 @@ BOOST_DESCRIBE_STRUCT(PlatformAuthoritySpec, (),
 // The platform authority's share of the installation's certificate settings.
 struct PlatformAuthoritySettings {
     // Its name constraints.
-    std::optional<std::vector<std::string>> names;
+    std::optional<std::vector<std::optional<std::string>>> names;
     ExtensionData extra;
 
     friend bool operator==(const PlatformAuthoritySettings&, const PlatformAuthoritySettings&) = default;

@@ -15,7 +15,7 @@ struct PlatformAuthorityView {
     DateTimeOffset notBefore;
     DateTimeOffset notAfter;
     // The name suffixes it may sign; empty means any name, which is not the same as absent.
-    std::optional<std::vector<std::string>> names;
+    std::optional<std::vector<std::optional<std::string>>> names;
     // Where its revocation list is found, shown as it is.
     std::optional<std::string> revocationList;
 

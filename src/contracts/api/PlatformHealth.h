@@ -125,9 +125,9 @@ struct PlatformHealth {
     std::optional<std::vector<std::optional<PlatformGateway>>> gateways;
     std::optional<PlatformReceived> received;
     // Lines printed after the parts.
-    std::optional<std::vector<std::string>> notes;
+    std::optional<std::vector<std::optional<std::string>>> notes;
     // Empty: the platform has no problems.
-    std::optional<std::vector<Problem>> problems;
+    std::optional<std::vector<std::optional<Problem>>> problems;
 
     friend bool operator==(const PlatformHealth&, const PlatformHealth&) = default;
 };

@@ -18,10 +18,10 @@ struct ProviderSpec {
     std::optional<std::string> clientId;
     // Where the client secret is kept ("platform-secret:NAME" or "PROJECT.NAME"), never the secret.
     std::optional<std::string> clientSecretRef;
-    std::optional<std::vector<std::string>> scopes;
+    std::optional<std::vector<std::optional<std::string>>> scopes;
     // The claim this provider's mappings read, such as groups or roles.
     std::optional<std::string> claimPath;
-    std::optional<std::vector<std::string>> allowedTenants;
+    std::optional<std::vector<std::optional<std::string>>> allowedTenants;
     // The sign-in button's text; absent for the provider's name.
     std::optional<std::string> displayName;
     // How long the roles of this provider's mappings count on a key after the person's last sign-in
@@ -43,7 +43,7 @@ struct MappingSpec {
     std::optional<std::string> value;
     bool platformAdmin = false;
     // A grant without integrations and APIs covers its whole project.
-    std::optional<std::vector<BoundGrant>> grants;
+    std::optional<std::vector<std::optional<BoundGrant>>> grants;
     ExtensionData extra;
 
     friend bool operator==(const MappingSpec&, const MappingSpec&) = default;
@@ -56,7 +56,7 @@ struct MappingWrite {
     std::optional<std::string> claim;
     std::optional<std::string> value;
     bool platformAdmin = false;
-    std::optional<std::vector<Grant>> grants;
+    std::optional<std::vector<std::optional<Grant>>> grants;
 
     friend bool operator==(const MappingWrite&, const MappingWrite&) = default;
 };

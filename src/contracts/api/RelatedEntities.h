@@ -21,8 +21,8 @@ struct RelatedEntity {
 BOOST_DESCRIBE_STRUCT(RelatedEntity, (), (project, name, uid, version, exists))
 
 struct RelatedEntities {
-    std::optional<std::vector<RelatedEntity>> integrations;
-    std::optional<std::vector<RelatedEntity>> apis;
+    std::optional<std::vector<std::optional<RelatedEntity>>> integrations;
+    std::optional<std::vector<std::optional<RelatedEntity>>> apis;
 
     friend bool operator==(const RelatedEntities&, const RelatedEntities&) = default;
 };

@@ -11,16 +11,16 @@ namespace duvran::contracts {
 template <class T>
 struct Renamed {
     // The first is the renamed resource.
-    std::optional<std::vector<Document<T>>> records;
-    std::optional<std::vector<NameReference>> references;
-    std::optional<std::vector<std::string>> warnings;
+    std::optional<std::vector<std::optional<Document<T>>>> records;
+    std::optional<std::vector<std::optional<NameReference>>> references;
+    std::optional<std::vector<std::optional<std::string>>> warnings;
 
-    // The renamed resource. A reply without records has none: the result is null and `error`
-    // says so, for the caller to report as an unexpected reply.
+    // The renamed resource. A reply without records, or whose first is null, has none: the result
+    // is null and `error` says so, for the caller to report as an unexpected reply.
     const Document<T>* RenamedRecord(std::string& error) const {
-        if (records && !records->empty()) {
+        if (records && !records->empty() && records->front()) {
             error.clear();
-            return &records->front();
+            return &*records->front();
         }
         error = "The server's rename reply holds no renamed record.";
         return nullptr;

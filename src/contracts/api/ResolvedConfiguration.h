@@ -30,9 +30,9 @@ struct ResolvedConfiguration {
     std::optional<std::string> project;
     std::optional<std::string> name;
     std::optional<std::string> version;
-    std::optional<std::vector<ResolvedEntry>> entries;
+    std::optional<std::vector<std::optional<ResolvedEntry>>> entries;
     // The names of the values a transfer deployment's remotes read, compared exactly.
-    std::optional<std::vector<std::string>> remoteNames;
+    std::optional<std::vector<std::optional<std::string>>> remoteNames;
 
     friend bool operator==(const ResolvedConfiguration&, const ResolvedConfiguration&) = default;
 };

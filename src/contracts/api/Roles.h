@@ -8,7 +8,7 @@ namespace duvran::contracts {
 
 struct RoleSpec {
     std::optional<std::string> description;
-    std::optional<std::vector<std::string>> verbs;
+    std::optional<std::vector<std::optional<std::string>>> verbs;
     ExtensionData extra;
 
     friend bool operator==(const RoleSpec&, const RoleSpec&) = default;

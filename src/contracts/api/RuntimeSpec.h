@@ -27,13 +27,13 @@ struct RuntimeSpec {
     // The deployment's restart counter.
     std::int64_t restartNonce = 0;
     // Names only: the values never travel in this record.
-    std::optional<std::vector<std::string>> variableNames;
-    std::optional<std::vector<std::string>> secretNames;
+    std::optional<std::vector<std::optional<std::string>>> variableNames;
+    std::optional<std::vector<std::optional<std::string>>> secretNames;
     // May start while the hub is unreachable.
     bool startOffline = false;
     std::optional<std::string> runtime;
-    std::optional<std::vector<std::string>> jvmOptions;
-    std::optional<std::vector<std::string>> trustedCertificates;
+    std::optional<std::vector<std::optional<std::string>>> jvmOptions;
+    std::optional<std::vector<std::optional<std::string>>> trustedCertificates;
     bool jvmTelemetry = false;
     bool singleton = false;
     WhenHubUnreachable whenHubUnreachable = WhenHubUnreachable::keepLeading;

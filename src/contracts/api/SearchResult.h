@@ -23,7 +23,7 @@ struct SearchHit {
     std::optional<std::string> api;
     std::optional<std::string> version;
     std::optional<std::string> type;
-    std::optional<std::vector<std::string>> environments;
+    std::optional<std::vector<std::optional<std::string>>> environments;
     std::optional<std::string> uid;
     std::optional<std::string> projectUid;
 
@@ -35,7 +35,7 @@ BOOST_DESCRIBE_STRUCT(SearchHit, (),
 
 struct SearchResult {
     // In the hub's order; may hold fewer hits of a kind than `matched` counts.
-    std::optional<std::vector<SearchHit>> hits;
+    std::optional<std::vector<std::optional<SearchHit>>> hits;
     // Kind words, compared exactly, to the count of things of that kind that matched.
     std::optional<json::OrderedMap<std::int32_t>> matched;
 

@@ -24,7 +24,7 @@ BOOST_DESCRIBE_STRUCT(SignInProvider, (), (name, kind, label))
 struct SignInOptions {
     // Who may sign in with a local account: "enabled" or "breakGlassOnly".
     std::optional<std::string> localAccounts;
-    std::optional<std::vector<SignInProvider>> providers;
+    std::optional<std::vector<std::optional<SignInProvider>>> providers;
     bool breakGlassOpen = false;
 
     friend bool operator==(const SignInOptions&, const SignInOptions&) = default;
@@ -54,7 +54,7 @@ struct SignInResult {
     std::optional<WhoAmI> whoAmI;
     // The enrolment address of a new authenticator app, and recovery codes handed out once.
     std::optional<Secret> totpUri;
-    std::optional<std::vector<Secret>> recoveryCodes;
+    std::optional<std::vector<std::optional<Secret>>> recoveryCodes;
 
     friend bool operator==(const SignInResult&, const SignInResult&) = default;
 };

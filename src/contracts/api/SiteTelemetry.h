@@ -25,7 +25,7 @@ BOOST_DESCRIBE_STRUCT(SiteTelemetrySignal, (),
 struct SiteTelemetry {
     // The most the whole buffer may hold.
     std::int64_t maxBytes = 0;
-    std::optional<std::vector<SiteTelemetrySignal>> signals;
+    std::optional<std::vector<std::optional<SiteTelemetrySignal>>> signals;
     // Set, with the site's words, when its telemetry is not running.
     std::optional<std::string> notRunning;
     ExtensionData extra;

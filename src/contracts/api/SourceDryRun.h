@@ -21,9 +21,9 @@ struct SourceDryRun {
     std::optional<std::string> version;
     // The refusal's code; "version_exists" when `version` is already published.
     std::optional<std::string> error;
-    std::optional<std::vector<FileChange>> files;
+    std::optional<std::vector<std::optional<FileChange>>> files;
     // Each a sentence for the user.
-    std::optional<std::vector<std::string>> warnings;
+    std::optional<std::vector<std::optional<std::string>>> warnings;
 
     friend bool operator==(const SourceDryRun&, const SourceDryRun&) = default;
 };

@@ -18,10 +18,10 @@ BOOST_DESCRIBE_STRUCT(RouteFileText, (), (path, text))
 
 // The manifest of an integration's source. This program never sends `readManifest` or `note`.
 struct SourceListing {
-    std::optional<std::vector<FileRef>> files;
+    std::optional<std::vector<std::optional<FileRef>>> files;
     std::optional<bool> readManifest;
     std::optional<std::string> note;
-    std::optional<std::vector<RouteFileText>> texts;
+    std::optional<std::vector<std::optional<RouteFileText>>> texts;
 
     friend bool operator==(const SourceListing&, const SourceListing&) = default;
 };

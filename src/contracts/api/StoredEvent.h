@@ -24,7 +24,7 @@ struct StoredEvent {
     std::optional<EventPublisher> source;
     // Names as the reply spells them, looked up exactly: the CloudEvents attribute headers and the
     // hub's own, such as "Duvran-Agent-Id" and "Duvran-Resend-Of".
-    std::optional<json::OrderedMap<std::string>> headers;
+    std::optional<json::OrderedMap<std::optional<std::string>>> headers;
     // Of the body, in bytes.
     std::int64_t size = 0;
     // Absent when the reply carries no body; empty for a body of zero bytes.

@@ -46,7 +46,7 @@ struct JsonMarkings<SubscriptionCredential> {
 };
 
 struct SubscriptionStatus {
-    std::optional<std::vector<std::string>> warnings;
+    std::optional<std::vector<std::optional<std::string>>> warnings;
 
     friend bool operator==(const SubscriptionStatus&, const SubscriptionStatus&) = default;
 };

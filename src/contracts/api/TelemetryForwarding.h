@@ -11,9 +11,9 @@ namespace duvran::contracts {
 // The part of the collector configuration through which audit records are forwarded.
 struct ForwardingAudit {
     // Each defined under "exporters" of the configuration.
-    std::optional<std::vector<std::string>> exporters;
+    std::optional<std::vector<std::optional<std::string>>> exporters;
     // Each defined under "processors".
-    std::optional<std::vector<std::string>> processors;
+    std::optional<std::vector<std::optional<std::string>>> processors;
     ExtensionData extra;
 
     friend bool operator==(const ForwardingAudit&, const ForwardingAudit&) = default;
@@ -82,8 +82,8 @@ struct ForwardingStatus {
     ForwardingState state = ForwardingState::idle;
     std::optional<DateTimeOffset> since;
     // The collector's own JSON log records, oldest first.
-    std::optional<std::vector<std::string>> lastLines;
-    std::optional<std::vector<ForwardingCounter>> counters;
+    std::optional<std::vector<std::optional<std::string>>> lastLines;
+    std::optional<std::vector<std::optional<ForwardingCounter>>> counters;
     std::optional<std::int64_t> memoryBytes;
     std::optional<double> cpu;
 
@@ -111,7 +111,7 @@ struct ForwardingStatusReply {
     std::optional<std::string> collector;
     std::optional<std::int64_t> auditWaiting;
     // Empty while no forwarder has reported the applied revision.
-    std::optional<std::vector<ForwarderReport>> forwarders;
+    std::optional<std::vector<std::optional<ForwarderReport>>> forwarders;
 
     friend bool operator==(const ForwardingStatusReply&, const ForwardingStatusReply&) = default;
 };

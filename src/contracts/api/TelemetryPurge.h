@@ -65,7 +65,7 @@ struct ProjectTelemetryPurge {
     std::optional<std::vector<std::optional<ProjectTelemetryPurgeStore>>> stores;
     // Why the purge waits or was refused, and the command lines that may help.
     std::optional<std::string> detail;
-    std::optional<std::vector<std::string>> commands;
+    std::optional<std::vector<std::optional<std::string>>> commands;
     std::optional<ProjectTelemetryPurged> erased;
 
     friend bool operator==(const ProjectTelemetryPurge&, const ProjectTelemetryPurge&) = default;
@@ -78,7 +78,7 @@ struct TelemetryPurgeStore {
     std::optional<std::string> name;
     TelemetryPurgeStoreState state = TelemetryPurgeStoreState::pending;
     std::optional<json::OrderedMap<std::int64_t>> rows;
-    std::optional<json::OrderedMap<std::string>> taskIds;
+    std::optional<json::OrderedMap<std::optional<std::string>>> taskIds;
     ExtensionData extra;
 
     friend bool operator==(const TelemetryPurgeStore&, const TelemetryPurgeStore&) = default;

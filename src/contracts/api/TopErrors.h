@@ -23,7 +23,7 @@ struct TopErrors {
     DateTimeOffset from;
     DateTimeOffset to;
     // In the hub's order.
-    std::optional<std::vector<TopError>> rows;
+    std::optional<std::vector<std::optional<TopError>>> rows;
 
     friend bool operator==(const TopErrors&, const TopErrors&) = default;
 };

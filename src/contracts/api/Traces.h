@@ -52,7 +52,7 @@ BOOST_DESCRIBE_STRUCT(TraceRow, (),
 
 struct TracePage {
     // Newest first; fewer than `total` (or `failed`) when the hub cut the list at the read's limit.
-    std::optional<std::vector<TraceRow>> items;
+    std::optional<std::vector<std::optional<TraceRow>>> items;
     // Every trace of the window that matches the filters, failed or not.
     std::int64_t total = 0;
     std::int64_t failed = 0;
@@ -90,9 +90,9 @@ struct SpanRow {
     std::optional<std::string> version;
     std::optional<std::string> agentId;
     std::optional<std::string> integrationUid;
-    std::optional<json::OrderedMap<std::string>> attributes;
+    std::optional<json::OrderedMap<std::optional<std::string>>> attributes;
     // Each event as its map of attributes.
-    std::optional<std::vector<json::OrderedMap<std::string>>> events;
+    std::optional<std::vector<std::optional<json::OrderedMap<std::optional<std::string>>>>> events;
 
     friend bool operator==(const SpanRow&, const SpanRow&) = default;
 };
@@ -103,7 +103,7 @@ BOOST_DESCRIBE_STRUCT(SpanRow, (),
 struct TraceSpans {
     std::optional<std::string> traceId;
     // The earliest spans when the hub caps them; the waterfall orders them by parent and start.
-    std::optional<std::vector<SpanRow>> spans;
+    std::optional<std::vector<std::optional<SpanRow>>> spans;
     // Spans the hub hides from the answer.
     std::int32_t hidden = 0;
     // Spans beyond the hub's cap, not sent.

@@ -37,7 +37,7 @@ struct UserSpec {
     bool platformAdmin = false;
     bool breakGlass = false;
     bool disabled = false;
-    std::optional<std::vector<ExternalLogin>> externalLogins;
+    std::optional<std::vector<std::optional<ExternalLogin>>> externalLogins;
     std::optional<DateTimeOffset> lastLoginAt;
     // The authenticator-app enrolment as the hub keeps it; absent when none is set up.
     std::optional<Secret> totp;
@@ -128,7 +128,7 @@ BOOST_DESCRIBE_STRUCT(UserClaimValue, (), (value, mappingUid))
 struct UserClaims {
     std::optional<std::string> provider;
     std::optional<std::string> claim;
-    std::optional<std::vector<UserClaimValue>> values;
+    std::optional<std::vector<std::optional<UserClaimValue>>> values;
 
     friend bool operator==(const UserClaims&, const UserClaims&) = default;
 };

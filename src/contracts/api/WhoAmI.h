@@ -27,7 +27,7 @@ struct WhoAmI {
     std::optional<std::string> email;
     bool platformAdmin = false;
     // Empty when the caller has no access to any project.
-    std::optional<std::vector<Grant>> grants;
+    std::optional<std::vector<std::optional<Grant>>> grants;
     std::optional<DateTimeOffset> keyExpiresAt;
     std::optional<SessionView> session;
     // For an API key: whether it follows its owner's roles or holds only the grants it was given.

@@ -222,6 +222,22 @@ const EnumTable& EnumTableOf() {
     return table;
 }
 
+// Whether a JSON null reads as absent for T: texts, secrets, records, lists and maps. Such a type
+// held as a list element or map value is declared optional, so that a null element reads instead
+// of failing the whole reply, and a read-modify-write sends it back as null.
+template <class T, class = void>
+constexpr bool kNullReadsAsAbsent = false;
+template <>
+inline constexpr bool kNullReadsAsAbsent<std::string> = true;
+template <>
+inline constexpr bool kNullReadsAsAbsent<Secret> = true;
+template <class T>
+constexpr bool kNullReadsAsAbsent<std::vector<T>> = !std::is_same_v<T, std::uint8_t>;
+template <class T>
+constexpr bool kNullReadsAsAbsent<json::OrderedMap<T>> = true;
+template <class T>
+constexpr bool kNullReadsAsAbsent<T, std::enable_if_t<boost::describe::has_describe_members<T>::value>> = true;
+
 }  // namespace binding_detail
 
 // Optional forms: JSON null reads as absent, absent writes as null (a record leaves it out).
@@ -255,6 +271,7 @@ struct JsonBindingFor<std::optional<T>> {
 template <class T>
 struct JsonBindingFor<std::vector<T>> {
     static_assert(!std::is_same_v<T, bool>, "a list of booleans is not bound");
+    static_assert(!binding_detail::kNullReadsAsAbsent<T>, "a list element that JSON null makes absent is optional");
     static const JsonBinding& Get() {
         static constexpr binding_detail::ListAccess access{
             sizeof(T),
@@ -283,6 +300,7 @@ struct JsonBindingFor<std::vector<T>> {
 // Maps from text: a JSON object, keys as they are, in order.
 template <class T>
 struct JsonBindingFor<json::OrderedMap<T>> {
+    static_assert(!binding_detail::kNullReadsAsAbsent<T>, "a map value that JSON null makes absent is optional");
     using Map = json::OrderedMap<T>;
     static const JsonBinding& Get() {
         static constexpr binding_detail::MapAccess access{

@@ -7,7 +7,10 @@
 // initializers as the defaults a missing member reads as, `std::optional` for whatever may be
 // absent (texts, lists, maps, records, and the optional forms of value types; a plain type refuses
 // JSON null, an optional reads it as absent, a json::Value keeps it), `operator==` defaulted, and
-// one BOOST_DESCRIBE_STRUCT line listing every member:
+// one BOOST_DESCRIBE_STRUCT line listing every member. A list element or map value of a type that
+// can be absent is optional too (`std::vector<std::optional<std::string>>`), so that one null
+// element neither fails the reply nor turns into a value of its own when the list is sent back; the
+// binding refuses to compile the plain form.
 //
 //     struct OriginRef {
 //         std::optional<std::string> repository;
@@ -30,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/json/OrderedMap.h"
 #include "platform/json/RawText.h"
 #include "platform/json/Value.h"
 #include "platform/text/Secret.h"
@@ -49,6 +53,88 @@ using text::Secret;
 // after the declared members, except under the strict set, which neither fills nor writes it. A
 // record's member of this type must be named `extra`; it stays absent when nothing was found.
 using ExtensionData = std::optional<json::Value::Object>;
+
+// The elements of a list read from JSON that are there, in order: most readers have nothing to do
+// with a null element, and walk past it.
+template <class T>
+class PresentElements {
+public:
+    class Iterator {
+    public:
+        Iterator(const std::optional<T>* at, const std::optional<T>* end) : at_(at), end_(end) { Skip(); }
+        const T& operator*() const { return **at_; }
+        const T* operator->() const { return &**at_; }
+        Iterator& operator++() {
+            ++at_;
+            Skip();
+            return *this;
+        }
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a.at_ == b.at_; }
+
+    private:
+        void Skip() {
+            while (at_ != end_ && !at_->has_value()) ++at_;
+        }
+        const std::optional<T>* at_;
+        const std::optional<T>* end_;
+    };
+    explicit PresentElements(const std::vector<std::optional<T>>& list)
+        : first_(list.data()), last_(list.data() + list.size()) {}
+    Iterator begin() const { return {first_, last_}; }
+    Iterator end() const { return {last_, last_}; }
+
+private:
+    const std::optional<T>* first_;
+    const std::optional<T>* last_;
+};
+
+template <class T>
+PresentElements<T> Present(const std::vector<std::optional<T>>& list) {
+    return PresentElements<T>(list);
+}
+// An absent list has no elements.
+template <class T>
+PresentElements<T> Present(const std::optional<std::vector<std::optional<T>>>& list) {
+    static const std::vector<std::optional<T>> none;
+    return PresentElements<T>(list ? *list : none);
+}
+
+// The elements that are there, as a list of their own: for readers that sort, count or index them.
+template <class T>
+std::vector<T> PresentList(const std::optional<std::vector<std::optional<T>>>& list) {
+    std::vector<T> present;
+    if (!list) return present;
+    present.reserve(list->size());
+    for (const std::optional<T>& element : *list) {
+        if (element) present.push_back(*element);
+    }
+    return present;
+}
+
+// The text a map holds under a key: none when the key is missing or its value is null.
+inline const std::string* TextAt(const json::OrderedMap<std::optional<std::string>>& map, std::string_view key) {
+    const std::optional<std::string>* value = map.Find(key);
+    return value && *value ? &**value : nullptr;
+}
+
+// A list of texts as views print it and lookups match it: a null element is the empty text, and an
+// absent list has no texts.
+inline std::vector<std::string> TextsOf(const std::optional<std::vector<std::optional<std::string>>>& list) {
+    std::vector<std::string> texts;
+    if (!list) return texts;
+    texts.reserve(list->size());
+    for (const std::optional<std::string>& text : *list) texts.push_back(text.value_or(std::string()));
+    return texts;
+}
+
+// A list built in code, where every element is there.
+template <class T>
+std::vector<std::optional<T>> Elements(std::vector<T> items) {
+    std::vector<std::optional<T>> list;
+    list.reserve(items.size());
+    for (T& item : items) list.emplace_back(std::move(item));
+    return list;
+}
 
 struct JsonBinding;
 

@@ -9,7 +9,7 @@ namespace duvran::contracts {
 struct DeliverySettings {
     std::optional<std::int32_t> retries;
     // Texts as written, never read as durations.
-    std::optional<std::vector<std::string>> retryDelays;
+    std::optional<std::vector<std::optional<std::string>>> retryDelays;
     std::optional<std::string> maxRouteTime;
     std::optional<std::int32_t> inFlight;
     std::optional<bool> ordered;

@@ -10,11 +10,11 @@ struct Grant {
     std::optional<std::string> project;
     std::optional<std::string> role;
     // Empty covers every environment of the project.
-    std::optional<std::vector<std::string>> environments;
+    std::optional<std::vector<std::optional<std::string>>> environments;
     // Both empty cover every integration and API; one listing names and the other empty covers
     // only the listed items of the one kind.
-    std::optional<std::vector<std::string>> integrations;
-    std::optional<std::vector<std::string>> apis;
+    std::optional<std::vector<std::optional<std::string>>> integrations;
+    std::optional<std::vector<std::optional<std::string>>> apis;
 
     friend bool operator==(const Grant&, const Grant&) = default;
 };
@@ -23,15 +23,15 @@ BOOST_DESCRIBE_STRUCT(Grant, (), (project, role, environments, integrations, api
 struct BoundGrant {
     std::optional<std::string> project;
     std::optional<std::string> role;
-    std::optional<std::vector<std::string>> environments;
-    std::optional<std::vector<std::string>> integrations;
-    std::optional<std::vector<std::string>> apis;
+    std::optional<std::vector<std::optional<std::string>>> environments;
+    std::optional<std::vector<std::optional<std::string>>> integrations;
+    std::optional<std::vector<std::optional<std::string>>> apis;
     // What the names were bound to; an ID may name a record deleted since.
     std::optional<std::string> projectUid;
     std::optional<std::string> roleUid;
-    std::optional<std::vector<std::string>> environmentUids;
-    std::optional<std::vector<std::string>> integrationUids;
-    std::optional<std::vector<std::string>> apiUids;
+    std::optional<std::vector<std::optional<std::string>>> environmentUids;
+    std::optional<std::vector<std::optional<std::string>>> integrationUids;
+    std::optional<std::vector<std::optional<std::string>>> apiUids;
     ExtensionData extra;
 
     // A requested grant shown beside stored ones: the names, no IDs.

@@ -8,7 +8,7 @@
 namespace duvran::contracts {
 
 struct JvmSettings {
-    std::optional<std::vector<std::string>> options;
+    std::optional<std::vector<std::optional<std::string>>> options;
     // Read from "on", "off", true or false; written as true or false.
     std::optional<bool> telemetry;
     std::optional<double> traceSampling;

@@ -43,9 +43,9 @@ struct RouteStore {
 BOOST_DESCRIBE_STRUCT(RouteStore, (), (project, entityType, extra))
 
 struct RouteUse {
-    std::optional<std::vector<RoutePublish>> publishes;
-    std::optional<std::vector<RouteRead>> reads;
-    std::optional<std::vector<RouteStore>> stores;
+    std::optional<std::vector<std::optional<RoutePublish>>> publishes;
+    std::optional<std::vector<std::optional<RouteRead>>> reads;
+    std::optional<std::vector<std::optional<RouteStore>>> stores;
     ExtensionData extra;
 
     friend bool operator==(const RouteUse&, const RouteUse&) = default;

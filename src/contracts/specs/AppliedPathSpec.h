@@ -20,7 +20,7 @@ struct AppliedPathSpec {
     // As the apply's prune request names it.
     std::optional<std::string> path;
     // Empty and absent stay apart.
-    std::optional<std::vector<AppliedMember>> members;
+    std::optional<std::vector<std::optional<AppliedMember>>> members;
     ExtensionData extra;
 
     friend bool operator==(const AppliedPathSpec&, const AppliedPathSpec&) = default;

@@ -8,7 +8,7 @@
 namespace duvran::contracts {
 
 // Ids by kind word; the words are kept as the hub wrote them, in its order.
-using IdsByKind = json::OrderedMap<std::optional<std::vector<std::string>>>;
+using IdsByKind = json::OrderedMap<std::optional<std::vector<std::optional<std::string>>>>;
 
 struct DeletedRecordsStatus {
     // The uids the naming record holds whose records are gone.

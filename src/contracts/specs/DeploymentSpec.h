@@ -28,14 +28,14 @@ struct DeploymentSpec {
     std::int64_t restartNonce = 0;
     std::optional<JvmSettings> jvm;
     // Besides the environment's.
-    std::optional<std::vector<std::string>> trustedCertificates;
+    std::optional<std::vector<std::optional<std::string>>> trustedCertificates;
     // True: one copy at a time, with a leader; false: a copy on every placed agent; absent: the
     // integration's choice, else its kind's default. False is a choice, not an absence.
     std::optional<bool> singleton;
     // Absent: the integration's choice, else its kind's default.
     std::optional<WhenHubUnreachable> whenHubUnreachable;
     std::optional<DeliverySettings> delivery;
-    std::optional<std::vector<ReadStart>> reads;
+    std::optional<std::vector<std::optional<ReadStart>>> reads;
     ExtensionData extra;
 
     friend bool operator==(const DeploymentSpec&, const DeploymentSpec&) = default;
@@ -58,7 +58,7 @@ struct DeploymentStatus {
     // The hub's word on the state, shown beside it; a pending deployment without copies has one.
     std::optional<std::string> detail;
     // Printed after a deployment write, one "warning: " line each.
-    std::optional<std::vector<std::string>> warnings;
+    std::optional<std::vector<std::optional<std::string>>> warnings;
 
     friend bool operator==(const DeploymentStatus&, const DeploymentStatus&) = default;
 };

@@ -56,7 +56,7 @@ struct EnvironmentSpec {
     std::optional<Protection> protection;
     std::optional<Budgets> budgets;
     // Each the whole text of one PEM file.
-    std::optional<std::vector<std::string>> trustedCertificates;
+    std::optional<std::vector<std::optional<std::string>>> trustedCertificates;
     // Absent: the environment's deployments take the installation's.
     std::optional<LaunchDefaults> launchDefaults;
     ExtensionData extra;

@@ -29,9 +29,9 @@ struct IntegrationSpec {
     // "change-tracking".
     std::optional<std::string> type;
     std::optional<std::string> description;
-    std::optional<json::OrderedMap<std::string>> labels;
+    std::optional<json::OrderedMap<std::optional<std::string>>> labels;
     // What an agent must offer to run it.
-    std::optional<std::vector<Capability>> requirements;
+    std::optional<std::vector<std::optional<Capability>>> requirements;
     // The newest built version, kept by the hub.
     std::optional<std::string> latestVersion;
     // The version the resource's own document declares.
@@ -39,7 +39,7 @@ struct IntegrationSpec {
     // The kind's own members, kept exactly as sent. Holds nothing when the reply had no "source"
     // (and is then not written), JSON null when it said null.
     json::Value source;
-    std::optional<json::OrderedMap<std::string>> variableDefaults;
+    std::optional<json::OrderedMap<std::optional<std::string>>> variableDefaults;
     // Absent: the installation's default Camel version applies.
     std::optional<std::string> camelVersion;
     bool startOffline = true;
@@ -47,8 +47,8 @@ struct IntegrationSpec {
     // The default holds only when the member is missing; JSON null reads absent.
     std::optional<std::string> runtime = "camel-main";
     // As written in the document.
-    std::optional<std::vector<std::string>> dependencies;
-    std::optional<std::vector<std::string>> kamelets;
+    std::optional<std::vector<std::optional<std::string>>> dependencies;
+    std::optional<std::vector<std::optional<std::string>>> kamelets;
     std::optional<JvmSettings> jvm;
     // True: one copy runs at a time; false: one on every placed agent; absent: the kind's default.
     std::optional<bool> singleton;

@@ -43,18 +43,18 @@ struct BundleManifest {
     std::optional<std::string> camelVersion;
     std::optional<std::string> kameletsVersion;
     std::optional<std::string> launcherSha256;
-    std::optional<std::vector<FileRef>> files;
-    std::optional<std::vector<JarRef>> jars;
-    std::optional<std::vector<KameletRef>> kamelets;
+    std::optional<std::vector<std::optional<FileRef>>> files;
+    std::optional<std::vector<std::optional<JarRef>>> jars;
+    std::optional<std::vector<std::optional<KameletRef>>> kamelets;
     // As the integration declares them.
-    std::optional<std::vector<std::string>> declaredDependencies;
+    std::optional<std::vector<std::optional<std::string>>> declaredDependencies;
     // The lowest Java release the bundle runs on.
     std::int32_t javaMin = 0;
     std::int32_t memoryMb = 0;
     // Whether the routes use Camel's master endpoints.
     bool camelMaster = false;
-    std::optional<std::vector<std::string>> routes;
-    std::optional<std::vector<std::string>> propertyFiles;
+    std::optional<std::vector<std::optional<std::string>>> routes;
+    std::optional<std::vector<std::optional<std::string>>> propertyFiles;
     // The lowest agent release that runs the bundle.
     std::optional<std::string> agentMin;
     // Filled by the hub; carried, not read.
@@ -80,16 +80,16 @@ struct IntegrationVersionSpec {
     std::optional<std::string> buildOutput;
     std::optional<BundleManifest> manifest;
     // What an agent must offer to run the version.
-    std::optional<std::vector<Capability>> requirements;
+    std::optional<std::vector<std::optional<Capability>>> requirements;
     // The values the version reads; a name in ownedNames is defined by the version's own files, so
     // no stored value of that name reaches it. Names compare exactly.
-    std::optional<std::vector<std::string>> variableNames;
-    std::optional<std::vector<std::string>> secretNames;
+    std::optional<std::vector<std::optional<std::string>>> variableNames;
+    std::optional<std::vector<std::optional<std::string>>> secretNames;
     // The channels and stores it publishes to, reads and writes.
     std::optional<RouteUse> endpoints;
     // Filled by the hub; carried, not read.
-    std::optional<std::vector<std::string>> localDefaults;
-    std::optional<std::vector<std::string>> ownedNames;
+    std::optional<std::vector<std::optional<std::string>>> localDefaults;
+    std::optional<std::vector<std::optional<std::string>>> ownedNames;
     ExtensionData extra;
 
     friend bool operator==(const IntegrationVersionSpec&, const IntegrationVersionSpec&) = default;

@@ -10,15 +10,15 @@ namespace duvran::contracts {
 struct LaunchDefaults {
     // Camel settings such as camel.main.shutdownTimeout = 90. A deployment's own setting of a key
     // wins; an environment's key replaces the installation's (keys compared as LaunchKeys does).
-    std::optional<json::OrderedMap<std::string>> properties;
+    std::optional<json::OrderedMap<std::optional<std::string>>> properties;
     // Java options given before a deployment's own; an environment's list replaces the installation's.
-    std::optional<std::vector<std::string>> jvmOptions;
+    std::optional<std::vector<std::optional<std::string>>> jvmOptions;
     ExtensionData extra;
 
     // Launch defaults that set nothing, where a value is required: an empty map and an empty list,
     // written {"properties":{},"jvmOptions":[]}.
     static const LaunchDefaults& Empty() {
-        static const LaunchDefaults empty{json::OrderedMap<std::string>{}, std::vector<std::string>{}, {}};
+        static const LaunchDefaults empty{json::OrderedMap<std::optional<std::string>>{}, std::vector<std::optional<std::string>>{}, {}};
         return empty;
     }
 

@@ -21,7 +21,7 @@ struct ProjectSpec {
     std::optional<std::string> displayName;
     std::optional<std::string> description;
     // Always sent by the commands (empty when no label is given); a reply without it reads absent.
-    std::optional<json::OrderedMap<std::string>> labels;
+    std::optional<json::OrderedMap<std::optional<std::string>>> labels;
     // Absent lets the hub choose.
     std::optional<ProjectBudgets> budgets;
     ExtensionData extra;

@@ -18,7 +18,7 @@ BOOST_DESCRIBE_STRUCT(AppliedUpgradeStep, (), (step, release, at, extra))
 
 struct UpgradeHistorySpec {
     // In the hub's order.
-    std::optional<std::vector<AppliedUpgradeStep>> applied;
+    std::optional<std::vector<std::optional<AppliedUpgradeStep>>> applied;
     ExtensionData extra;
 
     friend bool operator==(const UpgradeHistorySpec&, const UpgradeHistorySpec&) = default;

@@ -239,7 +239,7 @@ TEST(ApiFailure, RevealRefusals) {
         {"none, default secret", std::nullopt, true,
          "Can't reveal a default secret: an environment doesn't allow secret reveals.", perEnvironment},
         {"one, default secret",
-         contracts::ApiError{"reveal_not_allowed", {}, Lines{"my env"}},
+         contracts::ApiError{"reveal_not_allowed", {}, std::vector<std::optional<std::string>>{"my env"}},
          true,
          "Can't reveal a default secret: secret reveals aren't allowed in my env.",
          {"Ask a platform admin to run:", "duvran env set \"my env\" --allow-secret-reveal=true"}},

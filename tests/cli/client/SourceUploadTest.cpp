@@ -346,7 +346,9 @@ TEST(SourceUploadManifest, ListsTheFilesAndOnlyGivenTextsUnderTheChosenRoute) {
         EXPECT_EQ(requests[0].target, c.target);
         EXPECT_EQ(requests[0].body, c.body);
         // The bytes of the manifest record without the members this program never sends.
-        EXPECT_EQ(requests[0].body, DuvranClient::Write(contracts::SourceListing{files, {}, {}, c.texts}));
+        EXPECT_EQ(requests[0].body, DuvranClient::Write(contracts::SourceListing{
+                                 contracts::Elements(files), {}, {},
+                                 c.texts ? std::optional(contracts::Elements(*c.texts)) : std::nullopt}));
         EXPECT_EQ(requests[0].Header("Duvran-Reason"), "release");
         EXPECT_EQ(requests[0].Header("Content-Type"), "application/json; charset=utf-8");
     }

@@ -217,10 +217,10 @@ TEST(ApiServedAt, PortOf) {
 
 TEST(ApiServedAt, AScheme_sOwnPortIsLeftOut) {
     GatewayEntrances entrances;
-    entrances.Hub = std::vector<contracts::ApimEntrance>{
-        {"lan", std::vector<std::string>{"0.0.0.0:443", "0.0.0.0:80", "0.0.0.0:8443"}, false, {}},
+    entrances.Hub = contracts::Elements(std::vector<contracts::ApimEntrance>{
+        {"lan", std::vector<std::optional<std::string>>{"0.0.0.0:443", "0.0.0.0:80", "0.0.0.0:8443"}, false, {}},
         {"bare", std::nullopt, false, {}},
-    };
+    });
     json::Value::Object spec;
     spec.Append("entrances",
                 json::Value(json::Value::Array{json::Value::String("lan"), json::Value::String("bare")}));

@@ -9,6 +9,8 @@ namespace duvran::cli {
 namespace {
 
 using Texts = std::vector<std::string>;
+// A list as a record holds it.
+using Names = std::vector<std::optional<std::string>>;
 
 Moment At(std::string_view iso) {
     return *ParseIsoMoment(iso);
@@ -25,13 +27,13 @@ TEST(Arguments, Grant) {
         std::string text;
         std::optional<contracts::Grant> grant;  // none: refused
     } cases[] = {
-        {"finance/deployer", contracts::Grant{"finance", "deployer", Texts{}, Texts{}, Texts{}}},
-        {"finance/deployer@", contracts::Grant{"finance", "deployer", Texts{}, Texts{}, Texts{}}},
+        {"finance/deployer", contracts::Grant{"finance", "deployer", Names{}, Names{}, Names{}}},
+        {"finance/deployer@", contracts::Grant{"finance", "deployer", Names{}, Names{}, Names{}}},
         {"finance/deployer@ devtest , ,production",
-         contracts::Grant{"finance", "deployer", Texts{"devtest", "production"}, Texts{}, Texts{}}},
-        {"finance/a/b", contracts::Grant{"finance", "a/b", Texts{}, Texts{}, Texts{}}},
-        {"finance/a@x/y", contracts::Grant{"finance", "a", Texts{"x/y"}, Texts{}, Texts{}}},
-        {" finance / deployer ", contracts::Grant{" finance ", " deployer ", Texts{}, Texts{}, Texts{}}},
+         contracts::Grant{"finance", "deployer", Names{"devtest", "production"}, Names{}, Names{}}},
+        {"finance/a/b", contracts::Grant{"finance", "a/b", Names{}, Names{}, Names{}}},
+        {"finance/a@x/y", contracts::Grant{"finance", "a", Names{"x/y"}, Names{}, Names{}}},
+        {" finance / deployer ", contracts::Grant{" finance ", " deployer ", Names{}, Names{}, Names{}}},
         {"/deployer", std::nullopt},
         {"finance/", std::nullopt},
         {"finance", std::nullopt},
@@ -72,14 +74,14 @@ TEST(Arguments, GrantsOfACommandLine) {
          {"a/r", "b/s@dev"},
          "",
          "",
-         std::vector<contracts::Grant>{{"a", "r", Texts{}, Texts{}, Texts{}},
-                                       {"b", "s", Texts{"dev"}, Texts{}, Texts{}}},
+         std::vector<contracts::Grant>{{"a", "r", Names{}, Names{}, Names{}},
+                                       {"b", "s", Names{"dev"}, Names{}, Names{}}},
          std::nullopt},
         {"one grant narrowed",
          {"a/r"},
          "orders, billing",
          "pay",
-         std::vector<contracts::Grant>{{"a", "r", Texts{}, Texts{"orders", "billing"}, Texts{"pay"}}},
+         std::vector<contracts::Grant>{{"a", "r", Names{}, Names{"orders", "billing"}, Names{"pay"}}},
          std::nullopt},
         {"integrations with two grants",
          {"a/r", "b/r"},
@@ -115,10 +117,10 @@ TEST(Arguments, GrantsOfACommandLine) {
 }
 
 TEST(Arguments, WriteGrants) {
-    const contracts::Grant full{"finance", "deployer", Texts{"devtest", "production"}, Texts{"orders"},
-                                Texts{"billing"}};
+    const contracts::Grant full{"finance", "deployer", Names{"devtest", "production"}, Names{"orders"},
+                                Names{"billing"}};
     EXPECT_EQ(Arguments::Write(full), "finance/deployer@devtest,production integrations=orders apis=billing");
-    const contracts::Grant bare{"finance", "deployer", std::nullopt, Texts{}, std::nullopt};
+    const contracts::Grant bare{"finance", "deployer", std::nullopt, Names{}, std::nullopt};
     EXPECT_EQ(Arguments::Write(bare), "finance/deployer");
     EXPECT_EQ(Arguments::Write({}, true), "platform admin");
     EXPECT_EQ(Arguments::Write({}, false), "");

@@ -232,10 +232,16 @@ TEST(EnvironmentSet, SendsTheStoredDocumentBackWithWhatTheOptionsChange) {
         R"({"displayName":"Dev","order":3,"isProduction":true,"protection":{"allowSecretReveal":true,"allowLatestVersion":false,"offlineStartMaxAge":"1d","startOffline":false,"zp":1},"budgets":{"eventsBytes":)" +
         GiB(2) +
         R"(,"entityEventsBytes":0,"entityStoreBytes":1073741824,"deadLetterBytes":0,"idempotencyBytes":0,"zb":"b"},"trustedCertificates":["PEM-A"],"launchDefaults":{"jvmOptions":["-Xmx1g"]},"zz":{"a":1.50}})";
-    const auto changed = [&sentBack](std::string_view from, std::string_view to) {
-        std::string body = sentBack;
+    const auto replaced = [](std::string body, std::string_view from, std::string_view to) {
         body.replace(body.find(from), from.size(), to);
         return body;
+    };
+    const auto changed = [&](std::string_view from, std::string_view to) { return replaced(sentBack, from, to); };
+    // Null elements of the stored lists and maps, which this client reads as absent ones.
+    const auto withNulls = [&](const std::string& body) {
+        return replaced(replaced(body, R"("trustedCertificates":["PEM-A"])", R"("trustedCertificates":["PEM-A",null])"),
+                        R"("launchDefaults":{"jvmOptions":["-Xmx1g"]})",
+                        R"("launchDefaults":{"properties":{"k":null},"jvmOptions":[null,"-Xmx1g"]})");
     };
     struct Case {
         const char* name;
@@ -247,6 +253,7 @@ TEST(EnvironmentSet, SendsTheStoredDocumentBackWithWhatTheOptionsChange) {
     };
     const Case cases[] = {
         {"no option writes the stored values back", kFullSpec, {}, sentBack},
+        {"null elements go back as null", withNulls(kFullSpec), {"--order", "3"}, withNulls(sentBack)},
         {"a raised events budget changes only that",
          kFullSpec,
          {"--events-bytes", "4GiB"},

@@ -23,8 +23,8 @@ TelemetryForwardingSpec WithCollector(std::string collector) {
 ForwardingAudit Audit(std::vector<std::string> exporters,
                       std::optional<std::vector<std::string>> processors) {
     ForwardingAudit audit;
-    audit.exporters = std::move(exporters);
-    audit.processors = std::move(processors);
+    audit.exporters = contracts::Elements(std::move(exporters));
+    if (processors) audit.processors = contracts::Elements(std::move(*processors));
     return audit;
 }
 

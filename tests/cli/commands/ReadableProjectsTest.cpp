@@ -31,7 +31,7 @@ TEST(ReadableProjects, AKeysGrantsNameItsProjects) {
     EXPECT_EQ(ReadableProjects::List(shell.Shell(), hub.Url(), "duvran login", key, nullptr, nullptr),
               std::vector<std::string>{});
     contracts::WhoAmI whoAmI;
-    whoAmI.grants = std::vector<contracts::Grant>{On("b"), On("a"), On(std::nullopt), On("b"), On("B")};
+    whoAmI.grants = std::vector<std::optional<contracts::Grant>>{On("b"), On("a"), On(std::nullopt), On("b"), On("B")};
     EXPECT_EQ(ReadableProjects::List(shell.Shell(), hub.Url(), "duvran login", key, nullptr, &whoAmI),
               (std::vector<std::string>{"B", "a", "b"}));
     whoAmI.grants.reset();
@@ -51,7 +51,7 @@ TEST(ReadableProjects, APlatformAdministratorReadsEveryProjectOfTheHub) {
     TestShell shell;
     contracts::WhoAmI whoAmI;
     whoAmI.platformAdmin = true;
-    whoAmI.grants = std::vector<contracts::Grant>{On("only-this")};
+    whoAmI.grants = std::vector<std::optional<contracts::Grant>>{On("only-this")};
 
     auto projects =
         ReadableProjects::List(shell.Shell(), hub.Url(), "duvran login", ApiKey("key1"), nullptr, &whoAmI);

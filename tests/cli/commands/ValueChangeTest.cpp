@@ -191,8 +191,8 @@ TEST(ValueReaders, PlaceholdersOfAKameletRouteAndVersionsThatDefineTheNameThemse
     EXPECT_FALSE(ValueReaders::UsesName({}, "period"));
 
     contracts::IntegrationVersionSpec built;
-    built.variableNames = std::vector<std::string>{"K", "L"};
-    built.ownedNames = std::vector<std::string>{"K"};
+    built.variableNames = std::vector<std::optional<std::string>>{"K", "L"};
+    built.ownedNames = std::vector<std::optional<std::string>>{"K"};
     EXPECT_TRUE(ValueReaders::DefinedByFile(built, "K"));
     EXPECT_FALSE(ValueReaders::Receives(built, "K"));
     EXPECT_TRUE(ValueReaders::Receives(built, "L"));

@@ -39,9 +39,9 @@ TEST(LatestVersion, HighestStableBuiltVersionFirstOfEquals) {
 
 TEST(AgentAssignments, WrittenAndMayRun) {
     contracts::AgentSpec spec;
-    spec.environments = std::vector<std::string>{"dev", "prod"};
-    spec.gateways = std::vector<std::string>{"edge"};
-    spec.capabilities = std::vector<contracts::Capability>{{"os", "linux", {}}};
+    spec.environments = std::vector<std::optional<std::string>>{"dev", "prod"};
+    spec.gateways = std::vector<std::optional<std::string>>{"edge"};
+    spec.capabilities = std::vector<std::optional<contracts::Capability>>{contracts::Capability{"os", "linux", {}}};
     std::string written;
     for (const auto& capability : AgentAssignments::Written(spec)) {
         written += *capability.identifier + "=" + *capability.value + " ";
@@ -50,9 +50,9 @@ TEST(AgentAssignments, WrittenAndMayRun) {
 
     contracts::Document<contracts::AgentSpec> agent;
     agent.spec = contracts::AgentSpec{};
-    agent.spec->projects = std::vector<std::string>{"sales"};
+    agent.spec->projects = std::vector<std::optional<std::string>>{"sales"};
     EXPECT_TRUE(AgentAssignments::MayRun(agent, "shop"));
-    agent.spec->projectUids = std::vector<std::string>{"u1"};
+    agent.spec->projectUids = std::vector<std::optional<std::string>>{"u1"};
     EXPECT_TRUE(AgentAssignments::MayRun(agent, "sales"));
     EXPECT_FALSE(AgentAssignments::MayRun(agent, "shop"));
     EXPECT_FALSE(AgentAssignments::MayRun(agent, "Sales"));

@@ -191,8 +191,8 @@ TEST(LauncherKeys, TheLauncherKeyWinsOverCamelVersion) {
 
 TEST(LauncherKeys, TheHubOffersWhatTheDeclarationNames) {
     contracts::CamelLines lines;
-    lines.lines = std::vector<contracts::CamelLine>{
-        {"4.10.2", {}, {}, 17}, {std::nullopt, {}, {}, 17}, {"4.10.5", {}, {}, 17}, {"4.8.0", {}, {}, 17}};
+    lines.lines = contracts::Elements(std::vector<contracts::CamelLine>{
+        {"4.10.2", {}, {}, 17}, {std::nullopt, {}, {}, 17}, {"4.10.5", {}, {}, 17}, {"4.8.0", {}, {}, 17}});
     EXPECT_EQ(LauncherKeys::VersionsOf(lines), (std::vector<std::string>{"4.10.2", "4.10.5", "4.8.0"}));
     EXPECT_EQ(LauncherKeys::Offered(lines, {"4.10.x", "integration.yaml", 1}), "4.10.5");
     EXPECT_EQ(LauncherKeys::Offered(lines, {"4.8.0", "integration.yaml", 1}), "4.8.0");

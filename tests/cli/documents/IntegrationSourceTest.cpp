@@ -94,7 +94,7 @@ TEST(IntegrationSource, ASingleRouteFileIsNamedAfterItsStem) {
     const contracts::SourceListing listing = source->Listing();
     ASSERT_TRUE(listing.files);
     EXPECT_EQ(*listing.files,
-              (std::vector<contracts::FileRef>{
+              contracts::Elements(std::vector<contracts::FileRef>{
                   {"orders.camel.yaml", source->Files[0].Sha256, source->Files[0].Size, {}}}));
     EXPECT_EQ(listing.texts, std::nullopt);
 
@@ -173,11 +173,11 @@ TEST(IntegrationSource, WritingTheDeclaredVersionRewritesTheFileAndItsListing) {
 
     const contracts::SourceListing after = source->Listing();
     ASSERT_EQ(after.files->size(), 2u);
-    EXPECT_EQ((*after.files)[0].path, "integration.yaml");
-    EXPECT_EQ((*after.files)[0].sha256,
+    EXPECT_EQ((*after.files)[0]->path, "integration.yaml");
+    EXPECT_EQ((*after.files)[0]->sha256,
               contracts::Sha256Digest::DigestOf("name: app\nversion: '1.3.0' # pinned\n"));
-    EXPECT_EQ((*after.files)[0].size, 36);
-    EXPECT_NE((*after.files)[0].sha256, (*before.files)[0].sha256);
+    EXPECT_EQ((*after.files)[0]->size, 36);
+    EXPECT_NE((*after.files)[0]->sha256, (*before.files)[0]->sha256);
     EXPECT_EQ((*after.files)[1], (*before.files)[1]);
 }
 

@@ -22,7 +22,7 @@ TracePage Page(std::string_view json) {
 // A page of `items` empty rows with these counts.
 TracePage Counted(std::size_t items, std::int64_t total, std::int64_t failed) {
     TracePage page;
-    page.items = std::vector<contracts::TraceRow>(items);
+    page.items = std::vector<std::optional<contracts::TraceRow>>(items, contracts::TraceRow{});
     page.total = total;
     page.failed = failed;
     return page;

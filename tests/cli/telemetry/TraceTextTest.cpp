@@ -17,7 +17,7 @@ TraceRow Row(std::string_view json) {
 }
 
 std::vector<SpanRow> Spans(std::string_view json) {
-    return DuvranClient::Read<TraceSpans>(json).spans.value();
+    return contracts::PresentList(DuvranClient::Read<TraceSpans>(json).spans);
 }
 
 TEST(TraceTextTest, AddressWords) {

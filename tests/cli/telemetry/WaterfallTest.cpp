@@ -111,9 +111,10 @@ TEST(WaterfallTest, RepeatedIdsAndLoopsEndAndDrawEachSpanOnce) {
         {"spanId":"X","name":"A","start":"2026-01-05T10:00:00Z"},
         {"spanId":"X","parentSpanId":"X","name":"B","start":"2026-01-05T10:00:01Z"},
         {"spanId":"Y","parentSpanId":"X","name":"C","start":"2026-01-05T10:00:02Z"}]})");
-    const auto ordered = WithinTime<std::vector<std::string>>([&shared] {
+    const std::vector<SpanRow> sharedSpans = contracts::PresentList(shared.spans);
+    const auto ordered = WithinTime<std::vector<std::string>>([&sharedSpans] {
         std::vector<std::string> rows;
-        for (const auto& entry : Waterfall::Ordered(*shared.spans)) {
+        for (const auto& entry : Waterfall::Ordered(sharedSpans)) {
             rows.push_back(std::string(2 * entry.Depth, ' ') + *entry.Span->name);
         }
         return rows;
@@ -124,7 +125,8 @@ TEST(WaterfallTest, RepeatedIdsAndLoopsEndAndDrawEachSpanOnce) {
     const TraceSpans loop = Trace(R"({"traceId":"t","spans":[
         {"spanId":"P","parentSpanId":"Q","name":"p","failed":true},
         {"spanId":"Q","parentSpanId":"P","name":"q","failed":true}]})");
-    EXPECT_TRUE(WithinTime<bool>([&loop] { return Waterfall::Ordered(*loop.spans).empty(); }));
+    const std::vector<SpanRow> loopSpans = contracts::PresentList(loop.spans);
+    EXPECT_TRUE(WithinTime<bool>([&loopSpans] { return Waterfall::Ordered(loopSpans).empty(); }));
     const Drawn drawn = WithinTime<Drawn>([&loop] { return Draw(loop); });
     EXPECT_TRUE(drawn.Out.ends_with("Result:   failed\n\nSTEPS\n")) << drawn.Out;
 }
@@ -135,22 +137,23 @@ TEST(WaterfallTest, FailedAtIsTheDeepestFailureThatEndedLast) {
         {"spanId":"a","parentSpanId":"r","failed":true,"name":"a","start":"2026-01-05T10:00:00Z","durationMs":50},
         {"spanId":"b","parentSpanId":"r","failed":true,"name":"b","start":"2026-01-05T10:00:00.010Z","durationMs":40},
         {"spanId":"c","parentSpanId":"r","failed":true,"name":"c","start":"2026-01-05T10:00:00Z","durationMs":20}]})");
-    const auto index = Waterfall::Index(*trace.spans);
-    const SpanRow* at = Waterfall::FailedAt(*trace.spans, index);
+    const std::vector<SpanRow> spans = contracts::PresentList(trace.spans);
+    const auto index = Waterfall::Index(spans);
+    const SpanRow* at = Waterfall::FailedAt(spans, index);
     ASSERT_NE(at, nullptr);
     EXPECT_EQ(at->name, "a");
 }
 
 TEST(WaterfallTest, WhyAndWhere) {
-    const auto spans = Trace(R"({"spans":[
+    const TraceSpans trace = Trace(R"({"spans":[
         {"spanId":"r","service":"s","attributes":{"op":"EVENT_RECEIVED","camel.uri":"timer:t","camel.route.id":"tick"}},
         {"spanId":"p","parentSpanId":"r","service":"s","name":"log-4","statusMessage":"bad.",
          "attributes":{"op":"EVENT_PROCESS"},"events":[{"event":"error","error.kind":"IOException"}]},
         {"spanId":"q","service":"s","name":"to","attributes":{"op":"EVENT_SENT","camel.uri":"kafka:t"},
          "events":[{"event":"error","message":" ","error.kind":"Exception"}]},
         {"spanId":"k","service":"s","name":"plain","events":[{"event_name":"error","error.kind":"Timeout"}]},
-        {"spanId":"e","service":"s","name":"each","events":[{"event_name":"log","message":"no"}]}]})")
-                           .spans.value();
+        {"spanId":"e","service":"s","name":"each","events":[{"event_name":"log","message":"no"}]}]})");
+    const std::vector<SpanRow> spans = contracts::PresentList(trace.spans);
     const auto index = Waterfall::Index(spans);
     const std::pair<std::string, std::string> cases[] = {
         {"route tick", ""},   {"route tick, step log", ": bad (IOException)"},

@@ -180,7 +180,7 @@ TEST(PinnedAuthority, TheProbeSeesTheChainErrorsTheLeafAndTheHubsAuthority) {
               "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n");
     EXPECT_EQ(probe->Authority->subject, "CN=Platform Authority");
     EXPECT_EQ(probe->Authority->fingerprint, "ab12");
-    EXPECT_EQ(probe->Authority->names, std::vector<std::string>{"hub.example.com"});
+    EXPECT_EQ(probe->Authority->names, std::vector<std::optional<std::string>>{"hub.example.com"});
     EXPECT_EQ(probe->Authority->revocationList, std::nullopt);
     EXPECT_EQ(probe->Authority->notAfter.offsetMinutes, 60);
 

@@ -59,7 +59,7 @@ std::string Failure(std::string_view text) {
 }
 
 TEST(AccessRecords, BodiesTheCommandsSend) {
-    const std::vector<std::string> read{"read"};
+    const std::vector<std::optional<std::string>> read{"read"};
     struct Case {
         const char* name;
         std::string written;
@@ -70,7 +70,7 @@ TEST(AccessRecords, BodiesTheCommandsSend) {
                           .email = "a@b.example",
                           .displayName = "D",
                           .passwordResetRequired = true,
-                          .externalLogins = std::vector<ExternalLogin>{}}),
+                          .externalLogins = std::vector<std::optional<ExternalLogin>>{}}),
          R"({"kind":"local","email":"a@b.example","displayName":"D","passwordResetRequired":true,)"
          R"("platformAdmin":false,"breakGlass":false,"disabled":false,"externalLogins":[],)"
          R"("mappedPlatformAdmin":false})"},
@@ -79,13 +79,15 @@ TEST(AccessRecords, BodiesTheCommandsSend) {
          R"({"name":"ci","userId":"","platformAdmin":false,"followsOwner":true})"},
         {"a key with a name alone", Written(ApiKeyWrite{.name = "ci"}),
          R"({"name":"ci","platformAdmin":false})"},
-        {"a key with an empty grant list", Written(ApiKeyWrite{.name = "ci", .grants = std::vector<Grant>{}}),
+        {"a key with an empty grant list",
+         Written(ApiKeyWrite{.name = "ci", .grants = std::vector<std::optional<Grant>>{}}),
          R"({"name":"ci","platformAdmin":false,"grants":[]})"},
         {"a key with grants and an expiry",
-         Written(ApiKeyWrite{.name = "ci",
-                             .userId = "u1",
-                             .expiresAt = At("2025-06-03T10:00:00+02:00"),
-                             .grants = std::vector<Grant>{{.project = "finance", .role = "deployer"}}}),
+         Written(
+             ApiKeyWrite{.name = "ci",
+                         .userId = "u1",
+                         .expiresAt = At("2025-06-03T10:00:00+02:00"),
+                         .grants = Elements(std::vector<Grant>{{.project = "finance", .role = "deployer"}})}),
          R"({"name":"ci","userId":"u1","expiresAt":"2025-06-03T10:00:00+02:00","platformAdmin":false,)"
          R"("grants":[{"project":"finance","role":"deployer"}]})"},
         {"a provider without display name and lifetime",
@@ -100,14 +102,17 @@ TEST(AccessRecords, BodiesTheCommandsSend) {
          Written(ProviderSpec{.kind = "entra", .rolesCountFor = std::chrono::days(30)}),
          R"({"kind":"entra","rolesCountFor":"30d"})"},
         {"a mapping that makes no administrator",
-         Written(MappingSpec{
-             .provider = "entra", .claim = "groups", .value = "ops", .grants = std::vector<BoundGrant>{}}),
+         Written(MappingSpec{.provider = "entra",
+                             .claim = "groups",
+                             .value = "ops",
+                             .grants = std::vector<std::optional<BoundGrant>>{}}),
          R"({"provider":"entra","claim":"groups","value":"ops","platformAdmin":false,"grants":[]})"},
         {"a mapping body without grants", Written(MappingWrite{.provider = "entra"}),
          R"({"provider":"entra","platformAdmin":false})"},
         {"a role without description", Written(RoleSpec{.verbs = read}), R"({"verbs":["read"]})"},
         {"member add",
-         Written(MemberSpec{.role = "viewer", .environments = std::vector<std::string>{}, .source = "local"}),
+         Written(MemberSpec{
+             .role = "viewer", .environments = std::vector<std::optional<std::string>>{}, .source = "local"}),
          R"({"role":"viewer","environments":[],"source":"local"})"},
         {"the sign-in's start", Written(CliLoginStart{"cli", 49152, "m"}),
          R"({"client":"cli","port":49152,"machineName":"m"})"},
@@ -116,7 +121,7 @@ TEST(AccessRecords, BodiesTheCommandsSend) {
         {"a break-glass window",
          Written(BreakGlassWindow{.openedAt = At("2025-03-05T14:07:00+00:00"),
                                   .until = At("2025-03-05T15:07:00+00:00"),
-                                  .cidrs = std::vector<std::string>{}}),
+                                  .cidrs = std::vector<std::optional<std::string>>{}}),
          R"({"openedAt":"2025-03-05T14:07:00+00:00","until":"2025-03-05T15:07:00+00:00","cidrs":[],"uses":0})"},
         {"sign-in details built here", Written(CliLoginDetails{.machineName = "m"}),
          R"({"machineName":"m","startedAt":")" ZERO_TIME R"(","expiresAt":")" ZERO_TIME R"(","mapped":[]})"},
@@ -236,9 +241,10 @@ TEST(AccessRecords, AbsentAndRefusedMembersOfReplies) {
 
     const auto key =
         Read<ApiKeySpec>(R"({"name":"ci","userId":"u1","hash":"h","platformAdmin":false,"grants":[]})");
-    EXPECT_EQ(
-        key,
-        (ApiKeySpec{.name = "ci", .userId = "u1", .hash = Secret("h"), .grants = std::vector<BoundGrant>{}}));
+    EXPECT_EQ(key, (ApiKeySpec{.name = "ci",
+                               .userId = "u1",
+                               .hash = Secret("h"),
+                               .grants = std::vector<std::optional<BoundGrant>>{}}));
     EXPECT_FALSE(key.followsOwner.has_value());
     EXPECT_FALSE(key.providerUid.has_value());
     EXPECT_FALSE(Read<WhoAmI>(R"({"platformAdmin":true})").keyFollowsOwner.has_value());
@@ -272,14 +278,14 @@ TEST(AccessRecords, SignInRecords) {
     EXPECT_EQ(Read<CliLoginStarted>(R"({"requestId":"r"})").expiresAt.utc, kMinMoment);
 
     // A value built here has no mapped grants; one read without them has them absent.
-    EXPECT_EQ(CliLoginDetails{}.mapped, std::vector<MappedGrant>{});
+    EXPECT_EQ(CliLoginDetails{}.mapped, std::vector<std::optional<MappedGrant>>{});
     const auto details = Read<CliLoginDetails>(R"({"machineName":"m"})");
     EXPECT_FALSE(details.mapped.has_value());
     EXPECT_FALSE(details.noProjectAccess.has_value());
     EXPECT_EQ(details.startedAt.utc, kMinMoment);
     EXPECT_EQ(
         Read<CliLoginDetails>(R"({"mapped":[{"project":"p","role":"r","provider":"x","zz":1}]})").mapped,
-        (std::vector<MappedGrant>{{"p", "r", "x"}}));
+        (std::vector<std::optional<MappedGrant>>{MappedGrant{"p", "r", "x"}}));
     EXPECT_FALSE(Read<CliLoginDetails>(R"({"mapped":null})").mapped.has_value());
 }
 

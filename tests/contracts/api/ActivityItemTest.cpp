@@ -39,8 +39,8 @@ TEST(ActivityItem, ReadsAPageInOrder) {
         DuvranJson::Read<Page<ActivityItem>>(R"({"items":[{"seq":2},{"seq":1}]})", DuvranJson::Lenient);
     ASSERT_TRUE(page.items);
     ASSERT_EQ(page.items->size(), 2u);
-    EXPECT_EQ((*page.items)[0].seq, 2);
-    EXPECT_EQ((*page.items)[1].seq, 1);
+    EXPECT_EQ((*page.items)[0]->seq, 2);
+    EXPECT_EQ((*page.items)[1]->seq, 1);
 }
 
 TEST(ActivityItem, IsMadeFromAnAuditRecord) {

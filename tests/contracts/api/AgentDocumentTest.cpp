@@ -29,11 +29,11 @@ TEST(AgentDocument, PageOfAgents) {
                  R"("status":{"online":true,"qq":2}}]})");
     ASSERT_TRUE(page.items);
     ASSERT_EQ(page.items->size(), 1u);
-    const Document<AgentSpec>& agent = page.items->front();
+    const Document<AgentSpec>& agent = *page.items->front();
     EXPECT_EQ(agent.id, "a1");
     ASSERT_TRUE(agent.spec);
     EXPECT_TRUE(agent.spec->draining);
-    EXPECT_EQ(agent.spec->leafUrls, std::vector<std::string>{"u"});
+    EXPECT_EQ(agent.spec->leafUrls, std::vector<std::optional<std::string>>{"u"});
     EXPECT_EQ(agent.spec->issuedAt, DateTimeOffset{});
     ASSERT_TRUE(agent.spec->extra);
     EXPECT_NE(agent.spec->extra->Find("zz"), nullptr);
@@ -119,14 +119,14 @@ TEST(AgentSpec, ReadsAndWritesBack) {
 TEST(AgentRuns, LooksForItsWordExactly) {
     struct Case {
         const char* name;
-        std::optional<std::vector<std::string>> runs;
+        std::optional<std::vector<std::optional<std::string>>> runs;
         bool integrations;
         bool gateway;
     } cases[] = {
-        {"both", std::vector<std::string>{"integrations", "gateway"}, true, true},
-        {"a capital letter", std::vector<std::string>{"Gateway"}, false, false},
-        {"integrations only", std::vector<std::string>{"integrations"}, true, false},
-        {"empty list", std::vector<std::string>{}, false, false},
+        {"both", std::vector<std::optional<std::string>>{"integrations", "gateway"}, true, true},
+        {"a capital letter", std::vector<std::optional<std::string>>{"Gateway"}, false, false},
+        {"integrations only", std::vector<std::optional<std::string>>{"integrations"}, true, false},
+        {"empty list", std::vector<std::optional<std::string>>{}, false, false},
         {"no list", std::nullopt, false, false},
     };
     for (const Case& c : cases) {
@@ -144,7 +144,7 @@ TEST(AgentBundle, FilesKeepTheReplysOrder) {
     EXPECT_FALSE(bundle.withdrawalPending);
     ASSERT_TRUE(bundle.files);
     std::vector<std::pair<std::string, std::string>> files;
-    for (const auto& [name, text] : *bundle.files) files.emplace_back(name, text.Reveal());
+    for (const auto& [name, text] : *bundle.files) files.emplace_back(name, text->Reveal());
     EXPECT_EQ(files, (std::vector<std::pair<std::string, std::string>>{{"b.txt", "B"}, {"a.txt", "A"}}));
 
     const SpecCase cases[] = {
@@ -167,31 +167,32 @@ TEST(AgentBodies, WrittenMemberByMember) {
         const char* expected;
     } cases[] = {
         {"edit with one capability",
-         DuvranJson::Write(
-             AgentEdit{.capabilities = std::vector<Capability>{{.identifier = "os", .value = "linux"}}},
-             DuvranJson::Strict),
+         DuvranJson::Write(AgentEdit{.capabilities = Elements(
+                                         std::vector<Capability>{{.identifier = "os", .value = "linux"}})},
+                           DuvranJson::Strict),
          R"({"capabilities":[{"identifier":"os","value":"linux"}]})"},
         {"edit emptying the projects",
-         DuvranJson::Write(AgentEdit{.projects = std::vector<std::string>{}}, DuvranJson::Strict),
+         DuvranJson::Write(AgentEdit{.projects = std::vector<std::optional<std::string>>{}},
+                           DuvranJson::Strict),
          R"({"projects":[]})"},
         {"enrolment in declaration order",
-         DuvranJson::Write(
-             AgentEnrolment{
-                 .name = "edge",
-                 .host = "linux-compose",
-                 .projects = std::vector<std::string>{},
-                 .capabilities = std::vector<Capability>{},
-                 .environments = std::vector<std::string>{"dev"},
-                 .gateways = std::vector<std::string>{},
-                 .via = "public",
-                 .entrances = std::vector<AgentEntrance>{{.name = "lan", .address = "0.0.0.0:8443"}}},
-             DuvranJson::Strict),
+         DuvranJson::Write(AgentEnrolment{.name = "edge",
+                                          .host = "linux-compose",
+                                          .projects = std::vector<std::optional<std::string>>{},
+                                          .capabilities = std::vector<std::optional<Capability>>{},
+                                          .environments = std::vector<std::optional<std::string>>{"dev"},
+                                          .gateways = std::vector<std::optional<std::string>>{},
+                                          .via = "public",
+                                          .entrances = Elements(std::vector<AgentEntrance>{
+                                              {.name = "lan", .address = "0.0.0.0:8443"}})},
+                           DuvranJson::Strict),
          R"({"name":"edge","host":"linux-compose","projects":[],"capabilities":[],"environments":["dev"],)"
          R"("gateways":[],"via":"public","entrances":[{"name":"lan","address":"0.0.0.0:8443"}]})"},
         {"empty re-issue", DuvranJson::Write(AgentReissue{}, DuvranJson::Strict), "{}"},
         {"re-issue",
-         DuvranJson::Write(AgentReissue{.via = "hub-network", .runs = std::vector<std::string>{"gateway"}},
-                           DuvranJson::Strict),
+         DuvranJson::Write(
+             AgentReissue{.via = "hub-network", .runs = std::vector<std::optional<std::string>>{"gateway"}},
+             DuvranJson::Strict),
          R"({"via":"hub-network","runs":["gateway"]})"},
     };
     for (const Case& c : cases) {

@@ -5,7 +5,7 @@
 namespace duvran::contracts {
 namespace {
 
-using Details = std::optional<std::vector<std::string>>;
+using Details = std::optional<std::vector<std::optional<std::string>>>;
 
 TEST(ApiError, RefusalNeverFails) {
     struct Case {
@@ -27,7 +27,8 @@ TEST(ApiError, RefusalNeverFails) {
         {R"({"Code":"forbidden","trace":"y"})", ApiError{"forbidden", std::nullopt, std::nullopt}},
         {R"({"code":"x","detail":"Nope.","details":["a","b"]})", ApiError{"x", "Nope.", Details{{"a", "b"}}}},
         {R"({"details":null})", ApiError{}},
-        {R"({"details":[]})", ApiError{std::nullopt, std::nullopt, Details{std::vector<std::string>{}}}},
+        {R"({"details":[]})",
+         ApiError{std::nullopt, std::nullopt, Details{std::vector<std::optional<std::string>>{}}}},
         // A changed document's body reads as an error body without a code.
         {R"({"v":2,"kind":"project","updatedBy":"u1"})", ApiError{}},
     };

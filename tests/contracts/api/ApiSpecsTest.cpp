@@ -116,7 +116,7 @@ TEST(ApiDocuments, StatusIsReadAsTheKindsRecord) {
     EXPECT_EQ(subscription.environment, "dev");
     const auto status = StatusAs<SubscriptionStatus>(subscription);
     ASSERT_TRUE(status);
-    EXPECT_EQ(status->warnings, std::vector<std::string>{"w"});
+    EXPECT_EQ(status->warnings, std::vector<std::optional<std::string>>{"w"});
 
     const auto text = DuvranJson::Read<Document<ApiSubscriptionSpec>>(R"({"status":"x"})", kLenient);
     ASSERT_TRUE(text.status);

@@ -22,7 +22,7 @@ TEST(ApiSubscriptionSpec, CreationBodyIsExact) {
     const ApiSubscriptionSpec spec{
         .owner = "gold",
         .active = true,
-        .apis = std::vector<std::string>{"orders", "billing"},
+        .apis = std::vector<std::optional<std::string>>{"orders", "billing"},
         .type = "apikey",
         .credential = Credential{},
         .additionalHeaders = json::OrderedMap<std::optional<std::string>>{},

@@ -85,7 +85,7 @@ TEST(ApimInstanceTable, MustNameItsGatewaysUid) {
         R"({"items":[{"status":{"tables":[{"gateway":"g","gatewayUid":null,"revision":"12"}]}}]})", kLenient);
     ASSERT_TRUE(page.items);
     ASSERT_EQ(page.items->size(), 1u);
-    const auto& table = page.items->front().status->tables->front();
+    const auto& table = page.items->front()->status->tables->front().value();
     EXPECT_EQ(table.gatewayUid, std::nullopt);
     EXPECT_EQ(table.revision, 12);
     EXPECT_THROW(DuvranJson::Read<Page<ApimInstanceReport>>(

@@ -40,15 +40,15 @@ namespace {
 template <class L>
 class BoundAgentList : public ::testing::Test {};
 using AgentLists =
-    ::testing::Types<std::vector<AgentDiffRow>, std::vector<AgentEntrance>, std::vector<DesiredRuntimeDetail>,
-                     std::vector<FleetRuntime>, std::vector<LeaderChange>, std::vector<LeadershipChange>,
-                     std::vector<LeadershipLock>, std::vector<RuntimeMemory>, std::vector<RuntimeSpec>,
-                     std::vector<RuntimeStatus>, std::vector<SiteTelemetrySignal>>;
+    ::testing::Types<ArrayOf<AgentDiffRow>, ArrayOf<AgentEntrance>, ArrayOf<DesiredRuntimeDetail>,
+                     ArrayOf<FleetRuntime>, ArrayOf<LeaderChange>, ArrayOf<LeadershipChange>,
+                     ArrayOf<LeadershipLock>, ArrayOf<RuntimeMemory>, ArrayOf<RuntimeSpec>,
+                     ArrayOf<RuntimeStatus>, ArrayOf<SiteTelemetrySignal>>;
 TYPED_TEST_SUITE(BoundAgentList, AgentLists);
 [[maybe_unused]] const bool agentListsListed = ListBoundTypes(static_cast<AgentLists*>(nullptr));
 
 TYPED_TEST(BoundAgentList, ElementsInOrderAndUnknownMembersRefusedStrictly) {
-    using Element = typename TypeParam::value_type;
+    using Element = typename TypeParam::value_type::value_type;
     EXPECT_TRUE(DuvranJson::Read<TypeParam>("[]", DuvranJson::Lenient).empty());
     EXPECT_EQ(DuvranJson::Write(TypeParam{}, DuvranJson::Strict), "[]");
     const std::string two = "[" + DuvranJson::Write(Element{}, DuvranJson::Strict) + "," +
@@ -61,7 +61,12 @@ TYPED_TEST(BoundAgentList, ElementsInOrderAndUnknownMembersRefusedStrictly) {
                   two);
     }
     EXPECT_THROW(DuvranJson::Read<TypeParam>(R"([{},{"zzUnknown":1}])", DuvranJson::Strict), json::JsonError);
-    for (const char* refused : {"{}", "[1]", "[null]"}) {
+    // A null element is an absent one, and is written back as null.
+    const auto withNull = DuvranJson::Read<TypeParam>("[null]", DuvranJson::Lenient);
+    ASSERT_EQ(withNull.size(), 1u);
+    EXPECT_EQ(withNull[0], std::nullopt);
+    EXPECT_EQ(DuvranJson::Write(withNull, DuvranJson::Strict), "[null]");
+    for (const char* refused : {"{}", "[1]"}) {
         SCOPED_TRACE(refused);
         EXPECT_THROW(DuvranJson::Read<TypeParam>(refused, DuvranJson::Lenient), json::JsonError);
     }

@@ -45,9 +45,8 @@ namespace {
 
 TEST(BoundApis, ArraysOfTables) {
     // A table must name its gateway's uid, so an empty object is no table.
-    EXPECT_THROW(DuvranJson::Read<std::vector<ApimInstanceTable>>("[{}]", DuvranJson::Lenient),
-                 json::JsonError);
-    EXPECT_EQ(DuvranJson::Write(DuvranJson::Read<std::vector<ApimInstanceTable>>(
+    EXPECT_THROW(DuvranJson::Read<ArrayOf<ApimInstanceTable>>("[{}]", DuvranJson::Lenient), json::JsonError);
+    EXPECT_EQ(DuvranJson::Write(DuvranJson::Read<ArrayOf<ApimInstanceTable>>(
                                     R"([{"gatewayUid":"a"},{"gatewayUid":null}])", DuvranJson::Lenient),
                                 DuvranJson::Strict),
               R"([{"gatewayUid":"a","revision":0},{"revision":0}])");

@@ -37,7 +37,7 @@ DUVRAN_BOUND_TYPES(Events,
 DUVRAN_BOUND_ARRAYS(Events, DeadLetter, EsRevision, InvokeEntry, KeptHistory, ReaderReset, RelatedEntity,
                     StoredEvent, StoreErasure)
 
-DUVRAN_BOUND_MAPS(Events, json::OrderedMap<ChannelUse>)
+DUVRAN_BOUND_MAPS(Events, json::OrderedMap<std::optional<ChannelUse>>)
 
 namespace duvran::contracts {
 namespace {
@@ -45,11 +45,14 @@ namespace {
 // The environments of an integration's channel use: keys as the reply spells them, in its order.
 TEST(BoundEvents, MapOfChannelUses) {
     constexpr const char* kTwo = R"({"Dev":{},"dev":{"version":"1.0.0"}})";
-    const auto uses = DuvranJson::Read<json::OrderedMap<ChannelUse>>(kTwo, DuvranJson::Lenient);
+    const auto uses =
+        DuvranJson::Read<json::OrderedMap<std::optional<ChannelUse>>>(kTwo, DuvranJson::Lenient);
     ASSERT_EQ(uses.size(), 2u);
-    EXPECT_EQ(uses.Find("dev")->version, "1.0.0");
+    ASSERT_TRUE(uses.Find("dev") && *uses.Find("dev"));
+    EXPECT_EQ((*uses.Find("dev"))->version, "1.0.0");
     EXPECT_EQ(DuvranJson::Write(uses, DuvranJson::Strict), kTwo);
-    EXPECT_TRUE(DuvranJson::Read<json::OrderedMap<ChannelUse>>("{}", DuvranJson::Lenient).empty());
+    EXPECT_TRUE(
+        DuvranJson::Read<json::OrderedMap<std::optional<ChannelUse>>>("{}", DuvranJson::Lenient).empty());
 }
 
 }  // namespace

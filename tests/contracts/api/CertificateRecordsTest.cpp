@@ -167,14 +167,15 @@ TEST(CertificateRecords, PlatformAuthority) {
 }
 
 TEST(CertificateRecords, BuiltBodies) {
-    CustomerAuthorityRequest request{.acme = "a", .names = std::vector<std::string>{"www"}};
+    CustomerAuthorityRequest request{.acme = "a", .names = std::vector<std::optional<std::string>>{"www"}};
     EXPECT_EQ(DuvranJson::Write(request, kStrict),
               R"({"acme":"a","names":["www"],"clientCertificates":false})");
     EXPECT_EQ(DuvranJson::Read<CustomerAuthorityRequest>(R"({"acme":"a","names":["www"]})", kStrict),
               request);
 
-    DnsConnectionRequest cloudflare{
-        .provider = "cloudflare", .zones = std::vector<std::string>{"example.com"}, .credential = "cf-token"};
+    DnsConnectionRequest cloudflare{.provider = "cloudflare",
+                                    .zones = std::vector<std::optional<std::string>>{"example.com"},
+                                    .credential = "cf-token"};
     EXPECT_EQ(DuvranJson::Write(cloudflare, kStrict),
               R"({"provider":"cloudflare","zones":["example.com"],"credential":"cf-token"})");
 

@@ -85,7 +85,7 @@ TEST(StoreErasure, DurationsAndOptionalMembers) {
 }
 
 TEST(InvokeBody, WritesTheRequest) {
-    const InvokeBody plain{"direct:a", Bytes{}, json::OrderedMap<std::string>{}};
+    const InvokeBody plain{"direct:a", Bytes{}, json::OrderedMap<std::optional<std::string>>{}};
     EXPECT_EQ(DuvranJson::Write(plain, DuvranJson::Strict),
               R"({"endpoint":"direct:a","body":"","headers":{}})");
     InvokeBody timed = plain;

@@ -35,7 +35,8 @@ T Leniently(const char* text) {
 }
 
 TEST(ApplyResult, RowsWriteOnlyWhatTheyHoldInTableOrder) {
-    const std::vector<ApplyResult> rows{{.kind = "project", .name = "p", .outcome = "created"}};
+    const auto rows =
+        Elements(std::vector<ApplyResult>{{.kind = "project", .name = "p", .outcome = "created"}});
     EXPECT_EQ(Strictly(rows), R"([{"kind":"project","name":"p","outcome":"created"}])");
     const ApplyResult build{.kind = "integration",
                             .name = "orders",
@@ -92,6 +93,7 @@ TEST(ApplyResult, RowsOfTellsAnEmptyArrayFromAReplyThatIsNone) {
     const Case cases[] = {
         {"an empty array", "[]", 0},
         {"two rows", R"([{"kind":"project","name":"p","outcome":"created"},{}])", 2},
+        {"a null row reports nothing", R"([null,{"kind":"project"},null])", 1},
         {"an object", "{}", std::nullopt},
         {"null", "null", std::nullopt},
         {"text", R"("rows")", std::nullopt},
@@ -105,7 +107,7 @@ TEST(ApplyResult, RowsOfTellsAnEmptyArrayFromAReplyThatIsNone) {
         }
     }
     EXPECT_EQ(ApplyResult::RowsOf(R"([{"Kind":"project"}])")->front().kind, "project");
-    for (const char* unreadable : {"[1]", "[null]", R"([{"revision":"x"}])", "[", ""}) {
+    for (const char* unreadable : {"[1]", R"([{"revision":"x"}])", "[", ""}) {
         SCOPED_TRACE(unreadable);
         EXPECT_THROW(ApplyResult::RowsOf(unreadable), json::JsonError);
     }
@@ -121,15 +123,16 @@ TEST(DeploymentEdit, WritesExactlyWhatItSets) {
         {"a restart", {.restartNonce = 5}, R"({"restartNonce":5})"},
         {"nothing", {}, "{}"},
         {"overrides cleared",
-         {.variableOverrides = json::OrderedMap<std::string>{}},
+         {.variableOverrides = json::OrderedMap<std::optional<std::string>>{}},
          R"({"variableOverrides":{}})"},
         {"a deploy",
          {.version = "latest", .state = DesiredState::started},
          R"({"version":"latest","state":"started"})"},
         {"every member",
-         {"1.0.0", DesiredState::stopped, json::OrderedMap<std::string>{{"b", "2"}, {"a", ""}}, 0,
-          JvmSettings{.options = std::vector<std::string>{"-Xmx1g"}}, std::vector<std::string>{}, false,
-          WhenHubUnreachable::keepLeading, DeliverySettings{.retries = 3}},
+         {"1.0.0", DesiredState::stopped, json::OrderedMap<std::optional<std::string>>{{"b", "2"}, {"a", ""}},
+          0, JvmSettings{.options = std::vector<std::optional<std::string>>{"-Xmx1g"}},
+          std::vector<std::optional<std::string>>{}, false, WhenHubUnreachable::keepLeading,
+          DeliverySettings{.retries = 3}},
          R"({"version":"1.0.0","state":"stopped","variableOverrides":{"b":"2","a":""},"restartNonce":0,"jvm":{"options":["-Xmx1g"]},"trustedCertificates":[],"singleton":false,"whenHubUnreachable":"keepLeading","delivery":{"retries":3}})"},
     };
     for (const Case& c : cases) {
@@ -140,13 +143,14 @@ TEST(DeploymentEdit, WritesExactlyWhatItSets) {
 }
 
 TEST(ConfigurationPrune, TheRequestWritesEveryMemberItWasGiven) {
-    EXPECT_EQ(Strictly(PrunedPath{".", "", std::vector<std::int32_t>{}, std::vector<PrunedIntegration>{}}),
+    EXPECT_EQ(Strictly(PrunedPath{".", "", std::vector<std::int32_t>{},
+                                  std::vector<std::optional<PrunedIntegration>>{}}),
               R"({"path":".","documents":"","refused":[],"integrations":[]})");
     EXPECT_EQ(Strictly(PrunedIntegration{"p", "n", false}), R"({"project":"p","name":"n","written":false})");
     const ConfigurationPrune prune{
-        "repo", std::vector<PrunedPath>{{"config", "kind: project\nname: p\n---\nkind: variable\n",
-                                         std::vector<std::int32_t>{1},
-                                         std::vector<PrunedIntegration>{{"p", "orders", true}}}}};
+        "repo", Elements(std::vector<PrunedPath>{
+                    {"config", "kind: project\nname: p\n---\nkind: variable\n", std::vector<std::int32_t>{1},
+                     Elements(std::vector<PrunedIntegration>{{"p", "orders", true}})}})};
     EXPECT_EQ(
         Strictly(prune),
         R"({"name":"repo","paths":[{"path":"config","documents":"kind: project\nname: p\n---\nkind: variable\n","refused":[1],"integrations":[{"project":"p","name":"orders","written":true}]}]})");
@@ -169,13 +173,13 @@ TEST(ConfigurationPruned, ReadsRowsAndNotes) {
 }
 
 TEST(SourceListing, ReadManifestIsWrittenOnlyWhenSet) {
-    SourceListing listing{std::vector<FileRef>{{"a.yaml", "sha256:ab", 3, std::nullopt}}, false};
+    SourceListing listing{Elements(std::vector<FileRef>{{"a.yaml", "sha256:ab", 3, std::nullopt}}), false};
     EXPECT_EQ(Strictly(listing),
               R"({"files":[{"path":"a.yaml","sha256":"sha256:ab","size":3}],"readManifest":false})");
     // What the source upload sends: the files, and the route texts only when there are any.
     listing.readManifest.reset();
     EXPECT_EQ(Strictly(listing), R"({"files":[{"path":"a.yaml","sha256":"sha256:ab","size":3}]})");
-    listing.texts = std::vector<RouteFileText>{{"a.yaml", "- from: \"timer:x\"\n"}};
+    listing.texts = Elements(std::vector<RouteFileText>{{"a.yaml", "- from: \"timer:x\"\n"}});
     EXPECT_EQ(
         Strictly(listing),
         R"({"files":[{"path":"a.yaml","sha256":"sha256:ab","size":3}],"texts":[{"path":"a.yaml","text":"- from: \u0022timer:x\u0022\n"}]})");
@@ -216,8 +220,9 @@ TEST(RouteFileText, RealRouteFilesRoundTrip) {
         for (const auto& path : testing::CorpusFiles("camel-routes", extension)) {
             SCOPED_TRACE(path.string());
             const RouteFileText file{path.filename().string(), testing::ReadFile(path)};
-            const std::string written = Strictly(std::vector<RouteFileText>{file});
-            const auto back = DuvranJson::Read<std::vector<RouteFileText>>(written, DuvranJson::Lenient);
+            const std::string written = Strictly(std::vector<std::optional<RouteFileText>>{file});
+            const auto back =
+                DuvranJson::Read<std::vector<std::optional<RouteFileText>>>(written, DuvranJson::Lenient);
             ASSERT_EQ(back.size(), 1u);
             EXPECT_EQ(back[0], file);
             ++read;
@@ -234,7 +239,7 @@ TEST(IntegrationTemplate, EmptyFilesStayApartFromNone) {
          R"({"files":[{"path":"routes/a.yaml","text":"- from: x\n"}]})"},
     };
     CheckSpecCases<IntegrationTemplate>(cases);
-    EXPECT_EQ(Strictly(IntegrationTemplate{"route", std::vector<IntegrationTemplateFile>{}}),
+    EXPECT_EQ(Strictly(IntegrationTemplate{"route", std::vector<std::optional<IntegrationTemplateFile>>{}}),
               R"({"type":"route","files":[]})");
     EXPECT_EQ(Strictly(IntegrationEditing{true}), R"({"editableInBrowser":true})");
 }
@@ -340,7 +345,7 @@ TEST(KameletUse, TheDocumentIsAStoredKamelet) {
     EXPECT_EQ(use.document->spec->yaml, "apiVersion: v1\n");
     EXPECT_FALSE(use.shadowsCatalog);
     ASSERT_TRUE(use.usedBy);
-    EXPECT_FALSE((*use.usedBy)[0].versions);
+    EXPECT_FALSE((*use.usedBy)[0]->versions);
     EXPECT_FALSE(Leniently<KameletUse>(R"({"name":"k"})").usedBy);
     const SpecCase cases[] = {
         {"a platform kamelet that shadows the catalog's",

@@ -96,8 +96,9 @@ TEST(Document, ServedNamesAreNeverAbsent) {
 }
 
 TEST(Document, ArrayOfDocuments) {
-    EXPECT_TRUE(DuvranJson::Read<std::vector<RawDocument>>("[]", DuvranJson::Lenient).empty());
-    EXPECT_FALSE(DuvranJson::Read<std::optional<std::vector<RawDocument>>>("null", DuvranJson::Lenient));
+    EXPECT_TRUE(DuvranJson::Read<std::vector<std::optional<RawDocument>>>("[]", DuvranJson::Lenient).empty());
+    EXPECT_FALSE(DuvranJson::Read<std::optional<std::vector<std::optional<RawDocument>>>>(
+        "null", DuvranJson::Lenient));
 }
 
 }  // namespace

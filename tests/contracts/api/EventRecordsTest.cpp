@@ -226,7 +226,8 @@ TEST(ReaderReset, ReadsEveryMember) {
         {"null sequence", R"({"sequence":null})", nullptr},
     };
     CheckSpecCases<ReaderReset>(cases);
-    EXPECT_THROW(DuvranJson::Read<std::vector<ReaderReset>>("{}", DuvranJson::Lenient), json::JsonError);
+    EXPECT_THROW(DuvranJson::Read<std::vector<std::optional<ReaderReset>>>("{}", DuvranJson::Lenient),
+                 json::JsonError);
 }
 
 TEST(ChannelRow, ReadsTheChannelAndItsDocument) {

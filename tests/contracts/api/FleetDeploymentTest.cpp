@@ -73,8 +73,8 @@ TEST(FleetDeployment, PageOfRows) {
         R"({"items":[{"name":"a"},{"name":"b","actual":null}]})", DuvranJson::Lenient);
     ASSERT_TRUE(page.items);
     ASSERT_EQ(page.items->size(), 2u);
-    EXPECT_EQ((*page.items)[1].name, "b");
-    EXPECT_FALSE((*page.items)[1].actual);
+    EXPECT_EQ((*page.items)[1]->name, "b");
+    EXPECT_FALSE((*page.items)[1]->actual);
 }
 
 #undef ZERO_TIME

@@ -53,7 +53,7 @@ TEST(GatewaySpec, ReadsAndWritesBack) {
          kRefused},
     });
     const auto spec = DuvranJson::Read<GatewaySpec>(other, kLenient);
-    EXPECT_EQ(spec.networks, std::vector<std::string>{"n"});
+    EXPECT_EQ(spec.networks, std::vector<std::optional<std::string>>{"n"});
 }
 
 GatewayWrite WriteOf(const GatewaySpec& spec) {
@@ -112,7 +112,7 @@ TEST(GatewayStatus, ReadsAndWritesBack) {
 }
 
 TEST(GatewayDifference, RowsOfAComparison) {
-    EXPECT_TRUE(DuvranJson::Read<std::vector<GatewayDifference>>("[]", kLenient).empty());
+    EXPECT_TRUE(DuvranJson::Read<std::vector<std::optional<GatewayDifference>>>("[]", kLenient).empty());
     Check({
         {"left only", Reread<GatewayDifference>, R"({"field":"f","left":"a"})", kLenient, kStrict,
          R"({"field":"f","left":"a"})"},
@@ -121,10 +121,10 @@ TEST(GatewayDifference, RowsOfAComparison) {
         {"a side that is not text", Reread<GatewayDifference>, R"({"field":"f","left":["a"]})", kLenient,
          kStrict, kRefused},
     });
-    const auto rows =
-        DuvranJson::Read<std::vector<GatewayDifference>>(R"([{"field":"f","left":"a"}])", kLenient);
+    const auto rows = DuvranJson::Read<std::vector<std::optional<GatewayDifference>>>(
+        R"([{"field":"f","left":"a"}])", kLenient);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].right, std::nullopt);
+    EXPECT_EQ(rows[0]->right, std::nullopt);
 }
 
 }  // namespace

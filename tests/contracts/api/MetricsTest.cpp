@@ -91,7 +91,7 @@ TEST(MetricChart, ReadsItsSeries) {
 }
 
 TEST(MetricMetadata, ReadsAnArrayInReplyOrder) {
-    const auto metrics = DuvranJson::Read<std::vector<MetricMetadata>>(
+    const auto metrics = DuvranJson::Read<std::vector<std::optional<MetricMetadata>>>(
         R"([{"name":"b","type":"counter","unit":"messages","description":"d","zz":1},{"Name":"a"}])",
         DuvranJson::Lenient);
     EXPECT_EQ(DuvranJson::Write(metrics, DuvranJson::Strict),

@@ -44,7 +44,7 @@ TEST(Page, RowsGoThroughTheirOwnBinding) {
     auto page =
         DuvranJson::Read<Page<AuditRecord>>(R"({"items":[{"seq":"2"},{"seq":1}]})", DuvranJson::Lenient);
     ASSERT_EQ(page.items->size(), 2u);
-    EXPECT_EQ((*page.items)[0].seq, 2);
+    EXPECT_EQ((*page.items)[0]->seq, 2);
     EXPECT_THROW(DuvranJson::Read<Page<AuditRecord>>(R"({"items":[{"at":null}]})", DuvranJson::Lenient),
                  json::JsonError);
 }

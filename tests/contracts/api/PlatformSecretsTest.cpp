@@ -60,11 +60,11 @@ TEST(PlatformSecretStatus, TheUses) {
         kLenient);
     ASSERT_TRUE(listed.items);
     ASSERT_EQ(listed.items->size(), 2u);
-    const auto uses = StatusAs<PlatformSecretStatus>((*listed.items)[0]);
+    const auto uses = StatusAs<PlatformSecretStatus>(*(*listed.items)[0]);
     ASSERT_TRUE(uses);
     EXPECT_EQ(uses->usedBy, (std::vector<std::optional<PlatformSecretUse>>{PlatformSecretUse{
                                 "telemetry-forwarding", std::nullopt, std::vector<std::int32_t>{12}}}));
-    EXPECT_FALSE(StatusAs<PlatformSecretStatus>((*listed.items)[1]));
+    EXPECT_FALSE(StatusAs<PlatformSecretStatus>(*(*listed.items)[1]));
 }
 
 TEST(PlatformSecretSpec, ValuesAreTakenOutOfPrintedLists) {

@@ -27,12 +27,12 @@ TEST(Renamed, ReadsRecordsReferencesAndWarnings) {
               R"("details":["duvran deploy x"]}],"Warnings":["w"],"etag":"x")");
     auto reply = DuvranJson::Read<Renamed<SampleSpec>>(text, DuvranJson::Lenient);
     ASSERT_EQ(reply.records->size(), 1u);
-    EXPECT_EQ(reply.records->front().spec->displayName, "New");
+    EXPECT_EQ(reply.records->front()->spec->displayName, "New");
     ASSERT_EQ(reply.references->size(), 1u);
-    EXPECT_EQ(
-        reply.references->front(),
-        (NameReference{"deployment", "d", "Still named:", std::vector<std::string>{"duvran deploy x"}}));
-    EXPECT_EQ(reply.warnings, std::vector<std::string>{"w"});
+    EXPECT_EQ(reply.references->front(),
+              (NameReference{"deployment", "d",
+                             "Still named:", std::vector<std::optional<std::string>>{"duvran deploy x"}}));
+    EXPECT_EQ(reply.warnings, std::vector<std::optional<std::string>>{"w"});
     EXPECT_THROW(DuvranJson::Read<Renamed<SampleSpec>>(text, DuvranJson::Strict), json::JsonError);
 
     std::string error;

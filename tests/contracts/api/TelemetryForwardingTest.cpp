@@ -95,7 +95,7 @@ TEST(ForwardingStatusReply, TheForwardersStatus) {
     EXPECT_EQ(read.auditWaiting, std::nullopt);
     ASSERT_TRUE(read.forwarders);
     ASSERT_EQ(read.forwarders->size(), 1u);
-    const auto& status = read.forwarders->front().status;
+    const auto& status = read.forwarders->front()->status;
     ASSERT_TRUE(status);
     EXPECT_EQ(status->state, ForwardingState::running);
     EXPECT_EQ(status->revision, 7);

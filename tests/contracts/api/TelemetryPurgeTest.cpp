@@ -29,7 +29,7 @@ TEST(ProjectTelemetryPurge, ReadsThePurgeRoute) {
         R"({"state":"waiting","detail":"The log store is unreachable.","commands":["duvran platform health","x"]})",
         kLenient);
     EXPECT_EQ(waiting.state, TelemetryPurgeState::waiting);
-    EXPECT_EQ(waiting.commands, (std::vector<std::string>{"duvran platform health", "x"}));
+    EXPECT_EQ(waiting.commands, (std::vector<std::optional<std::string>>{"duvran platform health", "x"}));
     EXPECT_FALSE(waiting.finishedAt || waiting.store || waiting.erased);
 
     Check({

@@ -26,7 +26,7 @@ struct Defaults {
     bool startOffline = true;
     std::optional<std::string> runtime = "camel-main";
     std::optional<std::string> namespace_;
-    std::optional<std::vector<std::string>> labels;
+    std::optional<std::vector<std::optional<std::string>>> labels;
     DesiredState state = DesiredState::stopped;
     std::optional<OriginRef> origin;
     friend bool operator==(const Defaults&, const Defaults&) = default;
@@ -255,6 +255,15 @@ TEST(DuvranJsonTest, ListsAndMaps) {
         {R"([1,"2"])", R"({"v":[1,2]})"},
         {"[null]", kRefused},
     });
+    // A null record element reads as absent and is written back as null, not as a record of its own.
+    Check<std::vector<std::optional<OriginRef>>>({
+        {R"([null,{}])", R"({"v":[null,{}]})"},
+        {"[1]", kRefused},
+    });
+    Check<std::optional<json::OrderedMap<std::optional<std::string>>>>({
+        {R"({"a":null,"b":"x"})", R"({"v":{"a":null,"b":"x"}})"},
+        {R"({"a":1})", kRefused},
+    });
     Check<std::optional<json::OrderedMap<std::int64_t>>>({
         {R"({"b":1,"a":2})", R"({"v":{"b":1,"a":2}})"},
         {R"({"SomeKey":1})", R"({"v":{"SomeKey":1}})"},
@@ -368,7 +377,7 @@ TEST(DuvranJsonTest, RawTextKeepsTheTextItWasReadWith) {
         }
     }
     // Each element of a list keeps its own text.
-    EXPECT_EQ(DuvranJson::Write(DuvranJson::Read<std::vector<One<json::RawText>>>(
+    EXPECT_EQ(DuvranJson::Write(DuvranJson::Read<std::vector<std::optional<One<json::RawText>>>>(
                                     R"([{"v": 1 },{"V":[ 2 ]}])", DuvranJson::Lenient),
                                 DuvranJson::Strict),
               R"([{"v":1},{"v":[ 2 ]}])");

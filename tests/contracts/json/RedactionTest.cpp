@@ -21,8 +21,8 @@ struct Minted {
 BOOST_DESCRIBE_STRUCT(Minted, (), (name, key, refresh))
 
 struct Keyring {
-    std::optional<json::OrderedMap<Minted>> byName;
-    std::optional<std::vector<Secret>> spare;
+    std::optional<json::OrderedMap<std::optional<Minted>>> byName;
+    std::optional<std::vector<std::optional<Secret>>> spare;
     std::optional<json::OrderedMap<std::optional<Secret>>> passwords;
     std::int32_t count = 0;
     friend bool operator==(const Keyring&, const Keyring&) = default;
@@ -32,7 +32,7 @@ BOOST_DESCRIBE_STRUCT(Keyring, (), (byName, spare, passwords, count))
 // A record that holds records of its own type.
 struct Tree {
     std::optional<Secret> key;
-    std::optional<std::vector<Tree>> children;
+    std::optional<std::vector<std::optional<Tree>>> children;
     ExtensionData extra;
 };
 BOOST_DESCRIBE_STRUCT(Tree, (), (key, children, extra))
@@ -118,7 +118,14 @@ TEST(Redaction, ASecretTravelsAsAPlainString) {
     // Request bodies carry it: writing is never redacted.
     EXPECT_EQ(DuvranJson::Write(minted, DuvranJson::Strict), R"({"name":"n","refresh":"r"})");
     EXPECT_THROW(DuvranJson::Read<Minted>(R"({"key":1})", DuvranJson::Lenient), json::JsonError);
-    EXPECT_THROW(DuvranJson::Read<std::vector<Secret>>("[null]", DuvranJson::Lenient), json::JsonError);
+    // A null element of a list of secrets is an absent one, written back as null.
+    const auto spare =
+        DuvranJson::Read<std::vector<std::optional<Secret>>>(R"([null,"s"])", DuvranJson::Lenient);
+    ASSERT_EQ(spare.size(), 2u);
+    EXPECT_FALSE(spare[0].has_value());
+    ASSERT_TRUE(spare[1].has_value());
+    EXPECT_EQ(spare[1]->Reveal(), "s");
+    EXPECT_EQ(DuvranJson::Write(spare, DuvranJson::Strict), R"([null,"s"])");
 }
 
 }  // namespace

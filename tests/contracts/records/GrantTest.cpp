@@ -7,7 +7,7 @@
 namespace duvran::contracts {
 namespace {
 
-using Names = std::vector<std::string>;
+using Names = std::vector<std::optional<std::string>>;
 
 TEST(Grant, EmptyListsAreWrittenAbsentOnesAreNot) {
     Grant all{"p", "viewer", Names{}, Names{}, Names{}};

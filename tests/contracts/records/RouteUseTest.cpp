@@ -50,7 +50,7 @@ TEST(ReadStart, DefaultsAndFailureOfTheWholeReply) {
     EXPECT_EQ(start.startTime, DateTimeOffset{});
     EXPECT_FALSE(start.address);
     EXPECT_EQ(start.read->channel, "orders");
-    EXPECT_THROW(DuvranJson::Read<std::vector<ReadStart>>(
+    EXPECT_THROW(DuvranJson::Read<std::vector<std::optional<ReadStart>>>(
                      R"([{"consumer":"c","address":"a"},{"consumer":"c"}])", DuvranJson::Lenient),
                  json::JsonError);
 }

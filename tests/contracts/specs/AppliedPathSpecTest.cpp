@@ -16,6 +16,8 @@ TEST(AppliedPathSpec, ReadsAndWritesBack) {
         {"a member keeps what it does not know", R"({"members":[{"uid":"u","x":1}]})",
          R"({"members":[{"uid":"u"}]})", R"({"members":[{"uid":"u","x":1}]})"},
         {"a member that is not an object fails", R"({"members":["u"]})", nullptr},
+        {"a null member stays null", R"({"members":[null,{"uid":"u"}]})",
+         R"({"members":[null,{"uid":"u"}]})"},
     };
     CheckSpecCases<AppliedPathSpec>(cases);
 }
@@ -29,7 +31,8 @@ TEST(AppliedPathSpec, EmptyAndAbsentMembersStayApart) {
     const auto kept =
         DuvranJson::Read<AppliedPathSpec>(R"({"members":[{"uid":"u","x":1}]})", DuvranJson::Lenient);
     ASSERT_EQ(kept.members->size(), 1u);
-    const AppliedMember& member = kept.members->front();
+    ASSERT_TRUE(kept.members->front());
+    const AppliedMember& member = *kept.members->front();
     EXPECT_EQ(member.uid, "u");
     ASSERT_TRUE(member.extra);
     EXPECT_EQ(*member.extra, (json::Value::Object{{"x", json::Value::Number(1)}}));

@@ -111,6 +111,7 @@ TEST(DeletedRecordsStatus, ReadsAndWritesBack) {
         {"null map", R"({"deleted":null})", "{}"},
         {"an array of kinds fails", R"({"deleted":[]})", nullptr},
         {"an id that is not text fails", R"({"deleted":{"role":[1]}})", nullptr},
+        {"a null id stays null", R"({"deleted":{"role":[null,"u"]}})", R"({"deleted":{"role":[null,"u"]}})"},
         {"unknown member is dropped", R"({"zz":1})", "{}", "{}"},
     };
     CheckSpecCases<DeletedRecordsStatus>(cases);
@@ -123,10 +124,10 @@ TEST(DeletedRecordsStatus, KindsHoldTheirIdsInOrder) {
     ASSERT_EQ(status.deleted->size(), 2u);
     auto kind = status.deleted->begin();
     EXPECT_EQ(kind->first, "project");
-    EXPECT_EQ(kind->second, (std::vector<std::string>{"u1", "u2"}));
+    EXPECT_EQ(kind->second, (std::vector<std::optional<std::string>>{"u1", "u2"}));
     ++kind;
     EXPECT_EQ(kind->first, "role");
-    EXPECT_EQ(kind->second, std::vector<std::string>{});
+    EXPECT_EQ(kind->second, std::vector<std::optional<std::string>>{});
 }
 
 #undef ZERO_MOMENT

@@ -18,8 +18,8 @@ TEST(IntegrationSpec, ReplyWithoutOptionalMembersTakesTheDeclaredDefaults) {
     EXPECT_EQ(spec.runtime, "camel-main");
     EXPECT_FALSE(spec.editableInBrowser);
     EXPECT_TRUE(spec.source.IsUndefined());
-    EXPECT_EQ(spec.labels, json::OrderedMap<std::string>{});
-    EXPECT_EQ(spec.requirements, std::vector<Capability>{});
+    EXPECT_EQ(spec.labels, json::OrderedMap<std::optional<std::string>>{});
+    EXPECT_EQ(spec.requirements, std::vector<std::optional<Capability>>{});
     EXPECT_FALSE(spec.description || spec.latestVersion || spec.declaredVersion || spec.camelVersion ||
                  spec.bundleRetention || spec.dependencies || spec.kamelets || spec.jvm || spec.singleton ||
                  spec.whenHubUnreachable || spec.delivery || spec.extra);
@@ -52,6 +52,8 @@ TEST(IntegrationSpec, MembersReadAndWriteBack) {
         {"unknown member kept only by the lenient write", R"({"newThing":{"k":[1,2.50]},"type":"mft"})",
          R"({"type":"mft","startOffline":true,"runtime":"camel-main","editableInBrowser":false})",
          R"({"type":"mft","startOffline":true,"runtime":"camel-main","editableInBrowser":false,"newThing":{"k":[1,2.50]}})"},
+        {"null elements stay null", R"({"labels":{"a":null},"requirements":[null],"kamelets":[null,"k"]})",
+         R"({"labels":{"a":null},"requirements":[null],"startOffline":true,"runtime":"camel-main","kamelets":[null,"k"],"editableInBrowser":false})"},
         {"members in declaration order",
          R"({"editableInBrowser":true,"requirements":[{"identifier":"os","value":"linux"}],"type":"schedule","labels":{"b":"1","a":"2"},"jvm":{"telemetry":"on"},"kamelets":["k"]})",
          R"({"type":"schedule","labels":{"b":"1","a":"2"},"requirements":[{"identifier":"os","value":"linux"}],"startOffline":true,"runtime":"camel-main","kamelets":["k"],"jvm":{"telemetry":true},"editableInBrowser":true})"},

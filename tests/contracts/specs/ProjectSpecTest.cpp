@@ -13,9 +13,9 @@ TEST(ProjectSpec, DisplayNameAloneLeavesTheRestAbsent) {
 }
 
 TEST(ProjectSpec, BuiltWithEmptyLabelsOnlyWritesThem) {
-    EXPECT_EQ(
-        DuvranJson::Write(ProjectSpec{{}, {}, json::OrderedMap<std::string>{}, {}, {}}, DuvranJson::Strict),
-        R"({"labels":{}})");
+    EXPECT_EQ(DuvranJson::Write(ProjectSpec{{}, {}, json::OrderedMap<std::optional<std::string>>{}, {}, {}},
+                                DuvranJson::Strict),
+              R"({"labels":{}})");
 }
 
 TEST(ProjectSpec, ReadsAndWritesBack) {
