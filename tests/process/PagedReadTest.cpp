@@ -1,6 +1,7 @@
-// Long lists read through the built program: 100,000 rows in 200 pages from the test hub. The rows
-// come out in the hub's order, none lost, and the run holds a page at a time, never the whole list,
-// so its peak memory stays flat as the list grows.
+// Lists read through the built program. Long ones: 100,000 rows in 200 pages from the test hub. The
+// rows come out in the hub's order, none lost, and the run holds a page at a time, never the whole
+// list, so its peak memory stays flat as the list grows. A row that is no object, in a listing that
+// goes on past it, is left out and said on standard error, never on standard output.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -111,6 +112,23 @@ TEST(PagedRead, LoginNamesEveryProjectOfAHundredThousandAPageAtATime) {
     // The address sanitizer keeps freed memory in quarantine, so the peak says nothing there.
     EXPECT_LT(peaks[1], kMostPeakKiB) << "peak resident memory in KiB";
 #endif
+}
+
+TEST(PagedRead, ARowThatIsNoObjectIsLeftOutAndSaidOnStandardError) {
+    TestHub hub;
+    hub.On("GET", "/api/v1/projects",
+           HubReply::Json(200, R"({"items":[{"id":"a"},7]})")
+               .With("Link", "<api/v1/projects?after=a>; rel=next"));
+    hub.On("GET", "/api/v1/projects?after=a", HubReply::Json(200, R"({"items":[null,{"id":"b"}]})"));
+    testing::TempDir home;
+    Program program({"get", "projects", "-q"},
+                    {.environment = OnTheirOwn(
+                         home, {"DUVRAN_SERVER=" + hub.Url(), "DUVRAN_API_KEY=k", "DUVRAN_KEYRING=off"})});
+    const std::string out = program.Output();
+    ASSERT_EQ(program.Wait(std::chrono::seconds(60)), 0) << program.Error();
+    EXPECT_EQ(out, "a\nb\n");
+    EXPECT_EQ(program.Error(),
+              "warning: The hub listed 2 items that are not JSON objects: they are left out.\n");
 }
 
 #ifdef DUVRAN_TEST_HOOKS

@@ -1,5 +1,7 @@
 #include "cli/client/Pages.h"
 
+#include <cstdint>
+
 #include "cli/base/Cancellation.h"
 #include "cli/client/LinkHeader.h"
 #include "cli/client/Url.h"
@@ -32,8 +34,9 @@ bool IsNewer(const std::optional<std::string>& next) {
 // The rows of one page: its "items" when that is an array, none when "items" is missing, null or
 // of another kind. A body that is not JSON (a proxy's login page, JSON nested past the reader's
 // depth), a top-level value that is not an object, or a row that is not an object gives nothing:
-// the page is checked whole before any of its rows goes on, so no half list is ever printed.
-std::optional<json::Value> RowsOfPage(std::string_view body) {
+// the page is checked whole before any of its rows goes on, so no half list is ever printed. With
+// `leftOut`, rows that are not objects are taken out of the page and counted instead.
+std::optional<json::Value> RowsOfPage(std::string_view body, std::size_t* leftOut) {
     json::Value page;
     try {
         page = json::Parse(body);
@@ -43,6 +46,10 @@ std::optional<json::Value> RowsOfPage(std::string_view body) {
     if (!page.IsObject()) return std::nullopt;
     json::Value* items = page.AsObject().Find("items");
     if (items == nullptr || !items->IsArray()) return json::Value(json::Value::Array{});
+    if (leftOut != nullptr) {
+        *leftOut += std::erase_if(items->AsArray(), [](const json::Value& row) { return !row.IsObject(); });
+        return std::move(*items);
+    }
     for (const json::Value& row : items->AsArray()) {
         if (!row.IsObject()) return std::nullopt;
     }
@@ -69,13 +76,14 @@ bool PageTrail::MayFollow(std::string_view next) {
 }
 
 ApiResponse Pages::EachRow(DuvranClient& client, std::string_view route, animation::IWaitClock& wait,
-                           std::stop_token cancel, const std::function<void(json::Value& row)>& row) {
+                           std::stop_token cancel, const std::function<void(json::Value& row)>& row,
+                           std::size_t* leftOut) {
     PageTrail trail(client, route);
     ApiResponse reply = client.Get(route, cancel);
     for (;;) {
         if (!reply.Ok()) return reply;
         {
-            std::optional<json::Value> page = RowsOfPage(reply.Body);
+            std::optional<json::Value> page = RowsOfPage(reply.Body, leftOut);
             if (!page) return ApiResponse::Failed(ApiFailure::UnreadableReply());
             // The page's text is done with once it is read; the rows go on one by one.
             reply.Body = {};
@@ -89,15 +97,25 @@ ApiResponse Pages::EachRow(DuvranClient& client, std::string_view route, animati
 }
 
 ApiResponse Pages::ReadAll(DuvranClient& client, std::string_view route, animation::IWaitClock& wait,
-                           std::stop_token cancel) {
+                           std::stop_token cancel, std::size_t* leftOut) {
     // The rows go on as the hub wrote them: members in their order, numbers in their own text.
     std::string rows;
-    ApiResponse reply = EachRow(client, route, wait, std::move(cancel), [&rows](json::Value& row) {
-        if (!rows.empty()) rows += ',';
-        rows += Records::Compact(row);
-    });
+    ApiResponse reply = EachRow(
+        client, route, wait, std::move(cancel),
+        [&rows](json::Value& row) {
+            if (!rows.empty()) rows += ',';
+            rows += Records::Compact(row);
+        },
+        leftOut);
     if (reply.Ok()) reply.Body = "{\"items\":[" + rows + "]}";
     return reply;
+}
+
+void Pages::WarnLeftOut(Shell& shell, std::size_t count) {
+    if (count == 0) return;
+    shell.Warn("The hub listed " + ApiFailure::Counted(static_cast<std::int64_t>(count), "item") +
+               (count == 1 ? " that is not a JSON object: it is" : " that are not JSON objects: they are") +
+               " left out.");
 }
 
 ApiResponse Pages::ReadAgainAfterWait(DuvranClient& client, std::string_view route,

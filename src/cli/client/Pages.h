@@ -72,10 +72,15 @@ struct Pages {
     // Every page of a list route, following "next" links, row by row: `row` takes each row of a page's
     // "items" in the hub's order as the page arrives (a page without an "items" array has none), so
     // only one page is held at a time. Gives the last page's reply with an empty body, or the first
-    // failed page (after the rows of the pages before it). A page that is not JSON, not a JSON object,
-    // or holds a row that is not an object is the unreadable reply, and none of its rows goes on.
+    // failed page (after the rows of the pages before it). A page that is not JSON or not a JSON object
+    // is the unreadable reply, and none of its rows goes on. So is a page that holds a row that is not
+    // an object, unless the reader goes on past such rows: given `leftOut`, they are left out and
+    // counted there (to be said with WarnLeftOut once the read is done).
     static ApiResponse EachRow(DuvranClient& client, std::string_view route, animation::IWaitClock& wait,
-                               std::stop_token cancel, const std::function<void(json::Value& row)>& row);
+                               std::stop_token cancel, const std::function<void(json::Value& row)>& row,
+                               std::size_t* leftOut = nullptr);
+    // The warning that `count` rows of a list were left out for not being objects; nothing for none.
+    static void WarnLeftOut(Shell& shell, std::size_t count);
     // EachRow with every row read leniently as T and handed on as it comes. A row that doesn't read
     // as T throws json::JsonError.
     template <class T, class Row>
@@ -96,8 +101,9 @@ struct Pages {
     // The same rows joined into one reply whose body is {"items":[...]} with the rows of all pages in
     // order as the hub wrote them, and whose other members are those of the last page; or the first
     // failed page. For a caller that needs the whole list at once; one that does not goes row by row.
+    // Rows that are not objects as EachRow takes them.
     static ApiResponse ReadAll(DuvranClient& client, std::string_view route, animation::IWaitClock& wait,
-                               std::stop_token cancel = {});
+                               std::stop_token cancel = {}, std::size_t* leftOut = nullptr);
     // A GET of a later page: a 429 with a Retry-After of at most 60 seconds is read once more after
     // the wait (a negative one waits 0). The wait ends early, and throws, on the run's cancellation.
     static ApiResponse ReadAgainAfterWait(DuvranClient& client, std::string_view route,

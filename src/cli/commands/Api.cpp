@@ -38,15 +38,17 @@ int Api::List(Session& call, std::string_view route, std::vector<std::string> co
     // The table keeps each row's cells, not its JSON.
     Table table(std::move(columns));
     table.Empty = std::move(emptyText);
-    return call.ReadRows(route, {[&](json::Value& item) {
-                                     if (!item.IsObject()) return;
-                                     if (auto cells = row(item)) table.Add(std::move(*cells));
-                                 },
-                                 [&] {
-                                     table.Write(call.Shell.Out, call.Shell.Error, call.Invocation.NoHeaders,
-                                                 call.Invocation.Quiet);
-                                     return ExitCodes::kSuccess;
-                                 }});
+    // The listing goes on past a row that is no object, and says so.
+    return call.ReadRows(route,
+                         {[&](json::Value& item) {
+                              if (auto cells = row(item)) table.Add(std::move(*cells));
+                          },
+                          [&] {
+                              table.Write(call.Shell.Out, call.Shell.Error, call.Invocation.NoHeaders,
+                                          call.Invocation.Quiet);
+                              return ExitCodes::kSuccess;
+                          }},
+                         Session::NonObjectRows::LeftOut);
 }
 
 int Api::Read(Session& call, std::string_view route, const PrintOf& print) {

@@ -30,14 +30,16 @@ using Row = ApiDeploymentListing::Row;
 
 constexpr std::string_view kEnvironments = "api/v1/environments";
 
-// Every JSON object among the items of every page; nothing when the read fails.
+// Every JSON object among the items of every page, the others left out with a warning; nothing when
+// the read fails.
 void Collect(Session& call, std::string_view route, std::vector<json::Value>& documents) {
     std::vector<json::Value> read;
-    const ApiResponse reply =
-        Pages::EachRow(call.HubClient, route, *call.Wait, call.Shell.Stop(), [&read](json::Value& item) {
-            if (item.IsObject()) read.push_back(std::move(item));
-        });
+    std::size_t leftOut = 0;
+    const ApiResponse reply = Pages::EachRow(
+        call.HubClient, route, *call.Wait, call.Shell.Stop(),
+        [&read](json::Value& item) { read.push_back(std::move(item)); }, &leftOut);
     if (!reply.Ok()) return;
+    Pages::WarnLeftOut(call.Shell, leftOut);
     documents.insert(documents.end(), std::make_move_iterator(read.begin()),
                      std::make_move_iterator(read.end()));
 }
@@ -186,10 +188,12 @@ ApiDeploymentListing::Order ApiDeploymentListing::OrderOf(const json::Value& env
 
 std::optional<ApiDeploymentListing::Order> ApiDeploymentListing::ReadOrder(Session& call) {
     Order order;
-    const ApiResponse reply =
-        Pages::EachRow(call.HubClient, kEnvironments, *call.Wait, call.Shell.Stop(),
-                       [&order](json::Value& environment) { Place(order, environment); });
+    std::size_t leftOut = 0;
+    const ApiResponse reply = Pages::EachRow(
+        call.HubClient, kEnvironments, *call.Wait, call.Shell.Stop(),
+        [&order](json::Value& environment) { Place(order, environment); }, &leftOut);
     if (!reply.Ok()) return std::nullopt;
+    Pages::WarnLeftOut(call.Shell, leftOut);
     return order;
 }
 

@@ -148,23 +148,27 @@ std::shared_ptr<cmdline::Command> ChannelCommands::List(TreeOptions& options, Sh
 int ChannelCommands::ListWithDeployments(Session& session, std::string_view project, std::string_view route,
                                          std::vector<std::string> headers, const RowMaker& rowMaker,
                                          std::string empty) {
-    return session.ReadAll(route, [&](std::string_view body) {
-        const json::Value items = JsonRows::Rows(body);
-        headers.emplace_back("DEPLOYMENTS");
-        Table table(std::move(headers));
-        table.Empty = std::move(empty);
-        for (const json::Value& item : items.AsArray()) {
-            if (!item.IsObject()) continue;
-            const ApiResponse status = session.HubClient.Get(
-                Routes::Integration(project, JsonRows::Text(item, "name")) + "/status", session.Shell.Stop());
-            if (!status.Ok()) return session.Fail(status);
-            std::vector<std::string> cells = rowMaker(item);
-            cells.push_back(DeployedIn(status.Body));
-            table.Add(std::move(cells));
-        }
-        WriteTable(session, table);
-        return ExitCodes::kSuccess;
-    });
+    // The listing goes on past a row that is no object, and says so.
+    return session.ReadAll(
+        route,
+        [&](std::string_view body) {
+            const json::Value items = JsonRows::Rows(body);
+            headers.emplace_back("DEPLOYMENTS");
+            Table table(std::move(headers));
+            table.Empty = std::move(empty);
+            for (const json::Value& item : items.AsArray()) {
+                const ApiResponse status = session.HubClient.Get(
+                    Routes::Integration(project, JsonRows::Text(item, "name")) + "/status",
+                    session.Shell.Stop());
+                if (!status.Ok()) return session.Fail(status);
+                std::vector<std::string> cells = rowMaker(item);
+                cells.push_back(DeployedIn(status.Body));
+                table.Add(std::move(cells));
+            }
+            WriteTable(session, table);
+            return ExitCodes::kSuccess;
+        },
+        Session::NonObjectRows::LeftOut);
 }
 
 std::string ChannelCommands::DeployedIn(std::string_view statusBody) {

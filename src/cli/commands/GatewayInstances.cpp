@@ -27,13 +27,14 @@ const json::Value* Member(const json::Value* node, std::string_view name) {
 }  // namespace
 
 std::vector<json::Value> GatewayInstances::Reports(Session& session) {
-    // Sorted by name: every report is kept.
+    // Sorted by name: every report is kept; a row that is no object is left out with a warning.
     std::vector<json::Value> reports;
-    const ApiResponse reply = Pages::EachRow(session.HubClient, kReportsRoute, *session.Wait,
-                                             session.Shell.Stop(), [&reports](json::Value& row) {
-                                                 if (row.IsObject()) reports.push_back(std::move(row));
-                                             });
+    std::size_t leftOut = 0;
+    const ApiResponse reply = Pages::EachRow(
+        session.HubClient, kReportsRoute, *session.Wait, session.Shell.Stop(),
+        [&reports](json::Value& row) { reports.push_back(std::move(row)); }, &leftOut);
     if (!reply.Ok()) return {};
+    Pages::WarnLeftOut(session.Shell, leftOut);
     std::vector<std::pair<std::string, std::size_t>> order;
     order.reserve(reports.size());
     for (std::size_t i = 0; i < reports.size(); ++i) order.emplace_back(NameOf(reports[i]), i);

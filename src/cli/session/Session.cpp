@@ -210,23 +210,33 @@ int Session::Read(std::string_view route, const BodyPrinter& print) {
     return Print(reply, [&print](const ApiResponse& read) { return print(read.Body); });
 }
 
-int Session::ReadRows(std::string_view route, const RowPrinter& print) {
+int Session::ReadRows(std::string_view route, const RowPrinter& print, NonObjectRows nonObjects) {
+    std::size_t leftOut = 0;
+    std::size_t* counted = nonObjects == NonObjectRows::LeftOut ? &leftOut : nullptr;
     if (Invocation.Format == OutputFormat::Table) {
-        const ApiResponse reply = Pages::EachRow(HubClient, route, *Wait, Shell.Stop(), print.row);
-        return reply.Ok() ? print.done() : Fail(reply);
+        const ApiResponse reply = Pages::EachRow(HubClient, route, *Wait, Shell.Stop(), print.row, counted);
+        if (!reply.Ok()) return Fail(reply);
+        const int code = print.done();
+        Pages::WarnLeftOut(Shell, leftOut);
+        return code;
     }
     RecordRows records(Shell.Out, Invocation.Format);
-    const ApiResponse reply = Pages::EachRow(HubClient, route, *Wait, Shell.Stop(),
-                                             [&records](json::Value& row) { records.Add(row); });
+    const ApiResponse reply = Pages::EachRow(
+        HubClient, route, *Wait, Shell.Stop(), [&records](json::Value& row) { records.Add(row); }, counted);
     if (!reply.Ok()) return Fail(reply);
     records.End();
+    Pages::WarnLeftOut(Shell, leftOut);
     return ExitCodes::kSuccess;
 }
 
-int Session::ReadAll(std::string_view route, const BodyPrinter& print) {
-    if (Invocation.Format != OutputFormat::Table) return ReadRows(route, {});
-    const ApiResponse reply = Pages::ReadAll(HubClient, route, *Wait, Shell.Stop());
-    return Print(reply, [&print](const ApiResponse& read) { return print(read.Body); });
+int Session::ReadAll(std::string_view route, const BodyPrinter& print, NonObjectRows nonObjects) {
+    if (Invocation.Format != OutputFormat::Table) return ReadRows(route, {}, nonObjects);
+    std::size_t leftOut = 0;
+    const ApiResponse reply = Pages::ReadAll(HubClient, route, *Wait, Shell.Stop(),
+                                             nonObjects == NonObjectRows::LeftOut ? &leftOut : nullptr);
+    const int code = Print(reply, [&print](const ApiResponse& read) { return print(read.Body); });
+    if (reply.Ok()) Pages::WarnLeftOut(Shell, leftOut);
+    return code;
 }
 
 std::optional<ApiResponse> Session::ReadBeforeDelete(std::string_view route) {

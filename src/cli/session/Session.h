@@ -127,16 +127,22 @@ class Session {
     // The refusal (exit 2) of a feature the hub's release doesn't reach, or the failure of asking.
     std::optional<CliError> RequireHub(const cli::HubRelease& required, std::string_view feature);
 
+    // How a list read takes a row of "items" that is not a JSON object: as a page that does not read,
+    // or, for a listing that goes on past such rows, left out with one warning once the list is printed.
+    enum class NonObjectRows { Unreadable, LeftOut };
+
     // One GET, printed.
     int Read(std::string_view route, const BodyPrinter& print);
     // Every page of a list, row by row, so that a long list is never held whole: with json or yaml the
     // rows are written as their pages arrive, in the form of the whole list ({"items":[...]}); in the
     // table format they go to the printer. A failed page ends the read with its failure, after what
     // the pages before it printed.
-    int ReadRows(std::string_view route, const RowPrinter& print);
+    int ReadRows(std::string_view route, const RowPrinter& print,
+                 NonObjectRows nonObjects = NonObjectRows::Unreadable);
     // Every page as one {"items":[...]} body, printed: with json or yaml as ReadRows prints it; in
     // the table format the printer gets the joined body.
-    int ReadAll(std::string_view route, const BodyPrinter& print);
+    int ReadAll(std::string_view route, const BodyPrinter& print,
+                NonObjectRows nonObjects = NonObjectRows::Unreadable);
     // With json or yaml, one GET so that a delete can print what it deleted (also a failed reply);
     // in the table format none, and nothing is sent.
     std::optional<ApiResponse> ReadBeforeDelete(std::string_view route);

@@ -291,6 +291,21 @@ TEST(PagesEachRow, APageThatDoesNotReadHandsOnNoRowAndFails) {
     }
 }
 
+TEST(PagesReadAll, AReaderThatGoesOnPastRowsThatAreNoObjectsCountsThemOnEveryPage) {
+    TestHub hub;
+    hub.On("GET", "/api/v1/events", Page(R"({"id":1},7)", "p2"));
+    hub.On("GET", "/p2", Page(R"(null,{"id":2},"x",[])"));
+    DuvranClient client = ClientFor(hub);
+    RecordedWaits waits;
+    std::size_t leftOut = 0;
+
+    const ApiResponse joined = Pages::ReadAll(client, kEvents, waits, {}, &leftOut);
+
+    ASSERT_TRUE(joined.Ok());
+    EXPECT_EQ(joined.Body, R"({"items":[{"id":1},{"id":2}]})");
+    EXPECT_EQ(leftOut, 4U);
+}
+
 TEST(PageTrail, FollowsAtMostAHundredThousandPages) {
     DuvranClientOptions options;
     options.server = "https://hub.example.com";

@@ -94,11 +94,8 @@ TEST(Api, AListLeavesOutTheRowsItsRowFunctionSkips) {
         std::string page;
         std::string out;
         std::string error;
-        int exitCode = 0;
     };
-    const std::string unreadable =
-        "error: Unexpected reply from the server.\n       To check the address, run:\n         duvran context "
-        "show\n       To compare the CLI and server versions, run:\n         duvran version\n";
+    const std::string leftOut = "warning: The hub listed 1 item that is not a JSON object: it is left out.\n";
     const Case cases[] = {
         {"some rows kept",
          {},
@@ -107,14 +104,17 @@ TEST(Api, AListLeavesOutTheRowsItsRowFunctionSkips) {
          ""},
         {"every row skipped", {}, R"({"items":[{"name":"b","hidden":true}]})", "", "No things.\n"},
         {"names only", {"-q"}, R"({"items":[{"name":"a","tier":"x"}]})", "a\n", ""},
-        // A row that is no record is no row to skip: the page does not read, in any format.
+        // The listing goes on past a row that is no object, in every format, and says so.
         {"a row that is no object",
          {},
-         R"({"items":[{"name":"a","tier":"x"},"odd"]})",
-         "",
-         unreadable,
-         6},
-        {"json, a row that is no object", {"-o", "json"}, R"({"items":["odd"]})", "", unreadable, 6},
+         R"({"items":[{"name":"a","tier":"x"},"odd",{"name":"c"}]})",
+         "NAME   TIER\na      x\nc      -\n",
+         leftOut},
+        {"json, a row that is no object",
+         {"-o", "json"},
+         R"({"items":["odd",{"name":"a"}]})",
+         "{\n  \"items\": [\n    {\n      \"name\": \"a\"\n    }\n  ]\n}\n",
+         leftOut},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,7 +127,7 @@ TEST(Api, AListLeavesOutTheRowsItsRowFunctionSkips) {
 
         auto run = shell.Run(arguments, ThingCommands());
 
-        EXPECT_EQ(run.ExitCode, c.exitCode) << run.Error;
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
         EXPECT_EQ(run.Out, c.out);
         EXPECT_EQ(run.Error, c.error);
     }
