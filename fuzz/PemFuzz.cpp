@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/commands/CertificateFiles.h"
+#include "cli/kit/CertificateFiles.h"
 
 using namespace duvran::cli;
 

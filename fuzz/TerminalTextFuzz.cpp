@@ -9,7 +9,7 @@
 
 #include "cli/base/TerminalText.h"
 #include "cli/base/YamlText.h"
-#include "cli/telemetry/LogEntry.h"
+#include "cli/views/LogEntry.h"
 #include "platform/json/Value.h"
 #include "platform/json/Writer.h"
 #include "platform/text/DirectionControls.h"

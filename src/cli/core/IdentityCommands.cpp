@@ -1,9 +1,9 @@
 #include "cli/core/IdentityCommands.h"
 
 #include "cli/base/Shell.h"
-#include "cli/commands/CompletionScripts.h"
 #include "cli/core/CommandTree.h"
 #include "cli/options/Verb.h"
+#include "cli/start/CompletionScripts.h"
 #include "platform/cmdline/ParseResult.h"
 
 namespace duvran::cli {

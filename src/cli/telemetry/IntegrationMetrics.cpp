@@ -4,10 +4,10 @@
 
 #include "cli/output/Records.h"
 #include "cli/session/Session.h"
-#include "cli/telemetry/Figures.h"
-#include "cli/telemetry/IntegrationFigures.h"
-#include "cli/telemetry/MetricRows.h"
-#include "cli/telemetry/TelemetryReads.h"
+#include "cli/views/Figures.h"
+#include "cli/views/IntegrationFigures.h"
+#include "cli/views/MetricRows.h"
+#include "cli/views/TelemetryReads.h"
 #include "platform/json/Parser.h"
 #include "platform/text/Utf8.h"
 

@@ -13,7 +13,7 @@
 #include "cli/output/Detail.h"
 #include "cli/output/Table.h"
 #include "cli/session/Target.h"
-#include "cli/telemetry/TelemetryFilter.h"
+#include "cli/views/TelemetryFilter.h"
 #include "contracts/api/Metrics.h"
 #include "platform/json/OrderedMap.h"
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/telemetry/LogReads.h"
-#include "cli/telemetry/TelemetryFilter.h"
+#include "cli/views/LogReads.h"
+#include "cli/views/TelemetryFilter.h"
 #include "contracts/api/Metrics.h"
 
 namespace duvran::cli {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cli/output/Table.h"
-#include "cli/telemetry/TelemetryFilter.h"
+#include "cli/views/TelemetryFilter.h"
 #include "contracts/api/Metrics.h"
 
 namespace duvran::cli {

@@ -3,8 +3,8 @@
 #include "cli/output/Cells.h"
 #include "cli/output/Table.h"
 #include "cli/session/Session.h"
-#include "cli/telemetry/Figures.h"
 #include "cli/telemetry/TraceText.h"
+#include "cli/views/Figures.h"
 
 namespace duvran::cli {
 

@@ -1,11 +1,11 @@
 #include "cli/telemetry/TraceLookup.h"
 
 #include "cli/client/Routes.h"
-#include "cli/commands/Arguments.h"
+#include "cli/kit/Arguments.h"
 #include "cli/session/Session.h"
-#include "cli/telemetry/Figures.h"
-#include "cli/telemetry/StoreRetentions.h"
 #include "cli/telemetry/Waterfall.h"
+#include "cli/views/Figures.h"
+#include "cli/views/StoreRetentions.h"
 #include "platform/text/Utf8.h"
 #include "platform/time/Clock.h"
 

@@ -4,7 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "cli/telemetry/ApiMetrics.h"
+#include "cli/views/ApiMetrics.h"
 #include "contracts/grammars/LogVocabulary.h"
 #include "platform/text/Utf8.h"
 

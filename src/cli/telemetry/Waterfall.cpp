@@ -12,7 +12,7 @@
 #include "cli/output/Detail.h"
 #include "cli/output/ShellWords.h"
 #include "cli/output/Table.h"
-#include "cli/telemetry/Figures.h"
+#include "cli/views/Figures.h"
 #include "contracts/grammars/LogVocabulary.h"
 #include "platform/text/Utf8.h"
 

@@ -1,12 +1,13 @@
 #include "cli/client/SourceUpload.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <string_view>
 
 #include "cli/client/ApiFailure.h"
 #include "cli/client/HubClientFixture.h"
@@ -35,6 +36,16 @@ std::string Sparse(const TempDir& folder, std::int64_t size) {
     EXPECT_EQ(::ftruncate(fd, size), 0);
     ::close(fd);
     return path;
+}
+
+// A line of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when it is not there.
+long StatusKiB(std::string_view name) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(name) && line.size() > name.size() && line[name.size()] == ':')
+            return std::stol(line.substr(name.size() + 1));
+    }
+    return -1;
 }
 
 SourceFile FileOf(std::string localPath, std::int64_t size) {
@@ -199,8 +210,12 @@ TEST(SourceUploadPut, AnUploadTheHubAlreadyHoldsWholeOnlyCompletes) {
 }
 
 TEST(SourceUploadPut, AGibibyteGoesThroughInBoundedMemory) {
-    // Only this upload's peak counts, not that of tests run before it in the same process.
+    // Only this upload's peak counts, not that of tests run before it in the same process: the
+    // high-water mark is brought down to what is resident now, and the growth above that is what
+    // is measured. getrusage can't tell it, as it also keeps the peak of each thread that ended.
     std::ofstream("/proc/self/clear_refs") << "5";
+    const long resident = StatusKiB("VmRSS");
+    ASSERT_GT(resident, 0);
     constexpr std::int64_t kSize = std::int64_t{1} << 30;
     TempDir folder;
     TestHubOptions options;
@@ -213,11 +228,9 @@ TEST(SourceUploadPut, AGibibyteGoesThroughInBoundedMemory) {
 
     auto error = SourceUpload::Put(client, "shop", "orders", FileOf(Sparse(folder, kSize), kSize));
 
-    rusage usage{};
-    ASSERT_EQ(::getrusage(RUSAGE_SELF, &usage), 0);
 #ifndef __SANITIZE_ADDRESS__
     // The address sanitizer keeps freed memory in quarantine, so the peak says nothing there.
-    EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "peak resident memory in KiB";
+    EXPECT_LT(StatusKiB("VmHWM") - resident, 64 * 1024) << "peak resident memory above the start, in KiB";
 #endif
     EXPECT_EQ(error, std::nullopt);
     std::uint64_t sent = 0;

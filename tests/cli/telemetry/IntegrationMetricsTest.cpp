@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/telemetry/IntegrationMetrics.h"
-#include "cli/telemetry/MetricsOnHub.h"
+#include "cli/views/MetricsOnHub.h"
 
 namespace duvran::cli {
 namespace {

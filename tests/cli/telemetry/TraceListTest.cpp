@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "cli/client/DuvranClient.h"
-#include "cli/commands/ApiOnHub.h"
-#include "cli/telemetry/Figures.h"
+#include "cli/kit/ApiOnHub.h"
 #include "cli/telemetry/TraceLookup.h"
+#include "cli/views/Figures.h"
 
 namespace duvran::cli {
 namespace {

@@ -1,0 +1,410 @@
+#include "cli/kit/MemberCommands.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+
+#include "cli/access/HeldGrants.h"
+#include "cli/access/Users.h"
+#include "cli/base/TerminalText.h"
+#include "cli/client/DuvranClient.h"
+#include "cli/client/Pages.h"
+#include "cli/client/Routes.h"
+#include "cli/kit/ActorEmails.h"
+#include "cli/kit/Api.h"
+#include "cli/kit/Arguments.h"
+#include "cli/options/CommonOptions.h"
+#include "cli/options/TreeOptions.h"
+#include "cli/options/Verb.h"
+#include "cli/output/Cells.h"
+#include "cli/output/Confirmation.h"
+#include "cli/resolution/DeletedRecords.h"
+#include "cli/session/CommandActions.h"
+#include "cli/session/Session.h"
+#include "cli/session/TargetLine.h"
+#include "cli/session/Written.h"
+#include "contracts/grammars/Wording.h"
+#include "platform/text/Utf8.h"
+
+namespace duvran::cli {
+
+namespace {
+
+using contracts::MemberSpec;
+using Names = MemberCommands::Names;
+
+constexpr std::string_view kKind = "member";
+constexpr int kCreated = 201;
+
+// One limit of a membership, in the order add handles them.
+struct Limit {
+    std::string_view Option;
+    std::string_view Kind;
+    std::optional<std::string> MemberCommands::Limits::*Given;
+    Names MemberSpec::*StoredNames;
+    Names MemberSpec::*StoredUids;
+    std::string_view NamesNothing;
+    std::string_view KeptAdvice;
+    std::string_view DeletedAdvice;
+};
+
+constexpr std::string_view kWholeProject = "--integrations '*' --apis '*' for the whole project.";
+
+const std::array<Limit, 3> kLimits{{
+    {"--env", "environment", &MemberCommands::Limits::Environments, &MemberSpec::environments,
+     &MemberSpec::environmentUids,
+     "--env lists no environment. Give it a list of environments, or '*' for every environment.",
+     "To change them, give --env, or --env '*' for every environment.",
+     "Give --env a list of environments, or remove the member and add them again, which gives them every "
+     "environment."},
+    {"--integrations", "integration", &MemberCommands::Limits::Integrations, &MemberSpec::integrations,
+     &MemberSpec::integrationUids,
+     "--integrations lists no integration. Give it a list of integrations, or --integrations '*' --apis '*' "
+     "for the whole project.",
+     "To change them, give --integrations, or --integrations '*' --apis '*' for the whole project.",
+     "Give --integrations a list of integrations, or remove the member and add them again, which gives them "
+     "the whole project unless the add below keeps a list of APIs, and then only those APIs."},
+    {"--apis", "api", &MemberCommands::Limits::Apis, &MemberSpec::apis, &MemberSpec::apiUids,
+     "--apis lists no API. Give it a list of APIs, or --integrations '*' --apis '*' for the whole project.",
+     "To change them, give --apis, or --integrations '*' --apis '*' for the whole project.",
+     "Give --apis a list of APIs, or remove the member and add them again, which gives them the whole "
+     "project unless the add below keeps a list of integrations, and then only those integrations."},
+}};
+
+std::string PluralOf(const Limit& limit) {
+    return contracts::DeletedBindings::NounOf(limit.Kind) + "s";
+}
+
+bool IsStar(const std::optional<std::string>& value) {
+    return value && text::Trim(*value) == "*";
+}
+
+std::vector<std::string> NamesOf(const Names& names) {
+    return contracts::TextsOf(names);
+}
+
+// The uids the status lists as deleted under the limit's kind that the member's stored uids also
+// hold, in the status's order, each once.
+std::vector<std::string> DeletedOf(const Limit& limit, const MemberSpec& stored,
+                                   const std::optional<json::Value>& status) {
+    std::vector<std::string> deleted;
+    std::unordered_set<std::string_view> held;
+    for (const std::string& uid : contracts::Present(stored.*limit.StoredUids)) held.insert(uid);
+    if (held.empty()) return deleted;
+    std::unordered_set<std::string> seen;
+    for (auto& [kind, uid] : DeletedRecords::Of(status)) {
+        if (kind == limit.Kind && held.contains(uid) && seen.insert(uid).second) deleted.push_back(uid);
+    }
+    return deleted;
+}
+
+std::shared_ptr<Verb::TextArgument> Word(cmdline::SymbolText name, cmdline::SymbolText description) {
+    return std::make_shared<Verb::TextArgument>(std::move(name), std::move(description),
+                                                cmdline::kExactlyOne);
+}
+
+// What the last built body sent, for the result line and the notes after it.
+struct Built {
+    MemberSpec Body;
+    std::vector<std::string> Notes;
+};
+
+std::variant<std::string, CliError> BuildBody(const std::optional<std::string>& current,
+                                              std::string_view project, std::string_view user,
+                                              const std::string& role, const MemberCommands::Limits& limits,
+                                              Built& built) {
+    MemberCommands::MemberDocument document;
+    if (current) {
+        document = DuvranClient::Read<MemberCommands::MemberDocument>(*current);
+        if (auto refusal = MemberCommands::Widened(project, user, role, limits, document)) return *refusal;
+    }
+    // A member only through claim mappings has no limits of its own to keep.
+    const MemberSpec stored =
+        current && document.spec && MemberCommands::IsDirect(*document.spec) ? *document.spec : MemberSpec{};
+    built.Body = MemberSpec{.role = role,
+                            .environments = MemberCommands::Scope(limits.Environments, stored.environments),
+                            .integrations = MemberCommands::Scope(limits.Integrations, stored.integrations),
+                            .apis = MemberCommands::Scope(limits.Apis, stored.apis),
+                            .source = "local"};
+    built.Notes =
+        MemberCommands::IsDirect(stored) ? MemberCommands::Kept(limits, stored) : std::vector<std::string>{};
+    return DuvranClient::Write(built.Body);
+}
+
+int AddMember(Session& call, std::string_view project, std::string_view user,
+              const std::optional<std::string>& role, const MemberCommands::Limits& limits) {
+    if (!role || role->empty()) {
+        return call.Shell.Fail(CliError(ExitCodes::kUsage, "--role is required.", std::nullopt,
+                                        std::vector<Fix>{{"To list the roles, run:", "duvran get roles"}}));
+    }
+    if (auto refusal = MemberCommands::NamesNothing(limits)) return call.Shell.Fail(*refusal);
+    const FoundUser found = Users::Find(call, user);
+    if (!found.Found) return call.Shell.Fail(*found.Error);
+    const std::string email = found.Email.value_or(*found.Id);
+    TargetLine::Print(call, TargetLine::Compose(call.Server(), Sourced{std::string(project), ""},
+                                                std::nullopt, Sourced{email, ""}, std::nullopt));
+
+    Built built;
+    const ApiResponse reply = Api::PutWhole(
+        call, Routes::Member(project, *found.Id),
+        [&](const std::optional<std::string>& current) {
+            return BuildBody(current, project, user, *role, limits, built);
+        },
+        true, false);
+    const int code = call.PrintWritten(reply, [&](const ApiResponse& written) {
+        const auto& sent = built.Body;
+        const auto& environments = NamesOf(sent.environments);
+        const auto& integrations = NamesOf(sent.integrations);
+        const auto& apis = NamesOf(sent.apis);
+        const std::optional<std::string> details[] = {
+            "role " + *role, "environments " + Cells::Scope(environments),
+            "integrations " + Cells::GrantScope(integrations, apis),
+            "APIs " + Cells::GrantScope(apis, integrations), Written::Revision(written.Revision)};
+        Written::Line(call, kKind, std::string(project) + "/" + email,
+                      written.Status == kCreated ? "created" : "updated", details);
+        return ExitCodes::kSuccess;
+    });
+    if (code != ExitCodes::kSuccess) return code;
+    for (const std::string& note : built.Notes) call.Lines().WriteLine(TerminalText::Visible(note));
+    return code;
+}
+
+int RemoveMember(Session& call, std::string_view project, std::string_view user, bool yes) {
+    const FoundUser found = Users::Find(call, user);
+    if (!found.Found) return call.Shell.Fail(*found.Error);
+    const std::string email = found.Email.value_or(*found.Id);
+    TargetLine::Print(call, TargetLine::Compose(call.Server(), Sourced{std::string(project), ""},
+                                                std::nullopt, std::nullopt, std::nullopt));
+    const std::string name = std::string(project) + "/" + email;
+    const auto stop = Confirmation::Unless(call.Shell, {}, "Remove member '" + name + "'?", yes);
+    if (stop.Stopped) return stop.ExitCode;
+    return Api::Delete(call, Routes::Member(project, *found.Id), kKind, name,
+                       WrittenAddress{.Name = *found.Id, .Project = std::string(project)});
+}
+
+}  // namespace
+
+std::shared_ptr<cmdline::Command> MemberCommands::Group(TreeOptions& options, const Groups& groups,
+                                                        Shell& shell) {
+    if (!groups.Get) throw std::invalid_argument("groups");
+    auto group = Verb::Named("member", "Add and remove project members.");
+    group->Add(Add(options, shell));
+    group->Add(List(options, shell, "list"));
+    group->Add(Remove(options, shell));
+    groups.Get->Add(List(options, shell, "members"));
+    return group;
+}
+
+std::shared_ptr<cmdline::Command> MemberCommands::Add(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named(
+        "add",
+        "Give a user a role in a project, replacing any role they were given there. Without --integrations "
+        "and "
+        "--apis a new member's grant covers the whole project, and on an existing member only the values "
+        "given change.");
+    auto project = Word("project", "Project name.");
+    auto user = Word("user", "The user, by ID or e-mail.");
+    auto role = Verb::Text("--role", "The role to grant.");
+    auto integrations = Verb::Text(
+        "--integrations",
+        "The integrations the grant covers, comma separated, or '*' for none. With --apis '*' as well, "
+        "the grant covers the whole project.");
+    auto apis =
+        Verb::Text("--apis",
+                   "The APIs the grant covers, comma separated, or '*' for none. With --integrations '*' "
+                   "as well, the grant covers the whole project.");
+    command->Add(project);
+    command->Add(user);
+    command->Add(role);
+    command->Add(integrations);
+    command->Add(apis);
+    command->Add(options.Common.Reason);
+    options.Common.DescribeEnv(*command,
+                               "The environments the grant covers, comma separated, or '*' for every "
+                               "environment, which a new member gets by default.");
+    return CommandActions::OnServer(
+        std::move(command), options, shell,
+        [project, user, role, integrations, apis](Session& call, const cmdline::ParseResult& parse) {
+            // Only --env as typed here: the variable and the context name where commands run, not
+            // what a grant covers.
+            const Limits limits{call.Invocation.EnvironmentOption, CommonOptions::Read(parse, *integrations),
+                                CommonOptions::Read(parse, *apis)};
+            return AddMember(call, parse.GetValue(*project), parse.GetValue(*user),
+                             CommonOptions::Read(parse, *role), limits);
+        });
+}
+
+std::shared_ptr<cmdline::Command> MemberCommands::List(TreeOptions& options, Shell& shell,
+                                                       cmdline::SymbolText name) {
+    auto command = Verb::Named(std::move(name), "List the members of a project.");
+    auto project = Word("project", "Project name.");
+    command->Add(project);
+    return CommandActions::OnServer(std::move(command), options, shell,
+                                    [project](Session& call, const cmdline::ParseResult& parse) {
+                                        return Print(call, parse.GetValue(*project));
+                                    });
+}
+
+std::shared_ptr<cmdline::Command> MemberCommands::Remove(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("remove", "Remove a user from a project.");
+    auto project = Word("project", "Project name.");
+    auto user = Word("user", "The user, by ID or e-mail.");
+    const auto yes = options.Common.Yes;
+    command->Add(project);
+    command->Add(user);
+    command->Add(yes);
+    command->Add(options.Common.Reason);
+    return CommandActions::OnServer(std::move(command), options, shell,
+                                    [project, user, yes](Session& call, const cmdline::ParseResult& parse) {
+                                        return RemoveMember(call, parse.GetValue(*project),
+                                                            parse.GetValue(*user),
+                                                            CommonOptions::Read(parse, *yes));
+                                    });
+}
+
+cli::Table MemberCommands::Table(Session& call, std::string_view project,
+                                 std::span<const MemberDocument> rows) {
+    std::vector<std::string> ids;
+    ids.reserve(rows.size());
+    for (const auto& row : rows) {
+        if (row.name && !row.name->empty()) ids.push_back(*row.name);
+    }
+    const ActorEmails emails = ActorEmails::ReadIds(call, ids);
+    cli::Table table({"user", "role", "mapped", "environments", "integrations", "apis"});
+    table.Empty = "No members in project " + std::string(project) + ".";
+    for (const auto& row : rows) {
+        std::vector<std::string> cells{emails.OfUser(row.name.value_or(""))};
+        for (auto& cell : GrantCells(row)) cells.push_back(std::move(cell));
+        table.Add(std::move(cells));
+    }
+    return table;
+}
+
+int MemberCommands::Print(Session& call, std::string_view project) {
+    // The table sizes its columns and looks up the members' e-mails at once, so it keeps the typed rows.
+    std::vector<MemberDocument> rows;
+    return call.ReadRows(
+        Routes::Members(project),
+        {[&rows](json::Value& row) {
+             rows.push_back(
+                 contracts::DuvranJson::Read<MemberDocument>(std::move(row), contracts::DuvranJson::Lenient));
+         },
+         [&] {
+             Table(call, project, rows)
+                 .Write(call.Shell.Out, call.Shell.Error, call.Invocation.NoHeaders, call.Invocation.Quiet);
+             return ExitCodes::kSuccess;
+         }});
+}
+
+std::optional<CliError> MemberCommands::NamesNothing(const Limits& limits) {
+    for (const Limit& limit : kLimits) {
+        if (HoldsNothing(limits.*limit.Given))
+            return CliError(ExitCodes::kUsage, std::string(limit.NamesNothing));
+    }
+    return std::nullopt;
+}
+
+bool MemberCommands::HoldsNothing(const std::optional<std::string>& value) {
+    return value && !IsStar(value) && Arguments::Split(*value).empty();
+}
+
+std::optional<CliError> MemberCommands::Widened(std::string_view project, std::string_view user,
+                                                std::string_view role, const Limits& limits,
+                                                const MemberDocument& current) {
+    static const MemberSpec none;
+    const MemberSpec& stored = current.spec ? *current.spec : none;
+    std::string message;
+    std::string keep;
+    bool widened = false;
+    for (const Limit& limit : kLimits) {
+        const auto& given = limits.*limit.Given;
+        const bool starOrAbsent = !given || IsStar(given);
+        const auto& names = NamesOf(stored.*limit.StoredNames);
+        const auto deleted = DeletedOf(limit, stored, current.status);
+        const bool problem = starOrAbsent && !deleted.empty() && names.empty();
+        if (problem) {
+            widened = true;
+            std::vector<std::string> markers;
+            markers.reserve(deleted.size());
+            for (const auto& uid : deleted)
+                markers.push_back(contracts::DeletedBindings::Text(limit.Kind, uid));
+            if (!message.empty()) message += ' ';
+            message += given ? std::string(limit.Option) + " '*' can't lift a limit to " + PluralOf(limit) +
+                                   " that were deleted: "
+                             : "Their " + PluralOf(limit) + " were deleted: ";
+            message += Cells::Joined(markers);
+            message += ". ";
+            message += limit.DeletedAdvice;
+        }
+        if (given && !IsStar(given)) {
+            keep += " " + std::string(limit.Option) + " " + *given;
+        } else if (!given && !problem && !names.empty()) {
+            keep += " " + std::string(limit.Option) + " " + Cells::Joined(names, ",");
+        }
+    }
+    if (!widened) return std::nullopt;
+    // Put in as typed: these are the user's own words, shown back to them.
+    const std::string typed = std::string(project) + " " + std::string(user);
+    return CliError(ExitCodes::kUsage, std::move(message), std::nullopt,
+                    std::vector<Fix>{{"To remove the member, run:", "duvran member remove " + typed},
+                                     {"Then to add them again, run:",
+                                      "duvran member add " + typed + " --role " + std::string(role) + keep}});
+}
+
+std::vector<std::optional<std::string>> MemberCommands::Scope(const std::optional<std::string>& option,
+                                                              const Names& stored) {
+    // Kept as read, null elements and all: the body goes back to the hub.
+    if (!option) return stored.value_or(std::vector<std::optional<std::string>>{});
+    if (IsStar(option)) return {};
+    return contracts::Elements(Arguments::Split(*option));
+}
+
+std::vector<std::string> MemberCommands::Kept(const Limits& limits, const MemberSpec& stored) {
+    std::vector<std::string> notes;
+    for (const Limit& limit : kLimits) {
+        const auto& names = NamesOf(stored.*limit.StoredNames);
+        if (limits.*limit.Given || names.empty()) continue;
+        notes.push_back("Kept their " + PluralOf(limit) + ": " + Cells::Joined(names) + ". " +
+                        std::string(limit.KeptAdvice));
+    }
+    return notes;
+}
+
+std::string MemberCommands::RoleCell(const MemberSpec& spec, const std::optional<json::Value>& status) {
+    if (spec.role) return *spec.role;
+    if (spec.roleUid) {
+        for (const auto& [kind, uid] : DeletedRecords::Of(status)) {
+            if (kind == "role" && uid == *spec.roleUid) return contracts::DeletedBindings::Text("role", uid);
+        }
+    }
+    return "";
+}
+
+std::string MemberCommands::MappedCell(const MemberSpec& spec, const std::optional<json::Value>& status) {
+    if (!spec.mapped || spec.mapped->empty()) return "-";
+    return HeldGrants::Write(spec.mapped, false, status, false, spec.roleUid);
+}
+
+std::vector<std::string> MemberCommands::GrantCells(const MemberDocument& member) {
+    static const MemberSpec none;
+    const MemberSpec& spec = member.spec ? *member.spec : none;
+    std::vector<std::string> cells{RoleCell(spec, member.status), MappedCell(spec, member.status)};
+    if (!IsDirect(spec)) {
+        cells.insert(cells.end(), {"-", "-", "-"});
+        return cells;
+    }
+    const auto environments =
+        HeldGrants::WithDeleted(spec.environments, spec.environmentUids, member.status, "environment");
+    const auto integrations =
+        HeldGrants::WithDeleted(spec.integrations, spec.integrationUids, member.status, "integration");
+    const auto apis = HeldGrants::WithDeleted(spec.apis, spec.apiUids, member.status, "api");
+    cells.push_back(Cells::Scope(environments));
+    cells.push_back(Cells::GrantScope(integrations, apis));
+    cells.push_back(Cells::GrantScope(apis, integrations));
+    return cells;
+}
+
+}  // namespace duvran::cli

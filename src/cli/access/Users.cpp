@@ -1,0 +1,71 @@
+#include "cli/access/Users.h"
+
+#include <vector>
+
+#include "cli/base/RunRefusals.h"
+#include "cli/client/DuvranClient.h"
+#include "cli/client/Routes.h"
+#include "cli/kit/ActorEmails.h"
+#include "cli/output/ShellWords.h"
+#include "cli/session/Session.h"
+#include "contracts/api/UserEmail.h"
+#include "platform/json/JsonError.h"
+#include "platform/json/Parser.h"
+
+namespace duvran::cli {
+
+namespace {
+
+constexpr std::string_view kEmails = "api/v1/users/_emails";
+
+FoundUser Failed(CliError error) {
+    return FoundUser{std::move(error), false, std::nullopt, std::nullopt};
+}
+
+// The directory's rows for an address: a JSON array (null counts as none); anything else is no
+// reply of the directory.
+std::vector<contracts::UserEmail> RowsOf(std::string_view body) {
+    json::Value root = json::Parse(body);
+    std::vector<contracts::UserEmail> rows;
+    if (root.IsNull()) return rows;
+    if (!root.IsArray()) throw json::JsonError("The directory's answer must be a JSON array.");
+    rows.reserve(root.AsArray().size());
+    for (json::Value& row : root.AsArray()) {
+        rows.push_back(contracts::DuvranJson::Read<contracts::UserEmail>(std::move(row),
+                                                                         contracts::DuvranJson::Lenient));
+    }
+    return rows;
+}
+
+}  // namespace
+
+FoundUser Users::Find(Session& call, std::string_view named) {
+    if (named.empty()) {
+        return Failed(CliError(ExitCodes::kUsage, "The user can't be empty: name them by ID or e-mail."));
+    }
+    if (!IsEmail(named)) {
+        const std::string ids[] = {std::string(named)};
+        const ActorEmails emails = ActorEmails::ReadIds(call, ids);
+        return FoundUser{std::nullopt, true, std::string(named), emails.OfUser(named)};
+    }
+
+    const QueryPair query[] = {{"email", std::string(named)}};
+    const ApiResponse reply = call.HubClient.Get(Routes::WithQuery(kEmails, query), call.Shell.Stop());
+    if (!reply.Ok()) return Failed(call.Failure(reply));
+    const auto rows = RowsOf(reply.Body);
+    if (rows.empty()) return Failed(Missing(named));
+    const contracts::UserEmail& first = rows.front();
+    // Every later request goes to the user's route: a row without an ID names no user.
+    if (!first.id || first.id->empty()) return Failed(RunRefusals::UnreadableReply());
+    return FoundUser{std::nullopt, true, *first.id,
+                     first.email && !first.email->empty() ? *first.email : std::string(named)};
+}
+
+CliError Users::Missing(std::string_view named) {
+    return CliError(
+        ExitCodes::kNotFound, "User '" + std::string(named) + "' doesn't exist.", std::nullopt,
+        std::vector<Fix>{{"A platform administrator creates one with:",
+                          "duvran user create " + ShellWords::Word(named) + " --display-name <name>"}});
+}
+
+}  // namespace duvran::cli

@@ -1,0 +1,218 @@
+#include "cli/administration/CertificateAuthorityCommands.h"
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/client/DuvranClient.h"
+#include "cli/client/Routes.h"
+#include "cli/kit/Arguments.h"
+#include "cli/kit/CertificateFiles.h"
+#include "cli/options/CommonOptions.h"
+#include "cli/options/TreeOptions.h"
+#include "cli/output/Cells.h"
+#include "cli/output/Confirmation.h"
+#include "cli/session/CommandActions.h"
+#include "cli/session/Session.h"
+#include "cli/session/TargetLine.h"
+#include "cli/session/Written.h"
+
+namespace duvran::cli {
+
+namespace {
+
+using contracts::CustomerAuthority;
+using contracts::CustomerAuthorityRequest;
+using contracts::ExternalAccountBinding;
+
+constexpr std::string_view kKind = "certificate authority";
+constexpr int kNotFound = 404;
+
+std::string_view OrdersLine(const CustomerAuthority& authority) {
+    if (authority.orders == "site") {
+        return authority.clientCertificates
+                   ? "Sites order certificates from it, and it may sign APIM's client certificates."
+                   : "Sites order certificates from it.";
+    }
+    return authority.clientCertificates
+               ? "The hub orders certificates from it, and it may sign APIM's client certificates."
+               : "The hub orders certificates from it.";
+}
+
+int WriteAuthority(Session& call, const cmdline::ParseResult& parse,
+                   const CertificateAuthorityCommands::Flags& flags, const std::string& name, bool adding) {
+    Shell& shell = call.Shell;
+    const std::string route = Routes::CertificateAuthority(name);
+    const ApiResponse read = call.HubClient.Get(route, shell.Stop());
+    std::optional<CustomerAuthority> stored;
+    if (adding) {
+        if (read.Ok()) {
+            return shell.Fail(CliError(ExitCodes::kRefused,
+                                       "Certificate authority '" + name + "' already exists.", std::nullopt,
+                                       std::vector<Fix>{{"To change it instead, run:",
+                                                         "duvran certificates authority set " + name}}));
+        }
+        if (read.Status != kNotFound) return call.Fail(read);
+    } else {
+        if (!read.Ok()) return call.Fail(read);
+        stored = DuvranClient::Read<CustomerAuthority>(read.Body);
+    }
+    auto built = CertificateAuthorityCommands::Request(call, parse, flags, stored);
+    if (auto* refusal = std::get_if<CliError>(&built)) return shell.Fail(*refusal);
+    if (std::holds_alternative<std::monostate>(built)) {
+        return shell.Fail(
+            CliError(ExitCodes::kUsage, "--acme and --names are required.", std::nullopt,
+                     std::vector<Fix>{{"Example:", "duvran certificates authority add " + name +
+                                                       " --acme https://acme.example.com/directory"
+                                                       " --names corp.example --trust ca.pem"}}));
+    }
+    TargetLine::PrintServer(call);
+    const auto body = DuvranClient::Json(DuvranClient::Write(std::get<CustomerAuthorityRequest>(built)));
+    const ApiResponse reply = call.HubClient.Send("PUT", route, body, call.Headers(), shell.Stop());
+    if (!reply.Ok()) return call.Fail(reply);
+    const auto written = DuvranClient::Read<CustomerAuthority>(reply.Body);
+    const std::optional<std::string> details[] = {
+        written.names
+            ? std::optional<std::string>("signs " + Cells::Joined(contracts::TextsOf(written.names)))
+            : std::nullopt};
+    Written::Line(call, kKind, name, adding ? "added" : "changed", details);
+    call.Lines().WriteLine(OrdersLine(written));
+    Written::Record(call, reply);
+    return ExitCodes::kSuccess;
+}
+
+int RemoveAuthority(Session& call, const std::string& name, bool yes) {
+    Shell& shell = call.Shell;
+    TargetLine::PrintServer(call);
+    const auto answer = Confirmation::Asked(shell, {}, "Remove certificate authority '" + name + "'?", yes);
+    if (const auto stop = Confirmation::Stopped(shell, answer); stop.Stopped) return stop.ExitCode;
+    const ApiResponse reply = call.HubClient.Send("DELETE", Routes::CertificateAuthority(name), std::nullopt,
+                                                  call.Headers(), shell.Stop());
+    if (!reply.Ok()) return call.Fail(reply);
+    Written::Line(call, kKind, name, "removed");
+    return ExitCodes::kSuccess;
+}
+
+std::shared_ptr<Verb::TextArgument> NameArgument() {
+    return std::make_shared<Verb::TextArgument>("name", "The certificate authority.", cmdline::kExactlyOne);
+}
+
+}  // namespace
+
+std::shared_ptr<cmdline::Command> CertificateAuthorityCommands::Group(TreeOptions& options, Shell& shell) {
+    auto group = Verb::Named("authority", "Add, change and remove certificate authorities.");
+    group->Add(Write(options, shell, "add"));
+    group->Add(Write(options, shell, "set"));
+    group->Add(Remove(options, shell));
+    return group;
+}
+
+std::shared_ptr<cmdline::Command> CertificateAuthorityCommands::Write(TreeOptions& options, Shell& shell,
+                                                                      std::string_view word) {
+    const bool adding = word == "add";
+    auto command =
+        Verb::Named(std::string(word), adding ? cmdline::SymbolText("Add a certificate authority.")
+                                              : cmdline::SymbolText("Change a certificate authority."));
+    auto name = NameArgument();
+    const Flags flags{
+        Verb::Text("--acme", "The authority's ACME directory URL."),
+        Verb::Values("--names", "Name suffixes, such as corp.example, comma separated or repeated."),
+        Verb::Text("--eab-key-id", "Key id of the authority's external account binding (EAB)."),
+        Verb::Text("--eab-secret", "The platform secret with the EAB key."),
+        Verb::Values("--trust", "PEM file with a CA certificate to trust. Repeat for each file."),
+        Verb::Text(
+            "--orders",
+            "Who orders from the authority: backend (the hub reaches it) or site (only the sites do)."),
+        Verb::Flag("--client-certificates",
+                   "Let the authority sign the client certificates APIM presents to upstreams."),
+        Verb::Flag("--no-client-certificates", "Sign no client certificates.")};
+    command->Add(name);
+    command->Add(flags.Acme);
+    command->Add(flags.Names);
+    command->Add(flags.KeyId);
+    command->Add(flags.Secret);
+    command->Add(flags.Trust);
+    command->Add(flags.Orders);
+    command->Add(flags.ClientCertificates);
+    command->Add(flags.NoClientCertificates);
+    command->Add(options.Common.Reason);
+    return CommandActions::OnServer(
+        command, options, shell, [name, flags, adding](Session& call, const cmdline::ParseResult& parse) {
+            return WriteAuthority(call, parse, flags, parse.GetValue(*name), adding);
+        });
+}
+
+std::shared_ptr<cmdline::Command> CertificateAuthorityCommands::Remove(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("remove", "Remove a certificate authority.");
+    auto name = NameArgument();
+    command->Add(name);
+    command->Add(options.Common.Yes);
+    command->Add(options.Common.Reason);
+    return CommandActions::OnServer(
+        command, options, shell, [name](Session& call, const cmdline::ParseResult& parse) {
+            return RemoveAuthority(call, parse.GetValue(*name),
+                                   CommonOptions::Read(parse, *call.Options.Common.Yes));
+        });
+}
+
+CertificateAuthorityCommands::Built CertificateAuthorityCommands::Request(
+    const Session& session, const cmdline::ParseResult& parse, const Flags& flags,
+    const std::optional<CustomerAuthority>& stored) {
+    CustomerAuthorityRequest request;
+    request.acme = CommonOptions::ReadGiven(parse, *flags.Acme);
+    if (!request.acme && stored) request.acme = stored->acme;
+    std::vector<std::string> names = Arguments::Split(CommonOptions::Read(parse, *flags.Names));
+    if (!names.empty()) {
+        request.names = contracts::Elements(std::move(names));
+    } else if (stored) {
+        request.names = stored->names;
+    }
+    if (!request.acme || request.acme->empty() || !request.names || request.names->empty())
+        return std::monostate{};
+
+    const std::vector<std::string> files = CommonOptions::Read(parse, *flags.Trust);
+    if (!files.empty()) {
+        std::vector<std::string> trust;
+        for (const auto& file : files) {
+            const auto blocks = CertificateFiles::ReadPem(file, session.Shell.CurrentDirectory);
+            if (!blocks || blocks->empty()) {
+                return CliError(ExitCodes::kUsage, "'" + file + "' isn't a PEM certificate file.");
+            }
+            trust.insert(trust.end(), blocks->begin(), blocks->end());
+        }
+        request.trust = contracts::Elements(std::move(trust));
+    } else if (stored) {
+        request.trust = stored->trust;
+    }
+
+    const std::optional<ExternalAccountBinding> storedBinding =
+        stored ? stored->externalAccount : std::nullopt;
+    const auto keyId = CommonOptions::ReadGiven(parse, *flags.KeyId);
+    const auto secret = CommonOptions::ReadGiven(parse, *flags.Secret);
+    if (!keyId && !secret) {
+        request.externalAccount = storedBinding;
+        if (request.externalAccount) request.externalAccount->extra = {};
+    } else {
+        auto id = keyId ? keyId : (storedBinding ? storedBinding->keyId : std::nullopt);
+        auto key = secret ? secret : (storedBinding ? storedBinding->key : std::nullopt);
+        if (!id || id->empty() || !key || key->empty()) {
+            return CliError(ExitCodes::kUsage,
+                            "--eab-key-id and --eab-secret are both required for a new binding.");
+        }
+        request.externalAccount = ExternalAccountBinding{std::move(id), std::move(key), {}};
+    }
+
+    if (CommonOptions::Read(parse, *flags.ClientCertificates)) {
+        request.clientCertificates = true;
+    } else if (CommonOptions::Read(parse, *flags.NoClientCertificates)) {
+        request.clientCertificates = false;
+    } else {
+        request.clientCertificates = stored && stored->clientCertificates;
+    }
+    request.orders = CommonOptions::Read(parse, *flags.Orders);
+    if (!request.orders) request.orders = stored && stored->orders ? stored->orders : std::string("backend");
+    return request;
+}
+
+}  // namespace duvran::cli

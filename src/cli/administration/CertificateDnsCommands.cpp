@@ -1,0 +1,293 @@
+#include "cli/administration/CertificateDnsCommands.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "cli/base/TerminalText.h"
+#include "cli/client/DuvranClient.h"
+#include "cli/client/Routes.h"
+#include "cli/kit/Arguments.h"
+#include "cli/options/CommonOptions.h"
+#include "cli/options/TreeOptions.h"
+#include "cli/output/Confirmation.h"
+#include "cli/session/CommandActions.h"
+#include "cli/session/Session.h"
+#include "cli/session/TargetLine.h"
+#include "cli/session/Written.h"
+#include "contracts/api/Document.h"
+#include "contracts/api/DocumentStatus.h"
+#include "contracts/api/InstallationSettings.h"
+#include "contracts/grammars/Wording.h"
+#include "platform/text/Utf8.h"
+
+namespace duvran::cli {
+
+namespace {
+
+using contracts::DnsConnection;
+using contracts::DnsConnectionRemovePlan;
+using contracts::DnsConnectionRequest;
+using contracts::DnsConnectionResult;
+
+constexpr std::string_view kKind = "DNS connection";
+constexpr int kNotFound = 404;
+
+// The flag, else the stored member, else the empty text.
+std::optional<std::string> Member(const cmdline::ParseResult& parse, const Verb::TextOption& option,
+                                  const std::optional<std::string>* stored) {
+    if (auto given = CommonOptions::ReadGiven(parse, option)) return given;
+    if (stored && *stored) return *stored;
+    return std::string();
+}
+
+int WriteConnection(Session& call, const cmdline::ParseResult& parse,
+                    const CertificateDnsCommands::Flags& flags, const std::string& name, bool adding) {
+    Shell& shell = call.Shell;
+    const std::string route = Routes::DnsConnection(name);
+    const ApiResponse read = call.HubClient.Get(route, shell.Stop());
+    std::optional<DnsConnection> stored;
+    if (adding) {
+        if (read.Ok()) {
+            return shell.Fail(
+                CliError(ExitCodes::kRefused, "DNS connection '" + name + "' already exists.", std::nullopt,
+                         std::vector<Fix>{{"To change it:", "duvran certificates dns set " + name}}));
+        }
+        if (read.Status != kNotFound) return call.Fail(read);
+    } else {
+        if (!read.Ok()) return call.Fail(read);
+        stored = DuvranClient::Read<DnsConnection>(read.Body);
+    }
+    const auto request = CertificateDnsCommands::Request(parse, flags, stored);
+    if (!request) {
+        return shell.Fail(
+            CliError(ExitCodes::kUsage, "--provider, --zone and --secret are required.", std::nullopt,
+                     std::vector<Fix>{{"Example:", "duvran certificates dns add " + name +
+                                                       " --provider cloudflare --zone example.com"
+                                                       " --secret " +
+                                                       name + "-token"}}));
+    }
+    TargetLine::PrintServer(call);
+    const ApiResponse reply = call.HubClient.Send(
+        "PUT", route, DuvranClient::Json(DuvranClient::Write(*request)), call.Headers(), shell.Stop());
+    if (!reply.Ok()) return call.Fail(reply);
+    return CertificateDnsCommands::Tested(call, reply, adding ? "added" : "changed");
+}
+
+int TestConnection(Session& call, const std::string& name) {
+    TargetLine::PrintServer(call);
+    const ApiResponse reply = call.HubClient.Send("POST", Routes::DnsConnectionTest(name), std::nullopt,
+                                                  call.Headers(), call.Shell.Stop());
+    if (!reply.Ok()) return call.Fail(reply);
+    return CertificateDnsCommands::Tested(call, reply, "tested");
+}
+
+int RemoveConnection(Session& call, const std::string& name, bool yes) {
+    Shell& shell = call.Shell;
+    TargetLine::PrintServer(call);
+    const std::string route = Routes::DnsConnection(name);
+    const QueryPair dryRun[] = {{"dryRun", "true"}};
+    const ApiResponse planned = call.HubClient.Send("DELETE", Routes::WithQuery(route, dryRun), std::nullopt,
+                                                    call.Headers(), shell.Stop());
+    if (!planned.Ok()) return call.Fail(planned);
+    const auto plan = DuvranClient::Read<DnsConnectionRemovePlan>(planned.Body);
+    const auto lines = CertificateDnsCommands::RemovalLines(plan);
+    if (const auto stop = Confirmation::Unless(shell, lines, "Remove it?", yes); stop.Stopped)
+        return stop.ExitCode;
+    const ApiResponse reply =
+        call.HubClient.Send("DELETE", route, std::nullopt, call.Headers(planned.Revision), shell.Stop());
+    if (!reply.Ok()) return call.Fail(reply);
+    Written::Line(call, kKind, name, "removed");
+    Written::Record(call, planned);
+    return ExitCodes::kSuccess;
+}
+
+int PersistRecord(Session& call, std::string_view typed) {
+    Shell& shell = call.Shell;
+    std::string_view trimmed = text::Trim(typed);
+    while (!trimmed.empty() && trimmed.front() == '.') trimmed.remove_prefix(1);
+    while (!trimmed.empty() && trimmed.back() == '.') trimmed.remove_suffix(1);
+    const std::string zone = text::ToLowerInvariant(trimmed);
+    const ApiResponse reply = call.HubClient.Get(Routes::kSettings, shell.Stop());
+    if (!reply.Ok()) return call.Fail(reply);
+    const auto document = DuvranClient::Read<contracts::Document<json::Value>>(reply.Body);
+    const auto status = contracts::StatusAs<contracts::SettingsStatus>(document);
+    const auto accountUri = status ? status->accountUri : std::nullopt;
+    if (!accountUri) {
+        return shell.Fail(
+            CliError(ExitCodes::kNotFound, "No account at the public authority yet.",
+                     std::vector<std::string>{"It's created with the first certificate order. Run this again "
+                                              "after a certificate is issued."}));
+    }
+    if (!status->caaIdentity) {
+        return shell.Fail(
+            CliError(ExitCodes::kNotFound, "The public authority's directory lists no CAA identity."));
+    }
+    shell.Out.WriteLine(TerminalText::Visible("_validation-persist." + zone + " TXT \"" +
+                                              *status->caaIdentity + "; accounturi=" + *accountUri +
+                                              "; policy=wildcard\""));
+    shell.Error.WriteLine(
+        TerminalText::Visible("Add this record to " + zone + " once. Certificates for " + zone +
+                              " and every name under it then need no DNS connection, and until you remove "
+                              "the record, anyone with the "
+                              "installation's account key can get them. The key stays sealed in Duvran."));
+    return ExitCodes::kSuccess;
+}
+
+std::shared_ptr<Verb::TextArgument> NameArgument() {
+    return std::make_shared<Verb::TextArgument>("name", "The DNS connection.", cmdline::kExactlyOne);
+}
+
+}  // namespace
+
+std::shared_ptr<cmdline::Command> CertificateDnsCommands::Group(TreeOptions& options, Shell& shell) {
+    auto group = Verb::Named("dns", "Add, change, test and remove DNS connections.");
+    group->Add(Write(options, shell, "add"));
+    group->Add(Write(options, shell, "set"));
+    group->Add(Test(options, shell));
+    group->Add(Remove(options, shell));
+    group->Add(Persist(options, shell));
+    return group;
+}
+
+std::shared_ptr<cmdline::Command> CertificateDnsCommands::Write(TreeOptions& options, Shell& shell,
+                                                                std::string_view word) {
+    const bool adding = word == "add";
+    auto command = Verb::Named(std::string(word),
+                               adding ? cmdline::SymbolText("Add a DNS connection and test it.")
+                                      : cmdline::SymbolText("Change a DNS connection and test it again."));
+    auto name = NameArgument();
+    const Flags flags{
+        Verb::Text("--provider", "The zone's DNS provider: cloudflare, hetzner, azure or rfc2136."),
+        Verb::Values("--zone", "A zone, such as example.com. Repeat for each zone."),
+        Verb::Text("--secret",
+                   "The platform secret with the provider's token or key. For azure, the secret with its "
+                   "sign-in key."),
+        Verb::Text("--azure-tenant", "The app registration's directory (tenant) id."),
+        Verb::Text("--azure-client", "The app registration's application (client) id."),
+        Verb::Text("--azure-object-id", "The app registration's object id."),
+        Verb::Text("--azure-subscription", "The Azure subscription with the zone."),
+        Verb::Text("--azure-resource-group", "The resource group with the zone."),
+        Verb::Text("--server",
+                   "For rfc2136, the name server that accepts the zone's updates, with an optional port."),
+        Verb::Text("--key-name", "For rfc2136, the TSIG key name.")};
+    command->Add(name);
+    for (const auto& option : {flags.Provider}) command->Add(option);
+    command->Add(flags.Zones);
+    for (const auto& option : {flags.Secret, flags.Tenant, flags.Client, flags.ObjectId, flags.Subscription,
+                               flags.ResourceGroup, flags.Server, flags.KeyName})
+        command->Add(option);
+    command->Add(options.Common.Reason);
+    return CommandActions::OnServer(
+        command, options, shell, [name, flags, adding](Session& call, const cmdline::ParseResult& parse) {
+            return WriteConnection(call, parse, flags, parse.GetValue(*name), adding);
+        });
+}
+
+std::shared_ptr<cmdline::Command> CertificateDnsCommands::Test(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("test", "Test a DNS connection.");
+    auto name = NameArgument();
+    command->Add(name);
+    command->Add(options.Common.Reason);
+    return CommandActions::OnServer(command, options, shell,
+                                    [name](Session& call, const cmdline::ParseResult& parse) {
+                                        return TestConnection(call, parse.GetValue(*name));
+                                    });
+}
+
+std::shared_ptr<cmdline::Command> CertificateDnsCommands::Remove(TreeOptions& options, Shell& shell) {
+    auto command =
+        Verb::Named("remove", "Remove a DNS connection, after listing the certificates proved through it.");
+    auto name = NameArgument();
+    command->Add(name);
+    command->Add(options.Common.Yes);
+    command->Add(options.Common.Reason);
+    return CommandActions::OnServer(
+        command, options, shell, [name](Session& call, const cmdline::ParseResult& parse) {
+            return RemoveConnection(call, parse.GetValue(*name),
+                                    CommonOptions::Read(parse, *call.Options.Common.Yes));
+        });
+}
+
+std::shared_ptr<cmdline::Command> CertificateDnsCommands::Persist(TreeOptions& options, Shell& shell) {
+    auto command =
+        Verb::Named("persist",
+                    "Print a DNS record that lets the platform order certificates for names under the "
+                    "zone without a DNS connection.");
+    auto zone = std::make_shared<Verb::TextArgument>(
+        "zone", "The zone the record goes into, such as example.com.", cmdline::kExactlyOne);
+    command->Add(zone);
+    return CommandActions::OnServer(command, options, shell,
+                                    [zone](Session& call, const cmdline::ParseResult& parse) {
+                                        return PersistRecord(call, parse.GetValue(*zone));
+                                    });
+}
+
+std::optional<DnsConnectionRequest> CertificateDnsCommands::Request(
+    const cmdline::ParseResult& parse, const Flags& flags, const std::optional<DnsConnection>& stored) {
+    DnsConnectionRequest request;
+    request.provider = CommonOptions::ReadGiven(parse, *flags.Provider);
+    if (!request.provider && stored) request.provider = stored->provider;
+    auto zones = Arguments::Split(CommonOptions::Read(parse, *flags.Zones));
+    if (!zones.empty()) {
+        request.zones = contracts::Elements(std::move(zones));
+    } else if (stored) {
+        request.zones = stored->zones;
+    }
+    request.credential = CommonOptions::ReadGiven(parse, *flags.Secret);
+    if (!request.credential && stored) request.credential = stored->credential;
+    if (!request.provider || !request.credential || !request.zones || request.zones->empty())
+        return std::nullopt;
+
+    if (*request.provider == "azure") {
+        const auto* azure = stored && stored->azure ? &*stored->azure : nullptr;
+        request.azure = contracts::AzureDnsSettingsWrite{
+            Member(parse, *flags.Tenant, azure ? &azure->tenant : nullptr),
+            Member(parse, *flags.Client, azure ? &azure->client : nullptr),
+            Member(parse, *flags.ObjectId, azure ? &azure->objectId : nullptr),
+            Member(parse, *flags.Subscription, azure ? &azure->subscription : nullptr),
+            Member(parse, *flags.ResourceGroup, azure ? &azure->resourceGroup : nullptr)};
+    } else if (*request.provider == "rfc2136") {
+        const auto* rfc = stored && stored->rfc2136 ? &*stored->rfc2136 : nullptr;
+        request.rfc2136 =
+            contracts::Rfc2136Settings{Member(parse, *flags.Server, rfc ? &rfc->server : nullptr),
+                                       Member(parse, *flags.KeyName, rfc ? &rfc->keyName : nullptr),
+                                       {}};
+    }
+    return request;
+}
+
+int CertificateDnsCommands::Tested(Session& session, const ApiResponse& reply, std::string_view verb) {
+    const auto result = DuvranClient::Read<DnsConnectionResult>(reply.Body);
+    const DnsConnection connection = result.connection.value_or(DnsConnection{});
+    const std::string words =
+        connection.publicView ? contracts::DnsPublicView::InWords(*connection.publicView) : "test failed";
+    const std::optional<std::string> details[] = {"public view " + words};
+    Written::Line(session, kKind, connection.name.value_or(""), verb, details);
+    if (result.sentence) session.Lines().WriteLine(TerminalText::VisibleLines(*result.sentence));
+    Written::Record(session, reply);
+    return connection.publicView ? ExitCodes::kSuccess : ExitCodes::kRefused;
+}
+
+std::vector<std::string> CertificateDnsCommands::RemovalLines(const DnsConnectionRemovePlan& plan) {
+    const std::string connection = plan.connection.value_or("");
+    const std::string credential = plan.credential.value_or("");
+    std::vector<std::string> lines;
+    const auto names = contracts::Present(plan.names);
+    if (names.begin() != names.end()) {
+        lines.push_back("Certificates proved through DNS connection '" + connection + "':");
+        std::size_t width = 0;
+        for (const auto& name : names) width = std::max(width, TerminalText::Width(name.usedBy.value_or("")));
+        for (const auto& name : names) {
+            const std::string usedBy = name.usedBy.value_or("");
+            lines.push_back("  " + usedBy + std::string(width - TerminalText::Width(usedBy), ' ') + "  " +
+                            name.sentence.value_or(""));
+        }
+    } else {
+        lines.push_back("No certificate proved through DNS connection '" + connection + "'.");
+    }
+    lines.push_back("Platform secret '" + credential + "' stays. Remove it when nothing else uses it:");
+    lines.push_back("  duvran platform secret delete " + credential);
+    return lines;
+}
+
+}  // namespace duvran::cli

@@ -1,0 +1,217 @@
+#include "cli/kit/AgentCommands.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "cli/base/TerminalText.h"
+#include "cli/client/ApiFailure.h"
+#include "cli/client/Pages.h"
+#include "cli/client/Routes.h"
+#include "cli/options/Verb.h"
+#include "cli/session/Session.h"
+#include "contracts/api/DocumentStatus.h"
+
+namespace duvran::cli {
+
+namespace {
+
+constexpr std::string_view kListAgents = "duvran get agents";
+
+// Seconds with at most three decimals, no trailing zeros, a half millisecond rounded away from zero.
+// Worked on the whole ticks, so no binary fraction moves a rounding.
+std::string Seconds(Ticks deadline) {
+    constexpr std::int64_t kPerMillisecond = 10'000;
+    std::int64_t ticks = deadline.count();
+    bool negative = ticks < 0;
+    // The magnitude without overflow at the minimum.
+    std::uint64_t magnitude =
+        negative ? static_cast<std::uint64_t>(-(ticks + 1)) + 1 : static_cast<std::uint64_t>(ticks);
+    std::uint64_t milliseconds = magnitude / kPerMillisecond;
+    if (magnitude % kPerMillisecond >= kPerMillisecond / 2) ++milliseconds;
+
+    std::string text = std::to_string(milliseconds / 1000);
+    if (std::uint64_t fraction = milliseconds % 1000; fraction != 0) {
+        std::string digits = std::to_string(fraction);
+        text += '.';
+        text.append(3 - digits.size(), '0');
+        text += digits;
+        while (text.back() == '0') text.pop_back();
+    }
+    if (negative && milliseconds != 0) text.insert(text.begin(), '-');
+    return text;
+}
+
+std::string SourceText(contracts::StopDeadlineSource source, const std::optional<std::string>& environment) {
+    using Source = contracts::StopDeadlineSource;
+    switch (source) {
+        case Source::camelDefaults:
+            return "shutdownTimeout 45, extraShutdownTimeout 15 (Camel's defaults)";
+        case Source::integration:
+            return "the integration's own";
+        case Source::environment:
+            return environment ? "from environment " + TerminalText::Visible(*environment)
+                               : std::string("from its environment");
+        case Source::installation:
+            return "from the installation's launch defaults";
+        case Source::agentEnvironment:
+            return "from the agent's environment";
+    }
+    return {};
+}
+
+}  // namespace
+
+void AgentCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups, Shell& shell) {
+    auto agent = Verb::Named("agent", "Manage agents.");
+    agent->Add(Enrol(options, shell));
+    agent->Add(DesiredView(options, shell));
+    agent->Add(StatusView(options, shell));
+    agent->Add(DiffView(options, shell));
+    agent->Add(Logs(options, shell));
+    agent->Add(SetCapabilities(options, shell));
+    agent->Add(SetProjects(options, shell));
+    agent->Add(Credentials(options, shell));
+    agent->Add(Drain(options, shell));
+    agent->Add(Undrain(options, shell));
+    agent->Add(Revoke(options, shell));
+    root.Add(agent);
+    groups.Get->Add(List(options, shell));
+    groups.Describe->Add(Describe(options, shell));
+    groups.Delete->Add(Delete(options, shell));
+}
+
+std::shared_ptr<cmdline::Argument<std::string>> AgentCommands::AgentArgument() {
+    return std::make_shared<cmdline::Argument<std::string>>("agent", "Agent name or ID.",
+                                                            cmdline::kExactlyOne);
+}
+
+AgentCommands::Found AgentCommands::Find(Session& session, std::string_view agent) {
+    std::optional<ApiResponse> failed;
+    auto rows = Pages::ReadAll<AgentDocument>(
+        session.HubClient, std::string(Routes::kAgents),
+        [&failed](const ApiResponse& reply) { failed = reply; }, *session.Wait, session.Shell.Stop());
+    // Only the first agent with the id and those with the name are kept, so a long list is never
+    // held whole; every page is still read, as a failed one refuses the lookup.
+    std::optional<AgentDocument> byId;
+    std::vector<AgentDocument> byName;
+    while (auto row = rows.Next()) {
+        if (byId) continue;
+        if (row->id && *row->id == agent) {
+            byId = std::move(*row);
+            byName.clear();
+        } else if (row->spec && row->spec->name && *row->spec->name == agent) {
+            byName.push_back(std::move(*row));
+        }
+    }
+    if (failed) return {std::nullopt, session.Failure(*failed)};
+    if (byId) return {std::move(byId), std::nullopt};
+    if (byName.empty()) {
+        return {
+            std::nullopt,
+            CliError(ExitCodes::kNotFound, "Agent '" + std::string(agent) + "' doesn't exist.", std::nullopt,
+                     std::vector<Fix>{{"To list the agents, run:", std::string(kListAgents)}})};
+    }
+    if (byName.size() == 1) {
+        // Every later request goes to the agent's route: a row without an ID names no agent.
+        if (!byName.front().id || byName.front().id->empty())
+            return {std::nullopt, ApiFailure::UnreadableReply()};
+        return {std::move(byName.front()), std::nullopt};
+    }
+    std::vector<std::string> entries;
+    entries.reserve(byName.size());
+    for (const AgentDocument& document : byName) entries.push_back(SharedNameEntry(document));
+    return {std::nullopt, SharedName(agent, entries)};
+}
+
+CliError AgentCommands::SharedName(std::string_view name, std::span<const std::string> entries) {
+    std::string message = std::to_string(entries.size()) + " agents are named '" + std::string(name) + "': ";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0) message += ", ";
+        message += entries[i];
+    }
+    message += ". Use the agent's ID.";
+    return CliError(ExitCodes::kUsage, std::move(message), std::nullopt,
+                    std::vector<Fix>{{"To list the agents with their IDs, run:", std::string(kListAgents)}});
+}
+
+std::string AgentCommands::SharedNameEntry(const AgentDocument& document) {
+    std::string entry = document.id.value_or("");
+    if (document.spec && document.spec->revokedAt) entry += " (revoked)";
+    return entry;
+}
+
+std::string AgentCommands::NameOf(const AgentDocument& agent) {
+    return agent.spec ? agent.spec->name.value_or("") : std::string();
+}
+
+const std::string& AgentCommands::RevocationNote() {
+    static const std::string note =
+        "note: the site's client certificates from the platform's authority are on its revocation list, "
+        "which "
+        "an upstream refuses once it loads the list. A certificate signed before this release stays valid "
+        "until it expires (at most " +
+        std::to_string(90) +
+        " days). Certificates it ordered from an authority only sites reach aren't revoked.";
+    return note;
+}
+
+std::optional<bool> AgentCommands::Online(const AgentDocument& document) {
+    const auto presence = contracts::StatusAs<contracts::AgentPresenceStatus>(document);
+    if (!presence) return std::nullopt;
+    return presence->online;
+}
+
+std::string AgentCommands::Status(std::optional<bool> online, bool draining) {
+    if (!online) return draining ? "draining" : "";
+    std::string word = *online ? "online" : "offline";
+    if (draining) word += ", draining";
+    return word;
+}
+
+std::string AgentCommands::AsText(std::span<const contracts::Capability> pairs) {
+    std::string text;
+    std::string environments;
+    bool anyEnvironment = false;
+    for (const contracts::Capability& pair : pairs) {
+        if (pair.identifier == "environment") {
+            if (anyEnvironment) environments += ',';
+            anyEnvironment = true;
+            environments += pair.value.value_or("");
+            continue;
+        }
+        if (!text.empty()) text += ' ';
+        text += pair.identifier.value_or("");
+        text += '=';
+        text += pair.value.value_or("");
+    }
+    if (anyEnvironment) {
+        if (!text.empty()) text += ' ';
+        text += "environment=" + environments;
+    }
+    return text;
+}
+
+std::string AgentCommands::Listed(std::span<const std::string> texts) {
+    if (texts.empty()) return "any";
+    std::string text = texts.front();
+    for (const std::string& each : texts.subspan(1)) text += ", " + each;
+    return text;
+}
+
+std::string AgentCommands::StopDeadline(const std::optional<contracts::RuntimeStatus>& runtime) {
+    return StopDeadline(runtime ? &*runtime : nullptr);
+}
+
+std::string AgentCommands::StopDeadline(const contracts::RuntimeStatus* runtime) {
+    if (runtime == nullptr || !runtime->stopDeadline) return "-";
+    std::string text = Seconds(*runtime->stopDeadline) + "s";
+    if (runtime->stopDeadlineSource) {
+        // A source this build doesn't know adds nothing.
+        std::string source = SourceText(*runtime->stopDeadlineSource, runtime->environment);
+        if (!source.empty()) text += " (" + source + ")";
+    }
+    return text;
+}
+
+}  // namespace duvran::cli

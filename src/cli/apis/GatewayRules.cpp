@@ -1,0 +1,132 @@
+#include "cli/apis/GatewayRules.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "cli/base/Shell.h"
+#include "cli/base/TerminalText.h"
+#include "cli/kit/CertificateFiles.h"
+#include "cli/output/Cells.h"
+#include "cli/output/JsonRows.h"
+#include "cli/output/Table.h"
+
+namespace duvran::cli {
+
+namespace {
+
+// Hub replies may hold anything where an object belongs: anything else reads as missing.
+const json::Value* AsObject(const json::Value* value) {
+    return value != nullptr && value->IsObject() ? value : nullptr;
+}
+
+const json::Value* ObjectMember(const json::Value* node, std::string_view name) {
+    node = AsObject(node);
+    return node ? AsObject(node->AsObject().Find(name)) : nullptr;
+}
+
+bool Contains(const std::vector<std::string>& items, std::string_view item) {
+    return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+std::optional<std::string> LimitOf(const json::Value* node, std::string_view member) {
+    return GatewayRules::Limit(AsObject(node) ? node->AsObject().Find(member) : nullptr);
+}
+
+// "600 calls per 1m" of a limit object that Limit accepts.
+std::string Calls(const json::Value* node, std::string_view member) {
+    const json::Value* limit = ObjectMember(node, member);
+    return std::to_string(*JsonRows::Number(limit, "permitLimit")) + " calls per " +
+           JsonRows::Text(limit, "window");
+}
+
+}  // namespace
+
+std::optional<std::string> GatewayRules::Limit(const json::Value* limit) {
+    limit = AsObject(limit);
+    const auto permits = JsonRows::Number(limit, "permitLimit");
+    const std::string window = JsonRows::Text(limit, "window");
+    if (!permits || window.empty()) return std::nullopt;
+    return std::to_string(*permits) + "/" + window;
+}
+
+std::string GatewayRules::Reachable(const json::Value& spec) {
+    const json::Value* node = AsObject(&spec);
+    if (JsonRows::Items(node, "hostnames").empty()) return "none";
+    const bool internet = Contains(JsonRows::Items(node, "networks"), "internet");
+    const bool open =
+        JsonRows::Text(node, "servedBy") == "site" || Contains(JsonRows::Items(node, "entrances"), "public");
+    return internet && open ? "internet" : "private";
+}
+
+std::string GatewayRules::LimitsSentence(const json::Value* spec) {
+    std::string sentence =
+        LimitOf(spec, "callerLimit")
+            ? Calls(spec, "callerLimit") + " from one caller address, counted by each APIM instance."
+            : "No caller limit.";
+    if (LimitOf(spec, "subscriptionLimit")) {
+        sentence += " " + Calls(spec, "subscriptionLimit") +
+                    " per subscription without its own limit, counted across all APIM instances.";
+    }
+    return sentence;
+}
+
+std::string GatewayRules::Narrowing(const json::Value& rules) {
+    const json::Value* node = AsObject(&rules);
+    std::vector<std::string> parts;
+    if (const auto networks = JsonRows::Items(node, "networks"); !networks.empty()) {
+        parts.push_back(Contains(networks, "internet") ? "callers on the internet"
+                                                       : "callers in " + Cells::Joined(networks));
+    }
+    if (const json::Value* certificate = ObjectMember(node, "clientCertificate")) {
+        const std::string mode = JsonRows::Text(certificate, "mode");
+        std::string part =
+            "client certificate " + (mode.empty() ? std::string("required") : TerminalText::Visible(mode));
+        if (const auto authorities = JsonRows::Items(certificate, "authorities"); !authorities.empty()) {
+            part += " from " + Cells::Joined(authorities);
+        }
+        parts.push_back(std::move(part));
+    }
+    if (const auto limit = LimitOf(node, "callerLimit")) parts.push_back("caller limit " + *limit);
+    if (const auto limit = LimitOf(node, "subscriptionLimit"))
+        parts.push_back("subscription limit " + *limit);
+
+    std::string text;
+    for (const auto& part : parts) {
+        if (!text.empty()) text += "; ";
+        text += part;
+    }
+    return text;
+}
+
+void GatewayRules::WriteAuthorities(Shell& shell, const json::Value* clientCertificate) {
+    clientCertificate = AsObject(clientCertificate);
+    const json::Value* authorities =
+        clientCertificate ? clientCertificate->AsObject().Find("authorities") : nullptr;
+    if (authorities == nullptr || !authorities->IsArray() || authorities->AsArray().empty()) return;
+
+    Table certificates({"authority", "subject", "fingerprint", "expires"});
+    Table revoked({"authority", "fingerprint"});
+    for (const json::Value& entry : authorities->AsArray()) {
+        const json::Value* authority = AsObject(&entry);
+        if (authority == nullptr) continue;
+        const std::string name = JsonRows::Text(authority, "name");
+        for (const auto& pem : JsonRows::Items(authority, "certificates")) {
+            auto [subject, fingerprint, day] = Described(pem);
+            certificates.Add({name, std::move(subject), std::move(fingerprint), std::move(day)});
+        }
+        for (auto& fingerprint : JsonRows::Items(authority, "revoked"))
+            revoked.Add({name, std::move(fingerprint)});
+    }
+
+    std::string text = "\nAUTHORITIES\n" + certificates.Compose(false, false);
+    if (revoked.RowCount() > 0) text += "\nREVOKED\n" + revoked.Compose(false, false);
+    shell.Out.Write(text);
+}
+
+std::array<std::string, 3> GatewayRules::Described(std::string_view pem) {
+    const auto certificate = CertificateFiles::First(pem);
+    if (!certificate) return {"unreadable", "", ""};
+    return {certificate->Subject(), certificate->Fingerprint(), Cells::Day(certificate->NotAfter())};
+}
+
+}  // namespace duvran::cli

@@ -1,0 +1,262 @@
+// project purge: starts or joins the erasing of a deleted project's telemetry and follows it.
+#include <limits>
+
+#include "cli/base/TerminalText.h"
+#include "cli/client/ApiFailure.h"
+#include "cli/client/DuvranClient.h"
+#include "cli/client/Routes.h"
+#include "cli/configuration/ProjectCommands.h"
+#include "cli/options/CommonOptions.h"
+#include "cli/options/TreeOptions.h"
+#include "cli/output/Cells.h"
+#include "cli/output/Confirmation.h"
+#include "cli/output/ShellWords.h"
+#include "cli/session/CommandActions.h"
+#include "cli/session/Session.h"
+#include "cli/session/TargetLine.h"
+#include "contracts/grammars/DocumentNames.h"
+#include "contracts/json/DuvranJson.h"
+#include "platform/json/JsonError.h"
+#include "platform/text/Numbers.h"
+
+namespace duvran::cli {
+
+namespace {
+
+using contracts::DuvranJson;
+using contracts::ProjectTelemetryPurge;
+using contracts::ProjectTelemetryPurged;
+using contracts::TelemetryPurgeState;
+using contracts::TelemetryPurgeStoreState;
+
+constexpr std::int64_t kPause = 1'000;
+constexpr std::int64_t kReportEvery = 30'000;
+
+ProjectTelemetryPurge ReadPurge(std::string_view body) {
+    return DuvranJson::Read<ProjectTelemetryPurge>(body, DuvranJson::Lenient);
+}
+
+// The purge record of a reply to the start or to a later read, or none when the body does not read.
+std::optional<ProjectTelemetryPurge> Readable(std::string_view body) {
+    try {
+        return ReadPurge(body);
+    } catch (const json::JsonError&) {
+        return std::nullopt;
+    }
+}
+
+std::string Again(std::string_view name) {
+    return "  " + ShellWords::Line({"duvran", "project", "purge", name});
+}
+
+// The store being erased now, as the purge lists it; none when it lists no such store.
+const contracts::ProjectTelemetryPurgeStore* Current(const ProjectTelemetryPurge& purge) {
+    if (!purge.store || !purge.stores) return nullptr;
+    for (const auto& store : *purge.stores) {
+        if (store && store->store == purge.store) return &*store;
+    }
+    return nullptr;
+}
+
+// Where a wait stands in telling its progress.
+struct Progress {
+    std::optional<std::string> Store;
+    std::int64_t Mark = 0;
+    std::int64_t Reported = 0;
+};
+
+void Tell(Session& call, const ProjectTelemetryPurge& purge, Progress& progress) {
+    const contracts::ProjectTelemetryPurgeStore* store = Current(purge);
+    if (store == nullptr) return;
+    const std::string name = store->store.value_or("");
+    const std::int64_t now = call.Wait->Milliseconds();
+    if (progress.Store != name) {
+        progress = {name, now, 0};
+        if (store->rows) {
+            call.Shell.Note(TerminalText::Visible("Erasing " + ProjectCommands::Taken(store->rows, name) +
+                                                  " from the " + ProjectCommands::StoreOf(name) + "."));
+        }
+        return;
+    }
+    if (store->state != TelemetryPurgeStoreState::erasing) return;
+    if (now - progress.Mark - progress.Reported < kReportEvery) return;
+    progress.Reported += kReportEvery;
+    call.Shell.Note("The " + ProjectCommands::StoreOf(name) + " is still erasing after " +
+                    ProjectCommands::Lasted(progress.Reported) + ".");
+}
+
+int Finished(Session& call, std::string_view name, const ProjectTelemetryPurge& purge) {
+    ProjectTelemetryPurged erased = purge.erased.value_or(ProjectTelemetryPurged{});
+    if (!purge.erased) erased.project = std::string(name);
+    return call.Print(DuvranJson::Write(erased, DuvranJson::Strict), [&](std::string_view) {
+        const std::vector<std::string> phrases = ProjectCommands::Taken(erased);
+        // Without a count the installation keeps none of the stores; the line after says so.
+        const std::string counts = phrases.empty() ? "nothing to erase" : ProjectCommands::Joined(phrases);
+        call.Shell.Out.WriteLine(TerminalText::Visible("Purged the telemetry of project '" +
+                                                       std::string(name) + "': " + counts + "."));
+        if (const std::string kept = ProjectCommands::KeptByNoStore(erased); !kept.empty()) {
+            call.Shell.Out.WriteLine(kept);
+        }
+        return ExitCodes::kSuccess;
+    });
+}
+
+// The purge runs on without this command: the reply's record with json or yaml (none when the hub
+// sent none), else how to see it finish.
+int RunsOn(Session& call, std::string_view name, std::string_view record) {
+    return call.Print(record, [&](std::string_view) {
+        call.Shell.Out.WriteLine(TerminalText::Visible("The purge of project '" + std::string(name) +
+                                                       "' runs on the platform. To see it finish, run:"));
+        call.Shell.Out.WriteLine(Again(name));
+        return ExitCodes::kSuccess;
+    });
+}
+
+int Stopped(Session& call, std::string_view name) {
+    call.Shell.Note(TerminalText::Visible("The platform goes on with the purge of project '" +
+                                          std::string(name) + "'. To see it finish, run:"));
+    call.Shell.Note(Again(name));
+    return ExitCodes::kCancelled;
+}
+
+}  // namespace
+
+std::shared_ptr<cmdline::Command> ProjectCommands::Purge(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("purge", "Purge a deleted project's log lines, metrics and traces.");
+    auto name = std::make_shared<Verb::TextArgument>("name", "Project name.", cmdline::kExactlyOne);
+    command->Add(name);
+    command->Add(options.Common.Yes);
+    auto noWait =
+        Verb::Flag("--no-wait", "Return once the purge is started, without waiting for it to finish.");
+    command->Add(noWait);
+    command->Add(options.Common.Reason);
+    return CommandActions::OnServer(
+        command, options, shell, [name, noWait](Session& call, const cmdline::ParseResult& parse) {
+            return Purge(call, parse.GetValue(*name), CommonOptions::Read(parse, *call.Options.Common.Yes),
+                         CommonOptions::Read(parse, *noWait));
+        });
+}
+
+int ProjectCommands::Purge(Session& session, std::string_view name, bool yes, bool noWait) {
+    Shell& shell = session.Shell;
+    if (!contracts::DocumentNames::IsValid(name)) {
+        return shell.Fail(CliError(ExitCodes::kUsage, contracts::DocumentNames::Refusal(name)));
+    }
+    TargetLine::PrintServer(session);
+    const std::string route = Routes::ProjectTelemetryPurge(name);
+    const ApiResponse known = session.HubClient.Get(route, shell.Stop());
+    if (!known.Ok() && known.Status != 404) return session.Fail(known);
+    std::optional<ProjectTelemetryPurge> before;
+    if (known.Ok()) before = ReadPurge(known.Body);
+
+    if (before &&
+        (before->state == TelemetryPurgeState::running || before->state == TelemetryPurgeState::waiting)) {
+        shell.Note(TerminalText::Visible("A purge of project '" + std::string(name) + "' started " +
+                                         Cells::Ago(before->startedAt.utc, shell.Clock.Now()) +
+                                         " and is still running, so this command waits for it."));
+    } else {
+        const auto answer =
+            Confirmation::Ask(shell,
+                              "The log lines, metrics and traces of project '" + std::string(name) +
+                                  "' will be purged. You can't undo this.",
+                              "Purge them?", yes);
+        if (const auto stop = Confirmation::Stopped(shell, answer); stop.Stopped) return stop.ExitCode;
+    }
+
+    RequestHeaders headers = session.Headers();
+    headers.PreferAsync = true;
+    const ApiResponse started = session.HubClient.Send("POST", route, std::nullopt, headers, shell.Stop());
+    if (!started.Ok()) return session.Fail(started);
+    // The hub took the purge; a reply without the purge record (a bare 202) is followed like any
+    // other, from the record itself.
+    std::optional<ProjectTelemetryPurge> purge = Readable(started.Body);
+    // A purge that is held up or over is told as it stands, waited for or not.
+    if (noWait && (!purge || purge->state == TelemetryPurgeState::running)) {
+        return RunsOn(session, name, purge ? std::string_view(started.Body) : std::string_view());
+    }
+    return Wait(session, name, std::move(purge));
+}
+
+int ProjectCommands::Wait(Session& session, std::string_view name,
+                          std::optional<ProjectTelemetryPurge> purge) {
+    Progress progress;
+    const bool interactive = session.Shell.Interactive;
+    const std::string route = Routes::ProjectTelemetryPurge(name);
+    while (true) {
+        if (purge) {
+            switch (purge->state) {
+                case TelemetryPurgeState::waiting:
+                case TelemetryPurgeState::refused:
+                    return session.Shell.Fail(
+                        CliError(purge->state == TelemetryPurgeState::waiting ? ExitCodes::kUnavailable
+                                                                              : ExitCodes::kRefused,
+                                 purge->detail.value_or(""), std::nullopt, std::nullopt,
+                                 purge->commands ? std::optional(contracts::TextsOf(purge->commands))
+                                                 : std::nullopt));
+                case TelemetryPurgeState::finished:
+                    return Finished(session, name, *purge);
+                default:
+                    break;
+            }
+            if (interactive) Tell(session, *purge, progress);
+        }
+        ApiResponse reply;
+        try {
+            session.Wait->Delay(kPause, session.Shell.Stop());
+            reply = session.HubClient.Get(route, session.Shell.Stop());
+        } catch (const OperationCancelled&) {
+            return Stopped(session, name);
+        }
+        if (!reply.Ok()) return session.Fail(reply);
+        // The purge was started: a record that does not read says so with its failure.
+        purge = Readable(reply.Body);
+        if (!purge) return session.Shell.Fail(ApiFailure::UnreadableAfterWrite());
+    }
+}
+
+std::string ProjectCommands::StoreOf(std::string_view store) {
+    if (store == "logs") return "log store";
+    if (store == "metrics") return "metric store";
+    return "trace store";
+}
+
+std::string ProjectCommands::Taken(std::optional<std::int64_t> rows, std::string_view store) {
+    if (store == "logs") return Taken(rows, "log line", "log lines");
+    if (store == "metrics") return Taken(rows, "metric", "metrics");
+    return Taken(rows, "trace", "traces");
+}
+
+std::vector<std::string> ProjectCommands::Taken(const ProjectTelemetryPurged& erased) {
+    std::vector<std::string> phrases;
+    for (std::string phrase :
+         {Taken(erased.logLines, "log line", "log lines"), Taken(erased.metrics, "metric", "metrics"),
+          Taken(erased.traces, "trace", "traces")}) {
+        if (!phrase.empty()) phrases.push_back(std::move(phrase));
+    }
+    return phrases;
+}
+
+std::string ProjectCommands::Taken(std::optional<std::int64_t> count, std::string_view singular,
+                                   std::string_view plural) {
+    if (!count) return "";
+    if (*count == 1) return "1 " + std::string(singular);
+    return text::FormatGrouped(*count) + " " + std::string(plural);
+}
+
+std::string ProjectCommands::KeptByNoStore(const ProjectTelemetryPurged& erased) {
+    std::vector<std::string> missing;
+    if (!erased.logLines) missing.emplace_back("no log store");
+    if (!erased.metrics) missing.emplace_back("no metric store");
+    if (!erased.traces) missing.emplace_back("no trace store");
+    if (missing.empty()) return "";
+    return "This installation has " + Joined(missing) + ".";
+}
+
+std::string ProjectCommands::Lasted(std::int64_t milliseconds) {
+    const std::int64_t seconds = std::max<std::int64_t>(milliseconds, 0) / 1'000;
+    if (seconds < 60) return std::to_string(seconds) + " s";
+    if (seconds < 3'600) return std::to_string(seconds / 60) + " min";
+    return std::to_string(seconds / 3'600) + " h " + std::to_string(seconds / 60 % 60) + " min";
+}
+
+}  // namespace duvran::cli

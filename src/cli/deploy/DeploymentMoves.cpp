@@ -1,0 +1,135 @@
+// The deployment verbs that take the version from the hub rather than from the command line:
+// promote copies what another environment runs, rollback returns to the version before the last
+// change.
+#include "cli/client/ApiFailure.h"
+#include "cli/client/DuvranClient.h"
+#include "cli/fleet/DeploymentProgress.h"
+#include "cli/fleet/DeploymentVerbs.h"
+#include "cli/fleet/LatestVersion.h"
+#include "cli/options/TreeOptions.h"
+#include "cli/session/Session.h"
+#include "cli/session/Written.h"
+#include "contracts/api/Document.h"
+#include "platform/json/JsonError.h"
+
+namespace duvran::cli {
+
+namespace {
+
+using contracts::DeploymentSpec;
+using DeploymentDocument = contracts::Document<DeploymentSpec>;
+
+// The deployment as read, or the printed failure's code. A body that doesn't read is the
+// unreadable reply: the version chosen from it would be none.
+struct Read {
+    DeploymentVerbs::Spec Spec;
+    int ExitCode = 0;
+};
+
+Read ReadDeployment(Session& session, std::string_view environment, const Target& target) {
+    const ApiResponse reply = session.HubClient.Get(
+        Routes::Deployment(environment, target.Project.Value, target.Name), session.Shell.Stop());
+    if (!reply.Ok()) return {std::nullopt, session.Fail(reply)};
+    try {
+        return {DuvranClient::Read<DeploymentDocument>(reply.Body).spec, 0};
+    } catch (const json::JsonError&) {
+        return {std::nullopt, session.Shell.Fail(ApiFailure::UnreadableReply())};
+    }
+}
+
+DeploymentVerbs::Write Fixed(std::string body) {
+    DeploymentVerbs::Write write;
+    write.Body = [body = std::move(body)](const Target&, const DeploymentVerbs::Spec&) { return body; };
+    return write;
+}
+
+// The write, then the agents' progress whenever the run is interactive.
+int WriteAndFollow(Session& session, std::string_view environment, const Target& target,
+                   const DeploymentVerbs::Write& write) {
+    const int code =
+        DeploymentVerbs::WriteOne(session, environment, target, write, {}, true, "updated", false).ExitCode;
+    if (code != 0) return code;
+    return DeploymentProgress::Report(session, environment, target, session.Shell.Interactive, false);
+}
+
+}  // namespace
+
+int DeploymentVerbs::Promote(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
+                             std::string_view integration) {
+    Target target;
+    std::optional<CliError> refusal;
+    if (!session.TryTarget(integration, target, refusal)) return session.Shell.Fail(*refusal);
+    const std::string from = parse.GetValue(*options.DeliveryFlags.From);
+    if (from.empty()) {
+        return session.Shell.Fail(
+            CliError(ExitCodes::kUsage, "--from required: name the environment to promote from."));
+    }
+    ResolvedEnvironment into;
+    if (const std::string to = parse.GetValue(*options.DeliveryFlags.To); !to.empty()) {
+        into = {{to, "--to"}, true};
+    } else if (auto refused = session.EnvironmentForWrite("--to", into)) {
+        return session.Shell.Fail(*refused);
+    }
+    const std::string& to = into.Value.Value;
+    WriteTarget(session, target, into);
+    const Read source = ReadDeployment(session, from, target);
+    if (source.ExitCode != 0) return source.ExitCode;
+    std::string version = source.Spec && source.Spec->version ? *source.Spec->version : "";
+    if (version.empty()) {
+        // An empty version would write only the state, and say the destination was promoted.
+        return session.Shell.Fail(CliError(
+            ExitCodes::kRefused,
+            "Deployment " + from + "/" + target.Qualified() + " has no version to promote.", std::nullopt,
+            std::vector<Fix>{{"To list its versions, run:", "duvran get versions " + target.Qualified()}}));
+    }
+    const bool pinned = version == "latest";
+    if (pinned) {
+        const LatestVersion::Resolved resolved = LatestVersion::Resolve(session, target);
+        if (resolved.Refusal) return session.Shell.Fail(*resolved.Refusal);
+        version = resolved.Version.value_or("");
+    }
+    const std::string state = parse.GetValue(*options.DeliveryFlags.Stopped) ? "stopped" : "started";
+    const Check check{"duvran promote", {target}, Fixed(Body::Deployment(version, state, std::nullopt)), {}};
+    const bool dryRun = parse.GetValue(*options.Common.DryRun);
+    const Confirmation::Stop stop = Ask(options, session, parse, to,
+                                        "This will promote '" + target.Qualified() + "' " + version +
+                                            " to production environment '" + to + "'.",
+                                        dryRun ? nullptr : &check);
+    if (stop.Stopped) return stop.ExitCode;
+    if (pinned)
+        session.Shell.Note("Promoting " + target.Qualified() + " " + version + " (latest) to " + to + "...");
+    if (dryRun) return Plan(session, to, check, {Written::Version(version)});
+    return WriteAndFollow(session, to, target, check.Write);
+}
+
+int DeploymentVerbs::Rollback(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
+                              std::string_view integration) {
+    Target target;
+    std::optional<CliError> refusal;
+    if (!session.TryTarget(integration, target, refusal)) return session.Shell.Fail(*refusal);
+    ResolvedEnvironment environment;
+    if (auto refused = session.EnvironmentForWrite("--env", environment)) return session.Shell.Fail(*refused);
+    const std::string& e = environment.Value.Value;
+    WriteTarget(session, target, environment);
+    const Read current = ReadDeployment(session, e, target);
+    if (current.ExitCode != 0) return current.ExitCode;
+    const std::string previous =
+        current.Spec && current.Spec->previousVersion ? *current.Spec->previousVersion : "";
+    if (previous.empty()) {
+        return session.Shell.Fail(CliError(
+            ExitCodes::kRefused,
+            "Deployment " + e + "/" + target.Qualified() + " has no previous version to roll back to.",
+            std::nullopt,
+            std::vector<Fix>{{"To list its versions, run:", "duvran get versions " + target.Qualified()}}));
+    }
+    const Confirmation::Stop stop = Ask(options, session, parse, e,
+                                        "This will roll '" + target.Qualified() + "' back to " + previous +
+                                            " in production environment '" + e + "'.");
+    if (stop.Stopped) return stop.ExitCode;
+    const Check check{
+        "duvran rollback", {target}, Fixed(Body::Deployment(previous, std::nullopt, std::nullopt)), {}};
+    if (parse.GetValue(*options.Common.DryRun)) return Plan(session, e, check, {Written::Version(previous)});
+    return WriteAndFollow(session, e, target, check.Write);
+}
+
+}  // namespace duvran::cli

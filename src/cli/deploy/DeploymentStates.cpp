@@ -1,0 +1,188 @@
+// The deployment verbs that change a deployment without choosing a version: stop and start (the
+// desired state), restart (a new nonce) and undeploy (deletes, after listing what goes).
+#include "cli/client/ApiFailure.h"
+#include "cli/client/DuvranClient.h"
+#include "cli/client/Pages.h"
+#include "cli/fleet/DeploymentVerbs.h"
+#include "cli/options/TreeOptions.h"
+#include "cli/session/Session.h"
+#include "cli/session/TargetLine.h"
+#include "cli/session/Written.h"
+#include "contracts/api/Document.h"
+#include "platform/json/JsonError.h"
+#include "platform/text/Utf8.h"
+
+namespace duvran::cli {
+
+namespace {
+
+using contracts::DeploymentSpec;
+using DeploymentDocument = contracts::Document<DeploymentSpec>;
+
+// The one target of a verb and the environment it writes to.
+std::optional<CliError> One(Session& session, std::string_view integration, Target& target,
+                            ResolvedEnvironment& environment) {
+    std::optional<CliError> refusal;
+    if (!session.TryTarget(integration, target, refusal)) return refusal;
+    return session.EnvironmentForWrite("--env", environment);
+}
+
+std::string ProductionQuestion(std::string_view word, const Target& target, std::string_view environment) {
+    return "This will " + std::string(word) + " '" + target.Qualified() + "' in production environment '" +
+           std::string(environment) + "'.";
+}
+
+// The deployment's restart nonce; none when the body doesn't read as a deployment with a spec, so
+// that a guessed nonce (perhaps the one it holds, which restarts nothing) is never sent.
+std::optional<std::int64_t> NonceOf(const ApiResponse& read) {
+    if (text::Trim(read.Body).empty()) return std::nullopt;
+    try {
+        const auto document = DuvranClient::Read<DeploymentDocument>(read.Body);
+        if (!document.spec) return std::nullopt;
+        return document.spec->restartNonce;
+    } catch (const json::JsonError&) {
+        return std::nullopt;
+    }
+}
+
+std::string Removed(std::string_view environment, const std::vector<Target>& targets) {
+    std::string names;
+    for (const Target& target : targets) {
+        if (!names.empty()) names += ", ";
+        names += target.Qualified();
+    }
+    const std::string count =
+        targets.size() == 1 ? "1 deployment" : std::to_string(targets.size()) + " deployments";
+    return count + " will be removed from environment '" + std::string(environment) + "': " + names + ".";
+}
+
+}  // namespace
+
+int DeploymentVerbs::State(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
+                           std::string_view integration, std::string_view word, std::string_view state) {
+    Target target;
+    ResolvedEnvironment environment;
+    if (auto refusal = One(session, integration, target, environment)) return session.Shell.Fail(*refusal);
+    WriteTarget(session, target, environment);
+    const std::string& e = environment.Value.Value;
+    const Confirmation::Stop stop = Ask(options, session, parse, e, ProductionQuestion(word, target, e));
+    if (stop.Stopped) return stop.ExitCode;
+    Write write;
+    write.Body = [state = std::string(state)](const Target&, const Spec&) {
+        return Body::Deployment(std::nullopt, state, std::nullopt);
+    };
+    write.Verb = std::string(word);
+    return WriteOne(session, e, target, write, {}, false, state, false).ExitCode;
+}
+
+int DeploymentVerbs::Restart(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
+                             std::string_view integration) {
+    Target target;
+    ResolvedEnvironment environment;
+    if (auto refusal = One(session, integration, target, environment)) return session.Shell.Fail(*refusal);
+    WriteTarget(session, target, environment);
+    const std::string& e = environment.Value.Value;
+    const ApiResponse read =
+        session.HubClient.Get(Routes::Deployment(e, target.Project.Value, target.Name), session.Shell.Stop());
+    if (!read.Ok()) return session.Fail(read);
+    const std::optional<std::int64_t> current = NonceOf(read);
+    if (!current) return session.Shell.Fail(ApiFailure::UnreadableReply());
+    const Confirmation::Stop stop = Ask(options, session, parse, e, ProductionQuestion("restart", target, e));
+    if (stop.Stopped) return stop.ExitCode;
+    const std::int64_t nonce = Body::NextNonce(*current);
+    Write write;
+    write.Body = [nonce](const Target&, const Spec&) { return Body::Restart(nonce); };
+    write.Verb = "restart";
+    return WriteOne(session, e, target, write, {}, false, "restarted", false).ExitCode;
+}
+
+std::vector<Target> DeploymentVerbs::All(Session& session, std::string_view environment,
+                                         const std::optional<Sourced>& project,
+                                         std::optional<CliError>& refusal) {
+    const std::string route = project ? Routes::InEnvironment(environment, project->Value, "deployments")
+                                      : Routes::EnvironmentDeployments(environment);
+    // Only each row's target is kept; none unless every page came. A row without a name or a project
+    // has no route of its own (the empty name is the collection's), so it is left out.
+    std::vector<Target> targets;
+    std::size_t nameless = 0;
+    ApiResponse reply;
+    try {
+        reply = Pages::EachRowOf<DeploymentDocument>(
+            session.HubClient, route, *session.Wait, session.Shell.Stop(),
+            [&](const DeploymentDocument& row) {
+                Target target{project ? *project : Sourced{row.project.value_or(""), "deployment"},
+                              contracts::Served::NameOf(&row), std::nullopt};
+                if (target.Name.empty() || target.Project.Value.empty()) {
+                    ++nameless;
+                    return;
+                }
+                targets.push_back(std::move(target));
+            });
+    } catch (const json::JsonError&) {
+        refusal = ApiFailure::UnreadableReply();
+        return {};
+    }
+    if (!reply.Ok()) {
+        refusal = session.Failure(reply);
+        return {};
+    }
+    if (nameless > 0) {
+        session.Shell.Warn(
+            "The hub listed " + ApiFailure::Counted(static_cast<std::int64_t>(nameless), "deployment") +
+            " of environment '" + std::string(environment) +
+            "' without a name or project: " + (nameless == 1 ? "it is" : "they are") + " left out.");
+    }
+    return targets;
+}
+
+int DeploymentVerbs::Undeploy(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
+                              const std::vector<std::string>& integrations) {
+    ResolvedEnvironment environment;
+    if (auto refusal = session.EnvironmentForWrite("--env", environment)) return session.Shell.Fail(*refusal);
+    const std::string& e = environment.Value.Value;
+    std::optional<Sourced> filter;
+    std::vector<Target> targets;
+    std::optional<CliError> refusal;
+    if (parse.GetValue(*options.DeliveryFlags.All)) {
+        Sourced project;
+        std::optional<CliError> unresolved;
+        if (session.TryProject(project, unresolved) && !project.Value.empty()) filter = project;
+        targets = All(session, e, filter, refusal);
+    } else {
+        Found found;
+        refusal = FindTargets(options, session, parse, integrations, found);
+        targets = std::move(found.Runnable);
+    }
+    if (refusal) return session.Shell.Fail(*refusal);
+
+    const std::optional<Sourced> project = targets.empty() ? filter : std::optional(targets.front().Project);
+    TargetLine::Print(session, TargetLine::Compose(session.Server(), project, environment.Value, std::nullopt,
+                                                   std::nullopt));
+    if (targets.empty()) {
+        session.Lines().WriteLine("Nothing is deployed in " + e + ".");
+        return 0;
+    }
+    const auto answer = Confirmation::Ask(session.Shell, Removed(e, targets), "Continue?",
+                                          parse.GetValue(*options.Common.Yes));
+    if (const auto stop = Confirmation::Stopped(session.Shell, answer); stop.Stopped) return stop.ExitCode;
+
+    int code = 0;
+    for (const Target& target : targets) {
+        const std::string route =
+            Routes::InEnvironment(e, target.Project.Value, "deployments") + "/" + Routes::Escape(target.Name);
+        const auto before = session.ReadBeforeDelete(route);
+        const ApiResponse reply = session.HubClient.Send("DELETE", route, std::nullopt,
+                                                         session.PublishHeaders(), session.Shell.Stop());
+        if (!reply.Ok()) {
+            code = session.Fail(reply);
+            continue;
+        }
+        Written::Line(session, "deployment", e + "/" + target.Qualified(), "deleted");
+        Written::Record(session, "deployment",
+                        WrittenAddress{target.Name, target.Project.Value, e, std::nullopt, target.Name},
+                        "deleted", before && before->Ok() ? &*before : nullptr);
+    }
+    return code;
+}
+
+}  // namespace duvran::cli

@@ -1,0 +1,477 @@
+#include "cli/fleet/DeploymentVerbs.h"
+
+#include <filesystem>
+
+#include "cli/client/ApiFailure.h"
+#include "cli/client/DuvranClient.h"
+#include "cli/deploy/DeploymentRefusal.h"
+#include "cli/documents/ApplySet.h"
+#include "cli/documents/GeneratedDocuments.h"
+#include "cli/fleet/DeploymentProgress.h"
+#include "cli/fleet/LatestVersion.h"
+#include "cli/output/Confirmation.h"
+#include "cli/resolution/ProductionRule.h"
+#include "cli/session/ProductionQuestion.h"
+#include "cli/session/Session.h"
+#include "cli/session/TargetLine.h"
+#include "cli/session/Written.h"
+#include "contracts/api/Document.h"
+#include "contracts/api/DocumentStatus.h"
+#include "contracts/specs/IntegrationSpec.h"
+#include "contracts/specs/SpecSource.h"
+#include "platform/json/JsonError.h"
+#include "platform/json/Parser.h"
+#include "platform/text/Utf8.h"
+
+namespace duvran::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+using contracts::DeploymentSpec;
+using contracts::DesiredState;
+using DeploymentDocument = contracts::Document<DeploymentSpec>;
+
+constexpr HubRelease kChecksFrom{2026, 2, 1};
+constexpr std::string_view kDeployCommand = "duvran deploy";
+
+using Check = DeploymentVerbs::Check;
+
+std::optional<DeploymentDocument> DocumentOf(std::string_view body) {
+    if (text::Trim(body).empty()) return std::nullopt;
+    try {
+        return DuvranClient::Read<DeploymentDocument>(body);
+    } catch (const json::JsonError&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::optional<CliError> DeploymentVerbs::FindTargets(const TreeOptions& options, Session& session,
+                                                     const cmdline::ParseResult& parse,
+                                                     const std::vector<std::string>& integrations,
+                                                     Found& found) {
+    std::optional<CliError> refusal;
+    for (const std::string& value : integrations) {
+        Target target;
+        if (!session.TryTarget(value, target, refusal)) return refusal;
+        found.Runnable.push_back(std::move(target));
+    }
+    const std::vector<std::string> paths = parse.GetValue(*options.Common.File);
+    if (!paths.empty()) {
+        const ApplySet set = ApplySet::Read(session.Shell, paths, refusal);
+        if (refusal) return refusal;
+        for (const auto& source : set.Integrations) {
+            Target target{{}, source->Name, std::nullopt};
+            if (auto declared = source->Project()) {
+                target.Project = {*declared, "from integration.yaml"};
+            } else if (!session.TryProjectNear(source->Directory, target.Project, refusal)) {
+                return refusal;
+            }
+            found.Runnable.push_back(std::move(target));
+        }
+        for (const YamlDocument& document : set.Documents) {
+            if (!GeneratedDocuments::IsGenerated(document)) continue;
+            Target target{{}, document.Name().value_or(""), std::nullopt};
+            if (auto project = document.Project()) {
+                target.Project = {*project, "from " + fs::path(document.File).filename().string()};
+            } else if (!session.TryProjectNear(fs::path(document.File).parent_path().string(), target.Project,
+                                               refusal)) {
+                return refusal;
+            }
+            (GeneratedDocuments::RunsNowhere(document) ? found.PassedOver : found.Runnable)
+                .push_back(std::move(target));
+        }
+    }
+    if (found.Runnable.empty() && found.PassedOver.empty()) {
+        return CliError(ExitCodes::kUsage, "No integration given: use project/name or -f <path>.");
+    }
+    return std::nullopt;
+}
+
+void DeploymentVerbs::WriteTarget(Session& session, const Target& target,
+                                  const ResolvedEnvironment& environment) {
+    TargetLine::Print(session, TargetLine::Compose(session.Server(), target.Project, environment.Value,
+                                                   std::nullopt, std::nullopt));
+}
+
+void DeploymentVerbs::WritePassedOver(Session& session, const std::vector<Target>& channels) {
+    for (const Target& channel : channels) {
+        session.Shell.Suggest(
+            session.Lines(),
+            "Event channel '" + channel.Qualified() + "' isn't deployed: it has no type. To set one, run:",
+            {"duvran channel set " + channel.Qualified() + " --type <sink>"});
+    }
+}
+
+namespace {
+
+std::string Shown(Session& session, const Target& target, const std::string& version) {
+    if (version != "latest") return version;
+    const LatestVersion::Resolved resolved = LatestVersion::Resolve(session, target);
+    return resolved.Version ? *resolved.Version + " (latest)" : "latest";
+}
+
+std::optional<CliError> NothingToRun(Session& session, const Target& target) {
+    const ApiResponse reply =
+        session.HubClient.Get(Routes::Integration(target.Project.Value, target.Name), session.Shell.Stop());
+    if (!reply.Ok()) {
+        if (reply.Status == 404) return session.Failure(reply);
+        return std::nullopt;
+    }
+    try {
+        const json::Value document = json::Parse(reply.Body);
+        const json::Value* spec = document.IsObject() ? document.AsObject().Find("spec") : nullptr;
+        if (spec == nullptr || !spec->IsObject()) return std::nullopt;
+        const json::Value* type = spec->AsObject().Find("type");
+        if (type == nullptr || !type->IsString() || type->AsString() != "event-channel") return std::nullopt;
+        contracts::IntegrationSpec channel;
+        if (const json::Value* source = spec->AsObject().Find("source")) channel.source = *source;
+        if (contracts::SpecSource::ChannelSink(channel)) return std::nullopt;
+    } catch (const json::JsonError&) {
+        return std::nullopt;
+    }
+    const std::string q = target.Qualified();
+    return CliError(8, "Event channel '" + q + "' can't be deployed: it has no type.", std::nullopt,
+                    std::vector<Fix>{{"Set one with:", "duvran channel set " + q + " --type <sink>"}});
+}
+
+std::vector<QueryPair> WithDryRun(std::vector<QueryPair> query, bool dryRun) {
+    query.emplace_back("dryRun", dryRun ? std::optional<std::string>("true") : std::nullopt);
+    return query;
+}
+
+// Whether the command stops before writing, and with which code. Production asks, not production
+// goes on, and an environment whose mark couldn't be read stops unless --yes answers for it.
+Confirmation::Stop Ask(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
+                       std::string_view environment, std::string_view question, const Check* check) {
+    const bool yes = parse.GetValue(*options.Common.Yes);
+    if (const auto marked = ProductionQuestion::Screen(session, environment, yes); !marked.Asks)
+        return marked.Stop;
+    if (check != nullptr && Confirmation::WouldAsk(session.Shell, yes)) {
+        if (auto refused = session.RequireHub(kChecksFrom, check->Command))
+            return {true, session.Shell.Fail(*refused)};
+        int first = 0;
+        for (const Target& target : check->Targets) {
+            const auto result = DeploymentVerbs::WriteOne(session, environment, target, check->Write,
+                                                          check->Query, false, "updated", true);
+            if (result.ExitCode != 0 && first == 0) first = result.ExitCode;
+        }
+        if (first != 0) return {true, first};
+    }
+    return Confirmation::Stopped(session.Shell, Confirmation::Ask(session.Shell, question, "Continue?", yes));
+}
+
+}  // namespace
+
+int DeploymentVerbs::Plan(Session& session, std::string_view environment, const Check& check,
+                          std::initializer_list<std::optional<std::string>> details) {
+    if (auto refused = session.RequireHub(kChecksFrom, check.Command)) return session.Shell.Fail(*refused);
+    int code = 0;
+    for (const Target& target : check.Targets) {
+        const auto result = DeploymentVerbs::WriteOne(session, environment, target, check.Write, check.Query,
+                                                      false, "updated", true);
+        if (result.ExitCode != 0) {
+            code = result.ExitCode;
+            continue;
+        }
+        Written::Line(session, "deployment", std::string(environment) + "/" + target.Qualified(), "would run",
+                      Written::Details(details.begin(), details.size()));
+    }
+    return code;
+}
+
+Confirmation::Stop DeploymentVerbs::Ask(const TreeOptions& options, Session& session,
+                                        const cmdline::ParseResult& parse, std::string_view environment,
+                                        std::string_view question, const Check* check) {
+    return duvran::cli::Ask(options, session, parse, environment, question, check);
+}
+
+std::optional<std::string> DeploymentVerbs::VersionOf(std::string_view text) {
+    try {
+        const json::Value value = json::Parse(text);
+        if (!value.IsObject()) return std::nullopt;
+        const json::Value* version = value.AsObject().Find("version");
+        if (version == nullptr || !version->IsString()) return std::nullopt;
+        return version->AsString();
+    } catch (const json::JsonError&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<std::optional<std::string>> DeploymentVerbs::LineDetails(std::string_view verb,
+                                                                     const Spec& before, const Spec& after,
+                                                                     bool showPrevious) {
+    const std::string was = before && before->version ? *before->version : "";
+    const std::string now = after && after->version ? *after->version : "";
+    std::vector<std::optional<std::string>> details;
+    details.push_back(!was.empty() && was != now ? std::optional("version " + was + " -> " + now)
+                                                 : Written::Version(now));
+    if (after && after->state == DesiredState::stopped && verb != "stopped") details.emplace_back("stopped");
+    if (showPrevious && after && after->previousVersion && !after->previousVersion->empty()) {
+        details.push_back("previous " + *after->previousVersion);
+    }
+    return details;
+}
+
+DeploymentVerbs::WriteResult DeploymentVerbs::WriteOne(Session& session, std::string_view environment,
+                                                       const Target& target, const Write& write,
+                                                       const std::vector<QueryPair>& query, bool showPrevious,
+                                                       std::string_view verb, bool dryRun) {
+    const std::string route = Routes::Deployment(environment, target.Project.Value, target.Name);
+    const ApiResponse read = session.HubClient.Get(route, session.Shell.Stop());
+    if (write.AtRevision && !read.Ok() && read.Status != 404)
+        return {std::nullopt, std::nullopt, session.Fail(read)};
+    Spec current;
+    if (read.Ok()) {
+        if (auto document = DocumentOf(read.Body)) current = document->spec;
+        // A write made from the read must not start from one that didn't read: its revision would
+        // guard a body built as if the deployment held nothing.
+        if (write.AtRevision && !current)
+            return {std::nullopt, std::nullopt, session.Shell.Fail(ApiFailure::UnreadableReply())};
+    }
+    const std::string body = write.Body(target, current);
+    const std::optional<std::string> revision = write.AtRevision && read.Ok() ? read.Revision : std::nullopt;
+    const ApiResponse reply = session.HubClient.Send(
+        "PATCH", Routes::WithQuery(route, WithDryRun(query, dryRun)), DuvranClient::Json(body),
+        session.PublishHeaders(revision), session.Shell.Stop());
+    if (reply.Ok()) {
+        const auto document = DocumentOf(reply.Body);
+        Spec after = document ? document->spec : std::nullopt;
+        if (dryRun) return {std::move(current), std::move(after), 0};
+        const std::string name = std::string(environment) + "/" + target.Qualified();
+        const int code = session.Print(reply, [&](const ApiResponse& written) {
+            const auto details = LineDetails(verb, current, after, showPrevious);
+            Written::Line(session, "deployment", name, written.Status == 201 ? "created" : verb, details);
+            return 0;
+        });
+        if (document) {
+            if (auto status = contracts::StatusAs<contracts::DeploymentStatus>(*document);
+                status && status->warnings) {
+                for (const std::string& warning : contracts::Present(status->warnings)) {
+                    const Shell::SaidParts said = Shell::Said(warning);
+                    session.Shell.Labelled(Shell::kWarning, said.Message, said.Commands, said.Extra, {});
+                }
+            }
+        }
+        return {std::move(current), std::move(after), code};
+    }
+    const auto fix = DeploymentRefusal::PlacementFix(session, reply, environment, target);
+    std::optional<CliError> refusal =
+        DeploymentRefusal::Of(reply, environment, target, VersionOf(body), fix,
+                              write.Verb ? std::optional<std::string_view>(*write.Verb) : std::nullopt);
+    if (!refusal && reply.Status == 422) {
+        const auto error = DuvranClient::Refusal(reply.Body);
+        if (error && error->code == "invalid_spec") refusal = NothingToRun(session, target);
+    }
+    if (!refusal) refusal = session.Failure(reply);
+    return {std::move(current), std::nullopt, session.Shell.Fail(*refusal)};
+}
+
+CliError DeploymentVerbs::LatestRefused(
+    std::string_view environment,
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& targets, bool published) {
+    const std::string e(environment);
+    std::vector<Fix> fixes;
+    for (const auto& [qualified, latest] : targets) {
+        if (latest) {
+            fixes.push_back({"To deploy the current latest version, run:",
+                             "duvran deploy " + qualified + " --env " + e + " --version " + *latest});
+        } else {
+            fixes.push_back({"To deploy an exact version, run:",
+                             "duvran deploy " + qualified + " --env " + e + " --version <version>"});
+        }
+    }
+    fixes.push_back({"To let " + e + " follow latest, run:", "duvran env set " + e + " --allow-latest=true"});
+    return CliError(
+        ExitCodes::kRefused,
+        "Production environment '" + e + "' doesn't allow 'latest'. " +
+            (published ? "The files were published, but nothing was deployed." : "Nothing was written."),
+        std::nullopt, std::move(fixes));
+}
+
+std::optional<CliError> DeploymentVerbs::LatestRefusal(Session& session, std::string_view environment,
+                                                       const std::vector<Target>& targets, bool published) {
+    const ProductionRule::Environment& read = session.EnvironmentRead(environment);
+    switch (ProductionRule::LatestRule(read)) {
+        case ProductionRule::Latest::Allowed:
+            return std::nullopt;
+        case ProductionRule::Latest::Unknown: {
+            CliError unknown = read.Production.Error.value_or(ApiFailure::UnreadableReply());
+            if (published) {
+                if (!unknown.Extra) unknown.Extra.emplace();
+                unknown.Extra->push_back("The files were published, but nothing was deployed.");
+            }
+            return unknown;
+        }
+        case ProductionRule::Latest::Refused:
+            break;
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> latest;
+    for (const Target& target : targets) {
+        latest.emplace_back(target.Qualified(), LatestVersion::Resolve(session, target).Version);
+    }
+    return LatestRefused(environment, latest, published);
+}
+
+std::optional<DeploymentVerbs::OverrideChange> DeploymentVerbs::OverrideChange::Read(
+    const TreeOptions& options, const cmdline::ParseResult& parse, std::optional<CliError>& refusal) {
+    const Body::PairResult added = Body::Pairs(parse.GetValue(*options.DeliveryFlags.Set));
+    if (!added.Map) {
+        refusal = CliError(ExitCodes::kUsage, "'" + *added.Bad + "' isn't a k=v value.");
+        return std::nullopt;
+    }
+    std::vector<std::string> removed = parse.GetValue(*options.DeliveryFlags.Unset);
+    for (const std::string& name : removed) {
+        if (added.Map->Find(name) != nullptr) {
+            refusal = CliError(ExitCodes::kUsage,
+                               "Override '" + name + "' is in both --set and --unset: use one of them.");
+            return std::nullopt;
+        }
+    }
+    if (added.Map->empty() && removed.empty()) return std::nullopt;
+    return OverrideChange{std::move(*added.Map), std::move(removed)};
+}
+
+DeploymentVerbs::Write DeploymentVerbs::OverrideChange::MakeWrite(const OverrideChange& change,
+                                                                  Session& session, std::string environment,
+                                                                  std::string version, std::string state,
+                                                                  bool warn) {
+    Write write;
+    write.AtRevision = true;
+    write.Body = [change, &session, environment = std::move(environment), version = std::move(version),
+                  state = std::move(state), warn](const Target& target, const Spec& current) {
+        const std::optional<Body::OverrideMap> overrides =
+            current ? current->variableOverrides : std::nullopt;
+        if (warn) {
+            for (const std::string& name : change.Removed) {
+                if (overrides && overrides->Find(name) != nullptr) continue;
+                session.Shell.Labelled(Shell::kWarning,
+                                       "Deployment '" + environment + "/" + target.Qualified() +
+                                           "' has no override '" + name + "' to remove.",
+                                       {}, {}, {});
+            }
+        }
+        return Body::Deployment(version, state, Body::Overrides(overrides, change.Added, change.Removed));
+    };
+    return write;
+}
+
+bool DeploymentVerbs::OverrideChange::LeavesProcessRunning(const Spec& before, const Spec& after) {
+    return before && after && before->state == DesiredState::started &&
+           after->state == DesiredState::started &&
+           before->version.value_or("") == after->version.value_or("") &&
+           !SameOverrides(before->variableOverrides, after->variableOverrides);
+}
+
+bool DeploymentVerbs::OverrideChange::SameOverrides(const std::optional<Body::OverrideMap>& a,
+                                                    const std::optional<Body::OverrideMap>& b) {
+    const Body::OverrideMap none;
+    const Body::OverrideMap& left = a ? *a : none;
+    const Body::OverrideMap& right = b ? *b : none;
+    if (left.size() != right.size()) return false;
+    for (const auto& [name, value] : left) {
+        const auto* other = right.Find(name);
+        if (other == nullptr || *other != value) return false;
+    }
+    return true;
+}
+
+CliError DeploymentVerbs::OverrideChange::NoRestartNote(const OverrideChange& change,
+                                                        std::string_view environment, const Target& target) {
+    const std::string q = target.Qualified();
+    const std::string e(environment);
+    const bool one = change.Added.size() == 1 && change.Removed.empty();
+    return CliError(0,
+                    std::string(one ? "The override" : "The change") + " takes effect when " + q +
+                        " next starts in " + e + ".",
+                    std::nullopt,
+                    std::vector<Fix>{{"To restart it now, run:", "duvran restart " + q + " --env " + e}});
+}
+
+int DeploymentVerbs::Deploy(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
+                            const std::vector<std::string>& integrations) {
+    Found found;
+    if (auto refusal = FindTargets(options, session, parse, integrations, found))
+        return session.Shell.Fail(*refusal);
+    ResolvedEnvironment resolved;
+    if (auto refusal = session.EnvironmentForWrite("--env", resolved)) return session.Shell.Fail(*refusal);
+    const std::string environment = resolved.Value.Value;
+    if (found.Runnable.empty()) {
+        WriteTarget(session, found.PassedOver.front(), resolved);
+        WritePassedOver(session, found.PassedOver);
+        return 0;
+    }
+    std::optional<CliError> refusal;
+    const std::optional<OverrideChange> change = OverrideChange::Read(options, parse, refusal);
+    if (refusal) return session.Shell.Fail(*refusal);
+    const std::string given = parse.GetValue(*options.DeliveryFlags.RunVersion);
+    const std::string version = given.empty() ? "latest" : given;
+    if (session.Invocation.Format == OutputFormat::Table) {
+        WriteTarget(session, found.Runnable.front(), resolved);
+        WritePassedOver(session, found.PassedOver);
+    }
+    if (version == "latest") {
+        if (auto refused = LatestRefusal(session, environment, found.Runnable, false))
+            return session.Shell.Fail(*refused);
+    }
+    const std::string state = parse.GetValue(*options.DeliveryFlags.Stopped) ? "stopped" : "started";
+    const std::vector<QueryPair> query{{"force", parse.GetValue(*options.DeliveryFlags.Force)
+                                                     ? std::optional<std::string>("true")
+                                                     : std::nullopt}};
+    Write write;
+    if (change) {
+        write = OverrideChange::MakeWrite(*change, session, environment, version, state, true);
+    } else {
+        write.Body = [version, state](const Target&, const Spec&) {
+            return Body::Deployment(version, state, std::nullopt);
+        };
+    }
+    const std::string shown = Shown(session, found.Runnable.front(), version);
+    const std::string subject =
+        found.Runnable.size() == 1
+            ? "'" + found.Runnable.front().Qualified() + "' " + shown
+            : std::to_string(found.Runnable.size()) + " integrations at version " + version;
+    Check check{
+        std::string(kDeployCommand), found.Runnable,
+        change ? OverrideChange::MakeWrite(*change, session, environment, version, state, false) : write,
+        query};
+    const bool dryRun = parse.GetValue(*options.Common.DryRun);
+    const Confirmation::Stop stop =
+        duvran::cli::Ask(options, session, parse, environment,
+                         "This will deploy " + subject + " to production environment '" + environment + "'.",
+                         dryRun ? nullptr : &check);
+    if (stop.Stopped) return stop.ExitCode;
+    if (dryRun) return Plan(session, environment, check, {Written::Version(version), state});
+
+    if (found.Runnable.size() == 1) {
+        session.Shell.Note("Deploying " + found.Runnable.front().Qualified() + " " + shown + " to " +
+                           environment + "...");
+    } else if (version != "latest") {
+        session.Shell.Note("Deploying " + version + " of " + std::to_string(found.Runnable.size()) +
+                           " integrations to " + environment + "...");
+    } else {
+        for (const Target& target : found.Runnable) {
+            session.Shell.Note("Deploying " + target.Qualified() + " " + Shown(session, target, version) +
+                               " to " + environment + "...");
+        }
+    }
+    const bool follow = session.Shell.Interactive && !parse.GetValue(*options.DeliveryFlags.NoWait);
+    const bool several = found.Runnable.size() > 1;
+    int code = 0;
+    for (const Target& target : found.Runnable) {
+        const WriteResult written =
+            WriteOne(session, environment, target, write, query, false, "updated", false);
+        int result = written.ExitCode;
+        if (result == 0) result = DeploymentProgress::Report(session, environment, target, follow, several);
+        if (result == 0 && change && OverrideChange::LeavesProcessRunning(written.Before, written.After)) {
+            const CliError note = OverrideChange::NoRestartNote(*change, environment, target);
+            session.Shell.Labelled(Shell::kNote, note.Message, {}, {}, *note.Fixes);
+        }
+        if (result != 0) code = result;
+    }
+    return code;
+}
+
+}  // namespace duvran::cli

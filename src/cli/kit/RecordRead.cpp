@@ -1,0 +1,25 @@
+#include "cli/kit/RecordRead.h"
+
+#include <utility>
+
+#include "contracts/json/DuvranJson.h"
+#include "platform/json/Parser.h"
+
+namespace duvran::cli {
+
+namespace {
+
+constexpr int kNotFound = 404;
+
+}  // namespace
+
+RecordRead RecordRead::Of(const ApiResponse& response) {
+    if (!response.Ok()) return RecordRead{std::nullopt, response.Status == kNotFound};
+    json::Value body = json::Parse(response.Body);
+    if (body.IsNull()) return RecordRead{};
+    return RecordRead{contracts::DuvranJson::Read<contracts::RecordAddress>(std::move(body),
+                                                                            contracts::DuvranJson::Lenient),
+                      false};
+}
+
+}  // namespace duvran::cli

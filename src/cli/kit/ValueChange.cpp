@@ -1,0 +1,283 @@
+#include "cli/kit/ValueChange.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "cli/base/Shell.h"
+#include "cli/base/TerminalText.h"
+#include "cli/client/Routes.h"
+#include "cli/fleet/DeploymentBody.h"
+#include "cli/kit/ReachRule.h"
+#include "cli/kit/ValueReaders.h"
+#include "cli/output/ShellWords.h"
+#include "cli/session/Session.h"
+#include "contracts/api/Document.h"
+#include "contracts/api/ResolvedConfiguration.h"
+#include "contracts/specs/DeploymentSpec.h"
+#include "contracts/specs/EnvironmentSpec.h"
+#include "platform/json/JsonError.h"
+
+namespace duvran::cli {
+
+namespace {
+
+constexpr std::string_view kEnvironments = "api/v1/environments";
+
+using DeploymentDocument = contracts::Document<contracts::DeploymentSpec>;
+using EnvironmentDocument = contracts::Document<contracts::EnvironmentSpec>;
+
+ReachedDeployment Deployment(const std::string& environment, std::string_view project,
+                             const DeploymentDocument& document) {
+    ReachedDeployment deployment;
+    deployment.Environment = environment;
+    deployment.Project = std::string(project);
+    deployment.Name = document.name.value_or("");
+    if (document.spec) {
+        const contracts::DeploymentSpec& spec = *document.spec;
+        deployment.State = spec.state;
+        deployment.RestartNonce = spec.restartNonce;
+        deployment.Version = spec.version.value_or("");
+        if (spec.variableOverrides) {
+            for (const auto& [name, value] : *spec.variableOverrides)
+                deployment.Overrides[name] = value.value_or("");
+        }
+    }
+    return deployment;
+}
+
+bool Holds(const std::optional<std::vector<std::optional<std::string>>>& names, std::string_view name) {
+    return names && std::find(names->begin(), names->end(), name) != names->end();
+}
+
+std::size_t EnvironmentWidth(std::span<const ReachedDeployment> deployments) {
+    std::size_t width = 0;
+    for (const ReachedDeployment& deployment : deployments)
+        width = std::max(width, deployment.Environment.size());
+    return width;
+}
+
+std::string Padded(std::string text, std::size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+void WriteLines(console::TextWriter& to, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) to.WriteLine(TerminalText::Visible(line));
+}
+
+}  // namespace
+
+Reach ValueChange::Reached(Session& session, std::string_view project, std::string_view name,
+                           std::string_view kind, const std::optional<std::string>& environment,
+                           const std::optional<std::string>& integration,
+                           const std::optional<std::string>& setCommand) {
+    ReachRule rule = ReachRule::Of(session, project, name, kind, environment, integration, setCommand);
+    Reach reach = Reached(session, project, environment,
+                          [&rule](const ReachedDeployment& deployment) { return rule.Reaches(deployment); });
+    rule.WriteNotes(session.Shell);
+    if (integration) return reach;
+    return ValueReaders::Add(session, std::move(reach), project, name, environment);
+}
+
+Reach ValueChange::Reached(Session& session, std::string_view project,
+                           const std::optional<std::string>& environment, const Receives& receives) {
+    return Reached(session, project, Environments(session, environment), receives);
+}
+
+Reach ValueChange::Reached(Session& session, std::string_view project, const EnvironmentEntries& environments,
+                           const Receives& receives) {
+    Reach reach;
+    reach.Project = std::string(project);
+    reach.EnvironmentsUnread = environments.Unread;
+    for (const EnvironmentEntry& entry : environments.Entries) {
+        if (entry.Production) reach.Production.insert(entry.Name);
+        // The whole list first: a list that fails part way is unreadable, and none of it is tested.
+        // A row without a name doesn't read either (its route would be the collection's), nor one
+        // without a spec (its restart would send a guessed nonce).
+        std::vector<ReachedDeployment> listed;
+        bool unreadable = false;
+        const ApiResponse reply = ValueReaders::Each<DeploymentDocument>(
+            session, Routes::InEnvironment(entry.Name, project, "deployments"), [&](DeploymentDocument& row) {
+                listed.push_back(Deployment(entry.Name, project, row));
+                unreadable = unreadable || listed.back().Name.empty() || !row.spec;
+            });
+        if (!reply.Ok() || unreadable) {
+            reach.Unreadable.push_back(entry.Name);
+            continue;
+        }
+        for (ReachedDeployment& deployment : listed) {
+            if (receives(deployment)) reach.Deployments.push_back(std::move(deployment));
+        }
+    }
+    return reach;
+}
+
+ValueChange::EnvironmentEntries ValueChange::Environments(Session& session,
+                                                          const std::optional<std::string>& environment) {
+    EnvironmentEntries entries;
+    if (environment && !environment->empty()) {
+        // An environment that can't be read may be production: the caller asks before it restarts.
+        const auto& read = session.EnvironmentRead(*environment);
+        entries.Entries.push_back({*environment, read.Spec ? read.Spec->isProduction : true});
+        return entries;
+    }
+    const ApiResponse reply =
+        ValueReaders::Each<EnvironmentDocument>(session, kEnvironments, [&](EnvironmentDocument& row) {
+            // A row without an id names no environment to look in: it is left out, and the warning
+            // of environments that couldn't be read covers it.
+            if (!row.id || row.id->empty()) {
+                entries.Unread = true;
+                return;
+            }
+            entries.Entries.push_back({*row.id, row.spec ? row.spec->isProduction : true});
+        });
+    if (!reply.Ok()) {
+        entries.Entries.clear();
+        entries.Unread = true;
+    }
+    return entries;
+}
+
+void ValueChange::Write(Session& session, const Reach& reach, std::string_view heading,
+                        const std::optional<Fix>& suggestion) {
+    WarnUnreadable(session.Shell, reach);
+    console::TextWriter& lines = session.Lines();
+    if (!reach.Deployments.empty()) {
+        lines.WriteLine(TerminalText::Visible(heading));
+        WriteLines(lines, Rows(reach.Deployments));
+        if (suggestion) session.Shell.Suggest(lines, suggestion->LeadIn, {suggestion->Command});
+    }
+    ValueReaders::Write(lines, reach);
+}
+
+void ValueChange::WarnUnreadable(Shell& shell, const Reach& reach) {
+    if (reach.EnvironmentsUnread) {
+        shell.Warn(
+            "Couldn't read the environments: deployments of project '" + reach.Project + "' aren't listed.",
+            {Fix{"To see why, run:", "duvran get environments"}});
+    }
+    for (const std::string& environment : reach.Unreadable) {
+        shell.Warn("Couldn't read the deployments of project '" + reach.Project + "' in environment '" +
+                       environment + "': they aren't listed.",
+                   {Fix{"To see why, run:", ShellWords::Line({"duvran", "get", "deployments", "--env",
+                                                              environment, "--project", reach.Project})}});
+    }
+}
+
+std::vector<std::string> ValueChange::Rows(std::span<const ReachedDeployment> deployments) {
+    const std::size_t width = EnvironmentWidth(deployments);
+    std::vector<std::string> rows;
+    rows.reserve(deployments.size());
+    for (const ReachedDeployment& deployment : deployments) {
+        rows.push_back("  " + Padded(deployment.Environment, width) + "   " + deployment.Project + "/" +
+                       deployment.Name + "   (" + deployment.StateWord() + ")");
+    }
+    return rows;
+}
+
+void ValueChange::WriteRestarting(Session& session, const Reach& reach, bool dryRun) {
+    console::TextWriter& lines = session.Lines();
+    lines.WriteLine(dryRun ? "Deployments that would restart:" : "Deployments that will restart:");
+    const std::size_t width = EnvironmentWidth(reach.Deployments);
+    for (const ReachedDeployment& deployment : reach.Deployments) {
+        lines.WriteLine(TerminalText::Visible("  " + Padded(deployment.Environment, width) + "   " +
+                                              deployment.Project + "/" + deployment.Name));
+    }
+}
+
+void ValueChange::WriteReaders(Session& session, const Reach& reach) {
+    WarnUnreadable(session.Shell, reach);
+    ValueReaders::Write(session.Lines(), reach);
+}
+
+int ValueChange::Restart(Session& session, const Reach& reach) {
+    int result = ExitCodes::kSuccess;
+    for (const ReachedDeployment& deployment : reach.Deployments) {
+        // No revision: a restart only raises the nonce, whatever else changed meanwhile.
+        const ApiResponse reply = session.HubClient.Send(
+            "PATCH", deployment.Route(),
+            DuvranClient::Json(Body::Restart(Body::NextNonce(deployment.RestartNonce))), session.Headers(),
+            session.Shell.Stop());
+        if (!reply.Ok()) {
+            result = session.Fail(reply);
+            continue;
+        }
+        session.Lines().WriteLine(TerminalText::Visible(deployment.Restarted()));
+    }
+    return result;
+}
+
+void ValueDeletion::WriteWhatTheyTake(Session& session, const Reach& reach, std::string_view name,
+                                      const Fix& fix) {
+    std::vector<std::pair<ReachedDeployment, std::string>> taking;
+    std::vector<ReachedDeployment> failing;
+    const std::vector<std::string> names{std::string(name)};
+    for (const ReachedDeployment& deployment : reach.Deployments) {
+        const ApiResponse reply =
+            session.HubClient.Get(Routes::DeploymentConfiguration(deployment.Environment, deployment.Project,
+                                                                  deployment.Name, names),
+                                  session.Shell.Stop());
+        std::optional<contracts::ResolvedConfiguration> configuration;
+        if (reply.Ok()) {
+            try {
+                configuration = reply.Body.empty()
+                                    ? contracts::ResolvedConfiguration{}
+                                    : DuvranClient::Read<contracts::ResolvedConfiguration>(reply.Body);
+            } catch (const json::JsonError&) {
+            }
+        }
+        if (!configuration) {
+            session.Shell.Warn("Couldn't read what deployment " + deployment.Id() + " gets for '" +
+                                   std::string(name) + "' at its next start.",
+                               {Fix{"To see why, run:",
+                                    ShellWords::Line({"duvran", "get", "variables", "--project",
+                                                      deployment.Project, "--env", deployment.Environment,
+                                                      "--resolved", "--integration", deployment.Name})}});
+            continue;
+        }
+        const auto& entries = configuration->entries;
+        const auto entry =
+            entries ? std::find_if(entries->begin(), entries->end(),
+                                   [name](const std::optional<contracts::ResolvedEntry>& e) {
+                                       return e && e->name == name;
+                                   })
+                    : std::vector<std::optional<contracts::ResolvedEntry>>::const_iterator{};
+        if (entries && entry != entries->end()) {
+            taking.emplace_back(deployment, (*entry)->source.value_or(""));
+        } else if (Holds(configuration->remoteNames, name) ||
+                   ValueDeletion::Needs(session, deployment, name)) {
+            failing.push_back(deployment);
+        }
+    }
+    const std::string n(name);
+    if (!taking.empty()) {
+        std::vector<ReachedDeployment> deployments;
+        for (const auto& [deployment, source] : taking) deployments.push_back(deployment);
+        const std::vector<std::string> rows = ValueChange::Rows(deployments);
+        std::size_t width = 0;
+        for (const std::string& row : rows) width = std::max(width, row.size());
+        console::TextWriter& lines = session.Lines();
+        lines.WriteLine(TerminalText::Visible(taking.size() == 1
+                                                  ? "At its next start, 1 deployment takes '" + n + "' from:"
+                                                  : "At their next start, " + std::to_string(taking.size()) +
+                                                        " deployments take '" + n + "' from:"));
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            lines.WriteLine(TerminalText::Visible(Padded(rows[i], width) + "   " + taking[i].second));
+    }
+    if (!failing.empty()) {
+        const std::string message =
+            failing.size() == 1 ? "1 deployment has no value for '" + n + "' and fails at its next start:"
+                                : std::to_string(failing.size()) + " deployments have no value for '" + n +
+                                      "' and fail at their next start:";
+        session.Shell.Labelled(Shell::kWarning, message, {}, ValueChange::Rows(failing), {fix});
+    }
+}
+
+bool ValueDeletion::Needs(Session& session, const ReachedDeployment& deployment, std::string_view name) {
+    const auto version = ValueReaders::VersionOf(session, deployment);
+    if (!version) return true;
+    return (Holds(version->variableNames, name) || Holds(version->secretNames, name)) &&
+           !Holds(version->localDefaults, name);
+}
+
+}  // namespace duvran::cli

@@ -1,0 +1,361 @@
+#include "cli/start/ContextCommands.h"
+
+#include <vector>
+
+#include "cli/base/TerminalText.h"
+#include "cli/base/UsageRefusal.h"
+#include "cli/client/Routes.h"
+#include "cli/client/Url.h"
+#include "cli/context/ContextFile.h"
+#include "cli/context/Credentials.h"
+#include "cli/context/ServerAddress.h"
+#include "cli/options/CommonOptions.h"
+#include "cli/options/Verb.h"
+#include "cli/output/Detail.h"
+#include "cli/output/JsonRows.h"
+#include "cli/output/Records.h"
+#include "cli/output/ShellWords.h"
+#include "cli/output/Table.h"
+#include "cli/session/CommandActions.h"
+
+namespace duvran::cli {
+
+namespace {
+
+// Rows listed between two looks at the run's stop: a long listing still ends soon after a Ctrl+C.
+constexpr std::size_t kRowsBetweenStopChecks = 1024;
+
+std::shared_ptr<Verb::TextArgument> Required(cmdline::SymbolText name, cmdline::SymbolText description) {
+    auto argument = Verb::Optional(std::move(name), std::move(description));
+    argument->SetArity(cmdline::kExactlyOne);
+    return argument;
+}
+
+void Say(Shell& shell, std::string_view line) {
+    shell.Out.WriteLine(TerminalText::Visible(line));
+}
+
+// Server addresses are shown without any user name or password they were stored with.
+std::string Shown(std::string_view server) {
+    return Url::ForDisplay(server);
+}
+
+// A command of this machine on the context its one argument names, which must exist.
+template <class Body>
+std::shared_ptr<cmdline::Command> OnStoredContext(std::shared_ptr<cmdline::Command> command,
+                                                  cmdline::SymbolText description, TreeOptions& options,
+                                                  Shell& shell, Body body) {
+    auto name = Required("name", std::move(description));
+    command->Add(name);
+    return CommandActions::OnThisMachine(
+        std::move(command), options, shell,
+        [&shell, name, body = std::move(body)](Invocation& invocation, const cmdline::ParseResult& parse) {
+            const std::string chosen = parse.GetValue(*name);
+            if (invocation.Contexts.Find(chosen) == nullptr)
+                return shell.Fail(ContextCommands::NoContext(chosen));
+            body(invocation.Contexts, chosen);
+            return ExitCodes::kSuccess;
+        });
+}
+
+json::Value TextOrNull(const std::optional<std::string>& value) {
+    return value ? json::Value::String(*value) : json::Value::Null();
+}
+
+}  // namespace
+
+std::shared_ptr<cmdline::Command> ContextCommands::Group(TreeOptions& options, Shell& shell) {
+    auto group = Verb::Named("context", "Manage the contexts on this machine.");
+    group->Add(ContextList(options, shell));
+    group->Add(ContextUse(options, shell));
+    group->Add(ContextShow(options, shell));
+    group->Add(ContextSet(options, shell));
+    group->Add(ContextRename(options, shell));
+    group->Add(ContextDelete(options, shell));
+    return group;
+}
+
+std::shared_ptr<cmdline::Command> ContextCommands::ContextList(TreeOptions& options, Shell& shell) {
+    return CommandActions::OnThisMachine(
+        Verb::Named("list", "List the contexts and which one is current."), options, shell,
+        [&shell](Invocation& invocation, const cmdline::ParseResult&) {
+            Table table({"NAME", "SERVER", "PROJECT", "ENVIRONMENT", "CURRENT"});
+            table.Empty = "No contexts on this machine.";
+            const ContextFile& file = invocation.Contexts;
+            std::size_t rows = 0;
+            for (const StoredContext& context : file.Contexts) {
+                if (++rows % kRowsBetweenStopChecks == 0) ThrowIfCancelled(shell.Stop());
+                table.Add({context.Name, Shown(context.Server), context.Project.value_or(""),
+                           context.Environment.value_or(""), file.Current == context.Name ? "*" : ""});
+            }
+            table.Write(shell.Out, shell.Error, invocation.NoHeaders, invocation.Quiet, shell.Stop());
+            return ExitCodes::kSuccess;
+        });
+}
+
+std::shared_ptr<cmdline::Command> ContextCommands::ContextUse(TreeOptions& options, Shell& shell) {
+    return OnStoredContext(Verb::Named("use", "Make a context current."), "The context to make current.",
+                           options, shell, [&shell](ContextFile& file, const std::string& name) {
+                               file.Change(shell.ConfigDirectory,
+                                           [&name](ContextFile& now) { now.Current = name; });
+                               shell.ChangeSaved = true;
+                               Say(shell, "Context '" + name + "' is now current.");
+                           });
+}
+
+std::shared_ptr<cmdline::Command> ContextCommands::ContextShow(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("show", "Show a context and the ID of its API key.");
+    auto name = Verb::Optional("name", "The context. Defaults to the current one.");
+    command->Add(name);
+    return CommandActions::OnThisMachine(
+        command, options, shell, [&shell, name](Invocation& invocation, const cmdline::ParseResult& parse) {
+            const auto chosen = CommonOptions::Read(parse, *name);
+            const ContextFile& file = invocation.Contexts;
+            const auto wanted = chosen ? chosen : file.Current;
+            const StoredContext* found = wanted ? file.Find(*wanted) : nullptr;
+            if (found == nullptr) return shell.Fail(NoContext(wanted));
+            const StoredContext context = *found;
+
+            const auto key = Credentials::Read(shell, context);
+            const auto keyId = KeyId(key ? std::optional<std::string_view>(key->Reveal()) : std::nullopt);
+
+            if (invocation.Format != OutputFormat::Table) {
+                json::Value::Object record;
+                record.Set("name", json::Value::String(context.Name));
+                record.Set("server", json::Value::String(Shown(context.Server)));
+                record.Set("project", TextOrNull(context.Project));
+                record.Set("environment", TextOrNull(context.Environment));
+                record.Set("keyId", TextOrNull(keyId));
+                record.Set("authorityFingerprint", TextOrNull(context.AuthorityFingerprint));
+                Records::Write(shell.Out, Records::Compact(json::Value(std::move(record))),
+                               invocation.Format);
+                return ExitCodes::kSuccess;
+            }
+            Detail detail;
+            detail.Add("context", context.Name)
+                .Add("server", Shown(context.Server))
+                .Add("project", context.Project.value_or("none"))
+                .Add("environment", context.Environment.value_or("none"))
+                .Add("key", keyId.value_or("none"))
+                .Add("platform authority", context.AuthorityFingerprint);
+            detail.Write(shell.Out);
+            return ExitCodes::kSuccess;
+        });
+}
+
+std::shared_ptr<cmdline::Command> ContextCommands::ContextSet(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named(
+        "set", "Change a context's server, project or environment (a new server removes its stored key).");
+    auto name = Verb::Optional("name", "The context. Defaults to the current one.");
+    command->Add(name);
+    return CommandActions::OnThisMachine(
+        command, options, shell, [&options, name](Invocation& invocation, const cmdline::ParseResult& parse) {
+            return ContextSetRun(options, invocation, parse, CommonOptions::Read(parse, *name));
+        });
+}
+
+int ContextCommands::ContextSetRun(const TreeOptions& options, Invocation& invocation,
+                                   const cmdline::ParseResult& parse, std::optional<std::string> name) {
+    Shell& shell = invocation.Shell;
+    ContextFile& file = invocation.Contexts;
+    const auto wanted = name ? name : file.Current;
+    const StoredContext* found = wanted ? file.Find(*wanted) : nullptr;
+    if (found == nullptr) return shell.Fail(NoContext(wanted));
+    const StoredContext old = *found;
+
+    const CommonOptions& common = options.Common;
+    const auto server = CommonOptions::Read(parse, *common.Server);
+    const auto project = CommonOptions::Read(parse, *common.Project);
+    const auto environment = CommonOptions::Read(parse, *common.Env);
+    if (const auto empty = GivenNoName(server, project, environment)) {
+        return shell.Fail(CliError(ExitCodes::kUsage, UsageRefusal::NeedsValue(*empty), std::nullopt,
+                                   std::vector<Fix>{UsageRefusal::Help(parse)}));
+    }
+    if (!server && !project && !environment) {
+        return shell.Fail(
+            CliError(ExitCodes::kUsage, "Nothing to change: give --server, --project or --env."));
+    }
+
+    if (environment) WarnAboutProduction(shell, invocation, *environment);
+
+    const bool sameServer = !server || ServerAddress::Same(*server, old.Server);
+    bool removed = false;
+    std::optional<std::string> mayRemain;
+    if (!sameServer) {
+        switch (const KeyringOutcome left = Credentials::DeleteBeforeMove(shell, old.Name, removed)) {
+            case KeyringOutcome::NotFound:
+                break;
+            case KeyringOutcome::NotAsked:
+            case KeyringOutcome::OutOfReach:
+                // This run can't clear the keyring: as logout and delete do, say what may be left.
+                mayRemain = Credentials::MayRemain(left, old.Name);
+                break;
+            default:
+                return shell.Fail(
+                    CliError(ExitCodes::kAccess,
+                             "Can't change the server of context '" + old.Name +
+                                 "': its stored key couldn't be removed.",
+                             std::vector<std::string>{
+                                 "Unlock the keyring if it's locked, then run the command again."}));
+        }
+    }
+
+    // The change goes onto the context as the file holds it now, so what another run changed since
+    // this one read the file stays.
+    file.Change(shell.ConfigDirectory, [&](ContextFile& now) {
+        const StoredContext* current = now.Find(old.Name);
+        StoredContext changed = current != nullptr ? *current : old;
+        if (server) changed.Server = *server;
+        if (project) changed.Project = project;
+        if (environment) changed.Environment = environment;
+        if (!sameServer) changed.AuthorityFingerprint.reset();
+        now.Put(std::move(changed));
+    });
+    shell.ChangeSaved = true;
+
+    std::string changes;
+    const auto note = [&changes](std::string_view what, const std::optional<std::string>& value) {
+        if (!value) return;
+        if (!changes.empty()) changes += ", ";
+        changes.append(what).append(" ").append(*value);
+    };
+    note("server", server ? std::optional<std::string>(Shown(*server)) : std::nullopt);
+    note("project", project);
+    note("environment", environment);
+    Say(shell, "Context '" + old.Name + "' updated (" + changes + ").");
+    if (removed) Say(shell, "Its stored key for " + Shown(old.Server) + " was removed.");
+    if (mayRemain) Say(shell, *mayRemain);
+    if (removed) {
+        shell.Suggest(shell.Out, "To log in to " + Shown(*server) + ", run:",
+                      {Invocation::LoginCommand(*server, old.Name)});
+    }
+    return ExitCodes::kSuccess;
+}
+
+void ContextCommands::WarnAboutProduction(Shell& shell, Invocation& invocation,
+                                          std::string_view environment) {
+    if (!invocation.Server || invocation.Server->empty()) return;
+    const std::string name(environment);
+    const auto couldNotCheck = [&shell, &name] {
+        shell.Warn("Couldn't check whether environment '" + name + "' is a production environment.",
+                   {Fix{"Check it with:", ShellWords::Line({"duvran", "describe", "environment", name})}});
+    };
+    try {
+        const auto& key = invocation.Key();
+        if (!key || key->Empty()) return;
+    } catch (const CliException&) {
+        // The key can't be read from its store here: the command goes on, only unchecked.
+        couldNotCheck();
+        return;
+    }
+    auto client = invocation.Client();
+    const ApiResponse reply = client->Get(Routes::Environment(environment), shell.Stop());
+    client->Dispose();
+    if (!reply.Ok()) {
+        couldNotCheck();
+        return;
+    }
+    const auto document = JsonRows::One(reply.Body);
+    if (document && JsonRows::Flag(JsonRows::Spec(*document), "isProduction")) {
+        shell.Warn("'" + name + "' is a production environment: every write to it needs --env " + name + ".");
+    }
+}
+
+std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& options, Shell& shell) {
+    auto command = Verb::Named("rename", "Rename a context.");
+    auto oldName = Required("old", "The context to rename.");
+    auto newName = Required("new", "The new name.");
+    command->Add(oldName);
+    command->Add(newName);
+    return CommandActions::OnThisMachine(
+        command, options, shell,
+        [&shell, oldName, newName](Invocation& invocation, const cmdline::ParseResult& parse) {
+            const std::string from = parse.GetValue(*oldName);
+            const std::string to = parse.GetValue(*newName);
+            ContextFile& file = invocation.Contexts;
+            const StoredContext* found = file.Find(from);
+            if (found == nullptr) return shell.Fail(NoContext(from));
+            if (file.Find(to) != nullptr) {
+                return shell.Fail(
+                    CliError(ExitCodes::kUsage, "Context '" + to + "' already exists. Choose another name."));
+            }
+            if (auto refusal = NotAName(to)) return shell.Fail(*refusal);
+            const StoredContext renamed = *found;
+            const auto key = Credentials::Read(shell, renamed);
+
+            // The key is stored under the new name first: a store that fails leaves the context
+            // and its key as they were, not a renamed context without one.
+            if (key) Credentials::Write(shell, to, key->Reveal());
+            file.Change(shell.ConfigDirectory, [&](ContextFile& now) {
+                const StoredContext* current = now.Find(from);
+                StoredContext moved = current != nullptr ? *current : renamed;
+                const bool wasCurrent = now.Current == from;
+                now.Remove(from);
+                moved.Name = to;
+                now.Put(std::move(moved));
+                if (wasCurrent) now.Current = to;
+            });
+            shell.ChangeSaved = true;
+            const KeyRemoval removal = Credentials::Delete(shell, from);
+            Say(shell, "Context '" + from + "' renamed to '" + to + "'.");
+            if (auto remains = Credentials::MayRemain(removal.Keyring, from)) Say(shell, *remains);
+            return ExitCodes::kSuccess;
+        });
+}
+
+std::shared_ptr<cmdline::Command> ContextCommands::ContextDelete(TreeOptions& options, Shell& shell) {
+    return OnStoredContext(
+        Verb::Named("delete", "Delete a context and its stored key."), "The context to delete.", options,
+        shell, [&shell](ContextFile& file, const std::string& name) {
+            const KeyRemoval removal = Credentials::Delete(shell, name);
+            file.Change(shell.ConfigDirectory, [&name](ContextFile& now) { now.Remove(name); });
+            shell.ChangeSaved = true;
+            if (auto remains = Credentials::MayRemain(removal.Keyring, name)) {
+                Say(shell, "Context '" + name + "' deleted.");
+                Say(shell, *remains);
+            } else if (removal.Keyring == KeyringOutcome::Done || removal.InFile) {
+                Say(shell, "Context '" + name + "' deleted with its key.");
+            } else {
+                Say(shell, "Context '" + name + "' deleted.");
+            }
+        });
+}
+
+std::optional<CliError> ContextCommands::NotAName(std::string_view name) {
+    const std::string refused = "'" + std::string(name) + "' isn't a context name";
+    constexpr std::string_view kExample = ". Use a name such as 'staging'.";
+    if (name.empty()) return CliError(ExitCodes::kUsage, refused + std::string(kExample));
+    if (name.front() == '-') {
+        return CliError(ExitCodes::kUsage, refused + ": a name can't start with '-'" + std::string(kExample));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ContextCommands::GivenNoName(const std::optional<std::string>& server,
+                                                        const std::optional<std::string>& project,
+                                                        const std::optional<std::string>& environment) {
+    if (server && server->empty()) return "--server";
+    if (project && project->empty()) return "--project";
+    if (environment && environment->empty()) return "--env";
+    return std::nullopt;
+}
+
+CliError ContextCommands::NoContext(std::optional<std::string_view> name) {
+    if (!name) {
+        return CliError(ExitCodes::kUsage, "No current context.", std::nullopt,
+                        std::vector<Fix>{{"To log in, run:", "duvran login <server>"}});
+    }
+    return CliError(ExitCodes::kUsage, "There is no context '" + std::string(*name) + "'.", std::nullopt,
+                    std::vector<Fix>{{"List the contexts with:", "duvran context list"}});
+}
+
+std::optional<std::string> ContextCommands::KeyId(std::optional<std::string_view> key) {
+    if (!key) return std::nullopt;
+    const auto first = key->find('_');
+    if (first == std::string_view::npos) return std::nullopt;
+    const auto second = key->find('_', first + 1);
+    if (second == std::string_view::npos || second == first + 1) return std::nullopt;
+    return std::string(key->substr(first + 1, second - first - 1));
+}
+
+}  // namespace duvran::cli

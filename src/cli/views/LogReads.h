@@ -1,0 +1,64 @@
+// What a log command reads (`LogSource`, with its `LogColumns`) and the reads of log lines: one page,
+// a followed stream, or line counts per interval, as the log options say. The top errors are
+// LogTopErrorsRun's.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "cli/client/ApiResponse.h"
+#include "cli/client/LineStream.h"
+#include "cli/client/Routes.h"
+#include "cli/session/Target.h"
+#include "cli/views/LogEntry.h"
+
+namespace duvran::cli {
+
+class Session;
+struct TreeOptions;
+
+struct LogSource {
+    std::vector<std::pair<std::string, std::string>> Parameters;
+    std::optional<std::string> Condition;
+    std::string Named;
+    LogColumns Columns;
+    std::optional<Target> Integration;
+
+    bool operator==(const LogSource&) const = default;
+};
+
+struct LogReads {
+    using AgentNameMap = std::map<std::string, std::string, std::less<>>;
+
+    // Every page of the agents: document id to the name of its first named document. Empty when the
+    // read fails, so the agent column shows ids.
+    static AgentNameMap AgentNames(Session& session);
+    // Follows "api/v1/logs/tail" with the pairs, printing each new line; lines whose "_id" is among
+    // `printed` are skipped. Nothing when the hub ended the stream, else the failed reply.
+    static std::optional<ApiResponse> Follow(Session& session, const std::vector<QueryPair>& pairs,
+                                             const LogColumns& columns, const std::set<std::string>* printed);
+    // How long a followed stream of a hub that sends keep-alives may stay silent; tests shorten it.
+    static inline std::chrono::milliseconds QuietBound = std::chrono::seconds(15);
+
+    // One page, --follow or --histogram of the source, as the log options say.
+    static int Run(const TreeOptions& options, Session& session, const LogSource& source);
+    // The same for a hub process, after checking that the caller is a platform administrator.
+    static int RunHub(const TreeOptions& options, Session& session, const LogSource& source);
+    // One page of "api/v1/logs" with the pairs, oldest first, open to be read line by line.
+    static LineStream Open(Session& session, const std::vector<QueryPair>& pairs);
+    // Line counts per interval and level of "api/v1/logs/histogram" with the pairs, printed.
+    static int Histogram(const TreeOptions& options, Session& session, const std::vector<QueryPair>& pairs,
+                         std::string_view interval, std::string_view query,
+                         const std::optional<std::string>& narrowed);
+    // The error of a page that broke after `printed` lines.
+    static CliError Lost(const Session& session, std::int32_t printed);
+};
+
+}  // namespace duvran::cli

@@ -1,0 +1,165 @@
+// promote and rollback run whole against the test hub: the version chosen from the hub, the body
+// written, the result line and the refusals.
+#include <gtest/gtest.h>
+
+#include "cli/kit/CommandsOnHub.h"
+
+namespace duvran::cli {
+namespace {
+
+using testing::HubReply;
+using testing::RecordedRequest;
+using testing::TestHub;
+using testing::TestShell;
+
+const std::string kDev = "/api/v1/environments/dev/projects/shop/deployments/orders";
+const std::string kProd = "/api/v1/environments/prod/projects/shop/deployments/orders";
+
+std::string Deployment(std::string_view version, std::string_view previous) {
+    return R"({"spec":{"version":")" + std::string(version) + R"(","state":"started","previousVersion":")" +
+           std::string(previous) + R"("},"status":{"running":1,"total":1}})";
+}
+
+struct OnMovesHub {
+    OnMovesHub() {
+        Always("GET", "/api/v1/environments/dev", R"({"spec":{"isProduction":false}})");
+        Always("GET", "/api/v1/environments/prod", R"({"spec":{"isProduction":true}})");
+        Always("GET", "/api/v1/projects/shop/integrations/orders/versions",
+               R"({"items":[{"spec":{"version":"1.4.0","bundleDigest":"sha256:a"}},)"
+               R"({"spec":{"version":"1.5.0-rc.1","bundleDigest":"sha256:b"}}]})");
+        Always("GET", "/api/v1/version", R"({"productVersion":"2026.2.1"})");
+        OnHub(shell, hub);
+    }
+    void Always(std::string method, std::string route, std::string body) {
+        hub.Always(std::move(method), std::move(route),
+                   [body = std::move(body)](const RecordedRequest&) { return HubReply::Json(200, body); });
+    }
+    std::vector<std::string> Patches() const {
+        std::vector<std::string> bodies;
+        for (const auto& request : hub.Requests()) {
+            if (request.method == "PATCH") bodies.push_back(request.body);
+        }
+        return bodies;
+    }
+
+    TestHub hub;
+    TestShell shell;
+};
+
+TEST(Promote, PinsLatestAndShowsThePreviousVersion) {
+    OnMovesHub on;
+    on.Always("GET", kDev, Deployment("latest", ""));
+    on.Always("GET", kProd, Deployment("1.3.0", "1.2.0"));
+    on.hub.On("PATCH", kProd, HubReply::Json(200, Deployment("1.4.0", "1.3.0")));
+    auto run = on.shell.Run({"promote", "shop/orders", "--from", "dev", "--to", "prod", "--yes"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_NE(run.Error.find("Promoting shop/orders 1.4.0 (latest) to prod...\n"), std::string::npos)
+        << run.Error;
+    EXPECT_EQ(on.Patches(), std::vector<std::string>{R"({"version":"1.4.0","state":"started"})"});
+    EXPECT_NE(run.Out.find("environment prod (--to)"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("deployment prod/shop/orders updated (version 1.3.0 -> 1.4.0, previous 1.3.0)\n"),
+              std::string::npos)
+        << run.Out;
+}
+
+TEST(Promote, Refusals) {
+    {
+        OnMovesHub on;
+        auto run = on.shell.Run({"promote", "shop/orders", "--to", "prod"});
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(run.Error, "error: --from required: name the environment to promote from.\n");
+        EXPECT_TRUE(on.hub.Requests().empty());
+    }
+    {
+        OnMovesHub on;
+        on.hub.On("GET", kDev, HubReply::Json(404, R"({"code":"not_found","detail":"No such deployment."})"));
+        auto run =
+            on.shell.Run({"promote", "shop/orders", "--from", "dev", "--to", "prod", "--stopped", "-y"});
+        EXPECT_EQ(run.ExitCode, 4);
+        EXPECT_TRUE(on.Patches().empty());
+    }
+}
+
+TEST(Promote, StoppedDryRunPlans) {
+    OnMovesHub on;
+    on.Always("GET", kDev, Deployment("1.4.0", ""));
+    on.Always("GET", kProd, Deployment("1.3.0", "1.2.0"));
+    on.hub.On("PATCH", kProd + "?dryRun=true", HubReply::Json(200, Deployment("1.4.0", "1.3.0")));
+    auto run = on.shell.Run(
+        {"promote", "shop/orders", "--from", "dev", "--to", "prod", "--stopped", "--dry-run", "--yes"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(on.Patches(), std::vector<std::string>{R"({"version":"1.4.0","state":"stopped"})"});
+    EXPECT_NE(run.Out.find("deployment prod/shop/orders would run (version 1.4.0)\n"), std::string::npos)
+        << run.Out;
+}
+
+TEST(Promote, ASourceWithoutAReadableVersionPromotesNothing) {
+    // Without a version the body would hold the state alone, and the destination would be reported
+    // promoted while it kept what it ran.
+    struct Case {
+        std::string Name;
+        std::string Source;
+        int ExitCode;
+        std::string Said;
+    };
+    const Case cases[] = {
+        {"no version", R"({"spec":{"state":"started"}})", 1,
+         "error: Deployment dev/shop/orders has no version to promote."},
+        {"an empty version", R"({"spec":{"version":"","state":"started"}})", 1,
+         "error: Deployment dev/shop/orders has no version to promote."},
+        {"no spec", R"({"status":{"running":1}})", 1,
+         "error: Deployment dev/shop/orders has no version to promote."},
+        {"no object", "[]", 6, "error: Unexpected reply from the server."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        OnMovesHub on;
+        on.Always("GET", kDev, c.Source);
+        on.Always("GET", kProd, Deployment("1.3.0", "1.2.0"));
+        on.hub.On("PATCH", kProd, HubReply::Json(200, Deployment("1.3.0", "1.2.0")));
+        auto run = on.shell.Run({"promote", "shop/orders", "--from", "dev", "--to", "prod", "--yes"});
+        EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Error;
+        EXPECT_NE(run.Error.find(c.Said), std::string::npos) << run.Error;
+        EXPECT_EQ(run.Out.find("updated"), std::string::npos) << run.Out;
+        EXPECT_TRUE(on.Patches().empty());
+    }
+}
+
+TEST(Rollback, AnUnreadableDeploymentIsNoMissingPreviousVersion) {
+    OnMovesHub on;
+    on.Always("GET", kProd, "[]");
+    auto run = on.shell.Run({"rollback", "shop/orders", "--env", "prod", "-y"});
+    EXPECT_EQ(run.ExitCode, 6) << run.Error;
+    EXPECT_NE(run.Error.find("error: Unexpected reply from the server."), std::string::npos) << run.Error;
+    EXPECT_EQ(run.Error.find("no previous version"), std::string::npos) << run.Error;
+    EXPECT_TRUE(on.Patches().empty());
+}
+
+TEST(Rollback, WritesThePreviousVersionOnly) {
+    OnMovesHub on;
+    on.Always("GET", kProd, Deployment("1.4.0", "1.3.0"));
+    on.hub.On("PATCH", kProd, HubReply::Json(200, Deployment("1.3.0", "1.4.0")));
+    auto run = on.shell.Run({"rollback", "shop/orders", "--env", "prod", "-y"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(on.Patches(), std::vector<std::string>{R"({"version":"1.3.0"})"});
+    EXPECT_NE(run.Out.find("deployment prod/shop/orders updated (version 1.4.0 -> 1.3.0, previous 1.4.0)\n"),
+              std::string::npos)
+        << run.Out;
+}
+
+TEST(Rollback, WithoutAPreviousVersionAsksNothing) {
+    OnMovesHub on;
+    on.shell.Terminals(true, true, false).Input("y\n");
+    on.Always("GET", kProd, Deployment("1.4.0", ""));
+    auto run = on.shell.Run({"rollback", "shop/orders", "--env", "prod"});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Error.find("Deployment prod/shop/orders has no previous version to roll back to."),
+              std::string::npos)
+        << run.Error;
+    EXPECT_NE(run.Error.find("duvran get versions shop/orders"), std::string::npos) << run.Error;
+    EXPECT_EQ(run.Out.find("Continue?"), std::string::npos);
+    EXPECT_TRUE(on.Patches().empty());
+}
+
+}  // namespace
+}  // namespace duvran::cli

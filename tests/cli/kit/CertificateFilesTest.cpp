@@ -1,0 +1,238 @@
+// The certificate blocks found in PEM text as written, and fingerprints of typed text and of PEM
+// and DER files.
+#include "cli/kit/CertificateFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <stop_token>
+
+#include "cli/base/Cancellation.h"
+#include "cli/base/CliError.h"
+#include "platform/crypto/Sha256.h"
+#include "support/TempDir.h"
+#include "support/TestCertificates.h"
+
+namespace duvran::cli {
+namespace {
+
+using testing::TempDir;
+using testing::TestAuthority;
+
+const TestAuthority& Ca() {
+    static const TestAuthority ca = TestAuthority::Root("Partner CA");
+    return ca;
+}
+const TestAuthority& OtherCa() {
+    static const TestAuthority ca = TestAuthority::Root("Other CA");
+    return ca;
+}
+
+// The PEM text without its final line break, as a block's text runs.
+std::string Block(const std::string& pem) {
+    return pem.substr(0, pem.find_last_not_of('\n') + 1);
+}
+
+std::string WithCrLf(std::string text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string Relabelled(const std::string& pem, const std::string& label) {
+    std::string out = pem;
+    for (const std::string marker : {"BEGIN ", "END "}) {
+        const auto at = out.find(marker + "CERTIFICATE");
+        out.replace(at + marker.size(), 11, label);
+    }
+    return out;
+}
+
+TEST(CertificateFiles, FindsCertificateBlocksAsWritten) {
+    const std::string a = Ca().Own().certificatePem;
+    const std::string b = OtherCa().Own().certificatePem;
+    const std::string key = Ca().Own().keyPem;
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> blocks;
+    };
+    const Case cases[] = {
+        {"a key block then a certificate, CRLF kept", WithCrLf("notes\n" + key + a), {WithCrLf(Block(a))}},
+        {"two certificates in order", a + "between\n" + b, {Block(a), Block(b)}},
+        {"a trusted certificate", Relabelled(a, "TRUSTED CERTIFICATE"), {}},
+        {"an X509 certificate", Relabelled(a, "X509 CERTIFICATE"), {}},
+        {"lower-case label", Relabelled(a, "certificate"), {}},
+        {"unterminated", a.substr(0, a.find("-----END")), {}},
+        {"a mismatched end", a.substr(0, a.find("-----END")) + "-----END PRIVATE KEY-----\n", {}},
+        {"a begin marker inside a line", "x " + a, {}},
+        {"a body that is no base64 (it runs into the next begin line): the scan goes on after it",
+         "-----BEGIN CERTIFICATE-----\n" + b.substr(b.find('\n') + 1, 64) + "\n" + a,
+         {Block(a)}},
+        {"no blocks", "just text", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CertificateFiles::PemCertificates(c.text), c.blocks);
+    }
+}
+
+TEST(CertificateFiles, ManyBeginLinesWithoutEndStayLinear) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "-----BEGIN L" + std::to_string(i) + "-----\nAAAA\n";
+    text += Ca().Own().certificatePem;
+    EXPECT_EQ(CertificateFiles::PemCertificates(text).size(), 1u);
+}
+
+// Every begin line whose body runs into the next one, all closed by one end marker far below: each
+// failed body is passed over where it fails, never copied to the end again.
+TEST(CertificateFiles, ManyBeginLinesBeforeOneEndStayLinear) {
+    std::string text;
+    for (int i = 0; i < 40000; ++i) text += "-----BEGIN CERTIFICATE-----\nA\n";
+    text += "-----END CERTIFICATE-----\n" + Ca().Own().certificatePem;
+    const auto started = std::clock();
+    EXPECT_EQ(CertificateFiles::PemCertificates(text), std::vector<std::string>{Block(Ca().Own().certificatePem)});
+    EXPECT_LT(static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC, 1.0);
+}
+
+TEST(CertificateFiles, ALongScanSeesTheStop) {
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(CertificateFiles::PemCertificates(Ca().Own().certificatePem, stop.get_token()), OperationCancelled);
+    EXPECT_EQ(CertificateFiles::PemCertificates("no block", stop.get_token()), std::vector<std::string>{});
+}
+
+TEST(CertificateFiles, OnlyCertificateTakesATextOfOneCertificateBlock) {
+    const std::string a = Ca().Own().certificatePem;
+    struct Case {
+        const char* name;
+        std::string text;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"one certificate", a, true},
+        {"text around it", "before\n" + a + "after", true},
+        {"two certificates", a + OtherCa().Own().certificatePem, false},
+        {"a key beside it", a + Ca().Own().keyPem, false},
+        {"a begin line that never ends", "-----BEGIN RSA PRIVATE KEY-----\n" + a, false},
+        {"a key alone", Ca().Own().keyPem, false},
+        {"no block", "text", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto only = CertificateFiles::OnlyCertificate(c.text);
+        ASSERT_EQ(only.has_value(), c.taken);
+        if (!c.taken) continue;
+        EXPECT_EQ(only->Text, Block(a));
+        EXPECT_EQ(only->Certificate.Fingerprint(), crypto::Certificate::FromPem(a)->Fingerprint());
+    }
+}
+
+// Certificate and key files are read only when regular and small: nothing else makes the run wait
+// or grow.
+TEST(CertificateFiles, RefusesWhatIsNoRegularFileOrTooLarge) {
+    const TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo.pem").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (dir / "zero.pem").c_str()), 0);
+    dir.Write("large.pem", std::string(CertificateFiles::kMostFileBytes + 1, 'A'));
+    struct Case {
+        const char* file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"fifo.pem", "Can't read 'fifo.pem': not a regular file."},
+        {"zero.pem", "Can't read 'zero.pem': not a regular file."},
+        {"large.pem", "Can't read 'large.pem': too large (more than 1 MiB)."},
+    };
+    for (const Case& c : cases) {
+        for (auto* read : {+[](std::string_view file, std::string_view base) { CertificateFiles::ReadPem(file, base); },
+                           +[](std::string_view file, std::string_view base) { CertificateFiles::ReadText(file, base); },
+                           +[](std::string_view file, std::string_view base) {
+                               CertificateFiles::Fingerprint(file, base);
+                           }}) {
+            SCOPED_TRACE(c.file);
+            try {
+                read(c.file, dir.Path());
+                ADD_FAILURE() << "read";
+            } catch (const CliException& failure) {
+                EXPECT_EQ(failure.Error().ExitCode, ExitCodes::kBadInput);
+                EXPECT_EQ(failure.Error().Message, c.message);
+            }
+        }
+    }
+}
+
+TEST(CertificateFiles, FirstReadsTheFirstBlockOnly) {
+    const std::string a = Ca().Own().certificatePem;
+    const auto first = CertificateFiles::First(OtherCa().Own().keyPem + a + OtherCa().Own().certificatePem);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->Fingerprint(), crypto::Certificate::FromPem(a)->Fingerprint());
+    // A block that is base64 but no certificate: the later block is not tried.
+    EXPECT_FALSE(
+        CertificateFiles::First("-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n" + a));
+    EXPECT_FALSE(CertificateFiles::First("no certificate"));
+}
+
+TEST(CertificateFiles, ReadPemTakesRelativePathsAgainstTheBase) {
+    const TempDir dir;
+    const std::string a = Ca().Own().certificatePem;
+    const std::string full = dir.Write("certs/a.pem", "\xEF\xBB\xBF" + a);
+    dir.Write("certs/key.pem", Ca().Own().keyPem);
+    EXPECT_EQ(CertificateFiles::ReadPem("certs/a.pem", dir.Path()), std::vector<std::string>{Block(a)});
+    EXPECT_EQ(CertificateFiles::ReadPem(full, "/nowhere"), std::vector<std::string>{Block(a)});
+    EXPECT_EQ(CertificateFiles::ReadPem("certs/key.pem", dir.Path()), std::vector<std::string>{});
+    EXPECT_EQ(CertificateFiles::ReadPem("certs/missing.pem", dir.Path()), std::nullopt);
+    try {
+        CertificateFiles::ReadPem("certs", dir.Path());
+        ADD_FAILURE() << "a folder was read";
+    } catch (const CliException& failure) {
+        EXPECT_EQ(failure.Error().ExitCode, ExitCodes::kBadInput);
+        EXPECT_EQ(failure.Error().Message, "Can't read 'certs': Is a directory.");
+    }
+}
+
+TEST(CertificateFiles, FingerprintOfTextAndFiles) {
+    const TempDir dir;
+    const std::string pem = Ca().Own().certificatePem;
+    const auto certificate = crypto::Certificate::FromPem(pem);
+    const std::string der = certificate->ToDer();
+    const std::string expected = crypto::ToHex(crypto::Sha256(der));
+    std::string colons;
+    for (std::size_t i = 0; i < expected.size(); i += 2) {
+        if (i > 0) colons += ':';
+        colons += expected.substr(i, 2);
+    }
+    std::transform(colons.begin(), colons.end(), colons.begin(), [](char c) { return std::toupper(c); });
+    dir.Write("ca.pem", pem);
+    dir.Write("ca.der", der);
+    dir.Write("notes.txt", "no certificate here");
+    dir.Write(expected.substr(1), pem);  // 63 digits: a file name
+    dir.Write(expected + "0", pem);      // 65 digits: a file name
+    const std::string other(64, 'a');
+    dir.Write(other, pem);  // 64 digits: never read
+
+    struct Case {
+        std::string text;
+        std::optional<std::string> fingerprint;
+    };
+    const Case cases[] = {
+        {expected, expected},           {colons, expected},         {other, other},
+        {expected.substr(1), expected}, {expected + "0", expected}, {"ca.pem", expected},
+        {"ca.der", expected},           {dir / "ca.der", expected}, {"notes.txt", std::nullopt},
+        {"missing.pem", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CertificateFiles::Fingerprint(c.text, dir.Path()), c.fingerprint);
+    }
+}
+
+}  // namespace
+}  // namespace duvran::cli

@@ -1,0 +1,752 @@
+// Login and logout run whole through the runner against the test hub: the address refused before
+// anything is sent, the key piped in, taken from the variable or signed in through the browser and
+// proved before anything is written, the unencrypted-key warning, the platform authority pinned by
+// its fingerprint or the user's answer, the project hints, and logout across the key stores.
+#include "cli/start/LoginCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cli/client/DuvranClient.h"
+#include "cli/context/Credentials.h"
+#include "cli/session/ProbeCommands.h"
+#include "contracts/api/CliLogin.h"
+#include "contracts/api/PlatformAuthorityView.h"
+#include "platform/crypto/Certificate.h"
+#include "platform/files/Files.h"
+#include "support/ScriptedBrowser.h"
+#include "support/TestHub.h"
+
+namespace duvran::cli {
+namespace {
+
+using testing::FakeKeyring;
+using testing::HubReply;
+using testing::RecordedRequest;
+using testing::TestHub;
+using testing::TestShell;
+
+std::string HostPort(const TestHub& hub) {
+    return "127.0.0.1:" + std::to_string(hub.Port());
+}
+
+std::string FileText(const std::string& path) {
+    return std::filesystem::exists(path) ? files::ReadAllBytes(path) : "(none)";
+}
+
+std::string ConfigText(const TestShell& shell) {
+    return FileText(shell.ConfigDirectory() + "/config.yaml");
+}
+
+constexpr const char* kGrantsOnBAndA =
+    R"({"actor":{"kind":"api-key","id":"k1"},"email":"ann@example.com","platformAdmin":false,)"
+    R"("grants":[{"project":"b","role":"viewer"},{"project":"a","role":"editor"},{"project":"b","role":"x"}]})";
+
+const std::string kAccessHint =
+    "The context has no project.\n"
+    "Projects this key can access: a, b.\n"
+    "\n"
+    "Set one with:\n"
+    "  duvran context set --project <name>\n";
+
+std::vector<RecordedRequest> WhoAmIReads(const TestHub& hub) {
+    std::vector<RecordedRequest> reads;
+    for (const auto& request : hub.Requests()) {
+        if (request.path == "/api/v1/whoami") reads.push_back(request);
+    }
+    return reads;
+}
+
+TEST(Login, AnAddressThatIsNoServerUrlIsRefusedBeforeAnythingIsSent) {
+    TestHub hub;
+    for (const std::string& server :
+         std::vector<std::string>{"ftp://h", "rel/path", "127.0.0.1:" + std::to_string(hub.Port())}) {
+        SCOPED_TRACE(server);
+        TestShell shell;
+        shell.Input("KEY\n");
+        auto run = shell.Run({"login", server});
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Error, "error: '" + server +
+                                 "' isn't a server URL. Use an http or https URL, such as "
+                                 "https://duvran.example.com.\n");
+        EXPECT_EQ(ConfigText(shell), "(none)");
+    }
+    EXPECT_TRUE(hub.Requests().empty());
+}
+
+TEST(Login, APipedKeyIsProvedThenTheContextAndKeyAreStored) {
+    TestHub hub;
+    hub.On("GET", "/api/v1/whoami", HubReply::Json(200, kGrantsOnBAndA));
+    TestShell shell;
+    shell.Input("  KEY \n");
+    FakeKeyring& keyring = KeysIn(shell, {});
+
+    auto run = shell.Run({"login", hub.TypedUrl()});
+
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(run.Error, "");  // this machine: no warning about plain http
+    const std::string name = HostPort(hub);
+    EXPECT_EQ(run.Out, "Context '" + name + "' saved and made current (server " + hub.TypedUrl() + ").\n" +
+                           kAccessHint);
+    const auto reads = WhoAmIReads(hub);
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(reads[0].Header("Authorization"), "Bearer KEY");
+    EXPECT_EQ(reads[0].Header("Duvran-Position"), std::nullopt);
+    EXPECT_EQ(ConfigText(shell), "current: " + name + "\ncontexts:\n  - name: " + name +
+                                     "\n    server: " + hub.TypedUrl() + "\n");
+    EXPECT_EQ(keyring.Keys,
+              (std::map<std::string, std::string, std::less<>>{{Credentials::EntryName(name), "KEY"}}));
+}
+
+TEST(Login, ARefusedKeyChangesNothing) {
+    TestHub hub;
+    hub.On("GET", "/api/v1/whoami", HubReply::Json(401, R"({"code":"unauthorized"})"));
+    TestShell shell;
+    shell.Input("BAD\n");
+    StoreContexts(shell, {StoredContext{"other", "https://other.example", "p", std::nullopt, std::nullopt}},
+                  "other");
+    const std::string before = ConfigText(shell);
+
+    auto run = shell.Run({"login", hub.TypedUrl()});
+
+    EXPECT_EQ(run.ExitCode, 3);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Error,
+              "error: API key not accepted.\n"
+              "       To log in again, run:\n"
+              "         duvran login " +
+                  hub.TypedUrl() + "\n");
+    EXPECT_EQ(ConfigText(shell), before);
+    EXPECT_EQ(FileText(shell.ConfigDirectory() + "/credentials"), "(none)");
+}
+
+TEST(Login, PlainHttpToAnotherMachineIsWarnedOfAndARefusedKeyStoresNothing) {
+    TestHub proxy;  // the way to a server that isn't this machine, without leaving it
+    proxy.Always("GET", "http://hub.duvran.test/api/v1/whoami",
+                 [](const RecordedRequest&) { return HubReply::Json(401, "{}"); });
+    struct Case {
+        const char* server;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"http://hub.duvran.test",
+         "warning: The API key travels to http://hub.duvran.test unencrypted, so anyone between this machine "
+         "and "
+         "the server can read it.\n"
+         "         To log in over an encrypted address, run:\n"
+         "           duvran login https://hub.duvran.test\n"},
+        {"http://hub.duvran.test:80/",
+         "warning: The API key travels to http://hub.duvran.test:80/ unencrypted, so anyone between this "
+         "machine "
+         "and the server can read it.\n"
+         "         To log in over an encrypted address, run:\n"
+         "           duvran login https://hub.duvran.test\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.server);
+        TestShell shell;
+        shell.Variable("HTTP_PROXY", proxy.Url()).Input("KEY\n");
+        StoreContexts(shell,
+                      {StoredContext{"hub.duvran.test", "http://hub.duvran.test", "p", "e", std::nullopt}},
+                      std::nullopt);
+        const std::string before = ConfigText(shell);
+
+        auto run = shell.Run({"login", c.server});
+
+        EXPECT_EQ(run.ExitCode, 3);
+        EXPECT_TRUE(run.Error.starts_with(c.warning + "error: API key not accepted.\n")) << run.Error;
+        EXPECT_EQ(proxy.Requests().back().Header("Authorization"), "Bearer KEY");
+        EXPECT_EQ(ConfigText(shell), before);
+        EXPECT_EQ(FileText(shell.ConfigDirectory() + "/credentials"), "(none)");
+    }
+}
+
+TEST(Login, AKeyThatCantBeStoredLeavesTheConfigurationAsItWas) {
+    // The key is stored before the context is made current: a store that fails, or is stopped,
+    // must not leave a current context without a key.
+    struct Case {
+        const char* name;
+        bool keyring;  // a keyring that stops the run while it is asked; else DUVRAN_KEYRING=off
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"a dangling credentials link, no keyring", false, 8},
+        {"Ctrl+C while the keyring is asked", true, 130},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        hub.On("GET", "/api/v1/whoami", HubReply::Json(200, kGrantsOnBAndA));
+        TestShell shell;
+        shell.Variable("DUVRAN_API_KEY", "new-key");
+        StoreContexts(shell,
+                      {StoredContext{"other", "https://other.example", "p", std::nullopt, std::nullopt}},
+                      "other");
+        const std::string credentials = shell.ConfigDirectory() + "/credentials";
+        if (c.keyring) {
+            FakeKeyring& keyring = KeysIn(shell, {});
+            keyring.WhileAsked = [&shell] {
+                shell.Shell().Cancellation.Request(RunCancellation::Reason::Interrupt);
+            };
+        } else {
+            shell.Variable("DUVRAN_KEYRING", "off");
+            std::filesystem::create_symlink(shell.ConfigDirectory() + "/gone/credentials", credentials);
+        }
+        const std::string before = ConfigText(shell);
+
+        auto run = shell.Run({"login", hub.TypedUrl(), "--name", "new"});
+
+        EXPECT_EQ(run.ExitCode, c.exitCode) << run.Error;
+        EXPECT_EQ(WhoAmIReads(hub).size(), 1u);
+        EXPECT_EQ(ConfigText(shell), before);
+        EXPECT_EQ(run.Out.find("made current"), std::string::npos) << run.Out;
+        if (!c.keyring) {
+            EXPECT_TRUE(std::filesystem::is_symlink(credentials));
+        }
+    }
+}
+
+TEST(Login, TheVariablesKeyIsUsedAndStoredWithoutReadingInput) {
+    TestHub hub;
+    hub.On("GET", "/api/v1/whoami", HubReply::Json(200, kGrantsOnBAndA));
+    TestShell shell;
+    shell.Variable("DUVRAN_API_KEY", "env-key").Variable("DUVRAN_KEYRING", "off").Input("piped\n");
+
+    auto run = shell.Run({"login", hub.Url(), "--name", "ci", "--project", "a"});
+
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(run.Out, "Context 'ci' saved and made current (server " + hub.Url() + ", project a).\n");
+    EXPECT_EQ(WhoAmIReads(hub).at(0).Header("Authorization"), "Bearer env-key");
+    EXPECT_EQ(FileText(shell.ConfigDirectory() + "/credentials"), "context:ci: env-key\n");
+}
+
+TEST(Login, LoggingInAgainKeepsWhatTheContextHadUnlessTold) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        std::optional<std::string> project;
+        std::optional<std::string> environment;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"both kept", {}, "p", "e", "project p and environment e kept"},
+        {"project kept", {}, "p", std::nullopt, "project p kept"},
+        {"environment kept", {}, std::nullopt, "e", "environment e kept"},
+        {"project given", {"--project", "q"}, "p", std::nullopt, "project q kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        hub.On("GET", "/api/v1/whoami", HubReply::Json(200, kGrantsOnBAndA));
+        TestShell shell;
+        shell.Input("KEY\n");
+        StoreContexts(shell, {StoredContext{"mine", hub.Url(), c.project, c.environment, std::nullopt}},
+                      std::nullopt);
+        std::vector<std::string> words{"login", hub.TypedUrl(), "--name", "mine"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+
+        auto run = shell.Run(words);
+
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_TRUE(run.Out.starts_with("Context 'mine' updated and made current (" + c.line + ").\n"))
+            << run.Out;
+        const auto stored = ContextFile::Read(shell.ConfigDirectory());
+        EXPECT_EQ(stored.Current, "mine");
+        ASSERT_EQ(stored.Contexts.size(), 1u);
+        EXPECT_EQ(stored.Contexts[0].Server, hub.TypedUrl());
+    }
+}
+
+TEST(Login, ANameTakenByAnotherServerIsRefusedBeforeAnyRequest) {
+    TestHub hub;
+    TestShell shell;
+    shell.Input("KEY\n");
+    StoreContexts(shell,
+                  {StoredContext{"prod", "https://prod.example", std::nullopt, std::nullopt, std::nullopt}},
+                  "prod");
+
+    auto run = shell.Run({"login", hub.TypedUrl(), "--name", "prod"});
+
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Error,
+              "error: The context 'prod' already points to https://prod.example.\n"
+              "       To log in under another context name, run:\n"
+              "         duvran login " +
+                  hub.TypedUrl() +
+                  " --name <name>\n"
+                  "       To delete that context first, run:\n"
+                  "         duvran context delete prod\n");
+    EXPECT_TRUE(hub.Requests().empty());
+}
+
+TEST(Login, AnEmptyNameProjectOrEnvironmentIsRefused) {
+    for (const char* option : {"--name", "--authority-fingerprint", "--project", "--env"}) {
+        SCOPED_TRACE(option);
+        auto run = testing::RunInProcess({"login", "https://hub.example", option, ""});
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(run.Error, "error: Option '" + std::string(option) +
+                                 "' needs a value.\n"
+                                 "       To see options, run:\n"
+                                 "         duvran login --help\n");
+    }
+}
+
+// A name no command line could name again, or a fingerprint that could match nothing, is refused
+// before the server is asked anything.
+TEST(Login, ANameOrFingerprintThatCouldNeverServeIsRefusedBeforeAnythingIsSent) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--name", "-prod"},
+         "error: '-prod' isn't a context name: a name can't start with '-'. Use a name such as "
+         "'staging'.\n"},
+        {{"--name=-"},
+         "error: '-' isn't a context name: a name can't start with '-'. Use a name such as "
+         "'staging'.\n"},
+        {{"--authority-fingerprint", "ab:cd"},
+         "error: 'ab:cd' isn't a SHA-256 fingerprint. Use its 64 hexadecimal digits, as 'duvran platform "
+         "authority get' shows them.\n"},
+        {{"--authority-fingerprint", std::string(65, 'a')},
+         "error: '" + std::string(65, 'a') +
+             "' isn't a SHA-256 fingerprint. Use its 64 hexadecimal digits, as 'duvran platform authority "
+             "get' "
+             "shows them.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.front());
+        TestHub hub;
+        TestShell shell;
+        shell.Input("KEY\n");
+        std::vector<std::string> words{"login", hub.Url()};
+        words.insert(words.end(), c.options.begin(), c.options.end());
+
+        auto run = shell.Run(words);
+
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(run.Error, c.error);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_TRUE(hub.Requests().empty());
+        EXPECT_EQ(ConfigText(shell), "(none)");
+    }
+}
+
+TEST(Login, WithoutAProjectTheHintsFollowWhatTheKeyMayDo) {
+    struct Case {
+        const char* name;
+        std::string whoAmI;
+        std::optional<HubReply> projects;
+        std::string hints;
+    };
+    const Case cases[] = {
+        {"an administrator, projects listed", R"({"platformAdmin":true})",
+         HubReply::Json(200, R"({"items":[{"id":"z"},{"id":"m"}]})"),
+         "The context has no project.\nProjects this key can access: m, z.\n\nSet one with:\n"
+         "  duvran context set --project <name>\n"},
+        {"an administrator, no projects", R"({"platformAdmin":true})", HubReply::Json(200, R"({"items":[]})"),
+         "This installation has no projects.\n\nCreate one with:\n  duvran project create <name>\n"},
+        {"an administrator, the list refused", R"({"platformAdmin":true})", HubReply::Json(500, "{}"), ""},
+        {"no grants", R"({"platformAdmin":false,"grants":[]})", std::nullopt,
+         "This key has no grants.\n\nTo create a key with a grant, run:\n"
+         "  duvran apikey create --name <name> --grant <project>/<role>\n"
+         "\nA platform administrator creates a platform admin key with:\n"
+         "  duvran apikey create --name <name> --platform-admin\n"},
+        {"grants unknown", R"({"platformAdmin":false})", std::nullopt,
+         "No projects this key can read.\n\nA platform administrator creates one with:\n"
+         "  duvran project create <name>\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        hub.On("GET", "/api/v1/whoami", HubReply::Json(200, c.whoAmI));
+        if (c.projects) hub.On("GET", "/api/v1/projects", *c.projects);
+        TestShell shell;
+        shell.Input("KEY\n");
+
+        auto run = shell.Run({"login", hub.Url(), "--name", "n"});
+
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_EQ(run.Out, "Context 'n' saved and made current (server " + hub.Url() + ").\n" + c.hints);
+        EXPECT_TRUE(hub.Unscripted().empty());
+    }
+}
+
+TEST(Login, NoKeyFromInputTheBrowserOrThePromptIsRefused) {
+    TestHub hub;
+    hub.On("POST", "/api/v1/auth/cli-login/_start",
+           HubReply::Json(200, R"({"requestId":"r","redeemSecret":"s","expiresAt":"2024-01-02T03:09:05Z",)"
+                               R"("pageUrl":"https://hub.example/approve"})"));
+    testing::ScriptedBrowser browser;
+    browser.Plan("fail");
+    TestShell shell;
+    shell.Variable("DUVRAN_BROWSER", browser.Program()).Input("\n");
+
+    auto run = shell.Run({"login", hub.TypedUrl()});
+
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Error,
+              "warning: Couldn't open a browser. Enter an API key.\n"
+              "error: No API key was given.\n"
+              "       To pipe it in, run:\n"
+              "         echo $DUVRAN_API_KEY | duvran login " +
+                  hub.TypedUrl() + "\n");
+    EXPECT_TRUE(browser.Ran());
+    EXPECT_TRUE(WhoAmIReads(hub).empty());
+    EXPECT_EQ(ConfigText(shell), "(none)");
+}
+
+// The HTTPS test hub serves its API with a certificate of its own platform authority, which this
+// machine doesn't trust.
+class PrivateAuthority : public ::testing::Test {
+  protected:
+    PrivateAuthority() {
+        contracts::PlatformAuthorityView view;
+        view.certificate = hub_.AuthorityPem();
+        view.subject = "CN=Duvran Platform Authority";
+        hub_.Always("GET", "/api/v1/settings/install/authority", [view](const RecordedRequest&) {
+            return HubReply::Json(200, DuvranClient::Write(view));
+        });
+        hub_.Always("GET", "/api/v1/whoami",
+                    [](const RecordedRequest&) { return HubReply::Json(200, kGrantsOnBAndA); });
+        fingerprint_ = crypto::Certificate::FromPem(hub_.AuthorityPem())->Fingerprint();
+    }
+
+    std::string AuthorityFile() const {
+        return FileText(shell_.ConfigDirectory() + "/authorities/" + fingerprint_ + ".pem");
+    }
+
+    // The lines that ask the user to trust the authority.
+    std::string Question() const {
+        return "The certificate of " + hub_.Url() +
+               " is signed by the platform authority 'CN=Duvran Platform Authority', which this machine "
+               "doesn't "
+               "trust.\nSHA-256 fingerprint: " +
+               fingerprint_ +
+               "\nCompare it with the fingerprint on Settings > Certificates in the admin UI.\n"
+               "\nCheck the fingerprint on a machine that trusts the server with:\n"
+               "  duvran platform authority get\n";
+    }
+
+    std::string Saved() const {
+        return "Context '" + HostPort(hub_) + "' trusts platform authority " + fingerprint_ + ".\nContext '" +
+               HostPort(hub_) + "' saved and made current (server " + hub_.Url() + ").\n" + kAccessHint;
+    }
+
+    TestHub hub_{{.https = true}};
+    std::string fingerprint_;
+    TestShell shell_;
+};
+
+TEST_F(PrivateAuthority, WithoutATerminalTheFingerprintMustBeGiven) {
+    shell_.Input("KEY\n");
+    auto run = shell_.Run({"login", hub_.Url()});
+
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Out, Question());
+    EXPECT_EQ(run.Error, "error: The platform authority of " + hub_.Url() + " (SHA-256 " + fingerprint_ +
+                             ") isn't trusted on this machine, and there's no terminal to confirm it.\n"
+                             "       Check the fingerprint on a machine that trusts the server.\n"
+                             "       Then trust it with:\n"
+                             "         duvran login " +
+                             hub_.Url() + " --authority-fingerprint " + fingerprint_ + "\n");
+    EXPECT_TRUE(WhoAmIReads(hub_).empty());
+    EXPECT_EQ(ConfigText(shell_), "(none)");
+    EXPECT_EQ(AuthorityFile(), "(none)");
+}
+
+TEST_F(PrivateAuthority, AFingerprintTypedWithColonsInCapitalsPinsIt) {
+    std::string typed;
+    for (std::size_t i = 0; i < fingerprint_.size(); i += 2) {
+        if (i > 0) typed += ':';
+        typed += fingerprint_.substr(i, 2);
+    }
+    std::transform(typed.begin(), typed.end(), typed.begin(),
+                   [](unsigned char c) { return std::toupper(c); });
+    shell_.Input("KEY\n");
+
+    auto run = shell_.Run({"login", hub_.Url(), "--authority-fingerprint", typed});
+
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(run.Out, Saved());
+    EXPECT_EQ(AuthorityFile(), hub_.AuthorityPem());
+    const auto stored = ContextFile::Read(shell_.ConfigDirectory());
+    ASSERT_EQ(stored.Contexts.size(), 1u);
+    EXPECT_EQ(stored.Contexts[0].AuthorityFingerprint, fingerprint_);
+
+    // Later runs trust the server through the pinned authority.
+    auto whoami = shell_.Run({"whoami"});
+    EXPECT_EQ(whoami.ExitCode, 0) << whoami.Error;
+    EXPECT_EQ(WhoAmIReads(hub_).size(), 2u);
+}
+
+TEST_F(PrivateAuthority, AnotherFingerprintIsRefused) {
+    const std::string other(64, 'a');
+    shell_.Input("KEY\n");
+    auto run = shell_.Run({"login", hub_.Url(), "--authority-fingerprint", other});
+
+    EXPECT_EQ(run.ExitCode, 3);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Error, "error: The platform authority of " + hub_.Url() + " has SHA-256 fingerprint " +
+                             fingerprint_ + ", not " + other +
+                             ".\n"
+                             "       Check the fingerprint on a machine that trusts the server with:\n"
+                             "         duvran platform authority get\n");
+    EXPECT_TRUE(WhoAmIReads(hub_).empty());
+    EXPECT_EQ(ConfigText(shell_), "(none)");
+}
+
+TEST_F(PrivateAuthority, TheContextsPinDecidesALaterLogin) {
+    // The pin as the first login left it.
+    files::CreateDirectories(shell_.ConfigDirectory() + "/authorities");
+    files::WriteFileAtomic(shell_.ConfigDirectory() + "/authorities/" + fingerprint_ + ".pem",
+                           hub_.AuthorityPem());
+    StoreContexts(shell_, {StoredContext{HostPort(hub_), hub_.Url(), "p", std::nullopt, fingerprint_}},
+                  std::nullopt);
+    shell_.Input("KEY\n");
+
+    auto run = shell_.Run({"login", hub_.Url()});
+
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(run.Out, "Context '" + HostPort(hub_) + "' updated and made current (project p kept).\n");
+    EXPECT_EQ(ContextFile::Read(shell_.ConfigDirectory()).Contexts.at(0).AuthorityFingerprint, fingerprint_);
+}
+
+TEST_F(PrivateAuthority, AChangedAuthorityIsRefusedUntilTrustedAnew) {
+    StoreContexts(
+        shell_, {StoredContext{HostPort(hub_), hub_.Url(), std::nullopt, std::nullopt, std::string(64, 'b')}},
+        HostPort(hub_));
+    const std::string before = ConfigText(shell_);
+    shell_.Input("KEY\n");
+
+    auto run = shell_.Run({"login", hub_.Url()});
+
+    EXPECT_EQ(run.ExitCode, 3);
+    EXPECT_EQ(run.Error,
+              "error: The platform authority of " + hub_.Url() + " changed: SHA-256 fingerprint " +
+                  fingerprint_ + ", but context '" + HostPort(hub_) + "' trusts " + std::string(64, 'b') +
+                  ".\n"
+                  "       If Duvran was reinstalled, check the fingerprint on a machine that trusts it.\n"
+                  "       Then trust the new one with:\n"
+                  "         duvran login " +
+                  hub_.Url() + " --authority-fingerprint " + fingerprint_ + "\n");
+    EXPECT_EQ(ConfigText(shell_), before);
+    EXPECT_TRUE(WhoAmIReads(hub_).empty());
+}
+
+TEST_F(PrivateAuthority, AtATerminalTheUserIsAsked) {
+    struct Case {
+        const char* answer;
+        int exitCode;
+    };
+    for (const Case& c : {Case{"y", 0}, Case{"n", 3}}) {
+        SCOPED_TRACE(c.answer);
+        TestShell shell;
+        shell.Terminals(true, true, false).Variable("NO_COLOR", "1").Input(std::string(c.answer) + "\nKEY\n");
+
+        auto run = shell.Run({"login", hub_.Url()});
+
+        EXPECT_EQ(run.ExitCode, c.exitCode) << run.Error;
+        const std::string asked = Question() + "Trust it for context '" + HostPort(hub_) + "'? [y/N] ";
+        if (c.exitCode == 0) {
+            EXPECT_EQ(run.Out, asked + Saved());
+        } else {
+            EXPECT_EQ(run.Out, asked);
+            EXPECT_EQ(run.Error, "error: Login cancelled.\n");
+            EXPECT_EQ(ConfigText(shell), "(none)");
+        }
+    }
+}
+
+TEST_F(PrivateAuthority, TheBrowserSignInGivesTheKey) {
+    struct Case {
+        const char* name;
+        const char* redeemed;
+        const char* key;  // none: the reply is unreadable and nothing is stored
+    } cases[] = {
+        {"a minted key's credential", R"({"key":{"id":"k1"},"credential":"dk_new"})", "dk_new"},
+        {"the key text alone", R"({"key":"dk_old"})", "dk_old"},
+        {"a key document without its text", R"({"key":{"id":"k1"}})", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hub_.On("POST", "/api/v1/auth/cli-login/_start", [](const RecordedRequest& request) {
+            auto start = DuvranClient::Read<contracts::CliLoginStart>(request.body);
+            return HubReply::Json(
+                200, R"({"requestId":"req-1","redeemSecret":"s3cret","expiresAt":"2024-01-02T03:09:05Z",)"
+                     R"("pageUrl":"http://127.0.0.1:)" +
+                         std::to_string(start.port) + R"(/approved?code=c1&state=req-1"})");
+        });
+        hub_.On("POST", "/api/v1/auth/cli-login/req-1/redeem",
+                HubReply::Json(200, c.redeemed).With("Duvran-Position", "42"));
+        testing::ScriptedBrowser browser;
+        browser.Plan("right");
+        TestShell shell;
+        shell.Variable("DUVRAN_BROWSER", browser.Program()).Variable("DUVRAN_KEYRING", "off");
+        const std::size_t readsBefore = WhoAmIReads(hub_).size();
+
+        auto run = shell.Run({"login", hub_.Url(), "--authority-fingerprint", fingerprint_});
+
+        const std::string approve = "Approve this login in the browser at http://127.0.0.1:";
+        EXPECT_TRUE(run.Out.starts_with(approve)) << run.Out;
+        const auto reads = WhoAmIReads(hub_);
+        if (c.key == nullptr) {
+            EXPECT_EQ(run.ExitCode, 6);
+            EXPECT_TRUE(run.Error.starts_with("error: Unexpected reply from the server.\n")) << run.Error;
+            EXPECT_EQ(reads.size(), readsBefore);
+            EXPECT_EQ(FileText(shell.ConfigDirectory() + "/credentials"), "(none)");
+            EXPECT_EQ(ConfigText(shell), "(none)");
+            continue;
+        }
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_TRUE(run.Out.ends_with("/approved?code=c1&state=req-1.\n" + Saved())) << run.Out;
+        ASSERT_EQ(reads.size(), readsBefore + 1);
+        EXPECT_EQ(reads.back().Header("Authorization"), "Bearer " + std::string(c.key));
+        EXPECT_EQ(reads.back().Header("Duvran-Position"), "42");
+        EXPECT_EQ(FileText(shell.ConfigDirectory() + "/credentials"),
+                  "context:" + HostPort(hub_) + ": " + c.key + "\n");
+    }
+}
+
+// Most hubs serve their leaf with an intermediate of their platform authority: login builds the
+// path through what the server sent, as every later command's check of the pinned authority does,
+// and still refuses a chain that doesn't reach the authority the hub names.
+TEST(Login, ALeafIssuedThroughAnIntermediateIsPinnedByItsRoot) {
+    const testing::PinningAuthorities& pki = testing::Pinning();
+    const testing::IssuedCertificate leaf = pki.i.Leaf("127.0.0.1", {"127.0.0.1"});
+    const std::string& root = pki.r.Own().certificatePem;
+    const std::string& intermediate = pki.i.Own().certificatePem;
+    struct Case {
+        const char* name;
+        std::vector<std::string> sent;  // after the leaf
+        std::string authority;          // what the hub names as its platform authority
+        int exitCode;
+    } cases[] = {
+        {"leaf and intermediate, the root named", {intermediate}, root, 0},
+        {"the intermediate not sent", {}, root, 6},
+        {"another root with the same subject named", {intermediate}, pki.r2.Own().certificatePem, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub({.https = true, .identity = testing::TlsIdentity{leaf, c.sent}});
+        contracts::PlatformAuthorityView view;
+        view.certificate = c.authority;
+        hub.Always("GET", "/api/v1/settings/install/authority",
+                   [view](const RecordedRequest&) { return HubReply::Json(200, DuvranClient::Write(view)); });
+        hub.Always("GET", "/api/v1/whoami",
+                   [](const RecordedRequest&) { return HubReply::Json(200, kGrantsOnBAndA); });
+        const std::string fingerprint = crypto::Certificate::FromPem(c.authority)->Fingerprint();
+        TestShell shell;
+        shell.Input("KEY\n");
+
+        auto run = shell.Run({"login", hub.Url(), "--authority-fingerprint", fingerprint});
+
+        EXPECT_EQ(run.ExitCode, c.exitCode) << run.Error;
+        if (c.exitCode != 0) {
+            EXPECT_EQ(run.Error,
+                      "error: The certificate of " + hub.Url() +
+                          " isn't trusted on this machine, and the platform authority didn't sign "
+                          "it.\n"
+                          "       Trust its issuer on this machine, or give the server a certificate "
+                          "this machine trusts.\n");
+            EXPECT_TRUE(WhoAmIReads(hub).empty());
+            EXPECT_EQ(ConfigText(shell), "(none)");
+            continue;
+        }
+        const auto stored = ContextFile::Read(shell.ConfigDirectory());
+        ASSERT_EQ(stored.Contexts.size(), 1u);
+        EXPECT_EQ(stored.Contexts[0].AuthorityFingerprint, fingerprint);
+        EXPECT_EQ(FileText(shell.ConfigDirectory() + "/authorities/" + fingerprint + ".pem"), root);
+
+        auto whoami = shell.Run({"whoami"});
+        EXPECT_EQ(whoami.ExitCode, 0) << whoami.Error;
+        EXPECT_EQ(WhoAmIReads(hub).size(), 2u);
+    }
+}
+
+TEST(Logout, RemovesTheStoredKeyAndKeepsTheContext) {
+    TestShell shell;
+    KeysIn(shell, {{"x", "secret"}});
+    StoreContexts(shell,
+                  {StoredContext{"x", "https://hub.example", std::nullopt, std::nullopt, std::nullopt}}, "x");
+    const std::string before = ConfigText(shell);
+
+    auto first = shell.Run({"logout"});
+    auto second = shell.Run({"logout", "x"});
+
+    EXPECT_EQ(first.ExitCode, 0);
+    EXPECT_EQ(first.Out, "Logged out of context 'x'.\n");
+    EXPECT_EQ(second.ExitCode, 0);
+    EXPECT_EQ(second.Out, first.Out + "No stored key for context 'x'.\n");
+    EXPECT_EQ(ConfigText(shell), before);
+}
+
+TEST(Logout, WhatTheKeyStoresAnswerIsSaid) {
+    using Outcome = keyring::KeyringOutcome;
+    struct Case {
+        const char* name;
+        std::optional<Outcome> keyring;  // none: no keyring object, DUVRAN_KEYRING=off
+        bool inFile;
+        std::string out;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"only in the file, no keyring", Outcome::Absent, true, "Logged out of context 'x'.\n", ""},
+        {"keyring off", std::nullopt, true,
+         "Key of context 'x' removed from the credentials file.\n"
+         "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'x' may remain in it. Run logout again "
+         "without DUVRAN_KEYRING=off.\n",
+         ""},
+        {"keyring out of reach", Outcome::OutOfReach, false,
+         "Keyring out of reach: a key for context 'x' may remain in it. Run logout again in a session that "
+         "can "
+         "use the keyring.\n",
+         ""},
+        {"keyring not answering", Outcome::NoAnswer, false, "",
+         "warning: Keyring didn't respond: a key for context 'x' may remain in it. Unlock the keyring and "
+         "run "
+         "logout again.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestShell shell;
+        if (!c.keyring) {
+            shell.Variable("DUVRAN_KEYRING", "off");
+        } else if (*c.keyring != Outcome::Absent) {
+            KeysIn(shell, {}).DeleteAnswer = *c.keyring;
+        }
+        StoreContexts(shell,
+                      {StoredContext{"x", "https://hub.example", std::nullopt, std::nullopt, std::nullopt}},
+                      "x");
+        if (c.inFile) CredentialFile::Write(shell.ConfigDirectory(), "context:x", "secret");
+
+        auto run = shell.Run({"logout"});
+
+        EXPECT_EQ(run.ExitCode, 0);
+        EXPECT_EQ(run.Out, c.out);
+        EXPECT_EQ(run.Error, c.error);
+        EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:x"), std::nullopt);
+    }
+}
+
+TEST(Logout, AMissingContextIsRefused) {
+    {
+        auto run = testing::RunInProcess({"logout"});
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(run.Error,
+                  "error: No current context.\n       To log in, run:\n         duvran login <server>\n");
+    }
+    TestShell shell;
+    StoreContexts(shell,
+                  {StoredContext{"x", "https://hub.example", std::nullopt, std::nullopt, std::nullopt}}, "x");
+    auto run = shell.Run({"logout", "X"});
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(
+        run.Error,
+        "error: There is no context 'X'.\n       List the contexts with:\n         duvran context list\n");
+}
+
+}  // namespace
+}  // namespace duvran::cli
