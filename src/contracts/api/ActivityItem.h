@@ -42,5 +42,6 @@ struct ActivityItem {
 BOOST_DESCRIBE_STRUCT(ActivityItem, (),
                       (at, actor, action, target, outcome, project, environment, reason, diff, correlationId,
                        projectUid, owner, seq, targetExists, ownerExists))
+DUVRAN_JSON_BOUND_ONCE(ActivityItem)
 
 }  // namespace duvran::contracts

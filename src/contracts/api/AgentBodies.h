@@ -29,6 +29,7 @@ struct AgentEnrolment {
 };
 BOOST_DESCRIBE_STRUCT(AgentEnrolment, (),
                       (name, host, projects, capabilities, environments, gateways, via, runs, entrances))
+DUVRAN_JSON_BOUND_ONCE(AgentEnrolment)
 
 // A member left out leaves that part of the agent as it is; one given replaces it whole, and an
 // empty list empties it.
@@ -43,6 +44,7 @@ struct AgentEdit {
     friend bool operator==(const AgentEdit&, const AgentEdit&) = default;
 };
 BOOST_DESCRIBE_STRUCT(AgentEdit, (), (name, capabilities, environments, gateways, projects))
+DUVRAN_JSON_BOUND_ONCE(AgentEdit)
 
 // A member left out keeps what the agent has now.
 struct AgentReissue {
@@ -53,6 +55,7 @@ struct AgentReissue {
     friend bool operator==(const AgentReissue&, const AgentReissue&) = default;
 };
 BOOST_DESCRIBE_STRUCT(AgentReissue, (), (via, runs, entrances))
+DUVRAN_JSON_BOUND_ONCE(AgentReissue)
 
 struct AgentBundle {
     std::optional<std::string> agentId;
@@ -65,5 +68,6 @@ struct AgentBundle {
     friend bool operator==(const AgentBundle&, const AgentBundle&) = default;
 };
 BOOST_DESCRIBE_STRUCT(AgentBundle, (), (agentId, files, withdrawalPending))
+DUVRAN_JSON_BOUND_ONCE(AgentBundle)
 
 }  // namespace duvran::contracts

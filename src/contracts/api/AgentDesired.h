@@ -19,6 +19,7 @@ struct Desired {
     friend bool operator==(const Desired&, const Desired&) = default;
 };
 BOOST_DESCRIBE_STRUCT(Desired, (), (revision, runtimes, storeGeneration))
+DUVRAN_JSON_BOUND_ONCE(Desired)
 
 // Why one deployment is placed on the agent.
 struct DesiredRuntimeDetail {
@@ -29,6 +30,7 @@ struct DesiredRuntimeDetail {
     friend bool operator==(const DesiredRuntimeDetail&, const DesiredRuntimeDetail&) = default;
 };
 BOOST_DESCRIBE_STRUCT(DesiredRuntimeDetail, (), (deploymentUid, matchedRequirements))
+DUVRAN_JSON_BOUND_ONCE(DesiredRuntimeDetail)
 
 struct AgentDesiredView {
     std::optional<Desired> desired;
@@ -37,5 +39,6 @@ struct AgentDesiredView {
     friend bool operator==(const AgentDesiredView&, const AgentDesiredView&) = default;
 };
 BOOST_DESCRIBE_STRUCT(AgentDesiredView, (), (desired, runtimes))
+DUVRAN_JSON_BOUND_ONCE(AgentDesiredView)
 
 }  // namespace duvran::contracts

@@ -29,6 +29,7 @@ struct AgentDiffRow {
 BOOST_DESCRIBE_STRUCT(AgentDiffRow, (),
                       (deploymentUid, environment, project, name, integrationUid, environmentUid, outcome,
                        desiredVersion, desiredState, actualVersion, actualState, detail))
+DUVRAN_JSON_BOUND_ONCE(AgentDiffRow)
 
 struct AgentDiff {
     // Absent and empty stay apart; either way there is nothing to list.
@@ -37,5 +38,6 @@ struct AgentDiff {
     friend bool operator==(const AgentDiff&, const AgentDiff&) = default;
 };
 BOOST_DESCRIBE_STRUCT(AgentDiff, (), (rows))
+DUVRAN_JSON_BOUND_ONCE(AgentDiff)
 
 }  // namespace duvran::contracts

@@ -24,6 +24,7 @@ struct AgentEntrance {
     friend bool operator==(const AgentEntrance&, const AgentEntrance&) = default;
 };
 BOOST_DESCRIBE_STRUCT(AgentEntrance, (), (name, address, kind, extra))
+DUVRAN_JSON_BOUND_ONCE(AgentEntrance)
 
 // What an agent reported about the machine and platform it runs on.
 struct RuntimeInfo {
@@ -38,6 +39,7 @@ struct RuntimeInfo {
     friend bool operator==(const RuntimeInfo&, const RuntimeInfo&) = default;
 };
 BOOST_DESCRIBE_STRUCT(RuntimeInfo, (), (os, arch, dotnet, container, windowsService, extra))
+DUVRAN_JSON_BOUND_ONCE(RuntimeInfo)
 
 struct AgentSpec {
     // Given at enrolment; several agents may share one.
@@ -92,6 +94,7 @@ BOOST_DESCRIBE_STRUCT(AgentSpec, (),
                        leafUrls, bundleRenderedBy, runs, entrances, previousHubUserPublicKey, draining,
                        drainingSince, fetchedHubUserPublicKeys, hubCredentialTags, previousIngestTokenHash,
                        earlierIngestTokenHashes, projects, environments, gateways, extra))
+DUVRAN_JSON_BOUND_ONCE(AgentSpec)
 
 // The status of an agent document: the agent's presence. Members it does not know are dropped.
 struct AgentPresenceStatus {
@@ -112,5 +115,6 @@ struct AgentPresenceStatus {
 BOOST_DESCRIBE_STRUCT(AgentPresenceStatus, (),
                       (online, behind, deleted, withdrawalPending, previousBundleTelemetryAccepted,
                        reachNarrows))
+DUVRAN_JSON_BOUND_ONCE(AgentPresenceStatus)
 
 }  // namespace duvran::contracts

@@ -53,6 +53,7 @@ BOOST_DESCRIBE_STRUCT(RuntimeStatus, (),
                       (deploymentUid, environment, project, name, integrationUid, environmentUid, state,
                        version, camelVersion, pid, restarts, lastExitCode, since, detail, stopDeadline,
                        stopDeadlineSource, leadership, extra))
+DUVRAN_JSON_BOUND_ONCE(RuntimeStatus)
 
 template <>
 struct JsonMarkings<RuntimeStatus> {
@@ -71,6 +72,7 @@ struct RuntimeMemory {
     friend bool operator==(const RuntimeMemory&, const RuntimeMemory&) = default;
 };
 BOOST_DESCRIBE_STRUCT(RuntimeMemory, (), (deploymentUid, rssBytes, heapUsedBytes, heapMaxBytes, extra))
+DUVRAN_JSON_BOUND_ONCE(RuntimeMemory)
 
 template <>
 struct JsonMarkings<RuntimeMemory> {
@@ -93,5 +95,6 @@ struct AgentStatus {
 };
 BOOST_DESCRIBE_STRUCT(AgentStatus, (),
                       (buildVersion, runtimes, cacheBytes, at, memory, buildTime, siteTelemetry, extra))
+DUVRAN_JSON_BOUND_ONCE(AgentStatus)
 
 }  // namespace duvran::contracts

@@ -38,6 +38,7 @@ struct ApiDeploymentSpec {
 BOOST_DESCRIBE_STRUCT(ApiDeploymentSpec, (),
                       (gateways, variableOverrides, rules, via, definition, definitionDigest, previous,
                        deployedAt, deployedBy, apiUid, versionUid, gatewayUids, extra))
+DUVRAN_JSON_BOUND_ONCE(ApiDeploymentSpec)
 
 struct ApiDeploymentStatus {
     // The version changed after this deployment took its definition.
@@ -47,6 +48,7 @@ struct ApiDeploymentStatus {
     friend bool operator==(const ApiDeploymentStatus&, const ApiDeploymentStatus&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ApiDeploymentStatus, (), (changedSinceDeployed, warnings))
+DUVRAN_JSON_BOUND_ONCE(ApiDeploymentStatus)
 
 // The members an "api-deployment" document may set.
 struct ApiDeploymentWrite {
@@ -60,5 +62,6 @@ struct ApiDeploymentWrite {
     friend bool operator==(const ApiDeploymentWrite&, const ApiDeploymentWrite&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ApiDeploymentWrite, (), (gateways, variableOverrides, rules, via, definition, previous))
+DUVRAN_JSON_BOUND_ONCE(ApiDeploymentWrite)
 
 }  // namespace duvran::contracts

@@ -20,5 +20,6 @@ struct ApiError {
     friend bool operator==(const ApiError&, const ApiError&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ApiError, (), (code, detail, details))
+DUVRAN_JSON_BOUND_ONCE(ApiError)
 
 }  // namespace duvran::contracts

@@ -29,6 +29,7 @@ struct ApiKeySpec {
 BOOST_DESCRIBE_STRUCT(ApiKeySpec, (),
                       (name, userId, hash, expiresAt, lastUsedAt, platformAdmin, grants, followsOwner,
                        providerUid, extra))
+DUVRAN_JSON_BOUND_ONCE(ApiKeySpec)
 
 // Filled in one of two shapes: an all-access key (platformAdmin false, no grants, followsOwner true)
 // or a key of the given grants and platform-admin choice (no followsOwner).
@@ -44,5 +45,6 @@ struct ApiKeyWrite {
     friend bool operator==(const ApiKeyWrite&, const ApiKeyWrite&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ApiKeyWrite, (), (name, userId, expiresAt, platformAdmin, grants, followsOwner))
+DUVRAN_JSON_BOUND_ONCE(ApiKeyWrite)
 
 }  // namespace duvran::contracts

@@ -21,6 +21,7 @@ struct ApiSpec {
     friend bool operator==(const ApiSpec&, const ApiSpec&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ApiSpec, (), (displayName, description, prefix, extra))
+DUVRAN_JSON_BOUND_ONCE(ApiSpec)
 
 struct ApiVersionSpec {
     // "proxy" forwards calls through routes and clusters; "webhook" publishes them into `channel`.
@@ -41,6 +42,7 @@ struct ApiVersionSpec {
 BOOST_DESCRIBE_STRUCT(ApiVersionSpec, (),
                       (type, routes, clusters, rateLimit, channel, openApi, openApiDigest, authentication,
                        connection, extra))
+DUVRAN_JSON_BOUND_ONCE(ApiVersionSpec)
 
 // A version less its OpenAPI document and digest.
 struct ApiDefinition {
@@ -57,5 +59,6 @@ struct ApiDefinition {
 };
 BOOST_DESCRIBE_STRUCT(ApiDefinition, (),
                       (type, routes, clusters, rateLimit, channel, authentication, connection, extra))
+DUVRAN_JSON_BOUND_ONCE(ApiDefinition)
 
 }  // namespace duvran::contracts

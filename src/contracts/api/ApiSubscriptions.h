@@ -37,6 +37,7 @@ struct ApiSubscriptionSpec {
 BOOST_DESCRIBE_STRUCT(ApiSubscriptionSpec, (),
                       (owner, active, apis, type, credential, additionalHeaders, rateLimit, expiresAt,
                        gateway, gatewayUid, apiUids, extra))
+DUVRAN_JSON_BOUND_ONCE(ApiSubscriptionSpec)
 
 // The members an "api-subscription" document may set; its credential is the trust settings only.
 struct ApiSubscriptionWrite {
@@ -55,6 +56,7 @@ struct ApiSubscriptionWrite {
 BOOST_DESCRIBE_STRUCT(ApiSubscriptionWrite, (),
                       (owner, active, apis, type, credential, additionalHeaders, rateLimit, expiresAt,
                        gateway))
+DUVRAN_JSON_BOUND_ONCE(ApiSubscriptionWrite)
 
 // A partial change has the same members: what is none is neither changed nor written, so the
 // enable and disable bodies are {"active":true} and {"active":false}. One record serves both.

@@ -21,6 +21,7 @@ struct ApimEntrance {
     friend bool operator==(const ApimEntrance&, const ApimEntrance&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ApimEntrance, (), (name, addresses, callerAddressKnown, extra))
+DUVRAN_JSON_BOUND_ONCE(ApimEntrance)
 
 struct ApimInstanceEntrance {
     std::optional<std::string> name;
@@ -31,6 +32,7 @@ struct ApimInstanceEntrance {
     friend bool operator==(const ApimInstanceEntrance&, const ApimInstanceEntrance&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ApimInstanceEntrance, (), (name, address, callerAddressKnown))
+DUVRAN_JSON_BOUND_ONCE(ApimInstanceEntrance)
 
 // The revision of one gateway's route table that an instance serves.
 struct ApimInstanceTable {
@@ -43,6 +45,7 @@ struct ApimInstanceTable {
     friend bool operator==(const ApimInstanceTable&, const ApimInstanceTable&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ApimInstanceTable, (), (gateway, gatewayUid, revision, refused))
+DUVRAN_JSON_BOUND_ONCE(ApimInstanceTable)
 
 // A table without its gateway's uid makes the whole report unreadable; JSON null is accepted.
 template <>
@@ -60,6 +63,7 @@ struct ApimInstanceCertificate {
     friend bool operator==(const ApimInstanceCertificate&, const ApimInstanceCertificate&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ApimInstanceCertificate, (), (hostname, fingerprint, notAfter, renewFrom))
+DUVRAN_JSON_BOUND_ONCE(ApimInstanceCertificate)
 
 // Where an instance lags: an old route table, or, when `hostname` is set, an old certificate of it.
 struct ApimInstanceBehind {
@@ -72,6 +76,7 @@ struct ApimInstanceBehind {
     friend bool operator==(const ApimInstanceBehind&, const ApimInstanceBehind&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ApimInstanceBehind, (), (gateway, revision, current, hostname))
+DUVRAN_JSON_BOUND_ONCE(ApimInstanceBehind)
 
 struct ApimInstanceStatus {
     std::optional<std::string> buildVersion;
@@ -94,6 +99,7 @@ struct ApimInstanceStatus {
 BOOST_DESCRIBE_STRUCT(ApimInstanceStatus, (),
                       (buildVersion, entrances, tables, certificates, lastError, lastErrorAt,
                        limitsCountedAlone, requestsWithoutCaller, buildTime, siteTelemetry))
+DUVRAN_JSON_BOUND_ONCE(ApimInstanceStatus)
 
 struct ApimInstanceReport {
     // For an instance on a site, its agent's name; none when that agent has no record any more.
@@ -111,5 +117,6 @@ struct ApimInstanceReport {
     friend bool operator==(const ApimInstanceReport&, const ApimInstanceReport&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ApimInstanceReport, (), (name, agentId, node, at, online, behind, status))
+DUVRAN_JSON_BOUND_ONCE(ApimInstanceReport)
 
 }  // namespace duvran::contracts

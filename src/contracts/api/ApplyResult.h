@@ -16,6 +16,7 @@ struct NextStart {
     friend bool operator==(const NextStart&, const NextStart&) = default;
 };
 BOOST_DESCRIBE_STRUCT(NextStart, (), (environment, version))
+DUVRAN_JSON_BOUND_ONCE(NextStart)
 
 struct ApplyResult {
     // The hub always sends kind, name and outcome (kind and name empty for a document without a
@@ -58,5 +59,6 @@ struct ApplyResult {
 BOOST_DESCRIBE_STRUCT(ApplyResult, (),
                       (kind, name, project, environment, outcome, revision, version, error, buildSeconds,
                        integration, id, nextStart))
+DUVRAN_JSON_BOUND_ONCE(ApplyResult)
 
 }  // namespace duvran::contracts

@@ -18,6 +18,7 @@ struct AuditFromRequest {
     friend bool operator==(const AuditFromRequest&, const AuditFromRequest&) = default;
 };
 BOOST_DESCRIBE_STRUCT(AuditFromRequest, (), (time, now))
+DUVRAN_JSON_BOUND_ONCE(AuditFromRequest)
 
 struct AuditFromResult {
     // After a dry run, how many the change would send; after the change, how many now wait.
@@ -26,5 +27,6 @@ struct AuditFromResult {
     friend bool operator==(const AuditFromResult&, const AuditFromResult&) = default;
 };
 BOOST_DESCRIBE_STRUCT(AuditFromResult, (), (count))
+DUVRAN_JSON_BOUND_ONCE(AuditFromResult)
 
 }  // namespace duvran::contracts

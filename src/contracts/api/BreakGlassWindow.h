@@ -18,5 +18,6 @@ struct BreakGlassWindow {
     friend bool operator==(const BreakGlassWindow&, const BreakGlassWindow&) = default;
 };
 BOOST_DESCRIBE_STRUCT(BreakGlassWindow, (), (openedAt, until, cidrs, openedBy, uses))
+DUVRAN_JSON_BOUND_ONCE(BreakGlassWindow)
 
 }  // namespace duvran::contracts

@@ -17,6 +17,7 @@ struct CamelLine {
     friend bool operator==(const CamelLine&, const CamelLine&) = default;
 };
 BOOST_DESCRIBE_STRUCT(CamelLine, (), (version, kameletsVersion, launcherSha256, javaMin))
+DUVRAN_JSON_BOUND_ONCE(CamelLine)
 
 // Readers take absent lines as none offered.
 struct CamelLines {
@@ -28,6 +29,7 @@ struct CamelLines {
     friend bool operator==(const CamelLines&, const CamelLines&) = default;
 };
 BOOST_DESCRIBE_STRUCT(CamelLines, (), (lines, default_))
+DUVRAN_JSON_BOUND_ONCE(CamelLines)
 
 struct VersionCreate {
     // The `version` of an offered line.
@@ -39,5 +41,6 @@ struct VersionCreate {
     friend bool operator==(const VersionCreate&, const VersionCreate&) = default;
 };
 BOOST_DESCRIBE_STRUCT(VersionCreate, (), (camelVersion, version, note))
+DUVRAN_JSON_BOUND_ONCE(VersionCreate)
 
 }  // namespace duvran::contracts

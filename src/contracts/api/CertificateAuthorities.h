@@ -25,6 +25,7 @@ struct AcmeAccountSpec {
 };
 BOOST_DESCRIBE_STRUCT(AcmeAccountSpec, (),
                       (authority, key, directory, url, caaIdentity, registrationClaim, extra))
+DUVRAN_JSON_BOUND_ONCE(AcmeAccountSpec)
 
 // The external account binding an authority asks for before it opens an account.
 struct ExternalAccountBinding {
@@ -36,6 +37,7 @@ struct ExternalAccountBinding {
     friend bool operator==(const ExternalAccountBinding&, const ExternalAccountBinding&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ExternalAccountBinding, (), (keyId, key, extra))
+DUVRAN_JSON_BOUND_ONCE(ExternalAccountBinding)
 
 // A customer authority as the installation stores it, and the reply of its route.
 struct CustomerAuthority {
@@ -58,6 +60,7 @@ struct CustomerAuthority {
 };
 BOOST_DESCRIBE_STRUCT(CustomerAuthority, (),
                       (name, acme, externalAccount, trust, names, orders, clientCertificates, extra))
+DUVRAN_JSON_BOUND_ONCE(CustomerAuthority)
 
 // The body that adds or changes a customer authority; its name travels in the route.
 struct CustomerAuthorityRequest {
@@ -72,6 +75,7 @@ struct CustomerAuthorityRequest {
 };
 BOOST_DESCRIBE_STRUCT(CustomerAuthorityRequest, (),
                       (acme, names, externalAccount, trust, orders, clientCertificates))
+DUVRAN_JSON_BOUND_ONCE(CustomerAuthorityRequest)
 
 // A customer authority as the certificate list shows it: the binding's key id, no secret name.
 struct CustomerAuthorityView {
@@ -92,5 +96,6 @@ struct CustomerAuthorityView {
 BOOST_DESCRIBE_STRUCT(CustomerAuthorityView, (),
                       (name, acme, names, trust, orders, clientCertificates, bindingKeyId, lastOrder, fault,
                        faultDetail))
+DUVRAN_JSON_BOUND_ONCE(CustomerAuthorityView)
 
 }  // namespace duvran::contracts

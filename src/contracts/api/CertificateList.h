@@ -47,6 +47,7 @@ BOOST_DESCRIBE_STRUCT(ManagedCertificate, (),
                       (name, kind, usedBy, source, sourceLabel, state, sentence, expires, renews, environment,
                        gateway, site, project, api, proof, fingerprint, failedValidations, issuedThisWeek,
                        lastError, nextAttempt))
+DUVRAN_JSON_BOUND_ONCE(ManagedCertificate)
 
 // A gateway hostname's or hub address's certificate state, and the answer to its renewal.
 struct HostnameCertificateState {
@@ -60,6 +61,7 @@ struct HostnameCertificateState {
     friend bool operator==(const HostnameCertificateState&, const HostnameCertificateState&) = default;
 };
 BOOST_DESCRIBE_STRUCT(HostnameCertificateState, (), (hostname, state, sentence, source, sourceLabel, expires))
+DUVRAN_JSON_BOUND_ONCE(HostnameCertificateState)
 
 // A certificate whose names were proved through a DNS connection. Its two times stand in the other
 // order than a managed certificate's.
@@ -80,6 +82,7 @@ struct AffectedCertificate {
 };
 BOOST_DESCRIBE_STRUCT(AffectedCertificate, (),
                       (name, kind, usedBy, gateway, site, source, sourceLabel, sentence, renews, expires))
+DUVRAN_JSON_BOUND_ONCE(AffectedCertificate)
 
 // The reply to a dry-run removal of a DNS connection.
 struct DnsConnectionRemovePlan {
@@ -91,6 +94,7 @@ struct DnsConnectionRemovePlan {
     friend bool operator==(const DnsConnectionRemovePlan&, const DnsConnectionRemovePlan&) = default;
 };
 BOOST_DESCRIBE_STRUCT(DnsConnectionRemovePlan, (), (connection, credential, names))
+DUVRAN_JSON_BOUND_ONCE(DnsConnectionRemovePlan)
 
 struct CertificateList {
     // Every certificate the caller may read.
@@ -102,5 +106,6 @@ struct CertificateList {
     friend bool operator==(const CertificateList&, const CertificateList&) = default;
 };
 BOOST_DESCRIBE_STRUCT(CertificateList, (), (certificates, dns, authorities, platformAuthority))
+DUVRAN_JSON_BOUND_ONCE(CertificateList)
 
 }  // namespace duvran::contracts

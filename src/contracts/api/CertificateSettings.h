@@ -22,6 +22,7 @@ struct UploadedCertificate {
     friend bool operator==(const UploadedCertificate&, const UploadedCertificate&) = default;
 };
 BOOST_DESCRIBE_STRUCT(UploadedCertificate, (), (name, chain, key, extra))
+DUVRAN_JSON_BOUND_ONCE(UploadedCertificate)
 
 // The body that uploads one hub certificate under the name given in the route.
 struct CertificateUpload {
@@ -31,6 +32,7 @@ struct CertificateUpload {
     friend bool operator==(const CertificateUpload&, const CertificateUpload&) = default;
 };
 BOOST_DESCRIBE_STRUCT(CertificateUpload, (), (chain, key))
+DUVRAN_JSON_BOUND_ONCE(CertificateUpload)
 
 // An authority whose client certificates a gateway accepts.
 struct ClientCertificateAuthority {
@@ -44,6 +46,7 @@ struct ClientCertificateAuthority {
     friend bool operator==(const ClientCertificateAuthority&, const ClientCertificateAuthority&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ClientCertificateAuthority, (), (name, certificates, revoked, extra))
+DUVRAN_JSON_BOUND_ONCE(ClientCertificateAuthority)
 
 struct CertificateSettings {
     // True: the hub's addresses get certificates from the installation's public authority; false:
@@ -65,6 +68,7 @@ struct CertificateSettings {
 BOOST_DESCRIBE_STRUCT(CertificateSettings, (),
                       (automatic, authority, contact, publicAddresses, hubCertificates, dns, authorities,
                        platformAuthority, hubNames, extra))
+DUVRAN_JSON_BOUND_ONCE(CertificateSettings)
 
 // The same members in the settings write body, a DNS connection in its write shape.
 struct CertificateSettingsWrite {
@@ -83,5 +87,6 @@ struct CertificateSettingsWrite {
 BOOST_DESCRIBE_STRUCT(CertificateSettingsWrite, (),
                       (automatic, authority, contact, publicAddresses, hubCertificates, dns, authorities,
                        platformAuthority, hubNames))
+DUVRAN_JSON_BOUND_ONCE(CertificateSettingsWrite)
 
 }  // namespace duvran::contracts

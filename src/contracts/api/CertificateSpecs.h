@@ -21,6 +21,7 @@ struct CertificateClaim {
     friend bool operator==(const CertificateClaim&, const CertificateClaim&) = default;
 };
 BOOST_DESCRIBE_STRUCT(CertificateClaim, (), (holder, takenAt, order, heldAt, extra))
+DUVRAN_JSON_BOUND_ONCE(CertificateClaim)
 
 // A fault of a certificate authority, as a server certificate's spec records it.
 struct AuthorityFault {
@@ -32,6 +33,7 @@ struct AuthorityFault {
     friend bool operator==(const AuthorityFault&, const AuthorityFault&) = default;
 };
 BOOST_DESCRIBE_STRUCT(AuthorityFault, (), (authority, kind, at, extra))
+DUVRAN_JSON_BOUND_ONCE(AuthorityFault)
 
 struct ServerCertificateSpec {
     std::optional<std::string> hostname;
@@ -69,6 +71,7 @@ BOOST_DESCRIBE_STRUCT(ServerCertificateSpec, (),
                       (hostname, usage, state, source, authority, challenge, chain, key, notBefore, notAfter,
                        fingerprint, issuer, renewFrom, issuedAt, failedValidations, dnsLedger, claim,
                        lastError, nextAttempt, failures, since, narrowsTo, fault, extra))
+DUVRAN_JSON_BOUND_ONCE(ServerCertificateSpec)
 
 // Its members stand in another order than the server spec's; this is the order written.
 struct SiteCertificateSpec {
@@ -100,6 +103,7 @@ BOOST_DESCRIBE_STRUCT(SiteCertificateSpec, (),
                       (hostname, request, state, source, authority, chain, notAfter, renewFrom, claim,
                        lastError, gatewayUid, notBefore, fingerprint, issuedAt, dnsLedger, nextAttempt,
                        failures, since, renewalAskedAt, extra))
+DUVRAN_JSON_BOUND_ONCE(SiteCertificateSpec)
 
 // The client certificate an API presents to its upstream.
 struct ClientCertificateSpec {
@@ -115,5 +119,6 @@ struct ClientCertificateSpec {
     friend bool operator==(const ClientCertificateSpec&, const ClientCertificateSpec&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ClientCertificateSpec, (), (subject, authority, chain, key, notAfter, renewFrom, extra))
+DUVRAN_JSON_BOUND_ONCE(ClientCertificateSpec)
 
 }  // namespace duvran::contracts

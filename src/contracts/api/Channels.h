@@ -32,6 +32,7 @@ struct ChannelRow {
 };
 BOOST_DESCRIBE_STRUCT(ChannelRow, (),
                       (project, name, document, type, passThrough, publishers, readers, webhooks))
+DUVRAN_JSON_BOUND_ONCE(ChannelRow)
 
 // What the version deployed in one environment publishes into, reads and stores.
 struct ChannelUse {
@@ -43,6 +44,7 @@ struct ChannelUse {
     friend bool operator==(const ChannelUse&, const ChannelUse&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ChannelUse, (), (version, publishes, reads, stores))
+DUVRAN_JSON_BOUND_ONCE(ChannelUse)
 
 struct IntegrationChannels {
     std::optional<std::string> name;
@@ -57,5 +59,6 @@ struct IntegrationChannels {
     friend bool operator==(const IntegrationChannels&, const IntegrationChannels&) = default;
 };
 BOOST_DESCRIBE_STRUCT(IntegrationChannels, (), (name, type, version, latest, environments, usesChannels))
+DUVRAN_JSON_BOUND_ONCE(IntegrationChannels)
 
 }  // namespace duvran::contracts

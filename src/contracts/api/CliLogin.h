@@ -20,6 +20,7 @@ struct CliLoginStart {
     friend bool operator==(const CliLoginStart&, const CliLoginStart&) = default;
 };
 BOOST_DESCRIBE_STRUCT(CliLoginStart, (), (client, port, machineName))
+DUVRAN_JSON_BOUND_ONCE(CliLoginStart)
 
 struct CliLoginStarted {
     // Names the sign-in in the redeem route, and is the state the browser must bring back.
@@ -34,6 +35,7 @@ struct CliLoginStarted {
     friend bool operator==(const CliLoginStarted&, const CliLoginStarted&) = default;
 };
 BOOST_DESCRIBE_STRUCT(CliLoginStarted, (), (requestId, redeemSecret, expiresAt, pageUrl))
+DUVRAN_JSON_BOUND_ONCE(CliLoginStarted)
 
 struct CliLoginRedeem {
     // What the browser brought to this machine's port.
@@ -44,6 +46,7 @@ struct CliLoginRedeem {
     friend bool operator==(const CliLoginRedeem&, const CliLoginRedeem&) = default;
 };
 BOOST_DESCRIBE_STRUCT(CliLoginRedeem, (), (code, secret))
+DUVRAN_JSON_BOUND_ONCE(CliLoginRedeem)
 
 // What the approval page shows of a pending sign-in.
 struct CliLoginDetails {
@@ -66,6 +69,7 @@ struct CliLoginDetails {
 BOOST_DESCRIBE_STRUCT(CliLoginDetails, (),
                       (machineName, requestedAddress, startedAt, keyName, expiresAt, grants,
                        administratorWarning, noProjectAccess, mapped))
+DUVRAN_JSON_BOUND_ONCE(CliLoginDetails)
 
 template <>
 struct JsonMarkings<CliLoginDetails> {
@@ -79,6 +83,7 @@ struct CliLoginApproved {
     friend bool operator==(const CliLoginApproved&, const CliLoginApproved&) = default;
 };
 BOOST_DESCRIBE_STRUCT(CliLoginApproved, (), (redirect))
+DUVRAN_JSON_BOUND_ONCE(CliLoginApproved)
 
 // A new API key: its stored document, whose ID is the key's, and the key text, which the hub gives
 // only in this reply.
@@ -89,6 +94,7 @@ struct MintedApiKey {
     friend bool operator==(const MintedApiKey&, const MintedApiKey&) = default;
 };
 BOOST_DESCRIBE_STRUCT(MintedApiKey, (), (key, credential))
+DUVRAN_JSON_BOUND_ONCE(MintedApiKey)
 
 template <>
 struct JsonMarkings<MintedApiKey> {

@@ -18,6 +18,7 @@ struct PrunedIntegration {
     friend bool operator==(const PrunedIntegration&, const PrunedIntegration&) = default;
 };
 BOOST_DESCRIBE_STRUCT(PrunedIntegration, (), (project, name, written))
+DUVRAN_JSON_BOUND_ONCE(PrunedIntegration)
 
 // One applied path with what it contributed.
 struct PrunedPath {
@@ -34,6 +35,7 @@ struct PrunedPath {
     friend bool operator==(const PrunedPath&, const PrunedPath&) = default;
 };
 BOOST_DESCRIBE_STRUCT(PrunedPath, (), (path, documents, refused, integrations))
+DUVRAN_JSON_BOUND_ONCE(PrunedPath)
 
 struct ConfigurationPrune {
     std::optional<std::string> name;
@@ -42,6 +44,7 @@ struct ConfigurationPrune {
     friend bool operator==(const ConfigurationPrune&, const ConfigurationPrune&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ConfigurationPrune, (), (name, paths))
+DUVRAN_JSON_BOUND_ONCE(ConfigurationPrune)
 
 // Readers take an absent list as an empty one.
 struct ConfigurationPruned {
@@ -54,5 +57,6 @@ struct ConfigurationPruned {
     friend bool operator==(const ConfigurationPruned&, const ConfigurationPruned&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ConfigurationPruned, (), (rows, notAppliedBefore))
+DUVRAN_JSON_BOUND_ONCE(ConfigurationPruned)
 
 }  // namespace duvran::contracts

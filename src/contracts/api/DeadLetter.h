@@ -37,6 +37,7 @@ struct DeadLetter {
 BOOST_DESCRIBE_STRUCT(DeadLetter, (),
                       (seq, owner, eventOwner, stream, eventSeq, subject, at, deliveries, reason, headers,
                        size, body))
+DUVRAN_JSON_BOUND_ONCE(DeadLetter)
 
 // Each member given narrows the choice; an empty filter chooses every letter.
 struct DeadLetterFilter {
@@ -53,5 +54,6 @@ struct DeadLetterFilter {
     friend bool operator==(const DeadLetterFilter&, const DeadLetterFilter&) = default;
 };
 BOOST_DESCRIBE_STRUCT(DeadLetterFilter, (), (project, integration, channel, from, to, recordUid))
+DUVRAN_JSON_BOUND_ONCE(DeadLetterFilter)
 
 }  // namespace duvran::contracts

@@ -19,6 +19,7 @@ struct PlannedIntegration {
     friend bool operator==(const PlannedIntegration&, const PlannedIntegration&) = default;
 };
 BOOST_DESCRIBE_STRUCT(PlannedIntegration, (), (uid, project, name, type))
+DUVRAN_JSON_BOUND_ONCE(PlannedIntegration)
 
 // A variable or secret of the integration that would be deleted.
 struct PlannedValue {
@@ -31,6 +32,7 @@ struct PlannedValue {
     friend bool operator==(const PlannedValue&, const PlannedValue&) = default;
 };
 BOOST_DESCRIBE_STRUCT(PlannedValue, (), (kind, name, environment))
+DUVRAN_JSON_BOUND_ONCE(PlannedValue)
 
 struct PlannedDeletes {
     std::int32_t versions = 0;
@@ -41,6 +43,7 @@ struct PlannedDeletes {
     friend bool operator==(const PlannedDeletes&, const PlannedDeletes&) = default;
 };
 BOOST_DESCRIBE_STRUCT(PlannedDeletes, (), (versions, values, valuesElsewhere))
+DUVRAN_JSON_BOUND_ONCE(PlannedDeletes)
 
 struct IntegrationDeletePlan {
     std::optional<PlannedIntegration> integration;
@@ -57,6 +60,7 @@ struct IntegrationDeletePlan {
 };
 BOOST_DESCRIBE_STRUCT(IntegrationDeletePlan, (),
                       (integration, deletes, keeps, keepsElsewhere, namedBy, namedByElsewhere))
+DUVRAN_JSON_BOUND_ONCE(IntegrationDeletePlan)
 
 struct EnvironmentDeletePlan {
     std::optional<std::string> environment;
@@ -65,5 +69,6 @@ struct EnvironmentDeletePlan {
     friend bool operator==(const EnvironmentDeletePlan&, const EnvironmentDeletePlan&) = default;
 };
 BOOST_DESCRIBE_STRUCT(EnvironmentDeletePlan, (), (environment, id))
+DUVRAN_JSON_BOUND_ONCE(EnvironmentDeletePlan)
 
 }  // namespace duvran::contracts

@@ -30,5 +30,6 @@ struct DeploymentEdit {
 BOOST_DESCRIBE_STRUCT(DeploymentEdit, (),
                       (version, state, variableOverrides, restartNonce, jvm, trustedCertificates, singleton,
                        whenHubUnreachable, delivery))
+DUVRAN_JSON_BOUND_ONCE(DeploymentEdit)
 
 }  // namespace duvran::contracts

@@ -25,6 +25,7 @@ struct AzureSignIn {
 };
 BOOST_DESCRIBE_STRUCT(AzureSignIn, (),
                       (certificate, notBefore, notAfter, keyId, successor, rollError, rollTriedAt, extra))
+DUVRAN_JSON_BOUND_ONCE(AzureSignIn)
 
 // Azure DNS as stored: the app registration and where the zone lives.
 struct AzureDnsSettings {
@@ -40,6 +41,7 @@ struct AzureDnsSettings {
 };
 BOOST_DESCRIBE_STRUCT(AzureDnsSettings, (),
                       (tenant, client, objectId, subscription, resourceGroup, signIn, extra))
+DUVRAN_JSON_BOUND_ONCE(AzureDnsSettings)
 
 // Azure DNS as a write sends it: the sign-in state is the hub's own.
 struct AzureDnsSettingsWrite {
@@ -52,6 +54,7 @@ struct AzureDnsSettingsWrite {
     friend bool operator==(const AzureDnsSettingsWrite&, const AzureDnsSettingsWrite&) = default;
 };
 BOOST_DESCRIBE_STRUCT(AzureDnsSettingsWrite, (), (tenant, client, objectId, subscription, resourceGroup))
+DUVRAN_JSON_BOUND_ONCE(AzureDnsSettingsWrite)
 
 // A zone updated by RFC 2136 dynamic updates signed with TSIG; the key itself is in the
 // connection's platform secret.
@@ -64,6 +67,7 @@ struct Rfc2136Settings {
     friend bool operator==(const Rfc2136Settings&, const Rfc2136Settings&) = default;
 };
 BOOST_DESCRIBE_STRUCT(Rfc2136Settings, (), (server, keyName, extra))
+DUVRAN_JSON_BOUND_ONCE(Rfc2136Settings)
 
 struct DnsConnection {
     std::optional<std::string> name;
@@ -85,6 +89,7 @@ struct DnsConnection {
 BOOST_DESCRIBE_STRUCT(DnsConnection, (),
                       (name, provider, zones, credential, publicView, testedAt, testResult, azure, rfc2136,
                        extra))
+DUVRAN_JSON_BOUND_ONCE(DnsConnection)
 
 // The body that adds or changes one connection; its name travels in the route.
 struct DnsConnectionRequest {
@@ -97,6 +102,7 @@ struct DnsConnectionRequest {
     friend bool operator==(const DnsConnectionRequest&, const DnsConnectionRequest&) = default;
 };
 BOOST_DESCRIBE_STRUCT(DnsConnectionRequest, (), (provider, zones, credential, azure, rfc2136))
+DUVRAN_JSON_BOUND_ONCE(DnsConnectionRequest)
 
 // A connection as the installation settings write carries it.
 struct DnsConnectionWrite {
@@ -110,6 +116,7 @@ struct DnsConnectionWrite {
     friend bool operator==(const DnsConnectionWrite&, const DnsConnectionWrite&) = default;
 };
 BOOST_DESCRIBE_STRUCT(DnsConnectionWrite, (), (name, provider, zones, credential, azure, rfc2136))
+DUVRAN_JSON_BOUND_ONCE(DnsConnectionWrite)
 
 // The reply to a write or test of a connection.
 struct DnsConnectionResult {
@@ -120,6 +127,7 @@ struct DnsConnectionResult {
     friend bool operator==(const DnsConnectionResult&, const DnsConnectionResult&) = default;
 };
 BOOST_DESCRIBE_STRUCT(DnsConnectionResult, (), (connection, sentence))
+DUVRAN_JSON_BOUND_ONCE(DnsConnectionResult)
 
 // One DNS record written through a connection for a certificate.
 struct DnsLedgerEntry {
@@ -138,5 +146,6 @@ struct DnsLedgerEntry {
 };
 BOOST_DESCRIBE_STRUCT(DnsLedgerEntry, (),
                       (connection, zone, name, value, recordId, holder, claimedAt, writtenAt, extra))
+DUVRAN_JSON_BOUND_ONCE(DnsLedgerEntry)
 
 }  // namespace duvran::contracts

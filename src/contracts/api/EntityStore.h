@@ -19,6 +19,7 @@ struct EsEntry {
     friend bool operator==(const EsEntry&, const EsEntry&) = default;
 };
 BOOST_DESCRIBE_STRUCT(EsEntry, (), (id, data, updatedAt))
+DUVRAN_JSON_BOUND_ONCE(EsEntry)
 
 struct EsRevision {
     std::int64_t rev = 0;
@@ -31,6 +32,7 @@ struct EsRevision {
     friend bool operator==(const EsRevision&, const EsRevision&) = default;
 };
 BOOST_DESCRIBE_STRUCT(EsRevision, (), (rev, op, data, at))
+DUVRAN_JSON_BOUND_ONCE(EsRevision)
 
 // One entity type of an environment.
 struct EntityStorePolicyUsage {
@@ -44,6 +46,7 @@ struct EntityStorePolicyUsage {
     friend bool operator==(const EntityStorePolicyUsage&, const EntityStorePolicyUsage&) = default;
 };
 BOOST_DESCRIBE_STRUCT(EntityStorePolicyUsage, (), (project, type, policy, bytes, entities))
+DUVRAN_JSON_BOUND_ONCE(EntityStorePolicyUsage)
 
 // One telemetry store in the hub's preview of a retention change.
 struct StoreErasure {
@@ -61,5 +64,6 @@ struct StoreErasure {
     friend bool operator==(const StoreErasure&, const StoreErasure&) = default;
 };
 BOOST_DESCRIBE_STRUCT(StoreErasure, (), (store, running, retention, erasedBefore, keptFrom, records, line))
+DUVRAN_JSON_BOUND_ONCE(StoreErasure)
 
 }  // namespace duvran::contracts

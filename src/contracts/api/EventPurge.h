@@ -23,6 +23,7 @@ struct EventPurge {
     friend bool operator==(const EventPurge&, const EventPurge&) = default;
 };
 BOOST_DESCRIBE_STRUCT(EventPurge, (), (family, channel, project, api, integration, type, recordUid))
+DUVRAN_JSON_BOUND_ONCE(EventPurge)
 
 struct EventsPurged {
     std::int64_t purged = 0;
@@ -30,5 +31,6 @@ struct EventsPurged {
     friend bool operator==(const EventsPurged&, const EventsPurged&) = default;
 };
 BOOST_DESCRIBE_STRUCT(EventsPurged, (), (purged))
+DUVRAN_JSON_BOUND_ONCE(EventsPurged)
 
 }  // namespace duvran::contracts

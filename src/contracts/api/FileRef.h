@@ -17,5 +17,6 @@ struct FileRef {
     friend bool operator==(const FileRef&, const FileRef&) = default;
 };
 BOOST_DESCRIBE_STRUCT(FileRef, (), (path, sha256, size, extra))
+DUVRAN_JSON_BOUND_ONCE(FileRef)
 
 }  // namespace duvran::contracts

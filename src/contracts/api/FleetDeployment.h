@@ -43,6 +43,7 @@ BOOST_DESCRIBE_STRUCT(FleetRuntime, (),
                       (agentId, agentName, online, state, version, restarts, pid, lastExitCode, since,
                        statusAt, detail, role, roleSince, locks, held, running, memoryRssBytes, heapUsedBytes,
                        heapMaxBytes))
+DUVRAN_JSON_BOUND_ONCE(FleetRuntime)
 
 struct FleetDeployment {
     // Its uid pairs the row with the deployment's own document.
@@ -73,5 +74,6 @@ struct FleetDeployment {
 BOOST_DESCRIBE_STRUCT(FleetDeployment, (),
                       (deployment, environment, project, name, type, integrationUid, environmentUid,
                        desiredVersion, actual, health, leader, leaderSince, leaderChanges, presenceUnread))
+DUVRAN_JSON_BOUND_ONCE(FleetDeployment)
 
 }  // namespace duvran::contracts

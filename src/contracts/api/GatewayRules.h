@@ -18,6 +18,7 @@ struct RuleClientCertificate {
     friend bool operator==(const RuleClientCertificate&, const RuleClientCertificate&) = default;
 };
 BOOST_DESCRIBE_STRUCT(RuleClientCertificate, (), (mode, authorities, extra))
+DUVRAN_JSON_BOUND_ONCE(RuleClientCertificate)
 
 struct GatewayRules {
     // Address ranges that may call the API, within the gateway's own networks.
@@ -32,6 +33,7 @@ struct GatewayRules {
     friend bool operator==(const GatewayRules&, const GatewayRules&) = default;
 };
 BOOST_DESCRIBE_STRUCT(GatewayRules, (), (networks, clientCertificate, callerLimit, subscriptionLimit, extra))
+DUVRAN_JSON_BOUND_ONCE(GatewayRules)
 
 // Gateway name to its rules; a gateway mapped to JSON null has none.
 using GatewayRulesByName = json::OrderedMap<std::optional<GatewayRules>>;

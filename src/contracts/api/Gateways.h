@@ -21,6 +21,7 @@ struct GatewayClientCertificate {
     friend bool operator==(const GatewayClientCertificate&, const GatewayClientCertificate&) = default;
 };
 BOOST_DESCRIBE_STRUCT(GatewayClientCertificate, (), (mode, authorities, extra))
+DUVRAN_JSON_BOUND_ONCE(GatewayClientCertificate)
 
 // The address ranges the gateway's APIs may call.
 struct GatewayUpstreams {
@@ -30,6 +31,7 @@ struct GatewayUpstreams {
     friend bool operator==(const GatewayUpstreams&, const GatewayUpstreams&) = default;
 };
 BOOST_DESCRIBE_STRUCT(GatewayUpstreams, (), (networks, extra))
+DUVRAN_JSON_BOUND_ONCE(GatewayUpstreams)
 
 struct GatewaySpec {
     std::optional<std::string> displayName;
@@ -72,6 +74,7 @@ BOOST_DESCRIBE_STRUCT(GatewaySpec, (),
                        clientCertificate, callerLimit, subscriptionLimit, upstreams, maxRequestSize,
                        relayFrom, certificateSource, serverCertificates, environmentUid, projectUids,
                        relayFromUids, extra))
+DUVRAN_JSON_BOUND_ONCE(GatewaySpec)
 
 // The hub's words are carried as they came.
 struct GatewayStatus {
@@ -86,6 +89,7 @@ struct GatewayStatus {
     friend bool operator==(const GatewayStatus&, const GatewayStatus&) = default;
 };
 BOOST_DESCRIBE_STRUCT(GatewayStatus, (), (reach, warnings, certificates, apis, subscriptions, deleted))
+DUVRAN_JSON_BOUND_ONCE(GatewayStatus)
 
 // One member whose rules differ between two gateways, each side as the hub shows it; a side is none
 // where that gateway has no value.
@@ -97,6 +101,7 @@ struct GatewayDifference {
     friend bool operator==(const GatewayDifference&, const GatewayDifference&) = default;
 };
 BOOST_DESCRIBE_STRUCT(GatewayDifference, (), (field, left, right))
+DUVRAN_JSON_BOUND_ONCE(GatewayDifference)
 
 // The members a writer may set: the spec's without the hub's uids. A server certificate sent without
 // its key keeps the stored key of the certificate of the same name and chain.
@@ -124,5 +129,6 @@ BOOST_DESCRIBE_STRUCT(GatewayWrite, (),
                       (displayName, environment, hostnames, servedBy, default_, projects, entrances, networks,
                        clientCertificate, callerLimit, subscriptionLimit, upstreams, maxRequestSize,
                        relayFrom, certificateSource, serverCertificates))
+DUVRAN_JSON_BOUND_ONCE(GatewayWrite)
 
 }  // namespace duvran::contracts

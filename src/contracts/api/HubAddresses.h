@@ -21,6 +21,7 @@ struct HubAddressNode {
     friend bool operator==(const HubAddressNode&, const HubAddressNode&) = default;
 };
 BOOST_DESCRIBE_STRUCT(HubAddressNode, (), (node, fingerprint, notAfter, current, placeholder, checkedAt))
+DUVRAN_JSON_BOUND_ONCE(HubAddressNode)
 
 struct HubAddressStatus {
     std::optional<std::string> name;
@@ -38,6 +39,7 @@ struct HubAddressStatus {
 };
 BOOST_DESCRIBE_STRUCT(HubAddressStatus, (),
                       (name, role, source, sourceLabel, state, sentence, expires, renewFrom, nodes))
+DUVRAN_JSON_BOUND_ONCE(HubAddressStatus)
 
 // One of the hub's names with the certificate served for it.
 struct HubNameCertificate {
@@ -56,6 +58,7 @@ struct HubNameCertificate {
 };
 BOOST_DESCRIBE_STRUCT(HubNameCertificate, (),
                       (name, fingerprint, notAfter, current, placeholder, notCurrentSince, refused, extra))
+DUVRAN_JSON_BOUND_ONCE(HubNameCertificate)
 
 // The spec of the stored document of kind "hub-certificate".
 struct HubCertificateSpec {
@@ -66,5 +69,6 @@ struct HubCertificateSpec {
     friend bool operator==(const HubCertificateSpec&, const HubCertificateSpec&) = default;
 };
 BOOST_DESCRIBE_STRUCT(HubCertificateSpec, (), (names, checkedAt, extra))
+DUVRAN_JSON_BOUND_ONCE(HubCertificateSpec)
 
 }  // namespace duvran::contracts

@@ -21,6 +21,7 @@ struct SigningKeySpec {
     friend bool operator==(const SigningKeySpec&, const SigningKeySpec&) = default;
 };
 BOOST_DESCRIBE_STRUCT(SigningKeySpec, (), (alg, privateKey, publicJwk, createdAt, retiredAt, extra))
+DUVRAN_JSON_BOUND_ONCE(SigningKeySpec)
 
 struct ConsumerNameKeySpec {
     std::optional<Secret> value;
@@ -30,5 +31,6 @@ struct ConsumerNameKeySpec {
     friend bool operator==(const ConsumerNameKeySpec&, const ConsumerNameKeySpec&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ConsumerNameKeySpec, (), (value, createdAt, extra))
+DUVRAN_JSON_BOUND_ONCE(ConsumerNameKeySpec)
 
 }  // namespace duvran::contracts

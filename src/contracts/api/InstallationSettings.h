@@ -58,6 +58,7 @@ BOOST_DESCRIBE_STRUCT(SettingsSpec, (),
                        twoFactorRequired, apimEntrances, certificates, allowedNetworks,
                        telemetryBatchMaxBytes, buildHeap, allowBuildsWithoutNetworkLimit, telemetryRetention,
                        telemetryErasureConfirmed, extra))
+DUVRAN_JSON_BOUND_ONCE(SettingsSpec)
 
 // The status of the settings document.
 struct SettingsStatus {
@@ -78,6 +79,7 @@ struct SettingsStatus {
 BOOST_DESCRIBE_STRUCT(SettingsStatus, (),
                       (hubAddresses, publicAuthority, accountUri, caaIdentity, caaRecord, warnings,
                        callerAddress, callerLine))
+DUVRAN_JSON_BOUND_ONCE(SettingsStatus)
 
 // The spec of a "settings" resource document as a user writes it: the stored settings without the
 // members the hub fills and with the certificates in their write shape. Bound, never built here.
@@ -106,6 +108,7 @@ BOOST_DESCRIBE_STRUCT(SettingsWrite, (),
                        backupEvery, backupKeep, backupCopyTo, twoFactorRequired, apimEntrances, certificates,
                        allowedNetworks, telemetryBatchMaxBytes, buildHeap, allowBuildsWithoutNetworkLimit,
                        telemetryRetention))
+DUVRAN_JSON_BOUND_ONCE(SettingsWrite)
 
 // Where one site's agent was seen.
 struct SiteAddress {
@@ -117,6 +120,7 @@ struct SiteAddress {
     friend bool operator==(const SiteAddress&, const SiteAddress&) = default;
 };
 BOOST_DESCRIBE_STRUCT(SiteAddress, (), (agent, addresses, seenAt, extra))
+DUVRAN_JSON_BOUND_ONCE(SiteAddress)
 
 // The allowed-networks check. Bound, read by no command.
 struct HubNetworksSpec {
@@ -130,5 +134,6 @@ struct HubNetworksSpec {
     friend bool operator==(const HubNetworksSpec&, const HubNetworksSpec&) = default;
 };
 BOOST_DESCRIBE_STRUCT(HubNetworksSpec, (), (current, notCurrentSince, checkedAt, sites, extra))
+DUVRAN_JSON_BOUND_ONCE(HubNetworksSpec)
 
 }  // namespace duvran::contracts

@@ -13,6 +13,7 @@ struct IntegrationEditing {
     friend bool operator==(const IntegrationEditing&, const IntegrationEditing&) = default;
 };
 BOOST_DESCRIBE_STRUCT(IntegrationEditing, (), (editableInBrowser))
+DUVRAN_JSON_BOUND_ONCE(IntegrationEditing)
 
 struct IntegrationTemplateFile {
     // Within the integration.
@@ -22,6 +23,7 @@ struct IntegrationTemplateFile {
     friend bool operator==(const IntegrationTemplateFile&, const IntegrationTemplateFile&) = default;
 };
 BOOST_DESCRIBE_STRUCT(IntegrationTemplateFile, (), (path, text))
+DUVRAN_JSON_BOUND_ONCE(IntegrationTemplateFile)
 
 struct IntegrationTemplate {
     std::optional<std::string> type;
@@ -31,5 +33,6 @@ struct IntegrationTemplate {
     friend bool operator==(const IntegrationTemplate&, const IntegrationTemplate&) = default;
 };
 BOOST_DESCRIBE_STRUCT(IntegrationTemplate, (), (type, files))
+DUVRAN_JSON_BOUND_ONCE(IntegrationTemplate)
 
 }  // namespace duvran::contracts

@@ -32,6 +32,7 @@ struct InvokeBody {
     friend bool operator==(const InvokeBody&, const InvokeBody&) = default;
 };
 BOOST_DESCRIBE_STRUCT(InvokeBody, (), (endpoint, body, headers, timeout))
+DUVRAN_JSON_BOUND_ONCE(InvokeBody)
 
 // One endpoint that a route of the version reads from.
 struct InvokeEntry {
@@ -49,6 +50,7 @@ struct InvokeEntry {
     friend bool operator==(const InvokeEntry&, const InvokeEntry&) = default;
 };
 BOOST_DESCRIBE_STRUCT(InvokeEntry, (), (uri, component, producer, route, file, runNow))
+DUVRAN_JSON_BOUND_ONCE(InvokeEntry)
 
 // The endpoints of the running version of one deployment.
 struct InvokeEntries {
@@ -64,6 +66,7 @@ struct InvokeEntries {
     friend bool operator==(const InvokeEntries&, const InvokeEntries&) = default;
 };
 BOOST_DESCRIBE_STRUCT(InvokeEntries, (), (version, agent, camelVersion, catalog, entries))
+DUVRAN_JSON_BOUND_ONCE(InvokeEntries)
 
 // What the route answered.
 struct InvokeReply {
@@ -76,5 +79,6 @@ struct InvokeReply {
     friend bool operator==(const InvokeReply&, const InvokeReply&) = default;
 };
 BOOST_DESCRIBE_STRUCT(InvokeReply, (), (status, body, headers))
+DUVRAN_JSON_BOUND_ONCE(InvokeReply)
 
 }  // namespace duvran::contracts

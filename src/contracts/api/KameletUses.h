@@ -16,6 +16,7 @@ struct KameletUser {
     friend bool operator==(const KameletUser&, const KameletUser&) = default;
 };
 BOOST_DESCRIBE_STRUCT(KameletUser, (), (integration, versions))
+DUVRAN_JSON_BOUND_ONCE(KameletUser)
 
 struct KameletUse {
     std::optional<std::string> name;
@@ -29,6 +30,7 @@ struct KameletUse {
     friend bool operator==(const KameletUse&, const KameletUse&) = default;
 };
 BOOST_DESCRIBE_STRUCT(KameletUse, (), (name, source, document, shadowsCatalog, usedBy))
+DUVRAN_JSON_BOUND_ONCE(KameletUse)
 
 struct LocalKamelet {
     // The base of its file name. Not checked here: it comes from the hub, so whoever writes the
@@ -41,5 +43,6 @@ struct LocalKamelet {
     friend bool operator==(const LocalKamelet&, const LocalKamelet&) = default;
 };
 BOOST_DESCRIBE_STRUCT(LocalKamelet, (), (name, source, yaml))
+DUVRAN_JSON_BOUND_ONCE(LocalKamelet)
 
 }  // namespace duvran::contracts

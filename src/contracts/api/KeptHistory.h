@@ -16,5 +16,6 @@ struct KeptHistory {
     friend bool operator==(const KeptHistory&, const KeptHistory&) = default;
 };
 BOOST_DESCRIBE_STRUCT(KeptHistory, (), (environment, runRecords, deadLetters, channelEvents))
+DUVRAN_JSON_BOUND_ONCE(KeptHistory)
 
 }  // namespace duvran::contracts

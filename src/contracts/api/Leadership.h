@@ -65,6 +65,7 @@ struct LeadershipLock {
 };
 BOOST_DESCRIBE_STRUCT(LeadershipLock, (),
                       (lock, namespace_, service, role, since, store, storeSince, leader, extra))
+DUVRAN_JSON_BOUND_ONCE(LeadershipLock)
 
 // One leadership change one copy went through.
 struct LeadershipChange {
@@ -77,6 +78,7 @@ struct LeadershipChange {
     friend bool operator==(const LeadershipChange&, const LeadershipChange&) = default;
 };
 BOOST_DESCRIBE_STRUCT(LeadershipChange, (), (at, lock, change, reason, extra))
+DUVRAN_JSON_BOUND_ONCE(LeadershipChange)
 
 // One leader change of a deployment: a copy's change with the agent it happened on in front.
 // Members it does not know are dropped.
@@ -91,6 +93,7 @@ struct LeaderChange {
     friend bool operator==(const LeaderChange&, const LeaderChange&) = default;
 };
 BOOST_DESCRIBE_STRUCT(LeaderChange, (), (agent, at, lock, change, reason))
+DUVRAN_JSON_BOUND_ONCE(LeaderChange)
 
 // The leadership state of one copy, a member of its runtime status.
 struct Leadership {
@@ -129,6 +132,7 @@ struct Leadership {
 };
 BOOST_DESCRIBE_STRUCT(Leadership, (),
                       (instance, locks, singleton, whenHubUnreachable, held, running, changes, extra))
+DUVRAN_JSON_BOUND_ONCE(Leadership)
 
 }  // namespace duvran::contracts
 

@@ -30,6 +30,7 @@ struct MemberSpec {
 BOOST_DESCRIBE_STRUCT(MemberSpec, (),
                       (role, environments, integrations, apis, source, mapped, roleUid, environmentUids,
                        integrationUids, apiUids, extra))
+DUVRAN_JSON_BOUND_ONCE(MemberSpec)
 
 struct MemberWrite {
     std::optional<std::string> role;
@@ -40,5 +41,6 @@ struct MemberWrite {
     friend bool operator==(const MemberWrite&, const MemberWrite&) = default;
 };
 BOOST_DESCRIBE_STRUCT(MemberWrite, (), (role, environments, integrations, apis))
+DUVRAN_JSON_BOUND_ONCE(MemberWrite)
 
 }  // namespace duvran::contracts

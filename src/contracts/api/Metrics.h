@@ -24,6 +24,7 @@ struct MetricSeries {
     friend bool operator==(const MetricSeries&, const MetricSeries&) = default;
 };
 BOOST_DESCRIBE_STRUCT(MetricSeries, (), (labels, ids, times, values))
+DUVRAN_JSON_BOUND_ONCE(MetricSeries)
 
 struct MetricSummaryRow {
     std::optional<std::string> project;
@@ -46,6 +47,7 @@ struct MetricSummaryRow {
 BOOST_DESCRIBE_STRUCT(MetricSummaryRow, (),
                       (project, name, uid, exists, version, api, environment, environmentUid, values, labels,
                        activity, memory))
+DUVRAN_JSON_BOUND_ONCE(MetricSummaryRow)
 
 struct MetricSummary {
     DateTimeOffset from;
@@ -61,6 +63,7 @@ struct MetricSummary {
     friend bool operator==(const MetricSummary&, const MetricSummary&) = default;
 };
 BOOST_DESCRIBE_STRUCT(MetricSummary, (), (from, to, keptFrom, values, labels, rows))
+DUVRAN_JSON_BOUND_ONCE(MetricSummary)
 
 struct MetricChart {
     std::optional<std::string> name;
@@ -76,6 +79,7 @@ struct MetricChart {
     friend bool operator==(const MetricChart&, const MetricChart&) = default;
 };
 BOOST_DESCRIBE_STRUCT(MetricChart, (), (name, unit, from, to, step, keptFrom, series))
+DUVRAN_JSON_BOUND_ONCE(MetricChart)
 
 struct MetricMetadata {
     std::optional<std::string> name;
@@ -86,6 +90,7 @@ struct MetricMetadata {
     friend bool operator==(const MetricMetadata&, const MetricMetadata&) = default;
 };
 BOOST_DESCRIBE_STRUCT(MetricMetadata, (), (name, type, unit, description))
+DUVRAN_JSON_BOUND_ONCE(MetricMetadata)
 
 struct MetricNames {
     // Compared exactly: a dotted name is looked up in its stored form, with "_" for ".".
@@ -94,5 +99,6 @@ struct MetricNames {
     friend bool operator==(const MetricNames&, const MetricNames&) = default;
 };
 BOOST_DESCRIBE_STRUCT(MetricNames, (), (names))
+DUVRAN_JSON_BOUND_ONCE(MetricNames)
 
 }  // namespace duvran::contracts

@@ -18,6 +18,7 @@ struct NameReference {
     friend bool operator==(const NameReference&, const NameReference&) = default;
 };
 BOOST_DESCRIBE_STRUCT(NameReference, (), (kind, name, detail, details))
+DUVRAN_JSON_BOUND_ONCE(NameReference)
 
 struct NamingDeployment {
     std::optional<std::string> project;
@@ -27,5 +28,6 @@ struct NamingDeployment {
     friend bool operator==(const NamingDeployment&, const NamingDeployment&) = default;
 };
 BOOST_DESCRIBE_STRUCT(NamingDeployment, (), (project, deployment, environment))
+DUVRAN_JSON_BOUND_ONCE(NamingDeployment)
 
 }  // namespace duvran::contracts

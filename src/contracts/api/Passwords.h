@@ -18,6 +18,7 @@ struct PasswordSet {
     friend bool operator==(const PasswordSet&, const PasswordSet&) = default;
 };
 BOOST_DESCRIBE_STRUCT(PasswordSet, (), (newPassword, token, currentPassword))
+DUVRAN_JSON_BOUND_ONCE(PasswordSet)
 
 struct PasswordLinkTest {
     std::optional<Secret> token;
@@ -25,6 +26,7 @@ struct PasswordLinkTest {
     friend bool operator==(const PasswordLinkTest&, const PasswordLinkTest&) = default;
 };
 BOOST_DESCRIBE_STRUCT(PasswordLinkTest, (), (token))
+DUVRAN_JSON_BOUND_ONCE(PasswordLinkTest)
 
 struct PasswordResetLink {
     // Whoever holds it may set the account's password.
@@ -34,6 +36,7 @@ struct PasswordResetLink {
     friend bool operator==(const PasswordResetLink&, const PasswordResetLink&) = default;
 };
 BOOST_DESCRIBE_STRUCT(PasswordResetLink, (), (url, expiresAt))
+DUVRAN_JSON_BOUND_ONCE(PasswordResetLink)
 
 template <>
 struct JsonMarkings<PasswordResetLink> {

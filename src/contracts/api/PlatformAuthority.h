@@ -18,6 +18,7 @@ struct PlatformAuthorityIssuedCertificate {
                            const PlatformAuthorityIssuedCertificate&) = default;
 };
 BOOST_DESCRIBE_STRUCT(PlatformAuthorityIssuedCertificate, (), (serial, enrolment, notAfter, extra))
+DUVRAN_JSON_BOUND_ONCE(PlatformAuthorityIssuedCertificate)
 
 struct PlatformAuthorityRevokedCertificate {
     std::optional<std::string> serial;
@@ -29,6 +30,7 @@ struct PlatformAuthorityRevokedCertificate {
                            const PlatformAuthorityRevokedCertificate&) = default;
 };
 BOOST_DESCRIBE_STRUCT(PlatformAuthorityRevokedCertificate, (), (serial, revokedAt, notAfter, extra))
+DUVRAN_JSON_BOUND_ONCE(PlatformAuthorityRevokedCertificate)
 
 // The spec of the stored platform authority document.
 struct PlatformAuthoritySpec {
@@ -47,6 +49,7 @@ struct PlatformAuthoritySpec {
 };
 BOOST_DESCRIBE_STRUCT(PlatformAuthoritySpec, (),
                       (certificate, key, names, notBefore, notAfter, issued, revoked, extra))
+DUVRAN_JSON_BOUND_ONCE(PlatformAuthoritySpec)
 
 // The platform authority's share of the installation's certificate settings.
 struct PlatformAuthoritySettings {
@@ -57,5 +60,6 @@ struct PlatformAuthoritySettings {
     friend bool operator==(const PlatformAuthoritySettings&, const PlatformAuthoritySettings&) = default;
 };
 BOOST_DESCRIBE_STRUCT(PlatformAuthoritySettings, (), (names, extra))
+DUVRAN_JSON_BOUND_ONCE(PlatformAuthoritySettings)
 
 }  // namespace duvran::contracts

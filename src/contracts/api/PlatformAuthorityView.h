@@ -23,5 +23,6 @@ struct PlatformAuthorityView {
 };
 BOOST_DESCRIBE_STRUCT(PlatformAuthorityView, (),
                       (certificate, subject, fingerprint, notBefore, notAfter, names, revocationList))
+DUVRAN_JSON_BOUND_ONCE(PlatformAuthorityView)
 
 }  // namespace duvran::contracts

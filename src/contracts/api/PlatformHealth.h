@@ -17,6 +17,7 @@ struct PlatformMemory {
     friend bool operator==(const PlatformMemory&, const PlatformMemory&) = default;
 };
 BOOST_DESCRIBE_STRUCT(PlatformMemory, (), (usedBytes, totalBytes))
+DUVRAN_JSON_BOUND_ONCE(PlatformMemory)
 
 struct PlatformDisk {
     std::optional<std::int64_t> usedBytes;
@@ -28,6 +29,7 @@ struct PlatformDisk {
     friend bool operator==(const PlatformDisk&, const PlatformDisk&) = default;
 };
 BOOST_DESCRIBE_STRUCT(PlatformDisk, (), (usedBytes, limitBytes, freeBytes, totalBytes))
+DUVRAN_JSON_BOUND_ONCE(PlatformDisk)
 
 // An agent's link to a hub server.
 struct PlatformLink {
@@ -40,6 +42,7 @@ struct PlatformLink {
     friend bool operator==(const PlatformLink&, const PlatformLink&) = default;
 };
 BOOST_DESCRIBE_STRUCT(PlatformLink, (), (name, agentId, server, roundTripMs))
+DUVRAN_JSON_BOUND_ONCE(PlatformLink)
 
 struct PlatformPart {
     // The kind word, ":" and the part's own id for backend, apim and agent parts ("agent:" and the
@@ -77,6 +80,7 @@ struct PlatformPart {
 BOOST_DESCRIBE_STRUCT(PlatformPart, (),
                       (id, kind, name, server, state, severity, version, buildTime, started, cpu, memory,
                        disk, lastSeen, sentence, cpuNote, links, presenceUnread, apimPresenceUnread))
+DUVRAN_JSON_BOUND_ONCE(PlatformPart)
 
 struct PlatformSummary {
     // The report in one sentence.
@@ -88,6 +92,7 @@ struct PlatformSummary {
     friend bool operator==(const PlatformSummary&, const PlatformSummary&) = default;
 };
 BOOST_DESCRIBE_STRUCT(PlatformSummary, (), (sentence, state, partId))
+DUVRAN_JSON_BOUND_ONCE(PlatformSummary)
 
 // One environment's route table on one API-gateway instance. The instance is up to date when it
 // serves at least the stored revision.
@@ -101,6 +106,7 @@ struct PlatformRouteTable {
     friend bool operator==(const PlatformRouteTable&, const PlatformRouteTable&) = default;
 };
 BOOST_DESCRIBE_STRUCT(PlatformRouteTable, (), (environment, stored, served, storedSince))
+DUVRAN_JSON_BOUND_ONCE(PlatformRouteTable)
 
 struct PlatformGateway {
     // Its part's id is "apim:" followed by it.
@@ -113,6 +119,7 @@ struct PlatformGateway {
     friend bool operator==(const PlatformGateway&, const PlatformGateway&) = default;
 };
 BOOST_DESCRIBE_STRUCT(PlatformGateway, (), (instance, requestsPerSecond, unmatchedPerMinute, routeTables))
+DUVRAN_JSON_BOUND_ONCE(PlatformGateway)
 
 // The reply of the platform's health route.
 struct PlatformHealth {
@@ -134,5 +141,6 @@ struct PlatformHealth {
 BOOST_DESCRIBE_STRUCT(PlatformHealth, (),
                       (checkedAt, parts, summary, messageStorage, stores, gateways, received, notes,
                        problems))
+DUVRAN_JSON_BOUND_ONCE(PlatformHealth)
 
 }  // namespace duvran::contracts

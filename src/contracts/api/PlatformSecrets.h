@@ -17,6 +17,7 @@ struct PlatformSecretSpec {
     friend bool operator==(const PlatformSecretSpec&, const PlatformSecretSpec&) = default;
 };
 BOOST_DESCRIBE_STRUCT(PlatformSecretSpec, (), (keyId, value, extra))
+DUVRAN_JSON_BOUND_ONCE(PlatformSecretSpec)
 
 struct PlatformSecretUse {
     // "provider", "dns-connection", "authority", "telemetry-forwarding" or another kind word.
@@ -31,6 +32,7 @@ struct PlatformSecretUse {
     friend bool operator==(const PlatformSecretUse&, const PlatformSecretUse&) = default;
 };
 BOOST_DESCRIBE_STRUCT(PlatformSecretUse, (), (kind, name, lines, setsValue))
+DUVRAN_JSON_BOUND_ONCE(PlatformSecretUse)
 
 struct PlatformSecretStatus {
     // Empty or absent when nothing uses the secret; a null element is kept as the hub sent it.
@@ -39,6 +41,7 @@ struct PlatformSecretStatus {
     friend bool operator==(const PlatformSecretStatus&, const PlatformSecretStatus&) = default;
 };
 BOOST_DESCRIBE_STRUCT(PlatformSecretStatus, (), (usedBy))
+DUVRAN_JSON_BOUND_ONCE(PlatformSecretStatus)
 
 // A value on its own; bound for the hub, never sent by this program.
 struct PlatformSecretWrite {
@@ -47,5 +50,6 @@ struct PlatformSecretWrite {
     friend bool operator==(const PlatformSecretWrite&, const PlatformSecretWrite&) = default;
 };
 BOOST_DESCRIBE_STRUCT(PlatformSecretWrite, (), (value))
+DUVRAN_JSON_BOUND_ONCE(PlatformSecretWrite)
 
 }  // namespace duvran::contracts

@@ -25,6 +25,7 @@ struct PlatformDataServer {
 BOOST_DESCRIBE_STRUCT(PlatformDataServer, (),
                       (server, diskFreeBytes, diskTotalBytes, budgetBytes, reservedBytes, storedBytes,
                        roomForProjects))
+DUVRAN_JSON_BOUND_ONCE(PlatformDataServer)
 
 // One store's use of the message storage (not a telemetry store).
 struct PlatformStoreUse {
@@ -41,6 +42,7 @@ struct PlatformStoreUse {
 };
 BOOST_DESCRIBE_STRUCT(PlatformStoreUse, (),
                       (name, usedBytes, sizeBytes, severity, daysKept, daysAtCurrentRate))
+DUVRAN_JSON_BOUND_ONCE(PlatformStoreUse)
 
 // The message storage of all projects together; every copy is counted.
 struct PlatformMessageStorage {
@@ -61,6 +63,7 @@ struct PlatformMessageStorage {
 BOOST_DESCRIBE_STRUCT(PlatformMessageStorage, (),
                       (usedBytes, reservedBytes, budgetBytes, defaultProjectStoreBytes, servers, stores,
                        growthBytesPerDay, daysToFull))
+DUVRAN_JSON_BOUND_ONCE(PlatformMessageStorage)
 
 // One telemetry store, with the retention it runs with and the one set for it.
 struct PlatformStore {
@@ -90,6 +93,7 @@ struct PlatformStore {
 BOOST_DESCRIBE_STRUCT(PlatformStore, (),
                       (name, kind, sizeBytes, capBytes, diskFreeBytes, diskTotalBytes, retention, keptFrom,
                        capReached, metricsKept, metricsLimit, retentionSet, retentionState, retentionError))
+DUVRAN_JSON_BOUND_ONCE(PlatformStore)
 
 // One count of received batches or copies; the words are the hub's.
 struct PlatformBatches {
@@ -101,6 +105,7 @@ struct PlatformBatches {
     friend bool operator==(const PlatformBatches&, const PlatformBatches&) = default;
 };
 BOOST_DESCRIBE_STRUCT(PlatformBatches, (), (signal, sender, outcome, count))
+DUVRAN_JSON_BOUND_ONCE(PlatformBatches)
 
 struct PlatformReceived {
     std::optional<std::vector<std::optional<PlatformBatches>>> batches;
@@ -109,6 +114,7 @@ struct PlatformReceived {
     friend bool operator==(const PlatformReceived&, const PlatformReceived&) = default;
 };
 BOOST_DESCRIBE_STRUCT(PlatformReceived, (), (batches, copies))
+DUVRAN_JSON_BOUND_ONCE(PlatformReceived)
 
 // A metric name or a service with its count of metric series.
 struct PlatformSeriesCount {
@@ -118,6 +124,7 @@ struct PlatformSeriesCount {
     friend bool operator==(const PlatformSeriesCount&, const PlatformSeriesCount&) = default;
 };
 BOOST_DESCRIBE_STRUCT(PlatformSeriesCount, (), (name, count))
+DUVRAN_JSON_BOUND_ONCE(PlatformSeriesCount)
 
 // The reply of the platform's series route.
 struct PlatformSeries {
@@ -130,5 +137,6 @@ struct PlatformSeries {
     friend bool operator==(const PlatformSeries&, const PlatformSeries&) = default;
 };
 BOOST_DESCRIBE_STRUCT(PlatformSeries, (), (topNames, topServices, kept, limit))
+DUVRAN_JSON_BOUND_ONCE(PlatformSeries)
 
 }  // namespace duvran::contracts

@@ -59,5 +59,6 @@ BOOST_DESCRIBE_STRUCT(Problem, (),
                        agentId, agentName, version, keyId, figure, api, gateway, apimInstance, projectUid,
                        environmentUid, integrationUid, deploymentUid, apiUid, gatewayUid, hostname, authority,
                        read, readAddress, node, named, commands))
+DUVRAN_JSON_BOUND_ONCE(Problem)
 
 }  // namespace duvran::contracts

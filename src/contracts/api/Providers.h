@@ -34,6 +34,7 @@ struct ProviderSpec {
 BOOST_DESCRIBE_STRUCT(ProviderSpec, (),
                       (kind, tenant, authority, clientId, clientSecretRef, scopes, claimPath, allowedTenants,
                        displayName, rolesCountFor, extra))
+DUVRAN_JSON_BOUND_ONCE(ProviderSpec)
 
 struct MappingSpec {
     // The provider's name.
@@ -49,6 +50,7 @@ struct MappingSpec {
     friend bool operator==(const MappingSpec&, const MappingSpec&) = default;
 };
 BOOST_DESCRIBE_STRUCT(MappingSpec, (), (provider, claim, value, platformAdmin, grants, extra))
+DUVRAN_JSON_BOUND_ONCE(MappingSpec)
 
 // A mapping with plain grants, as a request body.
 struct MappingWrite {
@@ -61,6 +63,7 @@ struct MappingWrite {
     friend bool operator==(const MappingWrite&, const MappingWrite&) = default;
 };
 BOOST_DESCRIBE_STRUCT(MappingWrite, (), (provider, claim, value, platformAdmin, grants))
+DUVRAN_JSON_BOUND_ONCE(MappingWrite)
 
 // A grant a claim mapping gave.
 struct MappedGrant {
@@ -72,5 +75,6 @@ struct MappedGrant {
     friend bool operator==(const MappedGrant&, const MappedGrant&) = default;
 };
 BOOST_DESCRIBE_STRUCT(MappedGrant, (), (project, role, provider))
+DUVRAN_JSON_BOUND_ONCE(MappedGrant)
 
 }  // namespace duvran::contracts

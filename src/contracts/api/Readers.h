@@ -37,6 +37,7 @@ BOOST_DESCRIBE_STRUCT(ReaderRow, (),
                       (id, environment, project, integration, deploymentUid, integrationUid, environmentUid,
                        read, delivery, pending, working, redelivering, oldestPendingSeconds, asking,
                        deadLetters))
+DUVRAN_JSON_BOUND_ONCE(ReaderRow)
 
 struct ReaderReset {
     // "mft", "schedule" or "es"; any other word reads a channel's events.
@@ -56,5 +57,6 @@ struct ReaderReset {
     friend bool operator==(const ReaderReset&, const ReaderReset&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ReaderReset, (), (family, project, name, stream, sequence, events, recreated))
+DUVRAN_JSON_BOUND_ONCE(ReaderReset)
 
 }  // namespace duvran::contracts

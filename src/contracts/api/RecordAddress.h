@@ -22,5 +22,6 @@ struct RecordAddress {
 };
 BOOST_DESCRIBE_STRUCT(RecordAddress, (),
                       (uid, kind, id, project, name, environment, integration, api, version))
+DUVRAN_JSON_BOUND_ONCE(RecordAddress)
 
 }  // namespace duvran::contracts

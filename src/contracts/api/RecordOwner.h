@@ -17,6 +17,7 @@ struct RecordOwner {
     friend bool operator==(const RecordOwner&, const RecordOwner&) = default;
 };
 BOOST_DESCRIBE_STRUCT(RecordOwner, (), (kind, uid, project, name, exists))
+DUVRAN_JSON_BOUND_ONCE(RecordOwner)
 
 struct EventPublisher {
     // "api" for an API's webhook.
@@ -32,5 +33,6 @@ struct EventPublisher {
     friend bool operator==(const EventPublisher&, const EventPublisher&) = default;
 };
 BOOST_DESCRIBE_STRUCT(EventPublisher, (), (kind, uid, project, name, exists, version))
+DUVRAN_JSON_BOUND_ONCE(EventPublisher)
 
 }  // namespace duvran::contracts

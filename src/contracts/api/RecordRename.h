@@ -13,5 +13,6 @@ struct RecordRename {
     friend bool operator==(const RecordRename&, const RecordRename&) = default;
 };
 BOOST_DESCRIBE_STRUCT(RecordRename, (), (name))
+DUVRAN_JSON_BOUND_ONCE(RecordRename)
 
 }  // namespace duvran::contracts

@@ -19,6 +19,7 @@ struct RelatedEntity {
     friend bool operator==(const RelatedEntity&, const RelatedEntity&) = default;
 };
 BOOST_DESCRIBE_STRUCT(RelatedEntity, (), (project, name, uid, version, exists))
+DUVRAN_JSON_BOUND_ONCE(RelatedEntity)
 
 struct RelatedEntities {
     std::optional<std::vector<std::optional<RelatedEntity>>> integrations;
@@ -27,5 +28,6 @@ struct RelatedEntities {
     friend bool operator==(const RelatedEntities&, const RelatedEntities&) = default;
 };
 BOOST_DESCRIBE_STRUCT(RelatedEntities, (), (integrations, apis))
+DUVRAN_JSON_BOUND_ONCE(RelatedEntities)
 
 }  // namespace duvran::contracts

@@ -24,6 +24,7 @@ struct ResolvedEntry {
     friend bool operator==(const ResolvedEntry&, const ResolvedEntry&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ResolvedEntry, (), (name, value, secret, source, file))
+DUVRAN_JSON_BOUND_ONCE(ResolvedEntry)
 
 struct ResolvedConfiguration {
     std::optional<std::string> environment;
@@ -37,6 +38,7 @@ struct ResolvedConfiguration {
     friend bool operator==(const ResolvedConfiguration&, const ResolvedConfiguration&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ResolvedConfiguration, (), (environment, project, name, version, entries, remoteNames))
+DUVRAN_JSON_BOUND_ONCE(ResolvedConfiguration)
 
 struct SecretWrite {
     std::optional<std::string> description;
@@ -47,5 +49,6 @@ struct SecretWrite {
     friend bool operator==(const SecretWrite&, const SecretWrite&) = default;
 };
 BOOST_DESCRIBE_STRUCT(SecretWrite, (), (description, value, format))
+DUVRAN_JSON_BOUND_ONCE(SecretWrite)
 
 }  // namespace duvran::contracts

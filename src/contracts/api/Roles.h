@@ -14,5 +14,6 @@ struct RoleSpec {
     friend bool operator==(const RoleSpec&, const RoleSpec&) = default;
 };
 BOOST_DESCRIBE_STRUCT(RoleSpec, (), (description, verbs, extra))
+DUVRAN_JSON_BOUND_ONCE(RoleSpec)
 
 }  // namespace duvran::contracts

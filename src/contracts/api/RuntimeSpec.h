@@ -48,6 +48,7 @@ BOOST_DESCRIBE_STRUCT(RuntimeSpec, (),
                        bundleDigest, camelVersion, javaMin, memoryMb, state, restartNonce, variableNames,
                        secretNames, startOffline, runtime, jvmOptions, trustedCertificates, jvmTelemetry,
                        singleton, whenHubUnreachable, offlineStartMaxAge, traceSampling))
+DUVRAN_JSON_BOUND_ONCE(RuntimeSpec)
 
 template <>
 struct JsonMarkings<RuntimeSpec> {

@@ -32,6 +32,7 @@ struct SearchHit {
 BOOST_DESCRIBE_STRUCT(SearchHit, (),
                       (kind, id, label, sublabel, project, name, environment, integration, api, version, type,
                        environments, uid, projectUid))
+DUVRAN_JSON_BOUND_ONCE(SearchHit)
 
 struct SearchResult {
     // In the hub's order; may hold fewer hits of a kind than `matched` counts.
@@ -42,5 +43,6 @@ struct SearchResult {
     friend bool operator==(const SearchResult&, const SearchResult&) = default;
 };
 BOOST_DESCRIBE_STRUCT(SearchResult, (), (hits, matched))
+DUVRAN_JSON_BOUND_ONCE(SearchResult)
 
 }  // namespace duvran::contracts

@@ -17,5 +17,6 @@ struct ShowingNotice {
     friend bool operator==(const ShowingNotice&, const ShowingNotice&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ShowingNotice, (), (text, level, until))
+DUVRAN_JSON_BOUND_ONCE(ShowingNotice)
 
 }  // namespace duvran::contracts

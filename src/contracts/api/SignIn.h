@@ -20,6 +20,7 @@ struct SignInProvider {
     friend bool operator==(const SignInProvider&, const SignInProvider&) = default;
 };
 BOOST_DESCRIBE_STRUCT(SignInProvider, (), (name, kind, label))
+DUVRAN_JSON_BOUND_ONCE(SignInProvider)
 
 struct SignInOptions {
     // Who may sign in with a local account: "enabled" or "breakGlassOnly".
@@ -30,6 +31,7 @@ struct SignInOptions {
     friend bool operator==(const SignInOptions&, const SignInOptions&) = default;
 };
 BOOST_DESCRIBE_STRUCT(SignInOptions, (), (localAccounts, providers, breakGlassOpen))
+DUVRAN_JSON_BOUND_ONCE(SignInOptions)
 
 struct PasswordSignIn {
     std::optional<std::string> email;
@@ -38,6 +40,7 @@ struct PasswordSignIn {
     friend bool operator==(const PasswordSignIn&, const PasswordSignIn&) = default;
 };
 BOOST_DESCRIBE_STRUCT(PasswordSignIn, (), (email, password))
+DUVRAN_JSON_BOUND_ONCE(PasswordSignIn)
 
 // The one-time code of an authenticator app.
 struct TotpSignIn {
@@ -46,6 +49,7 @@ struct TotpSignIn {
     friend bool operator==(const TotpSignIn&, const TotpSignIn&) = default;
 };
 BOOST_DESCRIBE_STRUCT(TotpSignIn, (), (code))
+DUVRAN_JSON_BOUND_ONCE(TotpSignIn)
 
 struct SignInResult {
     // The outcome, in the hub's words.
@@ -59,6 +63,7 @@ struct SignInResult {
     friend bool operator==(const SignInResult&, const SignInResult&) = default;
 };
 BOOST_DESCRIBE_STRUCT(SignInResult, (), (status, whoAmI, totpUri, recoveryCodes))
+DUVRAN_JSON_BOUND_ONCE(SignInResult)
 
 struct SessionCheck {
     bool signedIn = false;
@@ -66,5 +71,6 @@ struct SessionCheck {
     friend bool operator==(const SessionCheck&, const SessionCheck&) = default;
 };
 BOOST_DESCRIBE_STRUCT(SessionCheck, (), (signedIn))
+DUVRAN_JSON_BOUND_ONCE(SessionCheck)
 
 }  // namespace duvran::contracts

@@ -21,6 +21,7 @@ struct SiteTelemetrySignal {
 BOOST_DESCRIBE_STRUCT(SiteTelemetrySignal, (),
                       (signal, waitingBytes, capacityBytes, waitingSince, notTakenRecords, refusedRecords,
                        extra))
+DUVRAN_JSON_BOUND_ONCE(SiteTelemetrySignal)
 
 struct SiteTelemetry {
     // The most the whole buffer may hold.
@@ -33,5 +34,6 @@ struct SiteTelemetry {
     friend bool operator==(const SiteTelemetry&, const SiteTelemetry&) = default;
 };
 BOOST_DESCRIBE_STRUCT(SiteTelemetry, (), (maxBytes, signals, notRunning, extra))
+DUVRAN_JSON_BOUND_ONCE(SiteTelemetry)
 
 }  // namespace duvran::contracts

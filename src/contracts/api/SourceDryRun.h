@@ -14,6 +14,7 @@ struct FileChange {
     friend bool operator==(const FileChange&, const FileChange&) = default;
 };
 BOOST_DESCRIBE_STRUCT(FileChange, (), (path, change))
+DUVRAN_JSON_BOUND_ONCE(FileChange)
 
 struct SourceDryRun {
     // "would-create" or "would-refuse", compared exactly; any other word is shown as it comes.
@@ -28,5 +29,6 @@ struct SourceDryRun {
     friend bool operator==(const SourceDryRun&, const SourceDryRun&) = default;
 };
 BOOST_DESCRIBE_STRUCT(SourceDryRun, (), (outcome, version, error, files, warnings))
+DUVRAN_JSON_BOUND_ONCE(SourceDryRun)
 
 }  // namespace duvran::contracts

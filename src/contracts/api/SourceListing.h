@@ -15,6 +15,7 @@ struct RouteFileText {
     friend bool operator==(const RouteFileText&, const RouteFileText&) = default;
 };
 BOOST_DESCRIBE_STRUCT(RouteFileText, (), (path, text))
+DUVRAN_JSON_BOUND_ONCE(RouteFileText)
 
 // The manifest of an integration's source. This program never sends `readManifest` or `note`.
 struct SourceListing {
@@ -26,6 +27,7 @@ struct SourceListing {
     friend bool operator==(const SourceListing&, const SourceListing&) = default;
 };
 BOOST_DESCRIBE_STRUCT(SourceListing, (), (files, readManifest, note, texts))
+DUVRAN_JSON_BOUND_ONCE(SourceListing)
 
 // How much of a blob the hub holds; the next part of a resumable upload starts at `offset`.
 struct BlobState {
@@ -35,6 +37,7 @@ struct BlobState {
     friend bool operator==(const BlobState&, const BlobState&) = default;
 };
 BOOST_DESCRIBE_STRUCT(BlobState, (), (offset, total))
+DUVRAN_JSON_BOUND_ONCE(BlobState)
 
 // One stored blob. Nothing here reads or sends it; it is bound so the contract with the hub is whole.
 struct BlobCommitted {
@@ -44,5 +47,6 @@ struct BlobCommitted {
     friend bool operator==(const BlobCommitted&, const BlobCommitted&) = default;
 };
 BOOST_DESCRIBE_STRUCT(BlobCommitted, (), (digest, size))
+DUVRAN_JSON_BOUND_ONCE(BlobCommitted)
 
 }  // namespace duvran::contracts

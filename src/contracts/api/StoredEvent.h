@@ -35,5 +35,6 @@ struct StoredEvent {
 };
 BOOST_DESCRIBE_STRUCT(StoredEvent, (),
                       (stream, seq, subject, time, family, owner, source, headers, size, body, agent))
+DUVRAN_JSON_BOUND_ONCE(StoredEvent)
 
 }  // namespace duvran::contracts

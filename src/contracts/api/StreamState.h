@@ -22,6 +22,7 @@ struct StreamOwner {
     friend bool operator==(const StreamOwner&, const StreamOwner&) = default;
 };
 BOOST_DESCRIBE_STRUCT(StreamOwner, (), (kind, uid, environment, project, type))
+DUVRAN_JSON_BOUND_ONCE(StreamOwner)
 
 struct StreamState {
     // One of KnownStreams, as a rule; "entity-store" rows are one per bucket.
@@ -51,5 +52,6 @@ struct StreamState {
 };
 BOOST_DESCRIBE_STRUCT(StreamState, (),
                       (stream, owner, messages, bytes, consumers, replicas, maxBytes, maxAge))
+DUVRAN_JSON_BOUND_ONCE(StreamState)
 
 }  // namespace duvran::contracts

@@ -17,6 +17,7 @@ struct CredentialWrite {
     friend bool operator==(const CredentialWrite&, const CredentialWrite&) = default;
 };
 BOOST_DESCRIBE_STRUCT(CredentialWrite, (), (oidc, certificate))
+DUVRAN_JSON_BOUND_ONCE(CredentialWrite)
 
 struct SubscriptionCredentialRequest {
     // For a "basic" subscription; none asks for the current user name, or else the subscription's
@@ -27,6 +28,7 @@ struct SubscriptionCredentialRequest {
                            const SubscriptionCredentialRequest&) = default;
 };
 BOOST_DESCRIBE_STRUCT(SubscriptionCredentialRequest, (), (username))
+DUVRAN_JSON_BOUND_ONCE(SubscriptionCredentialRequest)
 
 // The only record that carries the issued secret. The command line shows it once and writes it to
 // no file.
@@ -39,6 +41,7 @@ struct SubscriptionCredential {
     friend bool operator==(const SubscriptionCredential&, const SubscriptionCredential&) = default;
 };
 BOOST_DESCRIBE_STRUCT(SubscriptionCredential, (), (type, secret, issuedAt))
+DUVRAN_JSON_BOUND_ONCE(SubscriptionCredential)
 
 template <>
 struct JsonMarkings<SubscriptionCredential> {
@@ -51,5 +54,6 @@ struct SubscriptionStatus {
     friend bool operator==(const SubscriptionStatus&, const SubscriptionStatus&) = default;
 };
 BOOST_DESCRIBE_STRUCT(SubscriptionStatus, (), (warnings))
+DUVRAN_JSON_BOUND_ONCE(SubscriptionStatus)
 
 }  // namespace duvran::contracts

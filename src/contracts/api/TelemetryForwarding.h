@@ -19,6 +19,7 @@ struct ForwardingAudit {
     friend bool operator==(const ForwardingAudit&, const ForwardingAudit&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ForwardingAudit, (), (exporters, processors, extra))
+DUVRAN_JSON_BOUND_ONCE(ForwardingAudit)
 
 struct TelemetryForwardingSpec {
     std::optional<ForwardingAudit> audit;
@@ -36,6 +37,7 @@ struct TelemetryForwardingSpec {
 };
 BOOST_DESCRIBE_STRUCT(TelemetryForwardingSpec, (),
                       (audit, collector, revision, copyToken, namedSecrets, extra))
+DUVRAN_JSON_BOUND_ONCE(TelemetryForwardingSpec)
 
 // The status of the forwarding document read with "effective=true".
 struct ForwardingEffective {
@@ -46,6 +48,7 @@ struct ForwardingEffective {
     friend bool operator==(const ForwardingEffective&, const ForwardingEffective&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ForwardingEffective, (), (platformYaml))
+DUVRAN_JSON_BOUND_ONCE(ForwardingEffective)
 
 enum class ForwardingState : std::int32_t {
     // No revision started yet.
@@ -74,6 +77,7 @@ struct ForwardingCounter {
     friend bool operator==(const ForwardingCounter&, const ForwardingCounter&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ForwardingCounter, (), (kind, component, signal, measure, value, minutes))
+DUVRAN_JSON_BOUND_ONCE(ForwardingCounter)
 
 struct ForwardingStatus {
     // Absent before the forwarder has started any.
@@ -90,6 +94,7 @@ struct ForwardingStatus {
     friend bool operator==(const ForwardingStatus&, const ForwardingStatus&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ForwardingStatus, (), (revision, state, since, lastLines, counters, memoryBytes, cpu))
+DUVRAN_JSON_BOUND_ONCE(ForwardingStatus)
 
 template <>
 struct JsonMarkings<ForwardingStatus> {
@@ -104,6 +109,7 @@ struct ForwarderReport {
     friend bool operator==(const ForwarderReport&, const ForwarderReport&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ForwarderReport, (), (name, status))
+DUVRAN_JSON_BOUND_ONCE(ForwarderReport)
 
 // The reply of the forwarding status route.
 struct ForwardingStatusReply {
@@ -116,5 +122,6 @@ struct ForwardingStatusReply {
     friend bool operator==(const ForwardingStatusReply&, const ForwardingStatusReply&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ForwardingStatusReply, (), (collector, auditWaiting, forwarders))
+DUVRAN_JSON_BOUND_ONCE(ForwardingStatusReply)
 
 }  // namespace duvran::contracts

@@ -43,6 +43,7 @@ struct ProjectTelemetryPurged {
     friend bool operator==(const ProjectTelemetryPurged&, const ProjectTelemetryPurged&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ProjectTelemetryPurged, (), (project, logLines, metrics, traces))
+DUVRAN_JSON_BOUND_ONCE(ProjectTelemetryPurged)
 
 struct ProjectTelemetryPurgeStore {
     // "logs", "metrics" or the trace store's name; matched to the purge's `store` exactly.
@@ -54,6 +55,7 @@ struct ProjectTelemetryPurgeStore {
     friend bool operator==(const ProjectTelemetryPurgeStore&, const ProjectTelemetryPurgeStore&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ProjectTelemetryPurgeStore, (), (store, state, rows))
+DUVRAN_JSON_BOUND_ONCE(ProjectTelemetryPurgeStore)
 
 struct ProjectTelemetryPurge {
     std::optional<std::string> project;
@@ -72,6 +74,7 @@ struct ProjectTelemetryPurge {
 };
 BOOST_DESCRIBE_STRUCT(ProjectTelemetryPurge, (),
                       (project, state, startedAt, finishedAt, store, stores, detail, commands, erased))
+DUVRAN_JSON_BOUND_ONCE(ProjectTelemetryPurge)
 
 // The rows and task names inside are the hub's own; they are only carried.
 struct TelemetryPurgeStore {
@@ -84,6 +87,7 @@ struct TelemetryPurgeStore {
     friend bool operator==(const TelemetryPurgeStore&, const TelemetryPurgeStore&) = default;
 };
 BOOST_DESCRIBE_STRUCT(TelemetryPurgeStore, (), (name, state, rows, taskIds, extra))
+DUVRAN_JSON_BOUND_ONCE(TelemetryPurgeStore)
 
 struct TelemetryPurgeFault {
     std::optional<std::string> store;
@@ -95,6 +99,7 @@ struct TelemetryPurgeFault {
     friend bool operator==(const TelemetryPurgeFault&, const TelemetryPurgeFault&) = default;
 };
 BOOST_DESCRIBE_STRUCT(TelemetryPurgeFault, (), (store, kind, at, words, extra))
+DUVRAN_JSON_BOUND_ONCE(TelemetryPurgeFault)
 
 struct TelemetryPurgeErased {
     std::optional<std::string> project;
@@ -106,6 +111,7 @@ struct TelemetryPurgeErased {
     friend bool operator==(const TelemetryPurgeErased&, const TelemetryPurgeErased&) = default;
 };
 BOOST_DESCRIBE_STRUCT(TelemetryPurgeErased, (), (project, logLines, metrics, traces, extra))
+DUVRAN_JSON_BOUND_ONCE(TelemetryPurgeErased)
 
 struct TelemetryPurgeSpec {
     std::optional<std::string> project;
@@ -124,5 +130,6 @@ struct TelemetryPurgeSpec {
 };
 BOOST_DESCRIBE_STRUCT(TelemetryPurgeSpec, (),
                       (project, startedAt, node, state, stores, fault, finishedAt, erased, owner, extra))
+DUVRAN_JSON_BOUND_ONCE(TelemetryPurgeSpec)
 
 }  // namespace duvran::contracts

@@ -28,6 +28,7 @@ struct TelemetryRetention {
     friend bool operator==(const TelemetryRetention&, const TelemetryRetention&) = default;
 };
 BOOST_DESCRIBE_STRUCT(TelemetryRetention, (), (logs, metrics, traces, extra))
+DUVRAN_JSON_BOUND_ONCE(TelemetryRetention)
 
 struct TelemetryErasure {
     // One per store the proposed retention would erase from; a null element is kept as the hub
@@ -37,5 +38,6 @@ struct TelemetryErasure {
     friend bool operator==(const TelemetryErasure&, const TelemetryErasure&) = default;
 };
 BOOST_DESCRIBE_STRUCT(TelemetryErasure, (), (stores))
+DUVRAN_JSON_BOUND_ONCE(TelemetryErasure)
 
 }  // namespace duvran::contracts

@@ -18,6 +18,7 @@ struct TopError {
     friend bool operator==(const TopError&, const TopError&) = default;
 };
 BOOST_DESCRIBE_STRUCT(TopError, (), (exception, message, route, count, last, messageShortened))
+DUVRAN_JSON_BOUND_ONCE(TopError)
 
 struct TopErrors {
     DateTimeOffset from;
@@ -28,5 +29,6 @@ struct TopErrors {
     friend bool operator==(const TopErrors&, const TopErrors&) = default;
 };
 BOOST_DESCRIBE_STRUCT(TopErrors, (), (from, to, rows))
+DUVRAN_JSON_BOUND_ONCE(TopErrors)
 
 }  // namespace duvran::contracts

@@ -49,6 +49,7 @@ BOOST_DESCRIBE_STRUCT(TraceRow, (),
                       (traceId, start, durationMs, spans, failed, underWay, project, service, name, route,
                        endpoint, api, apiVersion, services, failedAt, error, callOutcome, callStatus,
                        failedIn))
+DUVRAN_JSON_BOUND_ONCE(TraceRow)
 
 struct TracePage {
     // Newest first; fewer than `total` (or `failed`) when the hub cut the list at the read's limit.
@@ -71,6 +72,7 @@ struct TracePage {
 };
 BOOST_DESCRIBE_STRUCT(TracePage, (),
                       (items, total, failed, from, to, retention, keptFrom, capReached, failedBy))
+DUVRAN_JSON_BOUND_ONCE(TracePage)
 
 struct SpanRow {
     std::optional<std::string> spanId;
@@ -99,6 +101,7 @@ struct SpanRow {
 BOOST_DESCRIBE_STRUCT(SpanRow, (),
                       (spanId, parentSpanId, name, kind, start, durationMs, failed, statusMessage, scope,
                        service, project, environment, version, agentId, integrationUid, attributes, events))
+DUVRAN_JSON_BOUND_ONCE(SpanRow)
 
 struct TraceSpans {
     std::optional<std::string> traceId;
@@ -112,5 +115,6 @@ struct TraceSpans {
     friend bool operator==(const TraceSpans&, const TraceSpans&) = default;
 };
 BOOST_DESCRIBE_STRUCT(TraceSpans, (), (traceId, spans, hidden, leftOut))
+DUVRAN_JSON_BOUND_ONCE(TraceSpans)
 
 }  // namespace duvran::contracts

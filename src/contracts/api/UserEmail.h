@@ -18,5 +18,6 @@ struct UserEmail {
     friend bool operator==(const UserEmail&, const UserEmail&) = default;
 };
 BOOST_DESCRIBE_STRUCT(UserEmail, (), (id, email, displayName, keyName))
+DUVRAN_JSON_BOUND_ONCE(UserEmail)
 
 }  // namespace duvran::contracts

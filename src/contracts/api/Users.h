@@ -23,6 +23,7 @@ struct ExternalLogin {
     }
 };
 BOOST_DESCRIBE_STRUCT(ExternalLogin, (), (issuer, subject, extra))
+DUVRAN_JSON_BOUND_ONCE(ExternalLogin)
 
 struct UserSpec {
     // "local" for accounts made by `user create`; the hub has other kinds.
@@ -53,6 +54,7 @@ BOOST_DESCRIBE_STRUCT(UserSpec, (),
                       (kind, email, displayName, passwordHash, passwordResetRequired, platformAdmin,
                        breakGlass, disabled, externalLogins, lastLoginAt, totp, mappedPlatformAdmin,
                        providerConfirmedAt, confirmingProviderUid, extra))
+DUVRAN_JSON_BOUND_ONCE(UserSpec)
 
 // A user as the user list serves it: the stored document's envelope in an order of its own, with the
 // end of a lock after failed sign-ins.
@@ -78,6 +80,7 @@ struct UserRow {
 BOOST_DESCRIBE_STRUCT(UserRow, (),
                       (v, kind, id, project, createdAt, createdBy, updatedAt, updatedBy, spec, lockedUntil,
                        name, uid, status, origin))
+DUVRAN_JSON_BOUND_ONCE(UserRow)
 
 template <>
 struct JsonMarkings<UserRow> {
@@ -99,6 +102,7 @@ struct UserWrite {
 };
 BOOST_DESCRIBE_STRUCT(UserWrite, (),
                       (kind, email, displayName, passwordResetRequired, platformAdmin, breakGlass, disabled))
+DUVRAN_JSON_BOUND_ONCE(UserWrite)
 
 // A change of a user: only the members given are meant.
 struct UserEdit {
@@ -114,6 +118,7 @@ struct UserEdit {
 };
 BOOST_DESCRIBE_STRUCT(UserEdit, (),
                       (kind, email, displayName, passwordResetRequired, platformAdmin, breakGlass, disabled))
+DUVRAN_JSON_BOUND_ONCE(UserEdit)
 
 // One value of a claim, and the claim mapping it matched, if any.
 struct UserClaimValue {
@@ -123,6 +128,7 @@ struct UserClaimValue {
     friend bool operator==(const UserClaimValue&, const UserClaimValue&) = default;
 };
 BOOST_DESCRIBE_STRUCT(UserClaimValue, (), (value, mappingUid))
+DUVRAN_JSON_BOUND_ONCE(UserClaimValue)
 
 // The values one identity provider gave for one claim of the user's last sign-in there.
 struct UserClaims {
@@ -133,6 +139,7 @@ struct UserClaims {
     friend bool operator==(const UserClaims&, const UserClaims&) = default;
 };
 BOOST_DESCRIBE_STRUCT(UserClaims, (), (provider, claim, values))
+DUVRAN_JSON_BOUND_ONCE(UserClaims)
 
 }  // namespace duvran::contracts
 

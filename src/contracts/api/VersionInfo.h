@@ -21,5 +21,6 @@ struct VersionInfo {
 BOOST_DESCRIBE_STRUCT(VersionInfo, (),
                       (productVersion, wireVersion, hubNetworkLeaf, publicLeaf, publicLeafRefusal,
                        hubNetworkLeafRefusal))
+DUVRAN_JSON_BOUND_ONCE(VersionInfo)
 
 }  // namespace duvran::contracts

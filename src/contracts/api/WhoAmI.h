@@ -20,6 +20,7 @@ struct SessionView {
     friend bool operator==(const SessionView&, const SessionView&) = default;
 };
 BOOST_DESCRIBE_STRUCT(SessionView, (), (method, provider, signedInAt, idleExpiresAt, expiresAt))
+DUVRAN_JSON_BOUND_ONCE(SessionView)
 
 struct WhoAmI {
     // A user or an API key.
@@ -43,5 +44,6 @@ struct WhoAmI {
 BOOST_DESCRIBE_STRUCT(WhoAmI, (),
                       (actor, email, platformAdmin, grants, keyExpiresAt, session, keyFollowsOwner,
                        keyProvider, providerConfirmedAt, providerRolesUntil))
+DUVRAN_JSON_BOUND_ONCE(WhoAmI)
 
 }  // namespace duvran::contracts

@@ -54,9 +54,15 @@ struct JsonBinding {
 template <class T, class = void>
 struct JsonBindingFor;
 
+// A record declared with DUVRAN_JSON_BOUND_ONCE has its binding compiled once, in its folder's
+// Bindings*.cpp; any other type's is instantiated here.
 template <class T>
 const JsonBinding& BindingOf() {
-    return JsonBindingFor<T>::Get();
+    if constexpr (requires { JsonBindingOf(JsonTag<T>{}); }) {
+        return JsonBindingOf(JsonTag<T>{});
+    } else {
+        return JsonBindingFor<T>::Get();
+    }
 }
 
 template <class T>
@@ -349,20 +355,31 @@ struct JsonBindingFor<E, std::enable_if_t<boost::describe::has_describe_enumerat
 };
 
 // Records: a JSON object, members in declaration order.
+namespace binding_detail {
+template <class T>
+const JsonBinding& RecordBinding() {
+    static constexpr JsonBinding binding{
+        [](json::Value& value, void* out, JsonOptions options) {
+            ReadRecord(RecordTableOf<T>(), value, out, options);
+        },
+        [](json::Writer& writer, const void* in, JsonOptions options) {
+            WriteRecord(RecordTableOf<T>(), writer, in, options);
+        },
+        nullptr,
+    };
+    return binding;
+}
+}  // namespace binding_detail
+
 template <class T>
 struct JsonBindingFor<T, std::enable_if_t<boost::describe::has_describe_members<T>::value>> {
-    static const JsonBinding& Get() {
-        static constexpr JsonBinding binding{
-            [](json::Value& value, void* out, JsonOptions options) {
-                binding_detail::ReadRecord(binding_detail::RecordTableOf<T>(), value, out, options);
-            },
-            [](json::Writer& writer, const void* in, JsonOptions options) {
-                binding_detail::WriteRecord(binding_detail::RecordTableOf<T>(), writer, in, options);
-            },
-            nullptr,
-        };
-        return binding;
-    }
+    static const JsonBinding& Get() { return binding_detail::RecordBinding<T>(); }
 };
+
+// The definition of a binding declared with DUVRAN_JSON_BOUND_ONCE, in the record's namespace.
+#define DUVRAN_JSON_BINDING(Type)                                                               \
+    const ::duvran::contracts::JsonBinding& JsonBindingOf(::duvran::contracts::JsonTag<Type>) { \
+        return ::duvran::contracts::binding_detail::RecordBinding<Type>();                      \
+    }
 
 }  // namespace duvran::contracts

@@ -19,6 +19,11 @@
 //         friend bool operator==(const OriginRef&, const OriginRef&) = default;
 //     };
 //     BOOST_DESCRIBE_STRUCT(OriginRef, (), (repository, ..., extra))
+//     DUVRAN_JSON_BOUND_ONCE(OriginRef)
+//
+// The second line declares the record's binding, which its folder's Bindings*.cpp defines with
+// DUVRAN_JSON_BINDING(OriginRef): the binding is compiled there once instead of in every file that
+// reads or writes the record. A record without it still works, compiled wherever it is used.
 //
 // A record template lists its members with BOOST_DESCRIBE_CLASS inside its body instead.
 // Enumerations are `enum class X : std::int32_t` with camelCase enumerators and one
@@ -137,6 +142,12 @@ std::vector<std::optional<T>> Elements(std::vector<T> items) {
 }
 
 struct JsonBinding;
+
+// The argument by which a record's binding compiled once is found (in the record's own namespace).
+template <class T>
+struct JsonTag {};
+#define DUVRAN_JSON_BOUND_ONCE(Type) \
+    const ::duvran::contracts::JsonBinding& JsonBindingOf(::duvran::contracts::JsonTag<Type>);
 
 // A member read and written by a converter of its own instead of its type's binding.
 struct JsonOwnConverter {

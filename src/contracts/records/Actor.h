@@ -24,6 +24,7 @@ struct Actor {
     friend bool operator==(const Actor&, const Actor&) = default;
 };
 BOOST_DESCRIBE_STRUCT(Actor, (), (kind, id, display, provider, keyName))
+DUVRAN_JSON_BOUND_ONCE(Actor)
 
 template <>
 struct JsonMarkings<Actor> {

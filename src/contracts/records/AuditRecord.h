@@ -39,5 +39,6 @@ struct AuditRecord {
 BOOST_DESCRIBE_STRUCT(AuditRecord, (),
                       (at, actor, action, target, outcome, ip, userAgent, correlationId, diff, reason,
                        project, environment, origin, dryRun, projectUid, owner, environmentUid, seq))
+DUVRAN_JSON_BOUND_ONCE(AuditRecord)
 
 }  // namespace duvran::contracts

@@ -17,5 +17,6 @@ struct Capability {
     }
 };
 BOOST_DESCRIBE_STRUCT(Capability, (), (identifier, value, extra))
+DUVRAN_JSON_BOUND_ONCE(Capability)
 
 }  // namespace duvran::contracts

@@ -25,6 +25,7 @@ struct ConnectionOptions {
 BOOST_DESCRIBE_STRUCT(ConnectionOptions, (),
                       (useProxy, allowAutoRedirect, automaticDecompression, useCookies, connectTimeout,
                        clientCertificate, clientCertificatePassword, trustEnvironmentCertificates, extra))
+DUVRAN_JSON_BOUND_ONCE(ConnectionOptions)
 
 struct UpstreamSettings {
     // The present ones of: automaticDecompression, the client certificate's secret reference and

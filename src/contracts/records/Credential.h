@@ -15,6 +15,7 @@ struct OidcCredential {
     friend bool operator==(const OidcCredential&, const OidcCredential&) = default;
 };
 BOOST_DESCRIBE_STRUCT(OidcCredential, (), (issuer, audience, extra))
+DUVRAN_JSON_BOUND_ONCE(OidcCredential)
 
 struct CertificateCredential {
     // The gateway authority that issues the caller's client certificate.
@@ -26,6 +27,7 @@ struct CertificateCredential {
     friend bool operator==(const CertificateCredential&, const CertificateCredential&) = default;
 };
 BOOST_DESCRIBE_STRUCT(CertificateCredential, (), (authority, name, extra))
+DUVRAN_JSON_BOUND_ONCE(CertificateCredential)
 
 struct Credential {
     // The hashes, the user name and the issue time are the hub's; opaque here. A hash is no secret
@@ -44,5 +46,6 @@ struct Credential {
 BOOST_DESCRIBE_STRUCT(Credential, (),
                       (apiKeyHash, basicHash, queryParameterHash, oidc, certificate, basicUsername, issuedAt,
                        extra))
+DUVRAN_JSON_BOUND_ONCE(Credential)
 
 }  // namespace duvran::contracts

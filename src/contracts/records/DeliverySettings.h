@@ -20,5 +20,6 @@ struct DeliverySettings {
 };
 BOOST_DESCRIBE_STRUCT(DeliverySettings, (),
                       (retries, retryDelays, maxRouteTime, inFlight, ordered, maxPending, extra))
+DUVRAN_JSON_BOUND_ONCE(DeliverySettings)
 
 }  // namespace duvran::contracts

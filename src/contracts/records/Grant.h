@@ -19,6 +19,7 @@ struct Grant {
     friend bool operator==(const Grant&, const Grant&) = default;
 };
 BOOST_DESCRIBE_STRUCT(Grant, (), (project, role, environments, integrations, apis))
+DUVRAN_JSON_BOUND_ONCE(Grant)
 
 struct BoundGrant {
     std::optional<std::string> project;
@@ -48,5 +49,6 @@ struct BoundGrant {
 BOOST_DESCRIBE_STRUCT(BoundGrant, (),
                       (project, role, environments, integrations, apis, projectUid, roleUid, environmentUids,
                        integrationUids, apiUids, extra))
+DUVRAN_JSON_BOUND_ONCE(BoundGrant)
 
 }  // namespace duvran::contracts

@@ -17,6 +17,7 @@ struct JvmSettings {
     friend bool operator==(const JvmSettings&, const JvmSettings&) = default;
 };
 BOOST_DESCRIBE_STRUCT(JvmSettings, (), (options, telemetry, traceSampling, extra))
+DUVRAN_JSON_BOUND_ONCE(JvmSettings)
 
 template <>
 struct JsonMarkings<JvmSettings> {

@@ -26,6 +26,7 @@ struct LimitPartition {
     friend bool operator==(const LimitPartition&, const LimitPartition&) = default;
 };
 BOOST_DESCRIBE_STRUCT(LimitPartition, (), (gatewayUid, apiUid, subscriptionUid, limit))
+DUVRAN_JSON_BOUND_ONCE(LimitPartition)
 
 template <>
 struct JsonMarkings<LimitPartition> {

@@ -15,5 +15,6 @@ struct OriginRef {
     friend bool operator==(const OriginRef&, const OriginRef&) = default;
 };
 BOOST_DESCRIBE_STRUCT(OriginRef, (), (repository, ref, commit, extra))
+DUVRAN_JSON_BOUND_ONCE(OriginRef)
 
 }  // namespace duvran::contracts

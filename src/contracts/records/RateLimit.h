@@ -17,5 +17,6 @@ struct RateLimit {
     }
 };
 BOOST_DESCRIBE_STRUCT(RateLimit, (), (permitLimit, window, extra))
+DUVRAN_JSON_BOUND_ONCE(RateLimit)
 
 }  // namespace duvran::contracts

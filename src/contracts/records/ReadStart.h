@@ -19,6 +19,7 @@ struct ReadStart {
     friend bool operator==(const ReadStart&, const ReadStart&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ReadStart, (), (read, consumer, startSequence, startTime, address, extra))
+DUVRAN_JSON_BOUND_ONCE(ReadStart)
 
 template <>
 struct JsonMarkings<ReadStart> {

@@ -22,5 +22,6 @@ struct RecordRef {
     friend bool operator==(const RecordRef&, const RecordRef&) = default;
 };
 BOOST_DESCRIBE_STRUCT(RecordRef, (), (kind, id, name, uid, environment, integration, api, version))
+DUVRAN_JSON_BOUND_ONCE(RecordRef)
 
 }  // namespace duvran::contracts

@@ -15,6 +15,7 @@ struct RoutePublish {
     friend bool operator==(const RoutePublish&, const RoutePublish&) = default;
 };
 BOOST_DESCRIBE_STRUCT(RoutePublish, (), (project, channel, extra))
+DUVRAN_JSON_BOUND_ONCE(RoutePublish)
 
 struct RouteRead {
     // "ev", "hook", "mft", "schedule" or "es".
@@ -31,6 +32,7 @@ struct RouteRead {
     friend bool operator==(const RouteRead&, const RouteRead&) = default;
 };
 BOOST_DESCRIBE_STRUCT(RouteRead, (), (family, project, channel, environment, entityType, extra))
+DUVRAN_JSON_BOUND_ONCE(RouteRead)
 
 struct RouteStore {
     // Absent for the integration's own project.
@@ -41,6 +43,7 @@ struct RouteStore {
     friend bool operator==(const RouteStore&, const RouteStore&) = default;
 };
 BOOST_DESCRIBE_STRUCT(RouteStore, (), (project, entityType, extra))
+DUVRAN_JSON_BOUND_ONCE(RouteStore)
 
 struct RouteUse {
     std::optional<std::vector<std::optional<RoutePublish>>> publishes;
@@ -51,5 +54,6 @@ struct RouteUse {
     friend bool operator==(const RouteUse&, const RouteUse&) = default;
 };
 BOOST_DESCRIBE_STRUCT(RouteUse, (), (publishes, reads, stores, extra))
+DUVRAN_JSON_BOUND_ONCE(RouteUse)
 
 }  // namespace duvran::contracts

@@ -17,5 +17,6 @@ struct UpstreamAuth {
     friend bool operator==(const UpstreamAuth&, const UpstreamAuth&) = default;
 };
 BOOST_DESCRIBE_STRUCT(UpstreamAuth, (), (type, parameters, additionalParameters, extra))
+DUVRAN_JSON_BOUND_ONCE(UpstreamAuth)
 
 }  // namespace duvran::contracts

@@ -13,6 +13,7 @@ struct AppliedMember {
     friend bool operator==(const AppliedMember&, const AppliedMember&) = default;
 };
 BOOST_DESCRIBE_STRUCT(AppliedMember, (), (uid, extra))
+DUVRAN_JSON_BOUND_ONCE(AppliedMember)
 
 struct AppliedPathSpec {
     // The name given to the applies with --prune.
@@ -26,5 +27,6 @@ struct AppliedPathSpec {
     friend bool operator==(const AppliedPathSpec&, const AppliedPathSpec&) = default;
 };
 BOOST_DESCRIBE_STRUCT(AppliedPathSpec, (), (name, path, members, extra))
+DUVRAN_JSON_BOUND_ONCE(AppliedPathSpec)
 
 }  // namespace duvran::contracts

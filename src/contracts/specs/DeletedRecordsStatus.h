@@ -17,5 +17,6 @@ struct DeletedRecordsStatus {
     friend bool operator==(const DeletedRecordsStatus&, const DeletedRecordsStatus&) = default;
 };
 BOOST_DESCRIBE_STRUCT(DeletedRecordsStatus, (), (deleted))
+DUVRAN_JSON_BOUND_ONCE(DeletedRecordsStatus)
 
 }  // namespace duvran::contracts

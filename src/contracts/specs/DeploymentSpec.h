@@ -44,6 +44,7 @@ BOOST_DESCRIBE_STRUCT(DeploymentSpec, (),
                       (version, state, variableOverrides, previousVersion, deployedAt, deployedBy,
                        restartNonce, jvm, trustedCertificates, singleton, whenHubUnreachable, delivery, reads,
                        extra))
+DUVRAN_JSON_BOUND_ONCE(DeploymentSpec)
 
 // The typed "status" of a deployment document: its copies, one per agent that runs it. Members it
 // does not know are dropped.
@@ -64,5 +65,6 @@ struct DeploymentStatus {
 };
 BOOST_DESCRIBE_STRUCT(DeploymentStatus, (),
                       (running, failed, stopped, total, offline, agent, detail, warnings))
+DUVRAN_JSON_BOUND_ONCE(DeploymentStatus)
 
 }  // namespace duvran::contracts

@@ -19,5 +19,6 @@ struct EntityStorePolicySpec {
     friend bool operator==(const EntityStorePolicySpec&, const EntityStorePolicySpec&) = default;
 };
 BOOST_DESCRIBE_STRUCT(EntityStorePolicySpec, (), (maxBytes, maxAge, history, maxValueBytes, extra))
+DUVRAN_JSON_BOUND_ONCE(EntityStorePolicySpec)
 
 }  // namespace duvran::contracts

@@ -23,6 +23,7 @@ struct Protection {
 };
 BOOST_DESCRIBE_STRUCT(Protection, (),
                       (allowSecretReveal, allowLatestVersion, offlineStartMaxAge, startOffline, extra))
+DUVRAN_JSON_BOUND_ONCE(Protection)
 
 // An environment's size budgets in bytes. A stream budget of 0 or less (and an absent runsBytes)
 // stands for the stream's default (BudgetDefaults); the entity store and idempotency have none.
@@ -45,6 +46,7 @@ struct Budgets {
 BOOST_DESCRIBE_STRUCT(Budgets, (),
                       (eventsBytes, entityEventsBytes, entityStoreBytes, deadLetterBytes, idempotencyBytes,
                        runsBytes, extra))
+DUVRAN_JSON_BOUND_ONCE(Budgets)
 
 struct EnvironmentSpec {
     std::optional<std::string> displayName;
@@ -66,6 +68,7 @@ struct EnvironmentSpec {
 BOOST_DESCRIBE_STRUCT(EnvironmentSpec, (),
                       (displayName, order, isProduction, protection, budgets, trustedCertificates,
                        launchDefaults, extra))
+DUVRAN_JSON_BOUND_ONCE(EnvironmentSpec)
 
 // The typed "status" of an environment document. Members it does not know are dropped.
 struct EnvironmentStatus {
@@ -75,5 +78,6 @@ struct EnvironmentStatus {
     friend bool operator==(const EnvironmentStatus&, const EnvironmentStatus&) = default;
 };
 BOOST_DESCRIBE_STRUCT(EnvironmentStatus, (), (agentsOnline, agentsTotal))
+DUVRAN_JSON_BOUND_ONCE(EnvironmentStatus)
 
 }  // namespace duvran::contracts

@@ -23,6 +23,7 @@ struct BundleRetention {
     friend bool operator==(const BundleRetention&, const BundleRetention&) = default;
 };
 BOOST_DESCRIBE_STRUCT(BundleRetention, (), (keepVersions, maxAge, extra))
+DUVRAN_JSON_BOUND_ONCE(BundleRetention)
 
 struct IntegrationSpec {
     // "integration", "mft", "schedule", "event-channel", "event-source", "event-subscription" or
@@ -64,6 +65,7 @@ BOOST_DESCRIBE_STRUCT(IntegrationSpec, (),
                       (type, description, labels, requirements, latestVersion, declaredVersion, source,
                        variableDefaults, camelVersion, startOffline, bundleRetention, runtime, dependencies,
                        kamelets, jvm, singleton, whenHubUnreachable, delivery, editableInBrowser, extra))
+DUVRAN_JSON_BOUND_ONCE(IntegrationSpec)
 
 struct KameletSpec {
     // The kamelet's whole YAML document.
@@ -73,5 +75,6 @@ struct KameletSpec {
     friend bool operator==(const KameletSpec&, const KameletSpec&) = default;
 };
 BOOST_DESCRIBE_STRUCT(KameletSpec, (), (yaml, extra))
+DUVRAN_JSON_BOUND_ONCE(KameletSpec)
 
 }  // namespace duvran::contracts

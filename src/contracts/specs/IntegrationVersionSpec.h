@@ -22,6 +22,7 @@ struct JarRef {
     friend bool operator==(const JarRef&, const JarRef&) = default;
 };
 BOOST_DESCRIBE_STRUCT(JarRef, (), (gav, sha256, size, kind, extra))
+DUVRAN_JSON_BOUND_ONCE(JarRef)
 
 struct KameletRef {
     std::optional<std::string> name;
@@ -35,6 +36,7 @@ struct KameletRef {
     friend bool operator==(const KameletRef&, const KameletRef&) = default;
 };
 BOOST_DESCRIBE_STRUCT(KameletRef, (), (name, source, sha256, reached, extra))
+DUVRAN_JSON_BOUND_ONCE(KameletRef)
 
 struct BundleManifest {
     // Such as "camel-main".
@@ -67,6 +69,7 @@ BOOST_DESCRIBE_STRUCT(BundleManifest, (),
                       (runtime, camelVersion, kameletsVersion, launcherSha256, files, jars, kamelets,
                        declaredDependencies, javaMin, memoryMb, camelMaster, routes, propertyFiles, agentMin,
                        platformSet, extra))
+DUVRAN_JSON_BOUND_ONCE(BundleManifest)
 
 struct IntegrationVersionSpec {
     // Such as 1.4.0.
@@ -97,5 +100,6 @@ struct IntegrationVersionSpec {
 BOOST_DESCRIBE_STRUCT(IntegrationVersionSpec, (),
                       (version, sourceDigest, note, camelVersion, bundleDigest, buildOutput, manifest,
                        requirements, variableNames, secretNames, endpoints, localDefaults, ownedNames, extra))
+DUVRAN_JSON_BOUND_ONCE(IntegrationVersionSpec)
 
 }  // namespace duvran::contracts

@@ -25,5 +25,6 @@ struct LaunchDefaults {
     friend bool operator==(const LaunchDefaults&, const LaunchDefaults&) = default;
 };
 BOOST_DESCRIBE_STRUCT(LaunchDefaults, (), (properties, jvmOptions, extra))
+DUVRAN_JSON_BOUND_ONCE(LaunchDefaults)
 
 }  // namespace duvran::contracts

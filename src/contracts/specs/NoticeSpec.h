@@ -21,6 +21,7 @@ struct NoticeSpec {
     friend bool operator==(const NoticeSpec&, const NoticeSpec&) = default;
 };
 BOOST_DESCRIBE_STRUCT(NoticeSpec, (), (text, level, from, until, extra))
+DUVRAN_JSON_BOUND_ONCE(NoticeSpec)
 
 // The typed "status" of the notice document. Members it does not know are dropped.
 struct NoticeStatus {
@@ -29,5 +30,6 @@ struct NoticeStatus {
     friend bool operator==(const NoticeStatus&, const NoticeStatus&) = default;
 };
 BOOST_DESCRIBE_STRUCT(NoticeStatus, (), (showing))
+DUVRAN_JSON_BOUND_ONCE(NoticeStatus)
 
 }  // namespace duvran::contracts

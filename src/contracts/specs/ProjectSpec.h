@@ -16,6 +16,7 @@ struct ProjectBudgets {
     friend bool operator==(const ProjectBudgets&, const ProjectBudgets&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ProjectBudgets, (), (storeBytes, extra))
+DUVRAN_JSON_BOUND_ONCE(ProjectBudgets)
 
 struct ProjectSpec {
     std::optional<std::string> displayName;
@@ -29,6 +30,7 @@ struct ProjectSpec {
     friend bool operator==(const ProjectSpec&, const ProjectSpec&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ProjectSpec, (), (displayName, description, labels, budgets, extra))
+DUVRAN_JSON_BOUND_ONCE(ProjectSpec)
 
 // The typed "status" of a project document. Members it does not know are dropped.
 struct ProjectStatus {
@@ -37,5 +39,6 @@ struct ProjectStatus {
     friend bool operator==(const ProjectStatus&, const ProjectStatus&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ProjectStatus, (), (storeUsedBytes))
+DUVRAN_JSON_BOUND_ONCE(ProjectStatus)
 
 }  // namespace duvran::contracts

@@ -23,5 +23,6 @@ struct SecretSpec {
     friend bool operator==(const SecretSpec&, const SecretSpec&) = default;
 };
 BOOST_DESCRIBE_STRUCT(SecretSpec, (), (description, keyId, value, format, extra))
+DUVRAN_JSON_BOUND_ONCE(SecretSpec)
 
 }  // namespace duvran::contracts

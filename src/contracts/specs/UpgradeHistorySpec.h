@@ -15,6 +15,7 @@ struct AppliedUpgradeStep {
     friend bool operator==(const AppliedUpgradeStep&, const AppliedUpgradeStep&) = default;
 };
 BOOST_DESCRIBE_STRUCT(AppliedUpgradeStep, (), (step, release, at, extra))
+DUVRAN_JSON_BOUND_ONCE(AppliedUpgradeStep)
 
 struct UpgradeHistorySpec {
     // In the hub's order.
@@ -24,5 +25,6 @@ struct UpgradeHistorySpec {
     friend bool operator==(const UpgradeHistorySpec&, const UpgradeHistorySpec&) = default;
 };
 BOOST_DESCRIBE_STRUCT(UpgradeHistorySpec, (), (applied, extra))
+DUVRAN_JSON_BOUND_ONCE(UpgradeHistorySpec)
 
 }  // namespace duvran::contracts

@@ -15,5 +15,6 @@ struct VariableSpec {
     friend bool operator==(const VariableSpec&, const VariableSpec&) = default;
 };
 BOOST_DESCRIBE_STRUCT(VariableSpec, (), (description, value, extra))
+DUVRAN_JSON_BOUND_ONCE(VariableSpec)
 
 }  // namespace duvran::contracts

@@ -18,6 +18,7 @@ struct RuntimeInfo {
     friend bool operator==(const RuntimeInfo&, const RuntimeInfo&) = default;
 };
 BOOST_DESCRIBE_STRUCT(RuntimeInfo, (), (os, arch, dotnet, container, windowsService))
+DUVRAN_JSON_BOUND_ONCE(RuntimeInfo)
 
 struct HelloRequest {
     // Must appear; JSON null reads as absent.
@@ -33,6 +34,7 @@ struct HelloRequest {
     friend bool operator==(const HelloRequest&, const HelloRequest&) = default;
 };
 BOOST_DESCRIBE_STRUCT(HelloRequest, (), (agentId, productVersion, wireVersion, runtime, knownRevision))
+DUVRAN_JSON_BOUND_ONCE(HelloRequest)
 
 struct AgentConfig {
     TextList environments;
@@ -46,6 +48,7 @@ struct AgentConfig {
     friend bool operator==(const AgentConfig&, const AgentConfig&) = default;
 };
 BOOST_DESCRIBE_STRUCT(AgentConfig, (), (environments, otlpEndpoint, logLevel, otlpSignals, hubAuthority))
+DUVRAN_JSON_BOUND_ONCE(AgentConfig)
 
 struct HelloReply {
     std::optional<std::string> backendVersion;
@@ -55,6 +58,7 @@ struct HelloReply {
     friend bool operator==(const HelloReply&, const HelloReply&) = default;
 };
 BOOST_DESCRIBE_STRUCT(HelloReply, (), (backendVersion, wireVersion, config))
+DUVRAN_JSON_BOUND_ONCE(HelloReply)
 
 }  // namespace duvran::contracts::wire
 

@@ -32,6 +32,7 @@ struct RuntimeStatus {
 BOOST_DESCRIBE_STRUCT(RuntimeStatus, (),
                       (deploymentUid, state, version, camelVersion, pid, restarts, lastExitCode, since,
                        detail, stopDeadline, stopDeadlineSource, leadership))
+DUVRAN_JSON_BOUND_ONCE(RuntimeStatus)
 
 // The memory of one deployment's process.
 struct RuntimeMemory {
@@ -44,6 +45,7 @@ struct RuntimeMemory {
     friend bool operator==(const RuntimeMemory&, const RuntimeMemory&) = default;
 };
 BOOST_DESCRIBE_STRUCT(RuntimeMemory, (), (deploymentUid, rssBytes, heapUsedBytes, heapMaxBytes))
+DUVRAN_JSON_BOUND_ONCE(RuntimeMemory)
 
 struct SiteTelemetrySignal {
     std::optional<std::string> signal;
@@ -59,6 +61,7 @@ struct SiteTelemetrySignal {
 };
 BOOST_DESCRIBE_STRUCT(SiteTelemetrySignal, (),
                       (signal, waitingBytes, capacityBytes, waitingSince, notTakenRecords, refusedRecords))
+DUVRAN_JSON_BOUND_ONCE(SiteTelemetrySignal)
 
 // The one form in which agents and gateway instances report their telemetry buffer.
 struct SiteTelemetry {
@@ -70,6 +73,7 @@ struct SiteTelemetry {
     friend bool operator==(const SiteTelemetry&, const SiteTelemetry&) = default;
 };
 BOOST_DESCRIBE_STRUCT(SiteTelemetry, (), (maxBytes, signals, notRunning))
+DUVRAN_JSON_BOUND_ONCE(SiteTelemetry)
 
 struct AgentStatus {
     std::optional<std::string> buildVersion;
@@ -86,6 +90,7 @@ struct AgentStatus {
 };
 BOOST_DESCRIBE_STRUCT(AgentStatus, (),
                       (buildVersion, runtimes, cacheBytes, at, memory, buildTime, siteTelemetry))
+DUVRAN_JSON_BOUND_ONCE(AgentStatus)
 
 }  // namespace duvran::contracts::wire
 

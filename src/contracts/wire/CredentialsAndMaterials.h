@@ -17,6 +17,7 @@ struct CredentialsGetRequest {
     friend bool operator==(const CredentialsGetRequest&, const CredentialsGetRequest&) = default;
 };
 BOOST_DESCRIBE_STRUCT(CredentialsGetRequest, (), (knownIssuedAt))
+DUVRAN_JSON_BOUND_ONCE(CredentialsGetRequest)
 
 // The requesting agent's own credentials: the request names no deployment.
 struct CredentialsGetReply {
@@ -27,6 +28,7 @@ struct CredentialsGetReply {
     friend bool operator==(const CredentialsGetReply&, const CredentialsGetReply&) = default;
 };
 BOOST_DESCRIBE_STRUCT(CredentialsGetReply, (), (creds, issuedAt))
+DUVRAN_JSON_BOUND_ONCE(CredentialsGetReply)
 
 struct MaterialsGetRequest {
     // Must appear; a JSON null reads as absent.
@@ -35,6 +37,7 @@ struct MaterialsGetRequest {
     friend bool operator==(const MaterialsGetRequest&, const MaterialsGetRequest&) = default;
 };
 BOOST_DESCRIBE_STRUCT(MaterialsGetRequest, (), (deploymentUid))
+DUVRAN_JSON_BOUND_ONCE(MaterialsGetRequest)
 
 // One remote of the rclone tool that a deployment uses.
 struct RcloneRemote {
@@ -45,6 +48,7 @@ struct RcloneRemote {
     friend bool operator==(const RcloneRemote&, const RcloneRemote&) = default;
 };
 BOOST_DESCRIBE_STRUCT(RcloneRemote, (), (name, options))
+DUVRAN_JSON_BOUND_ONCE(RcloneRemote)
 
 struct MaterialsGetReply {
     TextMap properties;
@@ -61,6 +65,7 @@ struct MaterialsGetReply {
 };
 BOOST_DESCRIBE_STRUCT(MaterialsGetReply, (),
                       (properties, rclone, launchDefaults, files, ingestToken, environmentLaunchKeys))
+DUVRAN_JSON_BOUND_ONCE(MaterialsGetReply)
 
 struct MaterialsFileGetRequest {
     // Both must appear; a JSON null reads as absent.
@@ -71,6 +76,7 @@ struct MaterialsFileGetRequest {
     friend bool operator==(const MaterialsFileGetRequest&, const MaterialsFileGetRequest&) = default;
 };
 BOOST_DESCRIBE_STRUCT(MaterialsFileGetRequest, (), (deploymentUid, name))
+DUVRAN_JSON_BOUND_ONCE(MaterialsFileGetRequest)
 
 struct MaterialsFileGetReply {
     // Must appear: an empty file is "". A reply built without it is written as {}, which its own
@@ -80,6 +86,7 @@ struct MaterialsFileGetReply {
     friend bool operator==(const MaterialsFileGetReply&, const MaterialsFileGetReply&) = default;
 };
 BOOST_DESCRIBE_STRUCT(MaterialsFileGetReply, (), (content))
+DUVRAN_JSON_BOUND_ONCE(MaterialsFileGetReply)
 
 }  // namespace duvran::contracts::wire
 

@@ -23,6 +23,7 @@ struct InvokeRequest {
     friend bool operator==(const InvokeRequest&, const InvokeRequest&) = default;
 };
 BOOST_DESCRIBE_STRUCT(InvokeRequest, (), (deploymentUid, endpoint, body, headers, timeoutMs))
+DUVRAN_JSON_BOUND_ONCE(InvokeRequest)
 
 // From the agent, with the endpoint's reply. Twin of the transfer types' InvokeReply, which the
 // command line's invoke reads from the hub; a separate type.
@@ -34,6 +35,7 @@ struct InvokeReply {
     friend bool operator==(const InvokeReply&, const InvokeReply&) = default;
 };
 BOOST_DESCRIBE_STRUCT(InvokeReply, (), (status, body, headers))
+DUVRAN_JSON_BOUND_ONCE(InvokeReply)
 
 }  // namespace duvran::contracts::wire
 

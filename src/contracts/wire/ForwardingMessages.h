@@ -19,6 +19,7 @@ struct ForwardingCheckRequest {
     friend bool operator==(const ForwardingCheckRequest&, const ForwardingCheckRequest&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ForwardingCheckRequest, (), (adminYaml, platformYaml, values))
+DUVRAN_JSON_BOUND_ONCE(ForwardingCheckRequest)
 
 struct ForwardingCheckAnswer {
     // Must appear.
@@ -30,6 +31,7 @@ struct ForwardingCheckAnswer {
     friend bool operator==(const ForwardingCheckAnswer&, const ForwardingCheckAnswer&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ForwardingCheckAnswer, (), (passed, firstErrorLine, stderr_, timedOut))
+DUVRAN_JSON_BOUND_ONCE(ForwardingCheckAnswer)
 
 // From a forwarder; absent when it names no revision.
 struct ForwardingRevisionRequest {
@@ -38,6 +40,7 @@ struct ForwardingRevisionRequest {
     friend bool operator==(const ForwardingRevisionRequest&, const ForwardingRevisionRequest&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ForwardingRevisionRequest, (), (revision))
+DUVRAN_JSON_BOUND_ONCE(ForwardingRevisionRequest)
 
 // Every member must appear.
 struct ForwardingRevisionAnswer {
@@ -51,6 +54,7 @@ struct ForwardingRevisionAnswer {
     friend bool operator==(const ForwardingRevisionAnswer&, const ForwardingRevisionAnswer&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ForwardingRevisionAnswer, (), (revision, adminYaml, platformYaml, values, copyToken))
+DUVRAN_JSON_BOUND_ONCE(ForwardingRevisionAnswer)
 
 // From the hub, one way: a revision to fetch. The revision must appear.
 struct ForwardingNotice {
@@ -59,6 +63,7 @@ struct ForwardingNotice {
     friend bool operator==(const ForwardingNotice&, const ForwardingNotice&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ForwardingNotice, (), (revision))
+DUVRAN_JSON_BOUND_ONCE(ForwardingNotice)
 
 // fellBack: the forwarder runs an earlier revision because the current one didn't start or kept
 // stopping.
@@ -81,6 +86,7 @@ struct ForwardingCounter {
     friend bool operator==(const ForwardingCounter&, const ForwardingCounter&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ForwardingCounter, (), (kind, component, signal, measure, value, minutes))
+DUVRAN_JSON_BOUND_ONCE(ForwardingCounter)
 
 // A forwarder's status report. Twin of the forwarding status the hub's API answers with, a separate
 // type.
@@ -99,6 +105,7 @@ struct ForwardingStatus {
     friend bool operator==(const ForwardingStatus&, const ForwardingStatus&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ForwardingStatus, (), (revision, state, since, lastLines, counters, memoryBytes, cpu))
+DUVRAN_JSON_BOUND_ONCE(ForwardingStatus)
 
 }  // namespace duvran::contracts::wire
 

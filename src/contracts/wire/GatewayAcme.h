@@ -18,6 +18,7 @@ struct GatewayAcmeAccountRequest {
     friend bool operator==(const GatewayAcmeAccountRequest&, const GatewayAcmeAccountRequest&) = default;
 };
 BOOST_DESCRIBE_STRUCT(GatewayAcmeAccountRequest, (), (authority, newAccountUrl, accountUrl))
+DUVRAN_JSON_BOUND_ONCE(GatewayAcmeAccountRequest)
 
 struct GatewayAcmeAccountReply {
     std::optional<std::string> authority;
@@ -33,6 +34,7 @@ struct GatewayAcmeAccountReply {
     friend bool operator==(const GatewayAcmeAccountReply&, const GatewayAcmeAccountReply&) = default;
 };
 BOOST_DESCRIBE_STRUCT(GatewayAcmeAccountReply, (), (authority, key, url, registers, binding, sentence))
+DUVRAN_JSON_BOUND_ONCE(GatewayAcmeAccountReply)
 
 struct GatewayDnsChallengeRequest {
     std::optional<std::string> hostname;
@@ -41,6 +43,7 @@ struct GatewayDnsChallengeRequest {
     friend bool operator==(const GatewayDnsChallengeRequest&, const GatewayDnsChallengeRequest&) = default;
 };
 BOOST_DESCRIBE_STRUCT(GatewayDnsChallengeRequest, (), (hostname, value))
+DUVRAN_JSON_BOUND_ONCE(GatewayDnsChallengeRequest)
 
 // The flag comes before the sentence, in JSON too.
 struct GatewayDnsChallengeReply {
@@ -50,6 +53,7 @@ struct GatewayDnsChallengeReply {
     friend bool operator==(const GatewayDnsChallengeReply&, const GatewayDnsChallengeReply&) = default;
 };
 BOOST_DESCRIBE_STRUCT(GatewayDnsChallengeReply, (), (seen, sentence))
+DUVRAN_JSON_BOUND_ONCE(GatewayDnsChallengeReply)
 
 // The challenge of one hostname's order: a value on its own, which no other message carries.
 struct AcmeChallenge {
@@ -65,5 +69,6 @@ struct AcmeChallenge {
     friend bool operator==(const AcmeChallenge&, const AcmeChallenge&) = default;
 };
 BOOST_DESCRIBE_STRUCT(AcmeChallenge, (), (hostname, certificate, key, token, claim))
+DUVRAN_JSON_BOUND_ONCE(AcmeChallenge)
 
 }  // namespace duvran::contracts::wire

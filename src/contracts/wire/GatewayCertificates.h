@@ -19,6 +19,7 @@ struct GatewayCertificateOrderRequest {
                            const GatewayCertificateOrderRequest&) = default;
 };
 BOOST_DESCRIBE_STRUCT(GatewayCertificateOrderRequest, (), (hostname, request, chain))
+DUVRAN_JSON_BOUND_ONCE(GatewayCertificateOrderRequest)
 
 // A certificate authority that only the sites reach, so that they order from it themselves.
 struct SiteAuthority {
@@ -32,6 +33,7 @@ struct SiteAuthority {
     friend bool operator==(const SiteAuthority&, const SiteAuthority&) = default;
 };
 BOOST_DESCRIBE_STRUCT(SiteAuthority, (), (name, directory, trust, contact))
+DUVRAN_JSON_BOUND_ONCE(SiteAuthority)
 
 struct GatewayCertificateOrderReply {
     std::optional<std::string> hostname;
@@ -49,6 +51,7 @@ struct GatewayCertificateOrderReply {
 };
 BOOST_DESCRIBE_STRUCT(GatewayCertificateOrderReply, (),
                       (hostname, state, sentence, chain, renewFrom, nextAttempt, orderAt))
+DUVRAN_JSON_BOUND_ONCE(GatewayCertificateOrderReply)
 
 // Orders the client certificate an instance presents to the upstreams of one API. No reply record
 // answers it.
@@ -62,6 +65,7 @@ struct GatewayClientCertificateOrderRequest {
                            const GatewayClientCertificateOrderRequest&) = default;
 };
 BOOST_DESCRIBE_STRUCT(GatewayClientCertificateOrderRequest, (), (gatewayUid, projectUid, apiUid, request))
+DUVRAN_JSON_BOUND_ONCE(GatewayClientCertificateOrderRequest)
 
 struct GatewayCertificateGetRequest {
     std::optional<std::string> hostname;
@@ -70,6 +74,7 @@ struct GatewayCertificateGetRequest {
                            const GatewayCertificateGetRequest&) = default;
 };
 BOOST_DESCRIBE_STRUCT(GatewayCertificateGetRequest, (), (hostname))
+DUVRAN_JSON_BOUND_ONCE(GatewayCertificateGetRequest)
 
 // The hub's answer to a GatewayCertificateGetRequest. All three must appear.
 struct ServedCertificate {
@@ -81,6 +86,7 @@ struct ServedCertificate {
     friend bool operator==(const ServedCertificate&, const ServedCertificate&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ServedCertificate, (), (hostname, chain, key))
+DUVRAN_JSON_BOUND_ONCE(ServedCertificate)
 
 // One hostname of a gateway's route table.
 struct HostnameCertificate {
@@ -93,6 +99,7 @@ struct HostnameCertificate {
     friend bool operator==(const HostnameCertificate&, const HostnameCertificate&) = default;
 };
 BOOST_DESCRIBE_STRUCT(HostnameCertificate, (), (hostname, fingerprint, asksClientCertificate, renewalAskedAt))
+DUVRAN_JSON_BOUND_ONCE(HostnameCertificate)
 
 }  // namespace duvran::contracts::wire
 

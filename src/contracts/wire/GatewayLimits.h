@@ -22,6 +22,7 @@ struct GatewayLimitCount {
     friend bool operator==(const GatewayLimitCount&, const GatewayLimitCount&) = default;
 };
 BOOST_DESCRIBE_STRUCT(GatewayLimitCount, (), (partition, window, previous, count, previousCount))
+DUVRAN_JSON_BOUND_ONCE(GatewayLimitCount)
 
 // Names no partition: a reply's entries answer the request's partitions by their order alone.
 struct GatewayLimitShared {
@@ -36,6 +37,7 @@ struct GatewayLimitShared {
     friend bool operator==(const GatewayLimitShared&, const GatewayLimitShared&) = default;
 };
 BOOST_DESCRIBE_STRUCT(GatewayLimitShared, (), (window, previous, count, others, counting))
+DUVRAN_JSON_BOUND_ONCE(GatewayLimitShared)
 
 // From an instance to the hub: one count per partition.
 struct GatewayLimitsRequest {
@@ -44,6 +46,7 @@ struct GatewayLimitsRequest {
     friend bool operator==(const GatewayLimitsRequest&, const GatewayLimitsRequest&) = default;
 };
 BOOST_DESCRIBE_STRUCT(GatewayLimitsRequest, (), (counts))
+DUVRAN_JSON_BOUND_ONCE(GatewayLimitsRequest)
 
 struct GatewayLimitsReply {
     ListOf<GatewayLimitShared> counts;
@@ -51,5 +54,6 @@ struct GatewayLimitsReply {
     friend bool operator==(const GatewayLimitsReply&, const GatewayLimitsReply&) = default;
 };
 BOOST_DESCRIBE_STRUCT(GatewayLimitsReply, (), (counts))
+DUVRAN_JSON_BOUND_ONCE(GatewayLimitsReply)
 
 }  // namespace duvran::contracts::wire

@@ -21,6 +21,7 @@ struct ChannelAddress {
     friend bool operator==(const ChannelAddress&, const ChannelAddress&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ChannelAddress, (), (projectUid, channelUid))
+DUVRAN_JSON_BOUND_ONCE(ChannelAddress)
 
 // The site gateway a hub gateway relays one version's calls to; the site gateway's table admits the
 // hub gateway with a RelayAdmission.
@@ -33,6 +34,7 @@ struct RelayTarget {
     friend bool operator==(const RelayTarget&, const RelayTarget&) = default;
 };
 BOOST_DESCRIBE_STRUCT(RelayTarget, (), (gatewayUid, gateway, candidates))
+DUVRAN_JSON_BOUND_ONCE(RelayTarget)
 
 struct ApiVersionEntry {
     std::optional<std::string> version;
@@ -63,6 +65,7 @@ struct ApiVersionEntry {
 BOOST_DESCRIBE_STRUCT(ApiVersionEntry, (),
                       (version, uid, versionUid, type, routes, clusters, rateLimit, channel, channelAddress,
                        rules, channelPassThrough, authentication, connection, trustedCertificates, relay))
+DUVRAN_JSON_BOUND_ONCE(ApiVersionEntry)
 
 struct ApiEntry {
     std::optional<std::string> project;
@@ -80,6 +83,7 @@ struct ApiEntry {
     friend bool operator==(const ApiEntry&, const ApiEntry&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ApiEntry, (), (project, name, prefix, versions, uid, projectUid))
+DUVRAN_JSON_BOUND_ONCE(ApiEntry)
 
 struct SubscriptionEntry {
     std::optional<std::string> name;
@@ -102,6 +106,7 @@ struct SubscriptionEntry {
 };
 BOOST_DESCRIBE_STRUCT(SubscriptionEntry, (),
                       (name, uid, active, apis, type, credential, additionalHeaders, rateLimit, expiresAt))
+DUVRAN_JSON_BOUND_ONCE(SubscriptionEntry)
 
 }  // namespace duvran::contracts::wire
 

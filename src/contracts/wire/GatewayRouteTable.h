@@ -19,6 +19,7 @@ struct GatewayTableGetRequest {
     friend bool operator==(const GatewayTableGetRequest&, const GatewayTableGetRequest&) = default;
 };
 BOOST_DESCRIBE_STRUCT(GatewayTableGetRequest, (), (gatewayUid))
+DUVRAN_JSON_BOUND_ONCE(GatewayTableGetRequest)
 
 // A hub gateway admitted to relay the calls of one API version into this site gateway.
 struct RelayAdmission {
@@ -32,6 +33,7 @@ struct RelayAdmission {
     friend bool operator==(const RelayAdmission&, const RelayAdmission&) = default;
 };
 BOOST_DESCRIBE_STRUCT(RelayAdmission, (), (senderUid, sender, projectUid, apiUid, version))
+DUVRAN_JSON_BOUND_ONCE(RelayAdmission)
 
 // The hub's answer to a GatewayTableGetRequest. The gateway-level members carry the settings of the
 // gateway's spec of the same names.
@@ -74,6 +76,7 @@ BOOST_DESCRIBE_STRUCT(RouteTable, (),
                        gateway, servedBy, requires_, networks, clientCertificate, callerLimit,
                        subscriptionLimit, upstreams, maxRequestSize, certificates, platformAuthority,
                        relayAdmissions, gatewayUid, environmentUid))
+DUVRAN_JSON_BOUND_ONCE(RouteTable)
 
 }  // namespace duvran::contracts::wire
 

@@ -18,6 +18,7 @@ struct ApimInstanceEntrance {
     friend bool operator==(const ApimInstanceEntrance&, const ApimInstanceEntrance&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ApimInstanceEntrance, (), (name, address, callerAddressKnown))
+DUVRAN_JSON_BOUND_ONCE(ApimInstanceEntrance)
 
 // The route table an instance serves for one gateway. Unlike GatewayRevision, the name comes
 // before the uid, and the JSON keeps that order.
@@ -32,6 +33,7 @@ struct ApimInstanceTable {
     friend bool operator==(const ApimInstanceTable&, const ApimInstanceTable&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ApimInstanceTable, (), (gateway, gatewayUid, revision, refused))
+DUVRAN_JSON_BOUND_ONCE(ApimInstanceTable)
 
 struct ApimInstanceCertificate {
     std::optional<std::string> hostname;
@@ -42,6 +44,7 @@ struct ApimInstanceCertificate {
     friend bool operator==(const ApimInstanceCertificate&, const ApimInstanceCertificate&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ApimInstanceCertificate, (), (hostname, fingerprint, notAfter, renewFrom))
+DUVRAN_JSON_BOUND_ONCE(ApimInstanceCertificate)
 
 struct ApimInstanceStatus {
     std::optional<std::string> buildVersion;
@@ -64,6 +67,7 @@ struct ApimInstanceStatus {
 BOOST_DESCRIBE_STRUCT(ApimInstanceStatus, (),
                       (buildVersion, entrances, tables, certificates, lastError, lastErrorAt,
                        limitsCountedAlone, requestsWithoutCaller, buildTime, siteTelemetry))
+DUVRAN_JSON_BOUND_ONCE(ApimInstanceStatus)
 
 // From an instance to the hub.
 struct GatewaySyncRequest {
@@ -72,6 +76,7 @@ struct GatewaySyncRequest {
     friend bool operator==(const GatewaySyncRequest&, const GatewaySyncRequest&) = default;
 };
 BOOST_DESCRIBE_STRUCT(GatewaySyncRequest, (), (status))
+DUVRAN_JSON_BOUND_ONCE(GatewaySyncRequest)
 
 // The current revision of one gateway's route table, of the same sequence as the table's own
 // revision and the one an instance reports in its status.
@@ -83,6 +88,7 @@ struct GatewayRevision {
     friend bool operator==(const GatewayRevision&, const GatewayRevision&) = default;
 };
 BOOST_DESCRIBE_STRUCT(GatewayRevision, (), (gatewayUid, gateway, revision))
+DUVRAN_JSON_BOUND_ONCE(GatewayRevision)
 
 // The hub's answer to a sync request. The telemetry destination and the hub's authority are the
 // settings an agent receives in its configuration.
@@ -96,6 +102,7 @@ struct GatewaySyncReply {
     friend bool operator==(const GatewaySyncReply&, const GatewaySyncReply&) = default;
 };
 BOOST_DESCRIBE_STRUCT(GatewaySyncReply, (), (unchanged, gateways, otlpEndpoint, otlpSignals, hubAuthority))
+DUVRAN_JSON_BOUND_ONCE(GatewaySyncReply)
 
 // One instance's presence: a value on its own, which no other message carries.
 struct ApimInstancePresence {
@@ -112,6 +119,7 @@ struct ApimInstancePresence {
     friend bool operator==(const ApimInstancePresence&, const ApimInstancePresence&) = default;
 };
 BOOST_DESCRIBE_STRUCT(ApimInstancePresence, (), (name, agentId, node, at, status))
+DUVRAN_JSON_BOUND_ONCE(ApimInstancePresence)
 
 }  // namespace duvran::contracts::wire
 

@@ -27,6 +27,7 @@ struct LeadershipLock {
     friend bool operator==(const LeadershipLock&, const LeadershipLock&) = default;
 };
 BOOST_DESCRIBE_STRUCT(LeadershipLock, (), (lock, namespace_, service, role, since, store, storeSince, leader))
+DUVRAN_JSON_BOUND_ONCE(LeadershipLock)
 
 struct LeadershipChange {
     DateTimeOffset at;
@@ -37,6 +38,7 @@ struct LeadershipChange {
     friend bool operator==(const LeadershipChange&, const LeadershipChange&) = default;
 };
 BOOST_DESCRIBE_STRUCT(LeadershipChange, (), (at, lock, change, reason))
+DUVRAN_JSON_BOUND_ONCE(LeadershipChange)
 
 struct Leadership {
     // The reporting copy.
@@ -74,6 +76,7 @@ struct Leadership {
 };
 BOOST_DESCRIBE_STRUCT(Leadership, (),
                       (instance, locks, singleton, whenHubUnreachable, held, running, changes))
+DUVRAN_JSON_BOUND_ONCE(Leadership)
 
 }  // namespace duvran::contracts::wire
 

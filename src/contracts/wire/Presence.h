@@ -28,6 +28,7 @@ struct PresenceValue {
 };
 BOOST_DESCRIBE_STRUCT(PresenceValue, (),
                       (agentId, buildVersion, node, at, running, failed, memory, buildTime, siteTelemetry))
+DUVRAN_JSON_BOUND_ONCE(PresenceValue)
 
 // What a node's front door has a fault with, and since when.
 struct FrontDoorFault {
@@ -39,6 +40,7 @@ struct FrontDoorFault {
     friend bool operator==(const FrontDoorFault&, const FrontDoorFault&) = default;
 };
 BOOST_DESCRIBE_STRUCT(FrontDoorFault, (), (server, part, since))
+DUVRAN_JSON_BOUND_ONCE(FrontDoorFault)
 
 // A backend node on a numbered hub server.
 struct NodePresence {
@@ -56,6 +58,7 @@ struct NodePresence {
 };
 BOOST_DESCRIBE_STRUCT(NodePresence, (),
                       (node, version, buildTime, server, frontDoor, diskFreeBytes, diskTotalBytes, maxBuilds))
+DUVRAN_JSON_BOUND_ONCE(NodePresence)
 
 // A withdrawn key, which is shut out from then on.
 struct WithdrawalEntry {
@@ -70,6 +73,7 @@ struct WithdrawalEntry {
     friend bool operator==(const WithdrawalEntry&, const WithdrawalEntry&) = default;
 };
 BOOST_DESCRIBE_STRUCT(WithdrawalEntry, (), (key, at, agent, reason, by))
+DUVRAN_JSON_BOUND_ONCE(WithdrawalEntry)
 
 }  // namespace duvran::contracts::wire
 

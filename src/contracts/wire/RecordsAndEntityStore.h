@@ -29,6 +29,7 @@ struct RecordsPutRequest {
 BOOST_DESCRIBE_STRUCT(RecordsPutRequest, (),
                       (deploymentUid, environmentUid, projectUid, integrationUid, project, integration,
                        family, run, record))
+DUVRAN_JSON_BOUND_ONCE(RecordsPutRequest)
 
 struct RecordsPutReply {
     bool stored = false;
@@ -36,6 +37,7 @@ struct RecordsPutReply {
     friend bool operator==(const RecordsPutReply&, const RecordsPutReply&) = default;
 };
 BOOST_DESCRIBE_STRUCT(RecordsPutReply, (), (stored))
+DUVRAN_JSON_BOUND_ONCE(RecordsPutReply)
 
 // A write of one entity.
 struct EsPut {
@@ -47,6 +49,7 @@ struct EsPut {
     friend bool operator==(const EsPut&, const EsPut&) = default;
 };
 BOOST_DESCRIBE_STRUCT(EsPut, (), (type, id, data))
+DUVRAN_JSON_BOUND_ONCE(EsPut)
 
 // A change of one entity, named by the names and uids of its environment, project and type.
 struct EsChange {
@@ -69,6 +72,7 @@ struct EsChange {
 BOOST_DESCRIBE_STRUCT(EsChange, (),
                       (environment, environmentUid, project, projectUid, type, typeUid, id, rev, op, data,
                        at))
+DUVRAN_JSON_BOUND_ONCE(EsChange)
 
 // One entity in its current state. Twin of the transfer types' EsEntry, a separate type.
 struct EsEntry {
@@ -80,6 +84,7 @@ struct EsEntry {
     friend bool operator==(const EsEntry&, const EsEntry&) = default;
 };
 BOOST_DESCRIBE_STRUCT(EsEntry, (), (id, data, updatedAt))
+DUVRAN_JSON_BOUND_ONCE(EsEntry)
 
 enum class StoreRetentionState : std::int32_t { starting = 0, running = 1, applying = 2 };
 BOOST_DESCRIBE_ENUM(StoreRetentionState, starting, running, applying)
@@ -99,6 +104,7 @@ struct StoreRetention {
     friend bool operator==(const StoreRetention&, const StoreRetention&) = default;
 };
 BOOST_DESCRIBE_STRUCT(StoreRetention, (), (applied, desired, state, startedAt, lastError, commandRetention))
+DUVRAN_JSON_BOUND_ONCE(StoreRetention)
 
 }  // namespace duvran::contracts::wire
 

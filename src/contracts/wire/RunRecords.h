@@ -33,6 +33,7 @@ struct MftRun {
 BOOST_DESCRIBE_STRUCT(MftRun, (),
                       (kind, project, integration, projectUid, integrationUid, run, startedAt, endedAt, files,
                        bytes, errors, operation, source, destination, error, deleted))
+DUVRAN_JSON_BOUND_ONCE(MftRun)
 
 // One run of a schedule.
 struct ScheduleRun {
@@ -54,5 +55,6 @@ struct ScheduleRun {
 BOOST_DESCRIBE_STRUCT(ScheduleRun, (),
                       (kind, project, integration, projectUid, integrationUid, run, startedAt, endedAt,
                        exitCode, failed, error))
+DUVRAN_JSON_BOUND_ONCE(ScheduleRun)
 
 }  // namespace duvran::contracts::wire

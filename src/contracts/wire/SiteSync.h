@@ -20,6 +20,7 @@ struct Desired {
     friend bool operator==(const Desired&, const Desired&) = default;
 };
 BOOST_DESCRIBE_STRUCT(Desired, (), (revision, runtimes, storeGeneration))
+DUVRAN_JSON_BOUND_ONCE(Desired)
 
 // From an agent to the hub.
 struct SyncRequest {
@@ -35,6 +36,7 @@ struct SyncRequest {
     friend bool operator==(const SyncRequest&, const SyncRequest&) = default;
 };
 BOOST_DESCRIBE_STRUCT(SyncRequest, (), (status, knownRevision, hubUserPublicKey, storeGeneration, stopping))
+DUVRAN_JSON_BOUND_ONCE(SyncRequest)
 
 // The hub's answer to a sync request.
 struct SyncReply {
@@ -53,6 +55,7 @@ struct SyncReply {
 BOOST_DESCRIBE_STRUCT(SyncReply, (),
                       (desired, credentialIssuedAt, storeGeneration, keptSignals, otlpEndpoint, hubAuthority,
                        agentName))
+DUVRAN_JSON_BOUND_ONCE(SyncReply)
 
 // A notice that carries a desired-state revision and nothing else.
 struct Poke {
@@ -61,6 +64,7 @@ struct Poke {
     friend bool operator==(const Poke&, const Poke&) = default;
 };
 BOOST_DESCRIBE_STRUCT(Poke, (), (revision))
+DUVRAN_JSON_BOUND_ONCE(Poke)
 
 // A notice that an agent has been revoked.
 struct Revoke {
@@ -69,6 +73,7 @@ struct Revoke {
     friend bool operator==(const Revoke&, const Revoke&) = default;
 };
 BOOST_DESCRIBE_STRUCT(Revoke, (), (reason))
+DUVRAN_JSON_BOUND_ONCE(Revoke)
 
 // A notice that a deployment was removed, named by the uids and names of its environment, project
 // and integration: it has no uid of its own here.
@@ -86,6 +91,7 @@ struct RemovedDeployment {
 BOOST_DESCRIBE_STRUCT(RemovedDeployment, (),
                       (environmentUid, projectUid, integrationUid, environment, project, integration,
                        removedAt))
+DUVRAN_JSON_BOUND_ONCE(RemovedDeployment)
 
 // The launch properties and Java options a deployment's runtime starts with: its environment's, or
 // the installation's where the environment has none. Carried by the materials reply. Twin of the
@@ -98,5 +104,6 @@ struct LaunchDefaults {
     friend bool operator==(const LaunchDefaults&, const LaunchDefaults&) = default;
 };
 BOOST_DESCRIBE_STRUCT(LaunchDefaults, (), (properties, jvmOptions))
+DUVRAN_JSON_BOUND_ONCE(LaunchDefaults)
 
 }  // namespace duvran::contracts::wire

@@ -4,6 +4,8 @@
 // with DUVRAN_WIRE_LISTS.
 #pragma once
 
+#include <boost/describe/members.hpp>
+#include <boost/mp11/algorithm.hpp>
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -36,6 +38,17 @@ struct WireType {
     std::size_t members;
 };
 
+// The members the record declares, less its extension data: counted from the member list alone, so
+// that the record's binding, compiled once in the library, is not compiled here again.
+template <class T>
+std::size_t DeclaredMembers() {
+    std::size_t count = 0;
+    boost::mp11::mp_for_each<boost::describe::describe_members<T, boost::describe::mod_public>>([&](auto member) {
+        if (std::string_view(decltype(member)::name) != "extra") ++count;
+    });
+    return count;
+}
+
 template <class T>
 WireType WireTypeOf() {
     using contracts::DuvranJson;
@@ -46,7 +59,7 @@ WireType WireTypeOf() {
                   [](std::string_view a, std::string_view b, JsonOptions read) {
                       return DuvranJson::Read<T>(a, read) == DuvranJson::Read<T>(b, read);
                   },
-                  nullptr, contracts::binding_detail::RecordTableOf<T>().members.size()};
+                  nullptr, DeclaredMembers<T>()};
     if constexpr (requires(const T& value) { std::hash<T>{}(value); }) {
         type.hash = [](std::string_view text, JsonOptions read) {
             return std::hash<T>{}(DuvranJson::Read<T>(text, read));
