@@ -216,7 +216,8 @@ int PlatformHealthView::Write(Shell& shell, const contracts::PlatformHealth& rep
             lines.push_back(PartTitle(*part) + ": " + *part->cpuNote);
     }
     if (report.notes) {
-        for (const std::string& note : contracts::TextsOf(report.notes)) lines.push_back(note);
+        // A null note has nothing to say, so it takes no line.
+        for (const std::string& note : contracts::Present(*report.notes)) lines.push_back(note);
     }
     if (report.problems) {
         lines.emplace_back();

@@ -187,7 +187,8 @@ void SettingsCommands::WriteWarnings(console::TextWriter& writer,
                                      const std::optional<contracts::SettingsStatus>& status,
                                      const std::vector<std::string>* shown) {
     if (!status || !status->warnings) return;
-    for (const std::string& warning : contracts::TextsOf(status->warnings)) {
+    // A null warning has nothing to say, so it takes no line.
+    for (const std::string& warning : contracts::Present(*status->warnings)) {
         if (shown && std::find(shown->begin(), shown->end(), warning) != shown->end()) continue;
         writer.WriteLine(TerminalText::Visible(warning));
     }

@@ -392,7 +392,7 @@ void SubscriptionCommands::WriteLine(const Session& call, std::string_view full,
     try {
         const auto status = contracts::DuvranJson::Read<contracts::SubscriptionStatus>(
             *document.status, contracts::DuvranJson::Lenient);
-        for (const std::string& warning : contracts::TextsOf(status.warnings))
+        for (const std::string& warning : contracts::Present(status.warnings))
             call.Lines().WriteLine(TerminalText::Visible(warning));
     } catch (const json::JsonError&) {
         // A status that doesn't read adds no warning.

@@ -31,13 +31,13 @@ constexpr int kForbidden = 403;
 
 std::string Publishers(const ChannelRow& row) {
     std::vector<std::string> items = contracts::TextsOf(row.publishers);
-    for (const std::string& webhook : contracts::TextsOf(row.webhooks)) items.push_back("webhook " + webhook);
+    for (const std::string& webhook : contracts::Present(row.webhooks)) items.push_back("webhook " + webhook);
     return Cells::Joined(items);
 }
 
 std::string Readers(const ChannelRow& row, std::span<const ReaderRow> rows) {
     std::vector<std::string> items;
-    for (const std::string& reader : contracts::TextsOf(row.readers))
+    for (const std::string& reader : contracts::Present(row.readers))
         items.push_back(ChannelCommands::Reader(row, reader, rows));
     return Cells::Joined(items);
 }

@@ -31,7 +31,7 @@ std::optional<PublisherGroups> ReadPublishers(Session& session, std::string_view
     const ApiResponse reply = ValueReaders::Each<contracts::ChannelRow>(
         session, Routes::Channels(project), [&](contracts::ChannelRow& row) {
             if (row.name != name || !row.publishers) return;
-            for (const std::string& publisher : contracts::TextsOf(row.publishers)) {
+            for (const std::string& publisher : contracts::Present(*row.publishers)) {
                 auto [owner, integration] = ChannelCommands::PublisherOf(project, publisher);
                 const auto [at, added] = groupOf.try_emplace(owner, groups.size());
                 if (added) groups.emplace_back(std::move(owner), Names{});

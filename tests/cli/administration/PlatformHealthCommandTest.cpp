@@ -126,7 +126,7 @@ constexpr std::string_view kParts = R"({"checkedAt":"2024-01-02T03:04:00Z","part
   {"kind":"log-store","name":"logs","state":"online","started":"2024-01-02T03:05:00Z",
    "disk":{"usedBytes":5368709120,"limitBytes":10737418240},"cpu":1e300}],
  "summary":{"sentence":"The platform is running."},
- "notes":["One note."],
+ "notes":[null,"One note.",null],
  "problems":[{"severity":"warning","figure":"92 %","since":"2024-01-01T10:00:00Z","title":"Disk filling",
    "detail":"The log store fills up.","commands":["duvran settings get"]}],
  "stores":[{"kind":"log-store","sizeBytes":1024,"retention":"30d","retentionSet":"7d",

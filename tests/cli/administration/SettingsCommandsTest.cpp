@@ -143,7 +143,7 @@ TEST(SettingsCertificates, RemovesInOrderAndStopsAtTheFirstFailure) {
     OnSettingsHub on;
     on.hub.On(
         "DELETE", "/api/v1/settings/install/certificates/hub-certificates/a",
-        HubReply::Json(200, R"({"spec":{},"status":{"warnings":["No certificate for hub.example.com."]}})")
+        HubReply::Json(200, R"({"spec":{},"status":{"warnings":[null,"No certificate for hub.example.com."]}})")
             .With("ETag", "\"8\""));
     on.hub.On("DELETE", "/api/v1/settings/install/certificates/hub-certificates/b",
               HubReply::Json(404, R"({"detail":"No hub certificate 'b'."})"));
