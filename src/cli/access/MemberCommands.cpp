@@ -82,10 +82,6 @@ bool IsStar(const std::optional<std::string>& value) {
     return value && text::Trim(*value) == "*";
 }
 
-std::vector<std::string> NamesOf(const Names& names) {
-    return contracts::TextsOf(names);
-}
-
 // The uids the status lists as deleted under the limit's kind that the member's stored uids also
 // hold, in the status's order, each once.
 std::vector<std::string> DeletedOf(const Limit& limit, const MemberSpec& stored,
@@ -156,9 +152,9 @@ int AddMember(Session& call, std::string_view project, std::string_view user,
         true, false);
     const int code = call.PrintWritten(reply, [&](const ApiResponse& written) {
         const auto& sent = built.Body;
-        const auto& environments = NamesOf(sent.environments);
-        const auto& integrations = NamesOf(sent.integrations);
-        const auto& apis = NamesOf(sent.apis);
+        const auto environments = contracts::TextsOf(sent.environments);
+        const auto integrations = contracts::TextsOf(sent.integrations);
+        const auto apis = contracts::TextsOf(sent.apis);
         const std::optional<std::string> details[] = {
             "role " + *role, "environments " + Cells::Scope(environments),
             "integrations " + Cells::GrantScope(integrations, apis),
@@ -322,7 +318,7 @@ std::optional<CliError> MemberCommands::Widened(std::string_view project, std::s
     for (const Limit& limit : kLimits) {
         const auto& given = limits.*limit.Given;
         const bool starOrAbsent = !given || IsStar(given);
-        const auto& names = NamesOf(stored.*limit.StoredNames);
+        const auto names = contracts::TextsOf(stored.*limit.StoredNames);
         const auto deleted = DeletedOf(limit, stored, current.status);
         const bool problem = starOrAbsent && !deleted.empty() && names.empty();
         if (problem) {
@@ -365,7 +361,7 @@ std::vector<std::optional<std::string>> MemberCommands::Scope(const std::optiona
 std::vector<std::string> MemberCommands::Kept(const Limits& limits, const MemberSpec& stored) {
     std::vector<std::string> notes;
     for (const Limit& limit : kLimits) {
-        const auto& names = NamesOf(stored.*limit.StoredNames);
+        const auto names = contracts::TextsOf(stored.*limit.StoredNames);
         if (limits.*limit.Given || names.empty()) continue;
         notes.push_back("Kept their " + PluralOf(limit) + ": " + Cells::Joined(names) + ". " +
                         std::string(limit.KeptAdvice));

@@ -63,10 +63,6 @@ std::optional<std::vector<std::string>> ReadValues(const cmdline::ParseResult& p
     return CommonOptions::Read(parse, option);
 }
 
-std::string Joined(const std::optional<std::vector<std::optional<std::string>>>& values) {
-    return values ? Cells::Joined(contracts::TextsOf(values)) : std::string();
-}
-
 std::string OrNone(const std::optional<std::string>& text) {
     return Present(text) ? *text : std::string("none");
 }
@@ -131,16 +127,16 @@ int WriteTable(const Session& call, const Table& table) {
 int ListProviders(Session& call) {
     Table table({"name", "kind", "tenant", "authority", "client id", "allowed tenants"});
     table.Empty = "No identity providers.";
-    return call.ReadRows(
-        kProviders, {[&table](json::Value& row) {
-                         const auto document =
-                             DuvranJson::Read<Document<ProviderSpec>>(std::move(row), DuvranJson::Lenient);
-                         const ProviderSpec spec = document.spec.value_or(ProviderSpec{});
-                         table.Add({document.name.value_or(""), spec.kind.value_or(""),
-                                    spec.tenant.value_or(""), spec.authority.value_or(""),
-                                    spec.clientId.value_or(""), Joined(spec.allowedTenants)});
-                     },
-                     [&] { return WriteTable(call, table); }});
+    return call.ReadRows(kProviders, {[&table](json::Value& row) {
+                                          const auto document = DuvranJson::Read<Document<ProviderSpec>>(
+                                              std::move(row), DuvranJson::Lenient);
+                                          const ProviderSpec spec = document.spec.value_or(ProviderSpec{});
+                                          table.Add({document.name.value_or(""), spec.kind.value_or(""),
+                                                     spec.tenant.value_or(""), spec.authority.value_or(""),
+                                                     spec.clientId.value_or(""),
+                                                     Cells::Joined(contracts::TextsOf(spec.allowedTenants))});
+                                      },
+                                      [&] { return WriteTable(call, table); }});
 }
 
 int DescribeProvider(Session& call, const std::string& name) {
@@ -161,9 +157,9 @@ int DescribeProvider(Session& call, const std::string& name) {
             .Add("client secret found", Present(spec.clientSecretRef)
                                             ? ProviderCommands::SecretFound(call, *spec.clientSecretRef)
                                             : std::string("none"))
-            .Add("scopes", Joined(spec.scopes))
+            .Add("scopes", Cells::Joined(contracts::TextsOf(spec.scopes)))
             .Add("claim path", OrNone(spec.claimPath))
-            .Add("allowed tenants", Joined(spec.allowedTenants))
+            .Add("allowed tenants", Cells::Joined(contracts::TextsOf(spec.allowedTenants)))
             .Add("roles count for", ProviderCommands::RolesCountForText(spec.rolesCountFor));
         detail.Write(call.Shell.Out);
         return ExitCodes::kSuccess;

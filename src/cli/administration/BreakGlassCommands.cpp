@@ -26,8 +26,7 @@ int ShowWindow(Session& call) {
     }
     return call.Print(reply, [&call](const ApiResponse& read) {
         const auto window = DuvranClient::Read<contracts::BreakGlassWindow>(read.Body);
-        const std::string from =
-            window.cidrs ? Cells::Joined(contracts::TextsOf(window.cidrs)) : std::string();
+        const std::string from = Cells::Joined(contracts::TextsOf(window.cidrs));
         Detail detail;
         detail.Add("open until", Cells::Time(window.until.utc))
             .Add("opened", Cells::Time(window.openedAt.utc))

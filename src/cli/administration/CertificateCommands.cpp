@@ -38,13 +38,7 @@ std::optional<Moment> MomentOf(const std::optional<DateTimeOffset>& time) {
 
 // The certificates listed; a null entry is no certificate.
 std::vector<ManagedCertificate> CertificatesOf(std::string_view body) {
-    CertificateList list = DuvranClient::Read<CertificateList>(body);
-    std::vector<ManagedCertificate> certificates;
-    if (!list.certificates) return certificates;
-    for (std::optional<ManagedCertificate>& certificate : *list.certificates) {
-        if (certificate) certificates.push_back(std::move(*certificate));
-    }
-    return certificates;
+    return contracts::PresentList(DuvranClient::Read<CertificateList>(body).certificates);
 }
 
 int PrintList(Session& call, std::string_view body) {

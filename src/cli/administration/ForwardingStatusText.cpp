@@ -194,7 +194,8 @@ Table ForwardingStatusText::Exporters(const ForwardingStatus& status) {
     std::map<std::string, std::string, std::less<>> lastErrors;
     if (status.lastLines) {
         for (auto line = status.lastLines->rbegin(); line != status.lastLines->rend(); ++line) {
-            if (auto told = Told(line->value_or("")))
+            if (!*line) continue;
+            if (auto told = Told(**line))
                 lastErrors.try_emplace(std::move(told->Component), std::move(told->Text));
         }
     }

@@ -36,10 +36,6 @@ namespace {
 using contracts::SettingsSpec;
 using contracts::SettingsStatus;
 
-std::string Joined(const std::optional<std::vector<std::optional<std::string>>>& texts) {
-    return texts ? Cells::Joined(contracts::TextsOf(texts)) : std::string();
-}
-
 void Section(const Session& session, std::string_view title, const Table& table) {
     console::TextWriter& out = session.Shell.Out;
     out.WriteLine();
@@ -176,8 +172,8 @@ void SettingsCommands::WriteCertificates(const Session& session,
     table.Add({"contact", certificates ? certificates->contact.value_or("") : ""});
     const bool named =
         certificates && certificates->publicAddresses && !certificates->publicAddresses->empty();
-    table.Add(
-        {"public addresses", named ? Joined(certificates->publicAddresses) : "the public base URL's host"});
+    table.Add({"public addresses", named ? Cells::Joined(contracts::TextsOf(certificates->publicAddresses))
+                                         : "the public base URL's host"});
     Section(session, "CERTIFICATES", table);
 }
 
@@ -204,8 +200,7 @@ void SettingsCommands::WriteTelemetryStores(Session& session) {
 
 void SettingsCommands::WriteEntrances(Session& session, const SettingsSpec& spec) {
     Table table({"NAME", "WHERE", "ADDRESS", "KIND", "CALLER ADDRESS KNOWN"});
-    std::vector<contracts::ApimEntrance> entrances;
-    for (const auto& entrance : contracts::Present(spec.apimEntrances)) entrances.push_back(entrance);
+    std::vector<contracts::ApimEntrance> entrances = contracts::PresentList(spec.apimEntrances);
     const bool hasPublic = std::any_of(entrances.begin(), entrances.end(),
                                        [](const auto& entrance) { return entrance.name == "public"; });
     if (!hasPublic) {
@@ -215,7 +210,7 @@ void SettingsCommands::WriteEntrances(Session& session, const SettingsSpec& spec
         entrances.insert(entrances.begin(), std::move(implied));
     }
     for (const auto& entrance : entrances) {
-        std::string addresses = Joined(entrance.addresses);
+        std::string addresses = Cells::Joined(contracts::TextsOf(entrance.addresses));
         if (addresses.empty()) addresses = entrance.name == "public" ? "port 443" : "-";
         table.Add({entrance.name.value_or(""), "hub", addresses, "https",
                    entrance.callerAddressKnown ? "yes" : "no"});
@@ -269,7 +264,8 @@ void SettingsCommands::WriteAgents(Session& session, std::string_view publicBase
         session.HubClient, Routes::kAgents, *session.Wait, session.Shell.Stop(),
         [&table](const contracts::Document<contracts::AgentSpec>& agent) {
             const contracts::AgentSpec spec = agent.spec.value_or(contracts::AgentSpec{});
-            table.Add({spec.name.value_or(""), Joined(spec.environments), spec.buildVersion.value_or("")});
+            table.Add({spec.name.value_or(""), Cells::Joined(contracts::TextsOf(spec.environments)),
+                       spec.buildVersion.value_or("")});
         });
     if (!reply.Ok()) return;
     std::string_view address = publicBaseUrl;

@@ -119,12 +119,9 @@ int AgentCommands::SetCapabilitiesOf(Session& session, std::string_view agent,
 
     // The lists as they will be, in the layout the hub matches placements against.
     contracts::AgentSpec after;
-    after.environments = spec.environments;
-    if (given.Environments) after.environments = contracts::Elements(*given.Environments);
-    after.gateways = spec.gateways;
-    if (given.Gateways) after.gateways = contracts::Elements(*given.Gateways);
-    after.capabilities = spec.capabilities;
-    if (given.Others) after.capabilities = contracts::Elements(*given.Others);
+    after.environments = given.Environments ? contracts::Elements(*given.Environments) : spec.environments;
+    after.gateways = given.Gateways ? contracts::Elements(*given.Gateways) : spec.gateways;
+    after.capabilities = given.Others ? contracts::Elements(*given.Others) : spec.capabilities;
     const std::vector<Capability> offered = AgentAssignments::Written(after);
     const std::string text = AsText(offered);
     const std::string description = "capabilities " + (text.empty() ? std::string("none") : text);

@@ -40,7 +40,7 @@ using contracts::AgentSpec;
 
 std::string Joined(const std::optional<std::vector<std::optional<std::string>>>& texts,
                    std::string_view separator) {
-    return texts ? Cells::Joined(contracts::TextsOf(texts), separator) : std::string();
+    return Cells::Joined(contracts::TextsOf(texts), separator);
 }
 
 struct Filters {

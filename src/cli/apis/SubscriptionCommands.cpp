@@ -11,6 +11,7 @@
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
+#include "cli/output/Cells.h"
 #include "cli/output/Confirmation.h"
 #include "cli/output/JsonRows.h"
 #include "cli/output/Records.h"
@@ -380,9 +381,7 @@ Confirmation::Stop SubscriptionCommands::ConfirmInProduction(Session& call, std:
 void SubscriptionCommands::WriteLine(const Session& call, std::string_view full, std::string_view verb,
                                      const SubscriptionDocument& document) {
     const ApiSubscriptionSpec spec = document.spec.value_or(ApiSubscriptionSpec{});
-    std::string apis = "APIs ";
-    const std::vector<std::string> names = contracts::TextsOf(spec.apis);
-    for (std::size_t i = 0; i < names.size(); ++i) apis += (i > 0 ? ", " : "") + names[i];
+    const std::string apis = "APIs " + Cells::Joined(contracts::TextsOf(spec.apis));
     const std::string limit = Arguments::Write(spec.rateLimit);
     const std::optional<std::string> details[] = {
         NonEmpty(spec.gateway) ? std::optional<std::string>("gateway " + *spec.gateway) : std::nullopt,

@@ -182,7 +182,6 @@ std::shared_ptr<cmdline::Command> EnvironmentCommands::Delete(TreeOptions& optio
 EnvironmentCommands::GatewayMap EnvironmentCommands::Gateways(Session& session) {
     GatewayMap gateways;
     const bool read = EachItem(session, kGateways, [&gateways](const json::Value& item) {
-        if (!item.IsObject()) return;
         const json::Value& spec = JsonRows::Spec(item);
         std::string text = JsonRows::Text(item, "id");
         if (JsonRows::Flag(spec, "default")) text += " (default)";
@@ -287,7 +286,6 @@ bool EnvironmentCommands::AddAgents(Session& session, Detail& detail, std::strin
     Table table({"agent", "version", "last sync"});
     const bool read =
         EachItem(session, Routes::WithQuery(kAgents, query), [&table, now](const json::Value& item) {
-            if (!item.IsObject()) return;
             const json::Value& spec = JsonRows::Spec(item);
             const auto at = JsonRows::OptionalText(EnvironmentWrites::ObjectOf(&spec, "lastStatus"), "at");
             const auto moment = at ? ParseIsoMoment(*at) : std::nullopt;

@@ -134,7 +134,6 @@ void ApiRows::WriteDeployments(Session& session, std::span<const contracts::Appl
         const ApiResponse reply = Pages::EachRow(
             session.HubClient, Routes::ApiDeploymentsOf(group.Project, group.Api), *session.Wait,
             shell.Stop(), [&](json::Value& item) {
-                if (!item.IsObject()) return;
                 std::string version = JsonRows::Text(item, "version");
                 const auto found = std::find(group.Versions.begin(), group.Versions.end(), version);
                 if (found == group.Versions.end()) return;

@@ -100,9 +100,8 @@ Publish::Pruning Publish::Prune(Session& session, const PublishRequest& request,
     try {
         auto pruned = DuvranClient::Read<contracts::ConfigurationPruned>(reply.Body);
         // A null row or path of the reply has nothing to tell.
-        for (const Row& row : contracts::Present(pruned.rows)) pruning.Rows.push_back(row);
-        for (const std::string& path : contracts::Present(pruned.notAppliedBefore))
-            pruning.NotAppliedBefore.push_back(path);
+        pruning.Rows = contracts::PresentList(std::move(pruned.rows));
+        pruning.NotAppliedBefore = contracts::PresentList(std::move(pruned.notAppliedBefore));
     } catch (const json::JsonError&) {
         pruning.Failure = ApiFailure::UnreadableReply();
     }

@@ -62,10 +62,8 @@ json::Value TextOrNull(const std::optional<std::string>& text) {
 
 // A null entry of the listing names no file.
 std::vector<contracts::FileRef> FilesOf(const contracts::IntegrationVersionSpec& version) {
-    std::vector<contracts::FileRef> files;
-    if (!version.manifest) return files;
-    for (const contracts::FileRef& file : contracts::Present(version.manifest->files)) files.push_back(file);
-    return files;
+    return version.manifest ? contracts::PresentList(version.manifest->files)
+                            : std::vector<contracts::FileRef>();
 }
 
 }  // namespace

@@ -26,11 +26,7 @@ using contracts::ReaderRow;
 
 // The resets a reply lists; a null element has moved nothing.
 std::vector<ReaderReset> ResetsOf(std::string_view body) {
-    const auto read = DuvranClient::Read<std::vector<std::optional<ReaderReset>>>(body);
-    std::vector<ReaderReset> resets;
-    resets.reserve(read.size());
-    for (const ReaderReset& reset : contracts::Present(read)) resets.push_back(reset);
-    return resets;
+    return contracts::PresentList(DuvranClient::Read<std::vector<std::optional<ReaderReset>>>(body));
 }
 
 struct MoveOptions {

@@ -74,8 +74,7 @@ std::string AgentAssignments::Projects(const contracts::Document<contracts::Agen
         any = true;
         text += entry;
     };
-    if (document.spec->projects)
-        for (const std::string& name : contracts::TextsOf(document.spec->projects)) add(name);
+    for (const std::string& name : contracts::TextsOf(document.spec->projects)) add(name);
     const json::Value deleted = DeletedRecords::Of(document.status, "project");
     for (const json::Value& uid : deleted.AsArray())
         add(contracts::DeletedBindings::Text("project", uid.AsString()));

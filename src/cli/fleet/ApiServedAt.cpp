@@ -178,7 +178,6 @@ std::vector<ServedAt> ApiDeployments::Urls(Session& call, std::string_view envir
     const ApiResponse list =
         Pages::EachRow(call.HubClient, Routes::WithQuery(kGateways, query), *call.Wait, call.Shell.Stop(),
                        [&](json::Value& document) {
-                           if (!document.IsObject()) return;
                            const auto id = JsonRows::OptionalText(document, "id");
                            if (id && std::find(gateways.begin(), gateways.end(), *id) != gateways.end())
                                documents.push_back(std::move(document));

@@ -116,7 +116,6 @@ void GatewayInstances::WriteSiteServed(Session& session, std::span<const std::st
         const ApiResponse reply =
             Pages::EachRow(session.HubClient, Routes::WithQuery(kGateways, query), *session.Wait,
                            session.Shell.Stop(), [&served](json::Value& item) {
-                               if (!item.IsObject()) return;
                                std::optional<GatewayDocument> gateway;
                                try {
                                    gateway = contracts::DuvranJson::Read<GatewayDocument>(

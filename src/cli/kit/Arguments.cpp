@@ -5,6 +5,7 @@
 
 #include "cli/base/Durations.h"
 #include "cli/options/Verb.h"
+#include "cli/output/Cells.h"
 #include "contracts/grammars/DurationGrammar.h"
 #include "contracts/grammars/KeyEncoding.h"
 #include "platform/text/Utf8.h"
@@ -26,11 +27,7 @@ std::string Quoted(std::string_view text) {
 
 void AppendJoined(std::string& out, const std::optional<std::vector<std::optional<std::string>>>& items,
                   char separator) {
-    const std::vector<std::string> texts = contracts::TextsOf(items);
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0) out += separator;
-        out += texts[i];
-    }
+    out += Cells::Joined(contracts::TextsOf(items), std::string_view(&separator, 1));
 }
 
 bool HasAny(const std::optional<std::vector<std::optional<std::string>>>& items) {

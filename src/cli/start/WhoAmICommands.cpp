@@ -17,14 +17,6 @@
 
 namespace duvran::cli {
 
-namespace {
-
-std::vector<std::string> Items(const std::optional<std::vector<std::optional<std::string>>>& list) {
-    return contracts::TextsOf(list);
-}
-
-}  // namespace
-
 std::shared_ptr<cmdline::Command> WhoAmICommands::WhoAmI(TreeOptions& options, Shell& shell) {
     return CommandActions::OnServer(
         Verb::Named("whoami", "Show the server, the context, the key's owner and its grants."), options,
@@ -67,10 +59,11 @@ void WhoAmICommands::Print(Session& session, const contracts::WhoAmI& record) {
         session.Shell.Out.Write("\nGRANTS\n");
         Table table({"PROJECT", "ROLE", "ENVIRONMENTS", "INTEGRATIONS", "APIS"});
         for (const contracts::Grant& grant : contracts::Present(*record.grants)) {
-            table.Add({grant.project.value_or(""), grant.role.value_or(""),
-                       Cells::Scope(Items(grant.environments)),
-                       Cells::GrantScope(Items(grant.integrations), Items(grant.apis)),
-                       Cells::GrantScope(Items(grant.apis), Items(grant.integrations))});
+            table.Add(
+                {grant.project.value_or(""), grant.role.value_or(""),
+                 Cells::Scope(contracts::TextsOf(grant.environments)),
+                 Cells::GrantScope(contracts::TextsOf(grant.integrations), contracts::TextsOf(grant.apis)),
+                 Cells::GrantScope(contracts::TextsOf(grant.apis), contracts::TextsOf(grant.integrations))});
         }
         table.Write(session.Shell.Out, session.Shell.Error, invocation.NoHeaders, invocation.Quiet);
     }

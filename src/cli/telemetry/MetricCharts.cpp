@@ -51,7 +51,7 @@ std::vector<std::string> ChartRows::LabelsOf(const MetricSeries& series, bool ex
         std::vector<std::string> cells;
         cells.reserve(splits.size());
         for (const std::string& split : splits) {
-            const std::string* value = series.labels ? contracts::TextAt(*series.labels, split) : nullptr;
+            const std::string* value = contracts::TextAt(series.labels, split);
             cells.push_back(value != nullptr ? *value : std::string());
         }
         return cells;

@@ -223,7 +223,7 @@ std::optional<std::string> TraceText::Failure(const TraceRow& row) {
 }
 
 const std::string* TraceText::Attribute(const SpanRow& span, std::string_view key) {
-    return span.attributes ? contracts::TextAt(*span.attributes, key) : nullptr;
+    return contracts::TextAt(span.attributes, key);
 }
 
 bool TraceText::Received(const SpanRow& span) {

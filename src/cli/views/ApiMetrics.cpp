@@ -327,8 +327,7 @@ Detail ApiMetrics::Lines(const MetricSummary& summary, std::string_view api, std
     detail.Add("last call", Figures::Written(values, "last_call", Figures::Time));
     if (const double* calling = values.Find("subscriptions_calling")) {
         std::string text = Figures::Count(*calling) + " call it";
-        const std::string* busiest =
-            summary.labels ? contracts::TextAt(*summary.labels, "busiest_subscription") : nullptr;
+        const std::string* busiest = contracts::TextAt(summary.labels, "busiest_subscription");
         if (busiest && !busiest->empty()) text += ", the busiest " + *busiest;
         detail.Add("subscriptions", text);
     }

@@ -22,11 +22,11 @@ const V* Find(const std::optional<json::OrderedMap<V>>& map, std::string_view ke
 
 CounterFigure CounterOf(const contracts::MetricSummaryRow& row) {
     CounterFigure counter;
-    const std::string* named = row.labels ? contracts::TextAt(*row.labels, "counter") : nullptr;
+    const std::string* named = contracts::TextAt(row.labels, "counter");
     counter.Name = named ? *named : row.name.value_or("");
     if (const double* count = Find(row.values, "own_counters")) counter.Count = *count;
     if (const double* rate = Find(row.values, "own_counter_rate_now")) counter.PerMinute = *rate;
-    if (const std::string* route = row.labels ? contracts::TextAt(*row.labels, "route") : nullptr) {
+    if (const std::string* route = contracts::TextAt(row.labels, "route")) {
         counter.Route = *route;
     }
     return counter;

@@ -103,23 +103,49 @@ PresentElements<T> Present(const std::optional<std::vector<std::optional<T>>>& l
     static const std::vector<std::optional<T>> none;
     return PresentElements<T>(list ? *list : none);
 }
+// The view would outlive a list that is about to go: keep the list in a variable first.
+template <class T>
+void Present(std::vector<std::optional<T>>&&) = delete;
+template <class T>
+void Present(std::optional<std::vector<std::optional<T>>>&&) = delete;
 
 // The elements that are there, as a list of their own: for readers that sort, count or index them.
 template <class T>
-std::vector<T> PresentList(const std::optional<std::vector<std::optional<T>>>& list) {
+std::vector<T> PresentList(const std::vector<std::optional<T>>& list) {
     std::vector<T> present;
-    if (!list) return present;
-    present.reserve(list->size());
-    for (const std::optional<T>& element : *list) {
+    present.reserve(list.size());
+    for (const std::optional<T>& element : list) {
         if (element) present.push_back(*element);
     }
     return present;
+}
+template <class T>
+std::vector<T> PresentList(const std::optional<std::vector<std::optional<T>>>& list) {
+    return list ? PresentList(*list) : std::vector<T>();
+}
+// From a list that is going anyway, the elements are moved.
+template <class T>
+std::vector<T> PresentList(std::vector<std::optional<T>>&& list) {
+    std::vector<T> present;
+    present.reserve(list.size());
+    for (std::optional<T>& element : list) {
+        if (element) present.push_back(std::move(*element));
+    }
+    return present;
+}
+template <class T>
+std::vector<T> PresentList(std::optional<std::vector<std::optional<T>>>&& list) {
+    return list ? PresentList(std::move(*list)) : std::vector<T>();
 }
 
 // The text a map holds under a key: none when the key is missing or its value is null.
 inline const std::string* TextAt(const json::OrderedMap<std::optional<std::string>>& map, std::string_view key) {
     const std::optional<std::string>* value = map.Find(key);
     return value && *value ? &**value : nullptr;
+}
+inline const std::string* TextAt(const std::optional<json::OrderedMap<std::optional<std::string>>>& map,
+                                 std::string_view key) {
+    return map ? TextAt(*map, key) : nullptr;
 }
 
 // A list of texts as views print it and lookups match it: a null element is the empty text, and an
