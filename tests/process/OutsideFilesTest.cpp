@@ -1,13 +1,24 @@
 // Files the built program meets in folders it walks and options it is given: a FIFO, a device or a
-// link to one is refused by name at once (exit 8), in bounded memory; and a run that runs out of
-// memory says so in its own words, with its own exit code.
+// link to one is refused by name at once (exit 8), in bounded memory, and so is a large certificate
+// file; what a walk can't look at is refused by name, never passed over; the first Ctrl+C ends the
+// digest of a large file at once; and a run that runs out of memory says so in its own words, with
+// its own exit code.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "process/RunningProgram.h"
@@ -28,6 +39,7 @@ constexpr long kMostKiB = 100 * 1024;
 void Fifo(const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }
 void Zero(const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }
 void Random(const std::string& path) { std::filesystem::create_symlink("/dev/urandom", path); }
+void Large(const std::string& path) { std::ofstream(path) << std::string(2'000'000, 'A'); }
 
 TEST(OutsideFiles, AWalkedFolderRefusesWhatIsNoRegularFileAtOnce) {
     struct Case {
@@ -61,33 +73,242 @@ TEST(OutsideFiles, AWalkedFolderRefusesWhatIsNoRegularFileAtOnce) {
     }
 }
 
-TEST(OutsideFiles, ACertificateFileThatIsNoRegularFileIsRefusedAtOnce) {
-    struct Case {
+// Every option that names a certificate or key file reads it by one rule: a regular file of at most
+// 1 MiB. A FIFO, a device or a larger file is refused by name (exit 8) at once, in bounded memory,
+// before anything is written.
+TEST(OutsideFiles, EveryCertificateOptionRefusesWhatIsNoSmallRegularFile) {
+    const HubReply gateway =
+        HubReply::Json(200, R"({"id":"edge","spec":{"environment":"dev","servedBy":"hub","clientCertificate":)"
+                            R"({"mode":"required","authorities":[{"name":"p","certificates":[]}]}}})")
+            .With("ETag", "\"4\"");
+    const HubReply environment = HubReply::Json(200, R"({"spec":{}})").With("ETag", "\"2\"");
+    struct Option {
+        const char* name;
+        std::vector<std::string> words;  // FILE stands for the file tried, KEY for a good key file
+        std::vector<std::pair<std::string, HubReply>> replies;  // GET routes
+    };
+    const Option options[] = {
+        {"gateway set --authority",
+         {"gateway", "set", "edge", "--authority", "p=FILE"},
+         {{"/api/v1/gateways/edge", gateway}, {"/api/v1/environments/dev", environment}}},
+        {"gateway set --revoke-certificate",
+         {"gateway", "set", "edge", "--revoke-certificate", "p=FILE"},
+         {{"/api/v1/gateways/edge", gateway}, {"/api/v1/environments/dev", environment}}},
+        {"gateway set --unrevoke-certificate",
+         {"gateway", "set", "edge", "--unrevoke-certificate", "p=FILE"},
+         {{"/api/v1/gateways/edge", gateway}, {"/api/v1/environments/dev", environment}}},
+        {"gateway set --server-certificate, the chain",
+         {"gateway", "set", "edge", "--server-certificate", "s=FILE,KEY"},
+         {{"/api/v1/gateways/edge", gateway}, {"/api/v1/environments/dev", environment}}},
+        {"gateway set --server-certificate, the key",
+         {"gateway", "set", "edge", "--server-certificate", "s=KEY,FILE"},
+         {{"/api/v1/gateways/edge", gateway}, {"/api/v1/environments/dev", environment}}},
+        {"certificates authority add --trust",
+         {"certificates", "authority", "add", "corp", "--acme", "https://ca.example/dir", "--names",
+          "corp.example", "--trust", "FILE"},
+         {{"/api/v1/settings/install/certificates/authorities/corp", HubReply::Json(404, R"({"detail":"No."})")}}},
+        {"settings set --hub-certificate, the chain",
+         {"settings", "set", "--hub-certificate", "hub=FILE,KEY"},
+         {}},
+        {"settings set --hub-certificate, the key",
+         {"settings", "set", "--hub-certificate", "hub=KEY,FILE"},
+         {}},
+        {"env create --trusted-certificates", {"env", "create", "dev", "--trusted-certificates", "FILE"}, {}},
+        {"env set --trusted-certificates",
+         {"env", "set", "dev", "--trusted-certificates", "FILE", "--yes"},
+         {{"/api/v1/environments/dev", environment}}},
+    };
+    struct File {
         const char* name;
         void (*make)(const std::string& path);
+        const char* refusal;
     };
-    const Case cases[] = {{"a link to /dev/zero", Zero}, {"a FIFO", Fifo}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        testing::TestHub hub;
-        hub.On("GET", "/api/v1/gateways/edge",
-               HubReply::Json(200, R"({"id":"edge","spec":{"environment":"dev","servedBy":"hub"}})")
-                   .With("ETag", "\"4\""));
-        hub.On("GET", "/api/v1/environments/dev", HubReply::Json(200, R"({"spec":{}})"));
-        TempDir home;
-        TempDir work;
-        c.make(work / "ca.pem");
-        RunningProgram program(
-            {"gateway", "set", "edge", "--authority", "p=" + work / "ca.pem"},
-            {.environment = OnTheirOwn(home, {"DUVRAN_SERVER=" + hub.Url(), "DUVRAN_API_KEY=k",
-                                              "DUVRAN_KEYRING=off"})});
-        const auto started = std::chrono::steady_clock::now();
-        ASSERT_EQ(program.Wait(10s), 8) << program.Error();
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
-        EXPECT_NE(program.Error().find("ca.pem': not a regular file."), std::string::npos) << program.Error();
-        EXPECT_LT(program.PeakMemoryKiB(), kMostKiB);
-        for (const auto& request : hub.Requests()) EXPECT_NE(request.method, "PUT");
+    const File kinds[] = {
+        {"a link to /dev/zero", Zero, "not a regular file."},
+        {"a FIFO", Fifo, "not a regular file."},
+        {"a file of 2 MB", Large, "too large (more than 1 MiB)."},
+    };
+    for (const Option& option : options) {
+        for (const File& kind : kinds) {
+            SCOPED_TRACE(std::string(option.name) + ", " + kind.name);
+            testing::TestHub hub;
+            for (const auto& [route, reply] : option.replies) hub.On("GET", route, reply);
+            TempDir home;
+            TempDir work;
+            const std::string file = work / "ca.pem";
+            kind.make(file);
+            const std::string key = work.Write("key.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
+            std::vector<std::string> words;
+            for (std::string word : option.words) {
+                for (auto [mark, path] : {std::pair{"FILE", file}, std::pair{"KEY", key}}) {
+                    if (const auto at = word.find(mark); at != std::string::npos) word.replace(at, std::strlen(mark), path);
+                }
+                words.push_back(std::move(word));
+            }
+            RunningProgram program(words, {.environment = OnTheirOwn(home, {"DUVRAN_SERVER=" + hub.Url(),
+                                                                            "DUVRAN_API_KEY=k",
+                                                                            "DUVRAN_KEYRING=off"})});
+            const auto started = std::chrono::steady_clock::now();
+            ASSERT_EQ(program.Wait(10s), 8) << program.Error();
+            EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+            EXPECT_NE(program.Error().find("'" + file + "': " + kind.refusal), std::string::npos)
+                << program.Error();
+            EXPECT_LT(program.PeakMemoryKiB(), kMostKiB);
+            for (const auto& request : hub.Requests()) EXPECT_EQ(request.method, "GET") << request.target;
+        }
     }
+}
+
+// Removes the folder `name` in the folder `at` with everything in it, by descriptors, so that paths
+// longer than the system takes are no obstacle.
+void RemoveTree(int at, const std::string& name) {
+    const int fd = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        ::unlinkat(at, name.c_str(), 0);
+        return;
+    }
+    DIR* folder = ::fdopendir(fd);
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view each = entry->d_name;
+        if (each != "." && each != "..") names.emplace_back(each);
+    }
+    for (const auto& each : names) RemoveTree(fd, each);
+    ::closedir(folder);
+    ::unlinkat(at, name.c_str(), AT_REMOVEDIR);
+}
+
+// A folder whose deepest document has a path longer than PATH_MAX, though every folder on the way
+// can still be named; removed with the test.
+class DeepDocument {
+  public:
+    explicit DeepDocument(const TempDir& work) : work_(work) {
+        top_ = work / "deep";
+        std::string path = top_;
+        if (::mkdir(path.c_str(), 0755) != 0) throw std::runtime_error("mkdir");
+        int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        auto descend = [&](const std::string& name) {
+            if (::mkdirat(fd, name.c_str(), 0755) != 0) throw std::runtime_error("mkdirat");
+            const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = next;
+            path += "/" + name;
+        };
+        while (path.size() + 251 <= 3870) descend(std::string(250, 'f'));
+        if (3870 - path.size() >= 2) descend(std::string(3870 - path.size() - 1, 'g'));
+        // One past what the system takes, with the slash before it.
+        const std::string name = std::string(PATH_MAX - path.size() - 5, 'd') + ".yaml";
+        document_ = path + "/" + name;
+        const int file = ::openat(fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const std::string_view text = "apiVersion: duvran/v1\nkind: variable\nmetadata:\n  name: a\n";
+        if (file < 0 || ::write(file, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            throw std::runtime_error("write");
+        ::close(file);
+        ::close(fd);
+    }
+    ~DeepDocument() {
+        const int at = ::open(work_.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        RemoveTree(at, "deep");
+        ::close(at);
+    }
+    DeepDocument(const DeepDocument&) = delete;
+    DeepDocument& operator=(const DeepDocument&) = delete;
+
+    const std::string& Top() const { return top_; }
+    const std::string& Document() const { return document_; }
+
+  private:
+    const TempDir& work_;
+    std::string top_;
+    std::string document_;
+};
+
+// A walk leaves out only what went while it listed a folder: a folder that may be listed but not
+// searched, a link whose end can't be looked at, a path longer than the system takes are each
+// refused by name (exit 8) before anything is sent, never walked past as if nothing were there.
+// Permissions bind the program, so it runs as an unprivileged user.
+TEST(OutsideFiles, AWalkNamesWhatItCantLookAt) {
+    testing::TestHub hub;
+    TempDir home;
+    TempDir work;
+    constexpr std::string_view kRoute = "- from:\n    uri: timer:x\n    steps:\n      - log: hi\n";
+    work.Write("integration/routes.camel.yaml", kRoute);
+    work.Write("integration/sub/broken.camel.yaml", "- from: [\n");
+    work.Write("documents/a.yaml", "apiVersion: duvran/v1\nkind: variable\nmetadata:\n  name: a\n");
+    work.Write("documents/sub/b.yaml", "apiVersion: duvran/v1\nkind: variable\nmetadata:\n  name: b\n");
+    work.Write("linked/routes.camel.yaml", kRoute);
+    work.Write("locked/inside/shared.yaml", "a: 1\n");
+    std::filesystem::create_symlink(work / "locked/inside/shared.yaml", work / "linked/shared.yaml");
+    testing::GiveToNobody({home.Path(), work.Path()});
+    const DeepDocument deep(work);  // the superuser's, open to all
+    // Listed, but not searched.
+    ASSERT_EQ(::chmod((work / "integration/sub").c_str(), 0444), 0);
+    ASSERT_EQ(::chmod((work / "documents/sub").c_str(), 0444), 0);
+    ASSERT_EQ(::chmod((work / "locked").c_str(), 0), 0);
+    struct Restore {
+        const TempDir& work;
+        ~Restore() {
+            for (const char* folder : {"integration/sub", "documents/sub", "locked"})
+                ::chmod((work / folder).c_str(), 0755);
+        }
+    } restore{work};
+
+    struct Case {
+        std::string folder;  // given to -f
+        std::string named;   // in the refusal
+        std::string why;
+    };
+    const Case cases[] = {
+        {work / "integration", work / "integration/sub", "permission denied."},
+        {work / "documents", work / "documents/sub", "permission denied."},
+        {work / "linked", work / "linked/shared.yaml", "permission denied."},
+        {deep.Top(), deep.Document(), "File name too long."},
+    };
+    for (const Case& c : cases) {
+        for (const char* verb : {"validate", "apply"}) {
+            SCOPED_TRACE(std::string(verb) + " " + c.folder.substr(work.Path().size()));
+            std::vector<std::string> words{verb, "-f", c.folder};
+            if (std::string_view(verb) == "apply") words.push_back("--dry-run");
+            RunningProgram program(words, {.environment = OnTheirOwn(home, {"DUVRAN_SERVER=" + hub.Url(),
+                                                                            "DUVRAN_API_KEY=k",
+                                                                            "DUVRAN_KEYRING=off"}),
+                                           .asNobody = true});
+            ASSERT_EQ(program.Wait(10s), 8) << program.Error();
+            EXPECT_NE(program.Error().find("Can't read '" + c.named + "': " + c.why), std::string::npos)
+                << program.Error();
+        }
+    }
+    for (const auto& request : hub.Requests()) EXPECT_EQ(request.method, "GET") << request.target;
+}
+
+// The first Ctrl+C is seen while a walk takes the digest of a large file: the run ends at once with
+// 130, not at the end of its grace.
+TEST(OutsideFiles, TheFirstInterruptEndsTheDigestOfALargeFile) {
+    TempDir home;
+    TempDir work;
+    work.Write("d/routes.camel.yaml", "- from:\n    uri: timer:x\n    steps:\n      - log: hi\n");
+    const std::string data = work / "d/data.bin";
+    {
+        const int fd = ::open(data.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t{30} << 30), 0);  // 30 GiB of zeros that take no room
+        ::close(fd);
+    }
+    struct stat held {};
+    ASSERT_EQ(::stat(data.c_str(), &held), 0);
+    ASSERT_LT(held.st_blocks, 1024) << "the file isn't sparse";
+    RunningProgram program({"validate", "-f", work / "d"},
+                           {.environment = OnTheirOwn(home, {"DUVRAN_KEYRING=off"})});
+    std::this_thread::sleep_for(1s);
+    ASSERT_EQ(program.Wait(0ms), std::nullopt) << program.Error();
+    program.Signal(SIGINT);
+    const auto signalled = std::chrono::steady_clock::now();
+    const auto code = program.Wait(60s);
+    // Within the second a person waits, with room for a loaded machine; the grace is 15 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 3s);
+    EXPECT_EQ(code, 130);
+    EXPECT_EQ(program.Output(), "");
+    EXPECT_EQ(program.Error(), "");
 }
 
 // A pipe named on its own is read as documents, but a read that would need more memory than the

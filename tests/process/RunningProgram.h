@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -84,7 +86,28 @@ struct ProgramOptions {
     int outputTerminal = -1;
     // A cap on the program's address space, so that it runs out of memory early; 0 for none.
     rlim_t addressSpaceBytes = 0;
+    // Run as the unprivileged user `kNobody` when the test runs as the superuser, whom permissions
+    // don't bind (the files the program needs must be the user's: GiveToNobody).
+    bool asNobody = false;
 };
+
+constexpr uid_t kNobody = 65534;
+
+// Hands the files and folders under the paths to `kNobody` when the test runs as the superuser, so
+// that a program run `asNobody` may use them; otherwise they are the test's user's already.
+inline void GiveToNobody(const std::vector<std::string>& paths) {
+    if (::geteuid() != 0) return;
+    for (const auto& path : paths) {
+        if (::lchown(path.c_str(), kNobody, kNobody) != 0) throw std::runtime_error("lchown " + path);
+        std::error_code failed;
+        for (auto it = std::filesystem::recursive_directory_iterator(path, failed);
+             !failed && it != std::filesystem::recursive_directory_iterator(); it.increment(failed)) {
+            if (::lchown(it->path().c_str(), kNobody, kNobody) != 0)
+                throw std::runtime_error("lchown " + it->path().string());
+        }
+        if (failed) throw std::runtime_error("walk " + path + ": " + failed.message());
+    }
+}
 
 class RunningProgram {
   public:
@@ -115,6 +138,10 @@ class RunningProgram {
                 ::dup2(::open("/dev/full", O_WRONLY), STDERR_FILENO);
             } else {
                 ::dup2(error[1], STDERR_FILENO);
+            }
+            if (options.asNobody && ::geteuid() == 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+                ::_exit(126);
             }
             // The test process ignores nothing the program should see: put the defaults back.
             ::signal(SIGINT, SIG_DFL);

@@ -6,7 +6,6 @@
 #include "cli/administration/PlatformHealthView.h"
 #include "cli/administration/SettingsCommands.h"
 #include "cli/base/TerminalText.h"
-#include "cli/base/UserFiles.h"
 #include "cli/client/Pages.h"
 #include "cli/client/Routes.h"
 #include "cli/kit/Arguments.h"
@@ -25,7 +24,6 @@
 #include "contracts/grammars/DocumentNames.h"
 #include "contracts/grammars/Wording.h"
 #include "contracts/json/Redaction.h"
-#include "platform/files/Files.h"
 #include "platform/json/Parser.h"
 #include "platform/text/Utf8.h"
 
@@ -295,31 +293,14 @@ bool SettingsCommands::TryUploads(const Session& session, const std::vector<std:
         }
         std::string texts[2];
         for (std::size_t i = 0; i < 2; ++i) {
-            const std::string path = files::JoinPath(session.Shell.CurrentDirectory, files[i]);
-            if (!files::IsFile(path)) {
+            // Read as every certificate file is: a regular file only, of at most 1 MiB.
+            auto text = CertificateFiles::ReadText(files[i], session.Shell.CurrentDirectory);
+            if (!text) {
                 error = CliError(ExitCodes::kUsage,
                                  "File '" + files[i] + "' of certificate '" + name + "' doesn't exist.");
                 return false;
             }
-            // One byte past the cap is enough to tell a file that is too large: no more is held.
-            std::string bytes = UserFiles::Read(path, files[i], [&] {
-                files::InputFile file(path);
-                std::string head(CertificateFiles::kMostFileBytes + 1, '\0');
-                std::size_t held = 0;
-                while (held < head.size()) {
-                    const std::size_t n = file.Read(head.data() + held, head.size() - held);
-                    if (n == 0) break;
-                    held += n;
-                }
-                head.resize(held);
-                return head;
-            });
-            if (bytes.size() > CertificateFiles::kMostFileBytes) {
-                error = CliError(ExitCodes::kUsage, "File '" + files[i] + "' of certificate '" + name +
-                                                        "' is larger than 1 MiB: it isn't a PEM file.");
-                return false;
-            }
-            texts[i] = files::DecodeText(std::move(bytes));
+            texts[i] = std::move(*text);
         }
         Upload upload{name, {}};
         upload.Body.chain = std::move(texts[0]);

@@ -66,7 +66,12 @@ std::string UserFiles::ReadStandardInput(console::TextReader& in, std::string_vi
 
 
 std::vector<files::DirectoryEntry> UserFiles::Entries(const std::string& directory) {
-    return Read(directory, std::nullopt, [&] { return files::Entries(directory); });
+    // The refusal names what couldn't be looked at: the folder, or the entry in it.
+    try {
+        return files::Entries(directory);
+    } catch (const files::FileError& failure) {
+        throw CliException(Unreadable(failure.path, failure.path, failure.failure));
+    }
 }
 
 CliError UserFiles::Unreadable(std::string_view shown, const std::string& path,

@@ -74,10 +74,11 @@ struct UserFiles {
     static std::string ReadStandardInput(console::TextReader& in, std::string_view shown,
                                          std::stop_token stop);
     static constexpr std::size_t kMostInputBytes = std::size_t{256} * 1024 * 1024;
-    // Every file and folder directly in the folder, by name in ordinal order ("B" before "a").
+    // Every file and folder directly in the folder, by name in ordinal order ("B" before "a"). Only
+    // what went while it was listed is left out: an entry that can't be looked at is refused.
     static std::vector<files::DirectoryEntry> Entries(const std::string& directory);
     // True for what is not a link; for a link, whether the end of its chain exists as the kind of
-    // entry it was listed as. False when the chain cannot be followed.
+    // entry it was listed as. False when the chain ends at a missing name or loops.
     static bool LeadsSomewhere(const files::DirectoryEntry& entry) { return files::LeadsSomewhere(entry); }
     // The path made absolute against the current directory with every link on the way resolved,
     // one hop at a time; none past 40 hops.

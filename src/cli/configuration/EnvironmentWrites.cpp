@@ -5,11 +5,11 @@
 
 #include "cli/base/Durations.h"
 #include "cli/base/TerminalText.h"
-#include "cli/base/UserFiles.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Pages.h"
 #include "cli/client/Routes.h"
 #include "cli/kit/Api.h"
+#include "cli/kit/CertificateFiles.h"
 #include "cli/kit/LaunchDefaultsFlags.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/output/ByteSizes.h"
@@ -357,11 +357,12 @@ std::optional<std::vector<std::optional<std::string>>> EnvironmentWrites::Certif
     std::vector<std::string> texts;
     texts.reserve(paths.size());
     for (const std::string& path : paths) {
-        const std::string full = files::JoinPath(shell.CurrentDirectory, path);
-        if (!files::IsFile(full)) {
+        // Read as every certificate file is: a regular file only, of at most 1 MiB.
+        auto text = CertificateFiles::ReadText(path, shell.CurrentDirectory);
+        if (!text) {
             throw CliException(CliError(ExitCodes::kUsage, "Certificate file '" + path + "' doesn't exist."));
         }
-        texts.push_back(UserFiles::ReadAllText(full, path));
+        texts.push_back(std::move(*text));
     }
     return contracts::Elements(std::move(texts));
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "cli/base/Cancellation.h"
 #include "cli/base/TerminalText.h"
 #include "cli/client/Routes.h"
 #include "cli/documents/LocalPaths.h"
@@ -95,10 +96,11 @@ std::vector<std::string> DocumentCommands::Notes(std::string_view text) {
 int DocumentCommands::WriteFiles(Session& session, const std::string& directory, std::string_view text) {
     Shell& shell = session.Shell;
     const std::string folder = LocalPaths::Full(shell.CurrentDirectory, directory);
-    files::CreateDirectories(folder, 0755);
 
+    // Every document is read and judged before the folder is made, so that an export that fails
+    // leaves no folder behind.
     std::map<std::string, std::string, std::less<>> kinds;
-    for (const YamlDocument& document : YamlDocument::Split(kExportRoute, text)) {
+    for (const YamlDocument& document : YamlDocument::Split(kExportRoute, text, shell.Stop())) {
         const std::optional<std::string> kind = document.Kind();
         if (!kind || kind->empty()) continue;
         if (!IsFileKind(*kind)) return shell.Fail(UnsafeKind(*kind));
@@ -106,10 +108,19 @@ int DocumentCommands::WriteFiles(Session& session, const std::string& directory,
         if (!joined.empty()) joined += "---\n";
         joined += Written(document.Text);
     }
-    for (const auto& [kind, joined] : kinds) {
-        const std::string path = files::JoinPath(folder, FileName(kind));
-        files::WriteFileAtomic(path, joined, 0644);
-        shell.Out.WriteLine(kind + " written to " + path);
+    ThrowIfCancelled(shell.Stop());
+
+    std::vector<std::string> created;
+    try {
+        files::CreateDirectories(folder, 0755, created);
+        for (const auto& [kind, joined] : kinds) {
+            const std::string path = files::JoinPath(folder, FileName(kind));
+            files::WriteFileAtomic(path, joined, 0644);
+            shell.Out.WriteLine(kind + " written to " + path);
+        }
+    } catch (...) {
+        files::RemoveCreatedDirectories(created);  // those still empty
+        throw;
     }
     if (kinds.empty()) shell.Out.WriteLine("No documents to export.");
     return ExitCodes::kSuccess;

@@ -21,7 +21,7 @@ int LoopVerbs::DevRun(const TreeOptions& options, Session& session, const cmdlin
     if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         return shell.Fail(CliError(ExitCodes::kUsage, "Directory '" + directory + "' doesn't exist."));
     }
-    const auto source = IntegrationSource::Read(directory);
+    const auto source = IntegrationSource::Read(directory, shell.Stop());
     if (auto refusal = source->ProjectRefusal()) return shell.Fail(CliError(ExitCodes::kBadInput, *refusal));
 
     Sourced project;

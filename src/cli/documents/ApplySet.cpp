@@ -63,7 +63,7 @@ class Reading {
                 return std::nullopt;
             case Found::File:
                 if (SourceTexts::IsRouteFile(full)) {
-                    set_.Integrations.push_back(IntegrationSource::ReadFile(full));
+                    set_.Integrations.push_back(IntegrationSource::ReadFile(full, stop));
                     return std::nullopt;
                 }
                 text = UserFiles::ReadRegularText(full, typed, stop);
@@ -85,12 +85,12 @@ class Reading {
             notes_.push_back("'" + Shown(folder) + "' isn't read: it links to a folder already read.");
             return;
         }
-        if (IntegrationSource::Holds(folder)) {
-            set_.Integrations.push_back(IntegrationSource::Read(folder));
-            return;
-        }
         const std::stop_token stop = shell_.Stop();
         ThrowIfCancelled(stop);
+        if (IntegrationSource::Holds(folder)) {
+            set_.Integrations.push_back(IntegrationSource::Read(folder, stop));
+            return;
+        }
         const std::vector<files::DirectoryEntry> entries = UserFiles::Entries(folder);
         for (const files::DirectoryEntry& entry : entries) {
             if (!entry.isDirectory) continue;

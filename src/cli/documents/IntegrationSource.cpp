@@ -68,13 +68,13 @@ bool IntegrationSource::ReadsNothing() const {
     return true;
 }
 
-std::shared_ptr<IntegrationSource> IntegrationSource::Read(const std::string& folder) {
+std::shared_ptr<IntegrationSource> IntegrationSource::Read(const std::string& folder, std::stop_token stop) {
     auto source = std::make_shared<IntegrationSource>();
     source->Directory = folder;
     source->Path = LocalPaths::Full(files::CurrentDirectory(), folder);
     const std::string manifest = files::JoinPath(source->Path, kManifest);
     if (files::IsFile(manifest)) {
-        std::string text = UserFiles::ReadRegularText(manifest);
+        std::string text = UserFiles::ReadRegularText(manifest, std::nullopt, stop);
         source->TakeManifest(Yaml::ParseFile(manifest, text));
         source->ManifestText = std::move(text);
     }
@@ -86,13 +86,13 @@ std::shared_ptr<IntegrationSource> IntegrationSource::Read(const std::string& fo
         source->Name = std::move(derived.Name);
         source->NameNote = std::move(derived.Note);
     }
-    IntegrationWalk::Walked walked = IntegrationWalk::Walk(source->Path);
+    IntegrationWalk::Walked walked = IntegrationWalk::Walk(source->Path, std::move(stop));
     source->Files = std::move(walked.Files);
     source->WalkNotes = std::move(walked.Notes);
     return source;
 }
 
-std::shared_ptr<IntegrationSource> IntegrationSource::ReadFile(const std::string& file) {
+std::shared_ptr<IntegrationSource> IntegrationSource::ReadFile(const std::string& file, std::stop_token stop) {
     auto source = std::make_shared<IntegrationSource>();
     source->Directory = FolderOf(file);
     source->Path = LocalPaths::Full(files::CurrentDirectory(), file);
@@ -106,7 +106,7 @@ std::shared_ptr<IntegrationSource> IntegrationSource::ReadFile(const std::string
     DerivedName derived = Derived(stem);
     source->Name = std::move(derived.Name);
     source->NameNote = std::move(derived.Note);
-    source->Files.push_back(IntegrationWalk::Source(name, source->Path));
+    source->Files.push_back(IntegrationWalk::Source(name, source->Path, std::move(stop)));
     return source;
 }
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,10 +48,11 @@ class IntegrationSource {
     // "name", "project" or any declaration key. False without a manifest or for an empty one.
     bool ReadsNothing() const;
 
-    // Reads the manifest and walks the files. Unreadable files and YAML are refusals (exit 8).
-    static std::shared_ptr<IntegrationSource> Read(const std::string& folder);
+    // Reads the manifest and walks the files. Unreadable files and YAML are refusals (exit 8); the
+    // run's stop ends the walk (OperationCancelled).
+    static std::shared_ptr<IntegrationSource> Read(const std::string& folder, std::stop_token stop = {});
     // A single route file as an integration named after the file.
-    static std::shared_ptr<IntegrationSource> ReadFile(const std::string& file);
+    static std::shared_ptr<IntegrationSource> ReadFile(const std::string& file, std::stop_token stop = {});
     // Whether the folder holds an integration: an integration.yaml, or a route file directly in it.
     static bool Holds(const std::string& folder);
 

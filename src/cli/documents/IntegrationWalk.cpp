@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "cli/base/Cancellation.h"
 #include "cli/base/UserFiles.h"
 #include "cli/documents/LineEndings.h"
 #include "cli/documents/LocalPaths.h"
@@ -17,8 +18,9 @@ namespace {
 
 class Walker {
   public:
-    explicit Walker(std::string root)
-        : root_(std::move(root)), rootReal_(UserFiles::RealPath(root_, root_).value_or(root_)) {}
+    Walker(std::string root, std::stop_token stop)
+        : root_(std::move(root)), rootReal_(UserFiles::RealPath(root_, root_).value_or(root_)),
+          stop_(std::move(stop)) {}
 
     IntegrationWalk::Walked Run() {
         Folder(root_, "");
@@ -34,6 +36,7 @@ class Walker {
 
   private:
     void Folder(const std::string& folder, const std::string& relativeFolder) {
+        ThrowIfCancelled(stop_);
         for (const files::DirectoryEntry& entry : UserFiles::Entries(folder)) {
             const std::string relative =
                 relativeFolder.empty() ? entry.name : relativeFolder + "/" + entry.name;
@@ -59,7 +62,7 @@ class Walker {
                     Note(relative, "'" + relative + "' is uploaded from '" + RealPath(entry.path) +
                                        "', outside the integration's directory.");
                 }
-                walked_.Files.push_back(IntegrationWalk::Source(relative, entry.path));
+                walked_.Files.push_back(IntegrationWalk::Source(relative, entry.path, stop_));
             }
         }
     }
@@ -74,17 +77,21 @@ class Walker {
 
     std::string root_;
     std::string rootReal_;
+    std::stop_token stop_;
     IntegrationWalk::Walked walked_;
     std::vector<std::pair<std::string, std::string>> notes_;
 };
 
-SourceFile Streamed(std::string path, std::string localPath) {
+// A file of any size: the run's stop is looked at between pieces, so a Ctrl+C ends even the digest
+// of a file of many gigabytes at once.
+SourceFile Streamed(std::string path, std::string localPath, const std::stop_token& stop) {
     return UserFiles::Read(localPath, std::nullopt, [&] {
         files::RegularFile file(localPath, files::RegularFile::Access::Read);
         crypto::Sha256Stream digest;
         std::int64_t size = 0;
         char buffer[65536];
         while (std::size_t count = file.Read(buffer, sizeof buffer)) {
+            if (stop.stop_requested()) throw files::ReadStopped{};
             digest.Update(std::string_view(buffer, count));
             size += static_cast<std::int64_t>(count);
         }
@@ -95,13 +102,13 @@ SourceFile Streamed(std::string path, std::string localPath) {
 
 }  // namespace
 
-IntegrationWalk::Walked IntegrationWalk::Walk(const std::string& folder) {
-    return Walker(LocalPaths::Full(files::CurrentDirectory(), folder)).Run();
+IntegrationWalk::Walked IntegrationWalk::Walk(const std::string& folder, std::stop_token stop) {
+    return Walker(LocalPaths::Full(files::CurrentDirectory(), folder), std::move(stop)).Run();
 }
 
-SourceFile IntegrationWalk::Source(std::string path, std::string localPath) {
-    if (!LineEndings::IsLineFeedFormat(path)) return Streamed(std::move(path), std::move(localPath));
-    std::string bytes = UserFiles::ReadRegularBytes(localPath);
+SourceFile IntegrationWalk::Source(std::string path, std::string localPath, std::stop_token stop) {
+    if (!LineEndings::IsLineFeedFormat(path)) return Streamed(std::move(path), std::move(localPath), stop);
+    std::string bytes = UserFiles::ReadRegularBytes(localPath, std::nullopt, stop);
     if (auto copy = LineEndings::WithLineFeeds(bytes)) {
         auto sent = std::make_shared<const std::string>(std::move(*copy));
         return SourceFile{std::move(path), contracts::Sha256Digest::DigestOf(*sent),

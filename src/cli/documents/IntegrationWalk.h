@@ -3,6 +3,7 @@
 // to folders, notes files taken from outside the directory, and sends text formats with LF ends.
 #pragma once
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,13 @@ struct IntegrationWalk {
         std::vector<std::string> Notes;  // by the path each is about, ordinal
     };
 
-    // A folder that can't be listed or a file that can't be read is the user's refusal (exit 8).
-    static Walked Walk(const std::string& folder);
+    // A folder that can't be listed or searched, or a file that can't be read, is the user's
+    // refusal (exit 8): no file is left out unsaid. The run's stop ends the walk, also part way
+    // through a file (OperationCancelled).
+    static Walked Walk(const std::string& folder, std::stop_token stop = {});
     // The file under that upload path: a text format is read whole and, when its line ends change,
     // its LF copy kept to be sent; any other file is streamed for its digest and never held.
-    static SourceFile Source(std::string path, std::string localPath);
+    static SourceFile Source(std::string path, std::string localPath, std::stop_token stop = {});
 };
 
 }  // namespace duvran::cli

@@ -74,13 +74,17 @@ std::size_t LineStart(std::string_view text, std::size_t at) {
     return newline == std::string_view::npos ? 0 : newline + 1;
 }
 
+// The bytes of a block's body; none when it isn't base64 or holds nothing, as no certificate or key
+// is empty.
 std::optional<std::string> Decoded(std::string_view body) {
     std::string packed;
     packed.reserve(body.size());
     for (char c : body) {
         if (!IsBlank(c)) packed.push_back(c);
     }
-    return text::Base64Decode(packed);
+    auto bytes = text::Base64Decode(packed);
+    if (bytes && bytes->empty()) return std::nullopt;
+    return bytes;
 }
 
 // The blocks of the text of every label, at most `limit` of them. Each character is looked at a

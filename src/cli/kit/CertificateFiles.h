@@ -19,7 +19,7 @@ struct CertificateFiles {
     // The text of each certificate block in order: from "-----BEGIN CERTIFICATE-----" to the last
     // "-" of its end line, with the text's own line breaks. A block begins at a line that holds only
     // its begin marker and runs to the first later end marker of the same label; its body, without
-    // blanks, must be base64. Blocks of other labels are passed over.
+    // blanks, must be base64 of at least one byte. Blocks of other labels are passed over.
     // A long scan looks at `stop` (OperationCancelled); the scan is linear in the text's length.
     static std::vector<std::string> PemCertificates(std::string_view text, std::stop_token stop = {});
     // The certificate in the first certificate block; none when there is no block or its content

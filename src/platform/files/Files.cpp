@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <span>
 #include <thread>
 
@@ -255,31 +256,50 @@ std::string DecodeText(std::string bytes) {
     return out;
 }
 
+namespace {
+// Whether a failure to follow a link's chain means that it ends at nothing: a missing name or a
+// loop. Any other failure (permission, a name too long) says nothing of where it leads.
+bool EndsAtNothing(int error) { return error == ENOENT || error == ENOTDIR || error == ELOOP; }
+}  // namespace
+
 std::vector<DirectoryEntry> Entries(const std::string& directory) {
-    DIR* dir = ::opendir(directory.c_str());
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), &::closedir);
     if (!dir) Throw(directory, errno);
     std::vector<DirectoryEntry> entries;
     // The stat calls below set errno too: clear it before each read, so that only a failed read counts.
-    for (errno = 0; dirent* d = ::readdir(dir); errno = 0) {
+    for (errno = 0; dirent* d = ::readdir(dir.get()); errno = 0) {
         std::string_view name = d->d_name;
         if (name == "." || name == "..") continue;
         DirectoryEntry e;
         e.name = std::string(name);
         e.path = JoinPath(directory, name);
         struct stat st;
-        if (::lstat(e.path.c_str(), &st) != 0) continue;  // vanished while listing
+        if (::lstat(e.path.c_str(), &st) != 0) {
+            const int error = errno;
+            // Only an entry that went between the listing and the look (or a folder replaced while
+            // it was listed) is passed over: leaving out one that is there would make the listing
+            // a different folder than the one on disk.
+            if (error == ENOENT || error == ENOTDIR) continue;
+            // A folder that may be listed but not searched lets no entry be looked at: it is the
+            // folder that refuses.
+            Throw(error == EACCES ? directory : e.path, error);
+        }
         e.isLink = S_ISLNK(st.st_mode);
         if (e.isLink) {
+            // A broken link is listed (its reader says so); one whose end can't be looked at is
+            // neither a file nor a folder the walk could pass over in silence.
             struct stat target;
-            e.isDirectory = ::stat(e.path.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+            if (::stat(e.path.c_str(), &target) == 0) {
+                e.isDirectory = S_ISDIR(target.st_mode);
+            } else if (!EndsAtNothing(errno)) {
+                Throw(e.path, errno);
+            }
         } else {
             e.isDirectory = S_ISDIR(st.st_mode);
         }
         entries.push_back(std::move(e));
     }
-    int error = errno;
-    ::closedir(dir);
-    if (error != 0) Throw(directory, error);
+    if (errno != 0) Throw(directory, errno);
     std::sort(entries.begin(), entries.end(),
               [](const DirectoryEntry& a, const DirectoryEntry& b) { return text::CompareOrdinal(a.name, b.name) < 0; });
     return entries;
@@ -301,14 +321,14 @@ std::optional<std::string> LinkTarget(const std::string& path) {
 bool LeadsSomewhere(const DirectoryEntry& entry) {
     if (!entry.isLink) return true;
     struct stat st;
-    if (::stat(entry.path.c_str(), &st) != 0) return false;
+    if (::stat(entry.path.c_str(), &st) != 0) return !EndsAtNothing(errno);
     return entry.isDirectory ? S_ISDIR(st.st_mode) : !S_ISDIR(st.st_mode);
 }
 
 bool LeadsSomewhere(const std::string& path) {
     if (!IsLink(path)) return true;
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
+    return ::stat(path.c_str(), &st) == 0 || !EndsAtNothing(errno);
 }
 
 std::string JoinPath(std::string_view base, std::string_view rest) {

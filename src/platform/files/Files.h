@@ -128,11 +128,15 @@ private:
     Descriptor fd_;
 };
 
-// Every file and folder directly in the folder, ordered by name in ordinal order. Throws FileError.
+// Every file and folder directly in the folder, ordered by name in ordinal order. Only an entry
+// that went while the folder was listed is left out; one that can't be looked at (a folder that may
+// be listed but not searched, a path too long, a link whose chain can't be followed for any reason
+// but a missing name or a loop) throws FileError naming the folder (permission) or the entry.
 std::vector<DirectoryEntry> Entries(const std::string& directory);
 
 // For a link: whether the end of its chain exists (a folder for a folder entry, else a file).
-// True for anything that is not a link; false when following the chain fails.
+// True for anything that is not a link; false when the chain ends at a missing name or loops.
+// Any other failure to follow it is no answer, so it gives true and the read names the failure.
 bool LeadsSomewhere(const DirectoryEntry& entry);
 bool LeadsSomewhere(const std::string& path);
 

@@ -131,6 +131,7 @@ TEST(EnvironmentCreate, RefusesBeforeAnythingIsSent) {
     struct Case {
         std::vector<std::string> words;
         std::string error;
+        int code = ExitCodes::kUsage;
     };
     const Case cases[] = {
         {{"env", "create", "default"},
@@ -146,14 +147,16 @@ TEST(EnvironmentCreate, RefusesBeforeAnythingIsSent) {
          "12h or 7d.\n"},
         {{"env", "create", "x", "--trusted-certificates", "missing.pem"},
          "error: Certificate file 'missing.pem' doesn't exist.\n"},
+        // Read as every certificate file: what is there but no regular file is refused as such.
         {{"env", "create", "x", "--trusted-certificates", "."},
-         "error: Certificate file '.' doesn't exist.\n"},
+         "error: Can't read '.': Is a directory.\n",
+         ExitCodes::kBadInput},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
         OnEnvironmentHub on;
         const auto run = on.Run(c.words);
-        EXPECT_EQ(run.ExitCode, ExitCodes::kUsage);
+        EXPECT_EQ(run.ExitCode, c.code);
         EXPECT_EQ(run.Out, "");
         EXPECT_EQ(run.Error, c.error);
         EXPECT_TRUE(on.hub.Requests().empty());

@@ -95,8 +95,35 @@ TEST(Export, AKindThatCantNameAFileRefusesTheWholeExport) {
     EXPECT_EQ(run.Error,
               "error: Kind '../../x' can't be written to a file: its name isn't valid.\n"
               "       Report this to the platform's operators.\n");
-    EXPECT_TRUE(fs::is_empty(shell.WorkingDirectory() + "/out"));
+    EXPECT_FALSE(fs::exists(shell.WorkingDirectory() + "/out"));
     EXPECT_FALSE(fs::exists(shell.WorkingDirectory() + "/x.yaml"));
+}
+
+// The folder and its parents are made only once every document was read and judged: an export
+// that fails leaves none of them behind.
+TEST(Export, AFailedExportLeavesNoFolder) {
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"a kind that can't name a file", "kind: role\n---\nkind: ../x\n"},
+        {"two documents split by a line break that is neither LF nor CR LF", "kind: role\r---\rkind: user\n"},
+        {"a document that isn't YAML", "kind: role\n---\nkind: [\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        TestShell shell;
+        OnHub(shell, hub);
+        hub.On("GET", "/api/v1/configuration/export", HubReply::Text(200, c.text, "application/yaml"));
+
+        const auto run = shell.Run({"export", "-d", "out/nested"});
+
+        EXPECT_EQ(run.ExitCode, 8) << run.Error;
+        EXPECT_EQ(run.Out, "");
+        EXPECT_FALSE(fs::exists(shell.WorkingDirectory() + "/out"));
+    }
 }
 
 TEST(Export, NoKindsNoFiles) {

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <stop_token>
 
+#include "cli/base/Cancellation.h"
 #include "cli/base/CliError.h"
 #include "cli/documents/LineEndings.h"
 #include "contracts/grammars/Digests.h"
@@ -145,6 +147,20 @@ TEST(IntegrationWalk, RefusesWhatIsNoRegularFileByName) {
             EXPECT_EQ(failure.Error().ExitCode, ExitCodes::kBadInput);
             EXPECT_EQ(failure.Error().Message, "Can't read '" + dir / ("d/" + std::string(c.file)) + "': not a regular file.");
         }
+    }
+}
+
+// The run's stop is looked at while a file is read for its digest, streamed or whole for its line
+// ends, not only between folders.
+TEST(IntegrationWalkSource, TheRunsStopEndsTheReadOfAFile) {
+    testing::TempDir dir;
+    std::stop_source stop;
+    stop.request_stop();
+    for (const char* file : {"data.bin", "data.json"}) {
+        SCOPED_TRACE(file);
+        const std::string path = dir.Write(file, std::string(200'000, 'x'));
+        EXPECT_THROW(IntegrationWalk::Source(file, path, stop.get_token()), OperationCancelled);
+        EXPECT_EQ(IntegrationWalk::Source(file, path).Size, 200'000);
     }
 }
 

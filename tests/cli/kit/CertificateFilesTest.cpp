@@ -77,10 +77,27 @@ TEST(CertificateFiles, FindsCertificateBlocksAsWritten) {
          "-----BEGIN CERTIFICATE-----\n" + b.substr(b.find('\n') + 1, 64) + "\n" + a,
          {Block(a)}},
         {"no blocks", "just text", {}},
+        {"an empty block before a certificate", "-----BEGIN CERTIFICATE-----\n-----END CERTIFICATE-----\n" + a,
+         {Block(a)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CertificateFiles::PemCertificates(c.text), c.blocks);
+    }
+}
+
+// A block with nothing in it, or only blanks, is no certificate for any reader of certificates.
+TEST(CertificateFiles, ABlockWithAnEmptyBodyIsNoCertificate) {
+    const TempDir dir;
+    for (const std::string body : {"", "\n", "  \t\r\n"}) {
+        SCOPED_TRACE("body '" + body + "'");
+        const std::string text = "-----BEGIN CERTIFICATE-----\n" + body + "-----END CERTIFICATE-----\n";
+        dir.Write("empty.pem", text);
+        EXPECT_EQ(CertificateFiles::PemCertificates(text), std::vector<std::string>{});
+        EXPECT_EQ(CertificateFiles::ReadPem("empty.pem", dir.Path()), std::vector<std::string>{});
+        EXPECT_FALSE(CertificateFiles::First(text));
+        EXPECT_FALSE(CertificateFiles::OnlyCertificate(text));
+        EXPECT_EQ(CertificateFiles::Fingerprint("empty.pem", dir.Path()), std::nullopt);
     }
 }
 

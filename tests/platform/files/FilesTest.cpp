@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <chrono>
 
+#include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <optional>
 #include <stop_token>
 
@@ -31,6 +34,34 @@ TEST(Files, EntriesInOrdinalOrder) {
     std::vector<std::string> names;
     for (const auto& e : Entries(dir.Path())) names.push_back(e.name + (e.isDirectory ? "/" : ""));
     EXPECT_EQ(names, (std::vector<std::string>{"A.yaml", "a.yaml", "b.yaml", "broken", "sub/"}));
+}
+
+// A link that ends at nothing is listed for its reader to tell of; one whose end can't be looked at
+// for any other reason makes the listing fail, naming it, as nothing there may be passed over.
+TEST(Files, EntriesListLinksThatEndAtNothingAndRefuseWhatCantBeLookedAt) {
+    TempDir dir;
+    dir.Write("file", "x");
+    ASSERT_EQ(::symlink("loop", (dir / "loop").c_str()), 0);
+    ASSERT_EQ(::symlink("file/below", (dir / "through-a-file").c_str()), 0);
+    std::vector<std::string> names;
+    for (const auto& e : Entries(dir.Path())) {
+        names.push_back(e.name);
+        if (e.isLink) {
+            EXPECT_FALSE(LeadsSomewhere(e)) << e.name;
+        }
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"file", "loop", "through-a-file"}));
+
+    // A name longer than a file system takes.
+    ASSERT_EQ(::symlink(std::string(300, 'n').c_str(), (dir / "long").c_str()), 0);
+    try {
+        Entries(dir.Path());
+        FAIL() << "listed";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.path, dir / "long");
+        EXPECT_EQ(e.failure.error, ENAMETOOLONG);
+    }
+    EXPECT_TRUE(LeadsSomewhere(dir / "long"));  // no answer: its read names the failure
 }
 
 TEST(Files, ReadFailuresAreTold) {
