@@ -254,7 +254,7 @@ TEST(OutsideFiles, AWalkNamesWhatItCantLookAt) {
     } restore{work};
 
     struct Case {
-        std::string folder;  // given to -f
+        std::string folder;  // given to -f (a folder, or a file on its own)
         std::string named;   // in the refusal
         std::string why;
     };
@@ -263,6 +263,9 @@ TEST(OutsideFiles, AWalkNamesWhatItCantLookAt) {
         {work / "documents", work / "documents/sub", "permission denied."},
         {work / "linked", work / "linked/shared.yaml", "permission denied."},
         {deep.Top(), deep.Document(), "File name too long."},
+        // Named on its own, a path that is there but can't be looked at is no missing path.
+        {work / "documents/sub/b.yaml", work / "documents/sub/b.yaml", "permission denied."},
+        {deep.Document(), deep.Document(), "File name too long."},
     };
     for (const Case& c : cases) {
         for (const char* verb : {"validate", "apply"}) {

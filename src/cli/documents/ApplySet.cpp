@@ -1,6 +1,8 @@
 #include "cli/documents/ApplySet.h"
 
-#include <filesystem>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -27,15 +29,19 @@ void Append(std::vector<YamlDocument>& into, std::vector<YamlDocument> documents
                 std::make_move_iterator(documents.end()));
 }
 
-// What is at a path, following links; a path that can't be looked at is not there.
-enum class Found { Nothing, Folder, File, OtherFile };
+// What is at a path, following links. Only a missing name (or a link ending at one) is nothing: a
+// path that is there but can't be looked at (a folder on the way that can't be searched, a name too
+// long, a loop of links) is a failure of its own, so it is never read as "doesn't exist".
+enum class Found { Nothing, Folder, File, OtherFile, Unreadable };
 
-Found Look(const std::string& path) {
-    std::error_code failed;
-    const auto status = std::filesystem::status(path, failed);
-    if (failed || !std::filesystem::exists(status)) return Found::Nothing;
-    if (std::filesystem::is_directory(status)) return Found::Folder;
-    return std::filesystem::is_regular_file(status) ? Found::File : Found::OtherFile;
+Found Look(const std::string& path, int& error) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        error = errno;
+        return error == ENOENT || error == ENOTDIR ? Found::Nothing : Found::Unreadable;
+    }
+    if (S_ISDIR(st.st_mode)) return Found::Folder;
+    return S_ISREG(st.st_mode) ? Found::File : Found::OtherFile;
 }
 
 // The reading of the paths of one apply set.
@@ -53,9 +59,12 @@ class Reading {
         const std::string full = LocalPaths::Full(shell_.CurrentDirectory, typed);
         const std::stop_token stop = shell_.Stop();
         std::string text;
-        switch (Look(full)) {
+        int error = 0;
+        switch (Look(full, error)) {
             case Found::Nothing:
                 return CliError(ExitCodes::kUsage, "Path '" + typed + "' doesn't exist.");
+            case Found::Unreadable:
+                return UserFiles::Unreadable(typed, full, files::FileFailure::FromErrno(error));
             case Found::Folder:
                 folders_.push_back(typed);
                 read_.clear();  // each folder given gets a walk of its own
