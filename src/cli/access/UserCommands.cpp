@@ -130,8 +130,7 @@ int SetUser(Session& call, const FoundUser& user, const std::optional<std::strin
     TargetLine::PrintServer(call);
     const std::optional<std::string> details[] = {Written::Revision(written.Revision)};
     Written::Line(call, kKind, spec.email.value_or(""), "updated", details);
-    UserRecords::Print(call, written.Body);
-    return ExitCodes::kSuccess;
+    return Written::Answered(call, [&] { UserRecords::Print(call, written.Body); });
 }
 
 int SetActive(Session& call, const FoundUser& user, bool disable) {
@@ -149,8 +148,7 @@ int SetActive(Session& call, const FoundUser& user, bool disable) {
             TerminalText::Visible("The keys that are refused are listed with: duvran get apikeys --user " +
                                   ShellWords::Word(*user.Id)));
     }
-    UserRecords::Print(call, reply.Body);
-    return ExitCodes::kSuccess;
+    return Written::Answered(call, [&] { UserRecords::Print(call, reply.Body); });
 }
 
 int ClearTotp(Session& call, const FoundUser& user) {
@@ -376,8 +374,8 @@ int UserCommands::WriteResetLink(Session& call, std::string_view id, std::option
     }
     if (call.Invocation.Format != OutputFormat::Table) {
         if (createdDocument) {
-            UserRecords::PrintCreated(call, *createdDocument, reply.Body);
-            return ExitCodes::kSuccess;
+            return Written::Answered(call,
+                                     [&] { UserRecords::PrintCreated(call, *createdDocument, reply.Body); });
         }
         return call.Print(reply.Body, [](std::string_view) { return ExitCodes::kSuccess; });
     }
