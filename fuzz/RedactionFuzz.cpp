@@ -1,9 +1,13 @@
 // libFuzzer target for the redaction of hub replies before they are printed: whatever the JSON's
-// shape, redacting twice gives what redacting once gave, and where the reply is not shaped as the
-// record at all, no member under a secret's name is left anywhere in it.
+// shape, redacting twice gives what redacting once gave; a reply whose top is not shaped as the record
+// is refused whole; and what is left of one that is holds no secret. That last is checked against the
+// record's own member lists, walked here apart from the redaction: a member the record declares as a
+// secret is gone, and no member under a secret's name is left anywhere the record does not declare
+// it (an undeclared member, raw JSON, or JSON of another shape than declared).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string_view>
 
 #include "contracts/api/CertificateSettings.h"
@@ -20,37 +24,129 @@ using namespace duvran;
 
 namespace {
 
-bool HoldsMember(const json::Value& value, std::string_view name) {
+using Names = std::span<const std::string_view>;
+
+bool Named(Names names, std::string_view name) {
+    for (std::string_view secret : names)
+        if (text::EqualsIgnoreCase(secret, name)) return true;
+    return false;
+}
+
+bool HoldsMember(const json::Value& value, Names names) {
     if (value.IsArray()) {
         for (const json::Value& element : value.AsArray())
-            if (HoldsMember(element, name)) return true;
+            if (HoldsMember(element, names)) return true;
     } else if (value.IsObject()) {
         for (const auto& [key, member] : value.AsObject())
-            if (text::EqualsIgnoreCase(key, name) || HoldsMember(member, name)) return true;
+            if (Named(names, key) || HoldsMember(member, names)) return true;
     }
     return false;
 }
 
 template <class T>
-void Check(const json::Value& parsed, std::string_view secretName) {
+struct Shape {
+    using type = T;
+    static constexpr bool list = false, map = false;
+};
+template <class T>
+struct Shape<std::optional<T>> : Shape<T> {};
+template <class T>
+struct Shape<std::vector<T>> {
+    using type = std::vector<T>;
+    using element = T;
+    static constexpr bool list = true, map = false;
+};
+template <class T>
+struct Shape<json::OrderedMap<T>> {
+    using type = json::OrderedMap<T>;
+    using element = T;
+    static constexpr bool list = false, map = true;
+};
+
+template <class T>
+bool Clean(const json::Value& value, Names names);
+
+template <class R>
+bool CleanRecord(const json::Value::Object& object, Names names) {
+    for (const auto& [key, member] : object) {
+        bool declared = false, clean = true;
+        boost::mp11::mp_for_each<boost::describe::describe_members<R, boost::describe::mod_public>>(
+            [&](auto described) {
+                using D = decltype(described);
+                if (declared || std::string_view(D::name) == "extra" ||
+                    !text::EqualsIgnoreCase(contracts::binding_detail::JsonNameOf(D::name), key))
+                    return;
+                declared = true;
+                using M = std::remove_cvref_t<decltype(std::declval<const R&>().*D::pointer)>;
+                clean = Clean<M>(member, names);
+            });
+        if (!declared) clean = !Named(names, key) && !HoldsMember(member, names);
+        if (!clean) return false;
+    }
+    return true;
+}
+
+// Whether the redacted value, declared as T, holds no secret.
+template <class T>
+bool Clean(const json::Value& value, Names names) {
+    using S = Shape<T>;
+    using U = typename S::type;
+    if constexpr (contracts::redaction_detail::kIsSecret<U>) {
+        return false;
+    } else if constexpr (S::list || S::map || boost::describe::has_describe_members<U>::value) {
+        if (value.IsNull()) return true;
+        const bool shaped = S::list ? value.IsArray() : value.IsObject();
+        if (!shaped) return !contracts::redaction_detail::HoldsSecret<U>() && !HoldsMember(value, names);
+        if constexpr (S::list) {
+            for (const json::Value& element : value.AsArray())
+                if (!Clean<typename S::element>(element, names)) return false;
+            return true;
+        } else if constexpr (S::map) {
+            for (const auto& [key, element] : value.AsObject())
+                if (!Clean<typename S::element>(element, names)) return false;
+            return true;
+        } else {
+            return CleanRecord<U>(value.AsObject(), names);
+        }
+    } else {
+        // A text, number, date or raw JSON: nothing under a secret's name inside.
+        return !HoldsMember(value, names);
+    }
+}
+
+template <class T>
+void Check(const json::Value& parsed, Names names) {
     json::Value once = parsed;
-    contracts::RedactAs<T>(once);
+    try {
+        contracts::RedactAs<T>(once);
+    } catch (const json::JsonError&) {
+        if (parsed.IsObject() || parsed.IsNull()) std::abort();
+        return;
+    }
+    if (!parsed.IsObject() && !parsed.IsNull()) std::abort();
     json::Value twice = json::Parse(json::Write(once));
     contracts::RedactAs<T>(twice);
     if (json::Write(twice) != json::Write(once)) std::abort();
-    if (!parsed.IsObject() && HoldsMember(once, secretName)) std::abort();
+    if (!Clean<T>(once, names)) std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using Settings = contracts::CertificateSettings;
+    using Secrets = contracts::Page<contracts::Document<contracts::SecretSpec>>;
+    // The names the secrets go by, which the check takes from the redaction, hold the known ones.
+    const Names settingsNames = contracts::redaction_detail::SecretNamesOf<Settings>();
+    const Names secretsNames = contracts::redaction_detail::SecretNamesOf<Secrets>();
+    if (!Named(settingsNames, "key") || !Named(secretsNames, "value")) std::abort();
+
     json::Value parsed;
     try {
         parsed = json::Parse(std::string_view(reinterpret_cast<const char*>(data), size));
     } catch (const json::JsonError&) {
         return 0;
     }
-    Check<contracts::CertificateSettings>(parsed, "key");
-    Check<contracts::Page<contracts::Document<contracts::SecretSpec>>>(parsed, "value");
+    Check<Settings>(parsed, settingsNames);
+    Check<Secrets>(parsed, secretsNames);
     return 0;
 }

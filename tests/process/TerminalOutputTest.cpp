@@ -23,8 +23,9 @@ using testing::RunningProgram;
 using testing::TempDir;
 using testing::TestHub;
 
-// Sets the window's title, clears the screen, then a right-to-left override.
-constexpr std::string_view kHostile = "\x1b]0;owned\x07\x1b[2J\xE2\x80\xAE";
+// Sets the window's title, clears the screen, then a right-to-left override and the line and
+// paragraph separators, which some terminals and readers take for line ends.
+constexpr std::string_view kHostile = "\x1b]0;owned\x07\x1b[2J\xE2\x80\xAE\xE2\x80\xA8\xE2\x80\xA9";
 
 struct Case {
     const char* name;
@@ -42,13 +43,17 @@ std::vector<Case> Cases() {
          {"forwarding", "get"},
          [hostile](TestHub& hub) {
              hub.On("GET", "/api/v1/forwarding",
-                    HubReply::Json(200, R"({"kind":"telemetry-forwarding","spec":{"collector":"receivers: {} # )" +
-                                            std::string("\\u001b]0;owned\\u0007\\u001b[2J\\u202e") + R"("}})"));
+                    HubReply::Json(200,
+                                   R"({"kind":"telemetry-forwarding","spec":{"collector":"receivers: {} # )" +
+                                       std::string("\\u001b]0;owned\\u0007\\u001b[2J\\u202e\\u2028\\u2029") +
+                                       R"("}})"));
          },
          ""},
         {"export without a folder",
          {"export"},
-         [export_](TestHub& hub) { hub.On("GET", "/api/v1/configuration/export", HubReply::Text(200, export_)); },
+         [export_](TestHub& hub) {
+             hub.On("GET", "/api/v1/configuration/export", HubReply::Text(200, export_));
+         },
          export_},
         {"audit show as JSON, a line that is no JSON",
          {"audit", "show", "c1", "-o", "json"},
@@ -78,8 +83,10 @@ TEST(TerminalOutput, HubTextPrintedWholeIsTerminalSafeOnATerminal) {
         const std::string shown = terminal.Shown(1);
         EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
         EXPECT_EQ(shown.find('\x07'), std::string::npos) << shown;
-        EXPECT_EQ(shown.find("\xE2\x80\xAE"), std::string::npos) << shown;
-        EXPECT_NE(shown.find("\\x1b]0;owned\\x07\\x1b[2J\\u202e"), std::string::npos) << shown;
+        for (const char* mark : {"\xE2\x80\xAE", "\xE2\x80\xA8", "\xE2\x80\xA9"}) {
+            EXPECT_EQ(shown.find(mark), std::string::npos) << shown;
+        }
+        EXPECT_NE(shown.find("\\x1b]0;owned\\x07\\x1b[2J\\u202e\\u2028\\u2029"), std::string::npos) << shown;
     }
 }
 

@@ -66,11 +66,13 @@ bool FollowsOwner(const ApiKeySpec& spec) {
 }
 
 std::string Expiry(const std::optional<DateTimeOffset>& expiresAt) {
-    return expiresAt ? Cells::Day(expiresAt->utc) : std::string(kNever);
+    const auto at = Cells::Stated(expiresAt);
+    return at ? Cells::Day(at) : std::string(kNever);
 }
 
 std::string LastUse(const std::optional<DateTimeOffset>& lastUsedAt) {
-    return lastUsedAt ? Cells::Time(lastUsedAt->utc) : std::string(kNever);
+    const auto at = Cells::Stated(lastUsedAt);
+    return at ? Cells::Time(at) : std::string(kNever);
 }
 
 // The raw JSON of a reply as it may be printed: every stored hash taken out.
@@ -303,7 +305,7 @@ int DescribeKey(Session& call, std::string_view id) {
     detail.Add("API key", spec.name)
         .Add("ID", document.id)
         .Add("owner", ownerShown)
-        .Add("created", Cells::Day(document.createdAt.utc))
+        .Add("created", Cells::Day(document.createdAt))
         .Add("expires", Expiry(spec.expiresAt))
         .Add("last used", LastUse(spec.lastUsedAt));
     if (!FollowsOwner(spec)) detail.Add("platform admin", spec.platformAdmin ? "yes" : "no");

@@ -130,8 +130,7 @@ int SetUser(Session& call, const FoundUser& user, const std::optional<std::strin
     TargetLine::PrintServer(call);
     const std::optional<std::string> details[] = {Written::Revision(written.Revision)};
     Written::Line(call, kKind, spec.email.value_or(""), "updated", details);
-    UserRecords::Print(call, written.Body);
-    return ExitCodes::kSuccess;
+    return Written::Answered(call, [&] { UserRecords::Print(call, written.Body); });
 }
 
 int SetActive(Session& call, const FoundUser& user, bool disable) {
@@ -149,8 +148,7 @@ int SetActive(Session& call, const FoundUser& user, bool disable) {
             TerminalText::Visible("The keys that are refused are listed with: duvran get apikeys --user " +
                                   ShellWords::Word(*user.Id)));
     }
-    UserRecords::Print(call, reply.Body);
-    return ExitCodes::kSuccess;
+    return Written::Answered(call, [&] { UserRecords::Print(call, reply.Body); });
 }
 
 int ClearTotp(Session& call, const FoundUser& user) {
@@ -207,10 +205,11 @@ int ListUsers(Session& call, const Filters& filters) {
     table.Empty = "No users match the filters.";
     for (const UserRow& row : rows) {
         const UserSpec& spec = row.spec ? *row.spec : none;
+        const std::string locked = Cells::Time(Cells::Stated(row.lockedUntil));
+        const std::string login = Cells::Time(Cells::Stated(spec.lastLoginAt));
         table.Add({spec.email.value_or(""), UserCommands::KindOf(spec), UserCommands::PlatformAdminCell(spec),
-                   spec.disabled ? "yes" : "no",
-                   row.lockedUntil ? "until " + Cells::Time(row.lockedUntil->utc) : "no",
-                   spec.lastLoginAt ? Cells::Time(spec.lastLoginAt->utc) : "never"});
+                   spec.disabled ? "yes" : "no", locked.empty() ? "no" : "until " + locked,
+                   login.empty() ? "never" : login});
     }
     table.Write(call.Shell.Out, call.Shell.Error, call.Invocation.NoHeaders, call.Invocation.Quiet);
     return ExitCodes::kSuccess;
@@ -375,8 +374,8 @@ int UserCommands::WriteResetLink(Session& call, std::string_view id, std::option
     }
     if (call.Invocation.Format != OutputFormat::Table) {
         if (createdDocument) {
-            UserRecords::PrintCreated(call, *createdDocument, reply.Body);
-            return ExitCodes::kSuccess;
+            return Written::Answered(call,
+                                     [&] { UserRecords::PrintCreated(call, *createdDocument, reply.Body); });
         }
         return call.Print(reply.Body, [](std::string_view) { return ExitCodes::kSuccess; });
     }
@@ -402,7 +401,8 @@ int UserCommands::WriteResetLink(Session& call, std::string_view id, std::option
             TerminalText::Visible("The keys that keep working are listed with: duvran get apikeys --user " +
                                   ShellWords::Word(email ? *email : id)));
     }
-    if (whole) out.WriteLine("Link valid until " + Cells::Time(link.expiresAt.utc));
+    if (whole && Cells::Stated(link.expiresAt))
+        out.WriteLine("Link valid until " + Cells::Time(link.expiresAt));
     // Shown here once, on standard output only: it is never logged, stored or repeated.
     out.WriteLine(TerminalText::Visible("Set-password link (shown once): " + link.url->Reveal()));
     return whole ? ExitCodes::kSuccess : call.Shell.Fail(ApiFailure::UnreadableAfterWrite());

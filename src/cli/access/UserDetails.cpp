@@ -29,6 +29,11 @@ namespace {
 
 using contracts::UserSpec;
 
+// A time's cell, "never" for none.
+std::string OrNever(std::string cell) {
+    return cell.empty() ? "never" : cell;
+}
+
 constexpr std::string_view kProjects = "api/v1/projects";
 
 // Every row of a list, typed and handed on as its page arrives; false when the hub refuses a page or
@@ -68,7 +73,7 @@ int DescribeUser(Session& call, std::string_view named) {
         .Add("platform admin", spec.platformAdmin ? "yes" : "no")
         .Add("mapped platform admin", !spec.platformAdmin && spec.mappedPlatformAdmin ? "yes" : "")
         .Add("disabled", spec.disabled ? "yes" : "no")
-        .Add("last login", spec.lastLoginAt ? Cells::Time(spec.lastLoginAt->utc) : "never");
+        .Add("last login", OrNever(Cells::Time(Cells::Stated(spec.lastLoginAt))));
     detail.Write(call.Shell.Out);
     const std::string id = row.id.value_or(*found.Id);
     UserCommands::WriteMemberships(call, id, spec.platformAdmin);
@@ -131,8 +136,8 @@ void UserCommands::WriteKeys(Session& call, std::string_view userId) {
         call, Routes::ApiKeysOf(userId), [&table](const contracts::Document<contracts::ApiKeySpec>& key) {
             const auto& spec = key.spec ? *key.spec : none;
             table.Add({spec.name.value_or(""), key.id.value_or(""),
-                       spec.expiresAt ? Cells::Day(spec.expiresAt->utc) : "never",
-                       spec.lastUsedAt ? Cells::Time(spec.lastUsedAt->utc) : "never"});
+                       OrNever(Cells::Day(Cells::Stated(spec.expiresAt))),
+                       OrNever(Cells::Time(Cells::Stated(spec.lastUsedAt)))});
         });
     if (!read) return;
     WriteSection(call, "API KEYS", table);

@@ -170,7 +170,7 @@ int AuditCommands::Read(Session& call, const std::vector<QueryPair>& query) {
         Table table({"time", "actor", "action", "target", "outcome", "ip", "reason"});
         table.Empty = empty;
         for (const AuditRecord& record : records) {
-            table.Add({Cells::Time(record.at.utc), emails.Of(record.actor ? &*record.actor : nullptr),
+            table.Add({Cells::Time(record.at), emails.Of(record.actor ? &*record.actor : nullptr),
                        ActivityWords::Of(contracts::ActivityItem::FromAudit(record)),
                        ActivityWords::TargetOf(record.target, record.project), Outcome(record),
                        record.ip.value_or(""), record.reason.value_or("")});
@@ -255,7 +255,7 @@ void AuditCommands::ShowWriter::End() {
 void AuditCommands::ShowWriter::RecordsUntil(Moment moment) {
     for (; next_ < queue_.size() && queue_[next_].at.utc <= moment; ++next_) {
         const AuditRecord& record = queue_[next_];
-        table_->Add({Cells::Millisecond(record.at.utc), "audit", Who(record), Describe(record)});
+        table_->Add({Cells::Millisecond(record.at), "audit", Who(record), Describe(record)});
     }
     table_->Start();
 }

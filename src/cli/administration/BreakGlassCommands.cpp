@@ -28,8 +28,8 @@ int ShowWindow(Session& call) {
         const auto window = DuvranClient::Read<contracts::BreakGlassWindow>(read.Body);
         const std::string from = Cells::Joined(contracts::TextsOf(window.cidrs));
         Detail detail;
-        detail.Add("open until", Cells::Time(window.until.utc))
-            .Add("opened", Cells::Time(window.openedAt.utc))
+        detail.Add("open until", Cells::Time(window.until))
+            .Add("opened", Cells::Time(window.openedAt))
             .Add("opened by", window.openedBy)
             .Add("from", from.empty() ? std::string("any address") : from)
             .Add("sign-ins", std::to_string(window.uses));

@@ -105,8 +105,8 @@ std::string ForwardingStatusText::Runs(const ForwardingStatus& status, std::int6
             break;
     }
     if (*status.revision == applied) {
-        return "running revision " + appliedText + " since " +
-               Cells::Time(status.since ? std::optional<Moment>(status.since->utc) : std::nullopt);
+        const std::string since = Cells::Time(Cells::Stated(status.since));
+        return "running revision " + appliedText + (since.empty() ? "" : " since " + since);
     }
     return "running revision " + revision + ", behind applied revision " + appliedText;
 }
@@ -224,8 +224,9 @@ std::string ForwardingStatusText::Compose(
         return text + destinations;
     }
 
+    const std::string at = Cells::Time(document.updatedAt);
     const std::string note =
-        "(applied by " + document.updatedBy.value_or("") + " at " + Cells::Time(document.updatedAt.utc) + ")";
+        "(applied by " + document.updatedBy.value_or("") + (at.empty() ? "" : " at " + at) + ")";
     std::vector<const contracts::ForwarderReport*> forwarders;
     for (const auto& forwarder : reported) forwarders.push_back(&forwarder);
     std::stable_sort(forwarders.begin(), forwarders.end(), [](const auto* a, const auto* b) {

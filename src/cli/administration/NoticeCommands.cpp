@@ -122,7 +122,7 @@ void PrintNotice(Session& call, std::string_view body) {
     detail.Add("until", spec.until ? Cells::Time(spec.until->utc) : "until it is deleted");
     detail.Add("showing", showing ? "yes" : "no");
     detail.Add("set by", emails.Of(notice.updatedBy));
-    detail.Add("updated", std::optional<Moment>(notice.updatedAt.utc));
+    detail.Add("updated", Cells::Stated(notice.updatedAt));
     detail.Write(call.Shell.Out);
 }
 

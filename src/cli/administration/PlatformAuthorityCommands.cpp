@@ -15,6 +15,7 @@
 #include "cli/session/CommandActions.h"
 #include "cli/trust/PinnedAuthority.h"
 #include "contracts/api/PlatformAuthorityView.h"
+#include "contracts/json/Redaction.h"
 #include "platform/files/Files.h"
 #include "platform/json/Parser.h"
 #include "platform/text/Utf8.h"
@@ -70,7 +71,10 @@ int GetAuthority(Session& session, const Verb::TextOption& toOption, const Verb:
     const auto sole = CertificateFiles::OnlyCertificate(view.certificate.value_or(""), shell.Stop());
     if (!sole) return shell.Fail(ApiFailure::UnreadableReply());
     const crypto::Certificate& certificate = sole->Certificate;
-    const std::string pem = sole->Text + "\n";
+    // The hub's text as it came when it is that block alone, white space around it or not; else
+    // the block on its own line.
+    const std::string& sent = *view.certificate;
+    const std::string pem = text::Trim(sent) == sole->Text ? sent : sole->Text + "\n";
     const std::string fingerprint = PinnedAuthority::Fingerprint(certificate);
     if (view.fingerprint && PinnedAuthority::Normalised(*view.fingerprint) != fingerprint) {
         return shell.Fail(ApiFailure::UnreadableReply());
@@ -81,9 +85,12 @@ int GetAuthority(Session& session, const Verb::TextOption& toOption, const Verb:
                                format == "der" ? certificate.ToDer() : pem, 0644);
     }
     if (session.Invocation.Format != OutputFormat::Table) {
-        // The reply as the hub sent it, but for its certificate text, which is the one checked.
+        // The reply as the hub sent it, but for its certificate text, which is the one checked, and
+        // for what the view does not declare: the stored authority holds a private key, and a
+        // member beside the view's may be it under any name.
         json::Value shown = json::Parse(reply.Body);
-        if (shown.IsObject()) {
+        contracts::KeepDeclared<contracts::PlatformAuthorityView>(shown);
+        if (pem != sent) {
             for (auto& [name, member] : shown.AsObject()) {
                 if (text::EqualsIgnoreCase(name, "certificate")) member = json::Value::String(pem);
             }

@@ -333,7 +333,8 @@ std::string PlatformMetricsView::RouteState(const contracts::PlatformRouteTable&
         if (behind == 1) return "1 change behind";
         return std::to_string(behind) + " changes behind";
     }
-    return "Not reported. Current revision is from " + Cells::Time(table.storedSince.utc) + ". " +
+    const std::string since = Cells::Time(table.storedSince);
+    return "Not reported. " + (since.empty() ? std::string() : "Current revision is from " + since + ". ") +
            (offline ? "Reported once the instance is back online."
                     : "If this stays, read the instance's log.");
 }

@@ -108,8 +108,7 @@ int PlatformSecretCommands::SetSecret(Session& session, std::string_view name,
     if (!reply.Ok()) return session.Fail(reply);
     const std::optional<std::string> details[] = {Written::Revision(reply.Revision)};
     Written::Line(session, "platform-secret", name, "set", details);
-    WriteRecord<SecretDocument>(session, reply.Body);
-    return ExitCodes::kSuccess;
+    return Written::Answered(session, [&] { WriteRecord<SecretDocument>(session, reply.Body); });
 }
 
 int PlatformSecretCommands::ListSecrets(Session& session) {

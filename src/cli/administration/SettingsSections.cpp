@@ -341,8 +341,8 @@ int SettingsCommands::HubCertificates(Session& session, const HubCertificateFlag
         }
         last = std::move(sent);
     }
-    if (last) PrintRecord(session, *last);
-    return ExitCodes::kSuccess;
+    if (!last) return ExitCodes::kSuccess;
+    return Written::Answered(session, [&] { PrintRecord(session, *last); });
 }
 
 }  // namespace duvran::cli

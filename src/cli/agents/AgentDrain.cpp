@@ -168,10 +168,7 @@ int AgentCommands::DrainAgent(Session& session, std::string_view agent, bool yes
     const ApiResponse reply = session.HubClient.Send("POST", Routes::Agent(id) + "/drain", std::nullopt,
                                                      session.Headers(), shell.Stop());
     if (!reply.Ok()) return session.Fail(reply);
-    if (!table) {
-        PrintRedacted(session, reply.Body, false);
-        return ExitCodes::kSuccess;
-    }
+    if (!table) return Written::Answered(session, [&] { PrintRedacted(session, reply.Body, false); });
     // A drain answered without a body still drained the agent as it was found.
     const AgentDocument drained =
         text::Trim(reply.Body).empty() ? document : DuvranClient::Read<AgentDocument>(reply.Body);
@@ -196,10 +193,7 @@ int AgentCommands::UndrainAgent(Session& session, std::string_view agent) {
         session.HubClient.Send("POST", Routes::Agent(document.id.value_or("")) + "/undrain", std::nullopt,
                                session.Headers(), session.Shell.Stop());
     if (!reply.Ok()) return session.Fail(reply);
-    if (!table) {
-        PrintRedacted(session, reply.Body, false);
-        return ExitCodes::kSuccess;
-    }
+    if (!table) return Written::Answered(session, [&] { PrintRedacted(session, reply.Body, false); });
     const std::optional<std::string> details[] = {"draining cleared", Written::Revision(reply.Revision)};
     Written::Line(session, "agent", NameOf(document), "updated", details);
     return ExitCodes::kSuccess;

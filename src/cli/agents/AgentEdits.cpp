@@ -166,7 +166,10 @@ int AgentCommands::Patch(Session& session, const AgentDocument& agent, const jso
     const std::string name = NameOf(agent);
     const std::optional<std::string> details[] = {description, Written::Revision(reply.Revision)};
     Written::Line(session, "agent", name, "updated", details);
-    if (session.Invocation.Format != OutputFormat::Table) PrintRedacted(session, reply.Body, false);
+    if (session.Invocation.Format != OutputFormat::Table) {
+        if (const int code = Written::Answered(session, [&] { PrintRedacted(session, reply.Body, false); }))
+            return code;
+    }
     if (!reply.Body.empty()) {
         const auto written = DuvranClient::Read<AgentDocument>(reply.Body);
         const auto presence = contracts::StatusAs<contracts::AgentPresenceStatus>(written);

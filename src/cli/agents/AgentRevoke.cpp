@@ -78,7 +78,10 @@ int AgentCommands::RevokeAgent(Session& session, std::string_view agent, bool ye
     if (!reply.Ok()) return session.Fail(reply);
     const std::optional<std::string> details[] = {Written::Revision(reply.Revision)};
     Written::Line(session, "agent", name, "revoked", details);
-    if (session.Invocation.Format != OutputFormat::Table) PrintRedacted(session, reply.Body, false);
+    if (session.Invocation.Format != OutputFormat::Table) {
+        if (const int code = Written::Answered(session, [&] { PrintRedacted(session, reply.Body, false); }))
+            return code;
+    }
     if (Online(*document) == false) shell.Note(OfflineRevoked(name));
     if (document->spec && contracts::AgentRuns::RunsGateway(*document->spec)) shell.Note(RevocationNote());
     shell.Suggest(session.Lines(), "To delete the record once the site is decommissioned, run:",

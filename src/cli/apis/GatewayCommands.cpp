@@ -34,6 +34,7 @@
 #include "contracts/json/Redaction.h"
 #include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
+#include "platform/text/Utf8.h"
 #include "platform/time/Iso8601.h"
 
 namespace duvran::cli {
@@ -60,7 +61,8 @@ std::vector<std::string> Items(const json::Value& node, std::string_view name) {
     return JsonRows::Items(node, name);
 }
 
-// The gateway documents as the user reads them in JSON or YAML: never with a key.
+// The gateway documents as the user reads them in JSON or YAML: never with a key. A body that is
+// not a gateway document throws json::JsonError.
 void PrintRedacted(Session& call, std::string_view body) {
     json::Value shown = json::Parse(body);
     contracts::RedactAs<GatewayDocument>(shown);
@@ -129,11 +131,8 @@ int DescribeOf(Session& call, const std::string& name) {
     const ApiResponse reply = call.HubClient.Get(Routes::Gateway(name), call.Shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
     if (call.Invocation.Format != OutputFormat::Table) {
-        if (JsonRows::One(reply.Body)) {
-            PrintRedacted(call, reply.Body);
-        } else if (!reply.Body.empty()) {
-            Records::Write(call.Shell.Out, reply.Body, call.Invocation.Format);
-        }
+        // A reply that is not one gateway document is no reply to print: it fails as unreadable.
+        if (!text::Trim(reply.Body).empty()) PrintRedacted(call, reply.Body);
         return ExitCodes::kSuccess;
     }
     const json::Value document = JsonRows::Document(reply.Body);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "cli/base/Shell.h"
+#include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Routes.h"
 #include "cli/fleet/GatewayInstances.h"
@@ -402,8 +403,9 @@ int GatewayWrites::Write(Session& session, std::string_view name, const json::Va
             json::Value shown = *document;
             contracts::RedactAs<contracts::Document<contracts::GatewaySpec>>(shown);
             Records::Write(session.Shell.Out, Records::Compact(shown), session.Invocation.Format);
-        } else if (!reply.Body.empty()) {
-            Records::Write(session.Shell.Out, reply.Body, session.Invocation.Format);
+        } else if (!text::Trim(reply.Body).empty()) {
+            // Not one document: never printed raw, and never a bare failure of a write that took.
+            return session.Shell.Fail(ApiFailure::UnreadableAfterWrite());
         }
         return ExitCodes::kSuccess;
     }

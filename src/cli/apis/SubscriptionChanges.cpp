@@ -96,10 +96,11 @@ int Set(Session& call, const std::string& text, const SubscriptionCommands::Give
         Api::Send(call, route, Records::Compact(json::Value(std::move(spec))), current.Revision);
     if (!reply.Ok())
         return call.Shell.Fail(SubscriptionCommands::Refusal(call, reply, where.Project, where.Env()));
-    SubscriptionCommands::WriteLine(call, full, "updated",
-                                    DuvranClient::Read<SubscriptionDocument>(reply.Body));
-    WriteRecord(call, reply.Body);
-    return ExitCodes::kSuccess;
+    return Written::Answered(call, [&] {
+        SubscriptionCommands::WriteLine(call, full, "updated",
+                                        DuvranClient::Read<SubscriptionDocument>(reply.Body));
+        WriteRecord(call, reply.Body);
+    });
 }
 
 int Switch(Session& call, const std::string& text, bool enable) {
@@ -127,8 +128,7 @@ int Switch(Session& call, const std::string& text, bool enable) {
     if (!reply.Ok())
         return call.Shell.Fail(SubscriptionCommands::Refusal(call, reply, where.Project, where.Env()));
     Written::Line(call, kKind, full, enable ? "enabled" : "disabled");
-    WriteRecord(call, reply.Body);
-    return ExitCodes::kSuccess;
+    return Written::Answered(call, [&] { WriteRecord(call, reply.Body); });
 }
 
 int Delete(Session& call, const std::string& text) {

@@ -92,15 +92,16 @@ int Mint(Session& call, const SubscriptionCommands::Minted& minted, const ApiSub
     }
     if (call.Invocation.Format != OutputFormat::Table) {
         // The secret is revealed on purpose: this is the one time it is shown.
-        if (created) {
-            Records::Write(call.Shell.Out, SubscriptionCommands::CreatedRecord(*created, reply.Body),
-                           call.Invocation.Format);
-        } else {
-            json::Value value = json::Parse(reply.Body);
-            contracts::RedactAs<contracts::SubscriptionCredential>(value);
-            Records::Write(call.Shell.Out, Records::Compact(value), call.Invocation.Format);
-        }
-        return ExitCodes::kSuccess;
+        return Written::Answered(call, [&] {
+            if (created) {
+                Records::Write(call.Shell.Out, SubscriptionCommands::CreatedRecord(*created, reply.Body),
+                               call.Invocation.Format);
+            } else {
+                json::Value value = json::Parse(reply.Body);
+                contracts::RedactAs<contracts::SubscriptionCredential>(value);
+                Records::Write(call.Shell.Out, Records::Compact(value), call.Invocation.Format);
+            }
+        });
     }
     contracts::SubscriptionCredential credential;
     bool whole = true;

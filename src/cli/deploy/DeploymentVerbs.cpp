@@ -10,6 +10,7 @@
 #include "cli/fleet/DeploymentProgress.h"
 #include "cli/fleet/LatestVersion.h"
 #include "cli/output/Confirmation.h"
+#include "cli/output/ShellWords.h"
 #include "cli/resolution/ProductionRule.h"
 #include "cli/session/ProductionQuestion.h"
 #include "cli/session/Session.h"
@@ -276,8 +277,10 @@ CliError DeploymentVerbs::LatestRefused(
     std::vector<Fix> fixes;
     for (const auto& [qualified, latest] : targets) {
         if (latest) {
-            fixes.push_back({"To deploy the current latest version, run:",
-                             "duvran deploy " + qualified + " --env " + e + " --version " + *latest});
+            // The version is the hub's text: one word, whatever it holds.
+            fixes.push_back(
+                {"To deploy the current latest version, run:",
+                 "duvran deploy " + qualified + " --env " + e + " --version " + ShellWords::Word(*latest)});
         } else {
             fixes.push_back({"To deploy an exact version, run:",
                              "duvran deploy " + qualified + " --env " + e + " --version <version>"});

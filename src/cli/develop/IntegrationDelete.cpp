@@ -4,6 +4,7 @@
 #include "cli/client/Routes.h"
 #include "cli/fleet/IntegrationVerbs.h"
 #include "cli/output/Confirmation.h"
+#include "cli/output/ShellWords.h"
 #include "cli/session/Session.h"
 #include "cli/session/TargetLine.h"
 #include "cli/session/Written.h"
@@ -84,21 +85,23 @@ std::optional<IntegrationDelete::Hint> IntegrationDelete::KeptReads(
     const std::string family = kind == "schedule" ? "schedule" : "mft";
     Hint hint;
     bool runRecords = false, events = false, deadLetters = false;
+    // The uid and the environments are the hub's text: each goes into a command line as one word.
     for (const auto& kept : contracts::Present(plan.keeps)) {
         const std::string environment = kept.environment.value_or("");
         if (kept.runRecords > 0) {
             runRecords = true;
-            hint.Commands.push_back("duvran events list --env " + environment + " --family " + family +
-                                    " --record-id " + uid);
+            hint.Commands.push_back(ShellWords::Line(
+                {"duvran", "events", "list", "--env", environment, "--family", family, "--record-id", uid}));
         }
         if (kept.channelEvents && *kept.channelEvents > 0) {
             events = true;
-            hint.Commands.push_back("duvran events list --env " + environment + " --family ev --record-id " +
-                                    uid);
+            hint.Commands.push_back(ShellWords::Line(
+                {"duvran", "events", "list", "--env", environment, "--family", "ev", "--record-id", uid}));
         }
         if (kept.deadLetters > 0) {
             deadLetters = true;
-            hint.Commands.push_back("duvran deadletters list --env " + environment + " --record-id " + uid);
+            hint.Commands.push_back(ShellWords::Line(
+                {"duvran", "deadletters", "list", "--env", environment, "--record-id", uid}));
         }
     }
     if (hint.Commands.empty()) return std::nullopt;

@@ -20,8 +20,15 @@ struct Cells {
     static std::string Clock(std::optional<Moment> moment);        // "HH:mm:ss.fff UTC"; "-" when none
     // A date-time of a reply, none when it is the zero moment a reply that leaves it out reads as.
     static std::optional<Moment> Stated(const DateTimeOffset& at);
-    // The seconds form of a hub's date-time; the empty text for one never set.
+    static std::optional<Moment> Stated(const std::optional<DateTimeOffset>& at) {
+        return at ? Stated(*at) : std::nullopt;
+    }
+    // The forms above of a hub's date-time; the empty text for one never set, so that a reply that
+    // leaves a time out never shows the zero moment.
+    static std::string Time(const DateTimeOffset& at) { return Time(Stated(at)); }
     static std::string Second(const DateTimeOffset& at) { return Second(Stated(at)); }
+    static std::string Day(const DateTimeOffset& at) { return Day(Stated(at)); }
+    static std::string Millisecond(const DateTimeOffset& at) { return Millisecond(Stated(at)); }
 
     // "59s ago", "12m ago", "3h ago", "2d ago": whole units, cut off, never negative.
     static std::string Ago(Moment moment, Moment now);

@@ -3,10 +3,12 @@
 #include <vector>
 
 #include "cli/base/TerminalText.h"
+#include "cli/client/ApiFailure.h"
 #include "cli/output/Cells.h"
 #include "cli/output/JsonRows.h"
 #include "cli/output/Records.h"
 #include "cli/session/Session.h"
+#include "platform/json/JsonError.h"
 
 namespace duvran::cli {
 
@@ -84,6 +86,15 @@ std::optional<std::string> Written::Version(std::optional<std::string_view> vers
     if (!version || version->empty()) return std::nullopt;
     if (*version == "latest") return std::string("follows latest");
     return "version " + std::string(*version);
+}
+
+int Written::Answered(const Session& session, const std::function<void()>& print) {
+    try {
+        print();
+    } catch (const json::JsonError&) {
+        return session.Shell.Fail(ApiFailure::UnreadableAfterWrite());
+    }
+    return ExitCodes::kSuccess;
 }
 
 void Written::Record(const Session& session, const ApiResponse& reply) {

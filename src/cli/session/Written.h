@@ -2,6 +2,7 @@
 // details in parentheses) in the table format, or the hub's answer as a record with json and yaml.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -56,6 +57,10 @@ struct Written {
 
     // With json or yaml, the reply's body on standard output; nothing in the table format.
     static void Record(const Session& session, const ApiResponse& reply);
+    // Prints through `print` what a write the hub accepted answered, and returns 0; an answer that
+    // does not read as its record (json::JsonError) is the unreadable reply that says the change was
+    // applied (exit 6), never a bare failure.
+    static int Answered(const Session& session, const std::function<void()>& print);
     // With json or yaml, a record of the write: kind, name, the address's other members that are
     // set, the outcome, the revision when it is a whole number, the answer's id, and its uid when
     // the outcome is "deleted".

@@ -128,7 +128,7 @@ int ActivityCommands::PrintTable(Session& call, std::span<ActivityItem> items,
     table.Empty = empty;
     for (const ActivityItem& item :
          Rows({std::make_move_iterator(items.begin()), std::make_move_iterator(items.end())})) {
-        table.Add({Cells::Time(item.at.utc), emails.Of(item.actor ? &*item.actor : nullptr),
+        table.Add({Cells::Time(item.at), emails.Of(item.actor ? &*item.actor : nullptr),
                    ActivityWords::Of(item), ActivityWords::TargetOf(item.target, item.project),
                    item.outcome.value_or(""), item.project.value_or(""), item.environment.value_or("")});
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/output/Cells.h"
 #include "cli/output/Records.h"
 #include "cli/session/Session.h"
 #include "cli/views/Figures.h"
@@ -124,8 +125,8 @@ Detail IntegrationMetrics::Lines(const IntegrationFigures& figures, const Target
     Detail detail;
     detail.Add("integration", target.Qualified())
         .Add("environment", environment)
-        .Add("from", std::optional<Moment>(summary.from.utc))
-        .Add("to", std::optional<Moment>(summary.to.utc));
+        .Add("from", Cells::Stated(summary.from))
+        .Add("to", Cells::Stated(summary.to));
     if (summary.keptFrom) detail.Add("kept from", std::optional<Moment>(summary.keptFrom->utc));
     if (const double* messages = values.Find("messages")) {
         std::string text = Figures::Count(*messages);

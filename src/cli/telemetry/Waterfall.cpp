@@ -161,15 +161,18 @@ void Waterfall::Write(Shell& shell, const contracts::TraceSpans& trace) {
         const SpanRow* earliest = &spans.front();
         double end = -std::numeric_limits<double>::infinity();
         bool failed = false;
+        // A span the reply gives no start is not the earliest while another has one.
+        const auto started = [](const SpanRow& span) { return Cells::Stated(span.start).has_value(); };
         for (const SpanRow& span : spans) {
-            if (span.start.utc < earliest->start.utc) earliest = &span;
+            if (started(span) && (!started(*earliest) || span.start.utc < earliest->start.utc))
+                earliest = &span;
             end = std::max(end, EndMs(span));
             failed = failed || span.failed;
         }
         const double start = StartMs(*earliest);
         Detail()
             .Add("trace", trace.traceId)
-            .Add("started", Cells::Second(earliest->start.utc))
+            .Add("started", Cells::Second(earliest->start))
             .Add("took", Figures::Duration(end - start))
             .Add("result", failed ? "failed" : "ok")
             .Write(shell.Out);

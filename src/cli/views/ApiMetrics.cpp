@@ -296,8 +296,8 @@ Detail ApiMetrics::Lines(const MetricSummary& summary, std::string_view api, std
     Detail detail;
     detail.Add("API", api)
         .Add("environment", environment)
-        .Add("from", std::optional<Moment>(summary.from.utc))
-        .Add("to", std::optional<Moment>(summary.to.utc));
+        .Add("from", Cells::Stated(summary.from))
+        .Add("to", Cells::Stated(summary.to));
     if (summary.keptFrom) detail.Add("kept from", std::optional<Moment>(summary.keptFrom->utc));
     if (const double* calls = values.Find("calls")) {
         std::string text = Figures::Count(*calls);

@@ -1,113 +1,209 @@
 #include "contracts/json/Redaction.h"
 
 #include <algorithm>
-#include <span>
 
+#include "platform/json/JsonError.h"
 #include "platform/text/Utf8.h"
 
 namespace duvran::contracts::redaction_detail {
 
 namespace {
 
-const PlanMember* Find(const Plan& plan, std::string_view name) {
-    for (const PlanMember& member : plan.members) {
-        if (text::EqualsIgnoreCase(member.name, name)) return &member;
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The names a record declares, and the secrets' names, are ASCII: an ASCII name of another length is
+// none of them, which spares the full comparison (names match as a lenient read matches them).
+template <class Names, class NameOf>
+auto FindName(const Names& names, std::string_view name, NameOf nameOf) -> decltype(&*names.begin()) {
+    const bool ascii = IsAscii(name);
+    for (const auto& each : names) {
+        const std::string_view candidate = nameOf(each);
+        if (ascii && candidate.size() != name.size()) continue;
+        if (text::EqualsIgnoreCase(candidate, name)) return &each;
     }
     return nullptr;
 }
 
-bool IsSecret(const Plan& plan, std::string_view name) {
-    const PlanMember* member = Find(plan, name);
-    return member != nullptr && member->inner == nullptr;
-}
-
-// Rebuilt rather than erased in place, so that removing several members stays linear.
-template <class Removed>
-void Remove(json::Value::Object& object, Removed removed) {
-    json::Value::Object kept;
-    kept.Reserve(object.size());
-    for (auto& [name, member] : object) {
-        if (!removed(name)) kept.Append(std::move(name), std::move(member));
-    }
-    object = std::move(kept);
-}
-
-// The names of every secret member at or below the plan, each once.
-void SecretNames(const Plan& plan, std::vector<const Plan*>& seen, std::vector<std::string_view>& names) {
-    if (std::find(seen.begin(), seen.end(), &plan) != seen.end()) return;
-    seen.push_back(&plan);
-    if (plan.element != nullptr) SecretNames(plan.element(), seen, names);
-    for (const PlanMember& member : plan.members) {
-        if (member.inner != nullptr) {
-            SecretNames(member.inner(), seen, names);
-        } else if (std::none_of(names.begin(), names.end(),
-                                [&](std::string_view name) { return text::EqualsIgnoreCase(name, member.name); })) {
-            names.push_back(member.name);
-        }
-    }
+const PlanMember* Find(const Plan& plan, std::string_view name) {
+    return FindName(plan.members, name, [](const PlanMember& member) { return member.name; });
 }
 
 bool Named(std::span<const std::string_view> names, std::string_view name) {
-    return std::any_of(names.begin(), names.end(),
-                       [&](std::string_view secret) { return text::EqualsIgnoreCase(secret, name); });
+    return FindName(names, name, [](std::string_view secret) { return secret; }) != nullptr;
 }
+
+// Rebuilt rather than erased in place, so that removing several members stays linear.
+void KeepOnly(json::Value::Object& object, const std::vector<bool>& kept) {
+    json::Value::Object rebuilt;
+    rebuilt.Reserve(object.size());
+    std::size_t at = 0;
+    for (auto& [name, member] : object) {
+        if (kept[at++]) rebuilt.Append(std::move(name), std::move(member));
+    }
+    object = std::move(rebuilt);
+}
+
+void KeepOnly(json::Value::Array& array, const std::vector<bool>& kept) {
+    std::size_t at = 0;
+    std::erase_if(array, [&](const json::Value&) { return !kept[at++]; });
+}
+
+// Which of a container's members or elements stay: nothing is held until the first one goes.
+class Kept {
+  public:
+    explicit Kept(std::size_t count) : count_(count) {}
+    void Drop(std::size_t at) {
+        if (kept_.empty()) kept_.assign(count_, true);
+        kept_[at] = false;
+    }
+    bool Drops() const { return !kept_.empty(); }
+    const std::vector<bool>& Flags() const { return kept_; }
+
+  private:
+    std::size_t count_;
+    std::vector<bool> kept_;
+};
 
 // Removes every member under one of the names, at any depth.
 void Scrub(std::span<const std::string_view> names, json::Value& value) {
+    if (names.empty()) return;
     if (value.IsArray()) {
         for (json::Value& element : value.AsArray()) Scrub(names, element);
         return;
     }
     if (!value.IsObject()) return;
     auto& object = value.AsObject();
-    bool removes = false;
+    Kept kept(object.size());
+    std::size_t at = 0;
     for (auto& [name, member] : object) {
         if (Named(names, name)) {
-            removes = true;
+            kept.Drop(at);
         } else {
             Scrub(names, member);
         }
+        ++at;
     }
-    if (removes) Remove(object, [&](std::string_view name) { return Named(names, name); });
+    if (kept.Drops()) KeepOnly(object, kept.Flags());
 }
 
-// JSON that is not shaped as the plan says can't be told apart by position, so the secrets are
-// found by their names alone, wherever they stand in it: fails closed, never prints one.
-void ScrubByName(const Plan& plan, json::Value& value) {
-    std::vector<const Plan*> seen;
-    std::vector<std::string_view> names;
-    SecretNames(plan, seen, names);
-    Scrub(names, value);
+// JSON that is not what the plan declares can't be told apart by position: where a secret was
+// declared the whole of it goes, elsewhere the secrets are found by their names alone, wherever
+// they stand in it. Either way it fails closed and never prints one.
+bool Drifted(const Plan& plan, json::Value& value, const Walk& walk) {
+    if (plan.holdsSecret || walk.strict) return false;
+    Scrub(walk.names, value);
+    return true;
+}
+
+bool ApplyRecord(const Plan& plan, json::Value& value, const Walk& walk) {
+    auto& object = value.AsObject();
+    Kept kept(object.size());
+    std::size_t at = 0;
+    for (auto& [name, member] : object) {
+        bool keep = true;
+        if (const PlanMember* declared = Find(plan, name)) {
+            keep = Apply(declared->plan(), member, walk);
+        } else if (walk.strict || Named(walk.names, name)) {
+            keep = false;
+        } else {
+            Scrub(walk.names, member);
+        }
+        if (!keep) kept.Drop(at);
+        ++at;
+    }
+    if (kept.Drops()) KeepOnly(object, kept.Flags());
+    return true;
+}
+
+template <class Elements>
+void ApplyElements(const Plan& element, Elements& elements, const Walk& walk) {
+    Kept kept(elements.size());
+    std::size_t at = 0;
+    for (auto& each : elements) {
+        json::Value* held;
+        if constexpr (std::is_same_v<Elements, json::Value::Array>) {
+            held = &each;
+        } else {
+            held = &each.second;
+        }
+        if (!Apply(element, *held, walk)) kept.Drop(at);
+        ++at;
+    }
+    if (kept.Drops()) KeepOnly(elements, kept.Flags());
 }
 
 }  // namespace
 
-void Apply(const Plan& plan, json::Value& value) {
+const Plan& SecretPlan() {
+    static const Plan plan{Plan::Shape::Secret, true, {}, nullptr};
+    return plan;
+}
+
+const Plan& RawPlan() {
+    static const Plan plan{Plan::Shape::Raw, false, {}, nullptr};
+    return plan;
+}
+
+const Plan& ScalarPlan() {
+    static const Plan plan{Plan::Shape::Scalar, false, {}, nullptr};
+    return plan;
+}
+
+bool Apply(const Plan& plan, json::Value& value, const Walk& walk) {
     switch (plan.shape) {
-        case Plan::Shape::List:
-            if (!value.IsArray()) return ScrubByName(plan, value);
-            for (json::Value& element : value.AsArray()) Apply(plan.element(), element);
-            return;
-        case Plan::Shape::Map:
-            if (!value.IsObject()) return ScrubByName(plan, value);
-            for (auto& [key, element] : value.AsObject()) Apply(plan.element(), element);
-            return;
+        case Plan::Shape::Secret:
+            return false;
+        case Plan::Shape::Raw:
+            Scrub(walk.names, value);
+            return true;
+        case Plan::Shape::Scalar:
+            return value.IsArray() || value.IsObject() ? Drifted(plan, value, walk) : true;
         case Plan::Shape::Record:
+        case Plan::Shape::List:
+        case Plan::Shape::Map:
             break;
     }
-    if (!value.IsObject()) return ScrubByName(plan, value);
-    auto& object = value.AsObject();
-    bool removes = false;
-    for (auto& [name, member] : object) {
-        const PlanMember* found = Find(plan, name);
-        if (found == nullptr) continue;
-        if (found->inner == nullptr) {
-            removes = true;
-        } else {
-            Apply(found->inner(), member);
-        }
+    // Null and nothing hold no secret.
+    if (value.IsNull() || value.IsUndefined()) return true;
+    switch (plan.shape) {
+        case Plan::Shape::Record:
+            return value.IsObject() ? ApplyRecord(plan, value, walk) : Drifted(plan, value, walk);
+        case Plan::Shape::List:
+            if (!value.IsArray()) return Drifted(plan, value, walk);
+            ApplyElements(plan.element(), value.AsArray(), walk);
+            return true;
+        default:
+            if (!value.IsObject()) return Drifted(plan, value, walk);
+            ApplyElements(plan.element(), value.AsObject(), walk);
+            return true;
     }
-    if (removes) Remove(object, [&](std::string_view name) { return IsSecret(plan, name); });
+}
+
+std::vector<std::string_view> SecretNames(const Plan& top) {
+    std::vector<std::string_view> names;
+    std::vector<const Plan*> seen;
+    const auto visit = [&](const auto& self, const Plan& plan) -> void {
+        if (std::find(seen.begin(), seen.end(), &plan) != seen.end()) return;
+        seen.push_back(&plan);
+        if (plan.element != nullptr) self(self, plan.element());
+        for (const PlanMember& member : plan.members) {
+            const Plan& inner = member.plan();
+            if (&inner != &SecretPlan()) {
+                self(self, inner);
+            } else if (!Named(names, member.name)) {
+                names.push_back(member.name);
+            }
+        }
+    };
+    visit(visit, top);
+    return names;
+}
+
+void FailShape(bool strict) {
+    throw json::JsonError(strict ? "The reply is not shaped as the record it shows."
+                                 : "The reply is not shaped as the record it holds, which holds a secret.");
 }
 
 }  // namespace duvran::contracts::redaction_detail

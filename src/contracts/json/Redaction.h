@@ -1,13 +1,16 @@
 // Takes the secrets out of raw JSON before a command prints it as JSON or YAML: RedactAs<T> removes
 // every member that T declares as a Secret (or an optional, list or map of secrets), at any depth
-// through records, lists, maps and the envelopes, and leaves everything else as it was, in its order
-// and with its number texts. Where the JSON is not shaped as T, the secrets' names decide instead. Members a record lists in JsonMarkings<T>::revealed stay: a command
-// prints those once, on purpose. Writing a record is not redacted: request bodies carry the secret.
+// through records, lists, maps and the envelopes, and leaves everything else that T declares as it
+// was, in its order and with its number texts. What T does not declare is not taken on trust: there
+// the secrets' names decide, and a part that should hold a secret but has another shape goes whole.
+// Members a record lists in JsonMarkings<T>::revealed stay: a command prints those once, on purpose.
+// Writing a record is not redacted: request bodies carry the secret.
 #pragma once
 
 #include <boost/describe/members.hpp>
 #include <boost/mp11/algorithm.hpp>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -116,59 +119,90 @@ bool IsRevealed(std::string_view name) {
     return false;
 }
 
-// Where the secrets of one type are, built once per type. Plans name the plans below them by
+// How the JSON of one type is walked, built once per type. Plans name the plans below them by
 // function, so that a type that holds itself never waits on its own plan.
 struct Plan;
 using PlanRef = const Plan& (*)();
 
 struct PlanMember {
     std::string_view name;
-    // Null for a secret, which is removed; otherwise the plan of what the member holds.
-    PlanRef inner;
+    PlanRef plan;
 };
 
 struct Plan {
-    enum class Shape : unsigned char { Record, List, Map };
-    Shape shape = Shape::Record;
-    // A record's members that are secrets or hold one, revealed ones left out.
+    // Secret: removed whole. Raw: JSON of any shape, kept but for members under a secret's name.
+    // Scalar: a text, number, flag, date or enumeration.
+    enum class Shape : unsigned char { Secret, Raw, Scalar, Record, List, Map };
+    Shape shape = Shape::Scalar;
+    // A secret stands at or below it, so JSON of another shape than its own is removed whole.
+    bool holdsSecret = false;
+    // Every member a record declares, but its extension data.
     std::vector<PlanMember> members;
     // The plan of a list's or map's elements.
     PlanRef element = nullptr;
 };
 
-void Apply(const Plan& plan, json::Value& value);
+const Plan& SecretPlan();
+const Plan& RawPlan();
+const Plan& ScalarPlan();
+
+// What a walk takes from JSON that is not as the plan says. Redacting, a member the plan does not
+// declare, or JSON of another shape that holds no secret by declaration, loses every member under
+// one of `names` at any depth; strict, it is removed whole.
+struct Walk {
+    std::span<const std::string_view> names;
+    bool strict = false;
+};
+
+// False when the value itself must go: the caller removes it from its record, list or map.
+bool Apply(const Plan& plan, json::Value& value, const Walk& walk);
+// The names of every secret at or below the plan (revealed ones are no secrets there), each once.
+std::vector<std::string_view> SecretNames(const Plan& plan);
+[[noreturn]] void FailShape(bool strict);
 
 template <class T>
 const Plan& PlanFor();
 
-// The plan of what a member of type T holds, or null when the member is a secret itself.
 template <class T>
-constexpr PlanRef InnerPlan() {
-    if constexpr (kIsSecret<T>) {
-        return nullptr;
+constexpr bool kIsRaw = std::is_same_v<T, json::Value> || std::is_same_v<T, json::RawText>;
+
+// The plan of a member of type T.
+template <class T>
+constexpr PlanRef PlanOf() {
+    using U = typename Unwrapped<T>::type;
+    if constexpr (kIsSecret<U>) {
+        return &SecretPlan;
+    } else if constexpr (kIsRaw<U>) {
+        return &RawPlan;
+    } else if constexpr (!std::is_void_v<typename Element<U>::type> ||
+                         boost::describe::has_describe_members<U>::value) {
+        return &PlanFor<U>;
     } else {
-        return &PlanFor<typename Unwrapped<T>::type>;
+        return &ScalarPlan;
     }
 }
 
-// T holds a secret and is not one; optionals are already unwrapped.
+// A record, list or map; optionals are already unwrapped.
 template <class T>
 Plan BuildPlan() {
     Plan plan;
+    plan.holdsSecret = HoldsSecret<T>();
     if constexpr (!std::is_void_v<typename Element<T>::type>) {
         plan.shape =
             std::is_same_v<T, std::vector<typename Element<T>::type>> ? Plan::Shape::List : Plan::Shape::Map;
-        plan.element = InnerPlan<typename Element<T>::type>();
+        plan.element = PlanOf<typename Element<T>::type>();
     } else {
         static_assert(RevealsOnlySecrets<T>(),
                       "JsonMarkings<T>::revealed names a member that holds no secret");
+        plan.shape = Plan::Shape::Record;
         boost::mp11::mp_for_each<boost::describe::describe_members<T, boost::describe::mod_public>>(
             [&](auto member) {
                 using D = decltype(member);
-                using M = MemberType<T, D>;
-                if constexpr (HoldsSecret<M>()) {
-                    std::string_view name = binding_detail::JsonNameOf(D::name);
-                    if (!IsRevealed<T>(name)) plan.members.push_back({name, InnerPlan<M>()});
+                if constexpr (std::string_view(D::name) != "extra") {
+                    const std::string_view name = binding_detail::JsonNameOf(D::name);
+                    // A revealed secret is printed once, on purpose, as the text it is.
+                    plan.members.push_back(
+                        {name, IsRevealed<T>(name) ? &ScalarPlan : PlanOf<MemberType<T, D>>()});
                 }
             });
     }
@@ -181,18 +215,41 @@ const Plan& PlanFor() {
     return plan;
 }
 
+template <class T>
+std::span<const std::string_view> SecretNamesOf() {
+    static const std::vector<std::string_view> names = SecretNames(PlanOf<T>()());
+    return names;
+}
+
 }  // namespace redaction_detail
 
 // Removes from `raw`, read as JSON shaped as T, every member T declares as a secret, wherever it
-// stands; member names match without regard to case, as a lenient read would take them. Where the
-// JSON has another shape than T's (an object for a list, a list for a record), every member under
-// the name of a secret that T holds there is removed, at any depth of what differs.
+// stands; member names match without regard to case, as a lenient read would take them. It fails
+// closed where the JSON drifts from T: a member a record does not declare, and JSON of another shape
+// than declared where no secret is declared, lose every member under the name of a secret T holds,
+// at any depth; a record, list or map that holds a secret and comes as anything else (but null) is
+// removed whole. Top JSON of another shape than T's throws json::JsonError: it is no reply to print.
 template <class T>
 void RedactAs(json::Value& raw) {
     using Shape = typename redaction_detail::Unwrapped<T>::type;
     static_assert(!redaction_detail::kIsSecret<Shape>, "a secret on its own has nothing left to print");
     if constexpr (redaction_detail::HoldsSecret<Shape>()) {
-        redaction_detail::Apply(redaction_detail::PlanFor<Shape>(), raw);
+        const redaction_detail::Walk walk{redaction_detail::SecretNamesOf<Shape>(), false};
+        if (!redaction_detail::Apply(redaction_detail::PlanOf<Shape>()(), raw, walk)) {
+            redaction_detail::FailShape(false);
+        }
+    }
+}
+
+// Leaves of `raw` only what T declares, in the JSON shape T gives it: members T does not declare,
+// and a declared member of another shape (but null), are removed whole, at any depth. For a reply
+// that is the view of a record holding a secret (the view leaves it out), so that whatever else the
+// hub sends along is never printed. Top JSON of another shape than T's throws json::JsonError.
+template <class T>
+void KeepDeclared(json::Value& raw) {
+    using Shape = typename redaction_detail::Unwrapped<T>::type;
+    if (!redaction_detail::Apply(redaction_detail::PlanOf<Shape>()(), raw, {{}, true})) {
+        redaction_detail::FailShape(true);
     }
 }
 

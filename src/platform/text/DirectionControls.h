@@ -11,11 +11,11 @@ inline bool IsDirectionControl(char32_t c) {
            (c >= 0x2066 && c <= 0x2069);
 }
 
-// What printed text writes out besides the controls: the direction controls, the line separator
-// U+2028, which some readers take for a line end, and the byte-order mark U+FEFF, which a terminal
-// shows as nothing.
+// What printed text writes out besides the controls: the direction controls, the line and paragraph
+// separators U+2028 and U+2029, which some readers take for a line end, and the byte-order mark
+// U+FEFF, which a terminal shows as nothing.
 inline bool IsWrittenOutMark(char32_t c) {
-    return IsDirectionControl(c) || c == 0x2028 || c == 0xFEFF;
+    return IsDirectionControl(c) || c == 0x2028 || c == 0x2029 || c == 0xFEFF;
 }
 
 }  // namespace duvran::text

@@ -1,5 +1,7 @@
 #include "platform/text/Utf8.h"
 
+#include <algorithm>
+
 #include <utf8proc.h>
 
 namespace duvran::text {
@@ -169,16 +171,25 @@ std::string AsciiLower(std::string_view text) {
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-    bool ascii = a.size() == b.size();
-    for (std::size_t i = 0; ascii && i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 0x80 || y >= 0x80)
-            ascii = false;
-        else if (lower(x) != lower(y))
-            return false;
+    auto isAscii = [](std::string_view text) {
+        return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    };
+    if (a.size() != b.size()) {
+        // Only letters beyond ASCII change their length when upper-cased: two ASCII texts of other
+        // lengths differ without upper-casing either.
+        if (isAscii(a) && isAscii(b)) return false;
+    } else {
+        bool ascii = true;
+        for (std::size_t i = 0; ascii && i < a.size(); ++i) {
+            unsigned char x = static_cast<unsigned char>(a[i]);
+            unsigned char y = static_cast<unsigned char>(b[i]);
+            if (x >= 0x80 || y >= 0x80)
+                ascii = false;
+            else if (lower(x) != lower(y))
+                return false;
+        }
+        if (ascii) return true;
     }
-    if (ascii) return true;
     return ToUpperInvariant(a) == ToUpperInvariant(b);
 }
 

@@ -237,6 +237,55 @@ TEST(PlatformAuthorityGet, WritesAndPrintsOnlyTheCertificateBlock) {
     EXPECT_EQ(run.Out, Records::Compose(R"({"certificate":)" + Q(pem) + "}", OutputFormat::Json));
 }
 
+// A text that is the one block, with or without white space around it, is printed and written as
+// the hub sent it: no line break added, none taken away.
+TEST(PlatformAuthorityGet, TheHubsTextOfTheOneBlockIsKeptByteForByte) {
+    std::string block = Ca().Own().certificatePem;
+    while (block.ends_with('\n')) block.pop_back();
+    std::string crlf;
+    for (char c : block) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (const std::string& sent : {block, "\n" + block + "\n\n", crlf + "\r\n", " \t\n" + block + "\n \n"}) {
+        SCOPED_TRACE(Q(sent));
+        const std::string reply = R"({"certificate":)" + Q(sent) + "}";
+        {
+            OnAuthorityHub on(reply);
+            const auto run = on.Run({});
+            EXPECT_EQ(run.ExitCode, 0) << run.Error;
+            EXPECT_EQ(run.Out, sent);
+        }
+        {
+            OnAuthorityHub on(reply);
+            const auto run = on.Run({"--to", "auth.pem"});
+            EXPECT_EQ(run.ExitCode, 0) << run.Error;
+            EXPECT_EQ(on.File("auth.pem"), sent);
+        }
+        OnAuthorityHub on(reply);
+        const auto run = on.Run({"-o", "json"});
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_EQ(run.Out, Records::Compose(reply, OutputFormat::Json));
+    }
+}
+
+// What the view does not declare is never printed: the stored authority holds its private key, and
+// a reply that carries it along, under any name, shows none of it.
+TEST(PlatformAuthorityGet, JsonPrintsOnlyWhatTheViewDeclares) {
+    const std::string reply =
+        R"({"certificate":)" + Q(Ca().Own().certificatePem) +
+        R"(,"privateKey":"PRIVATE-1","names":["a"],"issued":[{"key":"PRIVATE-2"}],)"
+        R"("spec":{"key":"PRIVATE-3"},"revocationList":"http://h/crl","KEY":"PRIVATE-4"})";
+    for (const char* format : {"json", "yaml"}) {
+        SCOPED_TRACE(format);
+        OnAuthorityHub on(reply);
+        const auto run = on.Run({"-o", format});
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_EQ(run.Out.find("PRIVATE"), std::string::npos) << run.Out;
+        EXPECT_EQ(run.Out, Records::Compose(
+                               R"({"certificate":)" + Q(Ca().Own().certificatePem) +
+                                   R"(,"names":["a"],"revocationList":"http://h/crl"})",
+                               std::string_view(format) == "json" ? OutputFormat::Json : OutputFormat::Yaml));
+    }
+}
+
 // Many begin lines whose bodies never decode: the scan stays linear in the text.
 TEST(PlatformAuthorityGet, ManyBeginLinesAreScannedInLinearTime) {
     std::string text;

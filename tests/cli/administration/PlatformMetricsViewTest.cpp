@@ -25,6 +25,8 @@ TEST(PlatformMetricsView, ARouteTableReadsHowFarBehindItIs) {
         {R"({"stored":43,)" + since + "}", false,
          "Not reported. Current revision is from 2026-01-05 10:00 UTC. If this stays, read the instance's "
          "log."},
+        // A report without the time of its revision says nothing of it, never the zero moment.
+        {R"({"stored":43})", true, "Not reported. Reported once the instance is back online."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);

@@ -122,6 +122,25 @@ TEST(GatewayCommands, DetailWithoutReportsStillPrints) {
     EXPECT_EQ(Sent(json.hub), Words{"GET /api/v1/gateways/g"});
 }
 
+// A reply that is not one gateway document is never printed as it came: it holds a key in any
+// shape, so it is the unreadable reply, whatever the format.
+TEST(GatewayCommands, DescribeOfAReplyThatIsNoDocumentPrintsNoKey) {
+    const std::string document = R"({"id":"g","spec":{"serverCertificates":[{"name":"p","key":"SECRET"}]}})";
+    for (const std::string& reply :
+         {"[" + document + "]", std::string(R"("SECRET")"), "[[" + document + "]]"}) {
+        for (const char* format : {"json", "yaml"}) {
+            SCOPED_TRACE(reply + " as " + format);
+            OnGatewayHub on;
+            on.hub.On("GET", "/api/v1/gateways/g", HubReply::Json(200, reply));
+            const auto run = on.Run({"describe", "gateway", "g", "-o", format});
+            EXPECT_EQ(run.ExitCode, ExitCodes::kUnavailable);
+            EXPECT_EQ(run.Out, "");
+            EXPECT_EQ(run.Error.find("SECRET"), std::string::npos) << run.Error;
+            EXPECT_EQ(run.Error.substr(0, run.Error.find('\n')), "error: Unexpected reply from the server.");
+        }
+    }
+}
+
 TEST(GatewayCommands, DiffSaysNoDifferencesOrTablesThem) {
     OnGatewayHub on;
     on.hub.On("GET", "/api/v1/gateways/a/diff/b", HubReply::Json(200, "[]"));

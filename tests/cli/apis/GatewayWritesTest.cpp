@@ -227,6 +227,22 @@ TEST(GatewayWrites, SetServerCertificatesKeepTheKeyOutOfEveryOutput) {
     EXPECT_EQ(Sent(on.hub).size(), 3u);  // no instance read with json
 }
 
+// The hub took the write but answers with no document: nothing of it is printed, and the change is
+// said to be applied.
+TEST(GatewayWrites, SetWhoseReplyIsNoDocumentPrintsNoKey) {
+    OnGatewayHub on;
+    on.Stored();
+    on.Environment("dev", false);
+    on.hub.On("PUT", kEdge,
+              HubReply::Json(200, R"([{"spec":{"serverCertificates":[{"name":"p","key":"SECRET-KEY"}]}}])"));
+    const auto run = on.Run({"gateway", "set", "edge", "--hostname", "web", "-o", "json"});
+    EXPECT_EQ(run.ExitCode, ExitCodes::kUnavailable);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Error.find("SECRET"), std::string::npos) << run.Error;
+    EXPECT_NE(run.Error.find("error: Unexpected reply from the server.\n"), std::string::npos) << run.Error;
+    EXPECT_NE(run.Error.find("The change was applied."), std::string::npos) << run.Error;
+}
+
 TEST(GatewayWrites, SetWithNothingToChangeSendsNothing) {
     const Words cases[] = {{},
                            {"--default"},

@@ -25,6 +25,7 @@ TEST(TerminalText, VisibleWritesOutWhatCouldMoveOrReorderTheText) {
         {"left-to-right mark U+200E", "a\xE2\x80\x8E", "a\\u200e"},
         {"Arabic letter mark U+061C", "\xD8\x9C", "\\u061c"},
         {"line separator U+2028", "a\xE2\x80\xA8z", "a\\u2028z"},
+        {"paragraph separator U+2029", "a\xE2\x80\xA9z", "a\\u2029z"},
         {"byte-order mark U+FEFF", "\xEF\xBB\xBFx", "\\ufeffx"},
         {"paragraph sign and other letters kept", "\xC2\xB6\xE2\x80\x90", "\xC2\xB6\xE2\x80\x90"},
         {"backslash not doubled", "a\\nb", "a\\nb"},

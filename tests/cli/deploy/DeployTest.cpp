@@ -7,11 +7,14 @@
 
 #include "cli/deploy/DeploymentRefusal.h"
 #include "cli/fleet/DeploymentProgress.h"
+#include "cli/fleet/DeploymentVerbs.h"
 #include "cli/kit/CommandsOnHub.h"
+#include "support/BashWords.h"
 
 namespace duvran::cli {
 namespace {
 
+using testing::BashWords;
 using testing::HubReply;
 using testing::RecordedRequest;
 using testing::TestHub;
@@ -320,26 +323,6 @@ TEST(Deploy, AnInvalidSpecOfAChannelWithoutTypeSaysHowToSetOne) {
     }
 }
 
-// The words bash makes of the command line after "duvran ", one a line; the line is never run.
-std::vector<std::string> BashWords(const std::string& line) {
-    const std::string script = "printf '%s\\n' " + line.substr(std::string_view("duvran ").size());
-    std::string command = "bash -c '";
-    for (char c : script) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    command += "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string out;
-    char buffer[256];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    ::pclose(pipe);
-    std::vector<std::string> words;
-    for (std::size_t at = 0; at < out.size();) {
-        const std::size_t end = out.find('\n', at);
-        words.push_back(out.substr(at, end - at));
-        at = end + 1;
-    }
-    return words;
-}
-
 // The hub's names go into the fix lines as words of their own: bash takes each as it stands and
 // runs nothing in it.
 TEST(DeploymentRefusal, HostileNamesFromTheHubAreOneLiteralWordEach) {
@@ -356,6 +339,11 @@ TEST(DeploymentRefusal, HostileNamesFromTheHubAreOneLiteralWordEach) {
                   (std::vector<std::string>{"secret", "set", "shop/" + name, "--env", "dev"}));
         EXPECT_EQ(BashWords((*secrets.Fixes)[1].Command),
                   (std::vector<std::string>{"secret", "set", "shop/" + name, "--integration", "orders", "--env", "dev"}));
+
+        const CliError latest = DeploymentVerbs::LatestRefused("prod", {{"shop/orders", name}}, false);
+        ASSERT_TRUE(latest.Fixes);
+        EXPECT_EQ(BashWords(latest.Fixes->front().Command),
+                  (std::vector<std::string>{"deploy", "shop/orders", "--env", "prod", "--version", name}));
 
         const CliError drained = DeploymentRefusal::NoAgent(
             {"agent " + name + " edge-1 draining since 2026-01-05T14:03:00+00:00"}, "dev", target, std::nullopt,

@@ -7,12 +7,15 @@
 
 #include "cli/fleet/IntegrationVerbs.h"
 #include "cli/kit/CommandsOnHub.h"
+#include "cli/output/Records.h"
 #include "cli/session/Session.h"
+#include "support/BashWords.h"
 
 namespace duvran::cli {
 namespace {
 
 using contracts::IntegrationDeletePlan;
+using testing::BashWords;
 using testing::HubReply;
 using testing::TestHub;
 using testing::TestShell;
@@ -76,6 +79,36 @@ TEST(DeleteIntegration, AskedAndAcceptedDeletesOnThePlansRevisionAndSaysWhatStay
     EXPECT_EQ(requests[2].Header("If-Match"), "\"7\"");
     for (const auto& request : {requests[0], requests[2]})
         EXPECT_TRUE(request.Header("Duvran-Reason").has_value());
+}
+
+// The plan's uid and environments are the hub's text: each hint line, pasted into bash, gives every
+// one of them as one literal word and runs nothing in it.
+TEST(DeleteIntegration, TheHintsGiveEachHubWordAsOneLiteralWord) {
+    const std::string uid = "u1 $(echo${IFS}PWNED) `echo ran` it's \"q\" !x *";
+    const std::string environment = "dev;echo PWNED";
+    TestHub hub;
+    TestShell shell;
+    OnHub(shell, hub, "shop");
+    hub.On("DELETE", std::string(kRoute) + "?dryRun=true",
+           HubReply::Json(200, R"({"integration":{"uid":)" + Records::Compact(json::Value::String(uid)) +
+                                   R"(,"project":"shop","name":"orders"},"keeps":[{"environment":)" +
+                                   Records::Compact(json::Value::String(environment)) +
+                                   R"(,"runRecords":1,"deadLetters":1,"channelEvents":1}]})"));
+    hub.On("GET", std::string(kRoute), HubReply::Json(200, kDocument));
+    hub.On("DELETE", std::string(kRoute), HubReply::Status(204));
+    const auto run = shell.Run({"delete", "integration", "shop/orders", "--yes"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Error;
+
+    std::vector<std::vector<std::string>> hints;
+    for (std::size_t at = 0; (at = run.Out.find("\n  duvran ", at)) != std::string::npos;) {
+        at += 3;
+        hints.push_back(BashWords(run.Out.substr(at, run.Out.find('\n', at) - at)));
+    }
+    EXPECT_EQ(hints, (std::vector<std::vector<std::string>>{
+                         {"events", "list", "--env", environment, "--family", "mft", "--record-id", uid},
+                         {"events", "list", "--env", environment, "--family", "ev", "--record-id", uid},
+                         {"deadletters", "list", "--env", environment, "--record-id", uid}}))
+        << run.Out;
 }
 
 TEST(DeleteIntegration, DeclinedOrUnaskableSendsNothingMore) {

@@ -3,6 +3,8 @@
 // shown as it came, not as this program's mark for none.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "cli/kit/CommandsOnHub.h"
 
 namespace duvran::cli {
@@ -96,6 +98,65 @@ TEST(HubValuesInViews, DetailBlocksShowTheHubsDashAsItCame) {
          "Project:  shop\n"},
     };
     for (const ViewCase& c : cases) ExpectView(c);
+}
+
+// Views of rows the reply gives no time: the time is left out, never shown as the zero moment.
+TEST(HubValuesInViews, RowsWithoutTheirTimeShowNone) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        std::map<std::string, std::string> replies;  // route, body
+        std::string shows;                           // a part of the view that is there all the same
+    };
+    const Case cases[] = {
+        {"activity",
+         {"activity"},
+         {{"/api/v1/activity", R"({"items":[{"action":"SecretRevealed","outcome":"ok"}]})"}},
+         "ok"},
+        {"audit query",
+         {"audit", "query"},
+         {{"/api/v1/audit", R"({"items":[{"action":"SecretRevealed","outcome":"ok"}]})"}},
+         "Revealed a secret"},
+        {"audit show",
+         {"audit", "show", "c1"},
+         {{"/api/v1/audit", R"({"items":[{"action":"SecretRevealed","outcome":"ok"}]})"},
+          {"/api/v1/logs", ""}},
+         "SecretRevealed"},
+        {"platform breakglass",
+         {"platform", "breakglass"},
+         {{"/api/v1/break-glass", R"({"openedBy":"a@b.example","uses":2})"}},
+         "Opened by:  a@b.example\n"},
+        {"describe apikey",
+         {"describe", "apikey", "k1"},
+         {{"/api/v1/api-keys/k1", R"({"id":"k1","spec":{"name":"ci","platformAdmin":false}})"}},
+         "API key:"},
+        {"forwarding status",
+         {"forwarding", "status"},
+         {{"/api/v1/forwarding",
+           R"({"kind":"telemetry-forwarding","updatedBy":"a@b.example","spec":{"revision":7}})"},
+          {"/api/v1/forwarding/status",
+           R"({"collector":"0.98.0","forwarders":[{"name":"f1","revision":7,"state":"running"}]})"}},
+         "(applied by a@b.example)"},
+        {"trace",
+         {"trace", "0af7651916cd43dd8448eb211c80319c"},
+         {{"/api/v1/traces/0af7651916cd43dd8448eb211c80319c",
+           R"({"traceId":"0af7651916cd43dd8448eb211c80319c","spans":[{"spanId":"a","name":"route","durationMs":5}]})"}},
+         "Result:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        TestShell shell;
+        OnHub(shell, hub, "shop");
+        for (const auto& [route, body] : c.replies) {
+            hub.On("GET", route, body.empty() ? HubReply::Text(200, "") : HubReply::Json(200, body));
+        }
+        const auto run = shell.Run(c.words);
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_NE(run.Out.find(c.shows), std::string::npos) << run.Out;
+        EXPECT_EQ(run.Out.find("0001-01-01"), std::string::npos) << run.Out;
+        EXPECT_EQ(run.Error.find("0001-01-01"), std::string::npos) << run.Error;
+    }
 }
 
 }  // namespace

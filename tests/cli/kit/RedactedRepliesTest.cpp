@@ -1,10 +1,15 @@
 // Records printed as JSON or YAML whose reply is not shaped as the record around a secret: the
-// secret's name still finds it, so its text is printed nowhere, whatever the shape.
+// secret's name still finds it, or the part that should hold it goes whole, so its text is printed
+// nowhere, whatever the shape.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 #include "cli/kit/CommandsOnHub.h"
+#include "platform/json/Parser.h"
+#include "platform/json/Writer.h"
 
 namespace duvran::cli {
 namespace {
@@ -66,6 +71,215 @@ TEST(RedactedReplies, ASecretUnderAChangedShapeIsPrintedNowhere) {
             EXPECT_EQ(run.Out.find(kSecret), std::string::npos) << run.Out;
             EXPECT_EQ(run.Error.find(kSecret), std::string::npos) << run.Error;
             EXPECT_FALSE(hub.Requests().empty());
+        }
+    }
+}
+
+// Every command that prints a record holding a secret as JSON or YAML, each with the way down from the
+// reply to the record that holds the secret, and the secret's member there.
+struct Holder {
+    const char* name;
+    std::vector<std::string> words;
+    std::string route;
+    std::string reply;
+    std::vector<std::string> path;  // members, or digits for a list's element
+    std::string member;
+    std::map<std::string, std::string> others = {};  // route, body
+};
+
+std::vector<Holder> Holders() {
+    const std::string s(kSecret);
+    return {
+        {"get settings",
+         {"get", "settings"},
+         "/api/v1/settings/install",
+         R"({"kind":"settings","id":"install","spec":{"certificates":{"hubCertificates":[{"name":"a","key":")" +
+             s + R"("}]}}})",
+         {"spec", "certificates", "hubCertificates", "0"},
+         "key"},
+        {"get forwarding",
+         {"get", "forwarding"},
+         "/api/v1/forwarding",
+         R"({"kind":"telemetry-forwarding","spec":{"revision":1,"copyToken":")" + s + R"("}})",
+         {"spec"},
+         "copyToken"},
+        {"forwarding get",
+         {"forwarding", "get"},
+         "/api/v1/forwarding",
+         R"({"kind":"telemetry-forwarding","spec":{"revision":1,"copyToken":")" + s + R"("}})",
+         {"spec"},
+         "copyToken"},
+        {"get secrets",
+         {"get", "secrets", "shop"},
+         "/api/v1/projects/shop/secrets",
+         R"({"items":[{"name":"a","spec":{"description":"d","value":")" + s + R"("}}]})",
+         {"items", "0", "spec"},
+         "value",
+         {{"/api/v1/projects/shop/integration-secrets", R"({"items":[]})"}}},
+        {"platform secret list",
+         {"platform", "secret", "list"},
+         "/api/v1/platform/secrets",
+         R"({"items":[{"name":"smtp","spec":{"keyId":"k","value":")" + s + R"("}}]})",
+         {"items", "0", "spec"},
+         "value"},
+        {"get agents",
+         {"get", "agents"},
+         "/api/v1/agents",
+         R"({"items":[{"id":"a1","spec":{"name":"edge","ingestTokenHash":")" + s + R"("}}]})",
+         {"items", "0", "spec"},
+         "ingestTokenHash"},
+        {"describe gateway",
+         {"describe", "gateway", "g"},
+         "/api/v1/gateways/g",
+         R"({"id":"g","spec":{"environment":"dev","serverCertificates":[{"name":"a","key":")" + s +
+             R"("}]}})",
+         {"spec", "serverCertificates", "0"},
+         "key"},
+        {"describe apikey",
+         {"describe", "apikey", "k1"},
+         "/api/v1/api-keys/k1",
+         R"({"id":"k1","spec":{"name":"ci","hash":")" + s + R"("}})",
+         {"spec"},
+         "hash"},
+        {"get subscriptions",
+         {"get", "subscriptions", "--project", "p", "--env", "test"},
+         "/api/v1/environments/test/projects/p/api-subscriptions",
+         R"({"items":[{"name":"gold","spec":{"type":"apiKey","credential":{"apiKeyHash":")" + s + R"("}}}]})",
+         {"items", "0", "spec", "credential"},
+         "apiKeyHash"},
+    };
+}
+
+json::Value& At(json::Value& top, const std::vector<std::string>& path, std::size_t count) {
+    json::Value* at = &top;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& step = path[i];
+        at = std::isdigit(static_cast<unsigned char>(step[0])) ? &at->AsArray()[std::stoul(step)]
+                                                               : at->AsObject().Find(step);
+    }
+    return *at;
+}
+
+// The record nearest above the holder: its parent, or the parent of the list it stands in.
+json::Value::Object& Above(json::Value& top, const std::vector<std::string>& path) {
+    std::size_t count = path.size() - 1;
+    while (!At(top, path, count).IsObject()) --count;
+    return At(top, path, count).AsObject();
+}
+
+using Drift = std::function<void(json::Value& top, const Holder& holder)>;
+
+TEST(RedactedReplies, EveryRecordHoldingASecretKeepsItUnderEveryDrift) {
+    const std::string secret(kSecret);
+    const std::pair<const char*, Drift> drifts[] = {
+        {"as the record", [](json::Value&, const Holder&) {}},
+        {"an extra object level",
+         [](json::Value& top, const Holder& h) {
+             json::Value& holder = At(top, h.path, h.path.size());
+             holder = json::Value(json::Object{{"wrapped", std::move(holder)}});
+         }},
+        {"the secret under an undeclared member",
+         [](json::Value& top, const Holder& h) {
+             json::Value& holder = At(top, h.path, h.path.size());
+             json::Value moved = holder;
+             holder.AsObject().Remove(h.member);
+             Above(top, h.path).Set("annex", std::move(moved));
+         }},
+        {"the secret's name at another level",
+         [&secret](json::Value& top, const Holder& h) {
+             At(top, h.path, h.path.size()).AsObject().Remove(h.member);
+             Above(top, h.path).Set(h.member, json::Value::String(secret));
+         }},
+        {"a list where an object stood",
+         [](json::Value& top, const Holder& h) {
+             json::Value& holder = At(top, h.path, h.path.size());
+             holder = json::Value(json::Value::Array{std::move(holder)});
+         }},
+        {"a plain string where a record stood",
+         [&secret](json::Value& top, const Holder& h) {
+             At(top, h.path, h.path.size()) = json::Value::String(secret);
+         }},
+    };
+    for (const Holder& h : Holders()) {
+        for (const auto& [drift, change] : drifts) {
+            json::Value reply = json::Parse(h.reply);
+            change(reply, h);
+            for (const char* format : {"json", "yaml"}) {
+                SCOPED_TRACE(std::string(h.name) + ", " + drift + ", as " + format);
+                TestHub hub;
+                TestShell shell;
+                OnHub(shell, hub);
+                hub.On("GET", h.route, HubReply::Json(200, json::Write(reply)));
+                for (const auto& [route, body] : h.others) hub.On("GET", route, HubReply::Json(200, body));
+                std::vector<std::string> words = h.words;
+                words.insert(words.end(), {"-o", format});
+                const auto run = shell.Run(words);
+                EXPECT_EQ(run.Out.find(kSecret), std::string::npos) << run.Out;
+                EXPECT_EQ(run.Error.find(kSecret), std::string::npos) << run.Error;
+                if (std::string_view(drift) == "as the record") {
+                    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+                    EXPECT_NE(run.Out, "");
+                }
+            }
+        }
+    }
+}
+
+// A write the hub took whose answer is not the record at all: nothing of the answer is printed, and
+// the run says the change was applied rather than failing bare.
+TEST(RedactedReplies, AnAnswerToAWriteThatIsNoRecordPrintsNothingOfIt) {
+    const std::string secret(kSecret);
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        std::function<void(TestHub&, TestShell&)> setUp;
+        std::string write;  // "METHOD route" of the write
+    };
+    const Case cases[] = {
+        {"platform secret set",
+         {"platform", "secret", "set", "smtp", "--from-file", "v.txt"},
+         [](TestHub& hub, TestShell& shell) {
+             shell.WriteFile("v.txt", "v");
+             hub.On("GET", "/api/v1/platform/secrets/smtp", HubReply::Json(200, "{}").With("ETag", "\"1\""));
+         },
+         "PUT /api/v1/platform/secrets/smtp"},
+        {"agent undrain",
+         {"agent", "undrain", "edge"},
+         [](TestHub& hub, TestShell&) {
+             hub.On("GET", "/api/v1/agents",
+                    HubReply::Json(200, R"({"items":[{"id":"a1","spec":{"name":"edge"}}]})"));
+         },
+         "POST /api/v1/agents/a1/undrain"},
+        {"user enable",
+         {"user", "enable", "a@b.example"},
+         [](TestHub& hub, TestShell&) {
+             hub.On("GET", "/api/v1/users/_emails?email=a%40b.example",
+                    HubReply::Json(200, R"([{"id":"u1","email":"a@b.example"}])"));
+         },
+         "PATCH /api/v1/users/u1"},
+    };
+    for (const Case& c : cases) {
+        for (const char* format : {"json", "yaml"}) {
+            SCOPED_TRACE(std::string(c.name) + " as " + format);
+            TestHub hub;
+            TestShell shell;
+            OnHub(shell, hub);
+            c.setUp(hub, shell);
+            const std::size_t space = c.write.find(' ');
+            hub.On(c.write.substr(0, space), c.write.substr(space + 1),
+                   HubReply::Json(200, R"([{"spec":{"value":")" + secret + R"(","passwordHash":")" + secret +
+                                           R"(","ingestTokenHash":")" + secret + R"("}}])"));
+            std::vector<std::string> words = c.words;
+            words.insert(words.end(), {"-o", format});
+            const auto run = shell.Run(words);
+            EXPECT_EQ(run.ExitCode, ExitCodes::kUnavailable) << run.Error;
+            EXPECT_EQ(run.Out, "");
+            EXPECT_EQ(run.Error.find(kSecret), std::string::npos) << run.Error;
+            EXPECT_NE(run.Error.find("error: Unexpected reply from the server.\n"), std::string::npos)
+                << run.Error;
+            EXPECT_NE(run.Error.find("The change was applied."), std::string::npos) << run.Error;
+            const auto sent = Sent(hub);
+            EXPECT_NE(std::find(sent.begin(), sent.end(), c.write), sent.end());
         }
     }
 }

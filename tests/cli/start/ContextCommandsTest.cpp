@@ -264,8 +264,10 @@ TEST(ContextSet, AValueYamlWouldNotReadBackKeepsTheFileReadable) {
         const auto list = shell.Run({"context", "list", "--no-headers"});
 
         EXPECT_EQ(list.ExitCode, 0) << list.Error;
-        // The line separator is written out on the table as in the line above it.
-        const std::string shown = value == "orders\u2028eu" ? "orders\\u2028eu" : value;
+        // The line and paragraph separators are written out on the table as in the line above it.
+        const std::string shown = value == "orders\u2028eu"   ? "orders\\u2028eu"
+                                  : value == "orders\u2029eu" ? "orders\\u2029eu"
+                                                              : value;
         EXPECT_EQ(list.Out, set.Out + "a   https://a.example   " + shown + "   " + shown + "   *\n");
         EXPECT_EQ(ContextFile::Read(shell.ConfigDirectory()).Contexts.at(0),
                   Context("a", "https://a.example", value, value));

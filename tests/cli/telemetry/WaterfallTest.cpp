@@ -128,7 +128,9 @@ TEST(WaterfallTest, RepeatedIdsAndLoopsEndAndDrawEachSpanOnce) {
     const std::vector<SpanRow> loopSpans = contracts::PresentList(loop.spans);
     EXPECT_TRUE(WithinTime<bool>([&loopSpans] { return Waterfall::Ordered(loopSpans).empty(); }));
     const Drawn drawn = WithinTime<Drawn>([&loop] { return Draw(loop); });
-    EXPECT_TRUE(drawn.Out.ends_with("Result:   failed\n\nSTEPS\n")) << drawn.Out;
+    // Neither says when it started: no start is shown, never the zero moment.
+    EXPECT_TRUE(drawn.Out.ends_with("Result:  failed\n\nSTEPS\n")) << drawn.Out;
+    EXPECT_EQ(drawn.Out.find("0001"), std::string::npos) << drawn.Out;
 }
 
 TEST(WaterfallTest, FailedAtIsTheDeepestFailureThatEndedLast) {

@@ -5,6 +5,7 @@
 #include "contracts/api/CertificateSettings.h"
 #include "contracts/api/Document.h"
 #include "contracts/api/Page.h"
+#include "contracts/api/PlatformAuthorityView.h"
 #include "contracts/json/DuvranJson.h"
 #include "contracts/records/OriginRef.h"
 
@@ -76,23 +77,34 @@ TEST(Redaction, RemovesTheSecretsOfTheShapeAndNothingElse) {
          R"("authorities":[{"name":"ca","externalAccount":{"keyId":"i","key":"eab-secret"}}],"contact":"x"})",
          R"({"automatic":true,"hubCertificates":[{"name":"a","chain":"c"},{"name":"b","weight":1.50}],)"
          R"("authorities":[{"name":"ca","externalAccount":{"keyId":"i","key":"eab-secret"}}],"contact":"x"})"},
+        // The status is raw JSON, and the page's "key" a member it does not declare: the secrets'
+        // names decide there. A row that is no document can't be told from a secret and goes.
         {"specs of a page of documents", Redacted<Page<Document<AcmeAccountSpec>>>,
          R"({"items":[{"v":1,"kind":"acme-account","spec":{"authority":"le","key":"{\"kty\":\"EC\"}",)"
-         R"("directory":"d","ratio":1.50},"status":{"key":"stays","ratio":1.50}},{"spec":{"Key":"k2"}},7],"key":1})",
+         R"("directory":"d","ratio":1.50},"status":{"key":"gone","ratio":1.50}},{"spec":{"Key":"k2"}},7,null],)"
+         R"("key":1,"next":"n"})",
          R"({"items":[{"v":1,"kind":"acme-account","spec":{"authority":"le","directory":"d","ratio":1.50},)"
-         R"("status":{"key":"stays","ratio":1.50}},{"spec":{}},7],"key":1})"},
-        // Where the shape differs the secrets' names decide, at any depth and in any letter case.
+         R"("status":{"ratio":1.50}},{"spec":{}},null],"next":"n"})"},
+        {"undeclared members, at any depth", Redacted<CertificateSettings>,
+         R"({"hubCertificates":[{"name":"a","more":{"deeper":[{"key":"k","x":1}]}}],)"
+         R"("uploaded":{"KEY":"k2","name":"n"},"key":"k3","platformAuthority":{"names":[],"inner":{"key":"k4"}}})",
+         R"({"hubCertificates":[{"name":"a","more":{"deeper":[{"x":1}]}}],)"
+         R"("uploaded":{"name":"n"},"platformAuthority":{"names":[],"inner":{}}})"},
+        // A part declared to hold a secret that comes in another shape goes whole, whatever its
+        // members are called; one that holds none loses only what goes by a secret's name.
         {"an object for a list of records", Redacted<CertificateSettings>,
-         R"({"hubCertificates":{"key":"k","a":{"KEY":"k2","name":"n"}},"platformAuthority":[1e5]})",
-         R"({"hubCertificates":{"a":{"name":"n"}},"platformAuthority":[1e5]})"},
-        {"a list for a record", Redacted<CertificateSettings>,
-         R"([{"hubCertificates":[{"key":"k"}]},"key",{"Key":{"deep":1}}])", R"([{"hubCertificates":[{}]},"key",{}])"},
+         R"({"hubCertificates":{"privateKey":"k","a":{"KEY":"k2","name":"n"}},"platformAuthority":[1e5,{"key":1}]})",
+         R"({"platformAuthority":[1e5,{}]})"},
+        {"a text where a record stood", Redacted<CertificateSettings>,
+         R"({"hubCertificates":["-----BEGIN PRIVATE KEY-----",null,{"name":"a"},[{"pem":"p"}]]})",
+         R"({"hubCertificates":[null,{"name":"a"}]})"},
+        {"an object where a text stood", Redacted<CertificateSettings>,
+         R"({"contact":{"key":"k","x":1},"publicAddresses":[{"Key":"k"},"a"]})",
+         R"({"contact":{"x":1},"publicAddresses":[{},"a"]})"},
         {"a list for a map of records", Redacted<test_records::Keyring>,
-         R"({"byName":[{"refresh":"hidden","key":"shown","name":"a"}],"count":1})",
-         R"({"byName":[{"key":"shown","name":"a"}],"count":1})"},
-        {"a scalar for a record", Redacted<CertificateSettings>, R"("key")", R"("key")"},
-        {"names of a record holding itself", Redacted<test_records::Tree>,
-         R"({"children":{"x":{"key":"1","children":[{"KEY":"2"}]}}})", R"({"children":{"x":{"children":[{}]}}})"},
+         R"({"byName":[{"refresh":"hidden","key":"shown","name":"a"}],"count":1})", R"({"count":1})"},
+        {"a list of records for a record holding itself", Redacted<test_records::Tree>,
+         R"({"children":{"x":{"key":"1","children":[{"KEY":"2"}]}}})", R"({})"},
         {"a shape without secrets", Redacted<CustomerAuthority>, R"({"name":"n","key":"k"})",
          R"({"name":"n","key":"k"})"},
         {"revealed stays, through maps", Redacted<test_records::Keyring>,
@@ -102,10 +114,38 @@ TEST(Redaction, RemovesTheSecretsOfTheShapeAndNothingElse) {
         {"a record holding itself", Redacted<test_records::Tree>,
          R"({"key":"1","children":[{"key":"2","children":[{"key":"3","keep":true}]}]})",
          R"({"children":[{"children":[{"keep":true}]}]})"},
+        {"null holds nothing", Redacted<CertificateSettings>, R"(null)", R"(null)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.redact(c.json), c.redacted);
+    }
+}
+
+// A reply whose top is not the record at all can't be printed in part: it is no reply.
+TEST(Redaction, ATopOfAnotherShapeIsRefused) {
+    for (const char* text : {R"([{"hubCertificates":[{"key":"k"}]}])", R"("key")", "5", "true"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(Redacted<CertificateSettings>(text), json::JsonError);
+        EXPECT_THROW(Redacted<Page<Document<AcmeAccountSpec>>>(text), json::JsonError);
+    }
+    EXPECT_EQ(Redacted<std::vector<std::optional<UploadedCertificate>>>(R"([{"key":"k","name":"a"},"k"])"),
+              R"([{"name":"a"}])");
+    EXPECT_THROW(Redacted<std::vector<std::optional<UploadedCertificate>>>(R"({"key":"k"})"),
+                 json::JsonError);
+}
+
+// A view of a record that holds a secret keeps only what the view declares, in its own shape.
+TEST(Redaction, KeepDeclaredLeavesOnlyTheView) {
+    json::Value view =
+        json::Parse(R"({"certificate":"c","privateKey":"p","names":["a",{"key":1},null],"subject":{"x":1},)"
+                    R"("notBefore":"2024-01-01T00:00:00Z","NOTAFTER":null,"key":{"k":"p"}})");
+    KeepDeclared<PlatformAuthorityView>(view);
+    EXPECT_EQ(json::Write(view),
+              R"({"certificate":"c","names":["a",null],"notBefore":"2024-01-01T00:00:00Z","NOTAFTER":null})");
+    for (const char* text : {R"([{"certificate":"c"}])", R"("c")"}) {
+        json::Value top = json::Parse(text);
+        EXPECT_THROW(KeepDeclared<PlatformAuthorityView>(top), json::JsonError);
     }
 }
 

@@ -89,11 +89,12 @@ TEST(SecretSpec, PrintedDocumentsLoseTheValueAndNothingElse) {
         const char* json;
         const char* redacted;
     } cases[] = {
+        // The status is raw JSON: a member there under the secret's name goes too.
         {"one document", Redacted<Document<SecretSpec>>,
          R"({"v":1,"kind":"secret","spec":{"description":"d","keyId":"k1","Value":"v","format":"file",)"
-         R"("zz":[1.50,null]},"status":{"value":"kept"},"name":"db"})",
+         R"("zz":[1.50,null]},"status":{"value":"gone","state":"kept"},"name":"db"})",
          R"({"v":1,"kind":"secret","spec":{"description":"d","keyId":"k1","format":"file",)"
-         R"("zz":[1.50,null]},"status":{"value":"kept"},"name":"db"})"},
+         R"("zz":[1.50,null]},"status":{"state":"kept"},"name":"db"})"},
         {"a page of documents", Redacted<Page<Document<SecretSpec>>>,
          R"({"items":[{"spec":{"value":"a"}},{"spec":null},{"spec":{"keyId":"k2","value":"b"}}]})",
          R"({"items":[{"spec":{}},{"spec":null},{"spec":{"keyId":"k2"}}]})"},
