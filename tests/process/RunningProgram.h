@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,18 +58,21 @@ inline std::vector<std::string> EnvironmentWith(const std::vector<std::string>& 
     return environment;
 }
 
-// What an execve of the built program takes, made before the fork: the test process may have
-// threads, so the child only calls what is safe between fork and exec. `arguments` outlive it.
+// What an execve of the built program (or of `program`) takes, made before the fork: the test
+// process may have threads, so the child only calls what is safe between fork and exec. `arguments`
+// outlive it.
 struct ExecVectors {
-    ExecVectors(const std::vector<std::string>& arguments, const std::vector<std::string>& changes)
-        : environment(EnvironmentWith(changes)) {
-        argv.push_back(const_cast<char*>(DUVRAN_BINARY));
+    ExecVectors(const std::vector<std::string>& arguments, const std::vector<std::string>& changes,
+                const char* program = DUVRAN_BINARY)
+        : environment(EnvironmentWith(changes)), file(program) {
+        argv.push_back(const_cast<char*>(program));
         for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
         for (auto& entry : environment) envp.push_back(entry.data());
         envp.push_back(nullptr);
     }
     std::vector<std::string> environment;
+    const char* file;
     std::vector<char*> argv;
     std::vector<char*> envp;
 };
@@ -84,6 +88,8 @@ struct ProgramOptions {
     int outputTerminal = -1;
     // A cap on the program's address space, so that it runs out of memory early; 0 for none.
     rlim_t addressSpaceBytes = 0;
+    // Standard input from this descriptor in place of /dev/null.
+    int input = -1;
 };
 
 class RunningProgram {
@@ -99,8 +105,8 @@ class RunningProgram {
         pid_ = ::fork();
         if (pid_ < 0) throw std::runtime_error("fork");
         if (pid_ == 0) {
-            int none = ::open("/dev/null", O_RDONLY);
-            ::dup2(none, STDIN_FILENO);
+            const int input = options.input >= 0 ? options.input : ::open("/dev/null", O_RDONLY);
+            ::dup2(input, STDIN_FILENO);
             const int output = options.fullOutput ? ::open("/dev/full", O_WRONLY)
                                : options.outputTerminal >= 0 ? options.outputTerminal
                                                              : out[1];
@@ -155,6 +161,13 @@ class RunningProgram {
     }
 
     void Signal(int signal) { ::kill(pid_, signal); }
+
+    // The bytes standard output holds that nobody has read yet.
+    std::size_t OutputWaiting() const {
+        int waiting = 0;
+        if (out_ < 0 || ::ioctl(out_, FIONREAD, &waiting) != 0) return 0;
+        return static_cast<std::size_t>(waiting);
+    }
 
     // The exit code, or none when the program has not ended by the deadline (or ended by a signal,
     // given as 128 + its number). The deadline only keeps a broken program from holding the test.
