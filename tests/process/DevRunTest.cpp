@@ -1,8 +1,8 @@
 // dev run through the built program: the paths handed to the launcher resolve from its own working
 // directory when the integration or the temporary folder is reached through a link; a Ctrl+C while
 // the launcher ignores it and has a process of its own ends the run with 130 once the launcher's
-// grace is over; a second signal ends it at once. Either way both processes are gone and the run's
-// folder, which holds the revealed secrets, is removed.
+// grace is over; a second signal ends it at once, and so do closing the terminal and Ctrl+\. Either
+// way both processes are gone and the run's folder, which holds the revealed secrets, is removed.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "process/RunningProgram.h"
+#include "process/TerminalProgram.h"
 #include "support/Corpus.h"
 #include "support/TempDir.h"
 #include "support/TestHub.h"
@@ -30,7 +31,7 @@ using testing::HubReply;
 using testing::OnTheirOwn;
 
 constexpr std::string_view kStubborn = R"(#!/bin/sh
-trap '' INT TERM
+trap '' INT TERM HUP QUIT
 for w in "$@"; do
   case "$w" in --properties=*) cp "${w#--properties=}" "$FAKE_OUT/properties" ;; esac
 done
@@ -100,10 +101,11 @@ std::vector<std::string> RunFoldersIn(const std::string& folder) {
     return left;
 }
 
-// Starts a run with the stubborn launcher and waits until it and its child are up.
+// Starts a run with the stubborn launcher, its output on pipes or on a terminal of its own, and waits
+// until the launcher and its child are up.
 struct StubbornRun {
     StubbornRun(const std::vector<std::string>& extra, std::string_view query, std::string_view entries,
-                std::string_view route) {
+                std::string_view route, bool onTerminal = false) {
         Serve(hub, query, entries);
         hub.On("GET", "/api/v1/environments/dev/projects/shop/secrets/secret.pw/reveal",
                HubReply::Json(200, R"({"value":"hunter2"})"));
@@ -113,22 +115,32 @@ struct StubbornRun {
         work.Write("orders.camel.yaml", route);
         std::vector<std::string> arguments{"dev", "run", work.Path()};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
-        program.emplace(arguments, testing::ProgramOptions{
-                                       .environment = OnHub(hub, home, out, launcher, temporary.Path())});
+        std::vector<std::string> environment = OnHub(hub, home, out, launcher, temporary.Path());
+        if (onTerminal) {
+            environment.insert(environment.end(), {"TERM=dumb", "DUVRAN_ANIMATION=off", "NO_COLOR=1"});
+            terminal.emplace(arguments, environment, work.Path());
+        } else {
+            program.emplace(arguments, testing::ProgramOptions{.environment = environment});
+        }
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         // The file is there before its line is.
-        while (PidIn(out / "launcher") <= 0 && std::chrono::steady_clock::now() < until &&
-               !program->Wait(std::chrono::milliseconds(0))) {
+        while (PidIn(out / "launcher") <= 0 && std::chrono::steady_clock::now() < until && !Ended()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         started = PidIn(out / "launcher");
         child = PidIn(out / "child");
     }
 
+    bool Ended() {
+        return program ? program->Wait(std::chrono::milliseconds(0)).has_value()
+                       : terminal->Wait(std::chrono::milliseconds(0)).has_value();
+    }
+
     testing::TestHub hub;
     testing::TempDir home, work, out, temporary;
     std::string launcher;
     std::optional<Program> program;
+    std::optional<testing::TerminalProgram> terminal;
     pid_t started = 0;
     pid_t child = 0;
 };
@@ -171,6 +183,40 @@ TEST(DevRun, ASecondSignalEndsTheRunAtOnceWithNothingLeftBehind) {
         run.program->Signal(c.second);
         // Well before the launcher's grace of 5 s would have ended the run.
         EXPECT_EQ(run.program->Wait(std::chrono::seconds(3)), c.exitCode) << run.program->Error();
+        EXPECT_TRUE(GoneOrKilled(run.child));
+        EXPECT_TRUE(GoneOrKilled(run.started));
+        EXPECT_EQ(RunFoldersIn(run.temporary.Path()), std::vector<std::string>{});
+    }
+}
+
+// The terminal closed (its window, an ssh session that dropped) or Ctrl+\ typed on it: the run
+// ends at once, as a shell reports a program those end (129, 131), with nothing left behind, though
+// the launcher and its child ignore both.
+TEST(DevRun, ClosingTheTerminalOrCtrlBackslashEndsTheRunAtOnceWithNothingLeftBehind) {
+    struct Case {
+        const char* name;
+        bool hangUp;  // else Ctrl+\ typed
+        int exitCode;
+    } cases[] = {
+        {"the terminal closed", true, 129},
+        {"Ctrl+\\", false, 131},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StubbornRun run({"--with-secrets"}, "?name=secret.pw",
+                        R"({"name":"secret.pw","secret":true,"source":"secret:dev"})",
+                        "- from:\n    uri: timer:tick\n    steps:\n      - log: \"{{secret.pw}}\"\n", true);
+        ASSERT_GT(run.started, 0) << run.terminal->Shown();
+        ASSERT_GT(run.child, 0);
+        EXPECT_NE(testing::ReadFile(run.out / "properties").find("secret.pw=hunter2\n"), std::string::npos);
+
+        if (c.hangUp) {
+            run.terminal->HangUp();
+        } else {
+            run.terminal->Type("\x1c");
+        }
+        // Well before the launcher's grace of 5 s would have ended the run.
+        EXPECT_EQ(run.terminal->Wait(std::chrono::seconds(3)), c.exitCode) << run.terminal->Shown();
         EXPECT_TRUE(GoneOrKilled(run.child));
         EXPECT_TRUE(GoneOrKilled(run.started));
         EXPECT_EQ(RunFoldersIn(run.temporary.Path()), std::vector<std::string>{});

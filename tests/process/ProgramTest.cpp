@@ -220,13 +220,12 @@ TEST(Program, CtrlCEndsAWaitingRunWith130AndNothingPrinted) {
     }
 }
 
-// A FIFO. With a writer (the test holds it open), the program's read of it waits for the bytes
-// the test writes; without one, the program's open of it waits for ever.
+// A FIFO the test holds open to write: the program's read of it waits for the bytes the test writes.
 class Fifo {
   public:
-    explicit Fifo(bool withWriter = true) : path_(dir_ / "fifo") {
+    Fifo() : path_(dir_ / "fifo") {
         if (::mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
-        if (withWriter) writer_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+        writer_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
     }
     ~Fifo() {
         if (writer_ >= 0) ::close(writer_);
@@ -241,17 +240,17 @@ class Fifo {
 };
 
 TEST(Program, ASecondSignalEndsARunThatIsStuckAtOnce) {
-    // The open waits in the system for a writer that never comes, so the first signal's request to
-    // stop goes unseen, and the run's grace (an hour here) would hold it. The second ends it.
+    // The write stands still before its rename and never looks at the stop, so the first signal's
+    // request to stop goes unseen, and the run's grace would hold it. The second ends it.
     const struct {
         int signal;
         int code;
     } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal == SIGINT ? "interrupts" : "termination requests");
-        Fifo fifo(false);
-        Program program({"__read", fifo.Path()});
-        ASSERT_EQ(program.ReadLine(), "reading");
+        testing::TempDir dir;
+        Program program({"__pause-write", dir / "stuck.yaml"});
+        ASSERT_EQ(program.ReadLine(), "paused");
         program.Signal(c.signal);
         EXPECT_EQ(program.Wait(std::chrono::milliseconds(200)), std::nullopt) << "the first signal ended it";
         program.Signal(c.signal);

@@ -1,9 +1,13 @@
 // Questions answered on a real terminal: the built program runs on a pseudo-terminal against the
-// test hub, and each answer is typed as a person types it (Enter, Ctrl+C) once its prompt shows.
-// Each case checks the exit code, the requests the hub took and everything the terminal showed.
+// test hub, and each answer is typed as a person types it (Enter, Ctrl+C, Ctrl+D) once its prompt
+// shows. Each case checks the exit code, the requests the hub took and everything the terminal
+// showed. Then the ways out of a question that a person also takes: Ctrl+Z under a shell with job
+// control (and fg or kill afterwards), and Ctrl+\.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,6 +106,23 @@ struct Case {
 };
 
 constexpr std::string_view kCtrlC = "\x03";
+constexpr std::string_view kCtrlD = "\x04";
+
+// The run's environment: the test hub, no keyring, plain text on a terminal without animation.
+std::vector<std::string> OnTheHub(const TestHub& hub, const testing::TempDir& home,
+                                  std::vector<std::string> more = {"TERM=dumb", "DUVRAN_ANIMATION=off"}) {
+    std::vector<std::string> environment{"XDG_CONFIG_HOME=" + home.Path(),
+                                         "APPDATA",
+                                         "DUVRAN_CONTEXT",
+                                         "DUVRAN_PROJECT",
+                                         "DUVRAN_ENV",
+                                         "DUVRAN_SERVER=" + hub.Url(),
+                                         "DUVRAN_API_KEY=k",
+                                         "DUVRAN_KEYRING=off",
+                                         "NO_COLOR=1"};
+    for (auto& variable : more) environment.push_back(std::move(variable));
+    return environment;
+}
 
 std::string Replaced(std::string text, const std::string& from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -170,6 +191,12 @@ TEST(PtyQuestions, EveryKindOfQuestionAnsweredOnATerminal) {
          130,
          variableReads,
          variableTarget + deleteVariable + "^C\n"},
+        {"Ctrl+D at a y/N question",
+         Command::DeleteVariable,
+         {{deleteVariable, std::string(kCtrlD)}},
+         0,
+         variableReads,
+         variableTarget + deleteVariable + "\nNothing was changed.\n"},
         {"the name typed",
          Command::DeleteEnvironment,
          {{typeName, "x\r"}},
@@ -189,6 +216,12 @@ TEST(PtyQuestions, EveryKindOfQuestionAnsweredOnATerminal) {
          130,
          environmentReads,
          environmentTarget + typeName + "x^C\n"},
+        {"Ctrl+D at a typed name",
+         Command::DeleteEnvironment,
+         {{typeName, std::string(kCtrlD)}},
+         0,
+         environmentReads,
+         environmentTarget + typeName + "\nNothing was changed.\n"},
         {"two questions, each answered by its own line",
          Command::SetEnvironment,
          {{restart, "y\r"}, {lower, "y\r"}},
@@ -217,12 +250,7 @@ TEST(PtyQuestions, EveryKindOfQuestionAnsweredOnATerminal) {
         testing::TempDir home;
         testing::TempDir work;
         work.Write("a.pem", "PEM A");
-        TerminalProgram program(
-            words,
-            {"XDG_CONFIG_HOME=" + home.Path(), "APPDATA", "DUVRAN_CONTEXT", "DUVRAN_PROJECT", "DUVRAN_ENV",
-             "DUVRAN_SERVER=" + hub.Url(), "DUVRAN_API_KEY=k", "DUVRAN_KEYRING=off", "NO_COLOR=1",
-             "TERM=dumb", "DUVRAN_ANIMATION=off"},
-            work.Path());
+        TerminalProgram program(words, OnTheHub(hub, home), work.Path());
 
         std::size_t from = 0;
         Clock::time_point typed;
@@ -245,6 +273,134 @@ TEST(PtyQuestions, EveryKindOfQuestionAnsweredOnATerminal) {
         EXPECT_EQ(Replaced(program.Shown(), hub.Url(), "<hub>"), c.shown);
         if (c.command == Command::SetSecret && !hub.Requests().empty()) {
             EXPECT_NE(hub.Requests().back().body.find("s3cret"), std::string::npos);
+        }
+    }
+}
+
+// The two halves of a secret typed on both sides of a Ctrl+Z: neither shows.
+constexpr std::string_view kFirstHalf = "Q7";
+constexpr std::string_view kSecondHalf = "wz9X";
+constexpr std::string_view kCtrlZ = "\x1a";
+constexpr std::string_view kCtrlBackslash = "\x1c";
+constexpr const char* kShell = "/bin/bash";
+
+// Whether the hub was sent the secret's value (none: whether it was sent any).
+bool SecretSent(const TestHub& hub, std::optional<std::string_view> value = std::nullopt) {
+    for (const auto& request : hub.Requests()) {
+        if (request.method != "PUT") continue;
+        if (!value || request.body.find(*value) != std::string::npos) return true;
+    }
+    return false;
+}
+
+bool Shows(const TerminalProgram& terminal, std::string_view text) {
+    return terminal.Shown().find(text) != std::string::npos;
+}
+
+// A person's interactive shell with job control on the terminal, where the program runs as a job
+// of its own: stopped by Ctrl+Z, continued by fg, ended by kill.
+TEST(PtyQuestions, AHiddenValueStaysHiddenAcrossCtrlZ) {
+    if (::access(kShell, X_OK) != 0) GTEST_SKIP() << "no " << kShell << " to run the program under";
+    enum class After { Continued, Killed };
+    for (After after : {After::Continued, After::Killed}) {
+        SCOPED_TRACE(after == After::Continued ? "fg, then the rest typed" : "kill %1");
+        TestHub hub;
+        const std::vector<std::string> words = Script(Command::SetSecret, hub);
+        testing::TempDir home;
+        testing::TempDir work;
+        std::vector<std::string> environment = OnTheHub(hub, home);
+        for (const char* variable :
+             {"PS1=$ ", "PS2=> ", "HISTFILE=/dev/null", "PROMPT_COMMAND", "ENV", "BASH_ENV"})
+            environment.emplace_back(variable);
+        TerminalProgram shell(kShell, {"--norc", "--noprofile", "--noediting", "-i"}, environment,
+                              work.Path());
+        ASSERT_TRUE(shell.WaitFor("$ ")) << shell.Shown();
+        std::string line = "'" + std::string(DUVRAN_BINARY) + "'";
+        for (const auto& word : words) line += " " + word;
+        shell.Type(line + "\r");
+        ASSERT_TRUE(shell.WaitFor("Value: ")) << shell.Shown();
+        ASSERT_TRUE(shell.WaitForMode(ECHO, false));
+        shell.Type(kFirstHalf);
+        // As a person pauses before Ctrl+Z: keys still waiting then are dropped by the terminal.
+        ASSERT_TRUE(shell.WaitUntilKeysAreTaken());
+        shell.Type(kCtrlZ);
+        ASSERT_TRUE(shell.WaitFor("Stopped")) << shell.Shown();
+        ASSERT_TRUE(shell.WaitFor("$ ", shell.Shown().rfind("Stopped"))) << shell.Shown();
+        // The shell has the terminal back as it was: what the user types now shows.
+        EXPECT_TRUE(shell.WaitForMode(ECHO | ICANON, true));
+
+        const std::size_t from = shell.Shown().size();
+        if (after == After::Continued) {
+            shell.Type("fg\r");
+            // The run takes the quiet mode again before the rest of the value is typed.
+            ASSERT_TRUE(shell.WaitForMode(ECHO, false)) << shell.Shown();
+            shell.Type(std::string(kSecondHalf) + "\r");
+            ASSERT_TRUE(shell.WaitFor("secret shop/K set for dev\n", from)) << shell.Shown();
+            shell.Type("echo code=$?\r");
+            ASSERT_TRUE(shell.WaitFor("code=0", from)) << shell.Shown();
+            EXPECT_TRUE(SecretSent(hub, std::string(kFirstHalf) + std::string(kSecondHalf)))
+                << (hub.Requests().empty() ? "" : hub.Requests().back().body);
+        } else {
+            // The job goes on in the background, where the terminal's mode is the shell's: it ends
+            // with the termination request instead of stopping again to put a mode back.
+            // The shell may still count the job as stopped for a moment after it continued it.
+            shell.Type(
+                "kill %1; while :; do wait %1; c=$?; [ $c = 148 ] || break; sleep 0.1; done; echo code=$c\r");
+            ASSERT_TRUE(shell.WaitFor("code=", from)) << shell.Shown();
+            EXPECT_TRUE(shell.WaitFor("code=130", from, std::chrono::seconds(5))) << shell.Shown();
+            EXPECT_FALSE(SecretSent(hub));
+        }
+        // The terminal's mode is the one the run found.
+        EXPECT_TRUE(shell.WaitForMode(ECHO | ICANON, true));
+        EXPECT_FALSE(Shows(shell, kFirstHalf)) << shell.Shown();
+        EXPECT_FALSE(Shows(shell, kSecondHalf)) << shell.Shown();
+        shell.Type("exit\r");
+        EXPECT_TRUE(shell.Wait().has_value());
+    }
+}
+
+// Ctrl+\ (SIGQUIT) ends the run at once, as a shell reports a program ended by it (131), with the
+// terminal's mode put back whatever the run had made of it.
+TEST(PtyQuestions, CtrlBackslashEndsTheRunWithTheTerminalPutBack) {
+    struct Case {
+        const char* name;
+        bool animation;     // the version command's animation, while the hub does not answer
+        std::string typed;  // once the run has the terminal in its own mode
+    } cases[] = {
+        {"at a hidden value", false, std::string(kFirstHalf)},
+        {"during the version animation", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        std::vector<std::string> words;
+        std::vector<std::string> more = {"TERM=dumb", "DUVRAN_ANIMATION=off"};
+        if (c.animation) {
+            hub.On("GET", "/api/v1/version", HubReply::Hang());
+            words = {"version"};
+            more = {"TERM=xterm-256color", "DUVRAN_ANIMATION", "CI",
+                    "GITHUB_ACTIONS",      "GITLAB_CI",        "TF_BUILD",
+                    "BUILD_BUILDID",       "JENKINS_URL",      "TEAMCITY_VERSION"};
+        } else {
+            words = Script(Command::SetSecret, hub);
+        }
+        testing::TempDir home;
+        testing::TempDir work;
+        TerminalProgram program(words, OnTheHub(hub, home, more), work.Path());
+        if (!c.animation) {
+            ASSERT_TRUE(program.WaitFor("Value: ")) << program.Shown();
+        }
+        // The run's own mode: keys one by one, nothing echoed.
+        ASSERT_TRUE(program.WaitForMode(ICANON, false)) << program.Shown();
+        program.Type(c.typed);
+        program.Type(kCtrlBackslash);
+        const auto typed = Clock::now();
+        EXPECT_EQ(program.Wait(), 131);
+        EXPECT_LT(Clock::now() - typed, std::chrono::seconds(3));
+        EXPECT_TRUE(program.WaitForMode(ECHO | ICANON, true, std::chrono::milliseconds(0)));
+        EXPECT_FALSE(SecretSent(hub));
+        if (!c.typed.empty()) {
+            EXPECT_FALSE(Shows(program, c.typed)) << program.Shown();
         }
     }
 }

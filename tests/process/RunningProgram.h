@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,18 +60,21 @@ inline std::vector<std::string> EnvironmentWith(const std::vector<std::string>& 
     return environment;
 }
 
-// What an execve of the built program takes, made before the fork: the test process may have
-// threads, so the child only calls what is safe between fork and exec. `arguments` outlive it.
+// What an execve of the built program (or of `program`) takes, made before the fork: the test
+// process may have threads, so the child only calls what is safe between fork and exec. `arguments`
+// outlive it.
 struct ExecVectors {
-    ExecVectors(const std::vector<std::string>& arguments, const std::vector<std::string>& changes)
-        : environment(EnvironmentWith(changes)) {
-        argv.push_back(const_cast<char*>(DUVRAN_BINARY));
+    ExecVectors(const std::vector<std::string>& arguments, const std::vector<std::string>& changes,
+                const char* program = DUVRAN_BINARY)
+        : environment(EnvironmentWith(changes)), file(program) {
+        argv.push_back(const_cast<char*>(program));
         for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
         for (auto& entry : environment) envp.push_back(entry.data());
         envp.push_back(nullptr);
     }
     std::vector<std::string> environment;
+    const char* file;
     std::vector<char*> argv;
     std::vector<char*> envp;
 };
@@ -89,6 +93,8 @@ struct ProgramOptions {
     // Run as the unprivileged user `kNobody` when the test runs as the superuser, whom permissions
     // don't bind (the files the program needs must be the user's: GiveToNobody).
     bool asNobody = false;
+    // Standard input from this descriptor in place of /dev/null.
+    int input = -1;
 };
 
 constexpr uid_t kNobody = 65534;
@@ -122,8 +128,8 @@ class RunningProgram {
         pid_ = ::fork();
         if (pid_ < 0) throw std::runtime_error("fork");
         if (pid_ == 0) {
-            int none = ::open("/dev/null", O_RDONLY);
-            ::dup2(none, STDIN_FILENO);
+            const int input = options.input >= 0 ? options.input : ::open("/dev/null", O_RDONLY);
+            ::dup2(input, STDIN_FILENO);
             const int output = options.fullOutput ? ::open("/dev/full", O_WRONLY)
                                : options.outputTerminal >= 0 ? options.outputTerminal
                                                              : out[1];
@@ -182,6 +188,13 @@ class RunningProgram {
     }
 
     void Signal(int signal) { ::kill(pid_, signal); }
+
+    // The bytes standard output holds that nobody has read yet.
+    std::size_t OutputWaiting() const {
+        int waiting = 0;
+        if (out_ < 0 || ::ioctl(out_, FIONREAD, &waiting) != 0) return 0;
+        return static_cast<std::size_t>(waiting);
+    }
 
     // The exit code, or none when the program has not ended by the deadline (or ended by a signal,
     // given as 128 + its number). The deadline only keeps a broken program from holding the test.

@@ -4,12 +4,17 @@
 // program) exactly as on a real one.
 #pragma once
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <optional>
@@ -29,8 +34,13 @@ class TerminalProgram {
 
     // `environment` as ProgramOptions takes it; the program runs in `directory`.
     TerminalProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                    const std::string& directory) {
-        ExecVectors exec(arguments, environment);
+                    const std::string& directory)
+        : TerminalProgram(DUVRAN_BINARY, arguments, environment, directory) {}
+
+    // Another program on the terminal: a shell that runs the built one, as a person does.
+    TerminalProgram(const char* program, const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& environment, const std::string& directory) {
+        ExecVectors exec(arguments, environment, program);
         winsize size{24, 80, 0, 0};
         pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
         if (pid_ < 0) throw std::runtime_error("forkpty");
@@ -39,7 +49,7 @@ class TerminalProgram {
             ::signal(SIGTERM, SIG_DFL);
             ::signal(SIGPIPE, SIG_DFL);
             if (::chdir(directory.c_str()) != 0) ::_exit(126);
-            ::execve(DUVRAN_BINARY, exec.argv.data(), exec.envp.data());
+            ::execve(exec.file, exec.argv.data(), exec.envp.data());
             ::_exit(127);
         }
     }
@@ -68,20 +78,39 @@ class TerminalProgram {
     }
 
     // Whether `text` shows on the terminal (at or after `from` of Shown) by the deadline. The
-    // deadline only keeps a broken program from holding the test.
+    // deadline only keeps a broken program from holding the test. A terminal that reads slowly
+    // takes at most `slowly` bytes every 10 ms (0: whatever comes).
     bool WaitFor(std::string_view text, std::size_t from = 0,
-                 std::chrono::milliseconds within = std::chrono::seconds(20)) {
+                 std::chrono::milliseconds within = std::chrono::seconds(20), std::size_t slowly = 0) {
         const auto deadline = Clock::now() + within;
         while (Shown().find(text, from) == std::string::npos) {
             if (Clock::now() >= deadline || closed_) return false;
-            Take(50);
+            Step(slowly);
         }
         return true;
     }
 
+    // Whether the terminal's mode shows `flags` (all set) by the deadline: the program's own
+    // changes of mode, seen from the keyboard's side.
+    bool WaitForMode(tcflag_t flags, bool set, std::chrono::milliseconds within = std::chrono::seconds(20)) {
+        const auto deadline = Clock::now() + within;
+        while (((Mode().c_lflag & flags) == flags) != set) {
+            if (Clock::now() >= deadline) return false;
+            Take(5);
+        }
+        return true;
+    }
+
+    // Takes what the terminal shows for a while, as slowly as WaitFor.
+    void Read(std::chrono::milliseconds during, std::size_t slowly = 0) {
+        const auto until = Clock::now() + during;
+        while (Clock::now() < until) Step(slowly);
+    }
+
     // The exit code, or none when the program has not ended by the deadline (or ended by a signal,
-    // given as 128 + its number). What it showed until then is kept.
-    std::optional<int> Wait(std::chrono::milliseconds within = std::chrono::seconds(20)) {
+    // given as 128 + its number). What it showed until then is kept, read as slowly as WaitFor.
+    std::optional<int> Wait(std::chrono::milliseconds within = std::chrono::seconds(20),
+                            std::size_t slowly = 0) {
         const auto deadline = Clock::now() + within;
         while (!status_) {
             int status = 0;
@@ -90,11 +119,40 @@ class TerminalProgram {
                 break;
             }
             if (Clock::now() >= deadline) return std::nullopt;
-            Take(5);
+            slowly == 0 ? static_cast<void>(Take(5)) : Step(slowly);
         }
-        while (Take(0)) {
+        while (slowly == 0 && Take(0)) {
         }
         return status_;
+    }
+
+    // Whether the program has read every key typed, by the deadline: a key still waiting is lost
+    // when the terminal's next signal key (Ctrl+Z) empties the queue.
+    bool WaitUntilKeysAreTaken(std::chrono::milliseconds within = std::chrono::seconds(20)) {
+        const int terminal = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (terminal < 0) return false;
+        // The system hands what was typed on to the program's side a moment later.
+        Read(std::chrono::milliseconds(200));
+        const auto deadline = Clock::now() + within;
+        int waiting = 0;
+        while (::ioctl(terminal, TIOCINQ, &waiting) == 0 && waiting > 0 && Clock::now() < deadline) Take(5);
+        ::close(terminal);
+        return waiting == 0;
+    }
+
+    // The terminal's mode as the program sets it (seen through the keyboard's side).
+    termios Mode() const {
+        termios mode{};
+        ::tcgetattr(master_, &mode);
+        return mode;
+    }
+
+    // Closes the keyboard's side, as closing the window does: the program, which leads the
+    // terminal's session, is told that its terminal hung up.
+    void HangUp() {
+        ::close(master_);
+        master_ = -1;
+        closed_ = true;
     }
 
     // Everything the terminal showed so far (the program's output and the echo of what was typed),
@@ -109,12 +167,26 @@ class TerminalProgram {
     }
 
   private:
-    // Takes what the terminal has within `waitMs`; false when nothing came (or it has closed).
-    bool Take(int waitMs) {
+    void Step(std::size_t slowly) {
+        if (slowly == 0) {
+            Take(50);
+            return;
+        }
+        Take(0, slowly);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    // Takes what the terminal has within `waitMs`, at most `most` bytes; false when nothing came
+    // (or it has closed).
+    bool Take(int waitMs, std::size_t most = 4096) {
+        if (master_ < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+            return false;
+        }
         pollfd wait{master_, POLLIN, 0};
         if (::poll(&wait, 1, waitMs) <= 0) return false;
         char buffer[4096];
-        const ssize_t got = ::read(master_, buffer, sizeof buffer);
+        const ssize_t got = ::read(master_, buffer, std::min(sizeof buffer, most));
         if (got <= 0) {
             closed_ = got == 0 || errno != EINTR;  // EIO once the program and its terminal are gone
             return false;

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "cli/base/Cancellation.h"
+#include "platform/console/TerminalMode.h"
 #include "platform/console/TerminalWidth.h"
 
 namespace duvran::cli::animation {
@@ -87,7 +88,7 @@ bool ConsoleTerminal::TryPrepare() {
 
 void ConsoleTerminal::Restore() {
     if (!saved_) return;
-    ::tcsetattr(input_, TCSANOW, saved_.get());
+    console::PutModeBack(input_, *saved_);
     saved_.reset();
 }
 

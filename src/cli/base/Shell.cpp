@@ -82,6 +82,8 @@ std::unique_ptr<Shell> Shell::Process(console::ConsoleColors& keeper, console::I
     ShellParts parts;
     parts.Variables = console::ReadEnvironment();
     auto streams = console::StandardStreams::Open();
+    console::StreamWriter& out = *streams.Out;
+    console::StreamWriter& error = *streams.Error;
     parts.Out = std::move(streams.Out);
     parts.Error = std::move(streams.Error);
     parts.In = std::move(streams.In);
@@ -92,13 +94,20 @@ std::unique_ptr<Shell> Shell::Process(console::ConsoleColors& keeper, console::I
         console::ChooseColours(parts.Variables, parts.OutputIsTerminal, parts.ErrorIsTerminal, keeper);
     parts.ColorOut = colours.Out;
     parts.ColorError = colours.Error;
-    if (parts.InputIsTerminal) parts.Keys = std::make_unique<console::TerminalKeys>(STDIN_FILENO);
+    if (parts.InputIsTerminal) {
+        parts.Keys = std::make_unique<console::TerminalKeys>(STDIN_FILENO);
+        if (watch != nullptr) parts.Keys->FollowJobControl(*watch);
+    }
     if (SecretStoreAllowed(parts.Variables))
         parts.SecretStore = std::make_unique<keyring::SecretServiceKeyring>();
     parts.Terminal = std::make_unique<animation::ConsoleTerminal>(watch);
     parts.ConfigDirectory = ConfigurationDirectory(parts.Variables);
     parts.CurrentDirectory = files::CurrentDirectory();
-    return std::make_unique<Shell>(std::move(parts));
+    auto shell = std::make_unique<Shell>(std::move(parts));
+    // Output that the terminal or the reader does not take ends on the run's first Ctrl+C.
+    out.StopWith(shell->Stop());
+    error.StopWith(shell->Stop());
+    return shell;
 }
 
 void Shell::AbandonRun(int exitCode) {

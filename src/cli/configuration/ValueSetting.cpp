@@ -223,7 +223,7 @@ bool SecretCommands::TryReadValue(Shell& shell, const std::optional<std::string>
     if (file && !file->empty()) {
         const auto full = ExistingFile(shell, *file, error);
         if (!full) return false;
-        value = text::Secret(TrimLineEnds(UserFiles::ReadAllText(*full, *file)));
+        value = text::Secret(TrimLineEnds(UserFiles::ReadAllText(*full, *file, shell.Stop())));
         return true;
     }
     if (shell.Keys) {

@@ -1,5 +1,7 @@
 #include "cli/context/ConfigFiles.h"
 
+#include "cli/base/Cancellation.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -30,12 +32,16 @@ std::optional<json::Value> ConfigFiles::Read(const std::string& directory, std::
 }
 
 void ConfigFiles::Replace(const std::string& directory, std::string_view name, std::string_view text,
-                          unsigned mode) {
+                          unsigned mode, const std::stop_token& stop) {
     files::CreateDirectories(directory, 0700);
     // A copy of "credentials" left by a run killed while it wrote holds keys: whichever file of the
     // folder is written next takes it away, not only the next write of that file.
     files::RemoveStaleTemporaries(directory, kFileNames);
-    files::WriteFileAtomic(files::JoinPath(directory, name), text, mode);
+    try {
+        files::WriteFileAtomic(files::JoinPath(directory, name), text, mode, stop);
+    } catch (const files::WriteStopped&) {
+        throw OperationCancelled();
+    }
 }
 
 std::optional<std::string> ConfigFiles::Text(const json::Value& mapping, std::string_view member) {

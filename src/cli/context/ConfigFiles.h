@@ -32,9 +32,10 @@ struct ConfigFiles {
     // Creates the folder (0700) when missing, then replaces the file through a temporary file
     // beside it, made with `mode` (through a link at the path to the file it leads to). Temporary
     // files that killed writes of any of kFileNames left go first. Throws files::FileError. Callers
-    // that read the file first hold the ConfigLock around both.
+    // that read the file first hold the ConfigLock around both. A `stop` requested by the moment
+    // the new file would take the place of the old one leaves the old one (OperationCancelled).
     static void Replace(const std::string& directory, std::string_view name, std::string_view text,
-                        unsigned mode);
+                        unsigned mode, const std::stop_token& stop = {});
     // The member's value when it is a text that isn't empty.
     static std::optional<std::string> Text(const json::Value& mapping, std::string_view member);
 };

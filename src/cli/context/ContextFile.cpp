@@ -48,17 +48,17 @@ ContextFile ContextFile::Parse(std::string_view text) {
     return FromRoot(Yaml::ParseOne(text));
 }
 
-void ContextFile::Write(const std::string& configurationDirectory) const {
+void ContextFile::Write(const std::string& configurationDirectory, const std::stop_token& stop) const {
     ConfigLock lock(configurationDirectory);
-    ConfigFiles::Replace(configurationDirectory, kFileName, Text(), 0644);
+    ConfigFiles::Replace(configurationDirectory, kFileName, Text(), 0644, stop);
 }
 
-void ContextFile::Change(const std::string& configurationDirectory,
+void ContextFile::Change(const std::string& configurationDirectory, const std::stop_token& stop,
                          const std::function<void(ContextFile&)>& change) {
     ConfigLock lock(configurationDirectory);
-    ContextFile now = Read(configurationDirectory);
+    ContextFile now = Read(configurationDirectory, stop);
     change(now);
-    now.Write(configurationDirectory);
+    now.Write(configurationDirectory, stop);
     *this = std::move(now);
 }
 

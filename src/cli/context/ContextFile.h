@@ -29,12 +29,15 @@ class ContextFile {
     // The YAML text read as Read reads the file.
     static ContextFile Parse(std::string_view text);
     // Creates the folder (owner-only) when missing and replaces the file whole, holding the
-    // folder's lock. Throws files::FileError.
-    void Write(const std::string& configurationDirectory) const;
+    // folder's lock. Throws files::FileError; a `stop` requested before the new file takes the old
+    // one's place leaves the old one (OperationCancelled).
+    void Write(const std::string& configurationDirectory, const std::stop_token& stop = {}) const;
     // How a command saves its change: holding the folder's lock, reads the file as it is now, makes
     // the change to that, writes it, and keeps the result here. So a change another run saved since
-    // this one read the file is kept. Throws what Read and Write throw.
-    void Change(const std::string& configurationDirectory, const std::function<void(ContextFile&)>& change);
+    // this one read the file is kept. The read and the write end on `stop`, so a Ctrl+C at any
+    // point before the file is replaced means nothing changed. Throws what Read and Write throw.
+    void Change(const std::string& configurationDirectory, const std::stop_token& stop,
+                const std::function<void(ContextFile&)>& change);
     // The file's text: "current" when set, then "contexts" (an empty list as "[]").
     std::string Text() const;
 

@@ -110,6 +110,8 @@ int Client::Run(const std::vector<std::string>& arguments, Shell& shell, const T
         if (extend) extend(*tree.Root, *tree.Options, shell);
         parse.emplace(cmdline::Parser::Parse(*tree.Root, arguments));
         return RunCommand(*parse, *tree.Options, shell);
+    } catch (const console::WriteStopped&) {
+        return ExitCodes::kCancelled;
     } catch (const std::bad_alloc&) {
         return OutOfMemory(shell);
     } catch (const std::length_error&) {
@@ -152,6 +154,9 @@ int Client::RunCommand(const cmdline::ParseResult& parse, const TreeOptions& opt
     try {
         return parse.GetAction()->Invoke(parse, settings);
     } catch (const OperationCancelled&) {
+        return ExitCodes::kCancelled;
+    } catch (const console::WriteStopped&) {
+        // The output stopped taking bytes and the run was cancelled meanwhile: its output ends here.
         return ExitCodes::kCancelled;
     } catch (const CliException& failure) {
         return shell.Fail(failure.Error());

@@ -29,7 +29,18 @@ namespace duvran::cli {
 namespace {
 
 RunCancellation::Reason ReasonOf(int signal) {
-    return signal == SIGTERM ? RunCancellation::Reason::Termination : RunCancellation::Reason::Interrupt;
+    return signal == SIGINT ? RunCancellation::Reason::Interrupt : RunCancellation::Reason::Termination;
+}
+
+// A terminal that went away (SIGHUP) or Ctrl+\ (SIGQUIT) gives no grace: the terminal may be gone
+// and the user wants out now, so nothing waits for it and nothing is asked.
+bool EndsAtOnce(int signal) {
+    return signal == SIGHUP || signal == SIGQUIT;
+}
+
+// What the signal ends the run with, as a shell reports a program it ended.
+int ExitCodeOf(int signal) {
+    return signal == SIGINT ? ExitCodes::kCancelled : 128 + signal;
 }
 
 // The last word when even the shell could not be made: straight to the descriptor.
@@ -52,8 +63,9 @@ int NeverRename(const char*, const char*) {
 // waits for the run's cancellation, as a command waiting on the hub would. `__read <path>` reads a
 // file as a long local read does, with a grace long enough that only the run's stop (first signal)
 // or the second signal ends it. `__pause-write <path>` writes a file and stands still before the
-// rename. `__list <route>` prints every page of a list route in the run's format, as a list command
-// prints it, so the tests can read a long list through the built program.
+// rename, where no stop reaches it: only the grace or a second signal ends it. `__list <route>`
+// prints every page of a list route in the run's format, as a list command prints it, so the tests
+// can read a long list through the built program.
 void AddTestHooks(cmdline::Command& root, TreeOptions& options, Shell& shell) {
     auto wait = Verb::Named("__wait", "Wait until the run is cancelled.");
     wait->SetHidden(true);
@@ -121,6 +133,7 @@ int Program::Main(int argc, char** argv) {
         ~Restore() { keeper.Dispose(); }
     } restore{keeper};
     try {
+        console::StandardStreams::KeepStandardDescriptors();
         console::StandardStreams::IgnoreBrokenPipeSignal();
         auto watch = console::InterruptWatch::Install(console::InterruptWatch::CaughtSignals::Keep);
         auto shell = Shell::Process(keeper, watch.get());
@@ -129,12 +142,17 @@ int Program::Main(int argc, char** argv) {
             listening = watch->Listen([&shell = *shell](int signal) {
                 // The first asks the action to stop and gives it its grace; a second means the
                 // user won't wait for it: the run ends now, what it must not leave behind undone
-                // and the terminal put back first.
-                if (shell.Cancellation.Requested()) shell.AbandonRun(signal == SIGTERM ? 143 : 130);
+                // and the terminal put back first. The stop comes first either way, so that no
+                // wait of the run (an output that takes nothing) holds the abandon up.
+                const bool second = shell.Cancellation.Requested();
                 shell.Cancellation.Request(ReasonOf(signal));
+                if (second || EndsAtOnce(signal)) shell.AbandonRun(ExitCodeOf(signal));
             });
             // A signal caught while the shell was being made.
-            if (int caught = watch->FirstCaught()) shell->Cancellation.Request(ReasonOf(caught));
+            if (int caught = watch->FirstCaught()) {
+                shell->Cancellation.Request(ReasonOf(caught));
+                if (EndsAtOnce(caught)) shell->AbandonRun(ExitCodeOf(caught));
+            }
         }
         const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
         return Client::Run(arguments, *shell, kExtension);

@@ -10,20 +10,26 @@ namespace {
 
 constexpr std::string_view kNothingChanged = "Nothing was changed.";
 
+void EndPromptLine(Shell& shell) {
+    try {
+        shell.Out.WriteLine();
+    } catch (...) {
+    }
+}
+
 // One line of the answer, blanks cut from both ends; the end of the input is the empty answer. A
 // Ctrl+C while the question waits ends the run (OperationCancelled) with the prompt's line ended,
-// so the shell's next prompt starts on a line of its own.
+// so the shell's next prompt starts on a line of its own; so does the end of the input (Ctrl+D),
+// which the terminal does not echo, so that what follows starts on a line of its own.
 std::string AnswerLine(Shell& shell) {
     std::optional<std::string> line;
     try {
         line = HiddenInput::ReadLine(shell.In, shell.Stop());
     } catch (const OperationCancelled&) {
-        try {
-            shell.Out.WriteLine();
-        } catch (...) {
-        }
+        EndPromptLine(shell);
         throw;
     }
+    if (shell.In.LastLineMetTheEnd()) EndPromptLine(shell);
     return line ? std::string(text::Trim(*line)) : std::string();
 }
 

@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 
 #include "platform/text/Utf8.h"
 
@@ -97,6 +100,48 @@ void TextWriter::WriteLine(std::string_view text) {
     Write(line);
 }
 
+StreamWriter::StreamWriter(int fd) : fd_(fd), out_(fd) {}
+
+StreamWriter::~StreamWriter() {
+    if (out_ != fd_) ::close(out_);
+}
+
+void StreamWriter::StopWith(std::stop_token stop) {
+    std::lock_guard hold(lock_);
+    wake_.emplace(std::move(stop));
+    if (way_ == Way::Whole && out_ == fd_) way_ = Way::Undecided;
+}
+
+void StreamWriter::Decide() {
+    way_ = Way::Whole;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return;
+    // A file or a device other than a terminal takes what it is given without waiting for anyone.
+    const bool waits = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || (S_ISCHR(st.st_mode) && ::isatty(fd_));
+    if (!waits) return;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    const int own = ::open(self.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (own >= 0) {
+        out_ = own;
+        way_ = Way::OwnDescription;
+        return;
+    }
+    // A socket, or no /proc: pieces no larger than the output takes once poll says it takes more.
+    way_ = Way::PolledPieces;
+}
+
+bool StreamWriter::Takes(bool stopped) {
+    if (stopped || !wake_) {
+        pollfd wait{out_, POLLOUT, 0};
+        int ready;
+        do {
+            ready = ::poll(&wait, 1, stopped ? 0 : -1);
+        } while (ready < 0 && errno == EINTR);
+        return ready > 0;
+    }
+    return wake_->Wait(out_, POLLOUT) == StopWake::End::Ready;
+}
+
 void StreamWriter::Write(std::string_view text) {
     std::string repaired;
     if (!text::IsValidUtf8(text)) {
@@ -104,18 +149,30 @@ void StreamWriter::Write(std::string_view text) {
         text = repaired;
     }
     std::lock_guard hold(lock_);
+    if (way_ == Way::Undecided) Decide();
     while (!text.empty()) {
-        ssize_t wrote = ::write(fd_, text.data(), text.size());
+        const bool stopped = wake_ && wake_->Requested();
+        std::size_t piece = text.size();
+        if (stopped) {
+            if (afterStop_ >= kLastWords) throw WriteStopped{};
+            piece = std::min(piece, kLastWords - afterStop_);
+        }
+        if (way_ == Way::PolledPieces) {
+            // A pipe that poll says takes more takes this much without waiting.
+            piece = std::min<std::size_t>(piece, PIPE_BUF);
+            if (!Takes(stopped)) throw WriteStopped{};
+        }
+        const ssize_t wrote = ::write(out_, text.data(), piece);
         if (wrote >= 0) {
             text.remove_prefix(static_cast<std::size_t>(wrote));
+            if (stopped) afterStop_ += static_cast<std::size_t>(wrote);
             continue;
         }
-        int error = errno;
+        const int error = errno;
         if (error == EINTR) continue;
         if (error == EAGAIN || error == EWOULDBLOCK) {
-            // A descriptor inherited in non-blocking mode: wait until it takes more.
-            pollfd wait{fd_, POLLOUT, 0};
-            ::poll(&wait, 1, -1);
+            // Our own description, or a descriptor inherited in non-blocking mode.
+            if (!Takes(stopped)) throw WriteStopped{};
             continue;
         }
         if (error == EPIPE) throw BrokenPipeError();
@@ -160,6 +217,7 @@ std::optional<std::string> TextReader::ReadLine(std::stop_token stop) {
         if (end != std::string::npos) {
             std::string line = buffer_.substr(at_, end - at_);
             at_ = end + 1;
+            metTheEnd_ = false;
             if (buffer_[end] == '\r') {
                 if (at_ < buffer_.size()) {
                     if (buffer_[at_] == '\n') ++at_;
@@ -174,10 +232,16 @@ std::optional<std::string> TextReader::ReadLine(std::stop_token stop) {
         from = buffer_.size();
         if (!More(stop)) break;
     }
+    metTheEnd_ = true;
     if (at_ >= buffer_.size()) return std::nullopt;
     std::string line = buffer_.substr(at_);
     at_ = buffer_.size();
     return line;
+}
+
+bool TextReader::LastLineMetTheEnd() {
+    std::lock_guard hold(lock_);
+    return metTheEnd_;
 }
 
 std::string TextReader::ReadToEnd(std::size_t cap, std::stop_token stop) {
@@ -275,6 +339,18 @@ bool StandardStreams::IsBrokenPipe(const std::exception& failure) {
     if (dynamic_cast<const BrokenPipeError*>(&failure)) return true;
     auto* system = dynamic_cast<const std::system_error*>(&failure);
     return system && system->code() == std::errc::broken_pipe;
+}
+
+void StandardStreams::KeepStandardDescriptors() {
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number: this one, since those below it are open by now.
+        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
 }
 
 void StandardStreams::IgnoreBrokenPipeSignal() {

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/console/StopWake.h"
+
 namespace duvran::console {
 
 // A write to a pipe whose reader has closed it (EPIPE). The run catches it to end quietly, or to
@@ -42,6 +44,10 @@ class InputTooLarge : public std::runtime_error {
 // Thrown by a read that was waiting for input when its caller's stop was requested.
 struct ReadStopped {};
 
+// Thrown by a write to a standard stream that had to wait for the output to take more bytes when
+// the run's stop was requested, or that went on past the last words the stop still lets through.
+struct WriteStopped {};
+
 // Text output. Every call is complete before another thread's call starts, so a line written by
 // one thread never interleaves with another's. Text is UTF-8 with "\n" line ends; invalid UTF-8 is
 // replaced by U+FFFD rather than refused.
@@ -59,12 +65,35 @@ class TextWriter {
 // any other failed write.
 class StreamWriter final : public TextWriter {
   public:
-    explicit StreamWriter(int fd) : fd_(fd) {}
+    explicit StreamWriter(int fd);
+    ~StreamWriter() override;
+    StreamWriter(const StreamWriter&) = delete;
+    StreamWriter& operator=(const StreamWriter&) = delete;
+
     void Write(std::string_view text) override;
     int Descriptor() const { return fd_; }
 
+    // From now on a write waits for the output to take more bytes in poll beside `stop`, never in
+    // the system, where a signal does not end it: a terminal, a pipe or a socket is written through
+    // a file description of its own that never blocks (the descriptor's own is shared with the
+    // shell and other programs, and keeps its mode). Once `stop` is requested, a write goes on only
+    // while the output takes it at once, for the last words of the run (kLastWords bytes in all: a
+    // prompt's line end, a clean-up's warning); a longer text or a wait throws WriteStopped.
+    void StopWith(std::stop_token stop);
+    static constexpr std::size_t kLastWords = 64 * 1024;
+
   private:
+    enum class Way { Undecided, Whole, OwnDescription, PolledPieces };
+    void Decide();
+    // Whether the output takes more bytes: waited for beside the stop; once it is requested, only
+    // when it takes them at once.
+    bool Takes(bool stopped);
+
     int fd_;
+    int out_;  // fd_, or the file description of its own
+    Way way_ = Way::Whole;
+    std::optional<StopWake> wake_;  // with StopWith
+    std::size_t afterStop_ = 0;
     std::mutex lock_;
 };
 
@@ -91,6 +120,9 @@ class TextReader {
     // Everything up to the end of the input; more than `cap` bytes throw InputTooLarge once the
     // excess has arrived, so memory stays bounded whatever is piped in.
     std::string ReadToEnd(std::size_t cap = static_cast<std::size_t>(-1), std::stop_token stop = {});
+    // Whether the last ReadLine stopped at the end of the input rather than at a line end (a line
+    // cut short, or none): on a terminal, Ctrl+D, which shows no line end.
+    bool LastLineMetTheEnd();
 
   protected:
     // Appends more decoded text to `into` (possibly nothing yet); false at the end of the input.
@@ -105,6 +137,7 @@ class TextReader {
     std::size_t at_ = 0;
     bool ended_ = false;
     bool afterCr_ = false;
+    bool metTheEnd_ = false;
 };
 
 // A reader over a file descriptor that it does not own, reading 4096 bytes at a time. A byte-order
@@ -148,9 +181,9 @@ class StringReader final : public TextReader {
 
 struct StandardStreams {
     struct Opened {
-        std::unique_ptr<TextWriter> Out;
-        std::unique_ptr<TextWriter> Error;
-        std::unique_ptr<TextReader> In;
+        std::unique_ptr<StreamWriter> Out;
+        std::unique_ptr<StreamWriter> Error;
+        std::unique_ptr<StreamReader> In;
     };
     // The three streams of the process (descriptors 1, 2 and 0). Call once; they live for the
     // process and are never closed.
@@ -160,6 +193,10 @@ struct StandardStreams {
     // Makes a write to a closed pipe fail with EPIPE instead of ending the process. Called once by
     // the entry point, before anything is written.
     static void IgnoreBrokenPipeSignal();
+    // Opens /dev/null on each of the three descriptors that was closed at start, so that nothing
+    // opened later (a pipe, a file of the configuration folder) takes its number and gets what is
+    // written to that stream. Called once by the entry point, before anything is opened.
+    static void KeepStandardDescriptors();
 };
 
 }  // namespace duvran::console

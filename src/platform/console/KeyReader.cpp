@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <optional>
 #include <string>
 #include <system_error>
 
+#include "platform/console/TerminalMode.h"
 #include "platform/text/Utf8.h"
 
 namespace duvran::console {
@@ -23,6 +23,7 @@ constexpr unsigned char kEscape = 0x1B;
 
 struct TerminalKeys::Saved {
     termios mode{};
+    termios quiet{};
 };
 
 TerminalKeys::TerminalKeys(int fd) : fd_(fd), saved_(std::make_unique<Saved>()) {
@@ -32,12 +33,14 @@ TerminalKeys::TerminalKeys(int fd) : fd_(fd), saved_(std::make_unique<Saved>()) 
 }
 
 TerminalKeys::~TerminalKeys() {
-    if (changed_) LeaveQuiet();
+    following_.reset();
+    RestoreMode();
     ::close(wake_[0]);
     ::close(wake_[1]);
 }
 
 TerminalKeys::Quiet::Quiet(TerminalKeys* owner) : owner_(owner) {
+    std::lock_guard held(owner_->modeLock_);
     if (owner_->quietDepth_++ == 0) owner_->EnterQuiet();
 }
 
@@ -46,30 +49,62 @@ TerminalKeys::Quiet::Quiet(Quiet&& other) noexcept : owner_(other.owner_) {
 }
 
 TerminalKeys::Quiet::~Quiet() {
-    if (owner_ && --owner_->quietDepth_ == 0) owner_->LeaveQuiet();
+    if (!owner_) return;
+    std::lock_guard held(owner_->modeLock_);
+    if (--owner_->quietDepth_ == 0) owner_->LeaveQuiet();
 }
 
 TerminalKeys::Quiet TerminalKeys::KeepQuiet() {
     return Quiet(this);
 }
 
-bool TerminalKeys::EnterQuiet() {
-    if (::tcgetattr(fd_, &saved_->mode) != 0) return false;  // not a terminal: nothing echoes anyway
-    termios quiet = saved_->mode;
+void TerminalKeys::EnterQuiet() {
+    if (::tcgetattr(fd_, &saved_->mode) != 0) return;  // not a terminal: nothing echoes anyway
+    termios& quiet = saved_->quiet;
+    quiet = saved_->mode;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ICANON | IEXTEN);
     quiet.c_cc[VMIN] = 1;
     quiet.c_cc[VTIME] = 0;
-    if (::tcsetattr(fd_, TCSANOW, &quiet) != 0) return false;
+    if (::tcsetattr(fd_, TCSANOW, &quiet) != 0) return;
     changed_ = true;
-    return true;
 }
 
 void TerminalKeys::LeaveQuiet() {
-    if (changed_.exchange(false)) ::tcsetattr(fd_, TCSANOW, &saved_->mode);
+    if (!changed_) return;
+    changed_ = false;
+    PutModeBack(fd_, saved_->mode);
 }
 
 void TerminalKeys::RestoreMode() {
+    std::lock_guard held(modeLock_);
     LeaveQuiet();
+}
+
+void TerminalKeys::Suspend() {
+    std::lock_guard held(modeLock_);
+    LeaveQuiet();
+}
+
+void TerminalKeys::Resume() {
+    std::lock_guard held(modeLock_);
+    if (quietDepth_ == 0 || !InForeground(fd_)) return;
+    if (!changed_) {
+        // The mode the shell handed back is the one to restore at the end.
+        EnterQuiet();
+        return;
+    }
+    // Continued without a stop of ours (SIGSTOP): whoever had the terminal may have changed it.
+    ::tcsetattr(fd_, TCSANOW, &saved_->quiet);
+}
+
+void TerminalKeys::FollowJobControl(InterruptWatch& watch) {
+    following_ = watch.OnJobControl([this](InterruptWatch::JobControl change) {
+        if (change == InterruptWatch::JobControl::Stopping) {
+            Suspend();
+        } else {
+            Resume();
+        }
+    });
 }
 
 TerminalKeys::Byte TerminalKeys::ReadByte(std::stop_token& stop, int timeoutMs, unsigned char& byte) {
@@ -102,8 +137,8 @@ TerminalKeys::Byte TerminalKeys::ReadByte(std::stop_token& stop, int timeoutMs, 
 }
 
 KeyRead TerminalKeys::ReadKey(std::stop_token stop) {
-    std::optional<Quiet> quiet;
-    if (quietDepth_ == 0) quiet.emplace(KeepQuiet());
+    // Quiet for this key alone when no caller holds it across a whole secret.
+    const Quiet quiet = KeepQuiet();
     std::stop_callback wake(stop, [this] {
         char signal = 1;
         (void)!::write(wake_[1], &signal, 1);

@@ -2,9 +2,11 @@
 // without showing on screen. Escape sequences of arrows and function keys arrive as one key.
 #pragma once
 
-#include <atomic>
 #include <memory>
+#include <mutex>
 #include <stop_token>
+
+#include "platform/console/Interrupts.h"
 
 namespace duvran::console {
 
@@ -42,7 +44,8 @@ class TerminalKeys {
 
     // While a Quiet lives, nothing typed is echoed and keys arrive one by one; Ctrl+C still
     // interrupts. The mode the terminal had is restored when it ends, whatever way the reading
-    // ends. Hold one across a whole secret, so that no key typed between two reads is echoed.
+    // ends, unless the process is in the background by then (the shell's mode counts there). Hold
+    // one across a whole secret, so that no key typed between two reads is echoed.
     class Quiet {
       public:
         ~Quiet();
@@ -65,19 +68,30 @@ class TerminalKeys {
     // is being read. Nothing when no Quiet changed it.
     void RestoreMode();
 
+    // Follows job control on the watch while these keys live: the mode a Quiet changed is put back
+    // before the process stops (Ctrl+Z), and taken again when it goes on in the foreground, where
+    // the shell has put echo back meanwhile; so a secret typed on both sides of a stop is never
+    // echoed.
+    void FollowJobControl(InterruptWatch& watch);
+
   private:
     enum class Byte { Got, Ended, Cancelled, TimedOut };
     Byte ReadByte(std::stop_token& stop, int timeoutMs, unsigned char& byte);
-    bool EnterQuiet();
+    // With modeLock_ held.
+    void EnterQuiet();
     void LeaveQuiet();
+    void Suspend();
+    void Resume();
 
     int fd_;
     int wake_[2] = {-1, -1};
     int pushedBack_ = -1;
+    std::mutex modeLock_;  // the members below, from the reading thread, the watch and an abandon
     int quietDepth_ = 0;
-    std::atomic<bool> changed_{false};
+    bool changed_ = false;  // the quiet mode is on the terminal, and the saved mode is what it replaced
     struct Saved;
     std::unique_ptr<Saved> saved_;
+    std::unique_ptr<InterruptWatch::Listening> following_;  // dropped first, with modeLock_ free
 };
 
 }  // namespace duvran::console

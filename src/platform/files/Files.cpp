@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,9 +13,11 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <thread>
 
+#include "platform/console/StopWake.h"
 #include "platform/crypto/SecureRandom.h"
 #include "platform/text/Utf8.h"
 
@@ -130,12 +133,17 @@ std::string ReadToEnd(int fd, const std::string& path, std::size_t cap, std::sto
     if (st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) > cap) throw TooLarge(path, cap);
     std::string out;
     if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    // A pipe, a FIFO or a device gives its bytes when its writer does: waited for in poll beside the
+    // stop, never in the read.
+    std::optional<console::StopWake> wake;
+    if (!S_ISREG(st.st_mode)) wake.emplace(stop);
     char buffer[kPiece];
     while (true) {
         if (stop.stop_requested()) throw ReadStopped{};
+        if (wake && wake->Wait(fd, POLLIN) == console::StopWake::End::Stopped) throw ReadStopped{};
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
             Throw(path, errno);
         }
         if (n == 0) return out;
@@ -152,8 +160,14 @@ std::string ReadAllBytes(const std::string& path, std::stop_token stop) {
 }
 
 std::string ReadAllBytes(const std::string& path, std::size_t cap, std::stop_token stop) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.Get() < 0) Throw(path, errno);
+    // O_NONBLOCK: the open of a FIFO without a writer would wait for one in the system, where the
+    // stop can't reach it; the reads wait for it in poll instead.
+    int opened;
+    do {
+        opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    } while (opened < 0 && errno == EINTR);
+    if (opened < 0) Throw(path, errno);
+    Descriptor fd(opened);
     return ReadToEnd(fd.Get(), path, cap, stop);
 }
 
@@ -498,11 +512,27 @@ void RemoveStaleTemporaries(const std::string& directory, std::span<const std::s
     ::closedir(dir);
 }
 
+namespace {
+void WriteAtomic(const std::string& path, std::string_view bytes, unsigned mode, RenameStep rename,
+                 const std::stop_token& stop);
+}  // namespace
+
 void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode) {
-    WriteFileAtomic(path, bytes, mode, &::rename);
+    WriteAtomic(path, bytes, mode, &::rename, {});
 }
 
 void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode, RenameStep rename) {
+    WriteAtomic(path, bytes, mode, rename, {});
+}
+
+void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode,
+                     const std::stop_token& stop) {
+    WriteAtomic(path, bytes, mode, &::rename, stop);
+}
+
+namespace {
+void WriteAtomic(const std::string& path, std::string_view bytes, unsigned mode, RenameStep rename,
+                 const std::stop_token& stop) {
     const std::string target = WriteTarget(path);
     const std::string_view base = BaseName(target);
     RemoveStaleTemporaries(DirectoryOf(target), std::span(&base, 1));
@@ -545,12 +575,17 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned m
         }
         fd.Reset(named.Release());
     }
+    if (stop.stop_requested()) {
+        ::unlink(temp.c_str());
+        throw WriteStopped{};
+    }
     if (rename(temp.c_str(), target.c_str()) != 0) {
         int error = errno;
         ::unlink(temp.c_str());
         Throw(path, error);
     }
 }
+}  // namespace
 
 void CreateDirectories(const std::string& path, unsigned mode, std::vector<std::string>& created) {
     if (path.empty()) return;

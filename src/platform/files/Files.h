@@ -66,8 +66,12 @@ class Descriptor {
     int fd_ = -1;
 };
 
-// Thrown by a read that found the caller's stop requested between two pieces.
+// Thrown by a read that found the caller's stop requested between two pieces, or while it waited
+// for a pipe or a device to give more.
 struct ReadStopped {};
+// Thrown by a write that found the caller's stop requested just before its rename: the file at the
+// path is as it was.
+struct WriteStopped {};
 
 constexpr int kMaxLinkHops = 40;
 // How long a lock is waited for, and how often it is tried meanwhile.
@@ -75,6 +79,9 @@ constexpr std::chrono::milliseconds kLockWait{2000};
 constexpr std::chrono::milliseconds kLockRetry{10};
 
 // The whole file's bytes; `stop` is looked at between pieces (ReadStopped). Throws FileError.
+// A pipe, a FIFO or a device (/dev/stdin) is waited for in poll beside `stop`, from the open on: a
+// FIFO without a writer yet waits for one, and a silent writer holds nothing once `stop` is
+// requested.
 std::string ReadAllBytes(const std::string& path, std::stop_token stop = {});
 // The same, refused as "too large" past `cap` bytes before more is held (for what may be a pipe or
 // a device the user named, whose end may never come).
@@ -179,6 +186,10 @@ void RemoveStaleTemporaries(const std::string& directory, std::span<const std::s
 // The same with the last step handed in, so a test can fail it as a crash would (::rename).
 using RenameStep = int (*)(const char* from, const char* to);
 void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode, RenameStep rename);
+// The same, looking at `stop` once more just before the rename: a stop requested by then leaves the
+// file as it was (WriteStopped).
+void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode,
+                     const std::stop_token& stop);
 // Creates the folder and its parents with the given mode where missing. Throws FileError.
 void CreateDirectories(const std::string& path, unsigned mode = 0700);
 

@@ -7,10 +7,15 @@
 
 #include <cerrno>
 #include <chrono>
+#include <stop_token>
+#include <string>
+#include <vector>
 
+#include "cli/base/Cancellation.h"
 #include "cli/base/CliError.h"
 #include "cli/base/Yaml.h"
 #include "platform/files/Files.h"
+#include "support/Corpus.h"
 #include "support/TempDir.h"
 
 namespace duvran::cli {
@@ -172,8 +177,8 @@ TEST(ContextFile, AChangeIsMadeToTheFileAsItIsNowAndKeepsWhatAnotherRunSaved) {
 
     ContextFile mine = ContextFile::Read(dir.Path());
     ContextFile theirs = ContextFile::Read(dir.Path());
-    theirs.Change(dir.Path(), [](ContextFile& now) { now.Put(Context("b", "https://b")); });
-    mine.Change(dir.Path(), [](ContextFile& now) {
+    theirs.Change(dir.Path(), {}, [](ContextFile& now) { now.Put(Context("b", "https://b")); });
+    mine.Change(dir.Path(), {}, [](ContextFile& now) {
         now.Put(Context("c", "https://c"));
         now.Current = "c";
     });
@@ -193,13 +198,39 @@ TEST(ContextFile, AWriteWaitsForTheFoldersLockAndGivesUpWithAFileFailure) {
     files::RegularFile holder(lock, files::RegularFile::Access::Read);
     ASSERT_TRUE(holder.Lock(std::chrono::steady_clock::now()));
     try {
-        file.Change(dir.Path(), [](ContextFile& now) { now.Put(Context("a", "https://a")); });
+        file.Change(dir.Path(), {}, [](ContextFile& now) { now.Put(Context("a", "https://a")); });
         ADD_FAILURE() << "written while another run held the lock";
     } catch (const files::FileError& refused) {
         EXPECT_EQ(refused.path, lock);
         EXPECT_EQ(refused.failure.message, "another run of duvran is holding it");
     }
     EXPECT_TRUE(ContextFile::Read(dir.Path()).Contexts.empty());
+}
+
+// A Ctrl+C that comes once the file was read again under the lock (while the change is made or the
+// new file written) still means nothing changed: the stop is looked at just before the rename.
+TEST(ContextFile, AChangeStoppedBeforeItTakesThePlaceOfTheFileChangesNothing) {
+    TempDir dir;
+    ContextFile first;
+    first.Put(Context("a", "https://a"));
+    first.Current = "a";
+    first.Write(dir.Path());
+    const std::string before = testing::ReadFile(dir / "config.yaml");
+
+    std::stop_source interrupt;
+    ContextFile mine = ContextFile::Read(dir.Path());
+    EXPECT_THROW(mine.Change(dir.Path(), interrupt.get_token(),
+                             [&](ContextFile& now) {
+                                 now.Put(Context("b", "https://b"));
+                                 now.Current = "b";
+                                 interrupt.request_stop();
+                             }),
+                 OperationCancelled);
+    EXPECT_EQ(testing::ReadFile(dir / "config.yaml"), before);
+    EXPECT_EQ(mine.Current, "a");
+    std::vector<std::string> names;
+    for (const auto& entry : files::Entries(dir.Path())) names.push_back(entry.name);
+    EXPECT_EQ(names, (std::vector<std::string>{".lock", "config.yaml"}));
 }
 
 TEST(ContextFile, WhatIsNoRegularFileOrTooLargeIsRefusedWithoutBeingRead) {

@@ -65,7 +65,9 @@ TEST(Confirmation, OnATerminalOnlyYOrYesGoesOn) {
 
         EXPECT_EQ(run.ExitCode, 0) << run.Error;
         const std::string asked = "This changes the things of dev.\nChange them? [y/N] ";
-        EXPECT_EQ(run.Out, c.accepted ? asked + "things dev updated\n" : asked);
+        // The end of the input (Ctrl+D) shows no line end of its own: the prompt's line is ended.
+        const std::string ended = *c.typed == '\0' ? "\n" : "";
+        EXPECT_EQ(run.Out, c.accepted ? asked + "things dev updated\n" : asked + ended);
         EXPECT_EQ(run.Error, c.accepted ? "" : "Nothing was changed.\n");
         EXPECT_EQ(hub.Requests().size(), c.accepted ? 2u : 1u);
     }
@@ -98,7 +100,7 @@ TEST(Confirmation, TheTypedNameMustMatchExactly) {
 
         EXPECT_EQ(run.ExitCode, c.exitCode);
         EXPECT_EQ(run.Out, std::string("This deletes orders for good.\nType its name to go on: ") +
-                               (c.deleted ? "thing orders deleted\n" : ""));
+                               (*c.typed == '\0' ? "\n" : "") + (c.deleted ? "thing orders deleted\n" : ""));
         EXPECT_EQ(run.Error, c.error);
         EXPECT_EQ(hub.Requests().size(), c.deleted ? 1u : 0u);
     }

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/PseudoTerminal.h"
+
 namespace duvran::console {
 namespace {
 
@@ -232,19 +234,41 @@ TEST(ConsoleStreams, WriterReplacesInvalidUtf8) {
               "b\xC3\xA9\n");
 }
 
+// A pipe whose reader takes everything as it comes, until the write end is closed.
+class ReadPipe {
+  public:
+    ReadPipe() {
+        if (::pipe2(ends_, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        reader_ = std::thread([this] {
+            char buffer[65536];
+            ssize_t got;
+            while ((got = ::read(ends_[0], buffer, sizeof buffer)) > 0)
+                received_.append(buffer, static_cast<std::size_t>(got));
+        });
+    }
+    ~ReadPipe() { Received(); }
+    int Writer() const { return ends_[1]; }
+    // Closes the write end and gives all that was read.
+    const std::string& Received() {
+        if (ends_[1] >= 0) ::close(ends_[1]);
+        ends_[1] = -1;
+        if (reader_.joinable()) reader_.join();
+        if (ends_[0] >= 0) ::close(ends_[0]);
+        ends_[0] = -1;
+        return received_;
+    }
+
+  private:
+    int ends_[2] = {-1, -1};
+    std::string received_;
+    std::thread reader_;
+};
+
 TEST(ConsoleStreams, LinesFromTwoThreadsNeverInterleave) {
     // Lines far longer than a pipe takes in one write, so an unsynchronized writer would split them.
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    std::string received;
-    std::thread reader([&] {
-        char buffer[65536];
-        ssize_t got;
-        while ((got = ::read(ends[0], buffer, sizeof buffer)) > 0)
-            received.append(buffer, static_cast<std::size_t>(got));
-    });
+    ReadPipe pipe;
     {
-        StreamWriter writer(ends[1]);
+        StreamWriter writer(pipe.Writer());
         auto writeLines = [&](char letter) {
             for (int i = 0; i < 20; ++i) writer.WriteLine(std::string(200000, letter));
         };
@@ -253,11 +277,8 @@ TEST(ConsoleStreams, LinesFromTwoThreadsNeverInterleave) {
         a.join();
         b.join();
     }
-    ::close(ends[1]);
-    reader.join();
-    ::close(ends[0]);
 
-    StringReader lines(received);
+    StringReader lines(pipe.Received());
     int count = 0;
     while (auto line = lines.ReadLine()) {
         ++count;
@@ -273,6 +294,47 @@ TEST(ConsoleStreams, LinesFromTwoThreadsNeverInterleave) {
 
 namespace duvran::console {
 namespace {
+
+// An output that takes nothing more (a terminal nobody reads, a pipe whose reader stands still)
+// holds a write only until the stop: the wait is in poll, not in the system.
+TEST(StreamWriter, AWaitForTheOutputEndsOnTheStop) {
+    for (bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "a terminal" : "a pipe");
+        testing::PseudoTerminal screen;
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        {
+            StreamWriter writer(terminal ? screen.Terminal() : ends[1]);
+            std::stop_source stop;
+            writer.StopWith(stop.get_token());
+            std::thread interrupt([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                stop.request_stop();
+            });
+            EXPECT_THROW(writer.Write(std::string(4 << 20, 'x')), WriteStopped);
+            interrupt.join();
+        }
+        ::close(ends[0]);
+        ::close(ends[1]);
+    }
+}
+
+// Once the stop is requested, what the output takes at once still goes, up to the last words.
+TEST(StreamWriter, OnceStoppedOnlyTheLastWordsGo) {
+    ReadPipe pipe;
+    {
+        StreamWriter writer(pipe.Writer());
+        std::stop_source stop;
+        writer.StopWith(stop.get_token());
+        stop.request_stop();
+        writer.WriteLine("line end");
+        EXPECT_THROW(writer.Write(std::string(StreamWriter::kLastWords, 'x')), WriteStopped);
+        EXPECT_THROW(writer.WriteLine("more"), WriteStopped);
+    }
+    const std::string& received = pipe.Received();
+    EXPECT_EQ(received.size(), StreamWriter::kLastWords);
+    EXPECT_TRUE(received.starts_with("line end\nxxx"));
+}
 
 TEST(StreamWriter, AFailedWriteNamesItsDescriptorAndIsNoBrokenPipe) {
     const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);

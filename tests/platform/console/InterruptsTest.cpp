@@ -52,5 +52,32 @@ TEST(InterruptWatch, ListenersHearEachSignalWhileTheyListen) {
     EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
+// A terminal that went away and Ctrl+\ are termination requests too; a continue is job control,
+// told to its own listeners only.
+TEST(InterruptWatch, HangUpsAndQuitsAreRequestsAndAContinueIsJobControl) {
+    auto watch = InterruptWatch::Install(InterruptWatch::CaughtSignals::Keep);
+    ASSERT_NE(watch, nullptr);
+    std::atomic<int> requests{0};
+    std::atomic<int> last{0};
+    std::atomic<int> continued{0};
+    auto listening = watch->Listen([&](int signal) {
+        last.store(signal);
+        ++requests;
+    });
+    auto following = watch->OnJobControl([&](InterruptWatch::JobControl change) {
+        if (change == InterruptWatch::JobControl::Continued) ++continued;
+    });
+    std::raise(SIGCONT);
+    ASSERT_TRUE(Reaches(continued, 1));
+    std::raise(SIGHUP);
+    ASSERT_TRUE(Reaches(requests, 1));
+    EXPECT_EQ(last.load(), SIGHUP);
+    std::raise(SIGQUIT);
+    ASSERT_TRUE(Reaches(requests, 2));
+    EXPECT_EQ(last.load(), SIGQUIT);
+    EXPECT_EQ(continued.load(), 1);
+    EXPECT_EQ(watch->FirstCaught(), SIGHUP);
+}
+
 }  // namespace
 }  // namespace duvran::console

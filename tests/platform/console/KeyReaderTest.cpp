@@ -1,7 +1,10 @@
 #include "platform/console/KeyReader.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
 
+#include <csignal>
 #include <future>
 #include <vector>
 
@@ -86,6 +89,27 @@ TEST(KeyReader, AHungUpTerminalEndsTheKeys) {
     TerminalKeys keys(terminal.Terminal());
     terminal.HangUp();
     EXPECT_EQ(keys.ReadKey().Status, KeyStatus::Ended);
+}
+
+// Whoever had the terminal while this process was stopped may have put echo back; going on, the
+// keys take their quiet mode again, and put back the mode they found at the end.
+TEST(KeyReader, ContinuedTheKeysTakeTheirQuietModeAgain) {
+    testing::PseudoTerminal terminal;
+    auto watch = InterruptWatch::Install(InterruptWatch::CaughtSignals::Keep);
+    ASSERT_NE(watch, nullptr);
+    TerminalKeys keys(terminal.Terminal());
+    keys.FollowJobControl(*watch);
+    {
+        auto quiet = keys.KeepQuiet();
+        ASSERT_FALSE(terminal.Echoes());
+        termios mode{};
+        ASSERT_EQ(::tcgetattr(terminal.Terminal(), &mode), 0);
+        mode.c_lflag |= ECHO | ICANON;
+        ASSERT_EQ(::tcsetattr(terminal.Terminal(), TCSANOW, &mode), 0);
+        std::raise(SIGCONT);
+        EXPECT_TRUE(terminal.WaitUntilEchoIsOff());
+    }
+    EXPECT_TRUE(terminal.Echoes());
 }
 
 }  // namespace

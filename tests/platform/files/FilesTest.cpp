@@ -15,6 +15,8 @@
 #include <vector>
 #include <optional>
 #include <stop_token>
+#include <string>
+#include <thread>
 
 #include "support/TempDir.h"
 
@@ -187,6 +189,43 @@ TEST(Files, AStoppedReadEndsBetweenPieces) {
     stop.request_stop();
     EXPECT_THROW(ReadAllBytes(path, stop.get_token()), ReadStopped);
     EXPECT_THROW(ReadRegularFile(path, 10, stop.get_token()), ReadStopped);
+}
+
+// What is no regular file gives its bytes when its writer does: a FIFO waits for a writer, a pipe
+// whose writer has gone ends, and a wait for a silent writer ends on the stop.
+TEST(Files, PipesAreReadAsTheirWritersGiveThemAndTheirWaitsEndOnTheStop) {
+    TempDir dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread late([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        EXPECT_EQ(::write(writer, "abc", 3), 3);
+        ::close(writer);
+    });
+    EXPECT_EQ(ReadAllBytes(fifo, 10, {}), "abc");
+    late.join();
+
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    ASSERT_EQ(::write(ends[1], "xyz", 3), 3);
+    ::close(ends[1]);
+    EXPECT_EQ(ReadAllBytes("/proc/self/fd/" + std::to_string(ends[0]), 10, {}), "xyz");
+    ::close(ends[0]);
+
+    for (bool withWriter : {false, true}) {
+        SCOPED_TRACE(withWriter ? "a silent writer" : "no writer");
+        const int writer = withWriter ? ::open(fifo.c_str(), O_RDWR | O_CLOEXEC) : -1;
+        std::stop_source stop;
+        std::thread interrupt([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            stop.request_stop();
+        });
+        EXPECT_THROW(ReadAllBytes(fifo, 10, stop.get_token()), ReadStopped);
+        interrupt.join();
+        if (writer >= 0) ::close(writer);
+    }
 }
 
 TEST(Files, ALockHeldElsewhereIsWaitedForUntilTheDeadline) {

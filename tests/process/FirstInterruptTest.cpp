@@ -1,0 +1,211 @@
+// The first Ctrl+C or termination request ends a run at once wherever it would wait in the system:
+// on output that the terminal or the reader does not take (a laid-out table, a hub list, a JSON or
+// YAML document), on a FIFO or a standard input whose writer is silent, and on "config.yaml" read
+// again under its lock before a change, which then changes nothing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "process/RunningProgram.h"
+#include "process/TerminalProgram.h"
+#include "support/Corpus.h"
+#include "support/TempDir.h"
+#include "support/TestHub.h"
+
+namespace duvran {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using testing::HubReply;
+using testing::OnTheirOwn;
+using testing::RunningProgram;
+using testing::TempDir;
+using testing::TerminalProgram;
+using testing::TestHub;
+
+// Within the second a person waits, with room for a loaded machine, and far from the 15 s of grace
+// a run that does not look at its stop gets.
+constexpr auto kAtOnce = std::chrono::seconds(3);
+// A terminal that reads slowly (a remote session): 1 KiB every 10 ms.
+constexpr std::size_t kSlowly = 1024;
+
+// A configuration file of 15 MB of contexts, "c0" current.
+std::string ManyContexts() {
+    constexpr std::size_t kBytes = 15'000'000;
+    std::string contexts = "current: c0\ncontexts:\n";
+    for (std::size_t i = 0; contexts.size() < kBytes; ++i) {
+        const std::string n = std::to_string(i);
+        contexts += "- name: c" + n + "\n  server: https://hub" + n + ".example.com\n  project: shop\n";
+    }
+    return contexts;
+}
+
+// 20,000 projects in one page, "p0" first.
+HubReply ManyProjects() {
+    std::string body = "{\"items\":[";
+    for (int i = 0; i < 20'000; ++i) {
+        const std::string n = std::to_string(i);
+        body += (i == 0 ? "" : ",") + std::string(R"({"v":1,"kind":"project","id":"p)") + n +
+                R"(","spec":{"description":"The project of team )" + n + R"("}})";
+    }
+    return HubReply::Json(200, body + "]}");
+}
+
+// Every command writes through the same standard streams: a local table laid out whole, a hub list
+// a page at a time, and documents, on a terminal that reads slowly and into a pipe nobody reads.
+struct OutputCase {
+    const char* name;
+    std::vector<std::string> words;
+    std::string first;  // what the output shows early on
+    bool terminal;      // on a terminal that reads slowly; else into a pipe nobody reads
+};
+
+const OutputCase kOutputCases[] = {
+    {"ContextsAsATableOnATerminal", {"context", "list"}, "c0", true},
+    {"ContextsAsATableIntoAPipe", {"context", "list"}, "c0", false},
+    {"HubProjectsAsATableOnATerminal", {"get", "projects"}, "p0", true},
+    {"HubProjectsAsATableIntoAPipe", {"get", "projects"}, "p0", false},
+    {"HubProjectsAsJsonIntoAPipe", {"get", "projects", "-o", "json"}, "p0", false},
+    {"HubProjectsAsYamlOnATerminal", {"get", "projects", "-o", "yaml"}, "p0", true},
+};
+
+void PrintTo(const OutputCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class OutputNotTaken : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(OutputNotTaken, EndsOnTheFirstCtrlC) {
+    const OutputCase& c = GetParam();
+    TempDir home;
+    TestHub hub;
+    std::vector<std::string> environment = OnTheirOwn(home, {"DUVRAN_KEYRING=off"});
+    if (c.words.front() == "get") {
+        hub.Always("GET", "/api/v1/projects", [](const testing::RecordedRequest&) { return ManyProjects(); });
+        environment.insert(environment.end(), {"DUVRAN_SERVER=" + hub.Url(), "DUVRAN_API_KEY=k"});
+    } else {
+        home.Write("duvran/config.yaml", ManyContexts());
+    }
+    std::optional<int> code;
+    Clock::duration took{};
+    if (c.terminal) {
+        environment.insert(environment.end(), {"TERM=dumb", "DUVRAN_ANIMATION=off", "NO_COLOR=1"});
+        TerminalProgram program(c.words, environment, home.Path());
+        ASSERT_TRUE(program.WaitFor(c.first, 0, std::chrono::seconds(60), kSlowly));
+        program.Read(std::chrono::seconds(1), kSlowly);
+        program.Type("\x03");
+        const auto typed = Clock::now();
+        code = program.Wait(std::chrono::seconds(30), kSlowly);
+        took = Clock::now() - typed;
+    } else {
+        RunningProgram program(c.words, {.environment = environment});
+        const auto until = Clock::now() + std::chrono::seconds(60);
+        // The pipe is full: the program waits for a reader that never comes.
+        while (program.OutputWaiting() < 60'000 && Clock::now() < until &&
+               !program.Wait(std::chrono::milliseconds(0))) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_GE(program.OutputWaiting(), 60'000u) << program.Error();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        program.Signal(SIGINT);
+        const auto signalled = Clock::now();
+        code = program.Wait(std::chrono::seconds(30));
+        took = Clock::now() - signalled;
+        program.CloseOutput();
+        EXPECT_EQ(program.Error(), "");
+    }
+    EXPECT_EQ(code, 130);
+    EXPECT_LT(took, kAtOnce);
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstInterrupt, OutputNotTaken, ::testing::ValuesIn(kOutputCases),
+                         [](const ::testing::TestParamInfo<OutputCase>& info) { return info.param.name; });
+
+TEST(FirstInterrupt, AFifoOrStandardInputWhoseWriterIsSilentEndsAtOnce) {
+    enum class Source { FifoWithoutWriter, FifoWithSilentWriter, StandardInputPipe };
+    struct Case {
+        const char* name;
+        Source source;
+        int signal;
+    } cases[] = {
+        {"a FIFO nobody has opened to write, and a termination request", Source::FifoWithoutWriter, SIGTERM},
+        {"a FIFO whose writer is silent, and Ctrl+C", Source::FifoWithSilentWriter, SIGINT},
+        {"/dev/stdin, a pipe whose writer is silent, and Ctrl+C", Source::StandardInputPipe, SIGINT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir home;
+        const std::string fifo = home / "documents";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        int writer = -1;
+        int input[2] = {-1, -1};
+        std::string path = fifo;
+        if (c.source == Source::FifoWithSilentWriter) writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+        if (c.source == Source::StandardInputPipe) {
+            ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+            path = "/dev/stdin";
+        }
+        std::optional<RunningProgram> program;
+        program.emplace(std::vector<std::string>{"validate", "-f", path},
+                        testing::ProgramOptions{.environment = OnTheirOwn(home, {"DUVRAN_KEYRING=off"}),
+                                                .input = input[0]});
+        // Waiting for the writer by now.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_FALSE(program->Wait(std::chrono::milliseconds(0)).has_value()) << program->Error();
+        program->Signal(c.signal);
+        const auto signalled = Clock::now();
+        EXPECT_EQ(program->Wait(std::chrono::seconds(30)), 130);
+        EXPECT_LT(Clock::now() - signalled, kAtOnce);
+        EXPECT_EQ(program->Error(), "");
+        program.reset();
+        for (int fd : {writer, input[0], input[1]}) {
+            if (fd >= 0) ::close(fd);
+        }
+    }
+}
+
+// The change of "context use" reads config.yaml once more while it holds the folder's lock, so that
+// what another run saved meanwhile stays. A Ctrl+C then means nothing changed.
+TEST(FirstInterrupt, CtrlCWhileAChangeReadsConfigAgainChangesNothing) {
+    TempDir home;
+    const std::string file = home.Write("duvran/config.yaml", ManyContexts());
+    const std::string lock = home.Write("duvran/.lock", "");
+    const int probe = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    RunningProgram program({"context", "use", "c1"},
+                           {.environment = OnTheirOwn(home, {"DUVRAN_KEYRING=off"})});
+    // The first read takes a while; the lock is taken for the second.
+    const auto until = Clock::now() + std::chrono::seconds(60);
+    bool held = false;
+    while (!held && Clock::now() < until && !program.Wait(std::chrono::milliseconds(0))) {
+        if (::flock(probe, LOCK_EX | LOCK_NB) == 0) {
+            ::flock(probe, LOCK_UN);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else {
+            held = errno == EWOULDBLOCK;
+        }
+    }
+    ::close(probe);
+    ASSERT_TRUE(held) << program.Error();
+    program.Signal(SIGINT);
+    const auto signalled = Clock::now();
+    EXPECT_EQ(program.Wait(std::chrono::seconds(30)), 130);
+    EXPECT_LT(Clock::now() - signalled, kAtOnce);
+    EXPECT_EQ(program.Output(), "");
+    EXPECT_EQ(program.Error(), "");
+    EXPECT_TRUE(testing::ReadFile(file) == ManyContexts()) << "config.yaml changed";
+}
+
+}  // namespace
+}  // namespace duvran
