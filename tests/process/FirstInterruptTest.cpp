@@ -175,36 +175,55 @@ TEST(FirstInterrupt, AFifoOrStandardInputWhoseWriterIsSilentEndsAtOnce) {
     }
 }
 
-// The change of "context use" reads config.yaml once more while it holds the folder's lock, so that
-// what another run saved meanwhile stays. A Ctrl+C then means nothing changed.
+// A change of config.yaml reads it once more while it holds the folder's lock, so that what another
+// run saved meanwhile stays. A Ctrl+C then means nothing changed: config.yaml as it was, and no copy
+// of a key left under a name that no context holds (a rename stores the key under the new name
+// before it changes config.yaml).
 TEST(FirstInterrupt, CtrlCWhileAChangeReadsConfigAgainChangesNothing) {
-    TempDir home;
-    const std::string file = home.Write("duvran/config.yaml", ManyContexts());
-    const std::string lock = home.Write("duvran/.lock", "");
-    const int probe = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(probe, 0);
-    RunningProgram program({"context", "use", "c1"},
-                           {.environment = OnTheirOwn(home, {"DUVRAN_KEYRING=off"})});
-    // The first read takes a while; the lock is taken for the second.
-    const auto until = Clock::now() + std::chrono::seconds(60);
-    bool held = false;
-    while (!held && Clock::now() < until && !program.Wait(std::chrono::milliseconds(0))) {
-        if (::flock(probe, LOCK_EX | LOCK_NB) == 0) {
-            ::flock(probe, LOCK_UN);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        } else {
-            held = errno == EWOULDBLOCK;
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {"use", {"context", "use", "c1"}},
+        {"rename", {"context", "rename", "c0", "renamed"}},
+    };
+    constexpr std::string_view kKeys = "context:c0: key-of-c0\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir home;
+        const std::string file = home.Write("duvran/config.yaml", ManyContexts());
+        const std::string keys = home.Write("duvran/credentials", kKeys);
+        ASSERT_EQ(::chmod(keys.c_str(), 0600), 0);
+        const std::string lock = home.Write("duvran/.lock", "");
+        const int probe = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(probe, 0);
+        RunningProgram program(c.words, {.environment = OnTheirOwn(home, {"DUVRAN_KEYRING=off"})});
+        // The first read takes a while; the lock is taken for the second (or, for a rename, for the
+        // key's store just before it: the Ctrl+C must undo that one too).
+        const auto until = Clock::now() + std::chrono::seconds(60);
+        bool held = false;
+        while (!held && Clock::now() < until && !program.Wait(std::chrono::milliseconds(0))) {
+            if (::flock(probe, LOCK_EX | LOCK_NB) == 0) {
+                ::flock(probe, LOCK_UN);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            } else {
+                held = errno == EWOULDBLOCK;
+            }
         }
+        ::close(probe);
+        ASSERT_TRUE(held) << program.Error();
+        program.Signal(SIGINT);
+        const auto signalled = Clock::now();
+        EXPECT_EQ(program.Wait(std::chrono::seconds(30)), 130);
+        EXPECT_LT(Clock::now() - signalled, kAtOnce);
+        EXPECT_EQ(program.Output(), "");
+        EXPECT_EQ(program.Error(), "");
+        EXPECT_TRUE(testing::ReadFile(file) == ManyContexts()) << "config.yaml changed";
+        const std::string kept = testing::ReadFile(keys);
+        EXPECT_EQ(kept.find("renamed"), std::string::npos) << kept;
+        EXPECT_NE(kept.find("key-of-c0"), std::string::npos) << kept;
     }
-    ::close(probe);
-    ASSERT_TRUE(held) << program.Error();
-    program.Signal(SIGINT);
-    const auto signalled = Clock::now();
-    EXPECT_EQ(program.Wait(std::chrono::seconds(30)), 130);
-    EXPECT_LT(Clock::now() - signalled, kAtOnce);
-    EXPECT_EQ(program.Output(), "");
-    EXPECT_EQ(program.Error(), "");
-    EXPECT_TRUE(testing::ReadFile(file) == ManyContexts()) << "config.yaml changed";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "cli/context/Credentials.h"
 
+#include <stop_token>
+
 #include "cli/base/YamlText.h"
 #include "cli/context/ConfigFiles.h"
 #include "cli/context/ConfigLock.h"
@@ -101,6 +103,18 @@ KeyRemoval Credentials::Delete(Shell& shell, std::string_view contextName) {
                           : StoreAnswer(shell);
     removal.InFile = CredentialFile::Delete(shell.ConfigDirectory, entry);
     return removal;
+}
+
+void Credentials::TakeBack(Shell& shell, std::string_view contextName) noexcept {
+    const std::string entry = EntryName(contextName);
+    try {
+        if (shell.SecretStore != nullptr) shell.SecretStore->Delete(entry, std::stop_token());
+    } catch (...) {
+    }
+    try {
+        CredentialFile::Delete(shell.ConfigDirectory, entry);
+    } catch (...) {
+    }
 }
 
 KeyringOutcome Credentials::DeleteBeforeMove(Shell& shell, std::string_view contextName, bool& removed) {

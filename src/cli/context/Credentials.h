@@ -60,6 +60,10 @@ struct Credentials {
     static void Write(Shell& shell, std::string_view contextName, std::string_view key);
     // From both stores, whatever the keyring answers.
     static KeyRemoval Delete(Shell& shell, std::string_view contextName);
+    // Takes back a key this run has just stored under a name no context holds, once the change it
+    // was stored for did not happen. It runs after the run's stop too (the keyring's own time bound
+    // still holds), and a failure of its own is not raised over the one that ended the change.
+    static void TakeBack(Shell& shell, std::string_view contextName) noexcept;
     // Before a context moves to another server: NotFound once no key for it is left in either
     // store (`removed` says whether one was there). A keyring out of reach or not asked
     // (OutOfReach, NotAsked) can't be cleared from this run: the file's key is removed all the

@@ -286,15 +286,22 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& op
             // The key is stored under the new name first: a store that fails leaves the context
             // and its key as they were, not a renamed context without one.
             if (key) Credentials::Write(shell, to, key->Reveal());
-            file.Change(shell.ConfigDirectory, shell.Stop(), [&](ContextFile& now) {
-                const StoredContext* current = now.Find(from);
-                StoredContext moved = current != nullptr ? *current : renamed;
-                const bool wasCurrent = now.Current == from;
-                now.Remove(from);
-                moved.Name = to;
-                now.Put(std::move(moved));
-                if (wasCurrent) now.Current = to;
-            });
+            try {
+                file.Change(shell.ConfigDirectory, shell.Stop(), [&](ContextFile& now) {
+                    const StoredContext* current = now.Find(from);
+                    StoredContext moved = current != nullptr ? *current : renamed;
+                    const bool wasCurrent = now.Current == from;
+                    now.Remove(from);
+                    moved.Name = to;
+                    now.Put(std::move(moved));
+                    if (wasCurrent) now.Current = to;
+                });
+            } catch (...) {
+                // A rename that did not happen (a Ctrl+C, a failed write) leaves no copy of the key
+                // under a name no context holds.
+                if (key) Credentials::TakeBack(shell, to);
+                throw;
+            }
             shell.ChangeSaved = true;
             const KeyRemoval removal = Credentials::Delete(shell, from);
             Say(shell, "Context '" + from + "' renamed to '" + to + "'.");
