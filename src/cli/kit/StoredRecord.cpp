@@ -93,11 +93,6 @@ StoredRecord StoredRecord::Row(json::Value row, const RecordShape& shape) {
     return stored;
 }
 
-StoredRecord& StoredRecord::Instead(CliError refusal) {
-    if (unexpected_) refusal_ = std::move(refusal);
-    return *this;
-}
-
 const json::Value& StoredRecord::Document() const {
     if (!document_) throw std::logic_error("no stored record was read");
     return *document_;

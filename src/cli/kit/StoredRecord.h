@@ -1,16 +1,24 @@
 // The one reader of the stored record a write changes. Every read-modify-write starts here: a whole
 // PUT over the revision read, a PATCH or a body built from the stored document, a forecast or a
-// question computed from it, and the retry after a changed revision. A reply is the record only
-// when it has the record's shape (cli/client/RecordShape.h: a JSON object holding the kind's spec,
-// naming the record the user typed wherever it names one); anything else stops the write before it
-// is sent, with "Unexpected reply from the server." (exit 6) unless the command words a refusal of
-// its own. The revision of a record read here is the only way to a write's precondition: a
-// Precondition is made in this reader's file and nowhere else.
+// question computed from it, and the retry after a changed revision.
 //
-// For the writes built on it: read with Read (or Of, from a reply already in hand), stop on
-// Refusal(), build from Document() or Spec() (edited as JSON, or through the binding with As<T>(),
-// so that a stored null stays null in place), and send with Headers() or PublishHeaders(); a
-// whole PUT that creates what isn't there and writes over a changed revision once is Put.
+// A reply is the record only when it has the record's shape (cli/client/RecordShape.h): a JSON
+// object that holds the kind's spec as an object (a "spec" of null is none), and that names the
+// record the user typed wherever it names one (id, name, project, environment, seq...). Anything
+// else stops the command before a write is sent: Refusal() is "Unexpected reply from the server."
+// (exit 6), or the read's own failure when the hub refused it.
+//
+// The revision of a record read here is the only way to a write's precondition ("If-Match"): a
+// Precondition is made in this reader's file and nowhere else (StoredRecordTest checks it), so a
+// write guarded by a revision always starts from the record that revision came with.
+//
+// How a write uses it:
+//   const StoredRecord stored = StoredRecord::Read(call, route, RecordShape::Of({{"id", name}}));
+//   if (stored.Refusal()) return call.Shell.Fail(*stored.Refusal());
+//   ... build the body from stored.Spec() (as JSON) or stored.As<Document<T>>() (through the
+//       binding): either way a stored null inside a list or map stays null where it stood ...
+//   call.HubClient.Send("PUT", route, body, stored.Headers(call), ...);
+// A whole PUT that may create what isn't there, and writes over a changed revision once, is Put.
 #pragma once
 
 #include <functional>
@@ -61,12 +69,11 @@ class StoredRecord {
     bool Found() const { return document_.has_value(); }
     // The hub has no such record, and the read allowed that.
     bool Missing() const { return !document_ && !refusal_; }
-    // Why the command stops: the read's failure, or the unexpected reply (or the refusal given to
-    // Instead) when the reply isn't the record. None when found or missing.
+    // Why the command stops: the read's failure, or the unexpected reply when the reply isn't the
+    // record. None when found or missing.
     const std::optional<CliError>& Refusal() const { return refusal_; }
-    // The reply came, and wasn't the record: a command with its own words for that says them.
+    // The reply came, and wasn't the record (as against a read the hub refused).
     bool Unexpected() const { return unexpected_; }
-    StoredRecord& Instead(CliError refusal);
 
     // The whole stored object and its "spec" (an empty object for a flat record). Only when Found
     // (std::logic_error otherwise).

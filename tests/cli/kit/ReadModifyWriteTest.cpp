@@ -156,7 +156,7 @@ void Check(const Command& c, Variant variant) {
 TEST(ReadModifyWrite, EveryCommandWritesOnlyOverTheRecordItNamedAsItWasRead) {
     const Command commands[] = {
         {"env set",
-         {"env", "set", "prod", "--order", "5"},
+         {"env", "set", "prod", "--order", "5", "--launch-property", "c=3"},
          "/api/v1/environments/prod",
          R"({"id":"prod","spec":{"order":1,"isProduction":true,"protection":{"allowSecretReveal":false,)"
          R"("allowLatestVersion":false,"startOffline":true},"budgets":{"eventsBytes":1,"entityEventsBytes":2,)"
@@ -167,7 +167,7 @@ TEST(ReadModifyWrite, EveryCommandWritesOnlyOverTheRecordItNamedAsItWasRead) {
          R"({"order":5,"isProduction":true,"protection":{"allowSecretReveal":false,"allowLatestVersion":false,)"
          R"("startOffline":true},"budgets":{"eventsBytes":1,"entityEventsBytes":2,"entityStoreBytes":3,)"
          R"("deadLetterBytes":4,"idempotencyBytes":5},"trustedCertificates":["A",null],)"
-         R"("launchDefaults":{"properties":{"a":"1","b":null},"jvmOptions":[null,"-X"]}})"},
+         R"("launchDefaults":{"properties":{"a":"1","b":null,"c":"3"},"jvmOptions":[null,"-X"]}})"},
         {"project set",
          {"project", "set", "shop", "--description", "d"},
          "/api/v1/projects/shop",
@@ -345,12 +345,12 @@ TEST(ReadModifyWrite, EveryCommandWritesOnlyOverTheRecordItNamedAsItWasRead) {
          R"({"text":"Maintenance tonight","level":"info"})",
          With({})},
         {"certificates dns set",
-         {"certificates", "dns", "set", "n", "--zone", "z.example"},
+         {"certificates", "dns", "set", "n", "--secret", "cf-token-2"},
          "/api/v1/settings/install/certificates/dns/n",
          R"({"name":"n","provider":"cloudflare","zones":["old.example",null],"credential":"cf-token"})",
          "name",
          "PUT /api/v1/settings/install/certificates/dns/n",
-         R"({"provider":"cloudflare","zones":["z.example"],"credential":"cf-token"})",
+         R"({"provider":"cloudflare","zones":["old.example",null],"credential":"cf-token-2"})",
          {},
          true,
          false,
@@ -524,6 +524,27 @@ TEST(ReadModifyWrite, EveryCommandWritesOnlyOverTheRecordItNamedAsItWasRead) {
          "DELETE /api/v1/environments/dev/projects/p/api-deployments/orders/1",
          "",
          With(kServed)},
+        {"events resend --channel",
+         {"events", "resend", "shop/orders", "--env", "dev", "--seq", "5"},
+         "/api/v1/environments/dev/streams/events/events/5",
+         R"({"stream":"events","seq":5,"subject":"duvran.data.dev.ev.orders.01JCH","headers":{"a":null}})",
+         "seq",
+         "POST /api/v1/environments/dev/streams/events/events/5/resend",
+         "",
+         With({{"/api/v1/records/01JCH", R"({"kind":"integration","project":"shop","name":"orders"})"}}),
+         true,
+         false,
+         R"({"stream":"events","seq":48300})"},
+        {"deadletters discard",
+         {"deadletters", "discard", "--env", "dev", "--seq", "7", "-y"},
+         "/api/v1/environments/dev/dead-letters/7",
+         R"({"seq":7,"stream":"events","eventSeq":99,"owner":{"kind":"integration","project":"shop",)"
+         R"("name":"billing"},"headers":{"a":null}})",
+         "seq",
+         "DELETE /api/v1/environments/dev/dead-letters/7",
+         "",
+         With({}),
+         true},
     };
     for (const Command& c : commands) {
         for (const Variant variant :
