@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "cli/kit/CommandsOnHub.h"
 #include "platform/json/Parser.h"
@@ -72,6 +73,30 @@ std::vector<std::pair<std::string, std::string>> With(std::vector<std::pair<std:
 // An API deployment as the hub answers its write.
 const std::string kApiDeployment =
     R"({"kind":"api-deployment","spec":{"gateways":["a"],"definitionDigest":"sha256:fedcba9876543210ff"}})";
+
+// The commands whose write is guarded by the revision they read.
+const std::set<std::string, std::less<>> kGuarded = {
+    "env set",
+    "project set",
+    "role set",
+    "gateway set",
+    "subscription set",
+    "settings set",
+    "entitystore policy set",
+    "entitystore policy delete",
+    "user set",
+    "member add",
+    "provider set",
+    "delete mapping",
+    "variable set",
+    "secret set",
+    "platform secret set",
+    "notice set",
+    "deploy --set",
+    "api deploy",
+    "api set-gateways",
+    "api set-rules",
+};
 
 // The stored record as one variant: its spec left out, its spec null, or another record's name.
 enum class Variant { NoSpec, NullSpec, OtherName, Nulls };
@@ -151,6 +176,8 @@ void Check(const Command& c, Variant variant) {
     ASSERT_EQ(writes.size(), 1u) << run.Error;
     EXPECT_EQ(writes.front().method + " " + writes.front().target, c.write);
     EXPECT_EQ(writes.front().body, c.sent);
+    EXPECT_EQ(writes.front().Header("If-Match"),
+              kGuarded.contains(c.name) ? std::optional<std::string>("\"3\"") : std::nullopt);
 }
 
 TEST(ReadModifyWrite, EveryCommandWritesOnlyOverTheRecordItNamedAsItWasRead) {
