@@ -16,6 +16,7 @@
 #include "cli/kit/ActorEmails.h"
 #include "cli/kit/Api.h"
 #include "cli/kit/Arguments.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
@@ -108,18 +109,17 @@ struct Built {
     std::vector<std::string> Notes;
 };
 
-std::variant<std::string, CliError> BuildBody(const std::optional<std::string>& current,
-                                              std::string_view project, std::string_view user,
-                                              const std::string& role, const MemberCommands::Limits& limits,
-                                              Built& built) {
+std::variant<std::string, CliError> BuildBody(const StoredRecord& current, std::string_view project,
+                                              std::string_view user, const std::string& role,
+                                              const MemberCommands::Limits& limits, Built& built) {
     MemberCommands::MemberDocument document;
-    if (current) {
-        document = DuvranClient::Read<MemberCommands::MemberDocument>(*current);
+    if (current.Found()) {
+        document = current.As<MemberCommands::MemberDocument>();
         if (auto refusal = MemberCommands::Widened(project, user, role, limits, document)) return *refusal;
     }
     // A member only through claim mappings has no limits of its own to keep.
     const MemberSpec stored =
-        current && document.spec && MemberCommands::IsDirect(*document.spec) ? *document.spec : MemberSpec{};
+        document.spec && MemberCommands::IsDirect(*document.spec) ? *document.spec : MemberSpec{};
     built.Body = MemberSpec{.role = role,
                             .environments = MemberCommands::Scope(limits.Environments, stored.environments),
                             .integrations = MemberCommands::Scope(limits.Integrations, stored.integrations),
@@ -144,12 +144,11 @@ int AddMember(Session& call, std::string_view project, std::string_view user,
                                                 std::nullopt, Sourced{email, ""}, std::nullopt));
 
     Built built;
-    const ApiResponse reply = Api::PutWhole(
+    const ApiResponse reply = StoredRecord::Put(
         call, Routes::Member(project, *found.Id),
-        [&](const std::optional<std::string>& current) {
-            return BuildBody(current, project, user, *role, limits, built);
-        },
-        true, false);
+        RecordShape::Of({{"project", std::string(project)}, {"name", *found.Id}}),
+        StoredRecord::Absent::NotFound,
+        [&](const StoredRecord& current) { return BuildBody(current, project, user, *role, limits, built); });
     const int code = call.PrintWritten(reply, [&](const ApiResponse& written) {
         const auto& sent = built.Body;
         const auto environments = contracts::TextsOf(sent.environments);

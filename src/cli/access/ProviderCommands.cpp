@@ -11,6 +11,7 @@
 #include "cli/client/Routes.h"
 #include "cli/kit/Api.h"
 #include "cli/kit/Arguments.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
@@ -75,16 +76,12 @@ int SetProvider(Session& call, const std::string& name, const ProviderCommands::
     if (lifetime.Refusal) return call.Shell.Fail(*lifetime.Refusal);
 
     const std::string route = Routes::Provider(name);
-    const ApiResponse read = call.HubClient.Get(route, call.Shell.Stop());
+    const StoredRecord read =
+        StoredRecord::Read(call, route, RecordShape::Of({{"name", name}}), StoredRecord::Absent::NotFound);
+    if (read.Refusal()) return call.Shell.Fail(*read.Refusal());
     std::optional<ProviderSpec> stored;
-    std::optional<std::string> revision;
-    const bool exists = read.Status != kNotFoundStatus;
-    if (exists) {
-        if (!read.Ok()) return call.Fail(read);
-        // A document without a spec is a provider with nothing stored, not a new one.
-        stored = DuvranClient::Read<Document<ProviderSpec>>(read.Body).spec.value_or(ProviderSpec{});
-        revision = read.Revision;
-    }
+    const bool exists = read.Found();
+    if (exists) stored = read.As<Document<ProviderSpec>>().spec;
 
     const ProviderCommands::Merged merged = ProviderCommands::Merge(stored, given);
     if (auto refusal = ProviderCommands::Incomplete(merged)) return call.Shell.Fail(*refusal);
@@ -97,9 +94,8 @@ int SetProvider(Session& call, const std::string& name, const ProviderCommands::
     if (kept.Refusal) return call.Shell.Fail(*kept.Refusal);
 
     const ProviderSpec spec = ProviderCommands::SpecOf(stored, merged, given, lifetime.Length, kept.Length);
-    const ApiResponse written =
-        call.HubClient.Send("PUT", route, DuvranClient::Json(DuvranClient::Write(spec)),
-                            call.Headers(exists ? revision : std::nullopt), call.Shell.Stop());
+    const ApiResponse written = call.HubClient.Send(
+        "PUT", route, DuvranClient::Json(DuvranClient::Write(spec)), read.Headers(call), call.Shell.Stop());
     TargetLine::PrintServer(call);
     if (!written.Ok()) {
         if (written.Status == kUnprocessable) {
@@ -224,8 +220,9 @@ int ListMappings(Session& call, const std::optional<std::string>& provider) {
 int DeleteMapping(Session& call, const std::string& id, bool yes) {
     const std::string route = Routes::Mapping(id);
     const ApiResponse read = call.HubClient.Get(route, call.Shell.Stop());
-    if (!read.Ok()) return call.Fail(read);
-    const auto document = DuvranClient::Read<Document<MappingSpec>>(read.Body);
+    const StoredRecord stored = StoredRecord::Of(call, read, RecordShape::Of({{"uid", id}}));
+    if (stored.Refusal()) return call.Shell.Fail(*stored.Refusal());
+    const auto document = stored.As<Document<MappingSpec>>();
     const std::string label = LabelOf(document.spec.value_or(MappingSpec{}));
     TargetLine::PrintServer(call);
     const auto answer =
@@ -233,11 +230,10 @@ int DeleteMapping(Session& call, const std::string& id, bool yes) {
                           "Delete it?", yes);
     if (const auto stop = Confirmation::Stopped(call.Shell, answer); stop.Stopped) return stop.ExitCode;
     const ApiResponse reply =
-        call.HubClient.Send("DELETE", route, std::nullopt, call.Headers(read.Revision), call.Shell.Stop());
+        call.HubClient.Send("DELETE", route, std::nullopt, stored.Headers(call), call.Shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
     Written::Line(call, "mapping", label, "deleted");
-    const json::Value answerDocument = json::Parse(read.Body);
-    Written::Record(call, "mapping", WrittenAddress::Of(&answerDocument), "deleted", &read);
+    Written::Record(call, "mapping", WrittenAddress::Of(&stored.Document()), "deleted", &read);
     return ExitCodes::kSuccess;
 }
 

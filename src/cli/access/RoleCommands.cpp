@@ -11,6 +11,7 @@
 #include "cli/client/Routes.h"
 #include "cli/kit/Api.h"
 #include "cli/kit/Arguments.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/kit/WhoAmICommands.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
@@ -67,14 +68,13 @@ int WriteRole(Session& call, const std::string& name, const std::optional<std::s
                      std::vector<Fix>{{"To see the roles and their verbs, run:", "duvran get roles"}}));
     }
     const std::string route = Routes::Role(name);
-    std::optional<std::string> revision;
+    std::optional<Precondition> revision;
     if (set) {
-        const Api::Current current = Api::CurrentOf(call, route);
-        if (current.Refusal) return call.Shell.Fail(*current.Refusal);
-        revision = current.Revision;
+        const StoredRecord current = StoredRecord::Read(call, route, RecordShape::Of({{"id", name}}));
+        if (current.Refusal()) return call.Shell.Fail(*current.Refusal());
+        revision = current.Revision();
         if (!description) {
-            const json::Value* document = current.Document ? &*current.Document : nullptr;
-            auto stored = JsonRows::OptionalText(&JsonRows::Spec(document), "description");
+            auto stored = JsonRows::OptionalText(current.Spec(), "description");
             if (stored && !stored->empty()) description = std::move(stored);
         }
     }

@@ -15,6 +15,7 @@
 #include "cli/client/Pages.h"
 #include "cli/client/Routes.h"
 #include "cli/kit/Api.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
@@ -117,15 +118,13 @@ UserSpec Changed(UserSpec spec, const std::optional<std::string>& displayName,
 int SetUser(Session& call, const FoundUser& user, const std::optional<std::string>& displayName,
             std::optional<bool> platformAdmin, std::optional<bool> breakGlass) {
     const std::string route = Routes::User(*user.Id);
-    const ApiResponse read = call.HubClient.Get(route, call.Shell.Stop());
-    if (!read.Ok()) return call.Fail(read);
-    const auto row = DuvranClient::Read<UserRow>(read.Body);
-    // Writing a spec the reply didn't hold would wipe the account: no spec is no user document.
-    if (!row.spec) return call.Shell.Fail(RunRefusals::UnreadableReply());
-    const UserSpec spec = Changed(*row.spec, displayName, platformAdmin, breakGlass);
+    const StoredRecord read = StoredRecord::Read(call, route, RecordShape::Of({{"id", *user.Id}}));
+    if (read.Refusal()) return call.Shell.Fail(*read.Refusal());
+    const auto row = read.As<UserRow>();
+    const UserSpec spec = Changed(row.spec.value_or(UserSpec{}), displayName, platformAdmin, breakGlass);
     const std::string body = contracts::DuvranJson::Write(spec, contracts::DuvranJson::Lenient);
-    const ApiResponse written = call.HubClient.Send("PUT", route, DuvranClient::Json(body),
-                                                    call.Headers(read.Revision), call.Shell.Stop());
+    const ApiResponse written =
+        call.HubClient.Send("PUT", route, DuvranClient::Json(body), read.Headers(call), call.Shell.Stop());
     if (!written.Ok()) return call.Fail(written);
     TargetLine::PrintServer(call);
     const std::optional<std::string> details[] = {Written::Revision(written.Revision)};

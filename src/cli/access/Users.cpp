@@ -1,5 +1,6 @@
 #include "cli/access/Users.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "cli/base/RunRefusals.h"
@@ -11,6 +12,7 @@
 #include "contracts/api/UserEmail.h"
 #include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
+#include "platform/text/Utf8.h"
 
 namespace duvran::cli {
 
@@ -52,13 +54,16 @@ FoundUser Users::Find(Session& call, std::string_view named) {
     const QueryPair query[] = {{"email", std::string(named)}};
     const ApiResponse reply = call.HubClient.Get(Routes::WithQuery(kEmails, query), call.Shell.Stop());
     if (!reply.Ok()) return Failed(call.Failure(reply));
+    // The directory may answer with addresses that only look like the one typed: only the row whose
+    // address is the one typed (in any case) is the user, or a command would act on another account.
     const auto rows = RowsOf(reply.Body);
-    if (rows.empty()) return Failed(Missing(named));
-    const contracts::UserEmail& first = rows.front();
+    const auto user = std::find_if(rows.begin(), rows.end(), [named](const contracts::UserEmail& row) {
+        return row.email && text::EqualsIgnoreCase(*row.email, named);
+    });
+    if (user == rows.end()) return Failed(Missing(named));
     // Every later request goes to the user's route: a row without an ID names no user.
-    if (!first.id || first.id->empty()) return Failed(RunRefusals::UnreadableReply());
-    return FoundUser{std::nullopt, true, *first.id,
-                     first.email && !first.email->empty() ? *first.email : std::string(named)};
+    if (!user->id || user->id->empty()) return Failed(RunRefusals::UnreadableReply());
+    return FoundUser{std::nullopt, true, *user->id, *user->email};
 }
 
 CliError Users::Missing(std::string_view named) {

@@ -9,6 +9,7 @@
 #include "cli/client/Routes.h"
 #include "cli/kit/Arguments.h"
 #include "cli/kit/CertificateFiles.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/output/Cells.h"
@@ -55,8 +56,9 @@ int WriteAuthority(Session& call, const cmdline::ParseResult& parse,
         }
         if (read.Status != kNotFound) return call.Fail(read);
     } else {
-        if (!read.Ok()) return call.Fail(read);
-        stored = DuvranClient::Read<CustomerAuthority>(read.Body);
+        const StoredRecord current = StoredRecord::Of(call, read, RecordShape::Flat({{"name", name}}));
+        if (current.Refusal()) return shell.Fail(*current.Refusal());
+        stored = current.As<CustomerAuthority>();
     }
     auto built = CertificateAuthorityCommands::Request(call, parse, flags, stored);
     if (auto* refusal = std::get_if<CliError>(&built)) return shell.Fail(*refusal);

@@ -7,6 +7,7 @@
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Routes.h"
 #include "cli/kit/Arguments.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/output/Confirmation.h"
@@ -54,8 +55,9 @@ int WriteConnection(Session& call, const cmdline::ParseResult& parse,
         }
         if (read.Status != kNotFound) return call.Fail(read);
     } else {
-        if (!read.Ok()) return call.Fail(read);
-        stored = DuvranClient::Read<DnsConnection>(read.Body);
+        const StoredRecord current = StoredRecord::Of(call, read, RecordShape::Flat({{"name", name}}));
+        if (current.Refusal()) return shell.Fail(*current.Refusal());
+        stored = current.As<DnsConnection>();
     }
     const auto request = CertificateDnsCommands::Request(parse, flags, stored);
     if (!request) {
@@ -93,8 +95,8 @@ int RemoveConnection(Session& call, const std::string& name, bool yes) {
     const auto lines = CertificateDnsCommands::RemovalLines(plan);
     if (const auto stop = Confirmation::Unless(shell, lines, "Remove it?", yes); stop.Stopped)
         return stop.ExitCode;
-    const ApiResponse reply =
-        call.HubClient.Send("DELETE", route, std::nullopt, call.Headers(planned.Revision), shell.Stop());
+    const ApiResponse reply = call.HubClient.Send("DELETE", route, std::nullopt,
+                                                  call.Headers(StoredRecord::Planned(planned)), shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
     Written::Line(call, kKind, name, "removed");
     Written::Record(call, planned);

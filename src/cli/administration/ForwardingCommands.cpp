@@ -11,6 +11,7 @@
 #include "cli/client/Routes.h"
 #include "cli/kit/Api.h"
 #include "cli/kit/Arguments.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
@@ -128,9 +129,12 @@ int ChooseAuditStart(Session& call, std::string_view given, bool yes) {
         request.time = DateTimeOffset{*time, 0};
     }
 
-    const ApiResponse read = call.HubClient.Get(Routes::ForwardingDocument(false), call.Shell.Stop());
-    if (!read.Ok()) return call.Fail(read);
-    const auto exporters = AuditExporters(DuvranClient::Read<ForwardingDocument>(read.Body));
+    // The question names the exporters the stored document sends audit records to: only that
+    // document, read whole, can say which.
+    const StoredRecord read =
+        StoredRecord::Read(call, Routes::ForwardingDocument(false), RecordShape::Of({}));
+    if (read.Refusal()) return call.Shell.Fail(*read.Refusal());
+    const auto exporters = AuditExporters(read.As<ForwardingDocument>());
     const std::string body = DuvranClient::Write(request);
 
     std::string explanation;

@@ -9,8 +9,8 @@
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Routes.h"
 #include "cli/kit/ActorEmails.h"
-#include "cli/kit/Api.h"
 #include "cli/kit/Arguments.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
@@ -88,11 +88,11 @@ int SetNotice(Session& call, const cmdline::ParseResult& parse, const NoticeFlag
         if (!Arguments::TryMoment(*text, name, now, moment, refusal)) return shell.Fail(*refusal);
         *end = DateTimeOffset{moment, 0};
     }
-    const ApiResponse reply = Api::PutWhole(
-        call, Routes::kNotice,
+    // Written over the notice as read, so that one set by somebody else meanwhile isn't replaced unseen.
+    const ApiResponse reply = StoredRecord::Put(
+        call, Routes::kNotice, RecordShape::Of({}), StoredRecord::Absent::NotFoundOrForbidden,
         [body = DuvranJson::Write(spec, DuvranJson::Strict)](
-            const std::optional<std::string>&) -> std::variant<std::string, CliError> { return body; },
-        true, true);
+            const StoredRecord&) -> std::variant<std::string, CliError> { return body; });
     return call.PrintWritten(reply, [&call](const ApiResponse& written) {
         const std::optional<std::string> details[] = {Written::Revision(written.Revision)};
         Written::Line(call, kKind, "", written.Status == 201 ? "created" : "updated", details);

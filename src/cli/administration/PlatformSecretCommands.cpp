@@ -9,6 +9,7 @@
 #include "cli/kit/ActorEmails.h"
 #include "cli/kit/Api.h"
 #include "cli/kit/SecretCommands.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
 #include "cli/output/Cells.h"
@@ -103,8 +104,12 @@ int PlatformSecretCommands::SetSecret(Session& session, std::string_view name,
     contracts::PlatformSecretSpec spec;
     spec.keyId = std::string();
     spec.value = std::move(value);
-    const ApiResponse reply =
-        Api::PutWhole(session, Routes::PlatformSecret(name), DuvranClient::Write(spec), true);
+    const ApiResponse reply = StoredRecord::Put(
+        session, Routes::PlatformSecret(name), RecordShape::Of({{"name", std::string(name)}}),
+        StoredRecord::Absent::NotFoundOrForbidden,
+        [body = DuvranClient::Write(spec)](const StoredRecord&) -> std::variant<std::string, CliError> {
+            return body;
+        });
     if (!reply.Ok()) return session.Fail(reply);
     const std::optional<std::string> details[] = {Written::Revision(reply.Revision)};
     Written::Line(session, "platform-secret", name, "set", details);

@@ -8,10 +8,10 @@
 #include "cli/client/Routes.h"
 #include "cli/kit/Arguments.h"
 #include "cli/kit/LaunchDefaultsFlags.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/output/Confirmation.h"
-#include "cli/output/JsonRows.h"
 #include "cli/output/Records.h"
 #include "cli/session/CommandActions.h"
 #include "cli/session/Session.h"
@@ -157,10 +157,9 @@ int ChangeSettings(Session& session, const SetFlags& flags) {
         return SettingsCommands::HubCertificates(session, certificates, std::nullopt);
     }
 
-    const ApiResponse read = session.HubClient.Get(Routes::kSettings, shell.Stop());
-    if (!read.Ok()) return session.Fail(read);
-    const auto document = DuvranClient::Read<contracts::Document<SettingsSpec>>(read.Body);
-    const json::Value storedDocument = json::Parse(read.Body);
+    const StoredRecord read = StoredRecord::Read(session, Routes::kSettings, RecordShape::Of({}));
+    if (read.Refusal()) return shell.Fail(*read.Refusal());
+    const auto document = read.As<contracts::Document<SettingsSpec>>();
     const SettingsSpec stored = document.spec.value_or(SettingsSpec{});
     const auto status = contracts::StatusAs<SettingsStatus>(document);
     std::optional<std::string> adminAddress;
@@ -234,10 +233,9 @@ int ChangeSettings(Session& session, const SetFlags& flags) {
         return stop.ExitCode;
     }
 
-    const ApiResponse written =
-        session.HubClient.Send("PUT", Routes::SettingsWrite(!retention.Erasure.empty()),
-                               DuvranClient::Json(WriteBody(next, JsonRows::Spec(&storedDocument))),
-                               session.Headers(read.Revision), shell.Stop());
+    const ApiResponse written = session.HubClient.Send(
+        "PUT", Routes::SettingsWrite(!retention.Erasure.empty()),
+        DuvranClient::Json(WriteBody(next, read.Spec())), read.Headers(session), shell.Stop());
     if (!written.Ok()) return session.Fail(written);
     if (!showFirst) SettingsCommands::WriteChange(session, stored, next, adminAddress, retention.Erasure);
     const std::optional<std::string> details[] = {Written::Revision(written.Revision)};

@@ -13,6 +13,7 @@
 #include "cli/fleet/AgentAssignments.h"
 #include "cli/kit/AgentCommands.h"
 #include "cli/kit/Arguments.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
@@ -40,6 +41,12 @@ std::string JoinedTexts(std::span<const std::string> texts) {
     std::string text;
     for (const std::string& each : texts) text += (text.empty() ? "" : ", ") + each;
     return text;
+}
+
+// Why the agent as listed can't be changed: the forecast and the lists kept are computed from its
+// stored spec, so a row without one would forecast from nothing.
+std::optional<CliError> Unread(const AgentCommands::AgentDocument& agent) {
+    return StoredRecord::Row(agent, RecordShape::Of({{"id", agent.id.value_or("")}})).Refusal();
 }
 
 std::optional<double> NumberOf(const std::optional<std::string>& text) {
@@ -109,6 +116,7 @@ int AgentCommands::SetCapabilitiesOf(Session& session, std::string_view agent,
     Found found = Find(session, agent);
     if (found.Refusal) return shell.Fail(*found.Refusal);
     const AgentDocument& document = *found.Agent;
+    if (auto refusal = Unread(document)) return shell.Fail(*refusal);
     const contracts::AgentSpec spec = document.spec.value_or(contracts::AgentSpec{});
     const GivenLists given = GivenLists::Of(pairs.Capabilities);
 
@@ -134,6 +142,7 @@ int AgentCommands::SetProjectsOf(Session& session, std::string_view agent, std::
     Found found = Find(session, agent);
     if (found.Refusal) return session.Shell.Fail(*found.Refusal);
     const AgentDocument& document = *found.Agent;
+    if (auto refusal = Unread(document)) return session.Shell.Fail(*refusal);
     const std::vector<std::string> names = Arguments::Split(projects);
     json::Value::Object body;
     body.Set("projects", JsonRows::Strings(names));

@@ -91,9 +91,9 @@ int DeployOf(Session& call, const Parse& parse, const std::string& argument,
     const std::string& env = environment.Value.Value;
     PrintTarget(call, name, environment.Value);
 
-    Api::Current read = ApiDeployments::Read(call, env, name);
-    if (read.Refusal) return call.Shell.Fail(*read.Refusal);
-    json::Value body = ApiDeployments::BodyFrom(read.Document ? &*read.Document : nullptr);
+    const StoredRecord read = ApiDeployments::Read(call, env, name);
+    if (read.Refusal()) return call.Shell.Fail(*read.Refusal());
+    json::Value body = ApiDeployments::BodyFrom(read.Found() ? &read.Document() : nullptr);
     const std::vector<std::string> gateways =
         Arguments::Split(CommonOptions::Read(parse, *gatewaysFlag).value_or(""));
     if (!gateways.empty()) ApiDeployments::OnGateways(body, gateways);
@@ -109,7 +109,7 @@ int DeployOf(Session& call, const Parse& parse, const std::string& argument,
         Written::Line(call, kKind, env + "/" + name.Qualified(), "would deploy", details);
         return ExitCodes::kSuccess;
     }
-    return ApiDeployments::Write(call, env, name, body, read.Revision);
+    return ApiDeployments::Write(call, env, name, body, read.Revision());
 }
 
 int PromoteOf(Session& call, const Parse& parse, const std::string& argument,
@@ -132,30 +132,30 @@ int PromoteOf(Session& call, const Parse& parse, const std::string& argument,
     const std::string& into = target.Value.Value;
     PrintTarget(call, name, target.Value);
 
-    const Api::Current source = ApiDeployments::Read(call, from, name);
-    if (source.Refusal) return call.Shell.Fail(*source.Refusal);
-    if (!source.Document) {
+    const StoredRecord source = ApiDeployments::Read(call, from, name);
+    if (source.Refusal()) return call.Shell.Fail(*source.Refusal());
+    if (source.Missing()) {
         return call.Shell.Fail(CliError(
             ExitCodes::kNotFound,
             "'" + name.Qualified() + "' isn't deployed in '" + from + "': nothing to promote.", std::nullopt,
             std::vector<Fix>{
                 {"Deploy it there first:", ApiDeployCommands::Suggested("deploy", name, from)}}));
     }
-    const Api::Current current = ApiDeployments::Read(call, into, name);
-    if (current.Refusal) return call.Shell.Fail(*current.Refusal);
+    const StoredRecord current = ApiDeployments::Read(call, into, name);
+    if (current.Refusal()) return call.Shell.Fail(*current.Refusal());
 
-    json::Value body = ApiDeployments::BodyFrom(current.Document ? &*current.Document : nullptr);
-    AppendCopy(body, *source.Document, "definition", true);
+    json::Value body = ApiDeployments::BodyFrom(current.Found() ? &current.Document() : nullptr);
+    AppendCopy(body, source.Document(), "definition", true);
     std::string inPlaceOf;
     if (const auto gateways = Arguments::Split(CommonOptions::Read(parse, *gatewaysFlag).value_or(""));
         !gateways.empty()) {
         // A target that served nowhere named has nothing to be replaced.
-        if (const auto old = GatewaysOf(body); current.Document && !old.empty())
+        if (const auto old = GatewaysOf(body); current.Found() && !old.empty())
             inPlaceOf = " in place of " + Cells::Joined(old);
         ApiDeployments::OnGateways(body, gateways);
     }
-    const std::string digest = ApiDeployments::ShortDigest(
-        JsonRows::OptionalText(JsonRows::Spec(*source.Document), "definitionDigest"));
+    const std::string digest =
+        ApiDeployments::ShortDigest(JsonRows::OptionalText(source.Spec(), "definitionDigest"));
     const std::string on = GatewaysText(body, "its default gateways", inPlaceOf);
 
     const auto stop = ApiDeployCommands::Ask(
@@ -168,7 +168,7 @@ int PromoteOf(Session& call, const Parse& parse, const std::string& argument,
         Written::Line(call, kKind, into + "/" + name.Qualified(), "would promote", details);
         return ExitCodes::kSuccess;
     }
-    return ApiDeployments::Write(call, into, name, body, current.Revision);
+    return ApiDeployments::Write(call, into, name, body, current.Revision());
 }
 
 int RollbackOf(Session& call, const Parse&, const std::string& argument) {
@@ -340,15 +340,15 @@ ApiDeployCommands::Deployed ApiDeployCommands::One(Session& call, std::string_vi
     if (auto refused = call.EnvironmentForWrite("--env", one.Environment)) return stopped(*refused);
     const std::string env = one.EnvironmentName();
     PrintTarget(call, one.Name, one.Environment.Value);
-    Api::Current read = ApiDeployments::Read(call, env, one.Name);
-    if (read.Refusal) return stopped(*read.Refusal);
-    if (!read.Document) {
+    const StoredRecord read = ApiDeployments::Read(call, env, one.Name);
+    if (read.Refusal()) return stopped(*read.Refusal());
+    if (read.Missing()) {
         return stopped(CliError(
             ExitCodes::kNotFound, "'" + one.Name.Qualified() + "' isn't deployed in '" + env + "'.",
             std::nullopt, std::vector<Fix>{{"To deploy it, run:", Suggested("deploy", one.Name, env)}}));
     }
-    one.Document = std::move(*read.Document);
-    one.Revision = std::move(read.Revision);
+    one.Document = read.Document();
+    one.Revision = read.Revision();
     return one;
 }
 

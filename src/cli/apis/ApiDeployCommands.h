@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/base/CliError.h"
+#include "cli/client/RequestHeaders.h"
 #include "cli/fleet/ApiVersionName.h"
 #include "cli/options/Verb.h"
 #include "cli/output/Confirmation.h"
@@ -46,7 +47,7 @@ struct ApiDeployCommands {
     struct Deployed {
         ResolvedEnvironment Environment;
         json::Value Document;
-        std::optional<std::string> Revision;
+        std::optional<Precondition> Revision;
         ApiVersionName Name;
         bool Stopped = false;
         int ExitCode = 0;

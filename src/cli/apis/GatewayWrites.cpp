@@ -44,16 +44,9 @@ bool Holds(const json::Value& spec, std::string_view member) {
     return value != nullptr && !value->IsNull() && !value->IsUndefined();
 }
 
-CliError NotThere(std::string_view name) {
-    return CliError(ExitCodes::kNotFound, "Gateway '" + std::string(name) + "' doesn't exist.");
-}
-
-// The stored document, or the refusal that ends the command.
-std::variant<Api::Current, CliError> Stored(Session& call, std::string_view name) {
-    Api::Current current = Api::CurrentOf(call, Routes::Gateway(name));
-    if (current.Refusal) return *current.Refusal;
-    if (!current.Document) return NotThere(name);
-    return current;
+// The stored gateway; its refusal ends the command.
+StoredRecord Stored(Session& call, std::string_view name) {
+    return StoredRecord::Read(call, Routes::Gateway(name), RecordShape::Of({{"id", std::string(name)}}));
 }
 
 Confirmation::Stop Confirm(const TreeOptions& options, Session& call, std::string_view environment,
@@ -78,9 +71,9 @@ int RunCreate(const TreeOptions& options, const GatewayWrites::Flags& flags,
     if (auto refusal = call.EnvironmentForWrite("--env", environment)) return shell.Fail(*refusal);
     json::Value spec{json::Value::Object{}};
     if (const auto other = CommonOptions::Read(parse, *like); other && !other->empty()) {
-        auto stored = Stored(call, *other);
-        if (auto* refusal = std::get_if<CliError>(&stored)) return shell.Fail(*refusal);
-        const json::Value& source = JsonRows::Spec(*std::get<Api::Current>(stored).Document);
+        const StoredRecord stored = Stored(call, *other);
+        if (stored.Refusal()) return shell.Fail(*stored.Refusal());
+        const json::Value& source = stored.Spec();
         for (std::string_view member : GatewayWrites::LikeFields) {
             if (!Holds(source, member)) continue;
             Members(spec).Set(member, *source.AsObject().Find(member));
@@ -108,7 +101,7 @@ int RunCreate(const TreeOptions& options, const GatewayWrites::Flags& flags,
     const auto stop =
         Confirm(options, call, env, "Create gateway '" + name + "' in production environment '" + env + "'?");
     if (stop.Stopped) return stop.ExitCode;
-    return GatewayWrites::Write(call, name, spec, std::nullopt);
+    return GatewayWrites::Write(call, name, spec, nullptr);
 }
 
 int RunSet(const TreeOptions& options, const GatewayWrites::Flags& flags,
@@ -117,10 +110,9 @@ int RunSet(const TreeOptions& options, const GatewayWrites::Flags& flags,
            const std::shared_ptr<Verb::TextsOption>& removeCertificate, Session& call,
            const cmdline::ParseResult& parse, const std::string& name) {
     Shell& shell = call.Shell;
-    auto stored = Stored(call, name);
-    if (auto* refusal = std::get_if<CliError>(&stored)) return shell.Fail(*refusal);
-    Api::Current& current = std::get<Api::Current>(stored);
-    json::Value spec = JsonRows::Spec(*current.Document);
+    const StoredRecord current = Stored(call, name);
+    if (current.Refusal()) return shell.Fail(*current.Refusal());
+    json::Value spec = current.Spec();
     const std::string before = json::Write(spec);
     if (CommonOptions::Read(parse, *noDefault)) Members(spec).Set("default", json::Value::Boolean(false));
     // Only --env itself moves a gateway: the environment variable and the context don't.
@@ -141,7 +133,7 @@ int RunSet(const TreeOptions& options, const GatewayWrites::Flags& flags,
     const auto stop =
         Confirm(options, call, env, "Change gateway '" + name + "' in production environment '" + env + "'?");
     if (stop.Stopped) return stop.ExitCode;
-    const int code = GatewayWrites::Write(call, name, spec, current.Revision);
+    const int code = GatewayWrites::Write(call, name, spec, &current);
     if (code == ExitCodes::kSuccess && call.Invocation.Format == OutputFormat::Table) {
         GatewayInstances::WriteServed(call, name, JsonRows::Text(spec, "servedBy"));
     }
@@ -386,10 +378,10 @@ std::variant<std::vector<std::string>, CliError> GatewayWrites::DefaultEntrances
 }
 
 int GatewayWrites::Write(Session& session, std::string_view name, const json::Value& spec,
-                         std::optional<std::string> revision) {
-    const bool creates = !revision;
-    const ApiResponse reply =
-        Api::Send(session, Routes::Gateway(name), json::Write(spec), std::move(revision));
+                         const StoredRecord* stored) {
+    const bool creates = stored == nullptr;
+    const ApiResponse reply = Api::Send(session, Routes::Gateway(name), json::Write(spec),
+                                        creates ? std::nullopt : stored->Revision());
     if (creates && Api::NameExists(reply, name)) {
         return session.Shell.Fail(
             Api::ExistsRefusal("Gateway '" + std::string(name) + "'",

@@ -15,6 +15,7 @@
 
 #include "cli/apis/GatewayRuleFlags.h"
 #include "cli/base/CliError.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/options/Verb.h"
 #include "cli/output/Confirmation.h"
 #include "platform/cmdline/ParseResult.h"
@@ -69,9 +70,10 @@ struct GatewayWrites {
     static std::variant<std::vector<std::string>, CliError> DefaultEntrances(Session& session,
                                                                              std::string_view name,
                                                                              std::string_view servedBy);
-    // The PUT of the spec, with the revision as precondition when there is one, and what it printed.
+    // The PUT of the spec: a new gateway without a stored one, else over the stored gateway's
+    // revision; and what it printed.
     static int Write(Session& session, std::string_view name, const json::Value& spec,
-                     std::optional<std::string> revision);
+                     const StoredRecord* stored);
 };
 
 }  // namespace duvran::cli

@@ -9,6 +9,7 @@
 #include "cli/client/Routes.h"
 #include "cli/kit/Api.h"
 #include "cli/kit/Arguments.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/output/JsonRows.h"
@@ -81,10 +82,9 @@ int Set(Session& call, const std::string& text, const SubscriptionCommands::Give
     if (auto guarded = SubscriptionCommands::Preamble(call, where)) return call.Shell.Fail(*guarded);
     const std::string full = where.Full();
     const std::string route = where.Route();
-    const Api::Current current = Api::CurrentOf(call, route);
-    if (current.Refusal) return call.Shell.Fail(*current.Refusal);
-    const json::Value& stored = JsonRows::Spec(*current.Document);
-    json::Object spec = stored.IsObject() ? stored.AsObject() : json::Object{};
+    const StoredRecord current = StoredRecord::Read(call, route, where.Stored());
+    if (current.Refusal()) return call.Shell.Fail(*current.Refusal());
+    json::Object spec = current.Spec().AsObject();
     for (std::string_view member : kComputedMembers) spec.Remove(member);
     if (auto refused = change.Apply(spec, full)) return call.Shell.Fail(*refused);
     const auto stop = SubscriptionCommands::ConfirmInProduction(
@@ -93,7 +93,7 @@ int Set(Session& call, const std::string& text, const SubscriptionCommands::Give
         "Change it?");
     if (stop.Stopped) return stop.ExitCode;
     const ApiResponse reply =
-        Api::Send(call, route, Records::Compact(json::Value(std::move(spec))), current.Revision);
+        Api::Send(call, route, Records::Compact(json::Value(std::move(spec))), current.Revision());
     if (!reply.Ok())
         return call.Shell.Fail(SubscriptionCommands::Refusal(call, reply, where.Project, where.Env()));
     return Written::Answered(call, [&] {

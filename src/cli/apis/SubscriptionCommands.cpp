@@ -8,6 +8,7 @@
 #include "cli/client/Routes.h"
 #include "cli/kit/Api.h"
 #include "cli/kit/Arguments.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
@@ -156,14 +157,13 @@ ReadForMint Read(Session& call, const std::string& text, const std::optional<std
     if (!SubscriptionCommands::TryTarget(call, text, result.Where, result.Refusal)) return result;
     if ((result.Refusal = SubscriptionCommands::Preamble(call, result.Where))) return result;
     const Place& where = result.Where;
-    const ApiResponse reply = call.HubClient.Get(
-        Routes::Subscription(where.Environment.Value.Value, where.Project, where.Name), call.Shell.Stop());
-    if (!reply.Ok()) {
-        result.Refusal = call.Failure(reply);
+    // Whether a key is issued or rotated, and for whom, is read from the subscription as stored.
+    const StoredRecord stored = StoredRecord::Read(call, where.Route(), where.Stored());
+    if (stored.Refusal()) {
+        result.Refusal = stored.Refusal();
         return result;
     }
-    const ApiSubscriptionSpec spec =
-        DuvranClient::Read<SubscriptionDocument>(reply.Body).spec.value_or(ApiSubscriptionSpec{});
+    const ApiSubscriptionSpec spec = stored.As<SubscriptionDocument>().spec.value_or(ApiSubscriptionSpec{});
     if ((result.Refusal = SubscriptionCommands::UsernameRefusal(spec.type.value_or(""), username)))
         return result;
     result.Spec = spec;
@@ -348,6 +348,10 @@ std::string SubscriptionCommands::Place::Full() const {
 
 std::string SubscriptionCommands::Place::Route() const {
     return Routes::Subscription(Env(), Project, Name);
+}
+
+RecordShape SubscriptionCommands::Place::Stored() const {
+    return RecordShape::Of({{"project", Project}, {"name", Name}, {"environment", Env()}});
 }
 
 std::shared_ptr<Verb::TextArgument> SubscriptionCommands::Argument() {

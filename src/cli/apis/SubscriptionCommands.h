@@ -13,6 +13,7 @@
 
 #include "cli/apis/SubscriptionUsage.h"
 #include "cli/base/CliError.h"
+#include "cli/client/RecordShape.h"
 #include "cli/kit/Groups.h"
 #include "cli/options/Verb.h"
 #include "cli/output/Confirmation.h"
@@ -79,6 +80,8 @@ struct SubscriptionCommands {
         std::string Full() const;
         const std::string& Env() const { return Environment.Value.Value; }
         std::string Route() const;
+        // The stored subscription as a write reads it.
+        RecordShape Stored() const;
     };
 
     // The given members of a change; what is none stays as stored.

@@ -224,7 +224,8 @@ http::Request DuvranClient::Build(std::string_view method, const Target& target,
         }
         if (headers.Origin && !headers.Origin->empty()) fields.emplace_back("Duvran-Origin", *headers.Origin);
     }
-    if (headers.Revision && !headers.Revision->empty()) fields.emplace_back("If-Match", *headers.Revision);
+    if (headers.Revision && !headers.Revision->Tag().empty())
+        fields.emplace_back("If-Match", headers.Revision->Tag());
     if (headers.IfNoneMatch) fields.emplace_back("If-None-Match", "*");
     if (headers.PreferAsync) fields.emplace_back("Prefer", "respond-async");
     if (headers.FromProgram) fields.emplace_back("X-Duvran-Request", "1");

@@ -12,6 +12,7 @@
 #include "cli/kit/Api.h"
 #include "cli/kit/EventCommands.h"
 #include "cli/kit/LaunchDefaultsFlags.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
@@ -121,7 +122,8 @@ int DeleteEnvironment(Session& call, const cmdline::ParseResult& parse, const st
         "Type the environment's name to delete it:", name,
         CommonOptions::Read(parse, *call.Options.Common.Yes));
     if (stop.Stopped) return stop.ExitCode;
-    return Api::Delete(call, route, "environment", name, WrittenAddress{name}, planned.Revision);
+    return Api::Delete(call, route, "environment", name, WrittenAddress{name},
+                       StoredRecord::Planned(planned));
 }
 
 std::shared_ptr<Verb::TextArgument> NameArgument() {

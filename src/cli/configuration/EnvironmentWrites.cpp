@@ -11,6 +11,7 @@
 #include "cli/kit/Api.h"
 #include "cli/kit/CertificateFiles.h"
 #include "cli/kit/LaunchDefaultsFlags.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/output/ByteSizes.h"
 #include "cli/output/Cells.h"
@@ -112,10 +113,9 @@ int SetEnvironment(Session& call, const cmdline::ParseResult& parse, const std::
                    const Verb::FlagOption& noCertificates) {
     Shell& shell = call.Shell;
     const std::string route = Routes::Environment(name);
-    Api::Current current = Api::CurrentOf(call, route);
-    if (current.Refusal) return shell.Fail(*current.Refusal);
-    const json::Value storedSpec =
-        current.Document ? JsonRows::Spec(*current.Document) : json::Value(json::Value::Object{});
+    const StoredRecord current = StoredRecord::Read(call, route, RecordShape::Of({{"id", name}}));
+    if (current.Refusal()) return shell.Fail(*current.Refusal());
+    const json::Value& storedSpec = current.Spec();
     // Read whole, so that what this client doesn't know of the spec goes back as it came.
     EnvironmentSpec spec = DuvranJson::Read<EnvironmentSpec>(storedSpec, DuvranJson::Lenient);
 
@@ -175,7 +175,7 @@ int SetEnvironment(Session& call, const cmdline::ParseResult& parse, const std::
     spec.launchDefaults = std::move(launchDefaults);
 
     const int code = Api::Put(call, route, DuvranJson::Write(spec, DuvranJson::Lenient), "environment", name,
-                              current.Revision);
+                              current.Revision());
     if (code == ExitCodes::kSuccess && LaunchDefaultsFlags::Named(launch, parse)) {
         LaunchDefaultsFlags::WriteNextStart(call, name);
     }

@@ -13,6 +13,7 @@
 #include "cli/kit/Labels.h"
 #include "cli/kit/MemberCommands.h"
 #include "cli/kit/RoleCommands.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/output/Confirmation.h"
@@ -103,14 +104,11 @@ int SetProject(Session& call, const cmdline::ParseResult& parse, const std::stri
                const ProjectFlags& flags) {
     Shell& shell = call.Shell;
     const std::string route = Routes::Project(name);
-    Api::Current current = Api::CurrentOf(call, route);
-    if (current.Refusal) return shell.Fail(*current.Refusal);
-    const json::Value document =
-        current.Document ? std::move(*current.Document) : json::Value(json::Value::Object{});
-    // The labels are read as cells below, whatever their values' types; the rest of the spec is read
-    // whole, so that what this client doesn't know goes back as it came.
-    json::Value storedSpec = JsonRows::Spec(document);
-    if (!storedSpec.IsObject()) storedSpec = json::Value(json::Value::Object{});
+    const StoredRecord current = StoredRecord::Read(call, route, RecordShape::Of({{"id", name}}));
+    if (current.Refusal()) return shell.Fail(*current.Refusal());
+    // The labels are read as cells below, whatever their values' types (a null stays null); the rest
+    // of the spec is read whole, so that what this client doesn't know goes back as it came.
+    json::Value storedSpec = current.Spec();
     storedSpec.AsObject().Remove("labels");
     ProjectSpec spec = DuvranJson::Read<ProjectSpec>(storedSpec, DuvranJson::Lenient);
 
@@ -127,7 +125,7 @@ int SetProject(Session& call, const cmdline::ParseResult& parse, const std::stri
     spec.budgets = std::move(budgets);
 
     json::OrderedMap<std::optional<std::string>> labels;
-    if (auto stored = Labels::Of(document)) {
+    if (auto stored = Labels::Of(current.Document())) {
         for (const auto& [key, value] : stored->Entries()) labels.Set(key, value);
     }
     const LabelMap given = Labels::Read(CommonOptions::Read(parse, *flags.Label));
@@ -143,7 +141,8 @@ int SetProject(Session& call, const cmdline::ParseResult& parse, const std::stri
     } else if (spec.description && spec.description->empty()) {
         spec.description.reset();
     }
-    return Api::Put(call, route, DuvranJson::Write(spec, DuvranJson::Lenient), kKind, name, current.Revision);
+    return Api::Put(call, route, DuvranJson::Write(spec, DuvranJson::Lenient), kKind, name,
+                    current.Revision());
 }
 
 int ListProjects(Session& call, const cmdline::ParseResult& parse) {

@@ -8,7 +8,6 @@
 #include "cli/base/Shell.h"
 #include "cli/base/UserFiles.h"
 #include "cli/client/DuvranClient.h"
-#include "cli/kit/Api.h"
 #include "cli/kit/SecretCommands.h"
 #include "cli/kit/ValueChange.h"
 #include "cli/options/TreeOptions.h"
@@ -30,12 +29,13 @@ namespace {
 using Kind = SecretCommands::Kind;
 using ValueTarget = SecretCommands::ValueTarget;
 
-// The description of the stored document; none without one. A stored document that doesn't read
-// throws (the unreadable reply): the write would drop its description at the revision read.
+// The description of the stored value; none when there is no stored value. A stored value that
+// doesn't bind throws (the unreadable reply): the write would drop its description at the revision
+// read.
 template <class Spec>
-std::optional<std::string> StoredDescription(const std::optional<std::string>& current) {
-    if (!current) return std::nullopt;
-    const auto document = DuvranClient::Read<contracts::Document<Spec>>(*current);
+std::optional<std::string> StoredDescription(const StoredRecord& current) {
+    if (!current.Found()) return std::nullopt;
+    const auto document = current.As<contracts::Document<Spec>>();
     return document.spec ? document.spec->description : std::nullopt;
 }
 
@@ -139,7 +139,7 @@ int SecretCommands::SetVariable(Session& session, std::optional<std::string_view
     std::vector<std::string> words{"duvran", "variable", "set", target.Target.Qualified(), value};
     for (std::string& flag : target.Flags()) words.push_back(std::move(flag));
     const std::string line = ShellWords::Line(std::span<const std::string>(words));
-    const BodyOf body = [&value, &description](const std::optional<std::string>& current) {
+    const BodyOf body = [&value, &description](const StoredRecord& current) {
         contracts::VariableSpec spec;
         spec.description = description ? description : StoredDescription<contracts::VariableSpec>(current);
         spec.value = value;
@@ -163,7 +163,7 @@ int SecretCommands::SetSecret(Session& session, std::optional<std::string_view> 
     std::vector<std::string> words{"duvran", "secret", "set", target.Target.Qualified()};
     for (std::string& flag : target.Flags()) words.push_back(std::move(flag));
     const std::string line = ShellWords::Line(std::span<const std::string>(words));
-    const BodyOf body = [&value, &source](const std::optional<std::string>& current) {
+    const BodyOf body = [&value, &source](const StoredRecord& current) {
         contracts::SecretSpec spec;
         spec.description =
             source.Description ? source.Description : StoredDescription<contracts::SecretSpec>(current);
@@ -198,12 +198,11 @@ int SecretCommands::WriteValue(Session& session, const ValueTarget& target, cons
         WriteStoredRecord(session, target, kind, "would be set");
         return ExitCodes::kSuccess;
     }
-    const ApiResponse reply = Api::PutWhole(
-        session, Route(target, kind),
-        [&body](const std::optional<std::string>& current) -> std::variant<std::string, CliError> {
+    const ApiResponse reply = StoredRecord::Put(
+        session, Route(target, kind), Shape(target), StoredRecord::Absent::NotFoundOrForbidden,
+        [&body](const StoredRecord& current) -> std::variant<std::string, CliError> {
             return body(current);
-        },
-        true, true);
+        });
     if (!reply.Ok()) return session.Shell.Fail(Refusal(target, kind, reply, kind.Verb));
 
     const bool secret = kind == Kind::Secret();

@@ -107,6 +107,14 @@ std::string SecretCommands::Collection(const Kind& kind, std::string_view projec
     return Routes::Project(project) + "/" + kind.Route;
 }
 
+RecordShape SecretCommands::Shape(const ValueTarget& target) {
+    RecordShape shape =
+        RecordShape::Of({{"project", target.Target.Project.Value}, {"name", target.Target.Name}});
+    if (target.Target.Environment) shape = shape.And("environment", *target.Target.Environment);
+    if (target.Integration) shape = shape.And("integration", *target.Integration);
+    return shape;
+}
+
 std::string SecretCommands::Route(const ValueTarget& target, const Kind& kind) {
     return Collection(kind, target.Target.Project.Value, target.Target.Environment, target.Integration) +
            "/" + Routes::Escape(target.Target.Name);

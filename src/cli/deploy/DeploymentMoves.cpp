@@ -1,16 +1,14 @@
 // The deployment verbs that take the version from the hub rather than from the command line:
 // promote copies what another environment runs, rollback returns to the version before the last
 // change.
-#include "cli/client/ApiFailure.h"
-#include "cli/client/DuvranClient.h"
 #include "cli/fleet/DeploymentProgress.h"
 #include "cli/fleet/DeploymentVerbs.h"
 #include "cli/fleet/LatestVersion.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/session/Session.h"
 #include "cli/session/Written.h"
 #include "contracts/api/Document.h"
-#include "platform/json/JsonError.h"
 
 namespace duvran::cli {
 
@@ -19,22 +17,19 @@ namespace {
 using contracts::DeploymentSpec;
 using DeploymentDocument = contracts::Document<DeploymentSpec>;
 
-// The deployment as read, or the printed failure's code. A body that doesn't read is the
-// unreadable reply: the version chosen from it would be none.
+// The deployment as read, or the printed failure's code. A reply that isn't the deployment named is
+// the unexpected reply: the version chosen from it would be none, or another deployment's.
 struct Read {
     DeploymentVerbs::Spec Spec;
     int ExitCode = 0;
 };
 
 Read ReadDeployment(Session& session, std::string_view environment, const Target& target) {
-    const ApiResponse reply = session.HubClient.Get(
-        Routes::Deployment(environment, target.Project.Value, target.Name), session.Shell.Stop());
-    if (!reply.Ok()) return {std::nullopt, session.Fail(reply)};
-    try {
-        return {DuvranClient::Read<DeploymentDocument>(reply.Body).spec, 0};
-    } catch (const json::JsonError&) {
-        return {std::nullopt, session.Shell.Fail(ApiFailure::UnreadableReply())};
-    }
+    const StoredRecord read =
+        StoredRecord::Read(session, Routes::Deployment(environment, target.Project.Value, target.Name),
+                           DeploymentVerbs::Stored(environment, target));
+    if (read.Refusal()) return {std::nullopt, session.Shell.Fail(*read.Refusal())};
+    return {read.As<DeploymentDocument>().spec, 0};
 }
 
 DeploymentVerbs::Write Fixed(std::string body) {

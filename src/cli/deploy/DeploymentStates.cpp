@@ -4,6 +4,7 @@
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Pages.h"
 #include "cli/fleet/DeploymentVerbs.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/session/Session.h"
 #include "cli/session/TargetLine.h"
@@ -30,19 +31,6 @@ std::optional<CliError> One(Session& session, std::string_view integration, Targ
 std::string ProductionQuestion(std::string_view word, const Target& target, std::string_view environment) {
     return "This will " + std::string(word) + " '" + target.Qualified() + "' in production environment '" +
            std::string(environment) + "'.";
-}
-
-// The deployment's restart nonce; none when the body doesn't read as a deployment with a spec, so
-// that a guessed nonce (perhaps the one it holds, which restarts nothing) is never sent.
-std::optional<std::int64_t> NonceOf(const ApiResponse& read) {
-    if (text::Trim(read.Body).empty()) return std::nullopt;
-    try {
-        const auto document = DuvranClient::Read<DeploymentDocument>(read.Body);
-        if (!document.spec) return std::nullopt;
-        return document.spec->restartNonce;
-    } catch (const json::JsonError&) {
-        return std::nullopt;
-    }
 }
 
 std::string Removed(std::string_view environment, const std::vector<Target>& targets) {
@@ -82,14 +70,15 @@ int DeploymentVerbs::Restart(const TreeOptions& options, Session& session, const
     if (auto refusal = One(session, integration, target, environment)) return session.Shell.Fail(*refusal);
     WriteTarget(session, target, environment);
     const std::string& e = environment.Value.Value;
-    const ApiResponse read =
-        session.HubClient.Get(Routes::Deployment(e, target.Project.Value, target.Name), session.Shell.Stop());
-    if (!read.Ok()) return session.Fail(read);
-    const std::optional<std::int64_t> current = NonceOf(read);
-    if (!current) return session.Shell.Fail(ApiFailure::UnreadableReply());
+    // The next nonce comes from the deployment as read: a guessed one (perhaps the one it holds,
+    // which restarts nothing) is never sent.
+    const StoredRecord read = StoredRecord::Read(
+        session, Routes::Deployment(e, target.Project.Value, target.Name), Stored(e, target));
+    if (read.Refusal()) return session.Shell.Fail(*read.Refusal());
+    const std::int64_t current = read.As<DeploymentDocument>().spec.value_or(DeploymentSpec{}).restartNonce;
     const Confirmation::Stop stop = Ask(options, session, parse, e, ProductionQuestion("restart", target, e));
     if (stop.Stopped) return stop.ExitCode;
-    const std::int64_t nonce = Body::NextNonce(*current);
+    const std::int64_t nonce = Body::NextNonce(current);
     Write write;
     write.Body = [nonce](const Target&, const Spec&) { return Body::Restart(nonce); };
     write.Verb = "restart";
@@ -103,13 +92,23 @@ std::vector<Target> DeploymentVerbs::All(Session& session, std::string_view envi
                                       : Routes::EnvironmentDeployments(environment);
     // Only each row's target is kept; none unless every page came. A row without a name or a project
     // has no route of its own (the empty name is the collection's), so it is left out.
+    // A row that names another environment, or another project than the one asked for, is no row of
+    // this list: its name would become a delete of a deployment the user didn't ask to remove.
+    RecordShape shape = RecordShape::Flat({{"environment", std::string(environment)}});
+    if (project) shape = shape.And("project", project->Value);
     std::vector<Target> targets;
     std::size_t nameless = 0;
+    bool unreadable = false;
     ApiResponse reply;
     try {
-        reply = Pages::EachRowOf<DeploymentDocument>(
-            session.HubClient, route, *session.Wait, session.Shell.Stop(),
-            [&](const DeploymentDocument& row) {
+        reply = Pages::EachRow(
+            session.HubClient, route, *session.Wait, session.Shell.Stop(), [&](json::Value& each) {
+                const StoredRecord stored = StoredRecord::Row(std::move(each), shape);
+                if (!stored.Found()) {
+                    unreadable = true;
+                    return;
+                }
+                const auto row = stored.As<DeploymentDocument>();
                 Target target{project ? *project : Sourced{row.project.value_or(""), "deployment"},
                               contracts::Served::NameOf(&row), std::nullopt};
                 if (target.Name.empty() || target.Project.Value.empty()) {
@@ -119,6 +118,9 @@ std::vector<Target> DeploymentVerbs::All(Session& session, std::string_view envi
                 targets.push_back(std::move(target));
             });
     } catch (const json::JsonError&) {
+        unreadable = true;
+    }
+    if (unreadable) {
         refusal = ApiFailure::UnreadableReply();
         return {};
     }

@@ -9,6 +9,7 @@
 #include "cli/documents/GeneratedDocuments.h"
 #include "cli/fleet/DeploymentProgress.h"
 #include "cli/fleet/LatestVersion.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/output/Confirmation.h"
 #include "cli/output/ShellWords.h"
 #include "cli/resolution/ProductionRule.h"
@@ -48,6 +49,12 @@ std::optional<DeploymentDocument> DocumentOf(std::string_view body) {
 }
 
 }  // namespace
+
+RecordShape DeploymentVerbs::Stored(std::string_view environment, const Target& target) {
+    return RecordShape::Of({{"project", target.Project.Value},
+                            {"name", target.Name},
+                            {"environment", std::string(environment)}});
+}
 
 std::optional<CliError> DeploymentVerbs::FindTargets(const TreeOptions& options, Session& session,
                                                      const cmdline::ParseResult& parse,
@@ -221,22 +228,25 @@ DeploymentVerbs::WriteResult DeploymentVerbs::WriteOne(Session& session, std::st
                                                        const std::vector<QueryPair>& query, bool showPrevious,
                                                        std::string_view verb, bool dryRun) {
     const std::string route = Routes::Deployment(environment, target.Project.Value, target.Name);
-    const ApiResponse read = session.HubClient.Get(route, session.Shell.Stop());
-    if (write.AtRevision && !read.Ok() && read.Status != 404)
-        return {std::nullopt, std::nullopt, session.Fail(read)};
+    const StoredRecord read =
+        StoredRecord::Read(session, route, Stored(environment, target), StoredRecord::Absent::NotFound);
+    // A write made from the read starts only from the deployment named, as it was read: its revision
+    // would guard a body built as if the deployment held nothing, or what another one holds. A fixed
+    // body reads it only for the result line, which then shows no version before.
+    if (write.AtRevision && read.Refusal())
+        return {std::nullopt, std::nullopt, session.Shell.Fail(*read.Refusal())};
     Spec current;
-    if (read.Ok()) {
-        if (auto document = DocumentOf(read.Body)) current = document->spec;
-        // A write made from the read must not start from one that didn't read: its revision would
-        // guard a body built as if the deployment held nothing.
-        if (write.AtRevision && !current)
-            return {std::nullopt, std::nullopt, session.Shell.Fail(ApiFailure::UnreadableReply())};
+    if (read.Found()) {
+        if (write.AtRevision) {
+            current = read.As<DeploymentDocument>().spec;
+        } else if (auto document = DocumentOf(read.Body())) {
+            current = document->spec;
+        }
     }
     const std::string body = write.Body(target, current);
-    const std::optional<std::string> revision = write.AtRevision && read.Ok() ? read.Revision : std::nullopt;
     const ApiResponse reply = session.HubClient.Send(
         "PATCH", Routes::WithQuery(route, WithDryRun(query, dryRun)), DuvranClient::Json(body),
-        session.PublishHeaders(revision), session.Shell.Stop());
+        write.AtRevision ? read.PublishHeaders(session) : session.PublishHeaders(), session.Shell.Stop());
     if (reply.Ok()) {
         const auto document = DocumentOf(reply.Body);
         Spec after = document ? document->spec : std::nullopt;
@@ -270,9 +280,10 @@ DeploymentVerbs::WriteResult DeploymentVerbs::WriteOne(Session& session, std::st
     return {std::move(current), std::nullopt, session.Shell.Fail(*refusal)};
 }
 
-CliError DeploymentVerbs::LatestRefused(
-    std::string_view environment,
-    const std::vector<std::pair<std::string, std::optional<std::string>>>& targets, bool published) {
+namespace {
+
+// The commands that deploy what "latest" stands for now, else an exact version.
+std::vector<Fix> VersionFixes(std::string_view environment, const DeploymentVerbs::LatestOf& targets) {
     const std::string e(environment);
     std::vector<Fix> fixes;
     for (const auto& [qualified, latest] : targets) {
@@ -286,34 +297,50 @@ CliError DeploymentVerbs::LatestRefused(
                              "duvran deploy " + qualified + " --env " + e + " --version <version>"});
         }
     }
+    return fixes;
+}
+
+std::string NothingDone(bool published) {
+    return published ? "The files were published, but nothing was deployed." : "Nothing was written.";
+}
+
+}  // namespace
+
+CliError DeploymentVerbs::LatestRefused(std::string_view environment, const LatestOf& targets,
+                                        bool published) {
+    const std::string e(environment);
+    std::vector<Fix> fixes = VersionFixes(environment, targets);
     fixes.push_back({"To let " + e + " follow latest, run:", "duvran env set " + e + " --allow-latest=true"});
-    return CliError(
-        ExitCodes::kRefused,
-        "Production environment '" + e + "' doesn't allow 'latest'. " +
-            (published ? "The files were published, but nothing was deployed." : "Nothing was written."),
-        std::nullopt, std::move(fixes));
+    return CliError(ExitCodes::kRefused,
+                    "Production environment '" + e + "' doesn't allow 'latest'. " + NothingDone(published),
+                    std::nullopt, std::move(fixes));
+}
+
+CliError DeploymentVerbs::LatestUnknown(std::string_view environment, const LatestOf& targets,
+                                        const CliError& why, bool published) {
+    std::vector<std::string> lines{why.Message};
+    if (why.Extra) lines.insert(lines.end(), why.Extra->begin(), why.Extra->end());
+    std::vector<Fix> fixes = VersionFixes(environment, targets);
+    if (why.Fixes) fixes.insert(fixes.end(), why.Fixes->begin(), why.Fixes->end());
+    return CliError(why.ExitCode,
+                    "Environment '" + std::string(environment) +
+                        "' couldn't be read, so it isn't known whether it allows 'latest'. " +
+                        NothingDone(published),
+                    std::move(lines), std::move(fixes));
 }
 
 std::optional<CliError> DeploymentVerbs::LatestRefusal(Session& session, std::string_view environment,
                                                        const std::vector<Target>& targets, bool published) {
     const ProductionRule::Environment& read = session.EnvironmentRead(environment);
-    switch (ProductionRule::LatestRule(read)) {
-        case ProductionRule::Latest::Allowed:
-            return std::nullopt;
-        case ProductionRule::Latest::Unknown: {
-            CliError unknown = read.Production.Error.value_or(ApiFailure::UnreadableReply());
-            if (published) {
-                if (!unknown.Extra) unknown.Extra.emplace();
-                unknown.Extra->push_back("The files were published, but nothing was deployed.");
-            }
-            return unknown;
-        }
-        case ProductionRule::Latest::Refused:
-            break;
-    }
-    std::vector<std::pair<std::string, std::optional<std::string>>> latest;
+    const ProductionRule::Latest rule = ProductionRule::LatestRule(read);
+    if (rule == ProductionRule::Latest::Allowed) return std::nullopt;
+    LatestOf latest;
     for (const Target& target : targets) {
         latest.emplace_back(target.Qualified(), LatestVersion::Resolve(session, target).Version);
+    }
+    if (rule == ProductionRule::Latest::Unknown) {
+        return LatestUnknown(environment, latest,
+                             read.Production.Error.value_or(ApiFailure::UnreadableReply()), published);
     }
     return LatestRefused(environment, latest, published);
 }

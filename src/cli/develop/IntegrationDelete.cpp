@@ -3,6 +3,7 @@
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Routes.h"
 #include "cli/fleet/IntegrationVerbs.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/output/Confirmation.h"
 #include "cli/output/ShellWords.h"
 #include "cli/session/Session.h"
@@ -185,7 +186,7 @@ int IntegrationVerbs::Delete(Session& session, const Target& target, std::string
     }
 
     const ApiResponse deleted = session.HubClient.Send(
-        "DELETE", route, std::nullopt, session.PublishHeaders(planned.Revision), shell.Stop());
+        "DELETE", route, std::nullopt, session.PublishHeaders(StoredRecord::Planned(planned)), shell.Stop());
     if (!deleted.Ok()) return shell.Fail(session.Failure(deleted));
 
     Written::Line(session, kind, target.Qualified(), "deleted");

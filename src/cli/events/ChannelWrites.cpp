@@ -11,6 +11,7 @@
 #include "cli/events/ChannelCommands.h"
 #include "cli/kit/Api.h"
 #include "cli/kit/DocumentCommands.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
@@ -217,12 +218,13 @@ bool ChannelCommands::TryStored(Session& session, std::string_view project, std:
                           Fix{"To create it, run:", std::move(create)});
         return false;
     }
-    const std::optional<json::Value> document = JsonRows::One(reply.Body);
-    if (!document) {
-        refusal = ApiFailure::UnreadableReply();
+    const StoredRecord current = StoredRecord::Of(
+        session, reply, RecordShape::Of({{"project", std::string(project)}, {"name", std::string(name)}}));
+    if (current.Refusal()) {
+        refusal = current.Refusal();
         return false;
     }
-    const json::Value& stored = JsonRows::Spec(*document);
+    const json::Value& stored = current.Spec();
     const std::string type = JsonRows::Text(stored, "type");
     if (type != kChannelKind) {
         refusal = Refused(

@@ -8,6 +8,7 @@
 #include "cli/events/CloudEventLines.h"
 #include "cli/kit/Arguments.h"
 #include "cli/kit/EventCommands.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/output/Cells.h"
@@ -419,9 +420,12 @@ DeadLetterCommands::ReadOutcome DeadLetterCommands::Read(Session& call, std::str
         }
         return {std::nullopt, {}, std::move(error)};
     }
-    auto letter = DuvranClient::Read<DeadLetter>(reply.Body);
-    // Sequence numbers start at 1, so a reply without one reads as 0 and names no letter. A reply
-    // about another letter than the one asked for doesn't read: nothing is acted on from it.
+    // A reply about another letter than the one asked for doesn't read: nothing is acted on from it.
+    const StoredRecord stored =
+        StoredRecord::Of(call, reply, RecordShape::Flat({{"seq", std::to_string(seq)}}));
+    if (stored.Refusal()) return {std::nullopt, {}, stored.Refusal()};
+    auto letter = stored.As<DeadLetter>();
+    // Sequence numbers start at 1, so a reply without one reads as 0 and names no letter.
     if (letter.seq != seq) return {std::nullopt, {}, ApiFailure::UnreadableReply()};
     return {std::move(letter), reply.Body, std::nullopt};
 }

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "cli/base/Durations.h"
-#include "cli/client/ApiFailure.h"
 #include "cli/client/Routes.h"
 #include "cli/events/EntityCommands.h"
 #include "cli/kit/EventCommands.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/options/Verb.h"
 #include "cli/output/Confirmation.h"
 #include "cli/output/JsonRows.h"
@@ -34,7 +34,6 @@ using PolicyDocument = contracts::Document<EntityStorePolicySpec>;
 
 constexpr std::string_view kKind = "entity-store-policy";
 constexpr int kCreated = 201;
-constexpr int kNotFound = 404;
 
 // The whole number the text is and nothing else: ASCII digits only, within a signed 64-bit value.
 std::optional<std::int64_t> PlainCount(std::string_view text) {
@@ -47,6 +46,13 @@ std::optional<std::int64_t> PlainCount(std::string_view text) {
 
 std::string TypeName(std::string_view environment, const Target& target) {
     return std::string(environment) + "/" + target.Qualified();
+}
+
+// The stored policy of the entity type named, in the environment named.
+RecordShape Shape(std::string_view environment, const Target& target) {
+    return RecordShape::Of({{"project", target.Project.Value},
+                            {"name", target.Name},
+                            {"environment", std::string(environment)}});
 }
 
 void PrintTarget(const Session& call, const Target& target, const ResolvedEnvironment& environment) {
@@ -105,19 +111,13 @@ int SetPolicy(Session& call, const cmdline::ParseResult& parse, const PolicyFlag
     if (const auto stop = AskInProduction(call, environment, target, yes); stop.Stopped) return stop.ExitCode;
 
     const std::string route = Routes::EntityPolicy(environment, target.Project.Value, target.Name);
-    const ApiResponse read = call.HubClient.Get(route, shell.Stop());
-    if (!read.Ok() && read.Status != kNotFound) return call.Fail(read);
+    const StoredRecord read =
+        StoredRecord::Read(call, route, Shape(environment, target), StoredRecord::Absent::NotFound);
+    if (read.Refusal()) return shell.Fail(*read.Refusal());
     // The members this program doesn't know go back as they came, so that setting one limit doesn't
     // drop what a newer hub stores beside them.
     EntityStorePolicySpec policy;
-    std::optional<std::string> revision;
-    if (read.Ok()) {
-        // A stored policy without its spec is no empty policy: the limits it holds would go.
-        auto stored = DuvranClient::Read<PolicyDocument>(read.Body).spec;
-        if (!stored) return shell.Fail(ApiFailure::UnreadableReply());
-        policy = std::move(*stored);
-        revision = read.Revision;
-    }
+    if (read.Found()) policy = read.As<PolicyDocument>().spec.value_or(EntityStorePolicySpec{});
     if (limits.MaxBytes) policy.maxBytes = *limits.MaxBytes;
     if (limits.MaxAge) policy.maxAge = limits.MaxAge;
     if (limits.History) policy.history = *limits.History;
@@ -126,7 +126,7 @@ int SetPolicy(Session& call, const cmdline::ParseResult& parse, const PolicyFlag
     const ApiResponse reply = call.HubClient.Send(
         "PUT", route,
         DuvranClient::Json(contracts::DuvranJson::Write(policy, contracts::DuvranJson::Lenient)),
-        call.Headers(revision), shell.Stop());
+        read.Headers(call), shell.Stop());
     if (!reply.Ok()) {
         const auto over = EntityCommands::OverBudget(call, reply, environment, target, policy.maxBytes);
         return shell.Fail(over ? *over : call.Failure(reply));
@@ -158,8 +158,9 @@ int DeletePolicy(Session& call, const cmdline::ParseResult& parse, const std::op
 
     const std::string route = Routes::EntityPolicy(environment, target.Project.Value, target.Name);
     const ApiResponse read = call.HubClient.Get(route, shell.Stop());
-    if (!read.Ok()) return call.Fail(read);
-    const std::optional<std::string> uid = DuvranClient::Read<PolicyDocument>(read.Body).uid;
+    const StoredRecord stored = StoredRecord::Of(call, read, Shape(environment, target));
+    if (stored.Refusal()) return shell.Fail(*stored.Refusal());
+    const std::optional<std::string> uid = stored.As<PolicyDocument>().uid;
     const auto usage = EntityCommands::Usage(call, environment, target);
     const std::string count = usage ? "its " + EntityCommands::Entities(usage->entities) : "its entities";
     const std::string consequence = "Deleting entity type '" + target.Qualified() + "' in environment '" +
@@ -171,7 +172,7 @@ int DeletePolicy(Session& call, const cmdline::ParseResult& parse, const std::op
         return stop.ExitCode;
 
     const ApiResponse reply =
-        call.HubClient.Send("DELETE", route, std::nullopt, call.Headers(read.Revision), shell.Stop());
+        call.HubClient.Send("DELETE", route, std::nullopt, stored.Headers(call), shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
     Written::Line(call, kKind, TypeName(environment, target), "deleted");
     Written::Record(call, kKind, WrittenAddress{target.Name, target.Project.Value, environment}, "deleted",

@@ -16,6 +16,7 @@
 #include "cli/fleet/IntegrationVerbs.h"
 #include "cli/kit/Arguments.h"
 #include "cli/kit/RecordRead.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/output/Cells.h"
@@ -329,7 +330,13 @@ EventCommands::ReadOutcome EventCommands::Read(Session& call, std::string_view v
         }
         return {std::nullopt, {}, std::move(error)};
     }
-    auto event = DuvranClient::Read<StoredEvent>(reply.Body);
+    // A resend to the number typed is decided on the event read: only that event, of that stream,
+    // says which channel it belongs to.
+    const StoredRecord stored = StoredRecord::Of(
+        call, reply,
+        RecordShape::Flat({{"seq", std::to_string(address.Sequence)}, {"stream", address.Stream}}));
+    if (stored.Refusal()) return {std::nullopt, {}, stored.Refusal()};
+    auto event = stored.As<StoredEvent>();
     if (channel && !InChannel(call, event.subject.value_or(""), *channel)) {
         const std::string sequence = std::to_string(address.Sequence);
         return {std::nullopt,

@@ -7,6 +7,7 @@
 #include "cli/base/Shell.h"
 #include "cli/base/TerminalText.h"
 #include "cli/client/Routes.h"
+#include "cli/kit/Api.h"
 #include "cli/output/Cells.h"
 #include "cli/output/JsonRows.h"
 #include "cli/session/Session.h"
@@ -20,7 +21,6 @@ namespace duvran::cli {
 namespace {
 
 constexpr int kCreated = 201;
-constexpr int kNotFound = 404;
 constexpr std::size_t kShortDigest = 12;
 
 constexpr std::array<std::string_view, 8> kServerManaged{
@@ -80,10 +80,13 @@ std::span<const std::string_view> ApiDeployments::ServerManaged() {
     return kServerManaged;
 }
 
-Api::Current ApiDeployments::Read(Session& call, std::string_view environment, const ApiVersionName& name) {
-    const ApiResponse reply = call.HubClient.Get(Route(environment, name), call.Shell.Stop());
-    if (reply.Status == kNotFound) return {};
-    return Api::CurrentOf(call, reply);
+StoredRecord ApiDeployments::Read(Session& call, std::string_view environment, const ApiVersionName& name) {
+    return StoredRecord::Read(call, Route(environment, name),
+                              RecordShape::Of({{"project", name.Project},
+                                               {"api", name.Api},
+                                               {"version", name.Version},
+                                               {"environment", std::string(environment)}}),
+                              StoredRecord::Absent::NotFound);
 }
 
 json::Value ApiDeployments::BodyFrom(const json::Value* document) {
@@ -152,7 +155,7 @@ std::string ApiDeployments::ShortDigest(std::optional<std::string_view> digest) 
 }
 
 int ApiDeployments::Write(Session& call, std::string_view environment, const ApiVersionName& name,
-                          const json::Value& body, std::optional<std::string> revision) {
+                          const json::Value& body, std::optional<Precondition> revision) {
     const ApiResponse reply =
         Api::Send(call, Route(environment, name), json::Write(body), std::move(revision));
     return Print(call, environment, name, reply, reply.Status == kCreated ? "created" : "updated");

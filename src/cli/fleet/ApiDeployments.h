@@ -13,7 +13,7 @@
 #include "cli/client/ApiResponse.h"
 #include "cli/fleet/ApiServedAt.h"
 #include "cli/fleet/ApiVersionName.h"
-#include "cli/kit/Api.h"
+#include "cli/kit/StoredRecord.h"
 #include "platform/json/Value.h"
 
 namespace duvran::cli {
@@ -24,9 +24,10 @@ struct ApiDeployments {
     // The spec members a body never carries, in the order they are dropped.
     static std::span<const std::string_view> ServerManaged();
 
-    // The deployment document and its revision; all empty when the version isn't deployed there
-    // (404), or the read's refusal, unprinted (a body that is no JSON object is the unreadable reply).
-    static Api::Current Read(Session& call, std::string_view environment, const ApiVersionName& name);
+    // The deployment as stored, missing when the version isn't deployed there (404), or the read's
+    // refusal, unprinted (a reply that isn't this version's deployment in this environment is the
+    // unexpected reply).
+    static StoredRecord Read(Session& call, std::string_view environment, const ApiVersionName& name);
     // A copy of the document's spec (an empty object without one) less the server-managed members,
     // every other member where it stood.
     static json::Value BodyFrom(const json::Value* document);
@@ -43,7 +44,7 @@ struct ApiDeployments {
     // PUT of the body as compact JSON, with the revision as precondition when there is one (a first
     // deployment has none); the outcome printed. Gives the exit code.
     static int Write(Session& call, std::string_view environment, const ApiVersionName& name,
-                     const json::Value& body, std::optional<std::string> revision);
+                     const json::Value& body, std::optional<Precondition> revision);
     // A refusal through the session; in the table format the result line, the hub's warnings and the
     // served-at addresses; with json or yaml the reply alone.
     static int Print(Session& call, std::string_view environment, const ApiVersionName& name,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/base/CliError.h"
+#include "cli/client/RecordShape.h"
 #include "cli/client/Routes.h"
 #include "cli/fleet/DeploymentBody.h"
 #include "cli/fleet/FleetRows.h"
@@ -30,6 +31,9 @@ struct TreeOptions;
 
 struct DeploymentVerbs {
     using Spec = std::optional<contracts::DeploymentSpec>;
+
+    // The stored deployment of the target in the environment, as a write reads it.
+    static RecordShape Stored(std::string_view environment, const Target& target);
 
     // One kind of write: the body from the target and the deployment as read; whether the write
     // must match that read's revision (a failed read other than 404 stops it, and so does a body
@@ -141,13 +145,17 @@ struct DeploymentVerbs {
     // showPrevious the version a rollback returns to.
     static std::vector<std::optional<std::string>> LineDetails(std::string_view verb, const Spec& before,
                                                                const Spec& after, bool showPrevious);
-    static CliError LatestRefused(
-        std::string_view environment,
-        const std::vector<std::pair<std::string, std::optional<std::string>>>& targets, bool published);
+    // Each qualified target with what "latest" stands for, when that resolved.
+    using LatestOf = std::vector<std::pair<std::string, std::optional<std::string>>>;
+    static CliError LatestRefused(std::string_view environment, const LatestOf& targets, bool published);
+    // "latest" refused where the environment couldn't be read: that nothing was written (or, once
+    // published, deployed), why (the read's failure, whose exit code it keeps), and the commands
+    // that deploy an exact version instead.
+    static CliError LatestUnknown(std::string_view environment, const LatestOf& targets, const CliError& why,
+                                  bool published);
     // Whether the targets may be deployed at "latest" in the environment: none when they may; in
     // production that doesn't allow it, LatestRefused with what "latest" stands for each; where the
-    // production mark couldn't be read, the failure that kept it unknown (saying, once published,
-    // that nothing was deployed).
+    // production mark couldn't be read, LatestUnknown.
     static std::optional<CliError> LatestRefusal(Session& session, std::string_view environment,
                                                  const std::vector<Target>& targets, bool published);
     // The top-level "version" of a JSON text when it is a string.

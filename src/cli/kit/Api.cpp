@@ -3,7 +3,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/output/JsonRows.h"
 #include "cli/output/Table.h"
@@ -14,8 +13,6 @@ namespace duvran::cli {
 namespace {
 
 constexpr int kCreated = 201;
-constexpr int kForbidden = 403;
-constexpr int kNotFound = 404;
 constexpr int kConflict = 409;
 
 std::vector<std::optional<std::string>> WithRevision(const std::vector<std::string>& details,
@@ -23,11 +20,6 @@ std::vector<std::optional<std::string>> WithRevision(const std::vector<std::stri
     std::vector<std::optional<std::string>> shown(details.begin(), details.end());
     shown.push_back(Written::Revision(revision));
     return shown;
-}
-
-// A refusal of the body becomes a failed reply that the caller prints like any other failure.
-ApiResponse Refused(CliError refusal) {
-    return ApiResponse::Failed(std::move(refusal));
 }
 
 }  // namespace
@@ -59,21 +51,8 @@ int Api::Read(Session& call, std::string_view route, const PrintOf& print) {
     });
 }
 
-Api::Current Api::CurrentOf(Session& call, std::string_view route) {
-    return CurrentOf(call, call.HubClient.Get(route, call.Shell.Stop()));
-}
-
-Api::Current Api::CurrentOf(Session& call, const ApiResponse& reply) {
-    if (!reply.Ok()) return {std::nullopt, std::nullopt, call.Failure(reply)};
-    // A change is made to the document as read and sent at its revision: a body that doesn't read
-    // would send a document made from nothing, guarded as if it were the stored one.
-    auto document = JsonRows::One(reply.Body);
-    if (!document) return {std::nullopt, std::nullopt, ApiFailure::UnreadableReply()};
-    return {std::move(document), reply.Revision, std::nullopt};
-}
-
 int Api::Put(Session& call, std::string_view route, std::string body, std::string_view kind,
-             std::string_view name, std::optional<std::string> revision,
+             std::string_view name, std::optional<Precondition> revision,
              const std::vector<std::string>& details) {
     return call.Write("PUT", route, DuvranClient::Json(std::move(body)), call.Headers(std::move(revision)),
                       [&](const ApiResponse& reply) {
@@ -110,55 +89,14 @@ CliError Api::ExistsRefusal(std::string_view what, Fix fix) {
                     std::vector<std::string>{"Choose another name."}, std::vector<Fix>{std::move(fix)});
 }
 
-ApiResponse Api::PutWhole(Session& call, std::string_view route, std::string body, bool readFirst) {
-    return PutWhole(
-        call, route,
-        [&body](const std::optional<std::string>&) -> std::variant<std::string, CliError> { return body; },
-        readFirst, true);
-}
-
-ApiResponse Api::PutWhole(Session& call, std::string_view route, const ChangeOf& change, bool readFirst) {
-    if (!change) throw std::invalid_argument("change");
-    return PutWhole(
-        call, route,
-        [&change](const std::optional<std::string>& current) -> std::variant<std::string, CliError> {
-            return change(current);
-        },
-        readFirst, true);
-}
-
-ApiResponse Api::PutWhole(Session& call, std::string_view route, const BodyOf& bodyOf, bool readFirst,
-                          bool readMayBeForbidden) {
-    if (!bodyOf) throw std::invalid_argument("bodyOf");
-    std::optional<std::string> current;
-    std::optional<std::string> revision;
-    if (readFirst) {
-        ApiResponse read = call.HubClient.Get(route, call.Shell.Stop());
-        if (read.Ok()) {
-            current = std::move(read.Body);
-            revision = std::move(read.Revision);
-        } else if (read.Status != kNotFound && !(read.Status == kForbidden && readMayBeForbidden)) {
-            return read;
-        }
-    }
-    auto body = bodyOf(current);
-    if (auto* refusal = std::get_if<CliError>(&body)) return Refused(std::move(*refusal));
-    ApiResponse reply = Send(call, route, std::get<std::string>(std::move(body)), std::move(revision));
-    if (reply.Status != kConflict || !reply.Revision) return reply;
-    // The hub answers a changed revision with the document as it is now: write over that one, once.
-    auto again = bodyOf(reply.Body);
-    if (auto* refusal = std::get_if<CliError>(&again)) return Refused(std::move(*refusal));
-    return Send(call, route, std::get<std::string>(std::move(again)), reply.Revision);
-}
-
 ApiResponse Api::Send(Session& call, std::string_view route, std::string body,
-                      std::optional<std::string> revision) {
+                      std::optional<Precondition> revision) {
     return call.HubClient.Send("PUT", route, DuvranClient::Json(std::move(body)),
                                call.Headers(std::move(revision)), call.Shell.Stop());
 }
 
 int Api::Delete(Session& call, std::string_view route, std::string_view kind, std::string_view name,
-                const WrittenAddress& address, std::optional<std::string> revision, std::string_view verb) {
+                const WrittenAddress& address, std::optional<Precondition> revision, std::string_view verb) {
     const auto before = call.ReadBeforeDelete(route);
     const ApiResponse reply = call.HubClient.Send("DELETE", route, std::nullopt,
                                                   call.Headers(std::move(revision)), call.Shell.Stop());

@@ -4,7 +4,7 @@
 
 namespace duvran::cli {
 
-void LabelMap::Set(std::string key, std::string value) {
+void LabelMap::Set(std::string key, std::optional<std::string> value) {
     const auto [at, added] = index_.try_emplace(key, entries_.size());
     if (!added) {
         entries_[at->second].second = std::move(value);
@@ -13,7 +13,7 @@ void LabelMap::Set(std::string key, std::string value) {
     entries_.emplace_back(std::move(key), std::move(value));
 }
 
-const std::string* LabelMap::Find(std::string_view key) const {
+const std::optional<std::string>* LabelMap::Find(std::string_view key) const {
     const auto at = index_.find(std::string(key));
     return at == index_.end() ? nullptr : &entries_[at->second].second;
 }
@@ -35,7 +35,10 @@ std::optional<LabelMap> Labels::Of(const json::Value& document) {
     const json::Value* labels = JsonRows::Spec(document).AsObject().Find("labels");
     if (labels == nullptr || !labels->IsObject()) return std::nullopt;
     LabelMap map;
-    for (const auto& [key, value] : labels->AsObject()) map.Set(std::string(key), JsonRows::ValueText(value));
+    for (const auto& [key, value] : labels->AsObject()) {
+        map.Set(std::string(key),
+                value.IsNull() ? std::nullopt : std::optional<std::string>(JsonRows::ValueText(value)));
+    }
     return map;
 }
 
@@ -44,7 +47,7 @@ bool Labels::Matches(const std::optional<LabelMap>& labels, const LabelMap& want
     if (!labels) return false;
     for (const auto& [key, value] : wanted.Entries()) {
         const auto* held = labels->Find(key);
-        if (held == nullptr || *held != value) return false;
+        if (held == nullptr || held->value_or("") != value.value_or("")) return false;
     }
     return true;
 }
@@ -54,7 +57,7 @@ std::string Labels::Text(const std::optional<LabelMap>& labels) {
     if (!labels) return text;
     for (const auto& [key, value] : labels->Entries()) {
         if (!text.empty()) text.append(", ");
-        text.append(key).append("=").append(value);
+        text.append(key).append("=").append(value.value_or(""));
     }
     return text;
 }

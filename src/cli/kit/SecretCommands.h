@@ -15,6 +15,7 @@
 #include "cli/base/CliError.h"
 #include "cli/client/ApiResponse.h"
 #include "cli/kit/Groups.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/kit/ValueReach.h"
 #include "cli/options/Verb.h"
 #include "cli/output/Confirmation.h"
@@ -115,8 +116,10 @@ struct SecretCommands {
         bool DryRun = false;
         bool Yes = false;
     };
-    // The request body, made from the text of the stored document (none when there is none).
-    using BodyOf = std::function<std::string(const std::optional<std::string>& current)>;
+    // The request body, made from the stored value (missing when there is none).
+    using BodyOf = std::function<std::string(const StoredRecord& current)>;
+    // The stored value a write of the target reads: its project, name, environment and integration.
+    static RecordShape Shape(const ValueTarget& target);
 
     static std::shared_ptr<cmdline::Command> VariableSet(TreeOptions& options, Shell& shell);
     static std::shared_ptr<cmdline::Command> SecretSet(TreeOptions& options, Shell& shell);

@@ -8,6 +8,7 @@
 #include "cli/client/Routes.h"
 #include "cli/fleet/DeploymentBody.h"
 #include "cli/kit/ReachRule.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/kit/ValueReaders.h"
 #include "cli/output/ShellWords.h"
 #include "cli/session/Session.h"
@@ -93,13 +94,21 @@ Reach ValueChange::Reached(Session& session, std::string_view project, const Env
         if (entry.Production) reach.Production.insert(entry.Name);
         // The whole list first: a list that fails part way is unreadable, and none of it is tested.
         // A row without a name doesn't read either (its route would be the collection's), nor one
-        // without a spec (its restart would send a guessed nonce).
+        // without a spec (its restart would send a guessed nonce), nor one of another project or
+        // environment (its restart would go to a deployment of this one that holds another nonce).
+        const RecordShape shape =
+            RecordShape::Of({{"project", std::string(project)}, {"environment", entry.Name}});
         std::vector<ReachedDeployment> listed;
         bool unreadable = false;
-        const ApiResponse reply = ValueReaders::Each<DeploymentDocument>(
-            session, Routes::InEnvironment(entry.Name, project, "deployments"), [&](DeploymentDocument& row) {
-                listed.push_back(Deployment(entry.Name, project, row));
-                unreadable = unreadable || listed.back().Name.empty() || !row.spec;
+        const ApiResponse reply = ValueReaders::EachRow(
+            session, Routes::InEnvironment(entry.Name, project, "deployments"), [&](json::Value& each) {
+                const StoredRecord row = StoredRecord::Row(std::move(each), shape);
+                if (!row.Found()) {
+                    unreadable = true;
+                    return;
+                }
+                listed.push_back(Deployment(entry.Name, project, row.As<DeploymentDocument>()));
+                unreadable = unreadable || listed.back().Name.empty();
             });
         if (!reply.Ok() || unreadable) {
             reach.Unreadable.push_back(entry.Name);

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "cli/client/ApiFailure.h"
+#include "cli/client/RecordShape.h"
 #include "cli/client/Routes.h"
 #include "cli/resolution/EnvironmentResolution.h"
 #include "contracts/api/Document.h"
@@ -42,13 +43,19 @@ std::optional<contracts::EnvironmentSpec> SpecOf(std::string_view body) {
 constexpr std::string_view kMark[] = {"isProduction"};
 constexpr std::string_view kAllowsLatest[] = {"protection", "allowLatestVersion"};
 
-// True only when the member at the path under "spec" is the JSON true.
-bool SpecFlag(const json::Value& document, std::span<const std::string_view> path) {
+// The member at the path under "spec"; none when one on the way is missing.
+const json::Value* SpecMember(const json::Value& document, std::span<const std::string_view> path) {
     const json::Value* at = MemberIgnoringCase(document, "spec");
     for (const std::string_view name : path) {
-        if (at == nullptr) return false;
+        if (at == nullptr) return nullptr;
         at = MemberIgnoringCase(*at, name);
     }
+    return at;
+}
+
+// True only when the member at the path under "spec" is the JSON true.
+bool SpecFlag(const json::Value& document, std::span<const std::string_view> path) {
+    const json::Value* at = SpecMember(document, path);
     return at && at->IsBool() && at->AsBool();
 }
 
@@ -63,9 +70,15 @@ bool SpecFlag(std::string_view body, std::span<const std::string_view> path) {
 }  // namespace
 
 // Only the mark is read, so a stored spec whose other members this client reads differently (a
-// newer hub's duration form, say) still keeps its environment protected.
-bool ProductionRule::MarkOf(std::string_view body) {
-    return SpecFlag(body, kMark);
+// newer hub's duration form, say) still keeps its environment protected. Only the environment named,
+// holding its spec, can say whether it is production, and only a boolean says it; a spec without the
+// mark holds the hub's default, which is not production.
+ProductionRule::Marked ProductionRule::MarkOf(std::string_view name, std::string_view body) {
+    const std::optional<json::Value> document = RecordShape::Of({{"id", std::string(name)}}).Read(body);
+    const json::Value* mark = document ? SpecMember(*document, kMark) : nullptr;
+    if (!document || (mark != nullptr && !mark->IsBool()))
+        return {Mark::Unknown, ApiFailure::UnreadableReply()};
+    return {mark != nullptr && mark->AsBool() ? Mark::Production : Mark::NotProduction, std::nullopt};
 }
 
 ProductionRule::Latest ProductionRule::LatestRule(const Environment& environment) {
@@ -86,7 +99,10 @@ std::optional<CliError> ProductionRule::Check(DuvranClient& client, const cmdlin
     if (environment.WasNamed) return std::nullopt;
     ApiResponse reply = client.Get(Routes::Environment(environment.Value.Value), cancel);
     if (!reply.Ok()) return reply.Error;
-    return EnvironmentResolution::TryUseForWrite(environment, MarkOf(reply.Body), Typed(parse), optionName);
+    const Marked marked = MarkOf(environment.Value.Value, reply.Body);
+    if (marked.Value == Mark::Unknown) return marked.Error;
+    return EnvironmentResolution::TryUseForWrite(environment, marked.Value == Mark::Production, Typed(parse),
+                                                 optionName);
 }
 
 ProductionRule::Environment ProductionRule::Read(DuvranClient& client, std::string_view name,
@@ -96,17 +112,10 @@ ProductionRule::Environment ProductionRule::Read(DuvranClient& client, std::stri
         if (reply.Status == 404) return {};
         return {std::nullopt, false, {Mark::Unknown, reply.Error}};
     }
-    json::Value document;
-    try {
-        document = json::Parse(reply.Body);
-    } catch (const json::JsonError&) {
-        return {std::nullopt, false, {Mark::Unknown, ApiFailure::UnreadableReply()}};
-    }
-    const bool production = SpecFlag(document, kMark);
-    return {SpecOf(reply.Body),
-            production,
-            {production ? Mark::Production : Mark::NotProduction, std::nullopt},
-            SpecFlag(document, kAllowsLatest)};
+    Marked marked = MarkOf(name, reply.Body);
+    if (marked.Value == Mark::Unknown) return {std::nullopt, false, std::move(marked)};
+    const bool production = marked.Value == Mark::Production;
+    return {SpecOf(reply.Body), production, std::move(marked), SpecFlag(reply.Body, kAllowsLatest)};
 }
 
 std::string ProductionRule::Typed(const cmdline::ParseResult& parse) {

@@ -22,8 +22,9 @@ struct ProductionRule {
                                          const ResolvedEnvironment& environment, std::string_view optionName,
                                          std::stop_token cancel = {});
     // Whether an environment is production as far as a read can tell: an environment the hub
-    // doesn't have (404) is not; any other failed read, or a body that isn't JSON, leaves it unknown,
-    // with the error that kept it so, and a confirmation must not be skipped on that.
+    // doesn't have (404) is not; any other failed read, a reply that isn't the environment named
+    // with its spec, or a mark that isn't a boolean leaves it unknown, with the error that kept it
+    // so, and a confirmation must not be skipped on that.
     enum class Mark { NotProduction, Production, Unknown };
     struct Marked {
         Mark Value = Mark::NotProduction;
@@ -39,8 +40,11 @@ struct ProductionRule {
         bool AllowsLatest = false;
     };
     static Environment Read(DuvranClient& client, std::string_view name, std::stop_token cancel = {});
-    // True only when the body is JSON whose "spec" holds "isProduction": true (names in any case).
-    static bool MarkOf(std::string_view body);
+    // The mark of the environment named in a reply's body: production only when its "spec" holds
+    // "isProduction": true (names in any case); not production when the spec leaves the mark out;
+    // unknown (the unexpected reply) when the body isn't that environment with its spec, or the mark
+    // isn't a boolean.
+    static Marked MarkOf(std::string_view name, std::string_view body);
     // Whether a deployment may follow "latest" in an environment as read: outside production it
     // may; in production only when the protection allows it, so an allowance that can't be read
     // refuses; and nothing is known while the mark isn't.

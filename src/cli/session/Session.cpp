@@ -89,14 +89,14 @@ console::TextWriter& Session::Lines() const {
     return Invocation.Format == OutputFormat::Table ? Shell.Out : Shell.Error;
 }
 
-RequestHeaders Session::Headers(std::optional<std::string> revision) const {
+RequestHeaders Session::Headers(std::optional<Precondition> revision) const {
     RequestHeaders headers;
     headers.Reason = Invocation.Reason;
     headers.Revision = std::move(revision);
     return headers;
 }
 
-RequestHeaders Session::PublishHeaders(std::optional<std::string> revision) const {
+RequestHeaders Session::PublishHeaders(std::optional<Precondition> revision) const {
     RequestHeaders headers = Headers(std::move(revision));
     const CommonOptions& common = Options.Common;
     headers.Origin = Origin::Resolve(Shell.Variables, CommonOptions::Read(Parse, *common.Origin),

@@ -91,10 +91,11 @@ class Session {
     // the document; else standard output.
     console::TextWriter& Lines() const;
 
-    // The reason and the revision the write must match.
-    RequestHeaders Headers(std::optional<std::string> revision = std::nullopt) const;
+    // The reason and the revision the write must match (made only by the reader of stored
+    // records, cli/kit/StoredRecord.h, from the record it read).
+    RequestHeaders Headers(std::optional<Precondition> revision = std::nullopt) const;
     // The same with the write's origin (--origin, --no-origin, the build service's variables).
-    RequestHeaders PublishHeaders(std::optional<std::string> revision = std::nullopt) const;
+    RequestHeaders PublishHeaders(std::optional<Precondition> revision = std::nullopt) const;
 
     bool TryProject(Sourced& project, std::optional<CliError>& refusal) const;
     // An explicit project (the project part of an argument) is checked alone, its source "argument".

@@ -10,6 +10,7 @@
 #include "cli/client/Routes.h"
 #include "cli/context/ServerAddress.h"
 #include "cli/kit/Api.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/options/Verb.h"
 #include "cli/output/JsonRows.h"
 #include "cli/output/ShellWords.h"
@@ -244,7 +245,12 @@ std::shared_ptr<cmdline::Command> Channel(TreeOptions& options, Shell& shell) {
                         {"To see the channels, run:",
                          CommandLine({"duvran", "get", "channels", "--project", target.Project.Value})}}));
             }
-            const auto integration = DuvranClient::Read<Document<contracts::IntegrationSpec>>(read.Body);
+            // Renamed only when the record read is this channel: a reply that isn't it says nothing of
+            // its type.
+            const StoredRecord stored = StoredRecord::Of(
+                call, read, RecordShape::Of({{"project", target.Project.Value}, {"name", target.Name}}));
+            if (stored.Refusal()) return call.Shell.Fail(*stored.Refusal());
+            const auto integration = stored.As<Document<contracts::IntegrationSpec>>();
             const std::string type = integration.spec ? integration.spec->type.value_or("") : "";
             if (type != "event-channel") {
                 return call.Shell.Fail(CliError(

@@ -64,23 +64,37 @@ TEST(Users, AnIdIsTakenAsItIsAndShownByItsAddressWhenKnown) {
 }
 
 TEST(Users, AnAddressInOtherLettersShowsTheStoredOne) {
-    for (const char* word : {"A@B.EXAMPLE", "@", "not-an-address@"}) {
-        SCOPED_TRACE(word);
+    // Any word with an at sign is looked up as an address; only the row of that address, in any
+    // letters, is the user: a row that only looks like it is another account.
+    struct Case {
+        const char* word;
+        bool found;
+    } const cases[] = {
+        {"A@B.EXAMPLE", true}, {"@", false}, {"not-an-address@", false}, {"a@b.example.org", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
         TestHub hub;
         TestShell shell;
         OnHub(shell, hub);
         hub.Always("GET", "/api/v1/users/_emails", [](const testing::RecordedRequest&) {
             return HubReply::Json(200,
-                                  R"([{"id":"u1","email":"a@b.example"},{"id":"u2","email":"z@b.example"}])");
+                                  R"([{"id":"u2","email":"z@b.example"},{"id":"u1","email":"a@b.example"}])");
         });
         hub.On("DELETE", "/api/v1/users/u1/totp", HubReply::Status(204));
 
-        const auto run = shell.Run({"user", "reset-totp", word, "-o", "json"});
+        const auto run = shell.Run({"user", "reset-totp", c.word, "-o", "json"});
 
-        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_EQ(hub.Requests().front().query, "email=" + Routes::Escape(c.word));
         EXPECT_EQ(run.Out, "");
+        if (!c.found) {
+            EXPECT_EQ(run.ExitCode, 4);
+            EXPECT_TRUE(run.Error.starts_with("error: User '")) << run.Error;
+            EXPECT_NE(run.Error.find("' doesn't exist."), std::string::npos) << run.Error;
+            EXPECT_EQ(hub.Requests().size(), 1u);
+            continue;
+        }
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
         EXPECT_EQ(run.Error, "Target: " + hub.Url() + "\nuser a@b.example authenticator app cleared\n");
-        EXPECT_EQ(hub.Requests().front().query, "email=" + Routes::Escape(word));
     }
 }
 

@@ -70,7 +70,13 @@ struct OnApis {
         hub.Always("GET", std::move(route),
                    [body = std::move(body)](const RecordedRequest&) { return HubReply::Json(200, body); });
     }
-    void Deployed(const std::string& route, const std::string& document = Stored()) {
+    // The deployment as stored, naming the environment of its route, as the hub's does.
+    void Deployed(const std::string& route, std::string document = Stored()) {
+        const std::size_t from = std::string_view("/api/v1/environments/").size();
+        const std::string environment = route.substr(from, route.find('/', from) - from);
+        const std::string dev = R"("environment":"dev")";
+        if (const auto at = document.find(dev); at != std::string::npos)
+            document.replace(at, dev.size(), R"("environment":")" + environment + "\"");
         hub.On("GET", route, HubReply::Json(200, document).With("ETag", "\"7\""));
     }
     void NotDeployed(const std::string& route) {

@@ -8,6 +8,7 @@
 #include "cli/base/Cancellation.h"
 #include "cli/client/ApiFailure.h"
 #include "cli/client/Routes.h"
+#include "cli/kit/StoredRecord.h"
 #include "platform/files/Files.h"
 #include "platform/text/Regex.h"
 #include "platform/time/Iso8601.h"
@@ -54,6 +55,16 @@ std::string Repeat(std::string_view piece, std::size_t times) {
     return text;
 }
 
+// A write's precondition as the reader of stored records makes one: from a record read at that
+// revision.
+std::optional<Precondition> ReadAt(std::string tag) {
+    ApiResponse read;
+    read.Status = 200;
+    read.Body = R"({"spec":{}})";
+    read.Revision = std::move(tag);
+    return StoredRecord::Of(read, RecordShape::Of({})).Revision();
+}
+
 TEST(DuvranClient, RoutesGoOnTheWireAsBuilt) {
     TestHub hub;
     hub.Always("GET", "/api/v1/projects/p/integrations/a%2Fb",
@@ -93,7 +104,7 @@ TEST(DuvranClient, SendsTheRunsHeadersAndTheWritesHeaders) {
     RequestHeaders headers;
     headers.Reason = "déploiement";
     headers.Origin = "ci:build/42";
-    headers.Revision = "\"7\"";
+    headers.Revision = ReadAt("\"7\"");
     headers.IfNoneMatch = true;
     headers.PreferAsync = true;
     ASSERT_TRUE(client.Send("PUT", Routes::Project("p"), DuvranClient::Json(R"({"a":1})"), headers).Ok());
@@ -502,7 +513,7 @@ TEST(DuvranClient, TheRunsHeadersAndPositionBelongToItsOwnServer) {
     RequestHeaders write;
     write.Reason = "rollout";
     write.Origin = "ci:build/42";
-    write.Revision = "\"3\"";
+    write.Revision = ReadAt("\"3\"");
     {
         DuvranClient client(options);
         ASSERT_TRUE(client.Get("api/v1/events").Ok());

@@ -490,7 +490,8 @@ TEST(PlatformSecrets, SetSendsThePipedValue) {
 TEST(PlatformSecrets, SetFromARelativeFileAndItsRecordWithoutTheValue) {
     OnValues on;
     on.shell.WriteFile("v.txt", "hush\n");
-    on.hub.On("GET", "/api/v1/platform/secrets/smtp", HubReply::Json(200, "{}").With("ETag", "\"1\""));
+    on.hub.On("GET", "/api/v1/platform/secrets/smtp",
+              HubReply::Json(200, R"({"name":"smtp","spec":{"keyId":"k"}})").With("ETag", "\"1\""));
     on.hub.On(
         "PUT", "/api/v1/platform/secrets/smtp",
         HubReply::Json(200, R"({"name":"smtp","spec":{"keyId":"k","value":"hush"}})").With("ETag", "\"2\""));

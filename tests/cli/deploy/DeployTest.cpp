@@ -565,8 +565,12 @@ TEST(Deploy, LatestInProductionRestsOnTheMarkAndTheAllowanceAlone) {
          R"({"spec":{"isProduction":true,"protection":{"allowLatestVersion":"yes"}}})", false, refused},
         {"a protection that isn't an object", 200, R"({"spec":{"isProduction":true,"protection":true}})",
          false, refused},
-        {"an unreadable mark", 500, R"({"code":"boom","detail":"Down."})", false, "Down."},
-        {"a body that isn't JSON", 200, "{\"spec\"", false, "The reply from "},
+        {"an unreadable mark", 500, R"({"code":"boom","detail":"Down."})", false,
+         "Environment 'prod' couldn't be read, so it isn't known whether it allows 'latest'. Nothing was "
+         "written.\n       Down.\n"},
+        {"a body that isn't JSON", 200, "{\"spec\"", false,
+         "Environment 'prod' couldn't be read, so it isn't known whether it allows 'latest'. Nothing was "
+         "written.\n       The reply from "},
         {"allowed beside an unreadable member", 200,
          R"({"spec":{"isProduction":true,"order":"first","protection":{"allowLatestVersion":true}}})", true,
          ""},

@@ -107,8 +107,10 @@ TEST(Promote, ASourceWithoutAReadableVersionPromotesNothing) {
          "error: Deployment dev/shop/orders has no version to promote."},
         {"an empty version", R"({"spec":{"version":"","state":"started"}})", 1,
          "error: Deployment dev/shop/orders has no version to promote."},
-        {"no spec", R"({"status":{"running":1}})", 1,
-         "error: Deployment dev/shop/orders has no version to promote."},
+        // A reply without the deployment's spec isn't the deployment: it says nothing of a version.
+        {"no spec", R"({"status":{"running":1}})", 6, "error: Unexpected reply from the server."},
+        {"another deployment", R"({"name":"billing","spec":{"version":"2.0.0"}})", 6,
+         "error: Unexpected reply from the server."},
         {"no object", "[]", 6, "error: Unexpected reply from the server."},
     };
     for (const Case& c : cases) {

@@ -140,8 +140,13 @@ TEST(LoopRun, TheDeploymentWaitsForAProductionRuleThatReads) {
          R"({"spec":{"isProduction":true,"order":"first"}})", 1,
          "error: Production environment 'dev' doesn't allow 'latest'. The files were published, but nothing "
          "was deployed."},
-        {"an environment read that failed", 500, R"({"code":"boom","detail":"Down."})", 0, "error: Down."},
-        {"an environment body that isn't JSON", 200, "{\"spec\"", 6, "error: The reply from "},
+        // Where the environment can't be read, the refusal says so, and why.
+        {"an environment read that failed", 500, R"({"code":"boom","detail":"Down."})", 0,
+         "error: Environment 'dev' couldn't be read, so it isn't known whether it allows 'latest'. The files "
+         "were published, but nothing was deployed.\n       Down.\n"},
+        {"an environment body that isn't JSON", 200, "{\"spec\"", 6,
+         "error: Environment 'dev' couldn't be read, so it isn't known whether it allows 'latest'. The files "
+         "were published, but nothing was deployed.\n       The reply from "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

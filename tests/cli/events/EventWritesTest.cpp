@@ -34,9 +34,10 @@ struct OnEvents {
         if (typed) shell.Terminals(true, true, false).Input(std::move(*typed));
         OnHub(shell, hub);
     }
+    // The environment of the route, as stored: named by its id, marked or not.
     void Marks(const std::string& route, bool production) {
-        const std::string body =
-            std::string(R"({"id":"x","spec":{"isProduction":)") + (production ? "true" : "false") + "}}";
+        const std::string body = R"({"id":")" + route.substr(route.rfind('/') + 1) +
+                                 R"(","spec":{"isProduction":)" + (production ? "true" : "false") + "}}";
         hub.Always("GET", route, [body](const RecordedRequest&) { return HubReply::Json(200, body); });
     }
     RunResult Run(const Words& words) { return shell.Run(words); }

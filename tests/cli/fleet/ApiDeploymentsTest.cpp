@@ -117,10 +117,10 @@ TEST(ApiDeployments, ShortDigest) {
 
 // Reads the deployment of p/orders@1 in dev and prints what the read gave.
 int PrintRead(Session& call, const std::string&) {
-    const Api::Current read = ApiDeployments::Read(call, "dev", kOrders);
-    if (read.Refusal) return call.Shell.Fail(*read.Refusal);
-    call.Shell.Out.WriteLine(read.Document ? json::Write(*read.Document) : "no document");
-    call.Shell.Out.WriteLine(read.Revision.value_or("no revision"));
+    const StoredRecord read = ApiDeployments::Read(call, "dev", kOrders);
+    if (read.Refusal()) return call.Shell.Fail(*read.Refusal());
+    call.Shell.Out.WriteLine(read.Found() ? json::Write(read.Document()) : "no document");
+    call.Shell.Out.WriteLine(read.Revision() ? read.Revision()->Tag() : "no revision");
     return 0;
 }
 
@@ -162,11 +162,11 @@ TEST(ApiDeployments, ReadTellsANotDeployedVersionFromARefusal) {
 // Reads the deployment of p/orders@1 in dev, puts it on the gateways of the argument and writes it
 // back over the revision read, as the deployment commands do.
 int Redeploy(Session& call, const std::string& gateways) {
-    const Api::Current read = ApiDeployments::Read(call, "dev", kOrders);
-    if (read.Refusal) return call.Shell.Fail(*read.Refusal);
-    json::Value body = ApiDeployments::BodyFrom(read.Document ? &*read.Document : nullptr);
+    const StoredRecord read = ApiDeployments::Read(call, "dev", kOrders);
+    if (read.Refusal()) return call.Shell.Fail(*read.Refusal());
+    json::Value body = ApiDeployments::BodyFrom(read.Found() ? &read.Document() : nullptr);
     ApiDeployments::OnGateways(body, Arguments::Split(gateways));
-    return ApiDeployments::Write(call, "dev", kOrders, body, read.Revision);
+    return ApiDeployments::Write(call, "dev", kOrders, body, read.Revision());
 }
 
 const char* const kStored =

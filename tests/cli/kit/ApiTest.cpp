@@ -1,11 +1,12 @@
 // The generic resource calls run whole against the test hub through commands built on them: lists
-// that skip rows, creates that refuse a taken name, whole writes over the current revision with one
-// retry after a conflict, and deletes that read first only for json and yaml.
+// that skip rows, creates that refuse a taken name, puts over a revision read, and deletes that read
+// first only for json and yaml. (Whole writes over the stored record: StoredRecordTest.cpp.)
 #include "cli/kit/Api.h"
 
 #include <gtest/gtest.h>
 
 #include "cli/kit/CommandsOnHub.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/output/JsonRows.h"
 
 namespace duvran::cli {
@@ -14,16 +15,6 @@ namespace {
 using testing::HubReply;
 using testing::TestHub;
 using testing::TestShell;
-
-constexpr std::string_view kThing = "api/v1/things/t";
-
-int PrintWritten(Session& call, const ApiResponse& reply) {
-    return call.Print(reply, [&call](const ApiResponse& written) {
-        Written::Line(call, "thing", "t", "written",
-                      std::vector<std::optional<std::string>>{Written::Revision(written.Revision)});
-        return 0;
-    });
-}
 
 // "things" commands, each one of the calls over "api/v1/things".
 Client::TreeExtension ThingCommands() {
@@ -55,28 +46,16 @@ Client::TreeExtension ThingCommands() {
             });
         });
         add("put", [](Session& call, const std::string& name) {
-            return Api::Put(call, "api/v1/things/" + name, R"({"tier":"a"})", "thing", name, "\"3\"",
-                            {"tier a"});
+            ApiResponse read;
+            read.Status = 200;
+            read.Body = R"({"spec":{}})";
+            read.Revision = "\"3\"";
+            return Api::Put(call, "api/v1/things/" + name, R"({"tier":"a"})", "thing", name,
+                            StoredRecord::Of(read, RecordShape::Of({})).Revision(), {"tier a"});
         });
         add("create", [](Session& call, const std::string& name) {
             return Api::Create(call, "api/v1/things/" + name, R"({"tier":"a"})", "thing", name, {"tier a"},
                                Api::ExistsRefusal("Thing '" + name + "'", "duvran thing set " + name));
-        });
-        add("put-whole", [](Session& call, const std::string&) {
-            return PrintWritten(call, Api::PutWhole(call, kThing, std::string(R"({"tier":"b"})"), true));
-        });
-        add("change", [](Session& call, const std::string&) {
-            const Api::ChangeOf change = [](const std::optional<std::string>& current) {
-                return R"({"was":)" + current.value_or("null") + "}";
-            };
-            return PrintWritten(call, Api::PutWhole(call, kThing, change, true));
-        });
-        add("refuse", [](Session& call, const std::string&) {
-            const Api::BodyOf refuse =
-                [](const std::optional<std::string>&) -> std::variant<std::string, CliError> {
-                return CliError(ExitCodes::kUsage, "Not now.");
-            };
-            return PrintWritten(call, Api::PutWhole(call, kThing, refuse, true, false));
         });
         add("delete", [](Session& call, const std::string& name) {
             WrittenAddress address;
@@ -226,101 +205,6 @@ TEST(Api, NameExistsOnlyForAConflictWithoutACodeWhoseDocumentHasTheName) {
         reply.Body = c.body;
         EXPECT_EQ(Api::NameExists(reply, "a"), c.exists);
     }
-}
-
-TEST(Api, AWholeWriteGoesOverTheCurrentRevisionAndRetriesOnceAfterAConflict) {
-    struct Case {
-        const char* name;
-        std::vector<HubReply> reads;
-        std::vector<HubReply> writes;
-        int exitCode;
-        std::vector<std::optional<std::string>> ifMatch;  // of each PUT
-    };
-    const Case cases[] = {
-        {"nothing there yet",
-         {HubReply::Json(404, R"({"code":"not_found"})")},
-         {HubReply::Json(201, "{}")},
-         0,
-         {std::nullopt}},
-        {"a secret the key may not read",
-         {HubReply::Json(403, R"({"code":"forbidden"})")},
-         {HubReply::Json(200, "{}")},
-         0,
-         {std::nullopt}},
-        {"written over the current revision",
-         {HubReply::Json(200, "{}").With("ETag", "\"4\"")},
-         {HubReply::Json(200, "{}").With("ETag", "\"5\"")},
-         0,
-         {"\"4\""}},
-        {"a conflict with the newer revision",
-         {HubReply::Json(200, "{}").With("ETag", "\"4\"")},
-         {HubReply::Json(409, R"({"tier":"c"})").With("ETag", "\"6\""),
-          HubReply::Json(200, "{}").With("ETag", "\"7\"")},
-         0,
-         {"\"4\"", "\"6\""}},
-        {"a second conflict ends it",
-         {HubReply::Json(200, "{}").With("ETag", "\"4\"")},
-         {HubReply::Json(409, "{}").With("ETag", "\"6\""), HubReply::Json(409, "{}").With("ETag", "\"8\"")},
-         5,
-         {"\"4\"", "\"6\""}},
-        {"a conflict without a revision ends it",
-         {HubReply::Json(200, "{}").With("ETag", "\"4\"")},
-         {HubReply::Json(409, "{}")},
-         5,
-         {"\"4\""}},
-        {"a failed read ends it", {HubReply::Json(500, "{}")}, {}, 1, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TestHub hub;
-        TestShell shell;
-        OnHub(shell, hub);
-        for (const auto& read : c.reads) hub.On("GET", "/api/v1/things/t", read);
-        for (const auto& write : c.writes) hub.On("PUT", "/api/v1/things/t", write);
-
-        auto run = shell.Run({"things", "put-whole"}, ThingCommands());
-
-        EXPECT_EQ(run.ExitCode, c.exitCode) << run.Error;
-        std::vector<std::optional<std::string>> ifMatch;
-        for (const auto& request : hub.Requests()) {
-            if (request.method != "PUT") continue;
-            ifMatch.push_back(request.Header("If-Match"));
-            EXPECT_EQ(request.body, R"({"tier":"b"})");
-        }
-        EXPECT_EQ(ifMatch, c.ifMatch);
-        EXPECT_EQ(hub.Unused(), 0u);
-    }
-}
-
-TEST(Api, AChangeIsMadeAgainFromTheDocumentTheConflictCarries) {
-    TestHub hub;
-    TestShell shell;
-    OnHub(shell, hub);
-    hub.On("GET", "/api/v1/things/t", HubReply::Json(200, R"({"tier":"a"})").With("ETag", "\"4\""));
-    hub.On("PUT", "/api/v1/things/t", HubReply::Json(409, R"({"tier":"c"})").With("ETag", "\"6\""));
-    hub.On("PUT", "/api/v1/things/t", HubReply::Json(200, "{}").With("ETag", "\"7\""));
-
-    auto run = shell.Run({"things", "change"}, ThingCommands());
-
-    EXPECT_EQ(run.ExitCode, 0) << run.Error;
-    EXPECT_EQ(run.Out, "thing t written (revision 7)\n");
-    const auto requests = hub.Requests();
-    ASSERT_EQ(requests.size(), 3u);
-    EXPECT_EQ(requests[1].body, R"({"was":{"tier":"a"}})");
-    EXPECT_EQ(requests[2].body, R"({"was":{"tier":"c"}})");
-}
-
-TEST(Api, ARefusedBodyIsPrintedAsAFailureAndNothingIsWritten) {
-    TestHub hub;
-    TestShell shell;
-    OnHub(shell, hub);
-    hub.On("GET", "/api/v1/things/t", HubReply::Json(200, "{}"));
-
-    auto run = shell.Run({"things", "refuse"}, ThingCommands());
-
-    EXPECT_EQ(run.ExitCode, 2);
-    EXPECT_EQ(run.Error, "error: Not now.\n");
-    EXPECT_EQ(Sent(hub), std::vector<std::string>{"GET /api/v1/things/t"});
 }
 
 TEST(Api, AWriteOverTheStoredDocumentNeedsOneThatReads) {

@@ -10,7 +10,7 @@ namespace {
 
 TEST(Labels, ReadKeepsFirstPlaceAndLastValue) {
     const auto labels = Labels::Read({"team=a", "tier", "team=b", "x=y=z", "=v"});
-    EXPECT_EQ(labels.Entries(), (std::vector<std::pair<std::string, std::string>>{
+    EXPECT_EQ(labels.Entries(), (std::vector<std::pair<std::string, std::optional<std::string>>>{
                                     {"team", "b"}, {"tier", ""}, {"x", "y=z"}, {"", "v"}}));
     EXPECT_TRUE(Labels::Read({}).Empty());
 }
@@ -47,12 +47,19 @@ TEST(Labels, OfADocument) {
     struct Case {
         const char* name;
         const char* document;
-        std::optional<std::vector<std::pair<std::string, std::string>>> labels;
+        std::optional<std::vector<std::pair<std::string, std::optional<std::string>>>> labels;
         std::string text;
     } cases[] = {
-        {"every label as its cell text", R"({"spec":{"labels":{"team":"a","on":true,"off":false,"n":5,"f":1.50}}})",
-         std::vector<std::pair<std::string, std::string>>{{"team", "a"}, {"on", "yes"}, {"off", "no"}, {"n", "5"}, {"f", "1.50"}},
+        {"every label as its cell text",
+         R"({"spec":{"labels":{"team":"a","on":true,"off":false,"n":5,"f":1.50}}})",
+         std::vector<std::pair<std::string, std::optional<std::string>>>{
+             {"team", "a"}, {"on", "yes"}, {"off", "no"}, {"n", "5"}, {"f", "1.50"}},
          "team=a, on=yes, off=no, n=5, f=1.50"},
+        // A null label stays none, so that a map written back holds it as it came; its text is empty.
+        {"a null label", R"({"spec":{"labels":{"team":null,"tier":"1"}}})",
+         std::vector<std::pair<std::string, std::optional<std::string>>>{{"team", std::nullopt},
+                                                                         {"tier", "1"}},
+         "team=, tier=1"},
         {"no spec", R"({"kind":"project"})", std::nullopt, ""},
         {"a spec that is no object", R"({"spec":"x"})", std::nullopt, ""},
         {"labels that are an array", R"({"spec":{"labels":["a=b"]}})", std::nullopt, ""},

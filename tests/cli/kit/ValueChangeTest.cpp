@@ -318,17 +318,22 @@ TEST(ValueChange, AnUnreadableEnvironmentCountsAsProduction) {
 
 TEST(ValueChange, RowsWithoutAnAddressAreLeftOut) {
     // An environment row without an id would ask for "environments//projects/..."; a deployment row
-    // without a name would restart the collection's route, one without a spec with a guessed nonce.
-    // None is reached, and each is warned of.
+    // without a name would restart the collection's route, one without a spec with a guessed nonce,
+    // and one of another project or environment a deployment here with that one's nonce. None is
+    // reached, and each is warned of.
     OnCalls on;
     on.List("/api/v1/environments",
             R"({"spec":{"isProduction":false}},{"id":"","spec":{}},{"id":"dev","spec":{}},{"id":"qa"},)"
-            R"({"id":"uat","spec":{}})");
+            R"({"id":"uat","spec":{}},{"id":"int","spec":{}},{"id":"stg","spec":{}})");
     on.List("/api/v1/environments/dev/projects/shop/deployments",
             R"({"name":"a","spec":{"state":"started"}})");
     on.List("/api/v1/environments/qa/projects/shop/deployments",
             R"({"name":"b","spec":{"state":"started"}},{"spec":{"state":"started"}})");
     on.List("/api/v1/environments/uat/projects/shop/deployments", R"({"name":"c"})");
+    on.List("/api/v1/environments/int/projects/shop/deployments",
+            R"({"name":"d","project":"other","spec":{"restartNonce":7}})");
+    on.List("/api/v1/environments/stg/projects/shop/deployments",
+            R"({"name":"e","environment":"prod","spec":{"restartNonce":7}})");
     on.hub.On("PATCH", "/api/v1/environments/dev/projects/shop/deployments/a", HubReply::Json(200, "{}"));
     Reach reach;
     const auto run = on.Call([&](Session& call, const std::string&) {
@@ -342,10 +347,12 @@ TEST(ValueChange, RowsWithoutAnAddressAreLeftOut) {
               (Words{"GET /api/v1/environments", "GET /api/v1/environments/dev/projects/shop/deployments",
                      "GET /api/v1/environments/qa/projects/shop/deployments",
                      "GET /api/v1/environments/uat/projects/shop/deployments",
+                     "GET /api/v1/environments/int/projects/shop/deployments",
+                     "GET /api/v1/environments/stg/projects/shop/deployments",
                      "PATCH /api/v1/environments/dev/projects/shop/deployments/a"}));
     ASSERT_EQ(reach.Deployments.size(), 1u);
     EXPECT_EQ(reach.Deployments[0].Id(), "dev/shop/a");
-    EXPECT_EQ(reach.Unreadable, (Words{"qa", "uat"}));
+    EXPECT_EQ(reach.Unreadable, (Words{"qa", "uat", "int", "stg"}));
     EXPECT_TRUE(reach.EnvironmentsUnread);
     // An environment row that carries no settings says nothing of production: it counts as
     // production, as an environment that could not be read does.

@@ -46,26 +46,38 @@ TEST(ProductionRule, TheTypedLineQuotesOnlyEmptyWordsAndWordsWithWhiteSpace) {
 }
 
 // The mark is read on its own: a member this client would refuse elsewhere in the spec must not make
-// a production environment writable without naming it.
+// a production environment writable without naming it. Only the environment named, with its spec and
+// a boolean mark, says whether it is production; anything else leaves the mark unknown, as a body that
+// isn't JSON does, and nothing is written on that.
 TEST(ProductionRule, TheMarkIsReadOnItsOwn) {
+    using Mark = ProductionRule::Mark;
     struct Case {
         const char* name;
         const char* body;
-        bool production;
+        Mark mark;
     } const cases[] = {
-        {"marked", R"({"spec":{"isProduction":true}})", true},
-        {"names in another case", R"({"SPEC":{"isproduction":true}})", true},
+        {"marked", R"({"id":"prod","spec":{"isProduction":true}})", Mark::Production},
+        {"the mark in another case", R"({"spec":{"ISPRODUCTION":true}})", Mark::Production},
         {"another member unreadable",
-         R"({"spec":{"isProduction":true,"protection":{"offlineStartMaxAge":90}}})", true},
-        {"not marked", R"({"spec":{"isProduction":false}})", false},
-        {"mark not a flag", R"({"spec":{"isProduction":"true"}})", false},
-        {"no spec", R"({"kind":"environment"})", false},
-        {"spec not an object", R"({"spec":[true]})", false},
-        {"not JSON", "<html>", false},
+         R"({"spec":{"isProduction":true,"protection":{"offlineStartMaxAge":90}}})", Mark::Production},
+        {"not marked", R"({"spec":{"isProduction":false}})", Mark::NotProduction},
+        {"a spec without the mark", R"({"spec":{"order":2}})", Mark::NotProduction},
+        {"mark not a flag", R"({"spec":{"isProduction":"true"}})", Mark::Unknown},
+        {"a null mark", R"({"spec":{"isProduction":null}})", Mark::Unknown},
+        {"no spec", R"({"kind":"environment"})", Mark::Unknown},
+        {"a null spec", R"({"spec":null})", Mark::Unknown},
+        {"spec not an object", R"({"spec":[true]})", Mark::Unknown},
+        {"the spec spelled otherwise", R"({"SPEC":{"isProduction":true}})", Mark::Unknown},
+        {"null", "null", Mark::Unknown},
+        {"an array", "[]", Mark::Unknown},
+        {"another environment", R"({"id":"dev","spec":{"isProduction":false}})", Mark::Unknown},
+        {"not JSON", "<html>", Mark::Unknown},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ProductionRule::MarkOf(c.body), c.production);
+        const ProductionRule::Marked marked = ProductionRule::MarkOf("prod", c.body);
+        EXPECT_EQ(marked.Value, c.mark);
+        EXPECT_EQ(marked.Error.has_value(), c.mark == Mark::Unknown);
     }
 }
 

@@ -1,0 +1,300 @@
+// The reader of the stored record a write changes, on its own: which replies are the record named,
+// the whole write over the revision read with one retry only from the record again, and that a
+// write's precondition is made by this reader alone. (Every command that reads through it:
+// ReadModifyWriteTest.cpp.)
+#include "cli/kit/StoredRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cli/kit/CommandsOnHub.h"
+#include "cli/output/JsonRows.h"
+#include "platform/json/Parser.h"
+#include "platform/json/Writer.h"
+
+namespace duvran::cli {
+namespace {
+
+using testing::HubReply;
+using testing::TestHub;
+using testing::TestShell;
+
+constexpr std::string_view kThing = "api/v1/things/t";
+const RecordShape kShape = RecordShape::Of({{"name", "t"}, {"project", "p"}});
+
+TEST(RecordShape, HoldsOnlyTheRecordNamedWithItsSpec) {
+    struct Case {
+        const char* name;
+        const char* body;
+        bool holds;
+    } const cases[] = {
+        {"the record", R"({"name":"t","project":"p","spec":{}})", true},
+        {"names left out", R"({"spec":{"a":1}})", true},
+        {"a null name names nothing", R"({"name":null,"spec":{}})", true},
+        {"no spec", R"({"name":"t"})", false},
+        {"a null spec", R"({"name":"t","spec":null})", false},
+        {"a spec that is no object", R"({"spec":[1]})", false},
+        {"the spec spelled otherwise", R"({"Spec":{}})", false},
+        {"another record's name", R"({"name":"u","spec":{}})", false},
+        {"another project", R"({"name":"t","project":"q","spec":{}})", false},
+        {"a name in other letters", R"({"NAME":"u","spec":{}})", false},
+        {"a name that is no text", R"({"name":["t"],"spec":{}})", false},
+        {"null", "null", false},
+        {"an array", "[]", false},
+        {"a number", "7", false},
+        {"no JSON", "<html>", false},
+        {"nothing", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(kShape.Read(c.body).has_value(), c.holds);
+    }
+    // A flat record has no spec to hold; a number names a record by its digits.
+    EXPECT_TRUE(RecordShape::Flat({{"name", "t"}}).Read(R"({"name":"t"})"));
+    EXPECT_TRUE(RecordShape::Of({{"seq", "7"}}).Read(R"({"seq":7,"spec":{}})"));
+    EXPECT_FALSE(RecordShape::Of({{"seq", "7"}}).Read(R"({"seq":8,"spec":{}})"));
+}
+
+TEST(StoredRecord, AReplyIsTheRecordOrTheReasonNothingIsWritten) {
+    ApiResponse reply;
+    reply.Status = 200;
+    reply.Body = R"({"name":"t","spec":{"tier":"a","list":[null,"x"]}})";
+    reply.Revision = "\"4\"";
+    const StoredRecord read = StoredRecord::Of(reply, kShape);
+    ASSERT_TRUE(read.Found());
+    EXPECT_EQ(json::Write(read.Spec()), R"({"tier":"a","list":[null,"x"]})");
+    ASSERT_TRUE(read.Revision());
+    EXPECT_EQ(read.Revision()->Tag(), "\"4\"");
+
+    reply.Body = R"({"name":"u","spec":{}})";
+    const StoredRecord other = StoredRecord::Of(reply, kShape);
+    EXPECT_FALSE(other.Found());
+    EXPECT_FALSE(other.Missing());
+    EXPECT_TRUE(other.Unexpected());
+    ASSERT_TRUE(other.Refusal());
+    EXPECT_EQ(other.Refusal()->ExitCode, 6);
+    EXPECT_EQ(other.Refusal()->Message, "Unexpected reply from the server.");
+    EXPECT_FALSE(other.Revision());
+    EXPECT_THROW(other.Document(), std::logic_error);
+
+    // A 404 is no record only where the write creates one.
+    ApiResponse missing = ApiResponse::Failed(CliError(4, "Not found."));
+    missing.Status = 404;
+    EXPECT_TRUE(StoredRecord::Of(missing, kShape, StoredRecord::Absent::NotFound).Missing());
+    EXPECT_EQ(StoredRecord::Of(missing, kShape).Refusal()->ExitCode, 4);
+    missing.Status = 403;
+    EXPECT_EQ(StoredRecord::Of(missing, kShape, StoredRecord::Absent::NotFound).Refusal()->ExitCode, 4);
+    EXPECT_TRUE(StoredRecord::Of(missing, kShape, StoredRecord::Absent::NotFoundOrForbidden).Missing());
+
+    // A row of a list comes without a revision.
+    const StoredRecord row = StoredRecord::Row(json::Parse(R"({"name":"t","spec":{}})"), kShape);
+    EXPECT_TRUE(row.Found());
+    EXPECT_FALSE(row.Revision());
+}
+
+// "things" commands over "api/v1/things/t", written whole through the reader.
+Client::TreeExtension ThingCommands() {
+    return [](cmdline::Command& root, TreeOptions& options, Shell& shell) {
+        auto things = Verb::Named("things", "Things on the hub.");
+        const auto add = [&](const char* name, StoredRecord::BodyOf body) {
+            auto command = Verb::Named(std::string(name), "A whole write.");
+            command->Add(options.Common.Reason);
+            things->Add(CommandActions::OnServer(
+                command, options, shell, [body](Session& call, const cmdline::ParseResult&) {
+                    const ApiResponse reply = StoredRecord::Put(
+                        call, kThing, kShape, StoredRecord::Absent::NotFoundOrForbidden, body);
+                    return call.Print(reply, [&call](const ApiResponse& written) {
+                        Written::Line(
+                            call, "thing", "t", "written",
+                            std::vector<std::optional<std::string>>{Written::Revision(written.Revision)});
+                        return 0;
+                    });
+                }));
+        };
+        add("fixed",
+            [](const StoredRecord&) -> std::variant<std::string, CliError> { return R"({"tier":"b"})"; });
+        add("change", [](const StoredRecord& current) -> std::variant<std::string, CliError> {
+            return R"({"was":)" + (current.Found() ? json::Write(current.Spec()) : std::string("null")) + "}";
+        });
+        add("refuse", [](const StoredRecord&) -> std::variant<std::string, CliError> {
+            return CliError(ExitCodes::kUsage, "Not now.");
+        });
+        root.Add(things);
+    };
+}
+
+std::string Thing(std::string_view tier) {
+    return R"({"name":"t","project":"p","spec":{"tier":")" + std::string(tier) + R"("}})";
+}
+
+TEST(StoredRecord, AWholeWriteGoesOverTheRevisionReadAndRetriesOnceFromTheRecordAgain) {
+    struct Case {
+        const char* name;
+        std::vector<HubReply> reads;
+        std::vector<HubReply> writes;
+        int exitCode;
+        std::vector<std::optional<std::string>> ifMatch;  // of each PUT
+        std::string error;
+    };
+    const Case cases[] = {
+        {"nothing there yet",
+         {HubReply::Json(404, R"({"code":"not_found"})")},
+         {HubReply::Json(201, "{}")},
+         0,
+         {std::nullopt},
+         ""},
+        {"a secret the key may not read",
+         {HubReply::Json(403, R"({"code":"forbidden"})")},
+         {HubReply::Json(200, "{}")},
+         0,
+         {std::nullopt},
+         ""},
+        {"written over the revision read",
+         {HubReply::Json(200, Thing("a")).With("ETag", "\"4\"")},
+         {HubReply::Json(200, "{}").With("ETag", "\"5\"")},
+         0,
+         {"\"4\""},
+         ""},
+        {"a conflict that carries the record as it is now",
+         {HubReply::Json(200, Thing("a")).With("ETag", "\"4\"")},
+         {HubReply::Json(409, Thing("c")).With("ETag", "\"6\""),
+          HubReply::Json(200, "{}").With("ETag", "\"7\"")},
+         0,
+         {"\"4\"", "\"6\""},
+         ""},
+        {"a second conflict ends it",
+         {HubReply::Json(200, Thing("a")).With("ETag", "\"4\"")},
+         {HubReply::Json(409, Thing("c")).With("ETag", "\"6\""),
+          HubReply::Json(409, Thing("d")).With("ETag", "\"8\"")},
+         5,
+         {"\"4\"", "\"6\""},
+         ""},
+        {"a conflict without a revision ends it",
+         {HubReply::Json(200, Thing("a")).With("ETag", "\"4\"")},
+         {HubReply::Json(409, Thing("c"))},
+         5,
+         {"\"4\""},
+         ""},
+        // Only the record again is written over: a refusal, an empty body or another record in the
+        // conflict's place is the changed revision, and nothing more is sent.
+        {"a conflict that is the hub's refusal",
+         {HubReply::Json(200, Thing("a")).With("ETag", "\"4\"")},
+         {HubReply::Json(409, R"({"code":"revision_conflict","detail":"Changed meanwhile."})")
+              .With("ETag", "\"6\"")},
+         5,
+         {"\"4\""},
+         "error: Changed meanwhile.\n"},
+        {"a conflict without the record's spec",
+         {HubReply::Json(200, Thing("a")).With("ETag", "\"4\"")},
+         {HubReply::Json(409, R"({"name":"t"})").With("ETag", "\"6\"")},
+         5,
+         {"\"4\""},
+         "error: The document changed since it was read. Read it again and repeat the change.\n"},
+        {"a conflict that carries another record",
+         {HubReply::Json(200, Thing("a")).With("ETag", "\"4\"")},
+         {HubReply::Json(409, R"({"name":"u","spec":{"tier":"c"}})").With("ETag", "\"6\"")},
+         5,
+         {"\"4\""},
+         "error: The document changed since it was read. Read it again and repeat the change.\n"},
+        // A read that isn't the record starts no write at all.
+        {"a read without the spec",
+         {HubReply::Json(200, R"({"name":"t"})").With("ETag", "\"4\"")},
+         {},
+         6,
+         {},
+         "error: Unexpected reply from the server.\n"},
+        {"a read of another record",
+         {HubReply::Json(200, R"({"name":"u","spec":{}})").With("ETag", "\"4\"")},
+         {},
+         6,
+         {},
+         "error: Unexpected reply from the server.\n"},
+        {"a failed read ends it", {HubReply::Json(500, "{}")}, {}, 1, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        TestShell shell;
+        OnHub(shell, hub);
+        for (const auto& read : c.reads) hub.On("GET", "/api/v1/things/t", read);
+        for (const auto& write : c.writes) hub.On("PUT", "/api/v1/things/t", write);
+
+        auto run = shell.Run({"things", "fixed"}, ThingCommands());
+
+        EXPECT_EQ(run.ExitCode, c.exitCode) << run.Error;
+        std::vector<std::optional<std::string>> ifMatch;
+        for (const auto& request : hub.Requests()) {
+            if (request.method != "PUT") continue;
+            ifMatch.push_back(request.Header("If-Match"));
+            EXPECT_EQ(request.body, R"({"tier":"b"})");
+        }
+        EXPECT_EQ(ifMatch, c.ifMatch);
+        EXPECT_EQ(hub.Unused(), 0u);
+        if (!c.error.empty()) {
+            EXPECT_TRUE(run.Error.starts_with(c.error)) << run.Error;
+        }
+    }
+}
+
+TEST(StoredRecord, AChangeIsMadeAgainFromTheRecordTheConflictCarries) {
+    TestHub hub;
+    TestShell shell;
+    OnHub(shell, hub);
+    hub.On("GET", "/api/v1/things/t", HubReply::Json(200, Thing("a")).With("ETag", "\"4\""));
+    hub.On("PUT", "/api/v1/things/t", HubReply::Json(409, Thing("c")).With("ETag", "\"6\""));
+    hub.On("PUT", "/api/v1/things/t", HubReply::Json(200, "{}").With("ETag", "\"7\""));
+
+    auto run = shell.Run({"things", "change"}, ThingCommands());
+
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(run.Out, "thing t written (revision 7)\n");
+    const auto requests = hub.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1].body, R"({"was":{"tier":"a"}})");
+    EXPECT_EQ(requests[2].body, R"({"was":{"tier":"c"}})");
+}
+
+TEST(StoredRecord, ARefusedBodyIsPrintedAsAFailureAndNothingIsWritten) {
+    TestHub hub;
+    TestShell shell;
+    OnHub(shell, hub);
+    hub.On("GET", "/api/v1/things/t", HubReply::Json(200, Thing("a")));
+
+    auto run = shell.Run({"things", "refuse"}, ThingCommands());
+
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Error, "error: Not now.\n");
+    EXPECT_EQ(Sent(hub), std::vector<std::string>{"GET /api/v1/things/t"});
+}
+
+// Every file under the folder whose text holds the needle, as paths below the source tree.
+std::vector<std::string> FilesHolding(const std::filesystem::path& folder, std::string_view needle) {
+    std::vector<std::string> holding;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        if (text.str().find(needle) != std::string::npos)
+            holding.push_back(std::filesystem::relative(entry.path(), DUVRAN_SOURCE_DIR).generic_string());
+    }
+    return holding;
+}
+
+TEST(StoredRecord, OnlyTheReaderMakesAWritesPrecondition) {
+    // A revision guards a write only through a Precondition, and a Precondition is made only with the
+    // key this reader defines: a write that bypassed the reader would have to define the key again,
+    // and would show here.
+    // (The needle is put together here, so that this file doesn't hold it.)
+    const std::string definition = std::string("class Precondition") + "::Key {";
+    const std::filesystem::path tree(DUVRAN_SOURCE_DIR);
+    EXPECT_EQ(FilesHolding(tree / "src", definition),
+              std::vector<std::string>{"src/cli/kit/StoredRecord.cpp"});
+    EXPECT_EQ(FilesHolding(tree / "tests", definition), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace duvran::cli
