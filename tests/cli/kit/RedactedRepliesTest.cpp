@@ -240,7 +240,8 @@ TEST(RedactedReplies, AnAnswerToAWriteThatIsNoRecordPrintsNothingOfIt) {
          {"platform", "secret", "set", "smtp", "--from-file", "v.txt"},
          [](TestHub& hub, TestShell& shell) {
              shell.WriteFile("v.txt", "v");
-             hub.On("GET", "/api/v1/platform/secrets/smtp", HubReply::Json(200, "{}").With("ETag", "\"1\""));
+             hub.On("GET", "/api/v1/platform/secrets/smtp",
+                    HubReply::Json(200, R"({"name":"smtp","spec":{"keyId":"k"}})").With("ETag", "\"1\""));
          },
          "PUT /api/v1/platform/secrets/smtp"},
         {"agent undrain",
