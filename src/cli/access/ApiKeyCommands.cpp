@@ -21,7 +21,6 @@
 #include "cli/output/Confirmation.h"
 #include "cli/output/Detail.h"
 #include "cli/output/JsonRows.h"
-#include "cli/output/RecordRows.h"
 #include "cli/output/Records.h"
 #include "cli/output/Table.h"
 #include "cli/session/CommandActions.h"
@@ -212,17 +211,14 @@ int ListKeys(Session& call, std::string_view user, bool expired) {
     const std::string route = Routes::ApiKeysOf(userId);
     if (call.Invocation.Format != OutputFormat::Table) {
         // Each kept row written as its page arrives, as this program reads it, every stored hash taken out.
-        RecordRows records(call.Shell.Out, call.Invocation.Format);
-        const ApiResponse reply = Pages::EachRowOf<KeyDocument>(
-            call.HubClient, route, *call.Wait, call.Shell.Stop(), [&](const KeyDocument& row) {
-                if (!kept(row)) return;
-                json::Value shown = json::Parse(DuvranClient::Write(row));
-                contracts::RedactAs<KeyDocument>(shown);
-                records.Add(shown);
-            });
-        if (!reply.Ok()) return call.Fail(reply);
-        records.End();
-        return ExitCodes::kSuccess;
+        return call.ReadRows(route, {.shown = [&kept](json::Value& row) {
+                                 const auto key = contracts::DuvranJson::Read<KeyDocument>(
+                                     std::move(row), contracts::DuvranJson::Lenient);
+                                 if (!kept(key)) return false;
+                                 row = json::Parse(DuvranClient::Write(key));
+                                 contracts::RedactAs<KeyDocument>(row);
+                                 return true;
+                             }});
     }
     // The table sizes its columns by every row, and the owners' e-mails are looked up at once.
     std::vector<KeyDocument> rows;
@@ -290,6 +286,7 @@ int DescribeKey(Session& call, std::string_view id) {
     const ApiResponse reply = call.HubClient.Get(Routes::ApiKey(id), call.Shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
     if (call.Invocation.Format != OutputFormat::Table) {
+        JsonRows::RequireAnswer(reply.Body);
         PrintRedacted<KeyDocument>(call, reply.Body);
         return ExitCodes::kSuccess;
     }

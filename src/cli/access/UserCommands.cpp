@@ -22,7 +22,6 @@
 #include "cli/output/Cells.h"
 #include "cli/output/Confirmation.h"
 #include "cli/output/JsonRows.h"
-#include "cli/output/RecordRows.h"
 #include "cli/output/ShellWords.h"
 #include "cli/output/Table.h"
 #include "cli/session/CommandActions.h"
@@ -184,14 +183,13 @@ int ListUsers(Session& call, const Filters& filters) {
     const auto kept = [&filters](const UserRow& row) { return filters.Keeps(row.spec ? *row.spec : none); };
     if (call.Invocation.Format != OutputFormat::Table) {
         // Each kept row written as its page arrives, as this program reads it and without its secrets.
-        RecordRows records(call.Shell.Out, call.Invocation.Format);
-        const ApiResponse reply = Pages::EachRowOf<UserRow>(
-            call.HubClient, kUsers, *call.Wait, call.Shell.Stop(), [&](const UserRow& row) {
-                if (kept(row)) records.Add(UserRecords::Shown(DuvranClient::Write(row)));
-            });
-        if (!reply.Ok()) return call.Fail(reply);
-        records.End();
-        return ExitCodes::kSuccess;
+        return call.ReadRows(kUsers, {.shown = [&kept](json::Value& row) {
+                                 const auto user = contracts::DuvranJson::Read<UserRow>(
+                                     std::move(row), contracts::DuvranJson::Lenient);
+                                 if (!kept(user)) return false;
+                                 row = UserRecords::Shown(DuvranClient::Write(user));
+                                 return true;
+                             }});
     }
     // The table sizes its columns by every row.
     std::vector<UserRow> rows;

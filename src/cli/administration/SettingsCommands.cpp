@@ -12,6 +12,7 @@
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/output/Confirmation.h"
+#include "cli/output/JsonRows.h"
 #include "cli/output/Records.h"
 #include "cli/session/CommandActions.h"
 #include "cli/session/Session.h"
@@ -124,10 +125,9 @@ int ShowSettings(Session& session) {
     const ApiResponse reply = session.HubClient.Get(Routes::kSettings, session.Shell.Stop());
     if (!reply.Ok()) return session.Fail(reply);
     if (session.Invocation.Format != OutputFormat::Table) {
-        if (!text::Trim(reply.Body).empty()) {
-            Records::Write(session.Shell.Out, Records::Compact(SettingsCommands::Shown(reply.Body)),
-                           session.Invocation.Format);
-        }
+        JsonRows::RequireAnswer(reply.Body);
+        Records::Write(session.Shell.Out, Records::Compact(SettingsCommands::Shown(reply.Body)),
+                       session.Invocation.Format);
         return ExitCodes::kSuccess;
     }
     const auto document = DuvranClient::Read<contracts::Document<SettingsSpec>>(reply.Body);

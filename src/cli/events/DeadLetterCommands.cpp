@@ -14,6 +14,7 @@
 #include "cli/output/Cells.h"
 #include "cli/output/Confirmation.h"
 #include "cli/output/Detail.h"
+#include "cli/output/JsonRows.h"
 #include "cli/output/Paging.h"
 #include "cli/output/Records.h"
 #include "cli/output/ShellWords.h"
@@ -78,7 +79,7 @@ int ListLetters(Session& call, const ListOptions& options) {
         empty = Pages::Narrows(query) ? "No dead letters in environment " + name + " match the filters."
                                       : "No dead letters found in environment " + name + ".";
     }
-    const int code = call.Print(reply.Body, [&](std::string_view body) {
+    const int code = call.PrintRead(reply, [&](std::string_view body) {
         Table table({"SEQ", "TIME", "READER", "FROM", "DELIVERIES", "REASON"});
         table.Empty = empty;
         for (const DeadLetter& letter : Pages::RowsOf<DeadLetter>(body)) {
@@ -236,6 +237,9 @@ int OnSet(Session& call, std::string_view verb, std::string_view environment,
     const ApiResponse counted = call.HubClient.Send("POST", Routes::WithQuery(route, dryRun),
                                                     DuvranClient::Json(body), call.Headers(), shell.Stop());
     if (!counted.Ok()) return call.Fail(counted);
+    // A count that does not read as the letters matched is no "none match": it is the unreadable
+    // reply, and nothing is acted on.
+    JsonRows::RequireAnswer(counted.Body, json::Value::Kind::Array);
     const std::size_t count = CountOf(counted.Body);
     if (count == 0) {
         return call.Print(counted.Body, [&](std::string_view) {

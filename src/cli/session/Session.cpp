@@ -6,6 +6,7 @@
 #include "cli/client/Pages.h"
 #include "cli/client/Routes.h"
 #include "cli/options/CommonOptions.h"
+#include "cli/output/JsonRows.h"
 #include "cli/output/RecordRows.h"
 #include "cli/output/Records.h"
 #include "cli/resolution/Names.h"
@@ -205,9 +206,14 @@ std::optional<CliError> Session::RequireHub(const cli::HubRelease& required, std
                     std::vector<Fix>{{"To compare the CLI and server versions, run:", "duvran version"}});
 }
 
-int Session::Read(std::string_view route, const BodyPrinter& print) {
-    const ApiResponse reply = HubClient.Get(route, Shell.Stop());
-    return Print(reply, [&print](const ApiResponse& read) { return print(read.Body); });
+int Session::Read(std::string_view route, const BodyPrinter& print, json::Value::Kind answer) {
+    return PrintRead(HubClient.Get(route, Shell.Stop()), print, answer);
+}
+
+int Session::PrintRead(const ApiResponse& reply, const BodyPrinter& print, json::Value::Kind answer) {
+    if (!reply.Ok()) return Fail(reply);
+    JsonRows::RequireAnswer(reply.Body, answer);
+    return Print(reply.Body, print);
 }
 
 int Session::ReadRows(std::string_view route, const RowPrinter& print, NonObjectRows nonObjects) {
@@ -221,9 +227,23 @@ int Session::ReadRows(std::string_view route, const RowPrinter& print, NonObject
         return code;
     }
     RecordRows records(Shell.Out, Invocation.Format);
-    const ApiResponse reply = Pages::EachRow(
-        HubClient, route, *Wait, Shell.Stop(), [&records](json::Value& row) { records.Add(row); }, counted);
-    if (!reply.Ok()) return Fail(reply);
+    ApiResponse reply;
+    try {
+        reply = Pages::EachRow(
+            HubClient, route, *Wait, Shell.Stop(),
+            [&](json::Value& row) {
+                if (!print.shown || print.shown(row)) records.Add(row);
+            },
+            counted);
+    } catch (...) {
+        records.EndPartWay();
+        throw;
+    }
+    if (!reply.Ok()) {
+        // The rows the pages before the failed one held stand as a whole document; the failure follows.
+        records.EndPartWay();
+        return Fail(reply);
+    }
     records.End();
     Pages::WarnLeftOut(Shell, leftOut);
     return ExitCodes::kSuccess;
