@@ -6,7 +6,6 @@
 #include "cli/access/HeldGrants.h"
 #include "cli/access/Users.h"
 #include "cli/base/TerminalText.h"
-#include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Pages.h"
 #include "cli/client/Routes.h"
@@ -147,42 +146,39 @@ int CreateKey(Session& call, const CreateOptions& options) {
     const ApiResponse reply =
         call.HubClient.Send("POST", Routes::kApiKeys, DuvranClient::Json(DuvranClient::Write(body)),
                             call.Headers(), call.Shell.Stop());
-    if (!reply.Ok()) return call.Fail(reply);
     // From here on the key exists on the hub: whatever fails to read, the change was applied.
-    if (call.Invocation.Format != OutputFormat::Table) {
-        try {
+    WriteEnd end(call);
+    end.Took(reply, [&] {
+        if (call.Invocation.Format != OutputFormat::Table) {
             // The key text is revealed on purpose: this is the one time it is shown.
             PrintRedacted<contracts::MintedApiKey>(call, reply.Body);
-        } catch (const json::JsonError&) {
-            return call.Shell.Fail(ApiFailure::UnreadableAfterWrite());
+            return;
         }
-        return ExitCodes::kSuccess;
-    }
-
-    std::optional<contracts::MintedApiKey> read;
-    try {
-        read = DuvranClient::Read<contracts::MintedApiKey>(reply.Body);
-    } catch (const json::JsonError&) {
-        // The key stays live whether or not the rest of the reply reads, so its text is shown first:
-        // this is the one time it can be.
-        const std::optional<std::string> credential = JsonRows::MemberText(reply.Body, "credential");
-        if (credential && !credential->empty())
-            call.Shell.Out.WriteLine(TerminalText::Visible("API key (shown once): " + *credential));
-        return call.Shell.Fail(ApiFailure::UnreadableAfterWrite());
-    }
-    const contracts::MintedApiKey& minted = *read;
-    const KeyDocument stored = minted.key.value_or(KeyDocument{});
-    const ApiKeySpec spec = stored.spec.value_or(ApiKeySpec{});
-    const std::string grantsText = ApiKeyCommands::GrantsCell(stored);
-    const std::optional<std::string> details[] = {"id " + stored.id.value_or(""),
-                                                  "expires " + Expiry(spec.expiresAt),
-                                                  "grants " + (grantsText.empty() ? "none" : grantsText)};
-    Written::Line(call, kKind, spec.name.value_or(*name), "created", details);
-    // Without the key text the reply is no minted key, whatever else it holds.
-    if (!minted.credential || minted.credential->Empty())
-        return call.Shell.Fail(ApiFailure::UnreadableAfterWrite());
-    call.Shell.Out.WriteLine(TerminalText::Visible("API key (shown once): " + minted.credential->Reveal()));
-    return ExitCodes::kSuccess;
+        std::optional<contracts::MintedApiKey> read;
+        try {
+            read = DuvranClient::Read<contracts::MintedApiKey>(reply.Body);
+        } catch (const json::JsonError&) {
+            // The key stays live whether or not the rest of the reply reads, so its text is shown
+            // first: this is the one time it can be.
+            const std::optional<std::string> credential = JsonRows::MemberText(reply.Body, "credential");
+            if (credential && !credential->empty())
+                call.Shell.Out.WriteLine(TerminalText::Visible("API key (shown once): " + *credential));
+            throw;
+        }
+        const contracts::MintedApiKey& minted = *read;
+        const KeyDocument stored = minted.key.value_or(KeyDocument{});
+        const ApiKeySpec spec = stored.spec.value_or(ApiKeySpec{});
+        const std::string grantsText = ApiKeyCommands::GrantsCell(stored);
+        const std::optional<std::string> details[] = {"id " + stored.id.value_or(""),
+                                                      "expires " + Expiry(spec.expiresAt),
+                                                      "grants " + (grantsText.empty() ? "none" : grantsText)};
+        Written::Line(call, kKind, spec.name.value_or(*name), "created", details);
+        // Without the key text the reply is no minted key, whatever else it holds.
+        if (!minted.credential || minted.credential->Empty()) Written::Unreadable("holds no key");
+        call.Shell.Out.WriteLine(
+            TerminalText::Visible("API key (shown once): " + minted.credential->Reveal()));
+    });
+    return end.End();
 }
 
 int RevokeKey(Session& call, std::string_view id, bool yes) {

@@ -240,11 +240,17 @@ int ChangeSettings(Session& session, const SetFlags& flags) {
     if (!showFirst) SettingsCommands::WriteChange(session, stored, next, adminAddress, retention.Erasure);
     const std::optional<std::string> details[] = {Written::Revision(written.Revision)};
     Written::Line(session, "settings", "installation", "updated", details);
-    if (!text::Trim(written.Body).empty()) {
-        const auto saved = DuvranClient::Read<contracts::Document<SettingsSpec>>(written.Body);
-        SettingsCommands::WriteWarnings(session.Lines(), contracts::StatusAs<SettingsStatus>(saved),
-                                        &retention.Erasure);
-    }
+    // The line is made of what was sent; the warnings are the reply's, read when it reads, and the
+    // certificate writes go on either way.
+    WriteEnd end(session);
+    end.Took(
+        [&] {
+            if (text::Trim(written.Body).empty()) return;
+            const auto saved = DuvranClient::Read<contracts::Document<SettingsSpec>>(written.Body);
+            SettingsCommands::WriteWarnings(session.Lines(), contracts::StatusAs<SettingsStatus>(saved),
+                                            &retention.Erasure);
+        },
+        [] {});
     if (LaunchDefaultsFlags::Named(flags.Launch, parse))
         LaunchDefaultsFlags::WriteNextStart(session, std::nullopt);
     return SettingsCommands::HubCertificates(session, certificates, written);

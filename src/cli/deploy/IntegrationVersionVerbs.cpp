@@ -13,6 +13,7 @@
 #include "cli/session/Rows.h"
 #include "cli/session/Session.h"
 #include "cli/session/TargetLine.h"
+#include "cli/session/Written.h"
 #include "contracts/api/ApplyResult.h"
 #include "contracts/api/CamelLines.h"
 #include "contracts/sources/IntegrationVersions.h"
@@ -181,15 +182,15 @@ int IntegrationVerbs::CreateVersion(Session& session, std::optional<std::string_
     const ApiResponse reply =
         session.HubClient.Send("POST", Routes::Versions(target.Project.Value, target.Name),
                                DuvranClient::Json(body), session.PublishHeaders(), session.Shell.Stop());
-    if (!reply.Ok()) return session.Fail(reply);
-    std::vector<contracts::ApplyResult> rows;
-    try {
-        rows = DuvranClient::ReadArray<contracts::ApplyResult>(reply.Body);
-    } catch (const json::JsonError&) {
-        return session.Shell.Fail(ApiFailure::UnreadableReply());
-    }
-    Rows::Write(session.Shell, session.Invocation.Format, rows, false);
-    return Rows::Code(rows);
+    // The rows are the result: a reply without them still built the version.
+    int code = ExitCodes::kSuccess;
+    WriteEnd end(session);
+    end.Took(reply, [&] {
+        const auto rows = DuvranClient::ReadArray<contracts::ApplyResult>(reply.Body);
+        Rows::Write(session.Shell, session.Invocation.Format, rows, false);
+        code = Rows::Code(rows);
+    });
+    return end.End(code);
 }
 
 int IntegrationVerbs::BuildOutput(Session& session, const Target& target, std::string_view version) {

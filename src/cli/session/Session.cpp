@@ -12,6 +12,7 @@
 #include "cli/resolution/Names.h"
 #include "cli/resolution/Origin.h"
 #include "cli/resolution/ProductionRule.h"
+#include "cli/session/Written.h"
 #include "contracts/api/VersionInfo.h"
 #include "contracts/grammars/ContractPatterns.h"
 #include "contracts/grammars/DocumentNames.h"
@@ -270,12 +271,10 @@ int Session::Write(std::string_view method, std::string_view route, const std::o
 }
 
 int Session::PrintWritten(const ApiResponse& reply, const ReplyPrinter& print) {
-    if (!reply.Ok()) return Fail(reply);
-    try {
-        return Print(reply, print);
-    } catch (const json::JsonError&) {
-        return Shell.Fail(ApiFailure::UnreadableAfterWrite());
-    }
+    int code = ExitCodes::kSuccess;
+    WriteEnd end(*this);
+    end.Took(reply, [&] { code = Print(reply, print); });
+    return end.End(code);
 }
 
 int Session::Print(const ApiResponse& reply, const ReplyPrinter& print) {
