@@ -343,11 +343,15 @@ TEST(PtyQuestions, AHiddenValueStaysHiddenAcrossCtrlZ) {
         } else {
             // The job goes on in the background, where the terminal's mode is the shell's: it ends
             // with the termination request instead of stopping again to put a mode back.
-            // The shell may still count the job as stopped for a moment after it continued it.
+            // The shell may still count the job as stopped for a moment after it continued it, or may
+            // have reaped it and said so already ("Exit 130"), when `wait` no longer knows the job.
             shell.Type(
                 "kill %1; while :; do wait %1; c=$?; [ $c = 148 ] || break; sleep 0.1; done; echo code=$c\r");
-            ASSERT_TRUE(shell.WaitFor("code=", from)) << shell.Shown();
-            EXPECT_TRUE(shell.WaitFor("code=130", from, std::chrono::seconds(5))) << shell.Shown();
+            // At the start of a line: the typed command shows "code=" too.
+            ASSERT_TRUE(shell.WaitFor("\ncode=", from, std::chrono::seconds(5))) << shell.Shown();
+            const std::string said = shell.Shown().substr(from);
+            EXPECT_TRUE(said.find("code=130") != std::string::npos || said.find("Exit 130") != std::string::npos)
+                << said;
             EXPECT_FALSE(SecretSent(hub));
         }
         // The terminal's mode is the one the run found.
