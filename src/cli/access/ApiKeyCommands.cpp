@@ -3,7 +3,6 @@
 #include <chrono>
 #include <utility>
 
-#include "cli/access/HeldGrants.h"
 #include "cli/access/Users.h"
 #include "cli/base/TerminalText.h"
 #include "cli/client/DuvranClient.h"
@@ -12,7 +11,7 @@
 #include "cli/kit/ActorEmails.h"
 #include "cli/kit/Api.h"
 #include "cli/kit/Arguments.h"
-#include "cli/kit/WhoAmICommands.h"
+#include "cli/kit/HeldGrants.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
@@ -394,7 +393,7 @@ ApiKeyCommands::Owner ApiKeyCommands::OwnerOf(Session& call, std::string_view us
         if (!found.Found) return Owner{std::move(found.Error), {}, {}, {}};
         return Owner{std::nullopt, *found.Id, found.Email.value_or(*found.Id), "--user"};
     }
-    const ApiResponse reply = call.HubClient.Get(WhoAmICommands::kRoute, call.Shell.Stop());
+    const ApiResponse reply = call.HubClient.Get(Routes::kWhoAmI, call.Shell.Stop());
     if (!reply.Ok()) return Owner{call.Failure(reply), {}, {}, {}};
     const auto caller = DuvranClient::Read<contracts::WhoAmI>(reply.Body);
     std::string label = caller.email.value_or("");

@@ -1,4 +1,4 @@
-#include "cli/kit/MemberCommands.h"
+#include "cli/access/MemberCommands.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,6 @@
 #include <utility>
 #include <variant>
 
-#include "cli/access/HeldGrants.h"
 #include "cli/access/Users.h"
 #include "cli/base/TerminalText.h"
 #include "cli/client/DuvranClient.h"
@@ -16,6 +15,7 @@
 #include "cli/kit/ActorEmails.h"
 #include "cli/kit/Api.h"
 #include "cli/kit/Arguments.h"
+#include "cli/kit/HeldGrants.h"
 #include "cli/kit/StoredRecord.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
@@ -260,24 +260,6 @@ std::shared_ptr<cmdline::Command> MemberCommands::Remove(TreeOptions& options, S
                                     });
 }
 
-cli::Table MemberCommands::Table(Session& call, std::string_view project,
-                                 std::span<const MemberDocument> rows) {
-    std::vector<std::string> ids;
-    ids.reserve(rows.size());
-    for (const auto& row : rows) {
-        if (row.name && !row.name->empty()) ids.push_back(*row.name);
-    }
-    const ActorEmails emails = ActorEmails::ReadIds(call, ids);
-    cli::Table table({"user", "role", "mapped", "environments", "integrations", "apis"});
-    table.Empty = "No members in project " + std::string(project) + ".";
-    for (const auto& row : rows) {
-        std::vector<std::string> cells{emails.OfUser(row.name.value_or(""))};
-        for (auto& cell : GrantCells(row)) cells.push_back(std::move(cell));
-        table.Add(std::move(cells));
-    }
-    return table;
-}
-
 int MemberCommands::Print(Session& call, std::string_view project) {
     // The table sizes its columns and looks up the members' e-mails at once, so it keeps the typed rows.
     std::vector<MemberDocument> rows;
@@ -366,40 +348,6 @@ std::vector<std::string> MemberCommands::Kept(const Limits& limits, const Member
                         std::string(limit.KeptAdvice));
     }
     return notes;
-}
-
-std::string MemberCommands::RoleCell(const MemberSpec& spec, const std::optional<json::Value>& status) {
-    if (spec.role) return *spec.role;
-    if (spec.roleUid) {
-        for (const auto& [kind, uid] : DeletedRecords::Of(status)) {
-            if (kind == "role" && uid == *spec.roleUid) return contracts::DeletedBindings::Text("role", uid);
-        }
-    }
-    return "";
-}
-
-std::string MemberCommands::MappedCell(const MemberSpec& spec, const std::optional<json::Value>& status) {
-    if (!spec.mapped || spec.mapped->empty()) return "-";
-    return HeldGrants::Write(spec.mapped, false, status, false, spec.roleUid);
-}
-
-std::vector<std::string> MemberCommands::GrantCells(const MemberDocument& member) {
-    static const MemberSpec none;
-    const MemberSpec& spec = member.spec ? *member.spec : none;
-    std::vector<std::string> cells{RoleCell(spec, member.status), MappedCell(spec, member.status)};
-    if (!IsDirect(spec)) {
-        cells.insert(cells.end(), {"-", "-", "-"});
-        return cells;
-    }
-    const auto environments =
-        HeldGrants::WithDeleted(spec.environments, spec.environmentUids, member.status, "environment");
-    const auto integrations =
-        HeldGrants::WithDeleted(spec.integrations, spec.integrationUids, member.status, "integration");
-    const auto apis = HeldGrants::WithDeleted(spec.apis, spec.apiUids, member.status, "api");
-    cells.push_back(Cells::Scope(environments));
-    cells.push_back(Cells::GrantScope(integrations, apis));
-    cells.push_back(Cells::GrantScope(apis, integrations));
-    return cells;
 }
 
 }  // namespace duvran::cli

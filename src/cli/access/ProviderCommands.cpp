@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "cli/access/HeldGrants.h"
 #include "cli/base/Durations.h"
 #include "cli/base/TerminalText.h"
 #include "cli/client/DuvranClient.h"
@@ -11,6 +10,7 @@
 #include "cli/client/Routes.h"
 #include "cli/kit/Api.h"
 #include "cli/kit/Arguments.h"
+#include "cli/kit/HeldGrants.h"
 #include "cli/kit/StoredRecord.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"

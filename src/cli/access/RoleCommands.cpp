@@ -1,4 +1,4 @@
-#include "cli/kit/RoleCommands.h"
+#include "cli/access/RoleCommands.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,6 @@
 #include "cli/kit/Api.h"
 #include "cli/kit/Arguments.h"
 #include "cli/kit/StoredRecord.h"
-#include "cli/kit/WhoAmICommands.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
@@ -214,7 +213,7 @@ std::optional<std::vector<std::string>> RoleCommands::GrantedIn(Session& call, s
     // Where a role is granted is a note under the role: a read that fails, or a reply that can't be
     // read, leaves the note out (or the one project out) rather than failing the description.
     try {
-        const ApiResponse caller = call.HubClient.Get(WhoAmICommands::kRoute, call.Shell.Stop());
+        const ApiResponse caller = call.HubClient.Get(Routes::kWhoAmI, call.Shell.Stop());
         if (!caller.Ok() || !DuvranClient::Read<contracts::WhoAmI>(caller.Body).platformAdmin)
             return std::nullopt;
         // Only the projects' IDs are kept: each project's members are read after the list, once the

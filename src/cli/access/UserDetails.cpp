@@ -4,13 +4,13 @@
 #include <utility>
 #include <vector>
 
+#include "cli/access/MemberCommands.h"
 #include "cli/access/UserCommands.h"
 #include "cli/access/UserRecords.h"
 #include "cli/access/Users.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Pages.h"
 #include "cli/client/Routes.h"
-#include "cli/kit/MemberCommands.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
 #include "cli/output/Cells.h"

@@ -8,7 +8,7 @@
 #include "cli/administration/PlatformHealthView.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Routes.h"
-#include "cli/kit/AgentCommands.h"
+#include "cli/fleet/AgentWords.h"
 #include "cli/kit/Arguments.h"
 #include "cli/output/ByteSizes.h"
 #include "cli/output/Cells.h"
@@ -140,7 +140,7 @@ PlatformMetricsView::Agent PlatformMetricsView::AgentOf(const PlatformHealth& re
     if (named.size() == 1) return *named.front();
     std::vector<std::string> ids;
     for (const PlatformPart* part : named) ids.push_back(OwnId(*part, "agent"));
-    return AgentCommands::SharedName(given, ids);
+    return AgentWords::SharedName(given, ids);
 }
 
 std::vector<PlatformMetricsView::Figure> PlatformMetricsView::FiguresOf(std::string_view part,

@@ -8,7 +8,7 @@
 #include "cli/client/Routes.h"
 #include "cli/kit/ActorEmails.h"
 #include "cli/kit/Api.h"
-#include "cli/kit/SecretCommands.h"
+#include "cli/kit/SecretInput.h"
 #include "cli/kit/StoredRecord.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
@@ -98,8 +98,7 @@ int PlatformSecretCommands::SetSecret(Session& session, std::string_view name,
     WriteServerLine(session);
     text::Secret value;
     std::optional<CliError> error;
-    if (!SecretCommands::TryReadValue(session.Shell, fromFile, value, error))
-        return session.Shell.Fail(*error);
+    if (!SecretInput::TryReadValue(session.Shell, fromFile, value, error)) return session.Shell.Fail(*error);
     contracts::PlatformSecretSpec spec;
     spec.keyId = std::string();
     spec.value = std::move(value);

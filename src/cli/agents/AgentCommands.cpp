@@ -1,4 +1,4 @@
-#include "cli/kit/AgentCommands.h"
+#include "cli/agents/AgentCommands.h"
 
 #include <cstdint>
 #include <utility>
@@ -17,48 +17,6 @@ namespace duvran::cli {
 namespace {
 
 constexpr std::string_view kListAgents = "duvran get agents";
-
-// Seconds with at most three decimals, no trailing zeros, a half millisecond rounded away from zero.
-// Worked on the whole ticks, so no binary fraction moves a rounding.
-std::string Seconds(Ticks deadline) {
-    constexpr std::int64_t kPerMillisecond = 10'000;
-    std::int64_t ticks = deadline.count();
-    bool negative = ticks < 0;
-    // The magnitude without overflow at the minimum.
-    std::uint64_t magnitude =
-        negative ? static_cast<std::uint64_t>(-(ticks + 1)) + 1 : static_cast<std::uint64_t>(ticks);
-    std::uint64_t milliseconds = magnitude / kPerMillisecond;
-    if (magnitude % kPerMillisecond >= kPerMillisecond / 2) ++milliseconds;
-
-    std::string text = std::to_string(milliseconds / 1000);
-    if (std::uint64_t fraction = milliseconds % 1000; fraction != 0) {
-        std::string digits = std::to_string(fraction);
-        text += '.';
-        text.append(3 - digits.size(), '0');
-        text += digits;
-        while (text.back() == '0') text.pop_back();
-    }
-    if (negative && milliseconds != 0) text.insert(text.begin(), '-');
-    return text;
-}
-
-std::string SourceText(contracts::StopDeadlineSource source, const std::optional<std::string>& environment) {
-    using Source = contracts::StopDeadlineSource;
-    switch (source) {
-        case Source::camelDefaults:
-            return "shutdownTimeout 45, extraShutdownTimeout 15 (Camel's defaults)";
-        case Source::integration:
-            return "the integration's own";
-        case Source::environment:
-            return environment ? "from environment " + TerminalText::Visible(*environment)
-                               : std::string("from its environment");
-        case Source::installation:
-            return "from the installation's launch defaults";
-        case Source::agentEnvironment:
-            return "from the agent's environment";
-    }
-    return {};
-}
 
 }  // namespace
 
@@ -124,17 +82,6 @@ AgentCommands::Found AgentCommands::Find(Session& session, std::string_view agen
     return {std::nullopt, SharedName(agent, entries)};
 }
 
-CliError AgentCommands::SharedName(std::string_view name, std::span<const std::string> entries) {
-    std::string message = std::to_string(entries.size()) + " agents are named '" + std::string(name) + "': ";
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i > 0) message += ", ";
-        message += entries[i];
-    }
-    message += ". Use the agent's ID.";
-    return CliError(ExitCodes::kUsage, std::move(message), std::nullopt,
-                    std::vector<Fix>{{"To list the agents with their IDs, run:", std::string(kListAgents)}});
-}
-
 std::string AgentCommands::SharedNameEntry(const AgentDocument& document) {
     std::string entry = document.id.value_or("");
     if (document.spec && document.spec->revokedAt) entry += " (revoked)";
@@ -196,21 +143,6 @@ std::string AgentCommands::Listed(std::span<const std::string> texts) {
     if (texts.empty()) return "any";
     std::string text = texts.front();
     for (const std::string& each : texts.subspan(1)) text += ", " + each;
-    return text;
-}
-
-std::string AgentCommands::StopDeadline(const std::optional<contracts::RuntimeStatus>& runtime) {
-    return StopDeadline(runtime ? &*runtime : nullptr);
-}
-
-std::string AgentCommands::StopDeadline(const contracts::RuntimeStatus* runtime) {
-    if (runtime == nullptr || !runtime->stopDeadline) return "-";
-    std::string text = Seconds(*runtime->stopDeadline) + "s";
-    if (runtime->stopDeadlineSource) {
-        // A source this build doesn't know adds nothing.
-        std::string source = SourceText(*runtime->stopDeadlineSource, runtime->environment);
-        if (!source.empty()) text += " (" + source + ")";
-    }
     return text;
 }
 

@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "cli/agents/AgentCommands.h"
 #include "cli/base/TerminalText.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Pages.h"
 #include "cli/client/RecordShape.h"
 #include "cli/client/Routes.h"
-#include "cli/kit/AgentCommands.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"

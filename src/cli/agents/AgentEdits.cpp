@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "cli/agents/AgentCommands.h"
 #include "cli/base/TerminalText.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Routes.h"
 #include "cli/fleet/AgentAssignments.h"
-#include "cli/kit/AgentCommands.h"
 #include "cli/kit/Arguments.h"
 #include "cli/kit/StoredRecord.h"
 #include "cli/options/CommonOptions.h"

@@ -5,12 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "cli/agents/AgentCommands.h"
 #include "cli/agents/SiteBundle.h"
 #include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Routes.h"
 #include "cli/fleet/AgentAssignments.h"
-#include "cli/kit/AgentCommands.h"
 #include "cli/kit/Arguments.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"

@@ -1,6 +1,6 @@
 // duvran agent logs: the lines an agent writes about itself, read through the log views with the
 // reading modes of every log command.
-#include "cli/kit/AgentCommands.h"
+#include "cli/agents/AgentCommands.h"
 #include "cli/options/LogFlags.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"

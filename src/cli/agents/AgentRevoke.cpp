@@ -2,9 +2,9 @@
 // record of the revoked agent. Both ask first.
 #include <string>
 
+#include "cli/agents/AgentCommands.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Routes.h"
-#include "cli/kit/AgentCommands.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"

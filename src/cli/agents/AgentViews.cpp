@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "cli/agents/AgentCommands.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Routes.h"
-#include "cli/kit/AgentCommands.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
 #include "cli/output/Cells.h"

@@ -480,6 +480,10 @@ RequestBody DuvranClient::Json(std::string text) {
     return RequestBody{http::Body::Bytes(std::move(text)), "application/json; charset=utf-8"};
 }
 
+RequestBody DuvranClient::Yaml(std::string text) {
+    return RequestBody{http::Body::Bytes(std::move(text)), "application/yaml"};
+}
+
 std::optional<contracts::ApiError> DuvranClient::Refusal(std::string_view body) {
     return contracts::ApiError::Refusal(body);
 }

@@ -103,6 +103,8 @@ class DuvranClient {
     // Bodies and replies through the JSON binding: requests written strictly, replies read
     // leniently. Read, ReadArray and Write throw json::JsonError for text that isn't JSON.
     static RequestBody Json(std::string text);
+    // A YAML request body, UTF-8: the documents a write sends as they would stand in a file.
+    static RequestBody Yaml(std::string text);
     template <class T>
     static std::string Write(const T& value) {
         return contracts::DuvranJson::Write(value, contracts::DuvranJson::Strict);

@@ -138,6 +138,7 @@ struct Routes {
     static constexpr std::string_view kTelemetryRetention = "api/v1/telemetry/retention";
     static constexpr std::string_view kPlatformHealth = "api/v1/platform/health";
     static constexpr std::string_view kAgents = "api/v1/agents";
+    static constexpr std::string_view kWhoAmI = "api/v1/whoami";
 };
 
 }  // namespace duvran::cli

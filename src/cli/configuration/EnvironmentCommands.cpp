@@ -10,7 +10,7 @@
 #include "cli/client/Routes.h"
 #include "cli/configuration/EnvironmentWrites.h"
 #include "cli/kit/Api.h"
-#include "cli/kit/EventCommands.h"
+#include "cli/kit/EventSizes.h"
 #include "cli/kit/LaunchDefaultsFlags.h"
 #include "cli/kit/StoredRecord.h"
 #include "cli/options/CommonOptions.h"
@@ -306,8 +306,8 @@ void EnvironmentCommands::AddStreams(Session& session, Detail& detail, std::stri
     for (const auto& [holds, stream] : kShownStreams) {
         const StreamState* row = EnvironmentWrites::Row(*rows, stream);
         if (row == nullptr) continue;
-        table.Add({std::string(holds), std::to_string(row->messages), EventCommands::Size(row->bytes),
-                   EventCommands::Limit(row->maxBytes)});
+        table.Add({std::string(holds), std::to_string(row->messages), EventSizes::Size(row->bytes),
+                   EventSizes::Limit(row->maxBytes)});
     }
     detail.AddTable("event streams", std::move(table));
 }

@@ -9,10 +9,9 @@
 #include "cli/client/Pages.h"
 #include "cli/client/Routes.h"
 #include "cli/kit/Api.h"
-#include "cli/kit/EventCommands.h"
+#include "cli/kit/EventSizes.h"
 #include "cli/kit/Labels.h"
-#include "cli/kit/MemberCommands.h"
-#include "cli/kit/RoleCommands.h"
+#include "cli/kit/MemberTable.h"
 #include "cli/kit/StoredRecord.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
@@ -166,7 +165,7 @@ std::string OrNone(std::string text) {
 
 void PrintMembers(Session& call, std::string_view name) {
     // The table sizes its columns and looks up the members' e-mails all at once: it needs every row.
-    std::vector<MemberCommands::MemberDocument> rows;
+    std::vector<MemberTable::MemberDocument> rows;
     try {
         const ApiResponse reply =
             Pages::CollectRows(call.HubClient, Routes::Members(name), *call.Wait, call.Shell.Stop(), rows);
@@ -174,7 +173,7 @@ void PrintMembers(Session& call, std::string_view name) {
     } catch (const json::JsonError&) {
         return;
     }
-    const cli::Table table = MemberCommands::Table(call, name, rows);
+    const cli::Table table = MemberTable::Table(call, name, rows);
     call.Shell.Out.WriteLine("");
     call.Shell.Out.WriteLine("MEMBERS");
     if (table.RowCount() == 0) {
@@ -244,8 +243,6 @@ void ProjectCommands::AddTo(TreeOptions& options, cmdline::Command& root, const 
     groups.Get->Add(List(options, shell));
     groups.Describe->Add(Describe(options, shell));
     groups.Delete->Add(Delete(options, shell));
-    root.Add(MemberCommands::Group(options, groups, shell));
-    root.Add(RoleCommands::Group(options, groups, shell));
 }
 
 std::shared_ptr<cmdline::Command> ProjectCommands::Create(TreeOptions& options, Shell& shell,
@@ -315,7 +312,7 @@ int ProjectCommands::Describe(Session& session, std::string_view name) {
         detail.Add("description", OrNone(JsonRows::Text(spec, "description")));
         detail.Add("labels", OrNone(Labels::Text(document)));
         detail.Add("store size", size && *size != 0 ? JsonRows::Bytes(size) : "-");
-        if (used) detail.Add("store used", EventCommands::Size(*used));
+        if (used) detail.Add("store used", EventSizes::Size(*used));
         if (!integrations.Error) detail.Add("integrations", std::to_string(integrations.Count));
         if (!deployments.Error) detail.Add("deployments", OrNone(PerEnvironment(deployments.Rows)));
         detail.Write(session.Shell.Out);

@@ -1,8 +1,8 @@
 // The project commands: project (create, set, purge), the project kinds of the generic verbs (the
 // listing filtered by labels, the description with its counts and members, the delete that says what
-// goes with the project before the name is typed), and the member and role groups. The purge of a
-// deleted project's telemetry runs on the platform: the command starts or joins it and follows it
-// until it ends, and a run stopped while it waits leaves the purge going.
+// goes with the project before the name is typed). The purge of a deleted project's telemetry runs on
+// the platform: the command starts or joins it and follows it until it ends, and a run stopped while
+// it waits leaves the purge going.
 #pragma once
 
 #include <cstdint>
@@ -46,8 +46,7 @@ struct ProjectCommands {
         friend bool operator==(const ServedEntry&, const ServedEntry&) = default;
     };
 
-    // Adds project (create, set, purge) to the root, the project kinds to the generic verbs, then
-    // the member and role groups.
+    // Adds project (create, set, purge) to the root and the project kinds to the generic verbs.
     static void AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups, Shell& shell);
 
     static std::shared_ptr<cmdline::Command> Create(TreeOptions& options, Shell& shell,

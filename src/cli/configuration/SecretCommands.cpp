@@ -1,4 +1,4 @@
-#include "cli/kit/SecretCommands.h"
+#include "cli/configuration/SecretCommands.h"
 
 #include <utility>
 

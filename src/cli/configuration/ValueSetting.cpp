@@ -1,17 +1,13 @@
-// The set commands of variables and secrets: reading a secret's value (a file, a hidden prompt, a
+// The set commands of variables and secrets: a secret's value read (a file, a hidden prompt, a
 // pipe, or a file's bytes), the whole-document write over the stored revision, and the reach around
 // it: which deployments take the value, the production question before a restart, the restart.
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "cli/base/Shell.h"
-#include "cli/base/UserFiles.h"
 #include "cli/client/DuvranClient.h"
-#include "cli/kit/SecretCommands.h"
+#include "cli/configuration/SecretCommands.h"
 #include "cli/kit/ValueChange.h"
 #include "cli/options/TreeOptions.h"
-#include "cli/output/HiddenInput.h"
 #include "cli/output/ShellWords.h"
 #include "cli/session/CommandActions.h"
 #include "cli/session/ProductionQuestion.h"
@@ -19,8 +15,6 @@
 #include "contracts/api/Document.h"
 #include "contracts/specs/SecretSpec.h"
 #include "contracts/specs/VariableSpec.h"
-#include "platform/files/Files.h"
-#include "platform/text/Base64.h"
 
 namespace duvran::cli {
 
@@ -38,32 +32,6 @@ std::optional<std::string> StoredDescription(const StoredRecord& current) {
     const auto document = current.As<contracts::Document<Spec>>();
     return document.spec ? document.spec->description : std::nullopt;
 }
-
-std::string TrimLineEnds(std::string text) {
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
-    return text;
-}
-
-// The existing file --from-file names, joined to the current directory when relative.
-std::optional<std::string> ExistingFile(const Shell& shell, const std::string& file,
-                                        std::optional<CliError>& error) {
-    const std::string full = files::JoinPath(shell.CurrentDirectory, file);
-    if (!files::IsFile(full)) {
-        error = CliError(ExitCodes::kUsage, "File '" + file + "' doesn't exist.");
-        return std::nullopt;
-    }
-    return full;
-}
-
-std::string KiB(std::uintmax_t bytes) {
-    return std::to_string(bytes / 1024 + (bytes % 1024 != 0 ? 1 : 0));
-}
-
-CliError TooLarge(const std::string& file, std::uintmax_t bytes) {
-    return CliError(ExitCodes::kUsage,
-                    "'" + file + "' is " + KiB(bytes) + " KiB, over the 128 KiB limit for --as-file.");
-}
-
 }  // namespace
 
 std::shared_ptr<Verb::FlagOption> SecretCommands::Restart() {
@@ -215,47 +183,6 @@ int SecretCommands::WriteValue(Session& session, const ValueTarget& target, cons
     ValueChange::Write(session, reach, TakesTheValue(reach.Deployments.size()),
                        RestartLine(reach.Deployments.size(), line));
     return ExitCodes::kSuccess;
-}
-
-bool SecretCommands::TryReadValue(Shell& shell, const std::optional<std::string>& file, text::Secret& value,
-                                  std::optional<CliError>& error) {
-    if (file && !file->empty()) {
-        const auto full = ExistingFile(shell, *file, error);
-        if (!full) return false;
-        value = text::Secret(TrimLineEnds(UserFiles::ReadAllText(*full, *file, shell.Stop())));
-        return true;
-    }
-    if (shell.Keys) {
-        value = text::Secret(HiddenInput::ReadAsTyped(shell, "Value: ").value_or(""));
-        return true;
-    }
-    value = text::Secret(TrimLineEnds(UserFiles::ReadStandardInput(shell.In, "<stdin>", shell.Stop())));
-    return true;
-}
-
-bool SecretCommands::TryReadFile(Shell& shell, const std::optional<std::string>& file, text::Secret& value,
-                                 std::optional<CliError>& error) {
-    if (!file || file->empty()) {
-        error = CliError(ExitCodes::kUsage, "--as-file needs --from-file <path>.");
-        return false;
-    }
-    const auto full = ExistingFile(shell, *file, error);
-    if (!full) return false;
-    // The size first, so that a large file is never read; an unknown size is left to the read.
-    std::error_code failed;
-    const std::uintmax_t size = std::filesystem::file_size(*full, failed);
-    if (!failed && size > kMostFileBytes) {
-        error = TooLarge(*file, size);
-        return false;
-    }
-    const std::string bytes = UserFiles::ReadAllBytes(*full, *file, shell.Stop());
-    // A file that grew since its size was read.
-    if (bytes.size() > kMostFileBytes) {
-        error = TooLarge(*file, bytes.size());
-        return false;
-    }
-    value = text::Secret(text::Base64Encode(bytes));
-    return true;
 }
 
 Confirmation::Stop SecretCommands::Ask(Session& session, const Reach& reach, bool yes) {

@@ -4,7 +4,7 @@
 
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Routes.h"
-#include "cli/kit/SecretCommands.h"
+#include "cli/configuration/SecretCommands.h"
 #include "cli/resolution/Names.h"
 #include "cli/session/Session.h"
 #include "cli/session/TargetLine.h"

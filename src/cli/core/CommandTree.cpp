@@ -1,5 +1,7 @@
 #include "cli/core/CommandTree.h"
 
+#include "cli/access/MemberCommands.h"
+#include "cli/access/RoleCommands.h"
 #include "cli/access/UserCommands.h"
 #include "cli/administration/CertificateCommands.h"
 #include "cli/administration/DiagnosticCommands.h"
@@ -7,20 +9,20 @@
 #include "cli/administration/NoticeCommands.h"
 #include "cli/administration/PlatformAuthorityCommands.h"
 #include "cli/administration/PlatformSecretCommands.h"
+#include "cli/agents/AgentCommands.h"
 #include "cli/apis/ApiCommands.h"
 #include "cli/apis/GatewayCommands.h"
 #include "cli/configuration/EnvironmentCommands.h"
 #include "cli/configuration/ProjectCommands.h"
+#include "cli/configuration/SecretCommands.h"
 #include "cli/core/IdentityCommands.h"
 #include "cli/core/RootHelp.h"
 #include "cli/deploy/DeploymentCommands.h"
 #include "cli/develop/DeliveryCommands.h"
 #include "cli/events/DeadLetterCommands.h"
-#include "cli/kit/AgentCommands.h"
-#include "cli/kit/EventCommands.h"
+#include "cli/events/EventCommands.h"
+#include "cli/events/ReaderCommands.h"
 #include "cli/kit/Groups.h"
-#include "cli/kit/ReaderCommands.h"
-#include "cli/kit/SecretCommands.h"
 #include "cli/options/Verb.h"
 #include "cli/start/LoginCommands.h"
 #include "cli/start/RecordCommands.h"
@@ -68,6 +70,8 @@ BuiltTree CommandTree::Build(Shell& shell) {
     // Completion builds a whole tree of its own, so it is added by the tree rather than a group.
     root->Add(IdentityCommands::Completion(shell));
     ProjectCommands::AddTo(*options, *root, groups, shell);
+    root->Add(MemberCommands::Group(*options, groups, shell));
+    root->Add(RoleCommands::Group(*options, groups, shell));
     EnvironmentCommands::AddTo(*options, *root, groups, shell);
     DeliveryCommands::AddTo(*options, *root, groups, *versionCommand, shell);
     DeploymentCommands::AddTo(*options, *root, groups, shell);

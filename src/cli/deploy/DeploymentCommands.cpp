@@ -4,7 +4,7 @@
 
 #include "cli/client/Pages.h"
 #include "cli/client/Routes.h"
-#include "cli/fleet/DeploymentVerbs.h"
+#include "cli/deploy/DeploymentVerbs.h"
 #include "cli/fleet/FleetRows.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "cli/client/Routes.h"
-#include "cli/fleet/DeploymentVerbs.h"
+#include "cli/deploy/DeploymentVerbs.h"
+#include "cli/fleet/AgentWords.h"
 #include "cli/kit/ActorEmails.h"
-#include "cli/kit/AgentCommands.h"
 #include "cli/output/Cells.h"
 #include "cli/session/Session.h"
 #include "contracts/api/AgentSpec.h"
@@ -192,7 +192,7 @@ Table DeploymentVerbs::Agents(const std::vector<std::optional<FleetRows::Copy>>&
                                        Cells::Number(copy.lastExitCode), Time(copy.since)};
         if (deadlines) {
             auto found = copy.agentId ? reported.find(*copy.agentId) : reported.end();
-            cells.push_back(found != reported.end() ? AgentCommands::StopDeadline(found->second) : "");
+            cells.push_back(found != reported.end() ? AgentWords::StopDeadline(found->second) : "");
         }
         table.Add(std::move(cells));
     }

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "cli/client/Pages.h"
+#include "cli/deploy/DeploymentVerbs.h"
 #include "cli/fleet/DeploymentProgress.h"
-#include "cli/fleet/DeploymentVerbs.h"
 #include "cli/fleet/FleetRows.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/output/Cells.h"

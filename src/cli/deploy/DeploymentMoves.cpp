@@ -1,8 +1,8 @@
 // The deployment verbs that take the version from the hub rather than from the command line:
 // promote copies what another environment runs, rollback returns to the version before the last
 // change.
+#include "cli/deploy/DeploymentVerbs.h"
 #include "cli/fleet/DeploymentProgress.h"
-#include "cli/fleet/DeploymentVerbs.h"
 #include "cli/fleet/LatestVersion.h"
 #include "cli/kit/StoredRecord.h"
 #include "cli/options/TreeOptions.h"

@@ -3,7 +3,7 @@
 #include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Pages.h"
-#include "cli/fleet/DeploymentVerbs.h"
+#include "cli/deploy/DeploymentVerbs.h"
 #include "cli/kit/StoredRecord.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/session/Session.h"

@@ -1,12 +1,13 @@
 #include "cli/develop/DeliveryCommands.h"
 
+#include "cli/develop/DocumentCommands.h"
+#include "cli/develop/IntegrationVerbs.h"
 #include "cli/develop/KameletPull.h"
 #include "cli/develop/KameletVerbs.h"
 #include "cli/develop/LoopVerbs.h"
 #include "cli/develop/ScaffoldVerbs.h"
 #include "cli/develop/VersionComparison.h"
-#include "cli/fleet/IntegrationVerbs.h"
-#include "cli/kit/DocumentCommands.h"
+#include "cli/kit/IntegrationDelete.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/LogFlags.h"
 #include "cli/options/TreeOptions.h"
@@ -133,8 +134,8 @@ std::shared_ptr<cmdline::Command> DeleteIntegration(TreeOptions& options, Shell&
     return CommandActions::OnServer(
         std::move(command), options, shell,
         [&options, integration](Session& session, const cmdline::ParseResult& parse) {
-            return IntegrationVerbs::Delete(session, CommonOptions::Read(parse, *integration),
-                                            CommonOptions::Read(parse, *options.Common.Yes));
+            return IntegrationDelete::Delete(session, CommonOptions::Read(parse, *integration),
+                                             CommonOptions::Read(parse, *options.Common.Yes));
         });
 }
 

@@ -1,4 +1,4 @@
-#include "cli/kit/DocumentCommands.h"
+#include "cli/develop/DocumentCommands.h"
 
 #include <string>
 #include <utility>
@@ -154,10 +154,6 @@ bool DocumentCommands::IsFileKind(std::string_view kind) {
         if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
     }
     return true;
-}
-
-RequestBody DocumentCommands::Body(std::string text) {
-    return RequestBody{http::Body::Bytes(std::move(text)), "application/yaml"};
 }
 
 }  // namespace duvran::cli

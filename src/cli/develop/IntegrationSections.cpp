@@ -6,8 +6,8 @@
 
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Routes.h"
-#include "cli/fleet/IntegrationVerbs.h"
-#include "cli/kit/ReaderCommands.h"
+#include "cli/develop/IntegrationVerbs.h"
+#include "cli/kit/ReaderRows.h"
 #include "cli/output/Records.h"
 #include "cli/session/Session.h"
 #include "contracts/api/Channels.h"
@@ -120,7 +120,7 @@ void IntegrationVerbs::AddDelivery(Session& session, Detail& detail, const Targe
     const std::array<QueryPair, 2> query{QueryPair{"project", target.Project.Value},
                                          QueryPair{"integration", target.Name}};
     for (const std::string& environment : environments) {
-        for (const auto& row : ReaderCommands::Read(session, environment, query).Items)
+        for (const auto& row : ReaderRows::Read(session, environment, query).Items)
             AddDelivery(table, environment, row);
     }
     detail.AddTable("delivery", std::move(table));
@@ -128,18 +128,16 @@ void IntegrationVerbs::AddDelivery(Session& session, Detail& detail, const Targe
 
 void IntegrationVerbs::AddDelivery(Table& table, std::string_view environment,
                                    const contracts::ReaderRow& row) {
-    std::vector<std::string> cells{
-        std::string(environment),
-        ReaderCommands::Read(row.read.value_or(contracts::RouteRead{}), environment),
-        row.delivery.value_or("")};
+    std::vector<std::string> cells{std::string(environment),
+                                   ReaderRows::Read(row.read.value_or(contracts::RouteRead{}), environment),
+                                   row.delivery.value_or("")};
     if (row.pending) {
         const auto count = [](const std::optional<std::int64_t>& value) {
             return std::to_string(value.value_or(0));
         };
         cells.push_back(std::to_string(*row.pending));
-        cells.push_back(*row.pending > 0 && row.oldestPendingSeconds
-                            ? ReaderCommands::Age(*row.oldestPendingSeconds)
-                            : "");
+        cells.push_back(
+            *row.pending > 0 && row.oldestPendingSeconds ? ReaderRows::Age(*row.oldestPendingSeconds) : "");
         cells.push_back(count(row.working));
         cells.push_back(count(row.redelivering));
         cells.push_back(count(row.deadLetters));

@@ -12,7 +12,7 @@
 #include "cli/develop/LoopVerbs.h"
 #include "cli/documents/LocalPaths.h"
 #include "cli/fleet/DeploymentBody.h"
-#include "cli/fleet/DeploymentVerbs.h"
+#include "cli/fleet/DeploymentWrites.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/output/TextPatterns.h"
 #include "cli/session/ProductionQuestion.h"
@@ -64,7 +64,7 @@ int LoopVerbs::Invoke(const TreeOptions& options, Session& session, const cmdlin
     const std::optional<std::string> bytes = BodyBytes(options, session, parse, refusal);
     if (!bytes) return shell.Fail(*refusal);
 
-    DeploymentVerbs::WriteTarget(session, target, environment);
+    DeploymentWrites::WriteTarget(session, target, environment);
     if (!endpoint) {
         endpoint = Entry(session, target, e, agent, refusal);
         if (!endpoint) return shell.Fail(*refusal);

@@ -1,8 +1,8 @@
 // logs: a version's build output with --build, else the log lines of an integration in one
 // environment.
 #include "cli/base/Shell.h"
+#include "cli/develop/IntegrationVerbs.h"
 #include "cli/develop/LoopVerbs.h"
-#include "cli/fleet/IntegrationVerbs.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/session/Session.h"
 #include "cli/views/LogReads.h"

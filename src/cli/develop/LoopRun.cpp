@@ -9,7 +9,7 @@
 #include "cli/documents/ApplySet.h"
 #include "cli/documents/GeneratedDocuments.h"
 #include "cli/fleet/DeploymentBody.h"
-#include "cli/fleet/DeploymentVerbs.h"
+#include "cli/fleet/DeploymentWrites.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/session/Session.h"
 #include "cli/views/LogReads.h"
@@ -66,21 +66,21 @@ int LoopVerbs::Run(const TreeOptions& options, Session& session, const cmdline::
 
     const RunTargets targets = TargetsOf(*request);
     if (!targets.Runnable.empty()) {
-        if (auto refused = DeploymentVerbs::LatestRefusal(session, environment, targets.Runnable, true))
+        if (auto refused = DeploymentWrites::LatestRefusal(session, environment, targets.Runnable, true))
             return shell.Fail(*refused);
     }
-    DeploymentVerbs::Write write;
-    write.Body = [](const Target&, const DeploymentVerbs::Spec&) {
+    DeploymentWrites::Write write;
+    write.Body = [](const Target&, const DeploymentWrites::Spec&) {
         return Body::Deployment("latest", "started", std::nullopt);
     };
     for (const Target& target : targets.Runnable) {
         const int code =
-            DeploymentVerbs::WriteOne(session, environment, target, write, {}, false, "updated", false)
+            DeploymentWrites::WriteOne(session, environment, target, write, {}, false, "updated", false)
                 .ExitCode;
         if (code != ExitCodes::kSuccess) return code;
     }
     if (session.Invocation.Format == OutputFormat::Table)
-        DeploymentVerbs::WritePassedOver(session, targets.PassedOver);
+        DeploymentWrites::WritePassedOver(session, targets.PassedOver);
     if (parse.GetValue(*options.DeliveryFlags.NoLogs) || targets.Runnable.empty()) return ExitCodes::kSuccess;
     return Follow(session, environment, targets.Runnable);
 }

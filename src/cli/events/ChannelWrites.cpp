@@ -6,11 +6,11 @@
 #include "cli/base/TerminalText.h"
 #include "cli/base/YamlText.h"
 #include "cli/client/ApiFailure.h"
+#include "cli/client/DuvranClient.h"
 #include "cli/client/Routes.h"
 #include "cli/documents/Declarations.h"
 #include "cli/events/ChannelCommands.h"
 #include "cli/kit/Api.h"
-#include "cli/kit/DocumentCommands.h"
 #include "cli/kit/StoredRecord.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
@@ -142,8 +142,8 @@ int ChannelCommands::Write(Session& session, std::string_view channel, const Cha
     RequestHeaders headers = session.Headers();
     headers.IfNoneMatch = !set;
     const ApiResponse reply = session.HubClient.Send(
-        "PUT", Routes::Configuration(),
-        DocumentCommands::Body(Document(target.Project.Value, target.Name, spec)), headers, shell.Stop());
+        "PUT", Routes::Configuration(), DuvranClient::Yaml(Document(target.Project.Value, target.Name, spec)),
+        headers, shell.Stop());
     if (!set && Api::NameExists(reply, target.Name)) return shell.Fail(Exists(reply, target));
     if (!reply.Ok()) return session.Fail(reply);
 

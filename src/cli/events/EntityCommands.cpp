@@ -8,8 +8,7 @@
 #include "cli/base/TerminalText.h"
 #include "cli/client/Pages.h"
 #include "cli/client/Routes.h"
-#include "cli/kit/EventCommands.h"
-#include "cli/kit/WhoAmICommands.h"
+#include "cli/events/EventCommands.h"
 #include "cli/options/Verb.h"
 #include "cli/output/Cells.h"
 #include "cli/output/Detail.h"
@@ -190,7 +189,7 @@ void EntityCommands::WriteBudget(Session& call, std::string_view environment,
                                  const std::optional<std::string>& project) {
     Shell& shell = call.Shell;
     std::optional<contracts::WhoAmI> whoAmI;
-    const ApiResponse who = call.HubClient.Get(WhoAmICommands::kRoute, shell.Stop());
+    const ApiResponse who = call.HubClient.Get(Routes::kWhoAmI, shell.Stop());
     if (who.Ok()) {
         try {
             whoAmI = DuvranClient::Read<contracts::WhoAmI>(who.Body);

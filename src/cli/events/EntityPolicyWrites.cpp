@@ -9,7 +9,7 @@
 #include "cli/base/Durations.h"
 #include "cli/client/Routes.h"
 #include "cli/events/EntityCommands.h"
-#include "cli/kit/EventCommands.h"
+#include "cli/events/EventCommands.h"
 #include "cli/kit/StoredRecord.h"
 #include "cli/options/Verb.h"
 #include "cli/output/Confirmation.h"

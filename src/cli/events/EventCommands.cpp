@@ -1,4 +1,4 @@
-#include "cli/kit/EventCommands.h"
+#include "cli/events/EventCommands.h"
 
 #include <algorithm>
 #include <array>
@@ -13,8 +13,8 @@
 #include "cli/events/EntityCommands.h"
 #include "cli/events/EventFilter.h"
 #include "cli/events/EventOrder.h"
-#include "cli/fleet/IntegrationVerbs.h"
 #include "cli/kit/Arguments.h"
+#include "cli/kit/IntegrationDelete.h"
 #include "cli/kit/RecordRead.h"
 #include "cli/kit/StoredRecord.h"
 #include "cli/options/CommonOptions.h"
@@ -191,7 +191,7 @@ std::shared_ptr<cmdline::Command> DeleteChannel(TreeOptions& options, Shell& she
     command->Add(options.Common.Reason);
     return CommandActions::OnServer(std::move(command), options, shell,
                                     [&options, channel](Session& call, const cmdline::ParseResult& parse) {
-                                        return IntegrationVerbs::DeleteChannel(
+                                        return IntegrationDelete::DeleteChannel(
                                             call, parse.GetValue(*channel),
                                             CommonOptions::Read(parse, *options.Common.Yes));
                                     });

@@ -7,7 +7,7 @@
 
 #include "cli/base/Durations.h"
 #include "cli/client/Pages.h"
-#include "cli/kit/EventCommands.h"
+#include "cli/events/EventCommands.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/output/Table.h"
 #include "cli/session/CommandActions.h"

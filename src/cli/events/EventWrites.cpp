@@ -8,9 +8,9 @@
 
 #include "cli/base/TerminalText.h"
 #include "cli/client/DuvranClient.h"
+#include "cli/client/Routes.h"
+#include "cli/events/EventCommands.h"
 #include "cli/events/EventFilter.h"
-#include "cli/kit/EventCommands.h"
-#include "cli/kit/WhoAmICommands.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/output/Confirmation.h"
@@ -154,7 +154,7 @@ int PurgeEvents(Session& call, const PurgeOptions& options) {
     const bool yes = CommonOptions::Read(call.Parse, *call.Options.Common.Yes);
     bool administrator = false;
     if (pairs.empty()) {
-        const ApiResponse caller = call.HubClient.Get(WhoAmICommands::kRoute, shell.Stop());
+        const ApiResponse caller = call.HubClient.Get(Routes::kWhoAmI, shell.Stop());
         administrator = caller.Ok() && DuvranClient::Read<contracts::WhoAmI>(caller.Body).platformAdmin;
     }
     const auto stop = Confirmation::Stopped(

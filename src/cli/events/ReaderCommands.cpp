@@ -1,11 +1,11 @@
-#include "cli/kit/ReaderCommands.h"
+#include "cli/events/ReaderCommands.h"
 
 #include <limits>
 #include <utility>
 
 #include "cli/base/TerminalText.h"
 #include "cli/client/Pages.h"
-#include "cli/kit/EventCommands.h"
+#include "cli/events/EventCommands.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"

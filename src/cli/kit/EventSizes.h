@@ -1,5 +1,6 @@
 // The byte cells of the stream and entity-store tables: what a stream or bucket holds, and the limit
-// it is held to. EventCommands takes them as its own (EventCommands::Size, EventCommands::Limit).
+// it is held to. The event commands take them as their own; the project and environment details
+// print them too.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "cli/kit/WhoAmICommands.h"
+#include "cli/start/WhoAmICommands.h"
 
 #include <algorithm>
 #include <chrono>

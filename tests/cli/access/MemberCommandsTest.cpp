@@ -1,7 +1,7 @@
 // The member commands run whole against the test hub: the body and precondition of each write, the
 // limits kept, refused or written again after a conflict, the notes after the result line, the
 // members table with its e-mails and deleted targets, and the remove with its record.
-#include "cli/kit/MemberCommands.h"
+#include "cli/access/MemberCommands.h"
 
 #include <gtest/gtest.h>
 

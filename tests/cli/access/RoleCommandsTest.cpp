@@ -1,7 +1,7 @@
 // The role commands run whole against the test hub: the verbs split and sent, the precondition of
 // set and the description it keeps, the refusal of a taken name, the built-in marks, where a role is
 // granted (asked only for a platform admin), and the warning before a delete.
-#include "cli/kit/RoleCommands.h"
+#include "cli/access/RoleCommands.h"
 
 #include <gtest/gtest.h>
 

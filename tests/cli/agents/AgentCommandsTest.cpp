@@ -1,7 +1,7 @@
 // The agent group and its rules: the lookup of an agent over every page of the list (ids before
 // names, exact, revoked agents included, refusals before anything else is sent), the presence and
 // status word, the texts of capabilities and projects, and the split of pairs.
-#include "cli/kit/AgentCommands.h"
+#include "cli/agents/AgentCommands.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // candidate list and desired view once) and how a failed read shows.
 #include <gtest/gtest.h>
 
-#include "cli/kit/AgentCommands.h"
+#include "cli/agents/AgentCommands.h"
 #include "cli/kit/CommandsOnHub.h"
 
 namespace duvran::cli {

@@ -3,7 +3,7 @@
 // the refusals that send nothing.
 #include <gtest/gtest.h>
 
-#include "cli/kit/AgentCommands.h"
+#include "cli/agents/AgentCommands.h"
 #include "cli/kit/CommandsOnHub.h"
 
 namespace duvran::cli {

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/agents/AgentCommands.h"
 #include "cli/agents/SiteBundle.h"
-#include "cli/kit/AgentCommands.h"
 #include "cli/kit/CommandsOnHub.h"
 
 namespace duvran::cli {

@@ -3,7 +3,7 @@
 // and the hashes kept out of what is printed as JSON.
 #include <gtest/gtest.h>
 
-#include "cli/kit/AgentCommands.h"
+#include "cli/agents/AgentCommands.h"
 #include "cli/kit/CommandsOnHub.h"
 
 namespace duvran::cli {

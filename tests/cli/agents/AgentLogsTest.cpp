@@ -2,8 +2,8 @@
 // hands to the log reads.
 #include <gtest/gtest.h>
 
+#include "cli/agents/AgentCommands.h"
 #include "cli/client/DuvranClient.h"
-#include "cli/kit/AgentCommands.h"
 #include "cli/kit/CommandsOnHub.h"
 #include "cli/views/LogReads.h"
 

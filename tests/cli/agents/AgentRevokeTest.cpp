@@ -2,7 +2,7 @@
 // the notes after a revocation and the record of a deleted agent.
 #include <gtest/gtest.h>
 
-#include "cli/kit/AgentCommands.h"
+#include "cli/agents/AgentCommands.h"
 #include "cli/kit/CommandsOnHub.h"
 
 namespace duvran::cli {

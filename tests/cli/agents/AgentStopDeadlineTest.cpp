@@ -4,7 +4,7 @@
 #include <limits>
 #include <optional>
 
-#include "cli/kit/AgentCommands.h"
+#include "cli/agents/AgentCommands.h"
 
 namespace duvran::cli {
 namespace {

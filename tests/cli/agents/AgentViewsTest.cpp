@@ -3,8 +3,8 @@
 // its rows in every format.
 #include <gtest/gtest.h>
 
+#include "cli/agents/AgentCommands.h"
 #include "cli/client/DuvranClient.h"
-#include "cli/kit/AgentCommands.h"
 #include "cli/kit/ApiOnHub.h"
 #include "platform/time/Iso8601.h"
 

@@ -700,5 +700,10 @@ TEST(DuvranClient, JsonHelpers) {
     EXPECT_EQ(DuvranClient::Refusal(R"({"code":"c"})")->code, "c");
 }
 
+TEST(DuvranClientBodies, NameTheirMediaTypes) {
+    EXPECT_EQ(DuvranClient::Json("{}").MediaType, "application/json; charset=utf-8");
+    EXPECT_EQ(DuvranClient::Yaml("kind: a\n").MediaType, "application/yaml");
+}
+
 }  // namespace
 }  // namespace duvran::cli

@@ -2,7 +2,7 @@
 // read from the command line (nothing sent before it reads), the routes of the four levels, the
 // reach of a delete with its reads in order, its notes and warnings, the question, the delete and
 // what the reached deployments take after it, and the refusals of a reveal and of a delete.
-#include "cli/kit/SecretCommands.h"
+#include "cli/configuration/SecretCommands.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include <atomic>
 #include <cstdio>
 
-#include "cli/deploy/DeploymentRefusal.h"
+#include "cli/deploy/DeploymentVerbs.h"
 #include "cli/fleet/DeploymentProgress.h"
-#include "cli/fleet/DeploymentVerbs.h"
+#include "cli/fleet/DeploymentRefusal.h"
 #include "cli/kit/CommandsOnHub.h"
 #include "support/BashWords.h"
 

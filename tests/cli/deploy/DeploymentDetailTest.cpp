@@ -2,7 +2,7 @@
 // the leadership rows and tables; and the pieces of the detail on their own.
 #include <gtest/gtest.h>
 
-#include "cli/fleet/DeploymentVerbs.h"
+#include "cli/deploy/DeploymentVerbs.h"
 #include "cli/kit/CommandsOnHub.h"
 
 namespace duvran::cli {

@@ -1,6 +1,6 @@
 // export runs whole against the test hub: the query it sends, the export printed as it came, the
 // files per kind and the kinds that can't name a file; and the file names and texts of kinds.
-#include "cli/kit/DocumentCommands.h"
+#include "cli/develop/DocumentCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -171,9 +171,6 @@ TEST(DocumentCommandsText, WrittenDocumentsAndNotes) {
     EXPECT_EQ(DocumentCommands::Written(" # kept\nkind: a\n"), " # kept\nkind: a\n");
     EXPECT_EQ(DocumentCommands::Notes("# one\r\n#two\n# \nkind: x\n  # three\n# four"),
               (std::vector<std::string>{"one", "", "four"}));
-
-    const RequestBody body = DocumentCommands::Body("kind: a\n");
-    EXPECT_EQ(body.MediaType, "application/yaml");
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // detail with its files, versions, deployments, channels, delivery and definition.
 #include <gtest/gtest.h>
 
-#include "cli/fleet/IntegrationVerbs.h"
+#include "cli/develop/IntegrationVerbs.h"
 #include "cli/kit/CommandsOnHub.h"
 #include "platform/json/Parser.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/kit/EventCommands.h"
+#include "cli/events/EventCommands.h"
 
 namespace duvran::cli {
 namespace {

@@ -1,7 +1,7 @@
 // The stored-event commands run whole against the test hub: refusals before anything is sent, the
 // listing's query and its empty texts, the event table, the next-page hint, and one event shown
 // with its CloudEvents attributes, headers and body, in or out of a channel.
-#include "cli/kit/EventCommands.h"
+#include "cli/events/EventCommands.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // channel check, purge with its filter, its project and its question, and the event words.
 #include <gtest/gtest.h>
 
+#include "cli/events/EventCommands.h"
 #include "cli/kit/CommandsOnHub.h"
-#include "cli/kit/EventCommands.h"
 
 namespace duvran::cli {
 namespace {

@@ -1,6 +1,6 @@
 // The reader commands run whole against the test hub: the readers table with its cells and empty
 // texts, and the rewind and skip moves with their dry run, question, refusals and result lines.
-#include "cli/kit/ReaderCommands.h"
+#include "cli/events/ReaderCommands.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/kit/EventCommands.h"
-
 namespace duvran::cli {
 namespace {
 
@@ -26,8 +24,8 @@ TEST(EventSizes, SizeAndLimit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
-        EXPECT_EQ(EventCommands::Size(c.bytes), c.size);
-        EXPECT_EQ(EventCommands::Limit(c.bytes), c.limit);
+        EXPECT_EQ(EventSizes::Size(c.bytes), c.size);
+        EXPECT_EQ(EventSizes::Limit(c.bytes), c.limit);
     }
 }
 

@@ -1,6 +1,6 @@
 // whoami run whole against the test hub: the summary rows and where the server came from, the
 // grants table, the hub's own body for json, and the advice on what kind of key it is.
-#include "cli/kit/WhoAmICommands.h"
+#include "cli/start/WhoAmICommands.h"
 
 #include <gtest/gtest.h>
 

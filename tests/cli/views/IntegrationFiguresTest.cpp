@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/deploy/StatusFigures.h"
+#include "cli/develop/StatusFigures.h"
 #include "cli/kit/ApiOnHub.h"
 
 namespace duvran::cli {

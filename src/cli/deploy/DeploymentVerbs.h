@@ -1,6 +1,6 @@
 // The deployment verbs' spine: the integrations a command names (arguments or -f), the guard of a
-// production environment, one deployment written (a GET, then a PATCH of the same route), a dry-run
-// plan, the result lines, and `duvran deploy` with its override changes.
+// production environment, a dry-run plan, and `duvran deploy` with its override changes; one
+// deployment written and its result lines are DeploymentWrites', which a run shares.
 #pragma once
 
 #include <functional>
@@ -14,6 +14,7 @@
 #include "cli/client/RecordShape.h"
 #include "cli/client/Routes.h"
 #include "cli/fleet/DeploymentBody.h"
+#include "cli/fleet/DeploymentWrites.h"
 #include "cli/fleet/FleetRows.h"
 #include "cli/output/Confirmation.h"
 #include "cli/output/Detail.h"
@@ -29,27 +30,10 @@ namespace duvran::cli {
 class Session;
 struct TreeOptions;
 
-struct DeploymentVerbs {
-    using Spec = std::optional<contracts::DeploymentSpec>;
-
-    // The stored deployment of the target in the environment, as a write reads it.
-    static RecordShape Stored(std::string_view environment, const Target& target);
-
-    // One kind of write: the body from the target and the deployment as read; whether the write
-    // must match that read's revision (a failed read other than 404 stops it, and so does a body
-    // that doesn't read as a deployment with a spec); the verb that words its refusal when it isn't
-    // a deploy.
-    struct Write {
-        std::function<std::string(const Target&, const Spec&)> Body;
-        bool AtRevision = false;
-        std::optional<std::string> Verb;
-    };
-
-    struct WriteResult {
-        Spec Before;
-        Spec After;
-        int ExitCode = 0;
-    };
+// One deployment written, the result lines and the refusals of "latest" are DeploymentWrites'.
+struct DeploymentVerbs : DeploymentWrites {
+    // The detail of one deployment document stands beside the write of one deployment.
+    using DeploymentWrites::WriteOne;
 
     // What --set and --unset change in a deployment's overrides.
     struct OverrideChange {
@@ -80,9 +64,6 @@ struct DeploymentVerbs {
     static std::optional<CliError> FindTargets(const TreeOptions& options, Session& session,
                                                const cmdline::ParseResult& parse,
                                                const std::vector<std::string>& integrations, Found& found);
-    static void WriteTarget(Session& session, const Target& target, const ResolvedEnvironment& environment);
-    // The event channels without a type, each with the command that sets one.
-    static void WritePassedOver(Session& session, const std::vector<Target>& channels);
     // A command's check: the targets dry-run with its write and query before the question.
     struct Check {
         std::string Command;
@@ -137,29 +118,6 @@ struct DeploymentVerbs {
     // Every deployment of the environment, or of the filter's project, as targets in page order.
     static std::vector<Target> All(Session& session, std::string_view environment,
                                    const std::optional<Sourced>& project, std::optional<CliError>& refusal);
-
-    static WriteResult WriteOne(Session& session, std::string_view environment, const Target& target,
-                                const Write& write, const std::vector<QueryPair>& query, bool showPrevious,
-                                std::string_view verb, bool dryRun);
-    // The result line's details: the version (its change, else what it now is), "stopped", and with
-    // showPrevious the version a rollback returns to.
-    static std::vector<std::optional<std::string>> LineDetails(std::string_view verb, const Spec& before,
-                                                               const Spec& after, bool showPrevious);
-    // Each qualified target with what "latest" stands for, when that resolved.
-    using LatestOf = std::vector<std::pair<std::string, std::optional<std::string>>>;
-    static CliError LatestRefused(std::string_view environment, const LatestOf& targets, bool published);
-    // "latest" refused where the environment couldn't be read: that nothing was written (or, once
-    // published, deployed), why (the read's failure, whose exit code it keeps), and the commands
-    // that deploy an exact version instead.
-    static CliError LatestUnknown(std::string_view environment, const LatestOf& targets, const CliError& why,
-                                  bool published);
-    // Whether the targets may be deployed at "latest" in the environment: none when they may; in
-    // production that doesn't allow it, LatestRefused with what "latest" stands for each; where the
-    // production mark couldn't be read, LatestUnknown.
-    static std::optional<CliError> LatestRefusal(Session& session, std::string_view environment,
-                                                 const std::vector<Target>& targets, bool published);
-    // The top-level "version" of a JSON text when it is a string.
-    static std::optional<std::string> VersionOf(std::string_view json);
 };
 
 }  // namespace duvran::cli

@@ -1,6 +1,6 @@
 // The grants line of keys, members and mappings: the names as granted, the markers of targets the
 // status lists as deleted, and what the status may hold that marks nothing.
-#include "cli/access/HeldGrants.h"
+#include "cli/kit/HeldGrants.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The configuration export: the hub's resource documents as one YAML stream, printed as it came or
-// split into one file per kind; and the YAML request body that other groups send their documents in.
+// split into one file per kind.
 #pragma once
 
 #include <map>
@@ -37,8 +37,6 @@ struct DocumentCommands {
     static std::string FileName(std::string_view kind);
     // Whether a kind the hub sent may name a file: ASCII lower-case letters, digits and "-" only.
     static bool IsFileKind(std::string_view kind);
-    // A YAML request body, UTF-8.
-    static RequestBody Body(std::string text);
 };
 
 }  // namespace duvran::cli

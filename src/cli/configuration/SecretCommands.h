@@ -15,6 +15,7 @@
 #include "cli/base/CliError.h"
 #include "cli/client/ApiResponse.h"
 #include "cli/kit/Groups.h"
+#include "cli/kit/SecretInput.h"
 #include "cli/kit/StoredRecord.h"
 #include "cli/kit/ValueReach.h"
 #include "cli/options/Verb.h"
@@ -30,7 +31,8 @@ class Session;
 class Shell;
 struct TreeOptions;
 
-struct SecretCommands {
+// A secret's value is read as SecretInput reads it (SecretCommands::TryReadValue, TryReadFile).
+struct SecretCommands : SecretInput {
     // A kind of value: the word of messages, the collection word of its routes, and the grant verb
     // a project-wide write or delete needs.
     struct Kind {
@@ -133,14 +135,6 @@ struct SecretCommands {
     // the quoted command that sets the same value again.
     static int WriteValue(Session& session, const ValueTarget& target, const Kind& kind, const BodyOf& body,
                           const std::string& line, SetFlags flags, bool shown);
-    // A text value from --from-file, a hidden prompt at a terminal, or all of standard input; the
-    // trailing run of CR and LF is cut from a file or a pipe, a typed value is taken as typed.
-    static bool TryReadValue(Shell& shell, const std::optional<std::string>& file, text::Secret& value,
-                             std::optional<CliError>& error);
-    // The file's bytes in standard Base64, for --as-file (at most kMostFileBytes).
-    static bool TryReadFile(Shell& shell, const std::optional<std::string>& file, text::Secret& value,
-                            std::optional<CliError>& error);
-    static constexpr std::uintmax_t kMostFileBytes = 131072;
     // The production question before a restart that reaches production environments.
     static Confirmation::Stop Ask(Session& session, const Reach& reach, bool yes);
     // "1 deployment takes the new value at its next start:", "<n> deployments take ...".

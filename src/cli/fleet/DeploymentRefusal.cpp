@@ -1,4 +1,4 @@
-#include "cli/deploy/DeploymentRefusal.h"
+#include "cli/fleet/DeploymentRefusal.h"
 
 #include <algorithm>
 

@@ -11,6 +11,7 @@
 #include "cli/client/ApiResponse.h"
 #include "cli/client/Routes.h"
 #include "cli/kit/Groups.h"
+#include "cli/kit/ReaderRows.h"
 #include "contracts/api/Readers.h"
 #include "platform/cmdline/Symbols.h"
 
@@ -20,27 +21,11 @@ class Session;
 class Shell;
 struct TreeOptions;
 
-struct ReaderCommands {
+// The reader rows, their reads and ages in words, are ReaderRows' (ReaderCommands::Read, Age, ...).
+struct ReaderCommands : ReaderRows {
     // Adds reader (skip, rewind) to the root; and readers under get.
     static void AddTo(TreeOptions& options, cmdline::Command& root, const Groups& groups, Shell& shell);
 
-    // The reader rows of an environment, every page, narrowed by the query pairs; no rows when the
-    // read failed. Nothing is printed: the reply is handed back for the caller to judge.
-    struct Rows {
-        std::vector<contracts::ReaderRow> Items;
-        ApiResponse Reply;
-    };
-    static Rows Read(Session& session, std::string_view environment, std::span<const QueryPair> parameters);
-    // What a read reads, in words: "channel shop/orders", "entity type shop/customers in prod".
-    static std::string Read(const contracts::RouteRead& read, std::string_view environment);
-    // The same prefixes for a read a move touched, with its source's "project/name".
-    static std::string Read(const contracts::ReaderReset& reset);
-    // The delivery state, with how far behind it is when the hub counted it (also when 0).
-    static std::string Delivery(const contracts::ReaderRow& row);
-    // "59 s", "1 min", "23 h", "1 d": whole units, cut off; a negative count is "0 s".
-    static std::string Age(std::int64_t seconds);
-    // "1 event", "0 events", "12 events".
-    static std::string Events(std::int64_t count);
     // The consequence line asked before a move, and its question.
     struct Question {
         std::string Consequence;

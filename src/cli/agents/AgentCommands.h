@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/base/CliError.h"
+#include "cli/fleet/AgentWords.h"
 #include "cli/kit/Groups.h"
 #include "cli/kit/RecordRead.h"
 #include "cli/output/Detail.h"
@@ -32,7 +33,9 @@ class Shell;
 struct LogSource;
 struct TreeOptions;
 
-struct AgentCommands {
+// The agent words the platform and deployment views print too are AgentWords' (SharedName,
+// StopDeadline).
+struct AgentCommands : AgentWords {
     using AgentDocument = contracts::Document<contracts::AgentSpec>;
 
     // The agent an argument names, or the refusal that ends the command: exactly one is present.
@@ -199,8 +202,6 @@ struct AgentCommands {
     // Reads every page of the agent list, then takes the agent whose id is the text, else the one
     // whose name is; ids and names compared exactly. Revoked agents take part.
     static Found Find(Session& session, std::string_view agent);
-    // Exit 2: "<count> agents are named '<name>': <entries>. Use the agent's ID."
-    static CliError SharedName(std::string_view name, std::span<const std::string> entries);
     // The spec's name; the empty text without one.
     static std::string NameOf(const AgentDocument& agent);
     // The id, with " (revoked)" for a revoked agent.
@@ -263,11 +264,6 @@ struct AgentCommands {
                                       const std::optional<std::string>& name);
     // The drift row's outcome in words, with its detail.
     static std::string Outcome(const contracts::AgentDiffRow& row);
-
-    // How long a runtime is given to stop and where that comes from, as its report words them:
-    // "45s", "12.5s (the integration's own)"; "-" when the runtime or its deadline is absent.
-    static std::string StopDeadline(const std::optional<contracts::RuntimeStatus>& runtime);
-    static std::string StopDeadline(const contracts::RuntimeStatus* runtime);
 };
 
 }  // namespace duvran::cli

@@ -1,4 +1,4 @@
-#include "cli/access/HeldGrants.h"
+#include "cli/kit/HeldGrants.h"
 
 #include <string>
 #include <unordered_set>

@@ -3,7 +3,7 @@
 // its refusal, one version in detail and the default Camel line.
 #include <gtest/gtest.h>
 
-#include "cli/fleet/IntegrationVerbs.h"
+#include "cli/develop/IntegrationVerbs.h"
 #include "cli/kit/CommandsOnHub.h"
 
 namespace duvran::cli {

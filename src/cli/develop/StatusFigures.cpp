@@ -1,4 +1,4 @@
-#include "cli/deploy/StatusFigures.h"
+#include "cli/develop/StatusFigures.h"
 
 #include <unordered_set>
 #include <vector>

@@ -32,16 +32,6 @@ struct IntegrationVerbs {
     // Environment to the version deployed there, in the status reply's order; names compare exactly.
     using Deployed = json::OrderedMap<std::string>;
 
-    // "delete integration": a dry run, its plan as consequences, the question, then the delete on
-    // the plan's revision, and how to read what stays.
-    static int Delete(Session& session, std::optional<std::string_view> integration, bool yes);
-    // The same for an event channel: refused, before any dry run, when the name is missing or is
-    // an integration of another type.
-    static int DeleteChannel(Session& session, std::optional<std::string_view> channel, bool yes);
-    // The shared body; `read` is the integration's document read before the dry run, when it was.
-    static int Delete(Session& session, const Target& target, std::string_view noun,
-                      std::optional<ApiResponse> read, bool yes);
-
     // "get integrations": narrowed by --kind on the hub and by -l here.
     static int List(Session& session);
     // "describe integration": the detail, or the README, or one stored source file.

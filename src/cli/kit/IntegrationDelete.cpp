@@ -1,8 +1,7 @@
-#include "cli/develop/IntegrationDelete.h"
+#include "cli/kit/IntegrationDelete.h"
 
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Routes.h"
-#include "cli/fleet/IntegrationVerbs.h"
 #include "cli/kit/StoredRecord.h"
 #include "cli/output/Confirmation.h"
 #include "cli/output/ShellWords.h"
@@ -129,14 +128,14 @@ std::string IntegrationDelete::Joined(std::span<const std::string> words) {
     return joined;
 }
 
-int IntegrationVerbs::Delete(Session& session, std::optional<std::string_view> integration, bool yes) {
+int IntegrationDelete::Delete(Session& session, std::optional<std::string_view> integration, bool yes) {
     Target target;
     std::optional<CliError> refusal;
     if (!session.TryTarget(integration, target, refusal)) return session.Shell.Fail(*refusal);
     return Delete(session, target, "integration", std::nullopt, yes);
 }
 
-int IntegrationVerbs::DeleteChannel(Session& session, std::optional<std::string_view> channel, bool yes) {
+int IntegrationDelete::DeleteChannel(Session& session, std::optional<std::string_view> channel, bool yes) {
     Shell& shell = session.Shell;
     Target target;
     std::optional<CliError> refusal;
@@ -160,8 +159,8 @@ int IntegrationVerbs::DeleteChannel(Session& session, std::optional<std::string_
         std::vector<Fix>{{"To delete it, run:", "duvran delete integration " + target.Qualified()}}));
 }
 
-int IntegrationVerbs::Delete(Session& session, const Target& target, std::string_view noun,
-                             std::optional<ApiResponse> read, bool yes) {
+int IntegrationDelete::Delete(Session& session, const Target& target, std::string_view noun,
+                              std::optional<ApiResponse> read, bool yes) {
     Shell& shell = session.Shell;
     TargetLine::Print(session, TargetLine::Compose(session.Server(), target.Project, std::nullopt,
                                                    std::nullopt, std::nullopt));

@@ -1,5 +1,6 @@
-// The words of an integration's delete plan: what goes with it and what breaks (the consequence
-// shown before the question), and the commands that read the history that stays.
+// The delete of an integration or an event channel: a dry run, its plan as consequences (what goes
+// with it and what breaks) before the question, the delete on the plan's revision, and the commands
+// that read the history that stays.
 #pragma once
 
 #include <optional>
@@ -8,11 +9,25 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/client/ApiResponse.h"
+#include "cli/session/Target.h"
 #include "contracts/api/DeletePlans.h"
 
 namespace duvran::cli {
 
+class Session;
+
 struct IntegrationDelete {
+    // "delete integration": a dry run, its plan as consequences, the question, then the delete on
+    // the plan's revision, and how to read what stays.
+    static int Delete(Session& session, std::optional<std::string_view> integration, bool yes);
+    // The same for an event channel: refused, before any dry run, when the name is missing or is
+    // an integration of another type.
+    static int DeleteChannel(Session& session, std::optional<std::string_view> channel, bool yes);
+    // The shared body; `read` is the integration's document read before the dry run, when it was.
+    static int Delete(Session& session, const Target& target, std::string_view noun,
+                      std::optional<ApiResponse> read, bool yes);
+
     struct Hint {
         std::string LeadIn;
         std::vector<std::string> Commands;

@@ -1,11 +1,10 @@
 // delete integration run whole against the test hub (dry run, consequence, question, the delete on
 // the plan's revision, what stays), the channel delete verb through a test command, and the
 // wording of plans.
-#include "cli/develop/IntegrationDelete.h"
+#include "cli/kit/IntegrationDelete.h"
 
 #include <gtest/gtest.h>
 
-#include "cli/fleet/IntegrationVerbs.h"
 #include "cli/kit/CommandsOnHub.h"
 #include "cli/output/Records.h"
 #include "cli/session/Session.h"
@@ -177,8 +176,8 @@ Client::TreeExtension ChannelProbe() {
         command->Add(options.Common.Yes);
         probe->Add(CommandActions::OnServer(
             command, options, shell, [&options, name](Session& session, const cmdline::ParseResult& parse) {
-                return IntegrationVerbs::DeleteChannel(session, parse.GetValue(*name),
-                                                       CommonOptions::Read(parse, *options.Common.Yes));
+                return IntegrationDelete::DeleteChannel(session, parse.GetValue(*name),
+                                                        CommonOptions::Read(parse, *options.Common.Yes));
             }));
         root.Add(probe);
     };

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/client/Routes.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/session/Session.h"
 #include "contracts/api/WhoAmI.h"
@@ -13,7 +14,7 @@
 namespace duvran::cli {
 
 struct WhoAmICommands {
-    static constexpr std::string_view kRoute = "api/v1/whoami";
+    static constexpr std::string_view kRoute = Routes::kWhoAmI;
 
     static std::shared_ptr<cmdline::Command> WhoAmI(TreeOptions& options, Shell& shell);
     // The summary rows, the grants table and the advice on the kind of key, on standard output.

@@ -12,6 +12,7 @@
 
 #include "cli/base/CliError.h"
 #include "cli/kit/Groups.h"
+#include "cli/kit/MemberTable.h"
 #include "cli/output/Table.h"
 #include "contracts/api/Document.h"
 #include "contracts/api/Members.h"
@@ -24,8 +25,8 @@ class Session;
 class Shell;
 struct TreeOptions;
 
-struct MemberCommands {
-    using MemberDocument = contracts::Document<contracts::MemberSpec>;
+// The members table and its cells, which a project's description prints too, are MemberTable's.
+struct MemberCommands : MemberTable {
     using Names = std::optional<std::vector<std::optional<std::string>>>;
 
     // The three limit options as typed (none when not given): --env, --integrations, --apis.
@@ -43,9 +44,6 @@ struct MemberCommands {
                                                   cmdline::SymbolText name);
     static std::shared_ptr<cmdline::Command> Remove(TreeOptions& options, Shell& shell);
 
-    // The members table of one project's member documents, in the order given, with each user shown
-    // by e-mail (read from the hub's directory in batches); not printed.
-    static cli::Table Table(Session& call, std::string_view project, std::span<const MemberDocument> rows);
     // Every page of the project's members, printed as the table (or as the hub's JSON or YAML).
     static int Print(Session& call, std::string_view project);
 
@@ -63,17 +61,6 @@ struct MemberCommands {
                                                          const Names& stored);
     // The notes of the limits that a direct member keeps because their options weren't given.
     static std::vector<std::string> Kept(const Limits& limits, const contracts::MemberSpec& stored);
-
-    // The member's own role, else the marker of its deleted role, else the empty text.
-    static std::string RoleCell(const contracts::MemberSpec& spec, const std::optional<json::Value>& status);
-    // "-" without grants through claim mappings; else their grants line without the member's role.
-    static std::string MappedCell(const contracts::MemberSpec& spec,
-                                  const std::optional<json::Value>& status);
-    // The role, mapped, environments, integrations and APIs cells of a member row; the last three
-    // are "-" for a member only through claim mappings.
-    static std::vector<std::string> GrantCells(const MemberDocument& member);
-    // Whether the member was given a role of its own, not only grants through claim mappings.
-    static bool IsDirect(const contracts::MemberSpec& spec) { return spec.role || spec.roleUid; }
 };
 
 }  // namespace duvran::cli

@@ -1,14 +1,13 @@
-// The reader rows that the deployment and integration views share with the reader commands: one
-// environment's rows read whole, a read named in words, an age in its largest whole unit.
+#include "cli/kit/ReaderRows.h"
+
 #include "cli/client/Pages.h"
-#include "cli/kit/ReaderCommands.h"
 #include "cli/session/Session.h"
 #include "platform/json/JsonError.h"
 
 namespace duvran::cli {
 
-ReaderCommands::Rows ReaderCommands::Read(Session& session, std::string_view environment,
-                                          std::span<const QueryPair> parameters) {
+ReaderRows::Rows ReaderRows::Read(Session& session, std::string_view environment,
+                                  std::span<const QueryPair> parameters) {
     Rows rows;
     rows.Reply = Pages::ReadAll(session.HubClient,
                                 Routes::WithQuery(Routes::EnvironmentReaders(environment), parameters),
@@ -24,7 +23,7 @@ ReaderCommands::Rows ReaderCommands::Read(Session& session, std::string_view env
     return rows;
 }
 
-std::string ReaderCommands::Read(const contracts::RouteRead& read, std::string_view environment) {
+std::string ReaderRows::Read(const contracts::RouteRead& read, std::string_view environment) {
     const std::string project = read.project.value_or("");
     const std::string_view family = read.family ? std::string_view(*read.family) : std::string_view();
     if (family == "mft") return "transfer " + project + "/" + read.channel.value_or("");
@@ -37,7 +36,7 @@ std::string ReaderCommands::Read(const contracts::RouteRead& read, std::string_v
     return "channel " + project + "/" + read.channel.value_or("");
 }
 
-std::string ReaderCommands::Read(const contracts::ReaderReset& reset) {
+std::string ReaderRows::Read(const contracts::ReaderReset& reset) {
     const std::string_view family = reset.family ? std::string_view(*reset.family) : std::string_view();
     const std::string source = reset.project.value_or("") + "/" + reset.name.value_or("");
     if (family == "mft") return "transfer " + source;
@@ -46,17 +45,17 @@ std::string ReaderCommands::Read(const contracts::ReaderReset& reset) {
     return "channel " + source;
 }
 
-std::string ReaderCommands::Delivery(const contracts::ReaderRow& row) {
+std::string ReaderRows::Delivery(const contracts::ReaderRow& row) {
     std::string text = row.delivery.value_or("");
     if (row.pending) text += ", " + std::to_string(*row.pending) + " behind";
     return text;
 }
 
-std::string ReaderCommands::Events(std::int64_t count) {
+std::string ReaderRows::Events(std::int64_t count) {
     return count == 1 ? "1 event" : std::to_string(count) + " events";
 }
 
-std::string ReaderCommands::Age(std::int64_t seconds) {
+std::string ReaderRows::Age(std::int64_t seconds) {
     if (seconds < 60) return std::to_string(seconds < 0 ? 0 : seconds) + " s";
     if (seconds < 3'600) return std::to_string(seconds / 60) + " min";
     if (seconds < 86'400) return std::to_string(seconds / 3'600) + " h";

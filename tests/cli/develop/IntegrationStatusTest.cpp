@@ -6,9 +6,9 @@
 #include <atomic>
 #include <memory>
 
-#include "cli/fleet/IntegrationVerbs.h"
+#include "cli/develop/IntegrationVerbs.h"
 #include "cli/kit/CommandsOnHub.h"
-#include "cli/kit/ReaderCommands.h"
+#include "cli/kit/ReaderRows.h"
 
 namespace duvran::cli {
 namespace {
@@ -156,23 +156,23 @@ TEST(IntegrationStatus, VersionCellAndReaderWords) {
     const std::pair<std::int64_t, const char*> ages[] = {{-3, "0 s"},      {59, "59 s"},  {60, "1 min"},
                                                          {3599, "59 min"}, {3600, "1 h"}, {86399, "23 h"},
                                                          {86400, "1 d"}};
-    for (const auto& [seconds, text] : ages) EXPECT_EQ(ReaderCommands::Age(seconds), text);
+    for (const auto& [seconds, text] : ages) EXPECT_EQ(ReaderRows::Age(seconds), text);
 
     contracts::RouteRead read;
     read.family = "es";
     read.project = "shop";
     read.entityType = "customers";
-    EXPECT_EQ(ReaderCommands::Read(read, "prod"), "entity type shop/customers");
+    EXPECT_EQ(ReaderRows::Read(read, "prod"), "entity type shop/customers");
     read.environment = "prod";
-    EXPECT_EQ(ReaderCommands::Read(read, "prod"), "entity type shop/customers");
-    EXPECT_EQ(ReaderCommands::Read(read, "dev"), "entity type shop/customers in prod");
+    EXPECT_EQ(ReaderRows::Read(read, "prod"), "entity type shop/customers");
+    EXPECT_EQ(ReaderRows::Read(read, "dev"), "entity type shop/customers in prod");
     read.family = "mft";
     read.channel = "t";
-    EXPECT_EQ(ReaderCommands::Read(read, "dev"), "transfer shop/t");
+    EXPECT_EQ(ReaderRows::Read(read, "dev"), "transfer shop/t");
     read.family = "schedule";
-    EXPECT_EQ(ReaderCommands::Read(read, "dev"), "schedule shop/t");
+    EXPECT_EQ(ReaderRows::Read(read, "dev"), "schedule shop/t");
     read.family = "hook";
-    EXPECT_EQ(ReaderCommands::Read(read, "dev"), "channel shop/t");
+    EXPECT_EQ(ReaderRows::Read(read, "dev"), "channel shop/t");
 }
 
 }  // namespace
