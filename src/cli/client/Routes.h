@@ -138,6 +138,9 @@ struct Routes {
     static constexpr std::string_view kTelemetryRetention = "api/v1/telemetry/retention";
     static constexpr std::string_view kPlatformHealth = "api/v1/platform/health";
     static constexpr std::string_view kAgents = "api/v1/agents";
+    static constexpr std::string_view kProjects = "api/v1/projects";
+    static constexpr std::string_view kGateways = "api/v1/gateways";
+    static constexpr std::string_view kCamelLines = "api/v1/camel-lines";
 };
 
 }  // namespace duvran::cli
