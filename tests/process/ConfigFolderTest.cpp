@@ -149,6 +149,50 @@ TEST_F(ConfigFolder, LoginsAtTheSameTimeKeepEveryContextAndKey) {
     }
 }
 
+TEST_F(ConfigFolder, AFullStandardOutputSaysWhatBecameOfTheChange) {
+    // The lines that say what was done are lost on a full disk; what the message adds must be true:
+    // a login or logout that saved its change says so, and a write to a hub that never left this
+    // machine does not say it may have been made.
+    TestHub hub;
+    hub.Always("GET", "/api/v1/whoami", [](const RecordedRequest&) {
+        return HubReply::Json(200, R"({"actor":{"kind":"api-key","id":"k1"},"email":"a@example.com"})");
+    });
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        const char* extra;  // the line the failure adds; none when it adds nothing
+        bool keyed;         // the context's key is stored after the run
+    };
+    const Case cases[] = {
+        {"login", {"login", hub.TypedUrl(), "--name", "fulltest"}, "The change was saved; only what it printed was lost.",
+         true},
+        {"logout", {"logout", "fulltest"}, "The change was saved; only what it printed was lost.", false},
+        // Nothing listens on port 9 of this machine: the delete never leaves it.
+        {"a hub write never sent", {"delete", "role", "ops", "-y", "--server", "http://127.0.0.1:9"}, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string_view(c.name) != "login") {
+            RunningProgram login({"login", hub.TypedUrl(), "--name", "fulltest"}, Options({"DUVRAN_API_KEY=k"}));
+            ASSERT_EQ(login.Wait(), 0) << login.Error();
+        }
+        ProgramOptions options = Options({"DUVRAN_API_KEY=k"});
+        options.fullOutput = true;
+        RunningProgram program(c.words, options);
+        EXPECT_NE(program.Wait(), 0);
+        const std::string error = program.Error();
+        EXPECT_NE(error.find("Couldn't write to standard output"), std::string::npos) << error;
+        EXPECT_EQ(error.find("may have been made"), std::string::npos) << error;
+        if (c.extra != nullptr) {
+            EXPECT_NE(error.find(c.extra), std::string::npos) << error;
+        }
+        EXPECT_NE(files::ReadAllBytes(File("config.yaml")).find("fulltest"), std::string::npos);
+        const std::string keys =
+            std::filesystem::exists(File("credentials")) ? files::ReadAllBytes(File("credentials")) : "";
+        EXPECT_EQ(keys.find("fulltest") != std::string::npos, c.keyed) << keys;
+    }
+}
+
 TEST_F(ConfigFolder, ALoginWhoseKeyCantBeStoredChangesNoContext) {
     TestHub hub;
     hub.Always("GET", "/api/v1/whoami", [](const RecordedRequest&) {

@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <ostream>
 #include <set>
@@ -273,6 +274,7 @@ struct TestHub::Impl {
     std::set<int> open;  // accepted sockets not yet closed
     std::vector<std::thread> connections;
     std::vector<Route> routes;
+    std::map<std::string, HubHandler, std::less<>> otherwise;
     std::vector<RecordedRequest> requests;
     std::vector<std::size_t> unscripted;
 
@@ -380,6 +382,7 @@ struct TestHub::Impl {
             }
             if (route.always) return route.always;
         }
+        if (auto found = otherwise.find(record.method); found != otherwise.end()) return found->second;
         return std::nullopt;
     }
 
@@ -568,6 +571,11 @@ void TestHub::On(std::string method, std::string target, HubHandler handler) {
 void TestHub::Always(std::string method, std::string target, HubHandler handler) {
     std::lock_guard lock(impl_->mutex);
     impl_->RouteOf(std::move(method), std::move(target)).always = std::move(handler);
+}
+
+void TestHub::Otherwise(std::string method, HubHandler handler) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->otherwise[std::move(method)] = std::move(handler);
 }
 
 std::vector<RecordedRequest> TestHub::Requests() const {

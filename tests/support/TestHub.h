@@ -99,6 +99,9 @@ class TestHub {
     void On(std::string method, std::string target, HubHandler handler);
     // Answers every request of the route once its queued replies are used up.
     void Always(std::string method, std::string target, HubHandler handler);
+    // Answers every request of the method that no route scripted (such a request is then not
+    // unscripted).
+    void Otherwise(std::string method, HubHandler handler);
 
     std::vector<RecordedRequest> Requests() const;
     std::vector<RecordedRequest> Unscripted() const;

@@ -6,7 +6,6 @@
 #include "cli/access/HeldGrants.h"
 #include "cli/access/Users.h"
 #include "cli/base/TerminalText.h"
-#include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Pages.h"
 #include "cli/client/Routes.h"
@@ -21,7 +20,6 @@
 #include "cli/output/Confirmation.h"
 #include "cli/output/Detail.h"
 #include "cli/output/JsonRows.h"
-#include "cli/output/RecordRows.h"
 #include "cli/output/Records.h"
 #include "cli/output/Table.h"
 #include "cli/session/CommandActions.h"
@@ -148,42 +146,39 @@ int CreateKey(Session& call, const CreateOptions& options) {
     const ApiResponse reply =
         call.HubClient.Send("POST", Routes::kApiKeys, DuvranClient::Json(DuvranClient::Write(body)),
                             call.Headers(), call.Shell.Stop());
-    if (!reply.Ok()) return call.Fail(reply);
     // From here on the key exists on the hub: whatever fails to read, the change was applied.
-    if (call.Invocation.Format != OutputFormat::Table) {
-        try {
+    WriteEnd end(call);
+    end.Took(reply, [&] {
+        if (call.Invocation.Format != OutputFormat::Table) {
             // The key text is revealed on purpose: this is the one time it is shown.
             PrintRedacted<contracts::MintedApiKey>(call, reply.Body);
-        } catch (const json::JsonError&) {
-            return call.Shell.Fail(ApiFailure::UnreadableAfterWrite());
+            return;
         }
-        return ExitCodes::kSuccess;
-    }
-
-    std::optional<contracts::MintedApiKey> read;
-    try {
-        read = DuvranClient::Read<contracts::MintedApiKey>(reply.Body);
-    } catch (const json::JsonError&) {
-        // The key stays live whether or not the rest of the reply reads, so its text is shown first:
-        // this is the one time it can be.
-        const std::optional<std::string> credential = JsonRows::MemberText(reply.Body, "credential");
-        if (credential && !credential->empty())
-            call.Shell.Out.WriteLine(TerminalText::Visible("API key (shown once): " + *credential));
-        return call.Shell.Fail(ApiFailure::UnreadableAfterWrite());
-    }
-    const contracts::MintedApiKey& minted = *read;
-    const KeyDocument stored = minted.key.value_or(KeyDocument{});
-    const ApiKeySpec spec = stored.spec.value_or(ApiKeySpec{});
-    const std::string grantsText = ApiKeyCommands::GrantsCell(stored);
-    const std::optional<std::string> details[] = {"id " + stored.id.value_or(""),
-                                                  "expires " + Expiry(spec.expiresAt),
-                                                  "grants " + (grantsText.empty() ? "none" : grantsText)};
-    Written::Line(call, kApiKeyKind, spec.name.value_or(*name), "created", details);
-    // Without the key text the reply is no minted key, whatever else it holds.
-    if (!minted.credential || minted.credential->Empty())
-        return call.Shell.Fail(ApiFailure::UnreadableAfterWrite());
-    call.Shell.Out.WriteLine(TerminalText::Visible("API key (shown once): " + minted.credential->Reveal()));
-    return ExitCodes::kSuccess;
+        std::optional<contracts::MintedApiKey> read;
+        try {
+            read = DuvranClient::Read<contracts::MintedApiKey>(reply.Body);
+        } catch (const json::JsonError&) {
+            // The key stays live whether or not the rest of the reply reads, so its text is shown
+            // first: this is the one time it can be.
+            const std::optional<std::string> credential = JsonRows::MemberText(reply.Body, "credential");
+            if (credential && !credential->empty())
+                call.Shell.Out.WriteLine(TerminalText::Visible("API key (shown once): " + *credential));
+            throw;
+        }
+        const contracts::MintedApiKey& minted = *read;
+        const KeyDocument stored = minted.key.value_or(KeyDocument{});
+        const ApiKeySpec spec = stored.spec.value_or(ApiKeySpec{});
+        const std::string grantsText = ApiKeyCommands::GrantsCell(stored);
+        const std::optional<std::string> details[] = {"id " + stored.id.value_or(""),
+                                                      "expires " + Expiry(spec.expiresAt),
+                                                      "grants " + (grantsText.empty() ? "none" : grantsText)};
+        Written::Line(call, kApiKeyKind, spec.name.value_or(*name), "created", details);
+        // Without the key text the reply is no minted key, whatever else it holds.
+        if (!minted.credential || minted.credential->Empty()) Written::Unreadable("holds no key");
+        call.Shell.Out.WriteLine(
+            TerminalText::Visible("API key (shown once): " + minted.credential->Reveal()));
+    });
+    return end.End();
 }
 
 int RevokeKey(Session& call, std::string_view id, bool yes) {
@@ -212,17 +207,14 @@ int ListKeys(Session& call, std::string_view user, bool expired) {
     const std::string route = Routes::ApiKeysOf(userId);
     if (call.Invocation.Format != OutputFormat::Table) {
         // Each kept row written as its page arrives, as this program reads it, every stored hash taken out.
-        RecordRows records(call.Shell.Out, call.Invocation.Format);
-        const ApiResponse reply = Pages::EachRowOf<KeyDocument>(
-            call.HubClient, route, *call.Wait, call.Shell.Stop(), [&](const KeyDocument& row) {
-                if (!kept(row)) return;
-                json::Value shown = json::Parse(DuvranClient::Write(row));
-                contracts::RedactAs<KeyDocument>(shown);
-                records.Add(shown);
-            });
-        if (!reply.Ok()) return call.Fail(reply);
-        records.End();
-        return ExitCodes::kSuccess;
+        return call.ReadRows(route, {.shown = [&kept](json::Value& row) {
+                                 const auto key = contracts::DuvranJson::Read<KeyDocument>(
+                                     std::move(row), contracts::DuvranJson::Lenient);
+                                 if (!kept(key)) return false;
+                                 row = json::Parse(DuvranClient::Write(key));
+                                 contracts::RedactAs<KeyDocument>(row);
+                                 return true;
+                             }});
     }
     // The table sizes its columns by every row, and the owners' e-mails are looked up at once.
     std::vector<KeyDocument> rows;
@@ -290,6 +282,7 @@ int DescribeKey(Session& call, std::string_view id) {
     const ApiResponse reply = call.HubClient.Get(Routes::ApiKey(id), call.Shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
     if (call.Invocation.Format != OutputFormat::Table) {
+        JsonRows::RequireAnswer(reply.Body);
         PrintRedacted<KeyDocument>(call, reply.Body);
         return ExitCodes::kSuccess;
     }

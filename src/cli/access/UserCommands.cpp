@@ -22,7 +22,6 @@
 #include "cli/output/Cells.h"
 #include "cli/output/Confirmation.h"
 #include "cli/output/JsonRows.h"
-#include "cli/output/RecordRows.h"
 #include "cli/output/ShellWords.h"
 #include "cli/output/Table.h"
 #include "cli/session/CommandActions.h"
@@ -83,18 +82,36 @@ int CreateUser(Session& call, const std::string& email, const std::optional<std:
     const ApiResponse reply = call.HubClient.Send(
         "POST", kUsers, DuvranClient::Json(DuvranClient::Write(spec)), call.Headers(), call.Shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
-    const auto row = DuvranClient::Read<UserRow>(reply.Body);
-    // The link is asked for on the new user's route: a reply that names no user leaves none to ask on.
-    if (!row.id || row.id->empty()) return call.Shell.Fail(RunRefusals::UnreadableReply());
-    const UserSpec created = row.spec.value_or(UserSpec{});
+    // The user exists from here on, and the link is asked for on its route: the ID is the reply's,
+    // or, when the reply names none, the one the hub has for the address that was sent.
+    std::optional<UserRow> row;
+    try {
+        row = DuvranClient::Read<UserRow>(reply.Body);
+        if (!row->id || row->id->empty()) row.reset();
+    } catch (const json::JsonError&) {
+    }
+    std::string id;
+    if (row) {
+        id = *row->id;
+    } else {
+        const FoundUser found = Users::Find(call, email);
+        if (!found.Found) {
+            CliError error = ApiFailure::UnreadableAfterWrite();
+            error.Fixes = std::vector<Fix>{
+                {"To issue the user's set-password link, run:", "duvran user reset-password " + ShellWords::Word(email)}};
+            return call.Shell.Fail(error);
+        }
+        id = *found.Id;
+    }
+    const UserSpec created = row ? row->spec.value_or(spec) : spec;
     const std::string shown = created.email.value_or(email);
     TargetLine::PrintServer(call);
     if (call.Invocation.Format == OutputFormat::Table) {
-        const std::optional<std::string> details[] = {"id " + *row.id, created.kind.value_or("") + " account",
+        const std::optional<std::string> details[] = {"id " + id, created.kind.value_or("") + " account",
                                                       "password reset required"};
         Written::Line(call, kUserKind, shown, "created", details);
     }
-    return UserCommands::WriteResetLink(call, *row.id, shown, reply.Body, false);
+    return UserCommands::WriteResetLink(call, id, shown, reply.Body, false);
 }
 
 // The stored spec as it goes back whole: the options given changed, the provider's confirmation
@@ -159,7 +176,8 @@ int DeleteUser(Session& call, const FoundUser& user, bool yes) {
     const auto stop = Confirmation::Unless(
         call.Shell, {}, "Delete user '" + *user.Email + "' with their memberships and API keys?", yes);
     if (stop.Stopped) return stop.ExitCode;
-    return Api::Delete(call, Routes::User(*user.Id), kUserKind, *user.Email, WrittenAddress{.Name = *user.Id});
+    return Api::Delete(call, Routes::User(*user.Id), kUserKind, *user.Email,
+                       WrittenAddress{.Name = *user.Id});
 }
 
 struct Filters {
@@ -179,14 +197,13 @@ int ListUsers(Session& call, const Filters& filters) {
     const auto kept = [&filters](const UserRow& row) { return filters.Keeps(row.spec ? *row.spec : none); };
     if (call.Invocation.Format != OutputFormat::Table) {
         // Each kept row written as its page arrives, as this program reads it and without its secrets.
-        RecordRows records(call.Shell.Out, call.Invocation.Format);
-        const ApiResponse reply = Pages::EachRowOf<UserRow>(
-            call.HubClient, kUsers, *call.Wait, call.Shell.Stop(), [&](const UserRow& row) {
-                if (kept(row)) records.Add(UserRecords::Shown(DuvranClient::Write(row)));
-            });
-        if (!reply.Ok()) return call.Fail(reply);
-        records.End();
-        return ExitCodes::kSuccess;
+        return call.ReadRows(kUsers, {.shown = [&kept](json::Value& row) {
+                                 const auto user = contracts::DuvranJson::Read<UserRow>(
+                                     std::move(row), contracts::DuvranJson::Lenient);
+                                 if (!kept(user)) return false;
+                                 row = UserRecords::Shown(DuvranClient::Write(user));
+                                 return true;
+                             }});
     }
     // The table sizes its columns by every row.
     std::vector<UserRow> rows;

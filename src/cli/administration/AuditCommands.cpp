@@ -161,7 +161,7 @@ int AuditCommands::Read(Session& call, const std::vector<QueryPair>& query) {
     std::optional<std::string> empty;
     if (!reply.Next)
         empty = Pages::Narrows(query) ? "No audit records match this query." : "No audit records found.";
-    const int code = call.Print(reply.Body, [&call, &empty](std::string_view body) {
+    const int code = call.PrintRead(reply, [&call, &empty](std::string_view body) {
         const std::vector<AuditRecord> records = Pages::RowsOf<AuditRecord>(body);
         std::vector<std::string> actors;
         actors.reserve(records.size());

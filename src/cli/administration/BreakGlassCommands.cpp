@@ -24,8 +24,8 @@ int ShowWindow(Session& call) {
         call.Shell.Out.WriteLine(TerminalText::Visible(call.Failure(reply).Message));
         return ExitCodes::kSuccess;
     }
-    return call.Print(reply, [&call](const ApiResponse& read) {
-        const auto window = DuvranClient::Read<contracts::BreakGlassWindow>(read.Body);
+    return call.PrintRead(reply, [&call](std::string_view body) {
+        const auto window = DuvranClient::Read<contracts::BreakGlassWindow>(body);
         const std::string from = Cells::Joined(contracts::TextsOf(window.cidrs));
         Detail detail;
         detail.Add("open until", Cells::Time(window.until))

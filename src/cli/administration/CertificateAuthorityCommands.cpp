@@ -70,18 +70,35 @@ int WriteAuthority(Session& call, const cmdline::ParseResult& parse,
                                                        " --names corp.example --trust ca.pem"}}));
     }
     TargetLine::PrintServer(call);
-    const auto body = DuvranClient::Json(DuvranClient::Write(std::get<CustomerAuthorityRequest>(built)));
-    const ApiResponse reply = call.HubClient.Send("PUT", route, body, call.Headers(), shell.Stop());
-    if (!reply.Ok()) return call.Fail(reply);
-    const auto written = DuvranClient::Read<CustomerAuthority>(reply.Body);
-    const std::optional<std::string> details[] = {
-        written.names
-            ? std::optional<std::string>("signs " + Cells::Joined(contracts::TextsOf(written.names)))
-            : std::nullopt};
-    Written::Line(call, kAuthorityKind, name, adding ? "added" : "changed", details);
-    call.Lines().WriteLine(OrdersLine(written));
-    Written::Record(call, reply);
-    return ExitCodes::kSuccess;
+    const auto& request = std::get<CustomerAuthorityRequest>(built);
+    const ApiResponse reply =
+        call.HubClient.Send("PUT", route, DuvranClient::Json(DuvranClient::Write(request)), call.Headers(),
+                            shell.Stop());
+    const auto print = [&](const CustomerAuthority& written) {
+        const std::optional<std::string> details[] = {
+            written.names
+                ? std::optional<std::string>("signs " + Cells::Joined(contracts::TextsOf(written.names)))
+                : std::nullopt};
+        Written::Line(call, kAuthorityKind, name, adding ? "added" : "changed", details);
+        call.Lines().WriteLine(OrdersLine(written));
+    };
+    WriteEnd end(call);
+    end.Took(
+        reply,
+        [&] {
+            Written::Holding(reply.Body, {"names", "orders"});
+            print(DuvranClient::Read<CustomerAuthority>(reply.Body));
+            Written::Record(call, reply);
+        },
+        [&] {
+            // The authority as it was sent.
+            CustomerAuthority sent;
+            sent.names = request.names;
+            sent.orders = request.orders;
+            sent.clientCertificates = request.clientCertificates;
+            print(sent);
+        });
+    return end.End();
 }
 
 int RemoveAuthority(Session& call, const std::string& name, bool yes) {

@@ -88,15 +88,23 @@ int RenewClient(Session& call, const std::string& client) {
     const ApiResponse reply =
         call.HubClient.Send("POST", Routes::ClientCertificateRenewal(environment.Value.Value, project, api),
                             std::nullopt, call.Headers(), shell.Stop());
-    if (!reply.Ok()) return call.Fail(reply);
-    const auto renewed = DuvranClient::Read<ManagedCertificate>(reply.Body);
+    // The line is made of what was sent; only the sentence and the record are the reply's.
     const std::optional<std::string> details[] = {"environment " + environment.Value.Value};
-    Written::Line(call, "client-certificate", client, "renewing", details);
-    if (renewed.sentence && !renewed.sentence->empty()) {
-        call.Lines().WriteLine(TerminalText::VisibleLines(*renewed.sentence));
-    }
-    Written::Record(call, reply);
-    return ExitCodes::kSuccess;
+    const auto line = [&] { Written::Line(call, "client-certificate", client, "renewing", details); };
+    WriteEnd end(call);
+    end.Took(
+        reply,
+        [&] {
+            Written::Holding(reply.Body, {});
+            const auto renewed = DuvranClient::Read<ManagedCertificate>(reply.Body);
+            line();
+            if (renewed.sentence && !renewed.sentence->empty()) {
+                call.Lines().WriteLine(TerminalText::VisibleLines(*renewed.sentence));
+            }
+            Written::Record(call, reply);
+        },
+        line);
+    return end.End();
 }
 
 int RenewHostname(Session& call, const std::string& hostname) {
@@ -122,25 +130,35 @@ int RenewHostname(Session& call, const std::string& hostname) {
                                             : Routes::HubCertificateRenewal(name);
     TargetLine::PrintServer(call);
     const ApiResponse reply = call.HubClient.Send("POST", route, std::nullopt, call.Headers(), shell.Stop());
-    if (!reply.Ok()) return call.Fail(reply);
-    const auto state = DuvranClient::Read<contracts::HostnameCertificateState>(reply.Body);
     const bool site = first.kind == "site";
-    const std::optional<std::string> details[] = {
-        "used by " + (site ? "gateway " + first.gateway.value_or("") : first.usedBy.value_or(""))};
-    Written::Line(
-        call, "certificate", name,
-        contracts::CertificateStates::InWords(state.state ? std::string_view(*state.state) : "requesting"),
-        details);
-    call.Lines().WriteLine(
-        TerminalText::VisibleLines(state.sentence ? *state.sentence : name + ": renewal started."));
-    for (const auto& certificate : selected) {
-        if (!certificate.fingerprint || certificate.fingerprint->empty()) continue;
-        std::string line = "Replaces the certificate with SHA-256 fingerprint " + *certificate.fingerprint;
-        line += site ? " (" + certificate.usedBy.value_or("") + ")." : ".";
-        call.Lines().WriteLine(TerminalText::Visible(line));
-    }
-    Written::Record(call, reply);
-    return ExitCodes::kSuccess;
+    // A reply without a state or a sentence has the lines of a renewal just started: made of what
+    // was sent when the reply is no object at all.
+    const auto print = [&](const contracts::HostnameCertificateState& state) {
+        const std::optional<std::string> details[] = {
+            "used by " + (site ? "gateway " + first.gateway.value_or("") : first.usedBy.value_or(""))};
+        Written::Line(
+            call, "certificate", name,
+            contracts::CertificateStates::InWords(state.state ? std::string_view(*state.state) : "requesting"),
+            details);
+        call.Lines().WriteLine(
+            TerminalText::VisibleLines(state.sentence ? *state.sentence : name + ": renewal started."));
+        for (const auto& certificate : selected) {
+            if (!certificate.fingerprint || certificate.fingerprint->empty()) continue;
+            std::string line = "Replaces the certificate with SHA-256 fingerprint " + *certificate.fingerprint;
+            line += site ? " (" + certificate.usedBy.value_or("") + ")." : ".";
+            call.Lines().WriteLine(TerminalText::Visible(line));
+        }
+    };
+    WriteEnd end(call);
+    end.Took(
+        reply,
+        [&] {
+            Written::Holding(reply.Body, {});
+            print(DuvranClient::Read<contracts::HostnameCertificateState>(reply.Body));
+            Written::Record(call, reply);
+        },
+        [&] { print({}); });
+    return end.End();
 }
 
 }  // namespace

@@ -259,15 +259,23 @@ std::optional<DnsConnectionRequest> CertificateDnsCommands::Request(
 }
 
 int CertificateDnsCommands::Tested(Session& session, const ApiResponse& reply, std::string_view verb) {
-    const auto result = DuvranClient::Read<DnsConnectionResult>(reply.Body);
-    const DnsConnection connection = result.connection.value_or(DnsConnection{});
-    const std::string words =
-        connection.publicView ? contracts::DnsPublicView::InWords(*connection.publicView) : "test failed";
-    const std::optional<std::string> details[] = {"public view " + words};
-    Written::Line(session, kDnsKind, connection.name.value_or(""), verb, details);
-    if (result.sentence) session.Lines().WriteLine(TerminalText::VisibleLines(*result.sentence));
-    Written::Record(session, reply);
-    return connection.publicView ? ExitCodes::kSuccess : ExitCodes::kRefused;
+    // The test's outcome is the reply's alone: a reply without the connection tells none, though the
+    // write took.
+    int code = ExitCodes::kSuccess;
+    WriteEnd end(session);
+    end.Took(reply, [&] {
+        Written::Holding(reply.Body, {"connection"});
+        const auto result = DuvranClient::Read<DnsConnectionResult>(reply.Body);
+        const DnsConnection connection = result.connection.value_or(DnsConnection{});
+        const std::string words =
+            connection.publicView ? contracts::DnsPublicView::InWords(*connection.publicView) : "test failed";
+        const std::optional<std::string> details[] = {"public view " + words};
+        Written::Line(session, kDnsKind, connection.name.value_or(""), verb, details);
+        if (result.sentence) session.Lines().WriteLine(TerminalText::VisibleLines(*result.sentence));
+        Written::Record(session, reply);
+        code = connection.publicView ? ExitCodes::kSuccess : ExitCodes::kRefused;
+    });
+    return end.End(code);
 }
 
 std::vector<std::string> CertificateDnsCommands::RemovalLines(const DnsConnectionRemovePlan& plan) {

@@ -18,6 +18,7 @@
 #include "cli/options/Verb.h"
 #include "cli/output/Cells.h"
 #include "cli/output/Confirmation.h"
+#include "cli/output/JsonRows.h"
 #include "cli/output/Records.h"
 #include "cli/session/CommandActions.h"
 #include "cli/session/Session.h"
@@ -58,8 +59,7 @@ std::vector<std::string> AuditExporters(const ForwardingDocument& document) {
 
 // The hub's document as JSON or YAML, its copy token taken out.
 void PrintRedacted(const Session& call, std::string_view body) {
-    if (text::Trim(body).empty()) return;
-    json::Value value = json::Parse(body);
+    json::Value value = JsonRows::Document(body);
     contracts::RedactAs<ForwardingDocument>(value);
     Records::Write(call.Shell.Out, Records::Compact(value), call.Invocation.Format);
 }

@@ -131,7 +131,7 @@ int GetNotice(Session& call) {
     const ApiResponse reply = call.HubClient.Get(Routes::kNotice, call.Shell.Stop());
     if (reply.Status == HttpStatus::kNotFound) return NoNotice(call);
     if (!reply.Ok()) return call.Fail(reply);
-    return call.Print(reply.Body, [&call](std::string_view body) {
+    return call.PrintRead(reply, [&call](std::string_view body) {
         PrintNotice(call, body);
         return ExitCodes::kSuccess;
     });

@@ -12,6 +12,7 @@
 #include "cli/kit/Arguments.h"
 #include "cli/output/ByteSizes.h"
 #include "cli/output/Cells.h"
+#include "cli/output/JsonRows.h"
 #include "cli/output/Records.h"
 #include "cli/session/Session.h"
 #include "cli/views/Figures.h"
@@ -257,6 +258,7 @@ int PlatformMetricsView::Top(Session& session) {
     const ApiResponse reply = session.HubClient.Get("api/v1/platform/series", session.Shell.Stop());
     if (!reply.Ok()) return session.Fail(reply);
     if (session.Invocation.Format != OutputFormat::Table) {
+        JsonRows::RequireAnswer(reply.Body);
         Records::Write(session.Shell.Out, reply.Body, session.Invocation.Format);
         return ExitCodes::kSuccess;
     }

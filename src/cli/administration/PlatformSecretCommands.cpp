@@ -14,7 +14,6 @@
 #include "cli/options/Verb.h"
 #include "cli/output/Cells.h"
 #include "cli/output/Confirmation.h"
-#include "cli/output/RecordRows.h"
 #include "cli/output/Records.h"
 #include "cli/output/Table.h"
 #include "cli/session/CommandActions.h"
@@ -119,15 +118,10 @@ int PlatformSecretCommands::SetSecret(Session& session, std::string_view name,
 int PlatformSecretCommands::ListSecrets(Session& session) {
     if (session.Invocation.Format != OutputFormat::Table) {
         // Each row written as its page arrives, without the secret values the hub may have sent along.
-        RecordRows records(session.Shell.Out, session.Invocation.Format);
-        const ApiResponse reply = Pages::EachRow(session.HubClient, kSecrets, *session.Wait,
-                                                 session.Shell.Stop(), [&records](json::Value& row) {
-                                                     contracts::RedactAs<SecretDocument>(row);
-                                                     records.Add(row);
-                                                 });
-        if (!reply.Ok()) return session.Fail(reply);
-        records.End();
-        return ExitCodes::kSuccess;
+        return session.ReadRows(kSecrets, {.shown = [](json::Value& row) {
+                                    contracts::RedactAs<SecretDocument>(row);
+                                    return true;
+                                }});
     }
     // The table sizes its columns and looks up the e-mails at once: the typed rows are kept.
     std::vector<SecretDocument> rows;

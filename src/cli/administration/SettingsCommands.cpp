@@ -12,6 +12,7 @@
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/output/Confirmation.h"
+#include "cli/output/JsonRows.h"
 #include "cli/output/Records.h"
 #include "cli/session/CommandActions.h"
 #include "cli/session/Session.h"
@@ -124,10 +125,9 @@ int ShowSettings(Session& session) {
     const ApiResponse reply = session.HubClient.Get(Routes::kSettings, session.Shell.Stop());
     if (!reply.Ok()) return session.Fail(reply);
     if (session.Invocation.Format != OutputFormat::Table) {
-        if (!text::Trim(reply.Body).empty()) {
-            Records::Write(session.Shell.Out, Records::Compact(SettingsCommands::Shown(reply.Body)),
-                           session.Invocation.Format);
-        }
+        JsonRows::RequireAnswer(reply.Body);
+        Records::Write(session.Shell.Out, Records::Compact(SettingsCommands::Shown(reply.Body)),
+                       session.Invocation.Format);
         return ExitCodes::kSuccess;
     }
     const auto document = DuvranClient::Read<contracts::Document<SettingsSpec>>(reply.Body);
@@ -240,11 +240,17 @@ int ChangeSettings(Session& session, const SetFlags& flags) {
     if (!showFirst) SettingsCommands::WriteChange(session, stored, next, adminAddress, retention.Erasure);
     const std::optional<std::string> details[] = {Written::Revision(written.Revision)};
     Written::Line(session, "settings", "installation", "updated", details);
-    if (!text::Trim(written.Body).empty()) {
-        const auto saved = DuvranClient::Read<contracts::Document<SettingsSpec>>(written.Body);
-        SettingsCommands::WriteWarnings(session.Lines(), contracts::StatusAs<SettingsStatus>(saved),
-                                        &retention.Erasure);
-    }
+    // The line is made of what was sent; the warnings are the reply's, read when it reads, and the
+    // certificate writes go on either way.
+    WriteEnd end(session);
+    end.Took(
+        [&] {
+            if (text::Trim(written.Body).empty()) return;
+            const auto saved = DuvranClient::Read<contracts::Document<SettingsSpec>>(written.Body);
+            SettingsCommands::WriteWarnings(session.Lines(), contracts::StatusAs<SettingsStatus>(saved),
+                                            &retention.Erasure);
+        },
+        [] {});
     if (LaunchDefaultsFlags::Named(flags.Launch, parse))
         LaunchDefaultsFlags::WriteNextStart(session, std::nullopt);
     return SettingsCommands::HubCertificates(session, certificates, written);

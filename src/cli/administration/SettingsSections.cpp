@@ -335,10 +335,15 @@ int SettingsCommands::HubCertificates(Session& session, const HubCertificateFlag
                                                   session.Headers(), session.Shell.Stop());
         if (!sent.Ok()) return session.Fail(sent);
         Line(session, name, "removed", sent);
-        if (!text::Trim(sent.Body).empty()) {
-            const auto document = DuvranClient::Read<contracts::Document<SettingsSpec>>(sent.Body);
-            WriteWarnings(session.Lines(), contracts::StatusAs<SettingsStatus>(document), nullptr);
-        }
+        // The line is made of what was sent; the warnings are read when the reply reads.
+        WriteEnd end(session);
+        end.Took(
+            [&] {
+                if (text::Trim(sent.Body).empty()) return;
+                const auto document = DuvranClient::Read<contracts::Document<SettingsSpec>>(sent.Body);
+                WriteWarnings(session.Lines(), contracts::StatusAs<SettingsStatus>(document), nullptr);
+            },
+            [] {});
         last = std::move(sent);
     }
     if (!last) return ExitCodes::kSuccess;

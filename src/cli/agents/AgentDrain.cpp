@@ -11,6 +11,7 @@
 #include "cli/base/TerminalText.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Pages.h"
+#include "cli/client/RecordShape.h"
 #include "cli/client/Routes.h"
 #include "cli/kit/AgentCommands.h"
 #include "cli/options/CommonOptions.h"
@@ -169,9 +170,16 @@ int AgentCommands::DrainAgent(Session& session, std::string_view agent, bool yes
                                                      session.Headers(), shell.Stop());
     if (!reply.Ok()) return session.Fail(reply);
     if (!table) return Written::Answered(session, [&] { PrintRedacted(session, reply.Body, false); });
-    // A drain answered without a body still drained the agent as it was found.
-    const AgentDocument drained =
-        text::Trim(reply.Body).empty() ? document : DuvranClient::Read<AgentDocument>(reply.Body);
+    // A drain answered without the agent (no body, or one that isn't it) still drained the agent as
+    // it was found: the lines are made of that.
+    AgentDocument drained = document;
+    WriteEnd end(session);
+    end.Took(
+        [&] {
+            if (!RecordShape::Of({{"id", id}}).Read(reply.Body)) Written::Unreadable("isn't the agent");
+            drained = DuvranClient::Read<AgentDocument>(reply.Body);
+        },
+        [] {});
     const contracts::AgentSpec spec = drained.spec.value_or(contracts::AgentSpec{});
     std::optional<std::string> since;
     if (spec.drainingSince) since = "since " + Cells::Time(spec.drainingSince->utc);
@@ -180,7 +188,7 @@ int AgentCommands::DrainAgent(Session& session, std::string_view agent, bool yes
     shell.Out.WriteLine("New deployments aren't placed on it.");
     const std::vector<ReportedRuntime> runtimes = StillRuns(spec.lastStatus);
     for (const std::string& line : StillRunningLines(Moves(session, id, runtimes))) shell.Out.WriteLine(line);
-    return ExitCodes::kSuccess;
+    return end.End();
 }
 
 int AgentCommands::UndrainAgent(Session& session, std::string_view agent) {

@@ -179,14 +179,19 @@ int AgentCommands::Patch(Session& session, const AgentDocument& agent, const jso
         if (const int code = Written::Answered(session, [&] { PrintRedacted(session, reply.Body, false); }))
             return code;
     }
-    if (!reply.Body.empty()) {
-        const auto written = DuvranClient::Read<AgentDocument>(reply.Body);
-        const auto presence = contracts::StatusAs<contracts::AgentPresenceStatus>(written);
-        if (presence && presence->reachNarrows && !presence->reachNarrows->empty())
-            session.Lines().WriteLine(TerminalText::VisibleLines(*presence->reachNarrows));
-    }
+    // The line above is made of what was sent; what the reply adds is read only when it reads.
+    WriteEnd end(session);
+    end.Took(
+        [&] {
+            if (reply.Body.empty()) return;
+            const auto written = DuvranClient::Read<AgentDocument>(reply.Body);
+            const auto presence = contracts::StatusAs<contracts::AgentPresenceStatus>(written);
+            if (presence && presence->reachNarrows && !presence->reachNarrows->empty())
+                session.Lines().WriteLine(TerminalText::VisibleLines(*presence->reachNarrows));
+        },
+        [] {});
     for (const std::string& line : keptLines) session.Lines().WriteLine(TerminalText::Visible(line));
-    return ExitCodes::kSuccess;
+    return end.End();
 }
 
 std::vector<std::string> AgentCommands::Kept(const contracts::AgentSpec& spec, const GivenLists& given) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/agents/SiteBundle.h"
+#include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Routes.h"
 #include "cli/fleet/AgentAssignments.h"
@@ -16,6 +17,7 @@
 #include "cli/options/Verb.h"
 #include "cli/output/Confirmation.h"
 #include "cli/output/JsonRows.h"
+#include "cli/output/ShellWords.h"
 #include "cli/session/CommandActions.h"
 #include "cli/session/Session.h"
 #include "cli/session/TargetLine.h"
@@ -54,7 +56,15 @@ void PrintTarget(Session& session) {
     TargetLine::PrintServer(session);
 }
 
-// The POST that returns a bundle, read; a failed reply is printed and its code given.
+// "id <agent ID>", or none when the reply's ID didn't read.
+std::optional<std::string> IdDetail(const contracts::AgentBundle& bundle) {
+    if (!bundle.agentId || bundle.agentId->empty()) return std::nullopt;
+    return "id " + *bundle.agentId;
+}
+
+// The POST that returns a bundle, read; a failed reply is printed and its code given. A reply that
+// holds no bundle came after the hub took the write: it is a reply without files, which Finish ends
+// as the unreadable reply with the way to a new bundle.
 std::optional<SiteBundle::Reply> Issue(Session& session, std::string_view route, const json::Value& body,
                                        int& exitCode) {
     const ApiResponse reply = session.HubClient.Send("POST", route, DuvranClient::Json(json::Write(body)),
@@ -63,7 +73,27 @@ std::optional<SiteBundle::Reply> Issue(Session& session, std::string_view route,
         exitCode = session.Fail(reply);
         return std::nullopt;
     }
-    return SiteBundle::Read(reply.Body);
+    try {
+        return SiteBundle::Read(reply.Body);
+    } catch (const json::JsonError&) {
+        return SiteBundle::Reply{.Unread = true, .Missing = true};
+    }
+}
+
+// Written first, whatever else of the reply failed to read; then the failure of what didn't. Without
+// a bundle the agent's previous one, if any, no longer connects, so the way to a new one is given.
+int Finish(Session& session, const SiteBundle::Reply& reply, std::string_view name, std::string_view host,
+           bool hubNetwork, const std::optional<std::string>& outDir) {
+    if (reply.Missing) {
+        CliError error = ApiFailure::UnreadableAfterWrite();
+        error.Fixes = std::vector<Fix>{
+            {"To issue its site bundle, run:", "duvran agent credentials " + ShellWords::Word(name)}};
+        return session.Shell.Fail(error);
+    }
+    if (auto refusal = SiteBundle::TryWrite(session, reply, name, host, hubNetwork, outDir))
+        return session.Shell.Fail(*refusal);
+    if (reply.Unread) return session.Shell.Fail(ApiFailure::UnreadableAfterWrite());
+    return ExitCodes::kSuccess;
 }
 
 }  // namespace
@@ -175,16 +205,14 @@ int AgentCommands::EnrolAgent(Session& session, std::string_view name, std::stri
     for (const std::string& each : siteChoice.Entrances.value_or(std::vector<std::string>{}))
         entranceText += (entranceText.empty() ? "" : ", ") + each;
     const std::optional<std::string> details[] = {
-        "id " + reply->Bundle.agentId.value_or(""),
+        IdDetail(reply->Bundle),
         "capabilities " + AsText(pairs.Capabilities),
         "projects " + Listed(projectNames),
         gateway ? std::optional<std::string>("runs " + runsText) : std::nullopt,
         gateway ? std::optional<std::string>("entrances " + entranceText) : std::nullopt,
     };
     Written::Line(session, "agent", name, "enrolled", details);
-    if (auto refusal = SiteBundle::TryWrite(session, *reply, name, host, way.Via == kHubNetwork, outDir))
-        return shell.Fail(*refusal);
-    return ExitCodes::kSuccess;
+    return Finish(session, *reply, name, host, way.Via == kHubNetwork, outDir);
 }
 
 int AgentCommands::ReissueCredentials(Session& session, std::string_view agent,
@@ -223,14 +251,11 @@ int AgentCommands::ReissueCredentials(Session& session, std::string_view agent,
     auto reply = Issue(session, Routes::Agent(document.id.value_or("")) + "/credentials",
                        json::Value(std::move(body)), exitCode);
     if (!reply) return exitCode;
-    const std::optional<std::string> details[] = {"id " + reply->Bundle.agentId.value_or("")};
+    const std::optional<std::string> details[] = {IdDetail(reply->Bundle)};
     Written::Line(session, "agent", name, "credentials re-issued", details);
     if (reply->Bundle.withdrawalPending)
         shell.Warn("The previous credential can still connect: Duvran hasn't withdrawn it yet.");
-    if (auto refusal = SiteBundle::TryWrite(session, *reply, name, spec.host.value_or(""),
-                                            way.Via == kHubNetwork, outDir))
-        return shell.Fail(*refusal);
-    return ExitCodes::kSuccess;
+    return Finish(session, *reply, name, spec.host.value_or(""), way.Via == kHubNetwork, outDir);
 }
 
 AgentCommands::Pairs AgentCommands::TryCapabilities(std::span<const std::string> texts,

@@ -17,6 +17,7 @@
 #include "cli/options/Verb.h"
 #include "cli/output/Cells.h"
 #include "cli/output/Detail.h"
+#include "cli/output/JsonRows.h"
 #include "cli/output/Records.h"
 #include "cli/output/ShellWords.h"
 #include "cli/output/Table.h"
@@ -263,6 +264,8 @@ int AgentCommands::DescribeAgent(Session& session, std::string_view agent) {
     const ApiResponse reply = session.HubClient.Get(Routes::Agent(id), session.Shell.Stop());
     if (!reply.Ok()) return session.Fail(reply);
     if (session.Invocation.Format != OutputFormat::Table) {
+        // A body that is no record is no description: the unreadable reply, never nothing.
+        JsonRows::RequireAnswer(reply.Body);
         PrintRedacted(session, reply.Body, false);
         return ExitCodes::kSuccess;
     }

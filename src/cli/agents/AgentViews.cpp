@@ -200,7 +200,7 @@ int AgentCommands::PrintDiff(Session& session, std::string_view agent) {
     // Read before anything is printed: the exit code comes from the rows in every format, and a
     // reply that has none to read is refused whole.
     const auto diff = DuvranClient::Read<AgentDiff>(reply.Body);
-    const int printed = session.Print(reply.Body, [&](std::string_view) {
+    const int printed = session.PrintRead(reply, [&](std::string_view) {
         const AgentStatus* last =
             document.spec && document.spec->lastStatus ? &*document.spec->lastStatus : nullptr;
         WriteDiff(session, &diff, last, false);

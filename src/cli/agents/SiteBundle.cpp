@@ -9,6 +9,7 @@
 #include "cli/output/ShellWords.h"
 #include "cli/session/Session.h"
 #include "platform/json/Parser.h"
+#include "platform/text/Utf8.h"
 
 namespace duvran::cli {
 
@@ -47,20 +48,38 @@ bool InstallerCharacter(char c) {
 
 SiteBundle::Reply SiteBundle::Read(std::string_view body) {
     json::Value root = json::Parse(body);
-    Reply reply;
+    // Member names are bound without regard to case.
+    std::string named;
     if (root.IsObject()) {
-        if (json::Value* files = root.AsObject().Find("files"); files != nullptr && files->IsObject()) {
-            for (auto& [key, value] : files->AsObject()) {
-                if (!reply.Unfit && (!value.IsString() || !PlainName(key.View()))) {
-                    reply.Unfit = "the hub sent a file '" + std::string(key.View()) +
-                                  "' that can't be written inside it.";
-                }
-                if (!value.IsString()) value = json::Value::String("");
-            }
+        for (const auto& [key, value] : root.AsObject()) {
+            if (text::EqualsIgnoreCase(key.View(), "files")) named = std::string(key.View());
         }
     }
-    reply.Bundle =
-        contracts::DuvranJson::Read<contracts::AgentBundle>(std::move(root), contracts::DuvranJson::Lenient);
+    json::Value* files = named.empty() ? nullptr : root.AsObject().Find(named);
+    if (files == nullptr || files->IsNull()) throw json::JsonError("The reply holds no site bundle.");
+    Reply reply;
+    if (files->IsObject()) {
+        for (auto& [key, value] : files->AsObject()) {
+            if (!reply.Unfit && (!value.IsString() || !PlainName(key.View()))) {
+                reply.Unfit = "the hub sent a file '" + std::string(key.View()) +
+                              "' that can't be written inside it.";
+            }
+            if (!value.IsString()) value = json::Value::String("");
+        }
+    }
+    json::Object alone;
+    alone.Set("files", std::move(*files));
+    root.AsObject().Remove(named);
+    reply.Bundle = contracts::DuvranJson::Read<contracts::AgentBundle>(json::Value(std::move(alone)),
+                                                                       contracts::DuvranJson::Lenient);
+    try {
+        const auto rest =
+            contracts::DuvranJson::Read<contracts::AgentBundle>(std::move(root), contracts::DuvranJson::Lenient);
+        reply.Bundle.agentId = rest.agentId;
+        reply.Bundle.withdrawalPending = rest.withdrawalPending;
+    } catch (const json::JsonError&) {
+        reply.Unread = true;
+    }
     if (!reply.Unfit && (!reply.Bundle.files || reply.Bundle.files->empty()))
         reply.Unfit = "the hub sent no files.";
     return reply;

@@ -23,10 +23,17 @@ struct SiteBundle {
     struct Reply {
         contracts::AgentBundle Bundle;
         std::optional<std::string> Unfit;
+        // A member beside the files did not read: the bundle is written all the same, and the
+        // command ends as the unreadable reply that says the change was applied.
+        bool Unread = false;
+        // The reply held no files at all: there is no bundle to write.
+        bool Missing = false;
     };
 
-    // The reply's body read leniently; a file whose value isn't text makes the bundle unfit rather
-    // than the reply unreadable. Throws what DuvranClient::Read throws for a body that isn't JSON.
+    // The reply's body read leniently, its files first and apart from the rest, so that a member
+    // that doesn't read never costs the bundle; a file whose value isn't text makes the bundle unfit
+    // rather than the reply unreadable. Throws json::JsonError for a reply that holds no files at
+    // all (a body that isn't JSON, not an object, or without "files").
     static Reply Read(std::string_view body);
 
     // Writes the bundle into `outDir` (when given and not empty) or "./<name>", prints the "Wrote"

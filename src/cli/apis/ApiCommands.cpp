@@ -191,7 +191,9 @@ int DescribeVersionOf(Session& call, const std::string& text, bool openApi) {
     if (openApi) {
         const ApiResponse reply = call.HubClient.Get(route + "/openapi", call.Shell.Stop());
         if (!reply.Ok()) return call.Fail(reply);
-        // The document itself, also in the table format: YAML only when asked for.
+        // The document itself, also in the table format: YAML only when asked for. A body that is no
+        // document is the unreadable reply, never an empty one.
+        JsonRows::RequireAnswer(reply.Body);
         Records::Write(call.Shell.Out, reply.Body, call.Invocation.Format);
         return ExitCodes::kSuccess;
     }

@@ -21,7 +21,6 @@
 #include "cli/output/Confirmation.h"
 #include "cli/output/Detail.h"
 #include "cli/output/JsonRows.h"
-#include "cli/output/RecordRows.h"
 #include "cli/output/Records.h"
 #include "cli/output/Table.h"
 #include "cli/resolution/DeletedRecords.h"
@@ -63,7 +62,7 @@ std::vector<std::string> Items(const json::Value& node, std::string_view name) {
 // The gateway documents as the user reads them in JSON or YAML: never with a key. A body that is
 // not a gateway document throws json::JsonError.
 void PrintRedacted(Session& call, std::string_view body) {
-    json::Value shown = json::Parse(body);
+    json::Value shown = JsonRows::Document(body);
     contracts::RedactAs<GatewayDocument>(shown);
     Records::Write(call.Shell.Out, Records::Compact(shown), call.Invocation.Format);
 }
@@ -131,7 +130,7 @@ int DescribeOf(Session& call, const std::string& name) {
     if (!reply.Ok()) return call.Fail(reply);
     if (call.Invocation.Format != OutputFormat::Table) {
         // A reply that is not one gateway document is no reply to print: it fails as unreadable.
-        if (!text::Trim(reply.Body).empty()) PrintRedacted(call, reply.Body);
+        PrintRedacted(call, reply.Body);
         return ExitCodes::kSuccess;
     }
     const json::Value document = JsonRows::Document(reply.Body);
@@ -152,15 +151,10 @@ int ListOf(Session& call) {
     }
     if (call.Invocation.Format != OutputFormat::Table) {
         // Each row written as its page arrives, without its secrets.
-        RecordRows records(call.Shell.Out, call.Invocation.Format);
-        const ApiResponse reply = Pages::EachRow(call.HubClient, route, *call.Wait, call.Shell.Stop(),
-                                                 [&records](json::Value& row) {
-                                                     contracts::RedactAs<GatewayDocument>(row);
-                                                     records.Add(row);
-                                                 });
-        if (!reply.Ok()) return call.Fail(reply);
-        records.End();
-        return ExitCodes::kSuccess;
+        return call.ReadRows(route, {.shown = [](json::Value& row) {
+                                 contracts::RedactAs<GatewayDocument>(row);
+                                 return true;
+                             }});
     }
     return Api::List(
         call, route,
@@ -170,10 +164,9 @@ int ListOf(Session& call) {
 }
 
 int DiffOf(Session& call, const std::string& gateway, const std::string& other) {
-    return call.Read(Routes::GatewayDiff(gateway, other), [&](std::string_view body) {
+    const auto print = [&](std::string_view body) {
         // A comparison that does not read is no "no differences": it is the unreadable reply.
         const json::Value differences = json::Parse(body);
-        if (!differences.IsArray()) throw json::JsonError("A comparison must be a JSON array.");
         for (const json::Value& difference : differences.AsArray()) {
             if (!difference.IsObject()) throw json::JsonError("A difference must be a JSON object.");
         }
@@ -189,7 +182,8 @@ int DiffOf(Session& call, const std::string& gateway, const std::string& other) 
         }
         table.Write(call.Shell.Out, call.Shell.Error, call.Invocation.NoHeaders, false);
         return ExitCodes::kSuccess;
-    });
+    };
+    return call.Read(Routes::GatewayDiff(gateway, other), print, json::Value::Kind::Array);
 }
 
 int DeleteOf(const TreeOptions& options, Session& call, const std::string& name) {

@@ -91,15 +91,25 @@ int Set(Session& call, const std::string& text, const SubscriptionCommands::Give
         "The change to subscription '" + full + "' applies to its caller's calls in production.",
         "Change it?");
     if (stop.Stopped) return stop.ExitCode;
-    const ApiResponse reply =
-        Api::Send(call, route, Records::Compact(json::Value(std::move(spec))), current.Revision());
+    const std::string sent = Records::Compact(json::Value(std::move(spec)));
+    const ApiResponse reply = Api::Send(call, route, sent, current.Revision());
     if (!reply.Ok())
         return call.Shell.Fail(SubscriptionCommands::Refusal(call, reply, where.Project, where.Env()));
-    return Written::Answered(call, [&] {
-        SubscriptionCommands::WriteLine(call, full, "updated",
-                                        DuvranClient::Read<SubscriptionDocument>(reply.Body));
-        WriteRecord(call, reply.Body);
-    });
+    WriteEnd end(call);
+    end.Took(
+        [&] {
+            const auto written = DuvranClient::Read<SubscriptionDocument>(reply.Body);
+            if (!written.spec) Written::Unreadable("holds no subscription");
+            SubscriptionCommands::WriteLine(call, full, "updated", written);
+            WriteRecord(call, reply.Body);
+        },
+        [&] {
+            // The subscription as it was sent.
+            SubscriptionDocument written;
+            written.spec = DuvranClient::Read<contracts::ApiSubscriptionSpec>(sent);
+            SubscriptionCommands::WriteLine(call, full, "updated", written);
+        });
+    return end.End();
 }
 
 int Switch(Session& call, const std::string& text, bool enable) {
@@ -154,7 +164,8 @@ int Delete(Session& call, const std::string& text) {
         return call.Shell.Fail(SubscriptionCommands::Refusal(call, reply, where.Project, where.Env()));
     Written::Line(call, SubscriptionCommands::kKind, full, "deleted");
     const WrittenAddress address{.Name = where.Name, .Project = where.Project, .Environment = where.Env()};
-    Written::Record(call, SubscriptionCommands::kKind, address, "deleted", before && before->Ok() ? &*before : nullptr);
+    Written::Record(call, SubscriptionCommands::kKind, address, "deleted",
+                    before && before->Ok() ? &*before : nullptr);
     return ExitCodes::kSuccess;
 }
 

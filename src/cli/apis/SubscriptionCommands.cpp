@@ -256,18 +256,38 @@ int Create(Session& call, const CreateOptions& options) {
     if (!reply.Ok())
         return call.Shell.Fail(SubscriptionCommands::Refusal(call, reply, where.Project, environment));
 
-    const auto document = DuvranClient::Read<SubscriptionDocument>(reply.Body);
-    if (call.Invocation.Format == OutputFormat::Table)
-        SubscriptionCommands::WriteLine(call, full, "created", document);
-    const ApiSubscriptionSpec answer = document.spec.value_or(ApiSubscriptionSpec{});
+    // The subscription exists from here on. A reply that doesn't read as it (a 201 without a body
+    // among them) leaves the line and the key to what was sent: the key is still asked for.
+    SubscriptionDocument document;
+    bool answered = true;
+    try {
+        document = DuvranClient::Read<SubscriptionDocument>(reply.Body);
+    } catch (const json::JsonError&) {
+        answered = false;
+    }
+    if (!document.spec) {
+        answered = false;
+        document = SubscriptionDocument{};
+        document.spec = spec;
+    }
+    const bool table = call.Invocation.Format == OutputFormat::Table;
+    if (table) SubscriptionCommands::WriteLine(call, full, "created", document);
+    const ApiSubscriptionSpec& answer = *document.spec;
+    int code = ExitCodes::kSuccess;
     if (contracts::SubscriptionTypes::IsIssued(answer.type)) {
-        return Mint(call, MintedOf(where), answer, username, std::string_view(reply.Body), false);
+        code = Mint(call, MintedOf(where), answer, username,
+                    answered ? std::optional<std::string_view>(reply.Body) : std::nullopt, false);
+    } else if (!table) {
+        if (!answered) return call.Shell.Fail(ApiFailure::UnreadableAfterWrite());
+        code = Written::Answered(call, [&] {
+            Records::Write(call.Shell.Out, SubscriptionCommands::CreatedRecord(reply.Body, std::nullopt),
+                           call.Invocation.Format);
+        });
     }
-    if (call.Invocation.Format != OutputFormat::Table) {
-        Records::Write(call.Shell.Out, SubscriptionCommands::CreatedRecord(reply.Body, std::nullopt),
-                       call.Invocation.Format);
-    }
-    return ExitCodes::kSuccess;
+    // With json or yaml the record of the subscription is the reply's: the key was printed alone.
+    if (code == ExitCodes::kSuccess && !answered && !table)
+        return call.Shell.Fail(ApiFailure::UnreadableAfterWrite());
+    return code;
 }
 
 std::shared_ptr<cmdline::Command> CreateCommand(TreeOptions& options, Shell& shell,

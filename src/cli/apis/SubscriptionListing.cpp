@@ -13,7 +13,6 @@
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/output/Cells.h"
-#include "cli/output/RecordRows.h"
 #include "cli/output/Table.h"
 #include "cli/session/CommandActions.h"
 #include "cli/session/Session.h"
@@ -43,15 +42,10 @@ int List(Session& call, const std::optional<std::string>& api) {
     const std::string route = Routes::WithQuery(base, query);
 
     if (call.Invocation.Format != OutputFormat::Table) {
-        RecordRows records(call.Shell.Out, call.Invocation.Format);
-        const ApiResponse reply = Pages::EachRow(call.HubClient, route, *call.Wait, call.Shell.Stop(),
-                                                 [&records](json::Value& row) {
-                                                     contracts::RedactAs<SubscriptionDocument>(row);
-                                                     records.Add(row);
-                                                 });
-        if (!reply.Ok()) return call.Fail(reply);
-        records.End();
-        return ExitCodes::kSuccess;
+        return call.ReadRows(route, {.shown = [](json::Value& row) {
+                                 contracts::RedactAs<SubscriptionDocument>(row);
+                                 return true;
+                             }});
     }
 
     std::vector<SubscriptionDocument> documents;

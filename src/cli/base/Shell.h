@@ -17,6 +17,7 @@
 #include "cli/base/Cancellation.h"
 #include "cli/base/CleanUps.h"
 #include "cli/base/CliError.h"
+#include "cli/base/HubWrites.h"
 #include "platform/console/ConsoleColour.h"
 #include "platform/console/ConsoleStreams.h"
 #include "platform/console/Environment.h"
@@ -95,6 +96,8 @@ class Shell {
     // Set by a command once the change it makes on this machine is saved, so that output that fails
     // after it is not taken for a change that failed.
     bool ChangeSaved = false;
+    // What the run's writes to the hub came to, kept by every hub client the run makes.
+    HubWrites Writes;
     const IClock& Clock;
     animation::IWaitClock& Wait;
 

@@ -237,6 +237,42 @@ http::Request DuvranClient::Build(std::string_view method, const Target& target,
     return request;
 }
 
+namespace {
+
+// A request that changes something: neither a read nor a dry run, which only tells what a write
+// would do.
+bool Changes(std::string_view method, std::string_view url) {
+    if (!MayHaveBeenDone(method)) return false;
+    const std::size_t query = url.find('?');
+    if (query == std::string_view::npos) return true;
+    const std::string_view pairs = url.substr(query);
+    return pairs.find("?dryRun=true") == std::string_view::npos &&
+           pairs.find("&dryRun=true") == std::string_view::npos;
+}
+
+}  // namespace
+
+template <class Reply>
+void DuvranClient::Note(const http::Request& request, const http::Result<Reply>& result) const {
+    if (options_.writes == nullptr || !Changes(request.method, request.url)) return;
+    if (result.Failed()) {
+        switch (result.Error().kind) {
+            case http::FailureKind::HeaderRefused:
+            case http::FailureKind::AddressRefused:
+            case http::FailureKind::Untrusted:
+            case http::FailureKind::Unreachable:
+                return;
+            default:
+                break;
+        }
+    }
+    options_.writes->Sent = true;
+}
+
+void DuvranClient::Took(const http::Request& request) const {
+    if (options_.writes != nullptr && Changes(request.method, request.url)) options_.writes->Took = true;
+}
+
 template <class Completion>
 DuvranClient::Exchange DuvranClient::SendOnce(const Target& target, const http::Request& request,
                                               std::stop_token cancel, Completion) {
@@ -265,6 +301,7 @@ DuvranClient::Exchange DuvranClient::SendOnce(const Target& target, const http::
     };
     if constexpr (std::is_same_v<Completion, WholeReply>) {
         auto result = Transport().Send(request, cancel);
+        Note(request, result);
         if (result.WasCancelled()) ThrowCancelled();
         if (result.Failed()) {
             exchange.failure = ApiResponse::Failed(fail(result.Error()));
@@ -272,15 +309,18 @@ DuvranClient::Exchange DuvranClient::SendOnce(const Target& target, const http::
         }
         // Only the run's own server numbers the run's writes.
         if (target.sameOrigin) Raise(PositionOf(result.Value().headers));
+        if (IsSuccess(result.Value().status)) Took(request);
         exchange.reply = std::move(result).Value();
     } else {
         auto result = Transport().Open(request, cancel);
+        Note(request, result);
         if (result.WasCancelled()) ThrowCancelled();
         if (result.Failed()) {
             exchange.failure = ApiResponse::Failed(fail(result.Error()));
             return exchange;
         }
         if (target.sameOrigin) Raise(PositionOf(result.Value().ReplyHeaders()));
+        if (IsSuccess(result.Value().Status())) Took(request);
         exchange.stream = std::move(result).Value();
     }
     return exchange;
@@ -391,7 +431,11 @@ ApiResponse DuvranClient::Send(std::string_view method, std::string_view route,
     if (exchange.failure) return std::move(*exchange.failure);
     ApiResponse response = ReadReply(*exchange.reply);
     if (response.Ok()) {
-        if (auto rejected = NotTheApi(response.Status, response.MediaType, response.Body)) return *rejected;
+        // A write the hub took is not turned into a failure for a body that isn't JSON: the command
+        // says what took, and its reader finds the body unreadable after that. A web page still
+        // isn't the hub.
+        const std::string_view judged = MayHaveBeenDone(method) ? std::string_view() : response.Body;
+        if (auto rejected = NotTheApi(response.Status, response.MediaType, judged)) return *rejected;
     }
     return response;
 }

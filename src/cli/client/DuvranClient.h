@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/base/HubWrites.h"
 #include "cli/client/ApiResponse.h"
 #include "cli/client/RequestHeaders.h"
 #include "contracts/api/ApiError.h"
@@ -44,6 +45,8 @@ struct DuvranClientOptions {
     std::string trustedAuthoritiesPem;
     // How much of a reply is kept; past it the reply is unreadable. Tests make them small.
     http::ReplyLimits replyLimits;
+    // Where the run keeps what its writes came to; none keeps nothing.
+    HubWrites* writes = nullptr;
 };
 
 // A request body, the media type it is sent as (none when empty) and, for one part of a resumable
@@ -165,6 +168,12 @@ class DuvranClient {
     std::optional<RetryWait> RetryAfter(const http::Headers& headers) const;
     void Forget();
     http::Client& Transport();
+    // What a request that changes something (no read, no dry run) came to, kept in the run's
+    // HubWrites: it went out unless the transport turned it down before sending or never reached
+    // the server; the hub took it on a success.
+    template <class Reply>
+    void Note(const http::Request& request, const http::Result<Reply>& result) const;
+    void Took(const http::Request& request) const;
 
     DuvranClientOptions options_;
     std::string base_;                   // the server's address without query, ending in '/'

@@ -1,4 +1,5 @@
 // project purge: starts or joins the erasing of a deleted project's telemetry and follows it.
+#include <algorithm>
 #include <limits>
 
 #include "cli/base/TerminalText.h"
@@ -10,6 +11,7 @@
 #include "cli/options/TreeOptions.h"
 #include "cli/output/Cells.h"
 #include "cli/output/Confirmation.h"
+#include "cli/output/JsonRows.h"
 #include "cli/output/ShellWords.h"
 #include "cli/session/CommandActions.h"
 #include "cli/session/Session.h"
@@ -18,6 +20,7 @@
 #include "contracts/json/DuvranJson.h"
 #include "platform/json/JsonError.h"
 #include "platform/text/Numbers.h"
+#include "platform/text/Utf8.h"
 
 namespace duvran::cli {
 
@@ -32,8 +35,18 @@ using contracts::TelemetryPurgeStoreState;
 constexpr std::int64_t kPause = 1'000;
 constexpr std::int64_t kReportEvery = 30'000;
 
+// The purge record of a reply. It reads only as a whole purge: one that leaves out its state or its
+// start (or holds null there) would read as a purge running since the zero moment, so it throws
+// json::JsonError (the unreadable reply) instead.
 ProjectTelemetryPurge ReadPurge(std::string_view body) {
-    return DuvranJson::Read<ProjectTelemetryPurge>(body, DuvranJson::Lenient);
+    json::Value document = JsonRows::Document(body);
+    for (const std::string_view member : {"state", "startedAt"}) {
+        const bool held = std::ranges::any_of(document.AsObject(), [member](const auto& each) {
+            return text::EqualsIgnoreCase(each.first, member) && !each.second.IsNull();
+        });
+        if (!held) throw json::JsonError("A purge must say its " + std::string(member) + ".");
+    }
+    return DuvranJson::Read<ProjectTelemetryPurge>(std::move(document), DuvranJson::Lenient);
 }
 
 // The purge record of a reply to the start or to a later read, or none when the body does not read.

@@ -266,8 +266,8 @@ int SecretCommands::Describe(Session& session, std::optional<std::string_view> n
     std::optional<CliError> error;
     if (!TryValue(session, name, integration, target, error)) return session.Shell.Fail(*error);
     const ApiResponse reply = session.HubClient.Get(Route(target, Kind::Variable()), session.Shell.Stop());
-    return session.Print(reply, [&](const ApiResponse& read) {
-        const auto document = DuvranClient::Read<VariableDocument>(read.Body);
+    return session.PrintRead(reply, [&](std::string_view body) {
+        const auto document = DuvranClient::Read<VariableDocument>(body);
         const std::vector<std::string> actors =
             document.updatedBy ? std::vector<std::string>{*document.updatedBy} : std::vector<std::string>{};
         const ActorEmails emails = ActorEmails::Read(session, actors);
@@ -284,7 +284,7 @@ int SecretCommands::Describe(Session& session, std::optional<std::string_view> n
             .Add("value", value.empty() ? "(empty)" : value)
             .Add("description", description.empty() ? "-" : description)
             .Add("updated", updated)
-            .Add("revision", Cells::Revision(read.Revision));
+            .Add("revision", Cells::Revision(reply.Revision));
         detail.Write(session.Shell.Out);
         return ExitCodes::kSuccess;
     });

@@ -11,6 +11,7 @@
 #include "cli/base/RunRefusals.h"
 #include "cli/base/UsageRefusal.h"
 #include "cli/base/Yaml.h"
+#include "cli/client/ApiFailure.h"
 #include "cli/core/CommandTree.h"
 #include "cli/output/Paging.h"
 #include "platform/cmdline/Parser.h"
@@ -163,15 +164,18 @@ int Client::RunCommand(const cmdline::ParseResult& parse, const TreeOptions& opt
     } catch (const json::JsonWriteError& failure) {
         return shell.Fail(RunRefusals::UnwritableJson(failure));
     } catch (const json::JsonError&) {
-        return shell.Fail(RunRefusals::UnreadableReply());
+        // After a write the hub took, a reply that does not read never stands as a bare failure.
+        return shell.Fail(shell.Writes.Took ? ApiFailure::UnreadableAfterWrite() : RunRefusals::UnreadableReply());
     } catch (const YamlError& failure) {
         return shell.Fail(RunRefusals::UnreadableYaml(&failure));
     } catch (const files::FileError& failure) {
         return shell.Fail(RunRefusals::FileFailure(FileWords(failure)));
     } catch (const console::StreamWriteError& failure) {
-        const RunRefusals::Change change = shell.ChangeSaved              ? RunRefusals::Change::Saved
-                                           : options.Common.Writes(parse) ? RunRefusals::Change::MayBeMade
-                                                                          : RunRefusals::Change::None;
+        // A write that never left changed nothing, whatever the command would have written.
+        const bool sent = shell.Writes.Sent && options.Common.Writes(parse);
+        const RunRefusals::Change change = shell.ChangeSaved ? RunRefusals::Change::Saved
+                                           : sent            ? RunRefusals::Change::MayBeMade
+                                                             : RunRefusals::Change::None;
         return shell.Fail(RunRefusals::OutputFailure(failure.Descriptor(), failure.code().message(), change));
     } catch (const std::system_error& failure) {
         if (console::StandardStreams::IsBrokenPipe(failure)) throw;

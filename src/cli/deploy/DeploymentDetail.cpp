@@ -103,7 +103,6 @@ int DeploymentVerbs::Describe(Session& session, const cmdline::ParseResult& /*pa
 
 int DeploymentVerbs::WriteOne(Session& session, std::string_view environment, const Target& target,
                               std::string_view body) {
-    if (text::Trim(body).empty()) return 0;
     const auto document = DuvranClient::Read<DeploymentDocument>(body);
     const contracts::DeploymentSpec spec = document.spec.value_or(contracts::DeploymentSpec{});
 

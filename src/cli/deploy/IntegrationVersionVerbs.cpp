@@ -13,6 +13,7 @@
 #include "cli/session/Rows.h"
 #include "cli/session/Session.h"
 #include "cli/session/TargetLine.h"
+#include "cli/session/Written.h"
 #include "contracts/api/ApplyResult.h"
 #include "contracts/api/CamelLines.h"
 #include "contracts/sources/IntegrationVersions.h"
@@ -96,12 +97,8 @@ int IntegrationVerbs::DescribeVersion(Session& session, std::optional<std::strin
 }
 
 void IntegrationVerbs::WriteVersion(Session& session, const Target& target, std::string_view body) {
-    VersionDocument document;
-    try {
-        document = DuvranClient::Read<VersionDocument>(body);
-    } catch (const json::JsonError&) {
-        return;
-    }
+    // A body that is no version document is the unreadable reply, never an empty detail.
+    const auto document = DuvranClient::Read<VersionDocument>(body);
     const contracts::IntegrationVersionSpec spec =
         document.spec.value_or(contracts::IntegrationVersionSpec{});
     std::vector<std::string> creators;
@@ -185,15 +182,15 @@ int IntegrationVerbs::CreateVersion(Session& session, std::optional<std::string_
     const ApiResponse reply =
         session.HubClient.Send("POST", Routes::Versions(target.Project.Value, target.Name),
                                DuvranClient::Json(body), session.PublishHeaders(), session.Shell.Stop());
-    if (!reply.Ok()) return session.Fail(reply);
-    std::vector<contracts::ApplyResult> rows;
-    try {
-        rows = DuvranClient::ReadArray<contracts::ApplyResult>(reply.Body);
-    } catch (const json::JsonError&) {
-        return session.Shell.Fail(ApiFailure::UnreadableReply());
-    }
-    Rows::Write(session.Shell, session.Invocation.Format, rows, false);
-    return Rows::Code(rows);
+    // The rows are the result: a reply without them still built the version.
+    int code = ExitCodes::kSuccess;
+    WriteEnd end(session);
+    end.Took(reply, [&] {
+        const auto rows = DuvranClient::ReadArray<contracts::ApplyResult>(reply.Body);
+        Rows::Write(session.Shell, session.Invocation.Format, rows, false);
+        code = Rows::Code(rows);
+    });
+    return end.End(code);
 }
 
 int IntegrationVerbs::BuildOutput(Session& session, const Target& target, std::string_view version) {
@@ -205,21 +202,18 @@ int IntegrationVerbs::BuildOutput(Session& session, const Target& target, std::s
 }
 
 int IntegrationVerbs::CamelLines(Session& session) {
-    return session.Read(kCamelLines, [&session](std::string_view body) {
-        contracts::CamelLines lines;
-        try {
-            lines = DuvranClient::Read<contracts::CamelLines>(body);
-        } catch (const json::JsonError&) {
-            return ExitCodes::kSuccess;
-        }
+    const ApiResponse reply = session.HubClient.Get(kCamelLines, session.Shell.Stop());
+    if (!reply.Ok()) return session.Fail(reply);
+    // A body that is no list of lines (not an object, or one without its lines) is the unreadable
+    // reply in every format, never an empty table.
+    const auto lines = DuvranClient::Read<contracts::CamelLines>(reply.Body);
+    if (!lines.lines) throw json::JsonError("The Camel lines must be listed.");
+    return session.Print(reply.Body, [&session, &lines](std::string_view) {
         Table table({"version", "kamelets", "launcher", "java", "default"});
-        if (lines.lines) {
-            for (const contracts::CamelLine& line : contracts::Present(*lines.lines)) {
-                const bool isDefault = line.version && lines.default_ == line.version;
-                table.Add({line.version.value_or(""), line.kameletsVersion.value_or(""),
-                           line.launcherSha256.value_or(""), std::to_string(line.javaMin),
-                           isDefault ? "*" : ""});
-            }
+        for (const contracts::CamelLine& line : contracts::PresentList(lines.lines)) {
+            const bool isDefault = line.version && lines.default_ == line.version;
+            table.Add({line.version.value_or(""), line.kameletsVersion.value_or(""),
+                       line.launcherSha256.value_or(""), std::to_string(line.javaMin), isDefault ? "*" : ""});
         }
         table.Write(session.Shell.Out, session.Shell.Error, session.Invocation.NoHeaders,
                     session.Invocation.Quiet);

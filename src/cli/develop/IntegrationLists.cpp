@@ -7,13 +7,13 @@
 #include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Pages.h"
+#include "cli/client/RecordShape.h"
 #include "cli/client/Routes.h"
 #include "cli/develop/SemVerOrder.h"
 #include "cli/fleet/IntegrationVerbs.h"
 #include "cli/kit/Labels.h"
 #include "cli/output/Cells.h"
 #include "cli/output/JsonRows.h"
-#include "cli/output/RecordRows.h"
 #include "cli/output/Records.h"
 #include "cli/session/Session.h"
 #include "contracts/json/DuvranJson.h"
@@ -111,32 +111,29 @@ int IntegrationVerbs::List(Session& session) {
     const LabelMap wanted = Labels::Read(labels);
 
     const std::array<QueryPair, 1> query{QueryPair{"type", kind}};
-    // With json or yaml each kept row is written as its page arrives; the table keeps its typed rows.
-    const bool tabled = session.Invocation.Format == OutputFormat::Table;
-    RecordRows records(session.Shell.Out, session.Invocation.Format);
+    const std::string route = Routes::WithQuery(Routes::Integrations(project.Value), query);
+    // With json or yaml each kept row is written, as it came, once it reads; the table keeps its typed rows.
+    if (session.Invocation.Format != OutputFormat::Table) {
+        return session.ReadRows(route, {.shown = [&wanted](json::Value& item) {
+                                    if (!Labels::Matches(Labels::Of(item), wanted)) return false;
+                                    contracts::DuvranJson::Read<IntegrationDocument>(json::Value(item),
+                                                                                     contracts::DuvranJson::Lenient);
+                                    return true;
+                                }});
+    }
     std::vector<IntegrationDocument> documents;
     ApiResponse reply;
     try {
-        reply =
-            Pages::EachRow(session.HubClient, Routes::WithQuery(Routes::Integrations(project.Value), query),
-                           *session.Wait, session.Shell.Stop(), [&](json::Value& item) {
-                               if (!Labels::Matches(Labels::Of(item), wanted)) return;
-                               auto document = contracts::DuvranJson::Read<IntegrationDocument>(
-                                   json::Value(item), contracts::DuvranJson::Lenient);
-                               if (tabled) {
-                                   documents.push_back(std::move(document));
-                               } else {
-                                   records.Add(item);
-                               }
-                           });
+        reply = Pages::EachRow(session.HubClient, route, *session.Wait, session.Shell.Stop(),
+                               [&](json::Value& item) {
+                                   if (!Labels::Matches(Labels::Of(item), wanted)) return;
+                                   documents.push_back(contracts::DuvranJson::Read<IntegrationDocument>(
+                                       std::move(item), contracts::DuvranJson::Lenient));
+                               });
     } catch (const json::JsonError&) {
         return session.Shell.Fail(ApiFailure::UnreadableReply());
     }
     if (!reply.Ok()) return session.Fail(reply);
-    if (!tabled) {
-        records.End();
-        return ExitCodes::kSuccess;
-    }
 
     const std::string kindPart = kind.empty() ? "" : " of kind " + kind;
     Table table({"name", "kind", "latest", "camel", "requirements", "deployments"});
@@ -212,7 +209,13 @@ int IntegrationVerbs::Describe(Session& session, std::optional<std::string_view>
         WriteLines(session, reply.Body);
         return ExitCodes::kSuccess;
     }
-    return session.Read(route, [&](std::string_view body) {
+    const ApiResponse reply = session.HubClient.Get(route, session.Shell.Stop());
+    if (!reply.Ok()) return session.Fail(reply);
+    // A body that is no integration document (no spec, another integration's) is the unreadable
+    // reply in every format, never an empty detail.
+    if (!RecordShape::Of({{"name", target.Name}}).Read(reply.Body))
+        throw json::JsonError("An integration must be its document.");
+    return session.Print(reply.Body, [&](std::string_view body) {
         Detail detail;
         AddIntegration(detail, target, body);
         const Deployments deployments = AddVersionsAndDeployments(session, detail, target);
@@ -257,15 +260,9 @@ void IntegrationVerbs::WriteLines(Session& session, std::string_view text) {
 }
 
 void IntegrationVerbs::AddIntegration(Detail& detail, const Target& target, std::string_view body) {
-    IntegrationDocument document;
-    json::Value raw;
-    try {
-        raw = json::Parse(body);
-        document = contracts::DuvranJson::Read<IntegrationDocument>(json::Value(raw),
-                                                                    contracts::DuvranJson::Lenient);
-    } catch (const json::JsonError&) {
-        return;
-    }
+    const json::Value raw = JsonRows::Document(body);
+    const auto document =
+        contracts::DuvranJson::Read<IntegrationDocument>(json::Value(raw), contracts::DuvranJson::Lenient);
     const contracts::IntegrationSpec spec = document.spec.value_or(contracts::IntegrationSpec{});
     detail.Add("integration", target.Qualified());
     detail.Add("ID", document.uid);

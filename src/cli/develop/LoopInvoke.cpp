@@ -148,36 +148,33 @@ int LoopVerbs::Send(Session& session, const Target& target, std::string_view env
         note != reply.Headers.end() && !note->second.empty()) {
         shell.Note(text::PercentDecode(note->second));
     }
-    std::optional<contracts::InvokeReply> read;
-    try {
-        read = DuvranClient::Read<contracts::InvokeReply>(reply.Body);
-    } catch (const json::JsonError&) {
-    }
-    const std::int32_t status = read ? read->status : 0;
-    const std::string outcome = !read           ? "failed"
-                                : status == 200 ? "replied"
-                                : status == 504 ? "no reply"
-                                                : "failed";
-    const std::optional<std::string> details[] = {agent ? std::optional<std::string>("agent " + *agent)
-                                                        : std::nullopt};
-    shell.Out.WriteLine(TerminalText::Visible((read ? std::to_string(status) : std::string()) + " " +
-                                              outcome + " in " + text::FormatFixed(seconds, 1) + " s" +
-                                              Written::DetailsOf(details)));
-    if (!read) {
-        WriteTrace(shell, std::nullopt, target, environment);
-        return ExitCodes::kRefused;
-    }
-    if (read->headers) {
-        for (const auto& [name, value] : *read->headers)
-            shell.Out.WriteLine(TerminalText::Visible(name + ": " + value.value_or("")));
-    }
-    if (read->body && !read->body->empty()) {
-        const std::string text(read->body->begin(), read->body->end());
-        shell.Out.Write(TerminalText::VisibleLines(text));
-        if (!text.ends_with('\n')) shell.Out.WriteLine();
-    }
-    WriteTrace(shell, read->headers, target, environment);
-    return status == 200 ? ExitCodes::kSuccess : ExitCodes::kRefused;
+    // The message went in whatever the reply holds: a reply that doesn't read as what the route
+    // answered is no failure of the route, so it ends as the unreadable reply that says so.
+    int code = ExitCodes::kSuccess;
+    WriteEnd end(session);
+    end.Took([&] {
+        Written::Holding(reply.Body, {"status"});
+        const auto read = DuvranClient::Read<contracts::InvokeReply>(reply.Body);
+        const std::int32_t status = read.status;
+        const std::string outcome = status == 200 ? "replied" : status == 504 ? "no reply" : "failed";
+        const std::optional<std::string> details[] = {agent ? std::optional<std::string>("agent " + *agent)
+                                                            : std::nullopt};
+        shell.Out.WriteLine(TerminalText::Visible(std::to_string(status) + " " + outcome + " in " +
+                                                  text::FormatFixed(seconds, 1) + " s" +
+                                                  Written::DetailsOf(details)));
+        if (read.headers) {
+            for (const auto& [name, value] : *read.headers)
+                shell.Out.WriteLine(TerminalText::Visible(name + ": " + value.value_or("")));
+        }
+        if (read.body && !read.body->empty()) {
+            const std::string text(read.body->begin(), read.body->end());
+            shell.Out.Write(TerminalText::VisibleLines(text));
+            if (!text.ends_with('\n')) shell.Out.WriteLine();
+        }
+        WriteTrace(shell, read.headers, target, environment);
+        code = status == 200 ? ExitCodes::kSuccess : ExitCodes::kRefused;
+    });
+    return end.End(code);
 }
 
 void LoopVerbs::WriteTrace(Shell& shell,

@@ -103,7 +103,7 @@ Publish::Pruning Publish::Prune(Session& session, const PublishRequest& request,
         pruning.Rows = contracts::PresentList(std::move(pruned.rows));
         pruning.NotAppliedBefore = contracts::PresentList(std::move(pruned.notAppliedBefore));
     } catch (const json::JsonError&) {
-        pruning.Failure = ApiFailure::UnreadableReply();
+        pruning.Failure = request.DryRun ? ApiFailure::UnreadableReply() : ApiFailure::UnreadableAfterWrite();
     }
     return pruning;
 }

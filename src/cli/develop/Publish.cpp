@@ -257,8 +257,15 @@ Publish::Step Publish::Configure(Session& session, const PublishRequest& request
         try {
             rows = Named(group, DuvranClient::ReadArray<Row>(reply.Body), request.Project);
         } catch (const json::JsonError&) {
-            result.Failure = ApiFailure::UnreadableReply();
-            return result;
+            // Outside a dry run the hub took the group: the next groups are sent all the same, and
+            // the end says that the change was applied. Nothing is pruned after a group whose rows
+            // are not known.
+            if (request.DryRun) {
+                result.Failure = ApiFailure::UnreadableReply();
+                return result;
+            }
+            result.Failure = ApiFailure::UnreadableAfterWrite();
+            continue;
         }
         if (writes != nullptr) SetWrites::Refuse(*writes, group, rows, request.Project);
         Append(result.Rows, std::move(rows));

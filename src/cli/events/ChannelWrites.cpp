@@ -147,9 +147,10 @@ int ChannelCommands::Write(Session& session, std::string_view channel, const Cha
     if (!set && Api::NameExists(reply, target.Name)) return shell.Fail(Exists(reply, target));
     if (!reply.Ok()) return session.Fail(reply);
 
-    // A reply that isn't an array of rows is no answer to the write, not an empty one.
+    // A reply that isn't an array of rows is no answer to the write, not an empty one; the hub took
+    // the write all the same.
     const std::optional<std::vector<ApplyResult>> read = ApplyResult::RowsOf(reply.Body);
-    if (!read) return shell.Fail(ApiFailure::UnreadableReply());
+    if (!read || read->empty()) return shell.Fail(ApiFailure::UnreadableAfterWrite());
     const std::vector<ApplyResult>& rows = *read;
     const auto refused =
         std::find_if(rows.begin(), rows.end(), [](const ApplyResult& row) { return Rows::IsRefused(row); });

@@ -14,6 +14,7 @@
 #include "cli/output/Cells.h"
 #include "cli/output/Confirmation.h"
 #include "cli/output/Detail.h"
+#include "cli/output/JsonRows.h"
 #include "cli/output/Paging.h"
 #include "cli/output/Records.h"
 #include "cli/output/ShellWords.h"
@@ -78,7 +79,7 @@ int ListLetters(Session& call, const LetterListOptions& options) {
         empty = Pages::Narrows(query) ? "No dead letters in environment " + name + " match the filters."
                                       : "No dead letters found in environment " + name + ".";
     }
-    const int code = call.Print(reply.Body, [&](std::string_view body) {
+    const int code = call.PrintRead(reply, [&](std::string_view body) {
         Table table({"SEQ", "TIME", "READER", "FROM", "DELIVERIES", "REASON"});
         table.Empty = empty;
         for (const DeadLetter& letter : Pages::RowsOf<DeadLetter>(body)) {
@@ -181,6 +182,10 @@ int OneByOne(Session& call, std::string_view verb, std::string_view environment,
 
     const bool table = call.Invocation.Format == OutputFormat::Table;
     std::vector<contracts::StoredEvent> resent;
+    std::vector<DeadLetter> discarded;
+    // A letter whose reply does not read was acted on all the same: the next one is acted on too,
+    // and the end says that the change was applied.
+    WriteEnd end(call);
     for (std::size_t at = 0; at < letters.size(); ++at) {
         DeadLetter& letter = letters[at];
         // The number typed and confirmed, never one taken from a reply.
@@ -189,32 +194,43 @@ int OneByOne(Session& call, std::string_view verb, std::string_view environment,
         if (verb == kResend) {
             const ApiResponse reply =
                 call.HubClient.Send("POST", route + "/resend", std::nullopt, call.Headers(), shell.Stop());
-            if (!reply.Ok()) return call.Fail(reply);
-            auto event = DuvranClient::Read<contracts::StoredEvent>(reply.Body);
-            if (table) {
-                const std::string owner = letter.owner ? Names::Of(*letter.owner) : std::string();
-                Written::Line(
-                    call, "dead letter", seq,
-                    "resent as event " + std::to_string(event.seq) + " of " + event.stream.value_or(""),
-                    std::initializer_list<std::optional<std::string>>{
-                        "to " + owner + " only", "Duvran-Resend-Of: " + std::to_string(letter.eventSeq)});
-            }
-            resent.push_back(std::move(event));
+            const std::optional<std::string> details[] = {
+                "to " + (letter.owner ? Names::Of(*letter.owner) : std::string()) + " only",
+                "Duvran-Resend-Of: " + std::to_string(letter.eventSeq)};
+            const bool took = end.Took(
+                reply,
+                [&] {
+                    auto event = DuvranClient::Read<contracts::StoredEvent>(reply.Body);
+                    // Sequence numbers start at 1: a reply without one names no event.
+                    if (event.seq <= 0) Written::Unreadable("names no event");
+                    if (table) {
+                        Written::Line(call, "dead letter", seq,
+                                      "resent as event " + std::to_string(event.seq) + " of " +
+                                          event.stream.value_or(""),
+                                      details);
+                    }
+                    resent.push_back(std::move(event));
+                },
+                [&] { Written::Line(call, "dead letter", seq, "resent", details); });
+            if (!took) break;
         } else {
             const ApiResponse reply =
                 call.HubClient.Send("DELETE", route, std::nullopt, call.Headers(), shell.Stop());
-            if (!reply.Ok()) return call.Fail(reply);
-            if (table) shell.Out.WriteLine("dead letter " + seq + " discarded");
-            // The copy printed with json or yaml leaves the event's body out.
-            letter.body.reset();
+            const bool took = end.Took(reply, [&] {
+                if (table) shell.Out.WriteLine("dead letter " + seq + " discarded");
+                // The copy printed with json or yaml leaves the event's body out.
+                letter.body.reset();
+                discarded.push_back(letter);
+            });
+            if (!took) break;
         }
     }
-    if (!table) {
+    if (!table && end.Taken() > 0) {
         const std::string text = verb == kResend ? DuvranClient::WriteArray<contracts::StoredEvent>(resent)
-                                                 : DuvranClient::WriteArray<DeadLetter>(letters);
+                                                 : DuvranClient::WriteArray<DeadLetter>(discarded);
         Records::Write(shell.Out, text, call.Invocation.Format);
     }
-    return ExitCodes::kSuccess;
+    return end.End();
 }
 
 // The number of elements of a reply's array; any other root counts none, so nothing is acted on.
@@ -236,6 +252,9 @@ int OnSet(Session& call, std::string_view verb, std::string_view environment,
     const ApiResponse counted = call.HubClient.Send("POST", Routes::WithQuery(route, dryRun),
                                                     DuvranClient::Json(body), call.Headers(), shell.Stop());
     if (!counted.Ok()) return call.Fail(counted);
+    // A count that does not read as the letters matched is no "none match": it is the unreadable
+    // reply, and nothing is acted on.
+    JsonRows::RequireAnswer(counted.Body, json::Value::Kind::Array);
     const std::size_t count = CountOf(counted.Body);
     if (count == 0) {
         return call.Print(counted.Body, [&](std::string_view) {
@@ -255,10 +274,12 @@ int OnSet(Session& call, std::string_view verb, std::string_view environment,
     // again, not the letters it counted.
     const ApiResponse acted =
         call.HubClient.Send("POST", route, DuvranClient::Json(body), call.Headers(), shell.Stop());
-    if (!acted.Ok()) return call.Fail(acted);
-    return call.Print(acted.Body, [&](std::string_view reply) {
+    return call.PrintWritten(acted, [&](const ApiResponse& reply) {
+        // The count is the reply's: without its array nothing says how many were acted on.
+        const json::Value root = json::Parse(reply.Body);
+        if (!root.IsArray()) Written::Unreadable("holds no list of dead letters");
         shell.Out.WriteLine(std::string(verb == kResend ? "Resent " : "Discarded ") +
-                            DeadLetterCommands::Letters(CountOf(reply)) + " in environment '" +
+                            DeadLetterCommands::Letters(root.AsArray().size()) + " in environment '" +
                             std::string(environment) + "'.");
         return ExitCodes::kSuccess;
     });

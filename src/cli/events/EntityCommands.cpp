@@ -87,7 +87,7 @@ int DescribePolicy(Session& call, const std::optional<std::string>& text) {
     const ApiResponse reply = call.HubClient.Get(
         Routes::EntityPolicy(environment, target.Project.Value, target.Name), shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
-    return call.Print(reply.Body, [&](std::string_view body) {
+    return call.PrintRead(reply, [&](std::string_view body) {
         const auto document = DuvranClient::Read<contracts::Document<EntityStorePolicySpec>>(body);
         const EntityStorePolicySpec policy = document.spec.value_or(EntityStorePolicySpec{});
         const auto usage = EntityCommands::Usage(call, environment, target);

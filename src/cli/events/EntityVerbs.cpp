@@ -97,8 +97,8 @@ int ListEntities(Session& call, const EntityListOptions& options) {
         const std::string lead = "No entity of type " + target.Qualified() + " in environment " + environment;
         empty = Pages::Narrows(query) ? lead + " matches the filters." : lead + ".";
     }
-    const int code = call.Print(reply, [&](const ApiResponse& read) {
-        WriteEntities(call, EntityCommands::RowsOf(read.Body), empty);
+    const int code = call.PrintRead(reply, [&](std::string_view body) {
+        WriteEntities(call, EntityCommands::RowsOf(body), empty);
         return ExitCodes::kSuccess;
     });
     if (reply.Ok()) Pages::WriteNextByKey(shell, call.Lines(), parse, reply.Next, "entities");
@@ -143,11 +143,15 @@ int GetEntity(Session& call, const std::string& type, const std::string& id, boo
     const std::string route = Routes::Entity(resolved.Value.Value, target.Project.Value, target.Name, id);
     const Invocation& run = call.Invocation;
     if (revisions)
-        return call.Read(route + "/revisions", [&](std::string_view body) {
-            WriteRevisions(shell, run, body);
-            return ExitCodes::kSuccess;
-        });
-    return call.Print(call.HubClient.Get(route, shell.Stop()), [&](const ApiResponse& reply) {
+        return call.Read(
+            route + "/revisions",
+            [&](std::string_view body) {
+                WriteRevisions(shell, run, body);
+                return ExitCodes::kSuccess;
+            },
+            json::Value::Kind::Array);
+    const ApiResponse reply = call.HubClient.Get(route, shell.Stop());
+    return call.PrintRead(reply, [&](std::string_view) {
         WriteEntity(shell, target, reply);
         return ExitCodes::kSuccess;
     });

@@ -117,7 +117,7 @@ int ListEvents(Session& call, const EventListOptions& options) {
                                       : "No stored events found in environment " + name + ".";
     }
     const bool bodies = CommonOptions::Read(parse, *options.Order.WithBody);
-    const int code = call.Print(reply.Body, [&](std::string_view body) {
+    const int code = call.PrintRead(reply, [&](std::string_view body) {
         const auto events = Pages::RowsOf<StoredEvent>(body);
         EventCommands::WriteRows(call, events, bodies, EventCommands::OfManyChannels(filter.Pairs), empty);
         return ExitCodes::kSuccess;

@@ -81,11 +81,16 @@ int ResendEvents(Session& call, const ResendOptions& options) {
     }
 
     std::string results;
+    WriteEnd end(call);
     for (const std::int64_t sequence : sequences) {
         const EventCommands::Address address{name, stream, sequence};
         if (channel || dryRun) {
             const auto read = EventCommands::Read(call, "resend", address, channel);
-            if (read.Error) return shell.Fail(*read.Error);
+            if (read.Error) {
+                // Events already resent stay resent: the ones printed with json or yaml are kept.
+                if (!results.empty()) Records::Write(shell.Out, results + "]", call.Invocation.Format);
+                return shell.Fail(*read.Error);
+            }
             if (dryRun) {
                 const std::optional<std::string> details[] = {"subject " + read.Event->subject.value_or("")};
                 Written::Line(call, "event", EventCommands::Count(sequence), "would be resent", details);
@@ -99,23 +104,28 @@ int ResendEvents(Session& call, const ResendOptions& options) {
         }
         const ApiResponse reply =
             call.HubClient.Send("POST", route, std::nullopt, call.Headers(), shell.Stop());
-        if (!reply.Ok()) return call.Fail(reply);
         // The event was resent whatever the reply holds (a 204 holds nothing): without the new
         // event's number, the line says what was sent.
-        std::optional<StoredEvent> resent;
-        try {
-            resent = DuvranClient::Read<StoredEvent>(reply.Body);
-        } catch (const json::JsonError&) {
-        }
-        if (table) {
-            shell.Out.WriteLine(TerminalText::Visible(EventCommands::ResentLine(sequence, resent, to)));
-        } else if (resent) {
-            results += results.empty() ? "[" : ",";
-            results += reply.Body;
-        }
+        const bool took = end.Took(
+            reply,
+            [&] {
+                const auto resent = DuvranClient::Read<StoredEvent>(reply.Body);
+                if (resent.seq <= 0) Written::Unreadable("names no event");
+                if (table) {
+                    shell.Out.WriteLine(TerminalText::Visible(EventCommands::ResentLine(sequence, resent, to)));
+                } else {
+                    results += results.empty() ? "[" : ",";
+                    results += reply.Body;
+                }
+            },
+            [&] {
+                call.Lines().WriteLine(
+                    TerminalText::Visible(EventCommands::ResentLine(sequence, std::nullopt, to)));
+            });
+        if (!took) break;
     }
     if (!results.empty()) Records::Write(shell.Out, results + "]", call.Invocation.Format);
-    return ExitCodes::kSuccess;
+    return end.End();
 }
 
 struct PurgeOptions {
@@ -160,16 +170,23 @@ int PurgeEvents(Session& call, const PurgeOptions& options) {
     }
     const std::string text = json::Write(json::Value(std::move(body)));
     std::int64_t total = 0;
+    // A stream whose reply does not read was purged all the same: the next streams are purged too,
+    // and the end says that the change was applied, with no total it can't know.
+    WriteEnd end(call);
     for (const std::string& stream : EventCommands::StreamsOf(pairs)) {
         const ApiResponse reply = call.HubClient.Send("POST", Routes::StreamEvents(name, stream) + "/_purge",
                                                       DuvranClient::Json(text), call.Headers(), shell.Stop());
-        if (!reply.Ok()) return call.Fail(reply);
-        const auto purged = DuvranClient::Read<contracts::EventsPurged>(reply.Body);
-        // A hub's count can neither wrap the total nor take from it.
-        const std::int64_t count = std::max<std::int64_t>(purged.purged, 0);
-        constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
-        total = total > kMost - count ? kMost : total + count;
+        const bool took = end.Took(reply, [&] {
+            Written::Holding(reply.Body, {"purged"});
+            const auto purged = DuvranClient::Read<contracts::EventsPurged>(reply.Body);
+            // A hub's count can neither wrap the total nor take from it.
+            const std::int64_t count = std::max<std::int64_t>(purged.purged, 0);
+            constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+            total = total > kMost - count ? kMost : total + count;
+        });
+        if (!took) break;
     }
+    if (!end.Whole()) return end.End();
     if (call.Invocation.Format != OutputFormat::Table) {
         Records::Write(shell.Out, R"({"purged":)" + EventCommands::Count(total) + "}",
                        call.Invocation.Format);

@@ -31,17 +31,18 @@ using Row = ApiDeploymentListing::Row;
 constexpr std::string_view kEnvironments = "api/v1/environments";
 
 // Every JSON object among the items of every page, the others left out with a warning; nothing when
-// the read fails.
-void Collect(Session& call, std::string_view route, std::vector<json::Value>& documents) {
+// the read fails, whose reply is given.
+ApiResponse Collect(Session& call, std::string_view route, std::vector<json::Value>& documents) {
     std::vector<json::Value> read;
     std::size_t leftOut = 0;
-    const ApiResponse reply = Pages::EachRow(
+    ApiResponse reply = Pages::EachRow(
         call.HubClient, route, *call.Wait, call.Shell.Stop(),
         [&read](json::Value& item) { read.push_back(std::move(item)); }, &leftOut);
-    if (!reply.Ok()) return;
+    if (!reply.Ok()) return reply;
     Pages::WarnLeftOut(call.Shell, leftOut);
     documents.insert(documents.end(), std::make_move_iterator(read.begin()),
                      std::make_move_iterator(read.end()));
+    return reply;
 }
 
 // An environment's place in the order; one without a name has no routes to read.
@@ -84,7 +85,9 @@ int ListIn(Session& call, const std::optional<std::string>& api) {
     ResolvedEnvironment resolved;
     if (call.TryEnvironment(resolved, refusal)) environment = resolved.Value.Value;
 
-    const std::vector<Row> rows = ApiDeploymentListing::Read(call, project.Value, api);
+    std::optional<ApiResponse> failed;
+    const std::vector<Row> rows = ApiDeploymentListing::Read(call, project.Value, api, environment, failed);
+    if (failed) return call.Fail(*failed);
     std::vector<const Row*> shown;
     for (const Row& row : rows) {
         if (!environment || row.Environment == *environment) shown.push_back(&row);
@@ -138,17 +141,45 @@ std::optional<Moment> Row::DeployedAt() const {
 
 std::vector<Row> ApiDeploymentListing::Read(Session& call, std::string_view project,
                                             std::optional<std::string_view> api) {
-    const std::optional<Order> read = ReadOrder(call);
-    if (!read) return {};
-    const Order& order = *read;
+    std::optional<ApiResponse> failed;
+    return Read(call, project, api, std::nullopt, failed, false);
+}
+
+std::vector<Row> ApiDeploymentListing::Read(Session& call, std::string_view project,
+                                            std::optional<std::string_view> api,
+                                            std::optional<std::string_view> shown,
+                                            std::optional<ApiResponse>& failed) {
+    return Read(call, project, api, shown, failed, true);
+}
+
+std::vector<Row> ApiDeploymentListing::Read(Session& call, std::string_view project,
+                                            std::optional<std::string_view> api,
+                                            std::optional<std::string_view> shown,
+                                            std::optional<ApiResponse>& failed, bool listing) {
+    Order order;
+    const ApiResponse environments = ReadOrder(call, order);
+    if (!environments.Ok()) {
+        if (listing) failed = environments;
+        return {};
+    }
 
     std::vector<json::Value> documents;
+    // Only a listing fails on a read it shows; an environment it doesn't show feeds no more than the
+    // state column of the one after it.
+    const auto collect = [&](const std::string& route, bool showsIt) {
+        ApiResponse reply = Collect(call, route, documents);
+        if (listing && showsIt && !reply.Ok() && !failed) failed = std::move(reply);
+    };
     if (api && !api->empty()) {
-        Collect(call, Routes::ApiDeploymentsOf(project, *api), documents);
+        collect(Routes::ApiDeploymentsOf(project, *api), true);
     } else {
-        for (const auto& [environment, number] : order)
-            Collect(call, Routes::InEnvironment(environment, project, "api-deployments"), documents);
+        for (const auto& [environment, number] : order) {
+            collect(Routes::InEnvironment(environment, project, "api-deployments"),
+                    !shown || environment == *shown);
+            if (failed) return {};
+        }
     }
+    if (failed) return {};
 
     struct Placed {
         std::int64_t Order;
@@ -188,13 +219,21 @@ ApiDeploymentListing::Order ApiDeploymentListing::OrderOf(const json::Value& env
 
 std::optional<ApiDeploymentListing::Order> ApiDeploymentListing::ReadOrder(Session& call) {
     Order order;
+    if (!ReadOrder(call, order).Ok()) return std::nullopt;
+    return order;
+}
+
+ApiResponse ApiDeploymentListing::ReadOrder(Session& call, Order& order) {
     std::size_t leftOut = 0;
-    const ApiResponse reply = Pages::EachRow(
+    ApiResponse reply = Pages::EachRow(
         call.HubClient, kEnvironments, *call.Wait, call.Shell.Stop(),
         [&order](json::Value& environment) { Place(order, environment); }, &leftOut);
-    if (!reply.Ok()) return std::nullopt;
+    if (!reply.Ok()) {
+        order = Order{};
+        return reply;
+    }
     Pages::WarnLeftOut(call.Shell, leftOut);
-    return order;
+    return reply;
 }
 
 std::optional<std::string> ApiDeploymentListing::Before(const Order& order, std::string_view environment) {

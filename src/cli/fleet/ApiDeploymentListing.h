@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/client/ApiResponse.h"
 #include "platform/cmdline/Symbols.h"
 #include "platform/json/OrderedMap.h"
 #include "platform/json/Value.h"
@@ -51,11 +52,20 @@ struct ApiDeploymentListing {
     // compared ordinally. Every failed read is quiet: no environments give no rows at all.
     static std::vector<Row> Read(Session& call, std::string_view project,
                                  std::optional<std::string_view> api);
+    // The same for the listing itself, which shows the rows of one environment (or, with none, of
+    // every one): a read it shows that fails (the environments, the API's deployments, a shown
+    // environment's deployments) gives no rows and its reply in `failed`, never an empty listing.
+    // The deployments of an environment not shown only tell the state of the one after it, and stay
+    // quiet.
+    static std::vector<Row> Read(Session& call, std::string_view project, std::optional<std::string_view> api,
+                                 std::optional<std::string_view> shown, std::optional<ApiResponse>& failed);
 
     // The environments' "id" and their spec's "order" (0 when it is no whole number).
     static Order OrderOf(const json::Value& environments);
     // The same of every environment the hub lists, read row by row; none when the read fails.
     static std::optional<Order> ReadOrder(Session& call);
+    // The same into `order`, with the read's reply (the failed one leaves `order` empty).
+    static ApiResponse ReadOrder(Session& call, Order& order);
     // Of the environments ordered lower, the highest; of several, the first by name. None for an
     // environment not in the order or with nothing lower.
     static std::optional<std::string> Before(const Order& order, std::string_view environment);
@@ -69,6 +79,11 @@ struct ApiDeploymentListing {
 
     // "api-deployments" (alias "api-deployment") for the get verb.
     static std::shared_ptr<cmdline::Command> List(TreeOptions& options, Shell& shell);
+
+  private:
+    static std::vector<Row> Read(Session& call, std::string_view project, std::optional<std::string_view> api,
+                                 std::optional<std::string_view> shown, std::optional<ApiResponse>& failed,
+                                 bool listing);
 };
 
 }  // namespace duvran::cli

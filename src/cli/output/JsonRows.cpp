@@ -73,6 +73,15 @@ json::Value JsonRows::Document(std::string_view text) {
     return value;
 }
 
+void JsonRows::RequireAnswer(std::string_view text, json::Value::Kind kind) {
+    const bool array = kind == json::Value::Kind::Array;
+    if (!array && kind != json::Value::Kind::Object) throw std::invalid_argument("kind");
+    // The first character of a JSON value says what it is; white space may stand before it.
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos || text[first] != (array ? '[' : '{') || !json::IsJson(text))
+        throw json::JsonError(array ? "The answer must be a JSON array." : "The answer must be a JSON object.");
+}
+
 const json::Value& JsonRows::Spec(const json::Value* node) {
     static const json::Value empty{json::Value::Object{}};
     const json::Value* spec = Member(node, "spec");

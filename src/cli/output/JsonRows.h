@@ -28,6 +28,10 @@ struct JsonRows {
     // The top value of a reply that must be one record: throws json::JsonError (the unreadable
     // reply) for text that is not JSON or whose top value is not an object.
     static json::Value Document(std::string_view text);
+    // Refuses, with json::JsonError (the unreadable reply), text that is not one JSON value of the
+    // kind given (an object or an array): empty text, null and any other value are no answer to a
+    // read. Builds no value, so that a printer reads the text itself.
+    static void RequireAnswer(std::string_view text, json::Value::Kind kind = json::Value::Kind::Object);
     // The node's "spec" when it is an object; else an empty object.
     static const json::Value& Spec(const json::Value* node);
 

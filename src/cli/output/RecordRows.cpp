@@ -22,25 +22,45 @@ RecordRows::RecordRows(console::TextWriter& out, OutputFormat format)
 }
 
 void RecordRows::Add(const json::Value& row) {
+    std::string text;
     if (format_ == OutputFormat::Yaml) {
-        std::string text = any_ ? "" : "items:\n";
+        if (!any_) text = "items:\n";
         YamlText::WriteItem(text, row, 2);
-        out_.Write(text);
     } else {
         json_.Write(row);
-        out_.Write(json_.Take());
+        text = json_.Take();
     }
+    broken_ = true;
+    out_.Write(text);
+    broken_ = false;
     any_ = true;
 }
 
 void RecordRows::End() {
+    if (ended_) return;
+    ended_ = true;
+    std::string text;
     if (format_ == OutputFormat::Yaml) {
-        if (!any_) out_.Write("items: []\n");
-        return;
+        if (any_) return;
+        text = "items: []\n";
+    } else {
+        json_.EndArray();
+        json_.EndObject();
+        text = json_.Take() + "\n";
     }
-    json_.EndArray();
-    json_.EndObject();
-    out_.Write(json_.Take() + "\n");
+    broken_ = true;
+    out_.Write(text);
+    broken_ = false;
+}
+
+void RecordRows::EndPartWay() noexcept {
+    if (broken_ || !any_) return;
+    try {
+        End();
+    } catch (...) {
+        // The output went away or the run was stopped before the close could be written: nothing
+        // more can be said on it.
+    }
 }
 
 }  // namespace duvran::cli

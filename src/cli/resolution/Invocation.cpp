@@ -155,7 +155,7 @@ std::unique_ptr<DuvranClient> Invocation::Client() {
     return std::make_unique<DuvranClient>(std::move(options));
 }
 
-DuvranClientOptions Invocation::ClientOptions(const cli::Shell& shell, std::string_view server, std::string apiKey,
+DuvranClientOptions Invocation::ClientOptions(cli::Shell& shell, std::string_view server, std::string apiKey,
                                               std::string_view loginCommand,
                                               std::shared_ptr<http::TlsCheck> tlsCheck) {
     DuvranClientOptions options;
@@ -165,6 +165,7 @@ DuvranClientOptions Invocation::ClientOptions(const cli::Shell& shell, std::stri
     options.environment = shell.Variables;
     options.clock = &shell.Clock;
     options.tlsCheck = std::move(tlsCheck);
+    options.writes = &shell.Writes;
     return options;
 }
 

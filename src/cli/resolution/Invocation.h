@@ -79,9 +79,10 @@ class Invocation {
     // The run's hub client, after the warning; takes the key. It trusts what this machine trusts
     // and, beside it, chains that end in the pinned authority.
     std::unique_ptr<DuvranClient> Client();
-    // The options of a hub client of this run: the shell's variables and clock, the given server,
-    // key, login command and certificate check; no configuration directory (no positions kept).
-    static DuvranClientOptions ClientOptions(const cli::Shell& shell, std::string_view server,
+    // The options of a hub client of this run: the shell's variables and clock and where it keeps what
+    // the run's writes came to, the given server, key, login command and certificate check; no
+    // configuration directory (no positions kept).
+    static DuvranClientOptions ClientOptions(cli::Shell& shell, std::string_view server,
                                              std::string apiKey, std::string_view loginCommand,
                                              std::shared_ptr<http::TlsCheck> tlsCheck);
 

@@ -7,11 +7,13 @@
 #include "cli/client/Pages.h"
 #include "cli/client/Routes.h"
 #include "cli/options/CommonOptions.h"
+#include "cli/output/JsonRows.h"
 #include "cli/output/RecordRows.h"
 #include "cli/output/Records.h"
 #include "cli/resolution/Names.h"
 #include "cli/resolution/Origin.h"
 #include "cli/resolution/ProductionRule.h"
+#include "cli/session/Written.h"
 #include "contracts/api/VersionInfo.h"
 #include "contracts/grammars/ContractPatterns.h"
 #include "contracts/grammars/DocumentNames.h"
@@ -185,7 +187,8 @@ const ProductionRule::Environment& Session::EnvironmentRead(std::string_view nam
 Session::HubReleaseReply Session::ReadHubRelease() {
     if (!VersionReply) VersionReply = HubClient.Get(Routes::kVersion, Shell.Stop());
     const ApiResponse& reply = *VersionReply;
-    if (!reply.Ok() && reply.Status != HttpStatus::kNotFound) return {std::nullopt, std::nullopt, Failure(reply)};
+    if (!reply.Ok() && reply.Status != HttpStatus::kNotFound)
+        return {std::nullopt, std::nullopt, Failure(reply)};
     auto version = VersionOf(reply);
     auto release = HubReleases::ReleaseOf(version);
     if (!release) return {};
@@ -205,9 +208,14 @@ std::optional<CliError> Session::RequireHub(const cli::HubRelease& required, std
                     std::vector<Fix>{{"To compare the CLI and server versions, run:", "duvran version"}});
 }
 
-int Session::Read(std::string_view route, const BodyPrinter& print) {
-    const ApiResponse reply = HubClient.Get(route, Shell.Stop());
-    return Print(reply, [&print](const ApiResponse& read) { return print(read.Body); });
+int Session::Read(std::string_view route, const BodyPrinter& print, json::Value::Kind answer) {
+    return PrintRead(HubClient.Get(route, Shell.Stop()), print, answer);
+}
+
+int Session::PrintRead(const ApiResponse& reply, const BodyPrinter& print, json::Value::Kind answer) {
+    if (!reply.Ok()) return Fail(reply);
+    JsonRows::RequireAnswer(reply.Body, answer);
+    return Print(reply.Body, print);
 }
 
 int Session::ReadRows(std::string_view route, const RowPrinter& print, NonObjectRows nonObjects) {
@@ -221,9 +229,23 @@ int Session::ReadRows(std::string_view route, const RowPrinter& print, NonObject
         return code;
     }
     RecordRows records(Shell.Out, Invocation.Format);
-    const ApiResponse reply = Pages::EachRow(
-        HubClient, route, *Wait, Shell.Stop(), [&records](json::Value& row) { records.Add(row); }, counted);
-    if (!reply.Ok()) return Fail(reply);
+    ApiResponse reply;
+    try {
+        reply = Pages::EachRow(
+            HubClient, route, *Wait, Shell.Stop(),
+            [&](json::Value& row) {
+                if (!print.shown || print.shown(row)) records.Add(row);
+            },
+            counted);
+    } catch (...) {
+        records.EndPartWay();
+        throw;
+    }
+    if (!reply.Ok()) {
+        // The rows the pages before the failed one held stand as a whole document; the failure follows.
+        records.EndPartWay();
+        return Fail(reply);
+    }
     records.End();
     Pages::WarnLeftOut(Shell, leftOut);
     return ExitCodes::kSuccess;
@@ -250,12 +272,10 @@ int Session::Write(std::string_view method, std::string_view route, const std::o
 }
 
 int Session::PrintWritten(const ApiResponse& reply, const ReplyPrinter& print) {
-    if (!reply.Ok()) return Fail(reply);
-    try {
-        return Print(reply, print);
-    } catch (const json::JsonError&) {
-        return Shell.Fail(ApiFailure::UnreadableAfterWrite());
-    }
+    int code = ExitCodes::kSuccess;
+    WriteEnd end(*this);
+    end.Took(reply, [&] { code = Print(reply, print); });
+    return end.End(code);
 }
 
 int Session::Print(const ApiResponse& reply, const ReplyPrinter& print) {

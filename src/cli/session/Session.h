@@ -42,6 +42,10 @@ class Session {
     struct RowPrinter {
         std::function<void(json::Value& row)> row;
         std::function<int()> done;
+        // With json or yaml, what a row is written as: it may change the row (take its secrets out)
+        // and gives false to leave it out; without it every row is written as it came. A row it
+        // can't read throws json::JsonError, which ends the read as an unreadable reply.
+        std::function<bool(json::Value& row)> shown;
     };
 
     // What the hub says of its release: the version it reported (only with a release), the release,
@@ -132,12 +136,19 @@ class Session {
     // or, for a listing that goes on past such rows, left out with one warning once the list is printed.
     enum class NonObjectRows { Unreadable, LeftOut };
 
-    // One GET, printed.
-    int Read(std::string_view route, const BodyPrinter& print);
+    // One GET, printed through PrintRead.
+    int Read(std::string_view route, const BodyPrinter& print,
+             json::Value::Kind answer = json::Value::Kind::Object);
+    // The reply of a read: a failed one through Fail; a successful one whose body is not one JSON
+    // value of the kind the read answers with (a record or a page is an object) is the unreadable
+    // reply in every format (json::JsonError), never an empty answer; else as Print(body, print).
+    int PrintRead(const ApiResponse& reply, const BodyPrinter& print,
+                  json::Value::Kind answer = json::Value::Kind::Object);
     // Every page of a list, row by row, so that a long list is never held whole: with json or yaml the
     // rows are written as their pages arrive, in the form of the whole list ({"items":[...]}); in the
     // table format they go to the printer. A failed page ends the read with its failure, after what
-    // the pages before it printed.
+    // the pages before it printed: with json or yaml that is a whole document of their rows, closed
+    // however the read ends, so that standard output never holds half of one.
     int ReadRows(std::string_view route, const RowPrinter& print,
                  NonObjectRows nonObjects = NonObjectRows::Unreadable);
     // Every page as one {"items":[...]} body, printed: with json or yaml as ReadRows prints it; in

@@ -9,6 +9,8 @@
 #include "cli/output/Records.h"
 #include "cli/session/Session.h"
 #include "platform/json/JsonError.h"
+#include "platform/json/Parser.h"
+#include "platform/text/Utf8.h"
 
 namespace duvran::cli {
 
@@ -89,12 +91,61 @@ std::optional<std::string> Written::Version(std::optional<std::string_view> vers
 }
 
 int Written::Answered(const Session& session, const std::function<void()>& print) {
+    WriteEnd end(session);
+    end.Took(print);
+    return end.End();
+}
+
+void Written::Unreadable(std::string_view what) {
+    throw json::JsonError("The reply " + std::string(what) + ".", json::JsonError::PathInMessage::Omitted);
+}
+
+json::Value Written::Holding(std::string_view body, std::initializer_list<std::string_view> members) {
+    json::Value root = json::Parse(body);
+    if (!root.IsObject()) Unreadable("isn't an object");
+    for (const std::string_view member : members) {
+        bool held = false;
+        for (const auto& [name, value] : root.AsObject()) {
+            if (text::EqualsIgnoreCase(name.View(), member) && !value.IsNull()) {
+                held = true;
+                break;
+            }
+        }
+        if (!held) Unreadable("leaves out \"" + std::string(member) + "\"");
+    }
+    return root;
+}
+
+bool WriteEnd::Took(const ApiResponse& reply, const std::function<void()>& print,
+                    const std::function<void()>& sent) {
+    if (!reply.Ok()) {
+        failure_ = session_.Failure(reply);
+        return false;
+    }
+    return Took(print, sent);
+}
+
+bool WriteEnd::Took(const std::function<void()>& print, const std::function<void()>& sent) {
+    ++taken_;
     try {
         print();
     } catch (const json::JsonError&) {
-        return session.Shell.Fail(ApiFailure::UnreadableAfterWrite());
+        if (sent) sent();
+        // In the table format the line made from what was sent is the result; with json or yaml
+        // the result is the reply's record, which is missing.
+        if (!sent || session_.Invocation.Format != OutputFormat::Table) ++unread_;
     }
-    return ExitCodes::kSuccess;
+    return true;
+}
+
+void WriteEnd::Fail(CliError error) {
+    failure_ = std::move(error);
+}
+
+int WriteEnd::End(int code) {
+    if (failure_) return session_.Shell.Fail(*failure_);
+    if (unread_ > 0) return session_.Shell.Fail(ApiFailure::UnreadableAfterWrite());
+    return code;
 }
 
 void Written::Record(const Session& session, const ApiResponse& reply) {

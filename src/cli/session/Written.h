@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/base/CliError.h"
 #include "cli/client/ApiResponse.h"
 #include "platform/json/Value.h"
 
@@ -59,8 +60,15 @@ struct Written {
     static void Record(const Session& session, const ApiResponse& reply);
     // Prints through `print` what a write the hub accepted answered, and returns 0; an answer that
     // does not read as its record (json::JsonError) is the unreadable reply that says the change was
-    // applied (exit 6), never a bare failure.
+    // applied (exit 6), never a bare failure. One write finished through WriteEnd.
     static int Answered(const Session& session, const std::function<void()>& print);
+    // Throws the json::JsonError of a reply that is not what the result needs (a JSON object that
+    // leaves out the member the result line is made of, a count that is no array), so that the
+    // write ends as the unreadable reply that says the change was applied.
+    [[noreturn]] static void Unreadable(std::string_view what);
+    // The reply's top object when it is one holding each member named (not null; names compared
+    // without regard to case, as replies are bound); else throws as Unreadable.
+    static json::Value Holding(std::string_view body, std::initializer_list<std::string_view> members);
     // With json or yaml, a record of the write: kind, name, the address's other members that are
     // set, the outcome, the revision when it is a whole number, the answer's id, and its uid when
     // the outcome is "deleted".
@@ -70,6 +78,57 @@ struct Written {
     // That record's compact JSON text.
     static std::string RecordText(std::optional<std::string_view> kind, const WrittenAddress& address,
                                   std::optional<std::string_view> outcome, const ApiResponse* reply);
+};
+
+// The one way a command finishes the writes it sent to the hub, one or several. A refused reply
+// (outside 2xx) is the command's failure, and nothing more is sent. After a success the result is
+// printed from the reply. Where the reply does not read as what the result needs (the printer
+// throws json::JsonError), the line made from what was sent is printed instead, and a command of
+// several writes goes on with the next one; in the table format that line is the result, while a
+// result without such a line, and with json or yaml the record that is missing, ends the command
+// as the unreadable reply that says the change was applied (exit 6), never as a bare failure. What
+// a reply holds only once (a secret, a key, a link, a site bundle) is printed or written by the
+// command before anything else of the reply is read.
+//
+//   WriteEnd end(session);
+//   for (...) {
+//       const ApiResponse reply = session.HubClient.Send(...);
+//       if (!end.Took(reply, [&] { ...the Part's line from the reply... },
+//                     [&] { ...the line from what was sent... }))
+//           break;
+//   }
+//   return end.End();
+class WriteEnd {
+  public:
+    explicit WriteEnd(const Session& session) : session_(session) {}
+
+    // One write's reply. False for a refused reply, kept to be printed by End. After a 2xx, `print`
+    // prints the result; when it throws json::JsonError, `sent` (when given) prints the line made
+    // from what was sent on the session's lines, and the write counts as one whose reply did not
+    // read unless that line is the result (the table format).
+    bool Took(const ApiResponse& reply, const std::function<void()>& print,
+              const std::function<void()>& sent = {});
+    // The same for a success already known, whose result `print` prints.
+    bool Took(const std::function<void()>& print, const std::function<void()>& sent = {});
+    // A refusal of the command's own after writes that may have taken (a bundle that can't be
+    // written); End prints it.
+    void Fail(CliError error);
+
+    // How many writes took, and how many of them end the command as a reply that did not read.
+    std::size_t Taken() const { return taken_; }
+    std::size_t Unread() const { return unread_; }
+    // Every write took and every reply read: what is summed over the replies can be told.
+    bool Whole() const { return !failure_ && unread_ == 0; }
+
+    // The failure kept (its exit code); else, when a reply did not read, the unreadable reply that
+    // says the change was applied (exit 6); else `code`, the result's own exit code.
+    int End(int code = 0);
+
+  private:
+    const Session& session_;
+    std::optional<CliError> failure_;
+    std::size_t taken_ = 0;
+    std::size_t unread_ = 0;
 };
 
 }  // namespace duvran::cli

@@ -222,6 +222,7 @@ int LoginCommands::LoginRun(const TreeOptions& options, Shell& shell, const cmdl
         now.Put(StoredContext{contextName, std::string(server), project, environment, trust.Fingerprint});
         now.Current = contextName;
     });
+    shell.ChangeSaved = true;
 
     if (trust.Newly)
         Tell(shell, "Context '" + contextName + "' trusts platform authority " + *trust.Fingerprint + ".");
@@ -293,6 +294,8 @@ std::shared_ptr<cmdline::Command> LoginCommands::Logout(TreeOptions& options, Sh
             if (!name || file.Find(*name) == nullptr) return shell.Fail(ContextCommands::NoContext(name));
 
             const KeyRemoval removal = Credentials::Delete(shell, *name);
+            // What it removed stays removed, whatever becomes of the lines that say so.
+            shell.ChangeSaved = removal.InFile || removal.Keyring == KeyringOutcome::Done;
             switch (removal.Keyring) {
                 case KeyringOutcome::OutOfReach:
                 case KeyringOutcome::NoAnswer:

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "cli/client/ApiFailure.h"
 #include "cli/client/Routes.h"
 #include "cli/kit/RecordRead.h"
 #include "cli/options/Verb.h"
@@ -28,8 +29,11 @@ std::string NameOf(Session& call, const contracts::RecordAddress& address) {
 int GetRecord(Session& call, const std::string& id) {
     const ApiResponse reply = call.HubClient.Get(Routes::Record(id), call.Shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
-    const contracts::RecordAddress address =
-        RecordRead::Of(reply).Address.value_or(contracts::RecordAddress{});
+    // What the record is, is the lookup's whole answer: a reply that names no kind (null, an empty
+    // object) is none, and never an empty block.
+    const std::optional<contracts::RecordAddress> read = RecordRead::Of(reply).Address;
+    if (!read || !read->kind || read->kind->empty()) return call.Shell.Fail(ApiFailure::UnreadableReply());
+    const contracts::RecordAddress& address = *read;
     const std::string name = NameOf(call, address);
     return call.Print(reply.Body, [&](std::string_view) {
         Detail detail(Detail::Dash::AsGiven);

@@ -6,7 +6,6 @@
 #include <span>
 #include <utility>
 
-#include "cli/base/RunRefusals.h"
 #include "cli/base/TerminalText.h"
 #include "cli/client/Routes.h"
 #include "cli/context/ServerAddress.h"
@@ -68,7 +67,7 @@ int PrintRenamed(Session& call, const ApiResponse& reply, std::string_view kind,
     std::string unexpected;
     const Document<T>* document = renamed.RenamedRecord(unexpected);
     // The hub always sends the renamed record; a reply without one isn't the hub's API as we know it.
-    if (document == nullptr) return call.Shell.Fail(RunRefusals::UnreadableReply());
+    if (document == nullptr) Written::Unreadable("holds no renamed record");
 
     std::optional<std::string> word = kindOf ? kindOf(*document) : std::nullopt;
     std::vector<std::optional<std::string>> details;
@@ -127,9 +126,20 @@ int Rename(Session& call, std::string_view kind, std::string_view route, std::st
                                             std::vector<std::string>{"Choose another name."}));
         }
     }
-    return call.PrintWritten(reply, [&](const ApiResponse& renamed) {
-        return PrintRenamed<T>(call, renamed, kind, shown, newName, detailsOf, kindOf);
-    });
+    if (call.Invocation.Format != OutputFormat::Table)
+        return call.PrintWritten(reply, [](const ApiResponse&) { return ExitCodes::kSuccess; });
+    // The record was renamed whatever the reply holds: without the renamed record, the line says
+    // what was sent.
+    WriteEnd end(call);
+    end.Took(
+        reply, [&] { PrintRenamed<T>(call, reply, kind, shown, newName, detailsOf, kindOf); },
+        [&] {
+            const std::optional<std::string> details[] = {Written::Revision(reply.Revision)};
+            Written::Line(call, kind, shown, "renamed to " + std::string(newName), details);
+            for (const Fix& fix : RenameCommands::ContextsNaming(call, kind, shown, newName))
+                call.Shell.Suggest(call.Shell.Out, fix.LeadIn, {fix.Command});
+        });
+    return end.End();
 }
 
 using Body = std::function<int(Session& call, const std::string& name, const std::string& newName)>;

@@ -75,7 +75,7 @@ int List(Session& call, const TreeOptions& options, const ActivityOptions& own) 
     if (!reply.Ok()) return call.Fail(reply);
     std::optional<std::string> empty;
     if (!reply.Next) empty = Pages::Narrows(query) ? "No changes match the filters." : "No changes found.";
-    const int code = call.Print(reply.Body, [&call, &empty](std::string_view body) {
+    const int code = call.PrintRead(reply, [&call, &empty](std::string_view body) {
         std::vector<ActivityItem> items = Pages::RowsOf<ActivityItem>(body);
         return ActivityCommands::PrintTable(call, items, empty);
     });

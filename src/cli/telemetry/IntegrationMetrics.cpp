@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/output/Cells.h"
+#include "cli/output/JsonRows.h"
 #include "cli/output/Records.h"
 #include "cli/session/Session.h"
 #include "cli/views/Figures.h"
@@ -50,13 +51,11 @@ TelemetryFilter::Pairs Joined(TelemetryFilter::Pairs pairs, const TelemetryFilte
     return pairs;
 }
 
-// The "rows" array of a reply's body; an empty array when it has none.
+// The "rows" array of a reply's body, which must be an object (else json::JsonError, the unreadable
+// reply); an empty array when it has none.
 json::Value RowsOf(std::string_view body) {
-    json::Value reply = text::Trim(body).empty() ? json::Value::Null() : json::Parse(body);
-    if (reply.IsObject()) {
-        if (json::Value* rows = reply.AsObject().Find("rows"); rows && rows->IsArray())
-            return std::move(*rows);
-    }
+    json::Value reply = JsonRows::Document(body);
+    if (json::Value* rows = reply.AsObject().Find("rows"); rows && rows->IsArray()) return std::move(*rows);
     return json::Value(json::Value::Array{});
 }
 
@@ -260,13 +259,18 @@ int IntegrationMetricRecords::Write(Session& session, const Target& target, std:
         session.HubClient.Get(TelemetryFilter::Route(kMetadata, query), session.Shell.Stop());
     if (!described.Ok()) return session.Fail(described);
 
+    // A part that does not read (an empty body, text, another kind of value) is no part of the
+    // report: it fails as the unreadable reply, never as a part without rows. Metadata the hub
+    // answers with null is the empty list.
+    json::Value routeRows = RowsOf(routes.Body);
+    json::Value metrics = json::Parse(described.Body);
+    if (metrics.IsNull()) metrics = json::Value(json::Value::Array{});
+    if (!metrics.IsArray()) throw json::JsonError("The metric metadata must be a JSON array.");
     json::Value report = json::Parse(DuvranClient::Write(figures.Summary));
     json::Object& members = report.AsObject();
     members.Set("counters", RowsOf(figures.CountersBody));
-    members.Set("routes", RowsOf(routes.Body));
-    json::Value metrics =
-        text::Trim(described.Body).empty() ? json::Value::Null() : json::Parse(described.Body);
-    members.Set("metrics", metrics.IsNull() ? json::Value(json::Value::Array{}) : std::move(metrics));
+    members.Set("routes", std::move(routeRows));
+    members.Set("metrics", std::move(metrics));
     Records::Write(session.Shell.Out, Records::Compact(report), session.Invocation.Format);
     return ExitCodes::kSuccess;
 }

@@ -116,7 +116,8 @@ void ProblemCommands::AddTo(TreeOptions& options, cmdline::Command& root, Shell&
             std::string empty =
                 Pages::Narrows(query) ? "No problems match the filters." : "No problems found.";
             return call.Read(Routes::WithQuery("api/v1/summary/problems", query),
-                             [&call, &empty](std::string_view body) { return Print(call, body, empty); });
+                             [&call, &empty](std::string_view body) { return Print(call, body, empty); },
+                             json::Value::Kind::Array);
         }));
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "cli/output/Cells.h"
+#include "cli/output/JsonRows.h"
 #include "cli/output/Records.h"
 #include "cli/session/Session.h"
 #include "cli/views/Figures.h"
@@ -128,6 +129,7 @@ int ApiMetrics::Overview(Session& session, std::string_view api, std::string_vie
         session.HubClient.Get(TelemetryFilter::Route(MetricRows::kSummary, split), session.Shell.Stop());
     if (!versions.Ok()) return session.Fail(versions);
     if (session.Invocation.Format != OutputFormat::Table) {
+        JsonRows::RequireAnswer(versions.Body);
         Records::Write(session.Shell.Out, byVersion ? versions.Body : whole.Body, session.Invocation.Format);
         return ExitCodes::kSuccess;
     }

@@ -181,7 +181,7 @@ int LogReads::Histogram(const TreeOptions& options, Session& session, const std:
     const ApiResponse reply =
         session.HubClient.Get(Routes::WithQuery("api/v1/logs/histogram", pairs), session.Shell.Stop());
     if (!reply.Ok()) return session.Shell.Fail(Reworded(options, session, reply, query, narrowed));
-    return session.Print(reply.Body, [&session, interval](std::string_view body) {
+    return session.PrintRead(reply, [&session, interval](std::string_view body) {
         const std::optional<Table> table = LogHistogram::Compose(body, interval);
         if (!table) {
             return session.Shell.Fail(

@@ -44,7 +44,7 @@ int LogTopErrorsRun::Run(const LogTopErrors& topErrors, Session& session, const 
             LogRefusals::Narrowed(topErrors.Options(), session, typed, reply.Status, reply.Body));
     }
 
-    return session.Print(reply.Body, [&](std::string_view body) {
+    return session.PrintRead(reply, [&](std::string_view body) {
         const auto read = DuvranClient::Read<contracts::TopErrors>(body);
         Table table({"count", "exception", "route", "last", "message"});
         table.Empty = "No error lines in this window.";

@@ -178,15 +178,19 @@ TEST(UserCommands, ARefusedLinkKeepsTheUserAndSaysHowToIssueItLater) {
         << run.Error;
 }
 
-TEST(UserCommands, AReplyThatIsNoUserRowIsUnreadable) {
+TEST(UserCommands, AReplyThatIsNoUserRowIsUnreadableAfterTheUserWasCreated) {
     OnUsers on;
     // Every user row says whether the account is locked.
     on.hub.On("POST", "/api/v1/users",
               HubReply::Json(201, R"({"id":"u1","spec":{"kind":"local","email":"a@b.example"}})"));
     const auto run = on.Run({"user", "create", "a@b.example", "--display-name", "D"});
+    // The user exists: the link is asked for on the ID the hub has for the address, and when that
+    // can't be found either, the way to the link is given.
     EXPECT_EQ(run.ExitCode, 6);
     EXPECT_EQ(run.Out, "");
-    EXPECT_EQ(Sent(on.hub), Words{"POST /api/v1/users"});
+    EXPECT_NE(run.Error.find("The change was applied."), std::string::npos) << run.Error;
+    EXPECT_NE(run.Error.find("duvran user reset-password a@b.example"), std::string::npos) << run.Error;
+    EXPECT_EQ(Sent(on.hub), (Words{"POST /api/v1/users", "GET /api/v1/users/_emails?email=a%40b.example"}));
 }
 
 TEST(UserCommands, SetWritesTheStoredSpecBackWithTheChangeUnderTheReadRevision) {

@@ -427,5 +427,33 @@ TEST(SiteBundle, InstallerNameIsTheLongestNameBeforeItsExtension) {
     EXPECT_EQ(SiteBundle::InstallerName("duvran-agent-win-x64-1.2.3.exe"), "");
 }
 
+TEST(AgentBundle, IsWrittenWhenAMemberBesideItsFilesDoesNotRead) {
+    // The bundle is issued once and the old one stops connecting: the reply's files are written
+    // whatever else of it fails to read, then the run ends as the reply that says the change took.
+    const char* const odd[] = {
+        R"({"agentId":5,"files":{"b.txt":"B","setup.sh":"S\n"}})",
+        R"({"agentId":"a1","withdrawalPending":"soon","files":{"b.txt":"B","setup.sh":"S\n"}})",
+        R"({"agentId":["a1"],"withdrawalPending":{},"files":{"b.txt":"B","setup.sh":"S\n"}})",
+    };
+    for (const char* body : odd) {
+        for (const bool credentials : {false, true}) {
+            SCOPED_TRACE(std::string(credentials ? "credentials " : "enrol ") + body);
+            OnHubHere on;
+            on.hub.On("GET", "/api/v1/agents",
+                      HubReply::Json(200, R"({"items":[{"id":"a1","spec":{"name":"edge1","reported":{}}}]})"));
+            on.hub.On("POST", credentials ? "/api/v1/agents/a1/credentials" : "/api/v1/agents",
+                      HubReply::Json(200, body));
+            const auto run = credentials ? on.Run({"agent", "credentials", "a1", "-y"}) : on.Run(Enrol({}));
+            EXPECT_EQ(run.ExitCode, 6) << run.Out << run.Error;
+            EXPECT_NE(run.Error.find("Unexpected reply from the server.\n       The change was applied."),
+                      std::string::npos)
+                << run.Error;
+            EXPECT_EQ(Contents(on.Path("edge1/b.txt")), "B");
+            EXPECT_EQ(ModeOf(on.Path("edge1/b.txt")), 0600u);
+            EXPECT_EQ(ModeOf(on.Path("edge1/setup.sh")), 0600u);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace duvran::cli

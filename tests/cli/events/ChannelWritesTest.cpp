@@ -311,7 +311,7 @@ TEST(ChannelWrites, RefusedAndUnreadableRows) {
          R"({"kind":"event-channel","name":"orders","project":"shop","outcome":"refused","error":"invalid_spec: retention is bad"}])",
          8, "event-channel shop/orders warning: slow: the sink is slow\n", "error: retention is bad\n"},
         {"no array", "{}", 6, "",
-         "error: Unexpected reply from the server.\n       To check the address, run:\n         duvran "
+         "error: Unexpected reply from the server.\n       The change was applied.\n       To check the address, run:\n         duvran "
          "context show\n"
          "       To compare the CLI and server versions, run:\n         duvran version\n"},
     };

@@ -349,7 +349,7 @@ TEST(EventPurge, EveryStreamAfterWhoAmI) {
     on.hub.On("GET", "/api/v1/whoami", HubReply::Json(200, R"({"platformAdmin":true})"));
     on.hub.On("POST", kPurge + "events/events/_purge", HubReply::Json(200, Purged(2)));
     on.hub.On("POST", kPurge + "entities/events/_purge", HubReply::Json(200, Purged(3)));
-    on.hub.On("POST", kPurge + "runs/events/_purge", HubReply::Json(200, "{}"));
+    on.hub.On("POST", kPurge + "runs/events/_purge", HubReply::Json(200, Purged(0)));
 
     auto run = on.Run({"events", "purge", "--env", "dev", "-y", "--reason", "clean"});
 
@@ -387,7 +387,7 @@ TEST(EventPurge, TotalsJsonAndAFailure) {
         on.hub.On("GET", "/api/v1/whoami", HubReply::Json(200, "{}"));
         on.hub.On("POST", kPurge + "events/events/_purge", HubReply::Json(200, Purged(2)));
         on.hub.On("POST", kPurge + "entities/events/_purge", HubReply::Json(200, Purged(3)));
-        on.hub.On("POST", kPurge + "runs/events/_purge", HubReply::Json(200, "{}"));
+        on.hub.On("POST", kPurge + "runs/events/_purge", HubReply::Json(200, Purged(0)));
         auto run = on.Run({"events", "purge", "--env", "dev", "-y", "-o", "json"});
         EXPECT_EQ(run.ExitCode, 0) << run.Error;
         EXPECT_EQ(run.Out, "{\n  \"purged\": 5\n}\n");

@@ -320,13 +320,13 @@ TEST(ApiDeploymentListing, GetApiDeploymentsWithoutEnvironmentsOrProject) {
     {
         SCOPED_TRACE("no environments");
         TestHub hub;
-        hub.On("GET", "/api/v1/environments", HubReply::Json(503, R"({"code":"unavailable"})"));
+        hub.On("GET", "/api/v1/environments", HubReply::Json(200, R"({"items":[]})"));
         TestShell shell;
         OnHub(shell, hub, "p");
 
         auto run = shell.Run({"get", "api-deployments"});
 
-        EXPECT_EQ(run.ExitCode, 0);
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
         EXPECT_EQ(run.Out, "");
         EXPECT_EQ(run.Error, "No API deployments in project p.\n");
         EXPECT_EQ(Sent(hub), std::vector<std::string>{"GET /api/v1/environments"});

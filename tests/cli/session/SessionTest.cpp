@@ -534,9 +534,10 @@ TEST(Session, AListIsPrintedRowByRowAsItsPagesArrive) {
     } cases[] = {
         {"every page", HubReply::Json(200, R"({"items":[{"name":"b"},{"name":"c"}]})"), 0,
          Records::Compose(R"({"items":[{"name":"a"},{"name":"b"},{"name":"c"}]})", OutputFormat::Json)},
-        // What the pages before a failed one held is out already; the failure follows it.
+        // What the pages before a failed one held is out already, closed as a whole list; the
+        // failure follows it.
         {"a failed page", HubReply::Json(403, R"({"code":"forbidden","detail":"Not yours."})"), 3,
-         "{\n  \"items\": [\n    {\n      \"name\": \"a\"\n    }"},
+         Records::Compose(R"({"items":[{"name":"a"}]})", OutputFormat::Json)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -373,7 +373,7 @@ TEST(RenameCommands, WithJsonOnlyTheHubsBodyIsPrinted) {
     EXPECT_EQ(run.Error, "Target: " + hub.Url() + "\n");
 }
 
-TEST(RenameCommands, ASuccessWithoutTheRenamedRecordIsAnUnexpectedReply) {
+TEST(RenameCommands, ASuccessWithoutTheRenamedRecordSaysWhatWasRenamed) {
     for (const char* body : {R"({"records":[],"references":[],"warnings":[]})", "{}"}) {
         SCOPED_TRACE(body);
         TestHub hub;
@@ -383,8 +383,10 @@ TEST(RenameCommands, ASuccessWithoutTheRenamedRecordIsAnUnexpectedReply) {
 
         auto run = shell.Run({"rename", "role", "viewer", "reader"});
 
-        EXPECT_EQ(run.ExitCode, 6);
-        EXPECT_TRUE(run.Error.starts_with("error: Unexpected reply from the server.\n")) << run.Error;
+        // The rename took: the line is made of what was sent.
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_NE(run.Out.find("role viewer renamed to reader"), std::string::npos) << run.Out;
+        EXPECT_EQ(run.Error.find("error: "), std::string::npos) << run.Error;
     }
 }
 
