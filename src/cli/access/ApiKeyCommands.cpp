@@ -38,7 +38,7 @@ namespace {
 using contracts::ApiKeySpec;
 using KeyDocument = contracts::Document<ApiKeySpec>;
 
-constexpr std::string_view kKind = "api-key";
+constexpr std::string_view kApiKeyKind = "api-key";
 // The first release that mints keys holding all their owner's access.
 constexpr HubRelease kAllAccess{2026, 2, 3};
 constexpr std::string_view kNever = "never";
@@ -171,7 +171,7 @@ int CreateKey(Session& call, const CreateOptions& options) {
         const std::optional<std::string> details[] = {"id " + stored.id.value_or(""),
                                                       "expires " + Expiry(spec.expiresAt),
                                                       "grants " + (grantsText.empty() ? "none" : grantsText)};
-        Written::Line(call, kKind, spec.name.value_or(*name), "created", details);
+        Written::Line(call, kApiKeyKind, spec.name.value_or(*name), "created", details);
         // Without the key text the reply is no minted key, whatever else it holds.
         if (!minted.credential || minted.credential->Empty()) Written::Unreadable("holds no key");
         call.Shell.Out.WriteLine(
@@ -186,7 +186,7 @@ int RevokeKey(Session& call, std::string_view id, bool yes) {
     const auto stop =
         Confirmation::Stopped(call.Shell, Confirmation::Ask(call.Shell, consequence, "Revoke it?", yes));
     if (stop.Stopped) return stop.ExitCode;
-    return Api::Delete(call, Routes::ApiKey(id), kKind, id, WrittenAddress{.Name = std::string(id)},
+    return Api::Delete(call, Routes::ApiKey(id), kApiKeyKind, id, WrittenAddress{.Name = std::string(id)},
                        std::nullopt, "revoked");
 }
 

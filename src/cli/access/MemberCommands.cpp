@@ -37,7 +37,7 @@ namespace {
 using contracts::MemberSpec;
 using Names = MemberCommands::Names;
 
-constexpr std::string_view kKind = "member";
+constexpr std::string_view kMemberKind = "member";
 constexpr int kCreated = 201;
 
 // One limit of a membership, in the order add handles them.
@@ -98,11 +98,6 @@ std::vector<std::string> DeletedOf(const Limit& limit, const MemberSpec& stored,
     return deleted;
 }
 
-std::shared_ptr<Verb::TextArgument> Word(cmdline::SymbolText name, cmdline::SymbolText description) {
-    return std::make_shared<Verb::TextArgument>(std::move(name), std::move(description),
-                                                cmdline::kExactlyOne);
-}
-
 // What the last built body sent, for the result line and the notes after it.
 struct Built {
     MemberSpec Body;
@@ -158,7 +153,7 @@ int AddMember(Session& call, std::string_view project, std::string_view user,
             "role " + *role, "environments " + Cells::Scope(environments),
             "integrations " + Cells::GrantScope(integrations, apis),
             "APIs " + Cells::GrantScope(apis, integrations), Written::Revision(written.Revision)};
-        Written::Line(call, kKind, std::string(project) + "/" + email,
+        Written::Line(call, kMemberKind, std::string(project) + "/" + email,
                       written.Status == kCreated ? "created" : "updated", details);
         return ExitCodes::kSuccess;
     });
@@ -176,7 +171,7 @@ int RemoveMember(Session& call, std::string_view project, std::string_view user,
     const std::string name = std::string(project) + "/" + email;
     const auto stop = Confirmation::Unless(call.Shell, {}, "Remove member '" + name + "'?", yes);
     if (stop.Stopped) return stop.ExitCode;
-    return Api::Delete(call, Routes::Member(project, *found.Id), kKind, name,
+    return Api::Delete(call, Routes::Member(project, *found.Id), kMemberKind, name,
                        WrittenAddress{.Name = *found.Id, .Project = std::string(project)});
 }
 
@@ -200,8 +195,8 @@ std::shared_ptr<cmdline::Command> MemberCommands::Add(TreeOptions& options, Shel
         "and "
         "--apis a new member's grant covers the whole project, and on an existing member only the values "
         "given change.");
-    auto project = Word("project", "Project name.");
-    auto user = Word("user", "The user, by ID or e-mail.");
+    auto project = Verb::Required("project", "Project name.");
+    auto user = Verb::Required("user", "The user, by ID or e-mail.");
     auto role = Verb::Text("--role", "The role to grant.");
     auto integrations = Verb::Text(
         "--integrations",
@@ -235,7 +230,7 @@ std::shared_ptr<cmdline::Command> MemberCommands::Add(TreeOptions& options, Shel
 std::shared_ptr<cmdline::Command> MemberCommands::List(TreeOptions& options, Shell& shell,
                                                        cmdline::SymbolText name) {
     auto command = Verb::Named(std::move(name), "List the members of a project.");
-    auto project = Word("project", "Project name.");
+    auto project = Verb::Required("project", "Project name.");
     command->Add(project);
     return CommandActions::OnServer(std::move(command), options, shell,
                                     [project](Session& call, const cmdline::ParseResult& parse) {
@@ -245,8 +240,8 @@ std::shared_ptr<cmdline::Command> MemberCommands::List(TreeOptions& options, She
 
 std::shared_ptr<cmdline::Command> MemberCommands::Remove(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("remove", "Remove a user from a project.");
-    auto project = Word("project", "Project name.");
-    auto user = Word("user", "The user, by ID or e-mail.");
+    auto project = Verb::Required("project", "Project name.");
+    auto user = Verb::Required("user", "The user, by ID or e-mail.");
     const auto yes = options.Common.Yes;
     command->Add(project);
     command->Add(user);

@@ -49,11 +49,6 @@ constexpr std::int32_t kNotFoundStatus = 404;
 constexpr std::string_view kGrantHint =
     "Give one --grant, or narrow one of several grants in Settings > Claim mappings in the admin UI.";
 
-std::shared_ptr<Verb::TextArgument> Word(cmdline::SymbolText name, cmdline::SymbolText description) {
-    return std::make_shared<Verb::TextArgument>(std::move(name), std::move(description),
-                                                cmdline::kExactlyOne);
-}
-
 bool Present(const std::optional<std::string>& text) {
     return text && !text->empty();
 }
@@ -259,7 +254,7 @@ std::shared_ptr<cmdline::Command> ProviderCommands::SetProvider(TreeOptions& opt
     auto command = Verb::Named("set",
                                "Create an identity provider, or change the values given on an existing one, "
                                "which keeps every value not given.");
-    auto name = Word("name", "The provider's name, the last part of its redirect URI.");
+    auto name = Verb::Required("name", "The provider's name, the last part of its redirect URI.");
     auto kind = Verb::Text("--kind", "The kind of provider: entra or oidc.");
     auto tenant = Verb::Text("--tenant",
                              "The tenant id, or organizations or common with --allowed-tenant (kind entra).");
@@ -313,7 +308,7 @@ std::shared_ptr<cmdline::Command> ProviderCommands::ListProviders(TreeOptions& o
 
 std::shared_ptr<cmdline::Command> ProviderCommands::DescribeProvider(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("provider", "Show an identity provider.");
-    auto name = Word("name", "The identity provider.");
+    auto name = Verb::Required("name", "The identity provider.");
     command->Add(name);
     return CommandActions::OnServer(std::move(command), options, shell,
                                     [name](Session& call, const cmdline::ParseResult& parse) {
@@ -323,7 +318,7 @@ std::shared_ptr<cmdline::Command> ProviderCommands::DescribeProvider(TreeOptions
 
 std::shared_ptr<cmdline::Command> ProviderCommands::DeleteProvider(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("provider", "Delete an identity provider and its claim mappings.");
-    auto name = Word("name", "The identity provider.");
+    auto name = Verb::Required("name", "The identity provider.");
     command->Add(name);
     command->Add(options.Common.Yes);
     command->Add(options.Common.Reason);
@@ -338,9 +333,9 @@ std::shared_ptr<cmdline::Command> ProviderCommands::AddMapping(TreeOptions& opti
     auto command = Verb::Named(
         "add",
         "Create a claim mapping. Without --integrations and --apis, a grant covers the whole project.");
-    auto provider = Word("provider", "The identity provider.");
-    auto claim = Word("claim", "The claim, such as groups.");
-    auto value = Word("value", "The claim value to match.");
+    auto provider = Verb::Required("provider", "The identity provider.");
+    auto claim = Verb::Required("claim", "The claim, such as groups.");
+    auto value = Verb::Required("value", "The claim value to match.");
     auto grant = Verb::Values("--grant", "A grant, as project/role[@env,...]. Repeat for each grant.");
     auto integrations = Verb::Text("--integrations",
                                    "The integrations the grant covers, comma separated (with one --grant).");
@@ -378,7 +373,7 @@ std::shared_ptr<cmdline::Command> ProviderCommands::ListMappings(TreeOptions& op
 
 std::shared_ptr<cmdline::Command> ProviderCommands::DeleteMapping(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("mapping", "Delete a claim mapping by its ID.");
-    auto id = Word("id", "The mapping's ID. To list the mappings with their IDs, run:\nduvran get mappings");
+    auto id = Verb::Required("id", "The mapping's ID. To list the mappings with their IDs, run:\nduvran get mappings");
     command->Add(id);
     command->Add(options.Common.Yes);
     command->Add(options.Common.Reason);

@@ -33,9 +33,8 @@ namespace duvran::cli {
 
 namespace {
 
-constexpr std::string_view kKind = "role";
+constexpr std::string_view kRoleKind = "role";
 constexpr std::string_view kRoles = "api/v1/roles";
-constexpr std::string_view kProjects = "api/v1/projects";
 constexpr std::array<std::string_view, 4> kSeeded = {"viewer", "editor", "deployer", "admin"};
 
 struct OrdinalLess {
@@ -83,10 +82,10 @@ int WriteRole(Session& call, const std::string& name, const std::optional<std::s
                                    .verbs = contracts::Elements(verbs)};
     std::string body = DuvranClient::Write(spec);
     const std::vector<std::string> details = {"verbs " + Cells::Joined(verbs)};
-    if (set) return Api::Put(call, route, std::move(body), kKind, name, std::move(revision), details);
+    if (set) return Api::Put(call, route, std::move(body), kRoleKind, name, std::move(revision), details);
     const CliError exists = Api::ExistsRefusal(
         "Role '" + name + "'", "duvran role set " + ShellWords::Word(name) + " --verbs " + VerbsWord(verbs));
-    return Api::Create(call, route, std::move(body), kKind, name, details, exists);
+    return Api::Create(call, route, std::move(body), kRoleKind, name, details, exists);
 }
 
 void PrintRole(Session& call, const json::Value& document) {
@@ -130,7 +129,7 @@ int DeleteRole(Session& call, const std::string& name, bool yes) {
     const auto stop = Confirmation::Stopped(
         call.Shell, Confirmation::Asked(call.Shell, {}, "Delete role '" + name + "'?", yes));
     if (stop.Stopped) return stop.ExitCode;
-    return Api::Delete(call, Routes::Role(name), kKind, name, WrittenAddress{.Name = name});
+    return Api::Delete(call, Routes::Role(name), kRoleKind, name, WrittenAddress{.Name = name});
 }
 
 }  // namespace
@@ -219,7 +218,7 @@ std::optional<std::vector<std::string>> RoleCommands::GrantedIn(Session& call, s
         // Only the projects' IDs are kept: each project's members are read after the list, once the
         // keys' grants are known, in the order the reads always went.
         std::vector<std::string> ids;
-        const ApiResponse projects = Pages::EachRow(call.HubClient, kProjects, *call.Wait, call.Shell.Stop(),
+        const ApiResponse projects = Pages::EachRow(call.HubClient, Routes::kProjects, *call.Wait, call.Shell.Stop(),
                                                     [&ids](json::Value& project) {
                                                         std::string id = JsonRows::Text(project, "id");
                                                         if (!id.empty()) ids.push_back(std::move(id));

@@ -39,7 +39,7 @@ using contracts::UserRow;
 using contracts::UserSpec;
 
 constexpr std::string_view kUsers = "api/v1/users";
-constexpr std::string_view kKind = "user";
+constexpr std::string_view kUserKind = "user";
 // The first release that signs a user out everywhere on a password reset or a disable.
 constexpr HubRelease kSignsOut{2026, 2, 5};
 
@@ -49,17 +49,12 @@ constexpr std::string_view kDisableDescription =
 
 using UserVerb = std::function<int(Session& call, const FoundUser& user)>;
 
-std::shared_ptr<Verb::TextArgument> Word(cmdline::SymbolText name, cmdline::SymbolText description) {
-    return std::make_shared<Verb::TextArgument>(std::move(name), std::move(description),
-                                                cmdline::kExactlyOne);
-}
-
 // A command that names one existing user: the user is looked up before the verb runs, and a
 // lookup that fails ends the command with nothing else sent. The argument comes first; the
 // command's own options follow.
 std::shared_ptr<cmdline::Command> OnUser(TreeOptions& options, Shell& shell,
                                          std::shared_ptr<cmdline::Command> command, UserVerb verb) {
-    auto user = Word("user", "The user, by ID or e-mail.");
+    auto user = Verb::Required("user", "The user, by ID or e-mail.");
     command->Add(user);
     return CommandActions::OnServer(
         std::move(command), options, shell,
@@ -114,7 +109,7 @@ int CreateUser(Session& call, const std::string& email, const std::optional<std:
     if (call.Invocation.Format == OutputFormat::Table) {
         const std::optional<std::string> details[] = {"id " + id, created.kind.value_or("") + " account",
                                                       "password reset required"};
-        Written::Line(call, kKind, shown, "created", details);
+        Written::Line(call, kUserKind, shown, "created", details);
     }
     return UserCommands::WriteResetLink(call, id, shown, reply.Body, false);
 }
@@ -145,7 +140,7 @@ int SetUser(Session& call, const FoundUser& user, const std::optional<std::strin
     if (!written.Ok()) return call.Fail(written);
     TargetLine::PrintServer(call);
     const std::optional<std::string> details[] = {Written::Revision(written.Revision)};
-    Written::Line(call, kKind, spec.email.value_or(""), "updated", details);
+    Written::Line(call, kUserKind, spec.email.value_or(""), "updated", details);
     return Written::Answered(call, [&] { UserRecords::Print(call, written.Body); });
 }
 
@@ -156,7 +151,7 @@ int SetActive(Session& call, const FoundUser& user, bool disable) {
                             call.Headers(), call.Shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
     TargetLine::PrintServer(call);
-    Written::Line(call, kKind, *user.Email, disable ? "disabled" : "enabled");
+    Written::Line(call, kUserKind, *user.Email, disable ? "disabled" : "enabled");
     if (disable && UserCommands::EndsSignIns(call)) {
         console::TextWriter& lines = call.Lines();
         lines.WriteLine(kDisableDescription);
@@ -172,7 +167,7 @@ int ClearTotp(Session& call, const FoundUser& user) {
     const ApiResponse reply = call.HubClient.Send("DELETE", Routes::User(*user.Id) + "/totp", std::nullopt,
                                                   call.Headers(), call.Shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
-    Written::Line(call, kKind, *user.Email, "authenticator app cleared");
+    Written::Line(call, kUserKind, *user.Email, "authenticator app cleared");
     return ExitCodes::kSuccess;
 }
 
@@ -181,7 +176,8 @@ int DeleteUser(Session& call, const FoundUser& user, bool yes) {
     const auto stop = Confirmation::Unless(
         call.Shell, {}, "Delete user '" + *user.Email + "' with their memberships and API keys?", yes);
     if (stop.Stopped) return stop.ExitCode;
-    return Api::Delete(call, Routes::User(*user.Id), kKind, *user.Email, WrittenAddress{.Name = *user.Id});
+    return Api::Delete(call, Routes::User(*user.Id), kUserKind, *user.Email,
+                       WrittenAddress{.Name = *user.Id});
 }
 
 struct Filters {
@@ -261,7 +257,7 @@ std::shared_ptr<cmdline::Command> UserCommands::Create(TreeOptions& options, She
         Verb::Named(std::move(name),
                     "Create a user and print their set-password link once, when the installation has a "
                     "public base URL.");
-    auto email = Word("email", "The user's e-mail address.");
+    auto email = Verb::Required("email", "The user's e-mail address.");
     auto displayName = Verb::Text("--display-name", "The user's display name.");
     auto platformAdmin = Verb::Flag("--platform-admin", "Make the user a platform admin.");
     command->Add(email);

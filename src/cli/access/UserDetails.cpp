@@ -34,7 +34,6 @@ std::string OrNever(std::string cell) {
     return cell.empty() ? "never" : cell;
 }
 
-constexpr std::string_view kProjects = "api/v1/projects";
 
 // Every row of a list, typed and handed on as its page arrives; false when the hub refuses a page or
 // sends a row that doesn't read, which leaves the section out.
@@ -101,7 +100,7 @@ void UserCommands::WriteMemberships(Session& call, std::string_view userId, bool
     // Only the projects' IDs are kept; a row without one names no project whose members could be
     // asked for.
     std::vector<std::string> ids;
-    if (!EachRow<contracts::Document<ProjectSpec>>(call, kProjects,
+    if (!EachRow<contracts::Document<ProjectSpec>>(call, Routes::kProjects,
                                                    [&ids](contracts::Document<ProjectSpec>&& project) {
                                                        if (project.id && !project.id->empty())
                                                            ids.push_back(std::move(*project.id));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/client/DuvranClient.h"
+#include "cli/client/HttpStatus.h"
 #include "cli/client/Routes.h"
 #include "cli/kit/Arguments.h"
 #include "cli/kit/CertificateFiles.h"
@@ -27,8 +28,7 @@ using contracts::CustomerAuthority;
 using contracts::CustomerAuthorityRequest;
 using contracts::ExternalAccountBinding;
 
-constexpr std::string_view kKind = "certificate authority";
-constexpr int kNotFound = 404;
+constexpr std::string_view kAuthorityKind = "certificate authority";
 
 std::string_view OrdersLine(const CustomerAuthority& authority) {
     if (authority.orders == "site") {
@@ -54,7 +54,7 @@ int WriteAuthority(Session& call, const cmdline::ParseResult& parse,
                                        std::vector<Fix>{{"To change it instead, run:",
                                                          "duvran certificates authority set " + name}}));
         }
-        if (read.Status != kNotFound) return call.Fail(read);
+        if (read.Status != HttpStatus::kNotFound) return call.Fail(read);
     } else {
         const StoredRecord current = StoredRecord::Of(call, read, RecordShape::Flat({{"name", name}}));
         if (current.Refusal()) return shell.Fail(*current.Refusal());
@@ -79,7 +79,7 @@ int WriteAuthority(Session& call, const cmdline::ParseResult& parse,
             written.names
                 ? std::optional<std::string>("signs " + Cells::Joined(contracts::TextsOf(written.names)))
                 : std::nullopt};
-        Written::Line(call, kKind, name, adding ? "added" : "changed", details);
+        Written::Line(call, kAuthorityKind, name, adding ? "added" : "changed", details);
         call.Lines().WriteLine(OrdersLine(written));
     };
     WriteEnd end(call);
@@ -109,11 +109,11 @@ int RemoveAuthority(Session& call, const std::string& name, bool yes) {
     const ApiResponse reply = call.HubClient.Send("DELETE", Routes::CertificateAuthority(name), std::nullopt,
                                                   call.Headers(), shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
-    Written::Line(call, kKind, name, "removed");
+    Written::Line(call, kAuthorityKind, name, "removed");
     return ExitCodes::kSuccess;
 }
 
-std::shared_ptr<Verb::TextArgument> NameArgument() {
+std::shared_ptr<Verb::TextArgument> AuthorityArgument() {
     return std::make_shared<Verb::TextArgument>("name", "The certificate authority.", cmdline::kExactlyOne);
 }
 
@@ -133,7 +133,7 @@ std::shared_ptr<cmdline::Command> CertificateAuthorityCommands::Write(TreeOption
     auto command =
         Verb::Named(std::string(word), adding ? cmdline::SymbolText("Add a certificate authority.")
                                               : cmdline::SymbolText("Change a certificate authority."));
-    auto name = NameArgument();
+    auto name = AuthorityArgument();
     const Flags flags{
         Verb::Text("--acme", "The authority's ACME directory URL."),
         Verb::Values("--names", "Name suffixes, such as corp.example, comma separated or repeated."),
@@ -164,7 +164,7 @@ std::shared_ptr<cmdline::Command> CertificateAuthorityCommands::Write(TreeOption
 
 std::shared_ptr<cmdline::Command> CertificateAuthorityCommands::Remove(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("remove", "Remove a certificate authority.");
-    auto name = NameArgument();
+    auto name = AuthorityArgument();
     command->Add(name);
     command->Add(options.Common.Yes);
     command->Add(options.Common.Reason);

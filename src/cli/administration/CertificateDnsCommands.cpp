@@ -5,6 +5,7 @@
 
 #include "cli/base/TerminalText.h"
 #include "cli/client/DuvranClient.h"
+#include "cli/client/HttpStatus.h"
 #include "cli/client/Routes.h"
 #include "cli/kit/Arguments.h"
 #include "cli/kit/StoredRecord.h"
@@ -30,8 +31,7 @@ using contracts::DnsConnectionRemovePlan;
 using contracts::DnsConnectionRequest;
 using contracts::DnsConnectionResult;
 
-constexpr std::string_view kKind = "DNS connection";
-constexpr int kNotFound = 404;
+constexpr std::string_view kDnsKind = "DNS connection";
 
 // The flag, else the stored member, else the empty text.
 std::optional<std::string> Member(const cmdline::ParseResult& parse, const Verb::TextOption& option,
@@ -53,7 +53,7 @@ int WriteConnection(Session& call, const cmdline::ParseResult& parse,
                 CliError(ExitCodes::kRefused, "DNS connection '" + name + "' already exists.", std::nullopt,
                          std::vector<Fix>{{"To change it:", "duvran certificates dns set " + name}}));
         }
-        if (read.Status != kNotFound) return call.Fail(read);
+        if (read.Status != HttpStatus::kNotFound) return call.Fail(read);
     } else {
         const StoredRecord current = StoredRecord::Of(call, read, RecordShape::Flat({{"name", name}}));
         if (current.Refusal()) return shell.Fail(*current.Refusal());
@@ -98,7 +98,7 @@ int RemoveConnection(Session& call, const std::string& name, bool yes) {
     const ApiResponse reply = call.HubClient.Send("DELETE", route, std::nullopt,
                                                   call.Headers(StoredRecord::Planned(planned)), shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
-    Written::Line(call, kKind, name, "removed");
+    Written::Line(call, kDnsKind, name, "removed");
     Written::Record(call, planned);
     return ExitCodes::kSuccess;
 }
@@ -135,7 +135,7 @@ int PersistRecord(Session& call, std::string_view typed) {
     return ExitCodes::kSuccess;
 }
 
-std::shared_ptr<Verb::TextArgument> NameArgument() {
+std::shared_ptr<Verb::TextArgument> ConnectionArgument() {
     return std::make_shared<Verb::TextArgument>("name", "The DNS connection.", cmdline::kExactlyOne);
 }
 
@@ -157,7 +157,7 @@ std::shared_ptr<cmdline::Command> CertificateDnsCommands::Write(TreeOptions& opt
     auto command = Verb::Named(std::string(word),
                                adding ? cmdline::SymbolText("Add a DNS connection and test it.")
                                       : cmdline::SymbolText("Change a DNS connection and test it again."));
-    auto name = NameArgument();
+    auto name = ConnectionArgument();
     const Flags flags{
         Verb::Text("--provider", "The zone's DNS provider: cloudflare, hetzner, azure or rfc2136."),
         Verb::Values("--zone", "A zone, such as example.com. Repeat for each zone."),
@@ -187,7 +187,7 @@ std::shared_ptr<cmdline::Command> CertificateDnsCommands::Write(TreeOptions& opt
 
 std::shared_ptr<cmdline::Command> CertificateDnsCommands::Test(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("test", "Test a DNS connection.");
-    auto name = NameArgument();
+    auto name = ConnectionArgument();
     command->Add(name);
     command->Add(options.Common.Reason);
     return CommandActions::OnServer(command, options, shell,
@@ -199,7 +199,7 @@ std::shared_ptr<cmdline::Command> CertificateDnsCommands::Test(TreeOptions& opti
 std::shared_ptr<cmdline::Command> CertificateDnsCommands::Remove(TreeOptions& options, Shell& shell) {
     auto command =
         Verb::Named("remove", "Remove a DNS connection, after listing the certificates proved through it.");
-    auto name = NameArgument();
+    auto name = ConnectionArgument();
     command->Add(name);
     command->Add(options.Common.Yes);
     command->Add(options.Common.Reason);
@@ -270,7 +270,7 @@ int CertificateDnsCommands::Tested(Session& session, const ApiResponse& reply, s
         const std::string words =
             connection.publicView ? contracts::DnsPublicView::InWords(*connection.publicView) : "test failed";
         const std::optional<std::string> details[] = {"public view " + words};
-        Written::Line(session, kKind, connection.name.value_or(""), verb, details);
+        Written::Line(session, kDnsKind, connection.name.value_or(""), verb, details);
         if (result.sentence) session.Lines().WriteLine(TerminalText::VisibleLines(*result.sentence));
         Written::Record(session, reply);
         code = connection.publicView ? ExitCodes::kSuccess : ExitCodes::kRefused;

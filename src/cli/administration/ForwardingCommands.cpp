@@ -8,6 +8,7 @@
 #include "cli/base/YamlText.h"
 #include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
+#include "cli/client/HttpStatus.h"
 #include "cli/client/Routes.h"
 #include "cli/kit/Api.h"
 #include "cli/kit/Arguments.h"
@@ -41,11 +42,10 @@ using contracts::Document;
 using contracts::TelemetryForwardingSpec;
 using ForwardingDocument = Document<TelemetryForwardingSpec>;
 
-constexpr std::string_view kKind = "telemetry-forwarding";
+constexpr std::string_view kForwardingKind = "telemetry-forwarding";
 constexpr std::string_view kName = "installation";
 constexpr std::string_view kApiVersion = "duvran/v1";
 constexpr std::string_view kStatusRoute = "api/v1/forwarding/status";
-constexpr std::int32_t kNotFound = 404;
 constexpr std::int64_t kWatchMilliseconds = 5000;
 
 bool Printed(const Session& call) {
@@ -108,7 +108,7 @@ int DeleteDocument(Session& call, bool yes) {
         "Deleting the telemetry forwarding document stops forwarding telemetry and audit records.",
         "Delete it?", yes);
     if (const auto stop = Confirmation::Stopped(call.Shell, answer); stop.Stopped) return stop.ExitCode;
-    return Api::Delete(call, Routes::ForwardingDocument(false), kKind, "",
+    return Api::Delete(call, Routes::ForwardingDocument(false), kForwardingKind, "",
                        WrittenAddress{.Name = std::string(kName)});
 }
 
@@ -158,7 +158,7 @@ int ChooseAuditStart(Session& call, std::string_view given, bool yes) {
     const std::optional<std::int64_t> waiting = std::get<std::optional<std::int64_t>>(written);
     const std::optional<std::string> details[] = {
         waiting ? std::optional<std::string>(text::FormatGrouped(*waiting) + " waiting") : std::nullopt};
-    Written::Line(call, kKind, "",
+    Written::Line(call, kForwardingKind, "",
                   "forwards audit records from " + (time ? Cells::Time(*time) : std::string("now")), details);
     return ExitCodes::kSuccess;
 }
@@ -255,7 +255,7 @@ int ForwardingCommands::PrintStatus(Session& call, bool lines) {
     std::optional<ApiResponse> status;
     if (document.Ok()) status = call.HubClient.Get(kStatusRoute, call.Shell.Stop());
     const ApiResponse& last = status ? *status : document;
-    if (last.Status == kNotFound) {
+    if (last.Status == HttpStatus::kNotFound) {
         call.Shell.Out.WriteLine("Not configured.");
         return ExitCodes::kSuccess;
     }
@@ -271,7 +271,7 @@ std::string ForwardingCommands::ApplicableText(const json::Value* audit, std::st
     spec.Append("audit", audit != nullptr ? WithoutNulls(*audit) : json::Value::Null());
     json::Value::Object document;
     document.Append("apiVersion", json::Value::String(std::string(kApiVersion)));
-    document.Append("kind", json::Value::String(std::string(kKind)));
+    document.Append("kind", json::Value::String(std::string(kForwardingKind)));
     document.Append("spec", json::Value(std::move(spec)));
     std::string text = YamlText::Write(json::Value(std::move(document)));
     text += "  collector:\n";

@@ -7,6 +7,7 @@
 
 #include "cli/base/TerminalText.h"
 #include "cli/client/DuvranClient.h"
+#include "cli/client/HttpStatus.h"
 #include "cli/client/Routes.h"
 #include "cli/kit/ActorEmails.h"
 #include "cli/kit/Arguments.h"
@@ -35,10 +36,9 @@ using contracts::NoticeLevel;
 using contracts::NoticeSpec;
 using contracts::NoticeStatus;
 
-constexpr std::string_view kKind = "notice";
+constexpr std::string_view kNoticeKind = "notice";
 // The hub keeps a notice from this release on.
 constexpr HubRelease kNotice{2026, 2, 3};
-constexpr int kNotFound = 404;
 
 bool EqualsAscii(std::string_view text, std::string_view lower) {
     if (text.size() != lower.size()) return false;
@@ -95,7 +95,7 @@ int SetNotice(Session& call, const cmdline::ParseResult& parse, const NoticeFlag
             const StoredRecord&) -> std::variant<std::string, CliError> { return body; });
     return call.PrintWritten(reply, [&call](const ApiResponse& written) {
         const std::optional<std::string> details[] = {Written::Revision(written.Revision)};
-        Written::Line(call, kKind, "", written.Status == 201 ? "created" : "updated", details);
+        Written::Line(call, kNoticeKind, "", written.Status == 201 ? "created" : "updated", details);
         return ExitCodes::kSuccess;
     });
 }
@@ -129,7 +129,7 @@ void PrintNotice(Session& call, std::string_view body) {
 int GetNotice(Session& call) {
     if (auto refusal = call.RequireHub(kNotice, "duvran notice get")) return call.Shell.Fail(*refusal);
     const ApiResponse reply = call.HubClient.Get(Routes::kNotice, call.Shell.Stop());
-    if (reply.Status == kNotFound) return NoNotice(call);
+    if (reply.Status == HttpStatus::kNotFound) return NoNotice(call);
     if (!reply.Ok()) return call.Fail(reply);
     return call.PrintRead(reply, [&call](std::string_view body) {
         PrintNotice(call, body);
@@ -147,10 +147,10 @@ int DeleteNotice(Session& call, bool yes) {
     const auto before = call.ReadBeforeDelete(Routes::kNotice);
     const ApiResponse reply =
         call.HubClient.Send("DELETE", Routes::kNotice, std::nullopt, call.Headers(), shell.Stop());
-    if (reply.Status == kNotFound) return NoNotice(call);
+    if (reply.Status == HttpStatus::kNotFound) return NoNotice(call);
     if (!reply.Ok()) return call.Fail(reply);
-    Written::Line(call, kKind, "", "deleted");
-    Written::Record(call, kKind, WrittenAddress{"install"}, "deleted",
+    Written::Line(call, kNoticeKind, "", "deleted");
+    Written::Record(call, kNoticeKind, WrittenAddress{"install"}, "deleted",
                     before && before->Ok() ? &*before : nullptr);
     return ExitCodes::kSuccess;
 }

@@ -13,7 +13,7 @@ namespace duvran::cli {
 
 namespace {
 
-constexpr double kTicksPerDay = 24.0 * 3600 * 10'000'000;
+constexpr double kDayInTicks = 24.0 * 3600 * 10'000'000;
 constexpr std::int64_t kWholeTicksPerDay = std::int64_t{24} * 3600 * 10'000'000;
 constexpr std::int64_t kTicksPerMinute = std::int64_t{60} * 10'000'000;
 constexpr std::int64_t kTicksPerHour = 60 * kTicksPerMinute;
@@ -60,12 +60,12 @@ std::string PlatformHealthView::Days(std::int64_t days) {
 }
 
 std::string PlatformHealthView::Days(Ticks duration) {
-    return Days(Rounded(static_cast<double>(duration.count()) / kTicksPerDay));
+    return Days(Rounded(static_cast<double>(duration.count()) / kDayInTicks));
 }
 
 std::string PlatformHealthView::Last(double days) {
     // Whole ticks, the fraction cut off, kept inside the range a duration has.
-    const double ticks = std::trunc(std::clamp(days * kTicksPerDay, -9e18, 9e18));
+    const double ticks = std::trunc(std::clamp(days * kDayInTicks, -9e18, 9e18));
     const auto whole = static_cast<std::int64_t>(std::isnan(ticks) ? 0 : ticks);
     std::int64_t n = 0;
     std::string_view unit;
@@ -86,7 +86,7 @@ std::string PlatformHealthView::Last(double days) {
 
 std::optional<std::string> PlatformHealthView::KeptUpTo(const contracts::PlatformStore& store, Moment now) {
     if (!store.retention) return std::nullopt;
-    const std::int64_t retention = Rounded(static_cast<double>(store.retention->count()) / kTicksPerDay);
+    const std::int64_t retention = Rounded(static_cast<double>(store.retention->count()) / kDayInTicks);
     if (store.capReached.value_or(false) && store.keptFrom) {
         const Ticks kept = now - store.keptFrom->utc;
         // Whole days, cut down to the number below, also for a kept-from time in the future.

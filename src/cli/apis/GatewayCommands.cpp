@@ -40,7 +40,6 @@ namespace duvran::cli {
 
 namespace {
 
-constexpr std::string_view kGateways = "api/v1/gateways";
 using GatewayDocument = contracts::Document<contracts::GatewaySpec>;
 
 const json::Value* Member(const json::Value* node, std::string_view name) {
@@ -145,10 +144,10 @@ int ListOf(Session& call) {
     std::optional<CliError> ignored;
     std::optional<std::string> filter;
     if (call.TryEnvironment(environment, ignored)) filter = environment.Value.Value;
-    std::string route(kGateways);
+    std::string route(Routes::kGateways);
     if (filter) {
         const std::array<QueryPair, 1> query{QueryPair{"environment", *filter}};
-        route = Routes::WithQuery(kGateways, query);
+        route = Routes::WithQuery(Routes::kGateways, query);
     }
     if (call.Invocation.Format != OutputFormat::Table) {
         // Each row written as its page arrives, without its secrets.

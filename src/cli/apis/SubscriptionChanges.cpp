@@ -30,16 +30,15 @@ namespace {
 using Place = SubscriptionCommands::Place;
 using SubscriptionDocument = contracts::Document<contracts::ApiSubscriptionSpec>;
 
-constexpr std::string_view kKind = "api-subscription";
 // The members the hub computes; they never go back in a write.
 constexpr std::array<std::string_view, 1> kComputedMembers{"gatewayUid"};
 
-bool NonEmpty(const std::optional<std::string>& text) {
+bool HasText(const std::optional<std::string>& text) {
     return text && !text->empty();
 }
 
-std::optional<std::string> Typed(const std::optional<std::string>& text) {
-    return NonEmpty(text) ? text : std::nullopt;
+std::optional<std::string> GivenOrNone(const std::optional<std::string>& text) {
+    return HasText(text) ? text : std::nullopt;
 }
 
 template <class T>
@@ -137,7 +136,7 @@ int Switch(Session& call, const std::string& text, bool enable) {
                             call.Headers(), call.Shell.Stop());
     if (!reply.Ok())
         return call.Shell.Fail(SubscriptionCommands::Refusal(call, reply, where.Project, where.Env()));
-    Written::Line(call, kKind, full, enable ? "enabled" : "disabled");
+    Written::Line(call, SubscriptionCommands::kKind, full, enable ? "enabled" : "disabled");
     return Written::Answered(call, [&] { WriteRecord(call, reply.Body); });
 }
 
@@ -163,9 +162,10 @@ int Delete(Session& call, const std::string& text) {
         call.HubClient.Send("DELETE", route, std::nullopt, call.Headers(), call.Shell.Stop());
     if (!reply.Ok())
         return call.Shell.Fail(SubscriptionCommands::Refusal(call, reply, where.Project, where.Env()));
-    Written::Line(call, kKind, full, "deleted");
+    Written::Line(call, SubscriptionCommands::kKind, full, "deleted");
     const WrittenAddress address{.Name = where.Name, .Project = where.Project, .Environment = where.Env()};
-    Written::Record(call, kKind, address, "deleted", before && before->Ok() ? &*before : nullptr);
+    Written::Record(call, SubscriptionCommands::kKind, address, "deleted",
+                    before && before->Ok() ? &*before : nullptr);
     return ExitCodes::kSuccess;
 }
 
@@ -178,9 +178,9 @@ bool SubscriptionCommands::Change::Empty() const {
 bool SubscriptionCommands::Change::TryRead(const Given& given, Moment now, Change& change,
                                            std::optional<CliError>& refusal) {
     change = Change{};
-    if (NonEmpty(given.RateLimit) && !Arguments::TryRateLimit(*given.RateLimit, change.RateLimit, refusal))
+    if (HasText(given.RateLimit) && !Arguments::TryRateLimit(*given.RateLimit, change.RateLimit, refusal))
         return false;
-    if (NonEmpty(given.Expires)) {
+    if (HasText(given.Expires)) {
         Moment moment = now;
         if (!Arguments::TryMoment(*given.Expires, "--expires", now, moment, refusal)) return false;
         change.ExpiresAt = DateTimeOffset{moment, 0};
@@ -190,10 +190,10 @@ bool SubscriptionCommands::Change::TryRead(const Given& given, Moment now, Chang
         if (!Arguments::TryHeaders(given.Headers, headers, refusal)) return false;
         change.Headers = std::move(headers);
     }
-    if (NonEmpty(given.Apis)) change.Apis = Arguments::Split(*given.Apis);
-    change.Owner = Typed(given.Owner);
-    change.Trusted = {Typed(given.Trusted.Issuer), Typed(given.Trusted.Audience),
-                      Typed(given.Trusted.Authority), Typed(given.Trusted.CertificateName)};
+    if (HasText(given.Apis)) change.Apis = Arguments::Split(*given.Apis);
+    change.Owner = GivenOrNone(given.Owner);
+    change.Trusted = {GivenOrNone(given.Trusted.Issuer), GivenOrNone(given.Trusted.Audience),
+                      GivenOrNone(given.Trusted.Authority), GivenOrNone(given.Trusted.CertificateName)};
     if (change.Empty()) {
         refusal = CliError(ExitCodes::kUsage,
                            "No fields given: use an option such as --api, --owner or --rate-limit.");

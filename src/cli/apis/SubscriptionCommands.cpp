@@ -37,7 +37,6 @@ namespace {
 using contracts::ApiSubscriptionSpec;
 using SubscriptionDocument = contracts::Document<ApiSubscriptionSpec>;
 
-constexpr std::string_view kKind = "api-subscription";
 constexpr std::string_view kArgument = "Subscription, as project/name.";
 constexpr int kHubConflict = 409;
 constexpr int kHubForbidden = 403;
@@ -411,7 +410,7 @@ void SubscriptionCommands::WriteLine(const Session& call, std::string_view full,
     const std::optional<std::string> details[] = {
         NonEmpty(spec.gateway) ? std::optional<std::string>("gateway " + *spec.gateway) : std::nullopt,
         "type " + spec.type.value_or(""), apis, limit.empty() ? "no rate limit" : "rate limit " + limit};
-    Written::Line(call, kKind, full, verb, details);
+    Written::Line(call, SubscriptionCommands::kKind, full, verb, details);
     if (!document.status || !document.status->IsObject()) return;
     try {
         const auto status = contracts::DuvranJson::Read<contracts::SubscriptionStatus>(

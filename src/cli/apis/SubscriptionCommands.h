@@ -33,6 +33,8 @@ struct TreeOptions;
 struct ApiResponse;
 
 struct SubscriptionCommands {
+    static constexpr std::string_view kKind = "api-subscription";
+
     // How a subscription trusts its callers: the OIDC issuer and audience, or the authority and name
     // of the caller's client certificate.
     struct Trust {

@@ -7,7 +7,7 @@ namespace duvran::cli {
 
 namespace {
 
-constexpr char kHex[] = "0123456789abcdef";
+constexpr char kHexDigits[] = "0123456789abcdef";
 
 // Where the text first holds a character to write out or a malformed sequence; npos when nowhere.
 std::size_t FirstToWriteOut(std::string_view text) {
@@ -33,11 +33,11 @@ void AppendWrittenOut(std::string& out, char32_t character) {
         out.append("\\r");
     } else if (character > 0xFF) {
         out.append("\\u");
-        for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(character >> shift) & 0xF]);
+        for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHexDigits[(character >> shift) & 0xF]);
     } else {
         out.append("\\x");
-        out.push_back(kHex[(character >> 4) & 0xF]);
-        out.push_back(kHex[character & 0xF]);
+        out.push_back(kHexDigits[(character >> 4) & 0xF]);
+        out.push_back(kHexDigits[character & 0xF]);
     }
 }
 

@@ -139,6 +139,9 @@ struct Routes {
     static constexpr std::string_view kPlatformHealth = "api/v1/platform/health";
     static constexpr std::string_view kAgents = "api/v1/agents";
     static constexpr std::string_view kWhoAmI = "api/v1/whoami";
+    static constexpr std::string_view kProjects = "api/v1/projects";
+    static constexpr std::string_view kGateways = "api/v1/gateways";
+    static constexpr std::string_view kCamelLines = "api/v1/camel-lines";
 };
 
 }  // namespace duvran::cli

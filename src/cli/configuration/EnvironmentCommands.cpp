@@ -33,7 +33,6 @@ namespace {
 using contracts::StreamState;
 
 constexpr std::string_view kEnvironments = "api/v1/environments";
-constexpr std::string_view kGateways = "api/v1/gateways";
 constexpr std::string_view kAgents = "api/v1/agents";
 constexpr std::string_view kSettings = "api/v1/settings/install";
 // Deleting an environment after its dry run came with this release.
@@ -126,7 +125,7 @@ int DeleteEnvironment(Session& call, const cmdline::ParseResult& parse, const st
                        StoredRecord::Planned(planned));
 }
 
-std::shared_ptr<Verb::TextArgument> NameArgument() {
+std::shared_ptr<Verb::TextArgument> EnvironmentArgument() {
     return std::make_shared<Verb::TextArgument>("name", "The environment.", cmdline::kExactlyOne);
 }
 
@@ -160,7 +159,7 @@ std::shared_ptr<cmdline::Command> EnvironmentCommands::Describe(TreeOptions& opt
     auto command =
         Verb::Named("environment", "Show an environment with its settings, budgets and deployments.",
                     {"env", "envs", "environments"});
-    auto name = NameArgument();
+    auto name = EnvironmentArgument();
     command->Add(name);
     return CommandActions::OnServer(command, options, shell,
                                     [name](Session& call, const cmdline::ParseResult& parse) {
@@ -171,7 +170,7 @@ std::shared_ptr<cmdline::Command> EnvironmentCommands::Describe(TreeOptions& opt
 std::shared_ptr<cmdline::Command> EnvironmentCommands::Delete(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("environment", "Delete an environment and everything in it.",
                                {"env", "envs", "environments"});
-    auto name = NameArgument();
+    auto name = EnvironmentArgument();
     command->Add(name);
     command->Add(options.Common.Yes);
     command->Add(options.Common.Reason);
@@ -183,7 +182,7 @@ std::shared_ptr<cmdline::Command> EnvironmentCommands::Delete(TreeOptions& optio
 
 EnvironmentCommands::GatewayMap EnvironmentCommands::Gateways(Session& session) {
     GatewayMap gateways;
-    const bool read = EachItem(session, kGateways, [&gateways](const json::Value& item) {
+    const bool read = EachItem(session, Routes::kGateways, [&gateways](const json::Value& item) {
         const json::Value& spec = JsonRows::Spec(item);
         std::string text = JsonRows::Text(item, "id");
         if (JsonRows::Flag(spec, "default")) text += " (default)";

@@ -36,7 +36,6 @@ using contracts::FleetDeployment;
 using contracts::ProjectBudgets;
 using contracts::ProjectSpec;
 
-constexpr std::string_view kProjects = "api/v1/projects";
 constexpr std::string_view kDeployments = "api/v1/deployments";
 constexpr std::string_view kKind = "project";
 
@@ -49,7 +48,7 @@ struct ProjectFlags {
     std::shared_ptr<Verb::TextOption> StoreBytes;
 };
 
-std::shared_ptr<Verb::TextArgument> NameArgument() {
+std::shared_ptr<Verb::TextArgument> ProjectArgument() {
     return std::make_shared<Verb::TextArgument>("name", "Project name.", cmdline::kExactlyOne);
 }
 
@@ -148,7 +147,7 @@ int ListProjects(Session& call, const cmdline::ParseResult& parse) {
     const auto given = CommonOptions::Read(parse, *call.Options.Common.Labels);
     const LabelMap wanted = Labels::Read(given);
     return Api::List(
-        call, kProjects, {"name", "display name", "description", "labels"},
+        call, Routes::kProjects, {"name", "display name", "description", "labels"},
         [&wanted](const json::Value& item) -> std::optional<std::vector<std::string>> {
             auto labels = Labels::Of(item);
             if (!Labels::Matches(labels, wanted)) return std::nullopt;
@@ -214,7 +213,7 @@ using WriteVerb = int (*)(Session&, const cmdline::ParseResult&, const std::stri
 // The name, the flags that are present and --reason added to a write command, bound to its verb.
 std::shared_ptr<cmdline::Command> Writing(std::shared_ptr<cmdline::Command> command, ProjectFlags flags,
                                           TreeOptions& options, Shell& shell, WriteVerb write) {
-    auto name = NameArgument();
+    auto name = ProjectArgument();
     command->Add(name);
     command->Add(flags.DisplayName);
     command->Add(flags.Description);
@@ -275,7 +274,7 @@ std::shared_ptr<cmdline::Command> ProjectCommands::List(TreeOptions& options, Sh
 
 std::shared_ptr<cmdline::Command> ProjectCommands::Describe(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("project", "Show a project with its members and counts.");
-    auto name = NameArgument();
+    auto name = ProjectArgument();
     command->Add(name);
     return CommandActions::OnServer(command, options, shell,
                                     [name](Session& call, const cmdline::ParseResult& parse) {
@@ -285,7 +284,7 @@ std::shared_ptr<cmdline::Command> ProjectCommands::Describe(TreeOptions& options
 
 std::shared_ptr<cmdline::Command> ProjectCommands::Delete(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("project", "Delete a project and everything in it.");
-    auto name = NameArgument();
+    auto name = ProjectArgument();
     command->Add(name);
     command->Add(options.Common.Yes);
     command->Add(options.Common.Reason);

@@ -19,13 +19,13 @@ namespace {
 
 using contracts::ApplyResult;
 
-const json::Value* MemberOf(const json::Value* node, std::string_view key) {
+const json::Value* FieldOf(const json::Value* node, std::string_view key) {
     if (node == nullptr || !node->IsObject()) return nullptr;
     return node->AsObject().Find(key);
 }
 
-const json::Value* SpecOf(const YamlDocument& document) {
-    return MemberOf(document.Node.get(), "spec");
+const json::Value* DocumentSpec(const YamlDocument& document) {
+    return FieldOf(document.Node.get(), "spec");
 }
 
 std::string_view Or(const std::optional<std::string>& text) {
@@ -173,7 +173,7 @@ FieldDiff::Shown FieldDiff::Changes(const YamlDocument& exported, const YamlDocu
         }
         return lines;
     }
-    Lines(SpecOf(exported), SpecOf(applied), "", lines);
+    Lines(DocumentSpec(exported), DocumentSpec(applied), "", lines);
     return lines;
 }
 
@@ -215,7 +215,7 @@ void FieldDiff::Lines(const json::Value* oldNode, const json::Value* newNode, co
 }
 
 std::optional<json::Value> FieldDiff::WithoutCollector(const YamlDocument& document) {
-    const json::Value* spec = SpecOf(document);
+    const json::Value* spec = DocumentSpec(document);
     if (spec == nullptr || !spec->IsObject()) return std::nullopt;
     json::Value copy = *spec;
     copy.AsObject().Remove("collector");

@@ -28,7 +28,7 @@ using VersionDocument = contracts::Document<contracts::IntegrationVersionSpec>;
 
 constexpr std::string_view kCamelLines = "api/v1/camel-lines";
 
-std::string Time(const DateTimeOffset& at) {
+std::string CreatedTime(const DateTimeOffset& at) {
     return at.utc != kMinMoment ? Cells::Time(at.utc) : "";
 }
 
@@ -76,7 +76,7 @@ int IntegrationVerbs::Versions(Session& session, std::optional<std::string_view>
                 if (at == number || (at == "latest" && isLatest)) where.push_back(environment);
             }
             table.Add({number + (isLatest && !quiet ? " (latest)" : ""), spec.camelVersion.value_or(""),
-                       Time(version.createdAt), emails.Of(version.createdBy), Note(spec),
+                       CreatedTime(version.createdAt), emails.Of(version.createdBy), Note(spec),
                        Cells::Joined(where)});
         }
         table.Write(session.Shell.Out, session.Shell.Error, session.Invocation.NoHeaders, quiet);
@@ -110,7 +110,7 @@ void IntegrationVerbs::WriteVersion(Session& session, const Target& target, std:
     detail.Add("version", target.Qualified() + " " + spec.version.value_or(""));
     detail.Add("ID", document.uid);
     if (document.origin) detail.Add("applied from", AppliedFrom(*document.origin));
-    detail.Add("created", Time(document.createdAt));
+    detail.Add("created", CreatedTime(document.createdAt));
     detail.Add("by", emails.Of(document.createdBy));
     detail.Add("note", spec.note);
     detail.Add("source digest", spec.sourceDigest);

@@ -41,7 +41,6 @@ namespace {
 using contracts::CamelFileRole;
 using contracts::CamelSourceFiles;
 
-constexpr std::string_view kCamelLinesRoute = "api/v1/camel-lines";
 
 // A body of JSON null reads as nothing.
 bool IsNull(std::string_view body) {
@@ -195,7 +194,7 @@ std::variant<LocalRunInputs, CliError> LocalRun::Inputs(Session& session, const 
 std::variant<contracts::CamelLine, CliError> LocalRun::CamelLine(Session& session,
                                                                  const IntegrationSource& source,
                                                                  std::stop_token stop) {
-    const ApiResponse reply = session.HubClient.Get(kCamelLinesRoute, stop);
+    const ApiResponse reply = session.HubClient.Get(Routes::kCamelLines, stop);
     if (!reply.Ok()) return Failure(reply, source);
     std::optional<contracts::CamelLines> lines;
     if (!IsNull(reply.Body)) lines = DuvranClient::Read<contracts::CamelLines>(reply.Body);

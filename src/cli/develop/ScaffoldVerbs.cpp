@@ -28,7 +28,6 @@ namespace {
 
 using contracts::IntegrationTemplates;
 
-constexpr std::string_view kCamelLinesRoute = "api/v1/camel-lines";
 constexpr std::string_view kSchemasRoute = "api/v1/schemas";
 
 // The files init wrote so far; unless kept, they and the folder go again, so that a failed init
@@ -165,7 +164,7 @@ ScaffoldVerbs::LinesResult ScaffoldVerbs::Lines(Invocation& invocation,
     LinesResult result;
     if (!HasServer(invocation) || !invocation.Key()) return result;
     std::unique_ptr<DuvranClient> client = invocation.Client();
-    result.Lines = ReadLines(client->Get(kCamelLinesRoute, invocation.Shell.Stop()));
+    result.Lines = ReadLines(client->Get(Routes::kCamelLines, invocation.Shell.Stop()));
     client->Dispose();
     if (Given(camelVersion) && result.Lines &&
         !contracts::CamelVersionRange::Resolve(LauncherKeys::VersionsOf(*result.Lines), *camelVersion)) {
@@ -482,7 +481,7 @@ ScaffoldVerbs::ServerResult ScaffoldVerbs::ServerFindings(Invocation& invocation
 
     std::unique_ptr<DuvranClient> client = invocation.Client();
     if (!versions.empty()) {
-        const ApiResponse reply = client->Get(kCamelLinesRoute, invocation.Shell.Stop());
+        const ApiResponse reply = client->Get(Routes::kCamelLines, invocation.Shell.Stop());
         const std::optional<contracts::CamelLines> lines = ReadLines(reply);
         if (!lines) {
             const Unchecked failed = reply.Ok() ? Unreadable(invocation) : Failed(invocation, reply);

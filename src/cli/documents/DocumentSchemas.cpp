@@ -285,7 +285,7 @@ std::string Shown(const std::optional<std::string>& text) {
     return text.value_or("");
 }
 
-std::int32_t Saturated(std::int64_t line) {
+std::int32_t ClampedLine(std::int64_t line) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(line, std::numeric_limits<std::int32_t>::min(),
                                                               std::numeric_limits<std::int32_t>::max()));
 }
@@ -446,7 +446,7 @@ Finding DocumentSchemas::Refused(std::string_view file, std::int32_t linesBefore
     const std::int64_t line =
         static_cast<std::int64_t>(linesBefore) + (found == lines.end() ? 1 : found->second);
     return Finding{std::string(file), std::move(message), std::nullopt, FindingSeverity::Refusal,
-                   Saturated(line)};
+                   ClampedLine(line)};
 }
 
 }  // namespace duvran::cli

@@ -13,12 +13,12 @@ namespace duvran::cli {
 
 namespace {
 
-const json::Value* MemberOf(const json::Value* node, std::string_view key) {
+const json::Value* ForwardingMember(const json::Value* node, std::string_view key) {
     if (node == nullptr || !node->IsObject()) return nullptr;
     return node->AsObject().Find(key);
 }
 
-std::int32_t Saturated(std::int64_t line) {
+std::int32_t SaturatedLine(std::int64_t line) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(line, std::numeric_limits<std::int32_t>::max()));
 }
 
@@ -34,10 +34,10 @@ std::vector<Finding> ForwardingChecks::Of(const YamlDocument& document) {
         throw Yaml::Refusal(document.File, document.Text, document.LinesBefore, failure.Error());
     }
 
-    const json::Value* audit = MemberOf(MemberOf(document.Node.get(), "spec"), "audit");
+    const json::Value* audit = ForwardingMember(ForwardingMember(document.Node.get(), "spec"), "audit");
     if (audit != nullptr && !audit->IsObject()) audit = nullptr;
-    const auto exporters = ListOf(MemberOf(audit, "exporters"));
-    const auto processors = ListOf(MemberOf(audit, "processors"));
+    const auto exporters = ListOf(ForwardingMember(audit, "exporters"));
+    const auto processors = ListOf(ForwardingMember(audit, "processors"));
 
     std::vector<Finding> findings;
     const std::int32_t fallback =
@@ -46,7 +46,7 @@ std::vector<Finding> ForwardingChecks::Of(const YamlDocument& document) {
          contracts::CollectorRules::Validate(collector.get(), exporters, processors)) {
         std::int32_t line = fallback;
         if (refusal.line && collector) {
-            line = Saturated(static_cast<std::int64_t>(document.LinesBefore) + collector->firstLine +
+            line = SaturatedLine(static_cast<std::int64_t>(document.LinesBefore) + collector->firstLine +
                              *refusal.line - 1);
         }
         findings.push_back(Finding{document.File, std::move(refusal.sentence), std::nullopt,

@@ -23,7 +23,7 @@ namespace {
 using contracts::CamelFileRole;
 using contracts::CamelSourceFiles;
 
-constexpr std::string_view kProperties = "application.properties";
+constexpr std::string_view kPropertiesFile = "application.properties";
 constexpr std::string_view kNotAJar =
     "not a jar archive, such as a Git LFS pointer. If a route needs a class from it, replace it with the "
     "library.";
@@ -135,7 +135,7 @@ const std::set<std::string, std::less<>>& IntegrationFiles::Reached() const {
     for (const IntegrationFile& entry : Files) {
         if (!entry.Text) continue;
         if (entry.Role == CamelFileRole::Route || entry.Role == CamelFileRole::Java ||
-            entry.File.Path == kProperties) {
+            entry.File.Path == kPropertiesFile) {
             scan.push_back({entry.File.Path, *entry.Text});
         }
     }
@@ -163,7 +163,7 @@ std::vector<std::string> IntegrationFiles::DefinedLocally() const {
         if (entry.File.Path.find('/') == std::string::npos) paths.push_back(entry.File.Path);
     }
     std::vector<std::string> files = CamelSourceFiles::PropertyFiles(paths);
-    files.emplace_back(kProperties);
+    files.emplace_back(kPropertiesFile);
     std::set<std::string, std::less<>> keys;
     for (const IntegrationFile& entry : Files) {
         if (!entry.Text || std::find(files.begin(), files.end(), entry.File.Path) == files.end()) continue;

@@ -59,7 +59,7 @@ std::int64_t OddBreakLine(std::string_view text) {
     return 1;
 }
 
-std::int32_t Saturated(std::int64_t value) {
+std::int32_t SaturatedCount(std::int64_t value) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(value, std::numeric_limits<std::int32_t>::max()));
 }
 
@@ -73,12 +73,12 @@ CliException SplitRefusal(std::string_view file, std::string_view block, std::in
                                            "file with Unix or Windows line ends and run the command again."));
 }
 
-const json::Value* MemberOf(const json::Value* node, std::string_view key) {
+const json::Value* NodeMember(const json::Value* node, std::string_view key) {
     if (node == nullptr || !node->IsObject()) return nullptr;
     return node->AsObject().Find(key);
 }
 
-std::optional<std::string> TextOf(const json::Value* value) {
+std::optional<std::string> StringOf(const json::Value* value) {
     if (value == nullptr || !value->IsString()) return std::nullopt;
     return value->AsString();
 }
@@ -86,11 +86,11 @@ std::optional<std::string> TextOf(const json::Value* value) {
 }  // namespace
 
 std::optional<std::string> YamlDocument::Member(std::string_view key) const {
-    return TextOf(MemberOf(Node.get(), key));
+    return StringOf(NodeMember(Node.get(), key));
 }
 
 std::optional<std::string> YamlDocument::Metadata(std::string_view key) const {
-    return TextOf(MemberOf(MemberOf(Node.get(), "metadata"), key));
+    return StringOf(NodeMember(NodeMember(Node.get(), "metadata"), key));
 }
 
 bool YamlDocument::OpensWithDirectives() const {
@@ -138,7 +138,7 @@ std::vector<YamlDocument> YamlDocument::Split(std::string_view file, std::string
             } else {
                 emit();
                 block.clear();
-                blockStart = Saturated(index);
+                blockStart = SaturatedCount(index);
                 prefix = {};
                 // The marker's place kept blank, so columns and line numbers stay those of the file
                 // and what follows it (a tag, a comment, a value) stays in the new document. TABs

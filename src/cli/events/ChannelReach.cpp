@@ -21,8 +21,8 @@ constexpr std::string_view kLatest = "latest";
 
 // The publishers of the channel, grouped by project in order of first appearance; none when the
 // channel list can't be read.
-using Names = std::set<std::string, std::less<>>;
-using PublisherGroups = std::vector<std::pair<std::string, Names>>;
+using NameSet = std::set<std::string, std::less<>>;
+using PublisherGroups = std::vector<std::pair<std::string, NameSet>>;
 
 std::optional<PublisherGroups> ReadPublishers(Session& session, std::string_view project,
                                               std::string_view name) {
@@ -34,7 +34,7 @@ std::optional<PublisherGroups> ReadPublishers(Session& session, std::string_view
             for (const std::string& publisher : contracts::Present(*row.publishers)) {
                 auto [owner, integration] = ChannelCommands::PublisherOf(project, publisher);
                 const auto [at, added] = groupOf.try_emplace(owner, groups.size());
-                if (added) groups.emplace_back(std::move(owner), Names{});
+                if (added) groups.emplace_back(std::move(owner), NameSet{});
                 groups[at->second].second.insert(std::move(integration));
             }
         });

@@ -42,7 +42,7 @@ std::string Typed(const cmdline::ParseResult& parse, const Verb::TextOption& opt
     return CommonOptions::Read(parse, option).value_or("");
 }
 
-struct ListOptions {
+struct LetterListOptions {
     DeadLetterCommands::Flags Filter;
     std::shared_ptr<Verb::TextOption> Before =
         Verb::Text("--before", "Read dead letters older than this seq.");
@@ -54,7 +54,7 @@ struct ListOptions {
         Verb::Number("--limit", "How many dead letters to read, at most 1,000.", "a whole number");
 };
 
-int ListLetters(Session& call, const ListOptions& options) {
+int ListLetters(Session& call, const LetterListOptions& options) {
     Shell& shell = call.Shell;
     const cmdline::ParseResult& parse = call.Parse;
     ResolvedEnvironment environment;
@@ -96,7 +96,7 @@ int ListLetters(Session& call, const ListOptions& options) {
     return code;
 }
 
-struct ShowOptions {
+struct LetterShowOptions {
     std::shared_ptr<Verb::TextOption> Seq =
         Verb::Text("--seq", "The dead letter's sequence number, from the SEQ column.");
     std::shared_ptr<Verb::FlagOption> Raw = Verb::Flag("--raw", "Print the event's body as it was stored.");
@@ -117,7 +117,7 @@ void WriteDetail(Shell& shell, const DeadLetter& letter, bool raw) {
     shell.Out.Write(detail.Compose() + "\n" + EventCommands::Body(letter.body, raw) + "\n");
 }
 
-int ShowLetter(Session& call, const ShowOptions& options) {
+int ShowLetter(Session& call, const LetterShowOptions& options) {
     Shell& shell = call.Shell;
     ResolvedEnvironment environment;
     std::optional<CliError> refusal;
@@ -393,7 +393,7 @@ void DeadLetterCommands::AddTo(TreeOptions& options, cmdline::Command& root, She
         Verb::Named("deadletters", "Read, resend and discard the events integrations couldn't handle.");
 
     auto list = Verb::Named("list", "List the dead letters of an environment.");
-    auto listed = std::make_shared<const ListOptions>();
+    auto listed = std::make_shared<const LetterListOptions>();
     listed->Filter.AddTo(*list);
     list->Add(listed->Before);
     list->Add(listed->After);
@@ -404,7 +404,7 @@ void DeadLetterCommands::AddTo(TreeOptions& options, cmdline::Command& root, She
         [listed](Session& call, const cmdline::ParseResult&) { return ListLetters(call, *listed); }));
 
     auto show = Verb::Named("show", "Print one dead letter with its event.");
-    auto shown = std::make_shared<const ShowOptions>();
+    auto shown = std::make_shared<const LetterShowOptions>();
     show->Add(shown->Seq);
     show->Add(shown->Raw);
     group->Add(CommandActions::OnServer(

@@ -32,7 +32,7 @@ namespace {
 using contracts::EntityStorePolicySpec;
 using PolicyDocument = contracts::Document<EntityStorePolicySpec>;
 
-constexpr std::string_view kKind = "entity-store-policy";
+constexpr std::string_view kPolicyKind = "entity-store-policy";
 constexpr int kCreated = 201;
 
 // The whole number the text is and nothing else: ASCII digits only, within a signed 64-bit value.
@@ -139,7 +139,7 @@ int SetPolicy(Session& call, const cmdline::ParseResult& parse, const PolicyFlag
         } catch (const json::JsonError&) {
         }
         const auto details = ResultDetails(stored, written.Revision);
-        Written::Line(call, kKind, TypeName(environment, target),
+        Written::Line(call, kPolicyKind, TypeName(environment, target),
                       written.Status == kCreated ? "created" : "updated", details);
         EntityCommands::WriteBudget(call, environment, target.Project.Value);
         return ExitCodes::kSuccess;
@@ -174,8 +174,8 @@ int DeletePolicy(Session& call, const cmdline::ParseResult& parse, const std::op
     const ApiResponse reply =
         call.HubClient.Send("DELETE", route, std::nullopt, stored.Headers(call), shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
-    Written::Line(call, kKind, TypeName(environment, target), "deleted");
-    Written::Record(call, kKind, WrittenAddress{target.Name, target.Project.Value, environment}, "deleted",
+    Written::Line(call, kPolicyKind, TypeName(environment, target), "deleted");
+    Written::Record(call, kPolicyKind, WrittenAddress{target.Name, target.Project.Value, environment}, "deleted",
                     &read);
     // The uid is the hub's text, not a checked name: it is quoted like any outside word.
     if (call.Invocation.Format == OutputFormat::Table && uid && !uid->empty())

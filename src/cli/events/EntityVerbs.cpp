@@ -29,7 +29,7 @@ namespace {
 using contracts::EsEntry;
 using contracts::EsRevision;
 
-constexpr std::string_view kKind = "entity";
+constexpr std::string_view kEntityKind = "entity";
 
 std::shared_ptr<Verb::TextArgument> IdArgument() {
     return std::make_shared<Verb::TextArgument>("id", "The entity's ID.", cmdline::kExactlyOne);
@@ -41,7 +41,7 @@ std::optional<CliError> NoId(std::string_view id) {
     return CliError(ExitCodes::kUsage, "An entity ID is required.");
 }
 
-struct ListOptions {
+struct EntityListOptions {
     std::shared_ptr<Verb::TextArgument> Type = EntityCommands::TypeArgument();
     std::shared_ptr<Verb::TextOption> UpdatedSince =
         Verb::Text("--updated-since", "Show entities updated since this time, such as 1h or 2026-09-01.");
@@ -65,7 +65,7 @@ void WriteEntities(const Session& call, std::span<const EntityCommands::EntityRo
     table.Write(call.Shell.Out, call.Shell.Error, run.NoHeaders, run.Quiet);
 }
 
-int ListEntities(Session& call, const ListOptions& options) {
+int ListEntities(Session& call, const EntityListOptions& options) {
     Shell& shell = call.Shell;
     const cmdline::ParseResult& parse = call.Parse;
     Target target;
@@ -181,8 +181,8 @@ int DeleteEntity(Session& call, const std::string& type, const std::string& id, 
     const ApiResponse reply =
         call.HubClient.Send("DELETE", route, std::nullopt, call.Headers(), shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
-    Written::Line(call, kKind, target.Qualified() + "/" + id, "deleted");
-    Written::Record(call, kKind, WrittenAddress{id, target.Project.Value, environment, target.Name},
+    Written::Line(call, kEntityKind, target.Qualified() + "/" + id, "deleted");
+    Written::Record(call, kEntityKind, WrittenAddress{id, target.Project.Value, environment, target.Name},
                     "deleted", before && before->Ok() ? &*before : nullptr);
     return ExitCodes::kSuccess;
 }
@@ -221,7 +221,7 @@ std::vector<EntityCommands::EntityRow> EntityCommands::RowsOf(std::string_view b
 
 std::shared_ptr<cmdline::Command> EntityCommands::EntityList(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("list", "List the entities of one type in id order.");
-    auto list = std::make_shared<const ListOptions>();
+    auto list = std::make_shared<const EntityListOptions>();
     command->Add(list->Type);
     command->Add(list->UpdatedSince);
     command->Add(list->IdPrefix);

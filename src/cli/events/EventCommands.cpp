@@ -71,7 +71,7 @@ std::string ListCommand(std::string_view environment, const std::optional<Target
     return ShellWords::Line({"duvran", "events", "list", "--env", environment});
 }
 
-struct ListOptions {
+struct EventListOptions {
     EventFilter Filter{"list"};
     EventOrder Order;
     std::shared_ptr<Verb::TextOption> Since = Verb::Text("--since", "How far back to read, such as 1h.");
@@ -81,7 +81,7 @@ struct ListOptions {
         Verb::Number("--limit", "How many events to read, at most 1,000.", "a whole number");
 };
 
-int ListEvents(Session& call, const ListOptions& options) {
+int ListEvents(Session& call, const EventListOptions& options) {
     Shell& shell = call.Shell;
     const cmdline::ParseResult& parse = call.Parse;
     ResolvedEnvironment environment;
@@ -127,7 +127,7 @@ int ListEvents(Session& call, const ListOptions& options) {
     return code;
 }
 
-struct ShowOptions {
+struct EventShowOptions {
     std::shared_ptr<Verb::TextArgument> Channel =
         Verb::Optional("channel", "The channel the event belongs to, as project/name.");
     std::shared_ptr<Verb::TextOption> Stream = EventCommands::StreamOption();
@@ -147,7 +147,7 @@ void WriteDetail(Shell& shell, const StoredEvent& event, bool raw) {
     shell.Out.Write(detail.Compose() + "\n" + EventCommands::Body(event.body, raw) + "\n");
 }
 
-int ShowEvent(Session& call, const ShowOptions& options) {
+int ShowEvent(Session& call, const EventShowOptions& options) {
     Shell& shell = call.Shell;
     const cmdline::ParseResult& parse = call.Parse;
     ResolvedEnvironment environment;
@@ -222,7 +222,7 @@ void EventCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Gr
 
 std::shared_ptr<cmdline::Command> EventCommands::List(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("list", "List an environment's stored events.");
-    auto list = std::make_shared<const ListOptions>();
+    auto list = std::make_shared<const EventListOptions>();
     list->Filter.AddTo(*command);
     list->Order.AddTo(*command);
     command->Add(list->Since);
@@ -236,7 +236,7 @@ std::shared_ptr<cmdline::Command> EventCommands::List(TreeOptions& options, Shel
 
 std::shared_ptr<cmdline::Command> EventCommands::Show(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("show", "Print one stored event.");
-    auto show = std::make_shared<const ShowOptions>();
+    auto show = std::make_shared<const EventShowOptions>();
     command->Add(show->Channel);
     command->Add(show->Stream);
     command->Add(show->Seq);

@@ -9,7 +9,7 @@ namespace duvran::cli {
 
 namespace {
 
-std::string Typed(const cmdline::ParseResult& parse, const Verb::TextOption& option) {
+std::string FilterText(const cmdline::ParseResult& parse, const Verb::TextOption& option) {
     return CommonOptions::Read(parse, option).value_or("");
 }
 
@@ -57,11 +57,11 @@ bool EventFilter::TryRead(const Session& call, Read& read, std::optional<CliErro
     read = {};
     const cmdline::ParseResult& parse = call.Parse;
     const std::string channel = parse.GetValue(*Channel);
-    const std::string family = Typed(parse, *Family);
-    const std::string api = Typed(parse, *Api);
-    const std::string integration = Typed(parse, *Integration);
-    const std::string type = Typed(parse, *Type);
-    const std::string recordId = Typed(parse, *RecordId);
+    const std::string family = FilterText(parse, *Family);
+    const std::string api = FilterText(parse, *Api);
+    const std::string integration = FilterText(parse, *Integration);
+    const std::string type = FilterText(parse, *Type);
+    const std::string recordId = FilterText(parse, *RecordId);
 
     if (!recordId.empty()) {
         std::string other;

@@ -51,14 +51,14 @@ struct MoveOptions {
         "--to-seq", "The event's sequence number to deliver again from. Take it from the SEQ column.");
 };
 
-struct ListOptions {
+struct ReaderListOptions {
     std::shared_ptr<Verb::TextArgument> Channel =
         Verb::Optional("channel", "The channel read, as project/name or, in the project, the name alone.");
     std::shared_ptr<Verb::TextOption> Integration = Verb::Text(
         "--integration", "The reading integration, as project/name or, in the project, the name alone.");
 };
 
-int ListReaders(Session& call, const ListOptions& options) {
+int ListReaders(Session& call, const ReaderListOptions& options) {
     Shell& shell = call.Shell;
     const cmdline::ParseResult& parse = call.Parse;
     ResolvedEnvironment environment;
@@ -216,7 +216,7 @@ void ReaderCommands::AddTo(TreeOptions& options, cmdline::Command& root, const G
         "readers",
         "List the reads of the integrations deployed in an environment and how far each has come with its "
         "events.");
-    auto list = std::make_shared<const ListOptions>();
+    auto list = std::make_shared<const ReaderListOptions>();
     command->Add(list->Channel);
     command->Add(list->Integration);
     groups.Get->Add(CommandActions::OnServer(

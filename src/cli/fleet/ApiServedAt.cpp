@@ -16,11 +16,10 @@ namespace duvran::cli {
 
 namespace {
 
-constexpr std::string_view kGateways = "api/v1/gateways";
 constexpr std::string_view kSettings = "api/v1/settings/install";
 constexpr std::string_view kAgents = "api/v1/agents";
 constexpr std::string_view kPublic = "public";
-constexpr std::string_view kSite = "site";
+constexpr std::string_view kServedBySite = "site";
 constexpr int kHighestPort = 65535;
 
 // The installation's named entrances: none when the settings can't be read, none listed when
@@ -146,12 +145,12 @@ std::vector<RawOrigin> GatewayEntrances::AtSites(std::string_view gateway, std::
 
 std::vector<std::string> GatewayEntrances::Named(const json::Value& spec) {
     auto names = JsonRows::Items(spec, "entrances");
-    if (names.empty()) names.emplace_back(IsSite(spec) ? kSite : kPublic);
+    if (names.empty()) names.emplace_back(IsSite(spec) ? kServedBySite : kPublic);
     return names;
 }
 
 bool GatewayEntrances::IsSite(const json::Value& spec) {
-    return JsonRows::OptionalText(spec, "servedBy") == kSite;
+    return JsonRows::OptionalText(spec, "servedBy") == kServedBySite;
 }
 
 int GatewayEntrances::DefaultPort(std::string_view scheme) {
@@ -176,7 +175,7 @@ std::vector<ServedAt> ApiDeployments::Urls(Session& call, std::string_view envir
     // Only the gateways asked about are kept, row by row.
     std::vector<json::Value> documents;
     const ApiResponse list =
-        Pages::EachRow(call.HubClient, Routes::WithQuery(kGateways, query), *call.Wait, call.Shell.Stop(),
+        Pages::EachRow(call.HubClient, Routes::WithQuery(Routes::kGateways, query), *call.Wait, call.Shell.Stop(),
                        [&](json::Value& document) {
                            const auto id = JsonRows::OptionalText(document, "id");
                            if (id && std::find(gateways.begin(), gateways.end(), *id) != gateways.end())

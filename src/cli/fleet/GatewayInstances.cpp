@@ -17,7 +17,6 @@
 namespace duvran::cli {
 namespace {
 
-constexpr std::string_view kGateways = "api/v1/gateways";
 constexpr std::string_view kSite = "site";
 
 const json::Value* Member(const json::Value* node, std::string_view name) {
@@ -114,7 +113,7 @@ void GatewayInstances::WriteSiteServed(Session& session, std::span<const std::st
         // way leaves this environment unsaid.
         std::vector<std::string> served;
         const ApiResponse reply =
-            Pages::EachRow(session.HubClient, Routes::WithQuery(kGateways, query), *session.Wait,
+            Pages::EachRow(session.HubClient, Routes::WithQuery(Routes::kGateways, query), *session.Wait,
                            session.Shell.Stop(), [&served](json::Value& item) {
                                std::optional<GatewayDocument> gateway;
                                try {

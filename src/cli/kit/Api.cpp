@@ -1,3 +1,4 @@
+#include "cli/client/HttpStatus.h"
 #include "cli/kit/Api.h"
 
 #include <stdexcept>
@@ -13,7 +14,6 @@ namespace duvran::cli {
 namespace {
 
 constexpr int kCreated = 201;
-constexpr int kConflict = 409;
 
 std::vector<std::optional<std::string>> WithRevision(const std::vector<std::string>& details,
                                                      const std::optional<std::string>& revision) {
@@ -74,7 +74,7 @@ int Api::Create(Session& call, std::string_view route, std::string body, std::st
 }
 
 bool Api::NameExists(const ApiResponse& reply, std::string_view name) {
-    if (reply.Status != kConflict) return false;
+    if (reply.Status != HttpStatus::kConflict) return false;
     if (auto refusal = DuvranClient::Refusal(reply.Body); refusal && refusal->code) return false;
     const auto document = JsonRows::One(reply.Body);
     return document && JsonRows::OptionalText(*document, "name") == name;

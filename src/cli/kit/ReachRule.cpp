@@ -1,3 +1,4 @@
+#include "cli/client/HttpStatus.h"
 #include "cli/kit/ReachRule.h"
 
 #include <array>
@@ -13,7 +14,6 @@ namespace duvran::cli {
 
 namespace {
 
-constexpr int kNotFound = 404;
 constexpr std::string_view kVariables = "variables";
 constexpr std::string_view kSecrets = "secrets";
 // The order in which an environment's values are read.
@@ -106,7 +106,7 @@ ReachRule ReachRule::Of(Session& session, std::string_view project, std::string_
                 held.insert(Held{JsonRows::Text(row, "integration"), heldKind,
                                  JsonRows::OptionalText(row, "environment")});
             });
-        if (reply.Ok() || reply.Status == kNotFound) continue;
+        if (reply.Ok() || reply.Status == HttpStatus::kNotFound) continue;
         unreadable.push_back(heldKind);
         fixes.push_back(
             Fix{"To see why, run:", ShellWords::Line({"duvran", "get", heldKind, written.Project})});
@@ -133,7 +133,7 @@ std::set<std::string, std::less<>> ReachRule::Transfers(Session& session, std::s
                 transfers.insert(JsonRows::Text(row, "name"));
         });
     if (reply.Ok()) return transfers;
-    if (reply.Status != kNotFound) {
+    if (reply.Status != HttpStatus::kNotFound) {
         const std::string p(project);
         session.Shell.Warn(
             "Couldn't read the integrations of project '" + p +
@@ -235,7 +235,7 @@ const std::set<std::string, std::less<>>& ReachRule::EnvironmentValues(std::stri
             [&](json::Value& row) { named = named || JsonRows::Text(row, "name") == written_.Name; });
         if (reply.Ok()) {
             if (named) found.emplace(kind);
-        } else if (reply.Status != kNotFound) {
+        } else if (reply.Status != HttpStatus::kNotFound) {
             unreadable.emplace_back(kind);
             fixes.push_back(Fix{"To see why, run:",
                                 ShellWords::Line({"duvran", "get", kind, written_.Project, "--env", e})});
@@ -256,7 +256,7 @@ bool ReachRule::ProjectSecret() {
     const ApiResponse reply = ValueReaders::EachRow(
         *session_, Routes::ProjectSecrets(written_.Project),
         [&](json::Value& row) { named = named || JsonRows::Text(row, "name") == written_.Name; });
-    if (!reply.Ok() && reply.Status != kNotFound) {
+    if (!reply.Ok() && reply.Status != HttpStatus::kNotFound) {
         session_->Shell.Warn(
             "Couldn't read the secrets of project '" + written_.Project +
                 "': the list may show deployments this change doesn't reach.",

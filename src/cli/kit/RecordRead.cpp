@@ -1,3 +1,4 @@
+#include "cli/client/HttpStatus.h"
 #include "cli/kit/RecordRead.h"
 
 #include <utility>
@@ -9,12 +10,11 @@ namespace duvran::cli {
 
 namespace {
 
-constexpr int kNotFound = 404;
 
 }  // namespace
 
 RecordRead RecordRead::Of(const ApiResponse& response) {
-    if (!response.Ok()) return RecordRead{std::nullopt, response.Status == kNotFound};
+    if (!response.Ok()) return RecordRead{std::nullopt, response.Status == HttpStatus::kNotFound};
     json::Value body = json::Parse(response.Body);
     if (body.IsNull()) return RecordRead{};
     return RecordRead{contracts::DuvranJson::Read<contracts::RecordAddress>(std::move(body),

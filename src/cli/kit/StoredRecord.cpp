@@ -1,3 +1,4 @@
+#include "cli/client/HttpStatus.h"
 #include "cli/kit/StoredRecord.h"
 
 #include <stdexcept>
@@ -16,8 +17,6 @@ class Precondition::Key {};
 namespace {
 
 constexpr int kForbidden = 403;
-constexpr int kNotFound = 404;
-constexpr int kConflict = 409;
 
 const Precondition::Key kKey{};
 
@@ -31,9 +30,9 @@ bool Allowed(StoredRecord::Absent absent, int status) {
         case StoredRecord::Absent::Refuses:
             return false;
         case StoredRecord::Absent::NotFound:
-            return status == kNotFound;
+            return status == HttpStatus::kNotFound;
         case StoredRecord::Absent::NotFoundOrForbidden:
-            return status == kNotFound || status == kForbidden;
+            return status == HttpStatus::kNotFound || status == kForbidden;
     }
     return false;
 }
@@ -123,7 +122,7 @@ ApiResponse StoredRecord::Put(Session& call, std::string_view route, const Recor
     ApiResponse reply =
         call.HubClient.Send("PUT", route, DuvranClient::Json(std::get<std::string>(std::move(body))),
                             stored.Headers(call), call.Shell.Stop());
-    if (reply.Status != kConflict || !reply.Revision) return reply;
+    if (reply.Status != HttpStatus::kConflict || !reply.Revision) return reply;
     // The hub answers a changed revision with the record as it is now: only that record, read as
     // the first one was, is written over, once. A refusal in its place is the conflict itself.
     StoredRecord now = FromBody(reply.Body, reply.Revision, shape);

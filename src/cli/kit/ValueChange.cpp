@@ -46,7 +46,7 @@ ReachedDeployment Deployment(const std::string& environment, std::string_view pr
     return deployment;
 }
 
-bool Holds(const std::optional<std::vector<std::optional<std::string>>>& names, std::string_view name) {
+bool NamesHold(const std::optional<std::vector<std::optional<std::string>>>& names, std::string_view name) {
     return names && std::find(names->begin(), names->end(), name) != names->end();
 }
 
@@ -253,7 +253,7 @@ void ValueDeletion::WriteWhatTheyTake(Session& session, const Reach& reach, std:
                     : std::vector<std::optional<contracts::ResolvedEntry>>::const_iterator{};
         if (entries && entry != entries->end()) {
             taking.emplace_back(deployment, (*entry)->source.value_or(""));
-        } else if (Holds(configuration->remoteNames, name) ||
+        } else if (NamesHold(configuration->remoteNames, name) ||
                    ValueDeletion::Needs(session, deployment, name)) {
             failing.push_back(deployment);
         }
@@ -285,8 +285,8 @@ void ValueDeletion::WriteWhatTheyTake(Session& session, const Reach& reach, std:
 bool ValueDeletion::Needs(Session& session, const ReachedDeployment& deployment, std::string_view name) {
     const auto version = ValueReaders::VersionOf(session, deployment);
     if (!version) return true;
-    return (Holds(version->variableNames, name) || Holds(version->secretNames, name)) &&
-           !Holds(version->localDefaults, name);
+    return (NamesHold(version->variableNames, name) || NamesHold(version->secretNames, name)) &&
+           !NamesHold(version->localDefaults, name);
 }
 
 }  // namespace duvran::cli

@@ -1,3 +1,4 @@
+#include "cli/client/HttpStatus.h"
 #include "cli/kit/ValueReaders.h"
 
 #include <algorithm>
@@ -21,7 +22,6 @@ namespace duvran::cli {
 
 namespace {
 
-constexpr int kNotFound = 404;
 
 bool Holds(const std::optional<std::vector<std::optional<std::string>>>& names, std::string_view name) {
     return names && std::find(names->begin(), names->end(), name) != names->end();
@@ -101,7 +101,7 @@ std::vector<std::string> ValueReaders::ApiVersions(Session& session, std::string
         apis.push_back(JsonRows::Text(row, "name"));
     });
     if (!listed.Ok()) {
-        if (listed.Status != kNotFound) {
+        if (listed.Status != HttpStatus::kNotFound) {
             session.Shell.Warn(
                 "Couldn't read the APIs of project '" + p + "': API versions that use '" + std::string(name) +
                     "' aren't listed.",
@@ -120,7 +120,7 @@ std::vector<std::string> ValueReaders::ApiVersions(Session& session, std::string
             });
         if (versions.Ok()) {
             used.insert(used.end(), found.begin(), found.end());
-        } else if (versions.Status != kNotFound) {
+        } else if (versions.Status != HttpStatus::kNotFound) {
             session.Shell.Warn(
                 "Couldn't read the versions of API '" + p + "/" + api + "': they aren't listed.",
                 {Fix{"To see why, run:", ShellWords::Line({"duvran", "get", "apiversions", p + "/" + api})}});
@@ -143,7 +143,7 @@ std::vector<std::pair<std::string, std::string>> ValueReaders::Subscriptions(
                 used.emplace_back(in, p + "/" + row.name.value_or(""));
         });
     if (listed.Ok()) return used;
-    if (listed.Status != kNotFound) {
+    if (listed.Status != HttpStatus::kNotFound) {
         session.Shell.Warn(
             "Couldn't read the subscriptions of project '" + p + "': subscriptions that use '" +
                 std::string(name) + "' aren't listed.",

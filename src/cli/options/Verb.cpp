@@ -28,6 +28,11 @@ std::shared_ptr<cmdline::Command> Verb::Named(cmdline::SymbolText name, cmdline:
     return command;
 }
 
+std::shared_ptr<Verb::TextArgument> Verb::Required(cmdline::SymbolText name,
+                                                   cmdline::SymbolText description) {
+    return std::make_shared<TextArgument>(std::move(name), std::move(description), cmdline::kExactlyOne);
+}
+
 std::shared_ptr<Verb::TextArgument> Verb::Optional(cmdline::SymbolText name,
                                                    cmdline::SymbolText description) {
     auto argument =

@@ -24,6 +24,8 @@ struct Verb {
 
     static std::shared_ptr<cmdline::Command> Named(cmdline::SymbolText name, cmdline::SymbolText description,
                                                    std::initializer_list<cmdline::SymbolText> aliases = {});
+    // Exactly one text.
+    static std::shared_ptr<TextArgument> Required(cmdline::SymbolText name, cmdline::SymbolText description);
     // Zero or one text; a value that looks like an option is refused, so that a misspelt option is
     // not taken for the argument.
     static std::shared_ptr<TextArgument> Optional(cmdline::SymbolText name, cmdline::SymbolText description);

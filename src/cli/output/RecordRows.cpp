@@ -9,12 +9,12 @@ namespace duvran::cli {
 namespace {
 
 // As Records writes JSON: minimal escaping, two spaces per level.
-constexpr json::WriterOptions kIndented{.escaping = json::Escaping::Minimal, .indented = true};
+constexpr json::WriterOptions kIndentedRows{.escaping = json::Escaping::Minimal, .indented = true};
 
 }  // namespace
 
 RecordRows::RecordRows(console::TextWriter& out, OutputFormat format)
-    : out_(out), format_(format), json_(kIndented) {
+    : out_(out), format_(format), json_(kIndentedRows) {
     if (format_ == OutputFormat::Yaml) return;
     json_.StartObject();
     json_.Name("items");

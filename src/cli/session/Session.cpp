@@ -1,3 +1,4 @@
+#include "cli/client/HttpStatus.h"
 #include "cli/session/Session.h"
 
 #include <stdexcept>
@@ -24,7 +25,6 @@ namespace duvran::cli {
 
 namespace {
 
-constexpr int kNotFound = 404;
 
 bool Open(const TreeOptions& options, const cmdline::ParseResult& parse, Shell& shell, bool needsKey,
           std::unique_ptr<Session>& session, std::optional<CliError>& refusal) {
@@ -187,7 +187,8 @@ const ProductionRule::Environment& Session::EnvironmentRead(std::string_view nam
 Session::HubReleaseReply Session::ReadHubRelease() {
     if (!VersionReply) VersionReply = HubClient.Get(Routes::kVersion, Shell.Stop());
     const ApiResponse& reply = *VersionReply;
-    if (!reply.Ok() && reply.Status != kNotFound) return {std::nullopt, std::nullopt, Failure(reply)};
+    if (!reply.Ok() && reply.Status != HttpStatus::kNotFound)
+        return {std::nullopt, std::nullopt, Failure(reply)};
     auto version = VersionOf(reply);
     auto release = HubReleases::ReleaseOf(version);
     if (!release) return {};

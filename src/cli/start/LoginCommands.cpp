@@ -37,7 +37,7 @@ constexpr std::size_t kFingerprintDigits = 64;
 // How much of a long line is gathered before it is written.
 constexpr std::size_t kLinePiece = 64 * 1024;
 
-void Say(Shell& shell, std::string_view line) {
+void Tell(Shell& shell, std::string_view line) {
     shell.Out.WriteLine(TerminalText::Visible(line));
 }
 
@@ -52,7 +52,7 @@ void GiveProjectHints(Shell& shell, std::string_view server, std::string_view lo
                                            ServerCertificateCheck::Handler(ViewOf(authority)), &whoAmI);
     if (!projects) return;
     if (!projects->Empty()) {
-        Say(shell, "The context has no project.");
+        Tell(shell, "The context has no project.");
         // Written a piece at a time: a hub of many projects would make this one long line.
         std::string line = "Projects this key can access: ";
         bool any = false;
@@ -75,16 +75,16 @@ void GiveProjectHints(Shell& shell, std::string_view server, std::string_view lo
         shell.Out.WriteLine(line + ".");
         shell.Suggest(shell.Out, "Set one with:", {"duvran context set --project <name>"});
     } else if (whoAmI.platformAdmin) {
-        Say(shell, "This installation has no projects.");
+        Tell(shell, "This installation has no projects.");
         shell.Suggest(shell.Out, "Create one with:", {"duvran project create <name>"});
     } else if (whoAmI.grants && whoAmI.grants->empty()) {
-        Say(shell, "This key has no grants.");
+        Tell(shell, "This key has no grants.");
         shell.Suggest(shell.Out, "To create a key with a grant, run:",
                       {"duvran apikey create --name <name> --grant <project>/<role>"});
         shell.Suggest(shell.Out, "A platform administrator creates a platform admin key with:",
                       {"duvran apikey create --name <name> --platform-admin"});
     } else {
-        Say(shell, "No projects this key can read.");
+        Tell(shell, "No projects this key can read.");
         shell.Suggest(shell.Out,
                       "A platform administrator creates one with:", {"duvran project create <name>"});
     }
@@ -225,12 +225,12 @@ int LoginCommands::LoginRun(const TreeOptions& options, Shell& shell, const cmdl
     shell.ChangeSaved = true;
 
     if (trust.Newly)
-        Say(shell, "Context '" + contextName + "' trusts platform authority " + *trust.Fingerprint + ".");
+        Tell(shell, "Context '" + contextName + "' trusts platform authority " + *trust.Fingerprint + ".");
     if (existing) {
-        Say(shell,
+        Tell(shell,
             "Context '" + contextName + "' updated and made current (" + Kept(project, environment) + ").");
     } else {
-        Say(shell, "Context '" + contextName + "' saved and made current (server " + shown +
+        Tell(shell, "Context '" + contextName + "' saved and made current (server " + shown +
                        Describe(project, environment) + ").");
     }
     if (!project) GiveProjectHints(shell, server, login, key, trust.Certificate, *checked.WhoAmI);
@@ -301,20 +301,20 @@ std::shared_ptr<cmdline::Command> LoginCommands::Logout(TreeOptions& options, Sh
                 case KeyringOutcome::NoAnswer:
                 case KeyringOutcome::NotAsked:
                     if (removal.InFile)
-                        Say(shell, "Key of context '" + *name + "' removed from the credentials file.");
+                        Tell(shell, "Key of context '" + *name + "' removed from the credentials file.");
                     if (removal.Keyring == KeyringOutcome::NoAnswer) {
                         shell.Warn(Credentials::DidNotAnswer(*name) +
                                    " Unlock the keyring and run logout again.");
                     } else if (removal.Keyring == KeyringOutcome::NotAsked) {
-                        Say(shell,
+                        Tell(shell,
                             Credentials::NotAsked(*name) + " Run logout again without DUVRAN_KEYRING=off.");
                     } else {
-                        Say(shell, Credentials::KeptInTheStore(*name) +
+                        Tell(shell, Credentials::KeptInTheStore(*name) +
                                        " Run logout again in a session that can use the keyring.");
                     }
                     break;
                 default:
-                    Say(shell, removal.Keyring == KeyringOutcome::Done || removal.InFile
+                    Tell(shell, removal.Keyring == KeyringOutcome::Done || removal.InFile
                                    ? "Logged out of context '" + *name + "'."
                                    : "No stored key for context '" + *name + "'.");
                     break;

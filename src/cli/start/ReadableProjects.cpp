@@ -1,3 +1,4 @@
+#include "cli/client/Routes.h"
 #include "cli/start/ReadableProjects.h"
 
 #include <algorithm>
@@ -16,7 +17,6 @@ namespace duvran::cli {
 
 namespace {
 
-constexpr std::string_view kProjects = "api/v1/projects";
 
 constexpr std::size_t kLengthBytes = sizeof(std::uint32_t);
 
@@ -123,7 +123,7 @@ std::optional<ProjectNames> ReadableProjects::Read(Shell& shell, std::string_vie
     // Row by row, so that a hub of many projects costs one page and the names.
     try {
         const ApiResponse reply =
-            Pages::EachRow(client, kProjects, animation::SteadyWaitClock::Instance(), shell.Stop(),
+            Pages::EachRow(client, Routes::kProjects, animation::SteadyWaitClock::Instance(), shell.Stop(),
                            [&names](json::Value& row) {
                                auto project = contracts::DuvranJson::Read<contracts::Document<json::Value>>(
                                    std::move(row), contracts::DuvranJson::Lenient);

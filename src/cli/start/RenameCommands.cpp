@@ -1,3 +1,4 @@
+#include "cli/client/HttpStatus.h"
 #include "cli/start/RenameCommands.h"
 
 #include <initializer_list>
@@ -30,7 +31,6 @@ namespace {
 using contracts::Document;
 using contracts::Renamed;
 
-constexpr int kConflict = 409;
 
 // The details of the result line drawn from the whole reply, when a kind words them its own way.
 template <class T>
@@ -120,7 +120,7 @@ int Rename(Session& call, std::string_view kind, std::string_view route, std::st
                 : CommandLine({"duvran", "describe", taken.Kind, qualified, "--env", environment});
         return call.Shell.Fail(Api::ExistsRefusal(what, Fix{"To see it, run:", command}));
     }
-    if (reply.Status == kConflict) {
+    if (reply.Status == HttpStatus::kConflict) {
         if (auto refusal = DuvranClient::Refusal(reply.Body); refusal && refusal->code == "name_taken") {
             return call.Shell.Fail(CliError(ExitCodes::kConflict, what + " already exists.",
                                             std::vector<std::string>{"Choose another name."}));

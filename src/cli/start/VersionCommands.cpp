@@ -57,7 +57,7 @@ constexpr std::string_view Architecture() {
 #endif
 }
 
-json::Value TextOrNull(const std::optional<std::string>& value) {
+json::Value OptionalText(const std::optional<std::string>& value) {
     return value ? json::Value::String(*value) : json::Value::Null();
 }
 
@@ -198,7 +198,7 @@ int VersionCommands::Record(Shell& shell, const ServerReply& reply, OutputFormat
     if (reply.Url) {
         json::Value::Object server;
         server.Set("url", json::Value::String(*reply.Url));
-        server.Set("version", TextOrNull(reply.Version));
+        server.Set("version", OptionalText(reply.Version));
         record.Set("server", json::Value(std::move(server)));
     } else {
         record.Set("server", json::Value::Null());

@@ -28,12 +28,12 @@ namespace {
 using Pairs = TelemetryFilter::Pairs;
 
 // The options as typed; an empty value counts as not given.
-struct Typed {
+struct MetricFlagsTyped {
     std::string Integration;
     std::optional<std::string> Api, Name, Agg, By, Step, Query;
     bool Csv = false;
 
-    Typed(const TreeOptions& options, const cmdline::ParseResult& parse) {
+    MetricFlagsTyped(const TreeOptions& options, const cmdline::ParseResult& parse) {
         const MetricFlags& flags = options.MetricFlags;
         Integration = parse.GetValue(*flags.Integration);
         Api = CommonOptions::ReadGiven(parse, *flags.Api);
@@ -51,7 +51,7 @@ bool OneOf(const std::array<std::string_view, N>& words, std::string_view word) 
     return std::find(words.begin(), words.end(), word) != words.end();
 }
 
-std::optional<CliError> Refusal(const Typed& typed) {
+std::optional<CliError> Refusal(const MetricFlagsTyped& typed) {
     const auto refuse = [](std::string message) {
         return std::optional<CliError>(CliError(ExitCodes::kUsage, std::move(message)));
     };
@@ -105,11 +105,11 @@ std::string StoredName(Session& call, const std::string& name, const Pairs& pair
 }
 
 // The pairs of the integration when one is given, else of --api (none without either).
-Pairs FilterOf(const Typed& typed, const std::optional<Target>& target) {
+Pairs FilterOf(const MetricFlagsTyped& typed, const std::optional<Target>& target) {
     return target ? TelemetryFilter::Of(*target) : TelemetryFilter::OfApi(typed.Api.value_or(""));
 }
 
-int Chart(Session& call, const Typed& typed, const std::optional<Target>& target,
+int Chart(Session& call, const MetricFlagsTyped& typed, const std::optional<Target>& target,
           const std::string& environment, const Pairs& window) {
     Pairs pairs = FilterOf(typed, target);
     pairs.emplace_back("environment", environment);
@@ -130,7 +130,7 @@ int Chart(Session& call, const Typed& typed, const std::optional<Target>& target
 
 int Run(const TreeOptions& options, Session& call, const cmdline::ParseResult& parse) {
     Shell& shell = call.Shell;
-    const Typed typed(options, parse);
+    const MetricFlagsTyped typed(options, parse);
     if (auto refusal = Refusal(typed)) return shell.Fail(*refusal);
     std::optional<CliError> refusal;
     TimeWindow window;

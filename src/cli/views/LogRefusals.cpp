@@ -19,7 +19,7 @@ namespace duvran::cli {
 
 namespace {
 
-constexpr Ticks kDay = std::chrono::hours(24);
+constexpr Ticks kOneDay = std::chrono::hours(24);
 
 }  // namespace
 
@@ -144,7 +144,7 @@ bool LogRefusals::Takes(const Session& session, const cmdline::OptionBase& optio
 }
 
 std::string LogRefusals::LastDays(Ticks retention) {
-    const std::int64_t days = retention / kDay;
+    const std::int64_t days = retention / kOneDay;
     if (days == 1) return "the last day";
     return "the last " + std::to_string(days) + " days";
 }

@@ -12,7 +12,6 @@ namespace duvran::contracts {
 
 namespace {
 
-constexpr std::size_t npos = std::string_view::npos;
 
 constexpr std::array<std::string_view, 19> kFunctionPrefixes = {
     "env",           "sys",    "service",       "service.host", "service.port",    "boolean", "bean",
@@ -25,19 +24,19 @@ bool Escaped(std::string_view text, std::size_t at) {
 }
 
 std::size_t IndexOfUnescaped(std::string_view text, std::string_view token, std::size_t from) {
-    for (std::size_t at = text.find(token, from); at != npos; at = text.find(token, at + 1)) {
+    for (std::size_t at = text.find(token, from); at != std::string_view::npos; at = text.find(token, at + 1)) {
         if (!Escaped(text, at)) return at;
     }
-    return npos;
+    return std::string_view::npos;
 }
 
 // Searches back no further than `from`, so a long run of "}}" after one "{{" stays linear.
 std::size_t LastOpenBefore(std::string_view text, std::size_t close, std::size_t from) {
-    if (close < from + 2) return npos;
+    if (close < from + 2) return std::string_view::npos;
     for (std::size_t at = close - 1; at-- > from;) {
         if (text[at] == '{' && text[at + 1] == '{' && !Escaped(text, at)) return at;
     }
-    return npos;
+    return std::string_view::npos;
 }
 
 // Calls visit(open, close) for every placeholder of the text, in order: each unescaped "}}" pairs
@@ -47,9 +46,9 @@ void ForEachPair(std::string_view text, Visit visit) {
     std::size_t from = 0;
     while (from < text.size()) {
         std::size_t close = IndexOfUnescaped(text, "}}", from);
-        if (close == npos) return;
+        if (close == std::string_view::npos) return;
         std::size_t open = LastOpenBefore(text, close, from);
-        if (open != npos) visit(open, close);
+        if (open != std::string_view::npos) visit(open, close);
         from = close + 2;
     }
 }
@@ -73,16 +72,16 @@ std::set<std::string, std::less<>> YamlTemplateParameters(std::string_view camel
     std::size_t lineStart = 0;
     while (lineStart <= camelText.size()) {
         std::size_t lineEnd = camelText.find('\n', lineStart);
-        if (lineEnd == npos) lineEnd = camelText.size();
+        if (lineEnd == std::string_view::npos) lineEnd = camelText.size();
         std::string_view line = camelText.substr(lineStart, lineEnd - lineStart);
         lineStart = lineEnd + 1;
         while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.find_first_not_of(' ') == npos) continue;
+        if (line.find_first_not_of(' ') == std::string_view::npos) continue;
 
         std::size_t column = line.find_first_not_of(' ');
         while (column + 1 < line.size() && line[column] == '-' && line[column + 1] == ' ') {
             column = line.find_first_not_of(' ', column + 1);
-            if (column == npos) column = line.size();
+            if (column == std::string_view::npos) column = line.size();
         }
         std::string_view content = line.substr(column);
 
@@ -110,7 +109,7 @@ std::set<std::string, std::less<>> YamlTemplateParameters(std::string_view camel
 
 bool IsKameletNameChar(char32_t c) {
     static constexpr std::string_view kStops = "\"#$&'()+,/:;<=>?[\\]`{|}";
-    if (c < 0x80 && kStops.find(static_cast<char>(c)) != npos) return false;
+    if (c < 0x80 && kStops.find(static_cast<char>(c)) != std::string_view::npos) return false;
     return !text::IsWhiteSpace(c);
 }
 
@@ -139,7 +138,7 @@ std::optional<std::string_view> CamelFlowName(std::string_view t, std::size_t p)
         char c = t[q];
         if (c == '"' || c == '\'') {
             std::size_t end = t.find(c, q + 1);
-            if (end == npos) return std::nullopt;
+            if (end == std::string_view::npos) return std::nullopt;
             q = end + 1;
             continue;
         }
@@ -163,20 +162,20 @@ std::optional<std::string_view> CamelFlowName(std::string_view t, std::size_t p)
 // kamelet: at the end of its line: the name: line of the block below it.
 std::optional<std::string_view> CamelBlockName(std::string_view t, std::size_t i) {
     std::size_t lineBreak = t.rfind('\n', i);
-    std::size_t lineStart = lineBreak == npos ? 0 : lineBreak + 1;
+    std::size_t lineStart = lineBreak == std::string_view::npos ? 0 : lineBreak + 1;
     const std::size_t column = text::CodePointCount(t.substr(lineStart, i - lineStart));
     std::size_t pos = t.find('\n', i);
-    std::size_t childIndent = npos;
-    while (pos != npos && pos < t.size()) {
+    std::size_t childIndent = std::string_view::npos;
+    while (pos != std::string_view::npos && pos < t.size()) {
         ++pos;
         std::size_t lineEnd = t.find('\n', pos);
-        std::string_view line = t.substr(pos, (lineEnd == npos ? t.size() : lineEnd) - pos);
+        std::string_view line = t.substr(pos, (lineEnd == std::string_view::npos ? t.size() : lineEnd) - pos);
         while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         std::size_t indent = line.find_first_not_of(' ');
-        bool passed = indent == npos || line[indent] == '#' || line.find_first_not_of(" \t") == npos;
+        bool passed = indent == std::string_view::npos || line[indent] == '#' || line.find_first_not_of(" \t") == std::string_view::npos;
         if (!passed) {
             if (indent <= column) return std::nullopt;
-            if (childIndent == npos) childIndent = indent;
+            if (childIndent == std::string_view::npos) childIndent = indent;
             if (indent == childIndent && line.substr(indent).starts_with("name:")) {
                 return CamelValueName(t, pos + indent + 5);
             }
@@ -225,7 +224,7 @@ bool PlaceholderGrammar::TryRead(std::string_view inner, std::optional<std::stri
     if (inner.starts_with('?')) inner.remove_prefix(1);
     std::size_t colon = inner.find(':');
     std::string_view candidate = inner.substr(0, colon);
-    if (colon != npos &&
+    if (colon != std::string_view::npos &&
         std::find(kFunctionPrefixes.begin(), kFunctionPrefixes.end(), candidate) != kFunctionPrefixes.end()) {
         return true;
     }
@@ -324,7 +323,7 @@ std::vector<std::string> PlaceholderGrammar::KameletReferencesOf(std::span<const
         if (file.Text.empty()) continue;
         std::string t = CamelSourceText::IsJava(file.Path) ? CamelSourceText::JavaWithoutComments(file.Text)
                                                            : CamelSourceText::CamelText(file.Path, file.Text);
-        for (std::size_t i = t.find("kamelet"); i != npos; i = t.find("kamelet", i + 7)) {
+        for (std::size_t i = t.find("kamelet"); i != std::string_view::npos; i = t.find("kamelet", i + 7)) {
             auto name = CamelReferenceAt(t, i);
             // source and sink are a kamelet's own endpoints, not kamelets.
             if (name && *name != "source" && *name != "sink") names.emplace_back(*name);
@@ -378,7 +377,7 @@ std::vector<PlaceholderFinding> PlaceholderGrammar::Classify(std::string_view pa
             findings.push_back({line, raw, true, where + " is empty. Write a name between the braces."});
             return;
         }
-        if (inner.starts_with('?') || inner.find(':') != npos || isKnown(inner)) return;
+        if (inner.starts_with('?') || inner.find(':') != std::string_view::npos || isKnown(inner)) return;
         std::string innerText(inner);
         if (text::Trim(inner).size() != inner.size()) {
             findings.push_back({line, raw, true,

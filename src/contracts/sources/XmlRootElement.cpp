@@ -30,7 +30,7 @@ bool IsXmlChar(char32_t c) {
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // A name split at its one colon; a name with a leading, trailing or second colon is not one.
 struct QName {
@@ -53,7 +53,7 @@ public:
     explicit RootScanner(std::string_view s) : s_(s) {}
 
     std::optional<std::string_view> Run() {
-        if (At("<?xml") && s_.size() > 5 && IsSpace(s_[5]) && !XmlDeclaration()) return std::nullopt;
+        if (At("<?xml") && s_.size() > 5 && IsXmlSpace(s_[5]) && !XmlDeclaration()) return std::nullopt;
         bool sawDocumentType = false;
         while (true) {
             SkipSpace();
@@ -93,7 +93,7 @@ private:
     }
     bool SkipSpace() {
         std::size_t start = p_;
-        while (!Eof() && IsSpace(s_[p_])) ++p_;
+        while (!Eof() && IsXmlSpace(s_[p_])) ++p_;
         return p_ > start;
     }
     // Moves past the next occurrence of end.
@@ -297,7 +297,7 @@ private:
         for (std::size_t at = 0; at < read.size();) {
             unsigned char b = static_cast<unsigned char>(read[at]);
             if (b < 0x80) {
-                if (b < 0x20 && !IsSpace(static_cast<char>(b))) return false;
+                if (b < 0x20 && !IsXmlSpace(static_cast<char>(b))) return false;
                 ++at;
                 continue;
             }

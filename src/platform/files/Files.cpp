@@ -46,8 +46,9 @@ void Descriptor::Reset(int fd) {
     fd_ = fd;
 }
 
+void ThrowFileError(const std::string& path, int error) { throw FileError{path, FileFailure::FromErrno(error)}; }
+
 namespace {
-[[noreturn]] void Throw(const std::string& path, int error) { throw FileError{path, FileFailure::FromErrno(error)}; }
 
 constexpr std::size_t kPiece = 65536;
 
@@ -106,16 +107,16 @@ std::size_t ReadSome(int fd, const std::string& path, char* into, std::size_t si
     while (true) {
         const ssize_t n = ::read(fd, into, size);
         if (n >= 0) return static_cast<std::size_t>(n);
-        if (errno != EINTR) Throw(path, errno);
+        if (errno != EINTR) ThrowFileError(path, errno);
     }
 }
 }  // namespace
 
 InputFile::InputFile(const std::string& path) : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-    if (fd_.Get() < 0) Throw(path, errno);
+    if (fd_.Get() < 0) ThrowFileError(path, errno);
     struct stat st {};
-    if (::fstat(fd_.Get(), &st) != 0) Throw(path, errno);
-    if (S_ISDIR(st.st_mode)) Throw(path, EISDIR);
+    if (::fstat(fd_.Get(), &st) != 0) ThrowFileError(path, errno);
+    if (S_ISDIR(st.st_mode)) ThrowFileError(path, EISDIR);
 }
 
 std::size_t InputFile::Read(char* into, std::size_t size) {
@@ -128,8 +129,8 @@ namespace {
 // are refused as "too large" before they are held.
 std::string ReadToEnd(int fd, const std::string& path, std::size_t cap, std::stop_token stop) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) Throw(path, errno);
-    if (S_ISDIR(st.st_mode)) Throw(path, EISDIR);
+    if (::fstat(fd, &st) != 0) ThrowFileError(path, errno);
+    if (S_ISDIR(st.st_mode)) ThrowFileError(path, EISDIR);
     if (st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) > cap) throw TooLarge(path, cap);
     std::string out;
     if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
@@ -144,7 +145,7 @@ std::string ReadToEnd(int fd, const std::string& path, std::size_t cap, std::sto
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-            Throw(path, errno);
+            ThrowFileError(path, errno);
         }
         if (n == 0) return out;
         // A file that grows while it is read is held to the same bound.
@@ -166,7 +167,7 @@ std::string ReadAllBytes(const std::string& path, std::size_t cap, std::stop_tok
     do {
         opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } while (opened < 0 && errno == EINTR);
-    if (opened < 0) Throw(path, errno);
+    if (opened < 0) ThrowFileError(path, errno);
     Descriptor fd(opened);
     return ReadToEnd(fd.Get(), path, cap, stop);
 }
@@ -176,7 +177,7 @@ RegularFile::RegularFile(const std::string& path, Access access, unsigned mode) 
     // does something); the check after the open settles a path that changed in between.
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        if (S_ISDIR(st.st_mode)) Throw(path, EISDIR);
+        if (S_ISDIR(st.st_mode)) ThrowFileError(path, EISDIR);
         throw NotRegular(path);
     }
     // O_NONBLOCK: an open of a FIFO without a writer would otherwise wait for one, for ever.
@@ -186,13 +187,13 @@ RegularFile::RegularFile(const std::string& path, Access access, unsigned mode) 
     do {
         fd = ::open(path.c_str(), flags, static_cast<mode_t>(mode));
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) Throw(path, errno);
+    if (fd < 0) ThrowFileError(path, errno);
     fd_.Reset(fd);
-    if (::fstat(fd, &st) != 0) Throw(path, errno);
-    if (S_ISDIR(st.st_mode)) Throw(path, EISDIR);
+    if (::fstat(fd, &st) != 0) ThrowFileError(path, errno);
+    if (S_ISDIR(st.st_mode)) ThrowFileError(path, EISDIR);
     if (!S_ISREG(st.st_mode)) throw NotRegular(path);
     const int status = ::fcntl(fd, F_GETFL);
-    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) Throw(path, errno);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) ThrowFileError(path, errno);
 }
 
 std::string RegularFile::ReadAll(std::size_t cap, std::stop_token stop) {
@@ -206,7 +207,7 @@ std::size_t RegularFile::Read(char* into, std::size_t size) {
 bool RegularFile::Lock(std::chrono::steady_clock::time_point deadline) {
     while (true) {
         if (::flock(fd_.Get(), LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno != EWOULDBLOCK && errno != EINTR) Throw(path_, errno);
+        if (errno != EWOULDBLOCK && errno != EINTR) ThrowFileError(path_, errno);
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(kLockRetry);
     }
@@ -278,7 +279,7 @@ bool EndsAtNothing(int error) { return error == ENOENT || error == ENOTDIR || er
 
 std::vector<DirectoryEntry> Entries(const std::string& directory) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), &::closedir);
-    if (!dir) Throw(directory, errno);
+    if (!dir) ThrowFileError(directory, errno);
     std::vector<DirectoryEntry> entries;
     // The stat calls below set errno too: clear it before each read, so that only a failed read counts.
     for (errno = 0; dirent* d = ::readdir(dir.get()); errno = 0) {
@@ -296,7 +297,7 @@ std::vector<DirectoryEntry> Entries(const std::string& directory) {
             if (error == ENOENT || error == ENOTDIR) continue;
             // A folder that may be listed but not searched lets no entry be looked at: it is the
             // folder that refuses.
-            Throw(error == EACCES ? directory : e.path, error);
+            ThrowFileError(error == EACCES ? directory : e.path, error);
         }
         e.isLink = S_ISLNK(st.st_mode);
         if (e.isLink) {
@@ -306,14 +307,14 @@ std::vector<DirectoryEntry> Entries(const std::string& directory) {
             if (::stat(e.path.c_str(), &target) == 0) {
                 e.isDirectory = S_ISDIR(target.st_mode);
             } else if (!EndsAtNothing(errno)) {
-                Throw(e.path, errno);
+                ThrowFileError(e.path, errno);
             }
         } else {
             e.isDirectory = S_ISDIR(st.st_mode);
         }
         entries.push_back(std::move(e));
     }
-    if (errno != 0) Throw(directory, errno);
+    if (errno != 0) ThrowFileError(directory, errno);
     std::sort(entries.begin(), entries.end(),
               [](const DirectoryEntry& a, const DirectoryEntry& b) { return text::CompareOrdinal(a.name, b.name) < 0; });
     return entries;
@@ -442,9 +443,9 @@ std::string WriteTarget(const std::string& path) {
     for (int hops = 0;; ++hops) {
         struct stat st;
         if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
-        if (hops == kMaxLinkHops) Throw(path, ELOOP);
+        if (hops == kMaxLinkHops) ThrowFileError(path, ELOOP);
         auto target = LinkTarget(at);
-        if (!target) Throw(path, errno);
+        if (!target) ThrowFileError(path, errno);
         at = JoinPath(DirectoryOf(at), *target);
     }
 }
@@ -549,8 +550,8 @@ void WriteAtomic(const std::string& path, std::string_view bytes, unsigned mode,
     std::string temp;
     Descriptor fd(::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
     if (fd.Get() >= 0) {
-        if (::flock(fd.Get(), LOCK_EX) != 0) Throw(path, errno);
-        if (int error = Fill(fd.Get(), bytes, finalMode)) Throw(path, error);
+        if (::flock(fd.Get(), LOCK_EX) != 0) ThrowFileError(path, errno);
+        if (int error = Fill(fd.Get(), bytes, finalMode)) ThrowFileError(path, error);
         const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
         for (int attempt = 0; attempt < 3 && temp.empty(); ++attempt) {
             std::string name = TemporaryName(target);
@@ -562,16 +563,16 @@ void WriteAtomic(const std::string& path, std::string_view bytes, unsigned mode,
         }
         if (temp.empty()) fd.Reset();
     } else if (!NoUnnamedFiles(errno)) {
-        Throw(path, errno);
+        ThrowFileError(path, errno);
     }
     if (temp.empty()) {
         temp = TemporaryName(target);
         Descriptor named(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (named.Get() < 0) Throw(path, errno);
+        if (named.Get() < 0) ThrowFileError(path, errno);
         int error = ::flock(named.Get(), LOCK_EX) != 0 ? errno : Fill(named.Get(), bytes, finalMode);
         if (error != 0) {
             ::unlink(temp.c_str());
-            Throw(path, error);
+            ThrowFileError(path, error);
         }
         fd.Reset(named.Release());
     }
@@ -582,7 +583,7 @@ void WriteAtomic(const std::string& path, std::string_view bytes, unsigned mode,
     if (rename(temp.c_str(), target.c_str()) != 0) {
         int error = errno;
         ::unlink(temp.c_str());
-        Throw(path, error);
+        ThrowFileError(path, error);
     }
 }
 }  // namespace
@@ -591,7 +592,7 @@ void CreateDirectories(const std::string& path, unsigned mode, std::vector<std::
     if (path.empty()) return;
     struct stat st;
     if (::stat(path.c_str(), &st) == 0) {
-        if (!S_ISDIR(st.st_mode)) Throw(path, ENOTDIR);
+        if (!S_ISDIR(st.st_mode)) ThrowFileError(path, ENOTDIR);
         return;
     }
     std::string parent = Parent(path);
@@ -599,7 +600,7 @@ void CreateDirectories(const std::string& path, unsigned mode, std::vector<std::
     if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0) {
         created.push_back(path);
     } else if (errno != EEXIST) {
-        Throw(path, errno);
+        ThrowFileError(path, errno);
     }
 }
 
@@ -626,19 +627,19 @@ void WriteFilesTogether(const std::string& directory, std::span<const NamedBytes
         if (fd.Get() < 0) {
             int error = errno;
             undo();
-            Throw(target, error);
+            ThrowFileError(target, error);
         }
         placed.push_back({std::move(temporary), std::move(target)});
         if (int error = Fill(fd.Get(), file.bytes, static_cast<mode_t>(mode))) {
             undo();
-            Throw(placed.back().target, error);
+            ThrowFileError(placed.back().target, error);
         }
     }
     for (Placed& each : placed) {
         if (::rename(each.temporary.c_str(), each.target.c_str()) != 0) {
             int error = errno;
             undo();
-            Throw(each.target, error);
+            ThrowFileError(each.target, error);
         }
         each.renamed = true;
     }

@@ -32,6 +32,9 @@ struct FileError {
     FileFailure failure;
 };
 
+// Throws the FileError of a failed call on `path` whose errno is `error`.
+[[noreturn]] void ThrowFileError(const std::string& path, int error);
+
 struct DirectoryEntry {
     std::string name;
     std::string path;
