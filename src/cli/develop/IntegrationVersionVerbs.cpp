@@ -36,7 +36,7 @@ std::string AppliedFrom(const contracts::OriginRef& origin) {
     return origin.repository.value_or("") + "@" + Cells::ShortCommit(origin.commit);
 }
 
-bool Given(const std::optional<std::string>& text) {
+bool Filled(const std::optional<std::string>& text) {
     return text && !text->empty();
 }
 
@@ -44,7 +44,7 @@ bool Given(const std::optional<std::string>& text) {
 
 std::string IntegrationVerbs::Note(const contracts::IntegrationVersionSpec& spec) {
     if (contracts::IntegrationVersions::IsDeployable(spec)) return spec.note.value_or("");
-    if (Given(spec.note)) return "build failed (" + *spec.note + ")";
+    if (Filled(spec.note)) return "build failed (" + *spec.note + ")";
     return "build failed";
 }
 
@@ -156,7 +156,7 @@ int IntegrationVerbs::CreateVersion(Session& session, std::optional<std::string_
     if (!session.TryTarget(integration.value_or(""), target, refusal)) return session.Shell.Fail(*refusal);
     const DeliveryFlags& flags = session.Options.DeliveryFlags;
     const std::optional<std::string> camel = CommonOptions::Read(session.Parse, *flags.CamelVersion);
-    if (!Given(camel)) {
+    if (!Filled(camel)) {
         return session.Shell.Fail(
             CliError(ExitCodes::kUsage, "--camel-version <version> is required.", std::nullopt,
                      std::vector<Fix>{{"To list the Camel versions, run:", "duvran get camel-lines"}}));
@@ -170,11 +170,11 @@ int IntegrationVerbs::CreateVersion(Session& session, std::optional<std::string_
     const std::string body = Body::Object([&](json::Writer& writer) {
         writer.Name("camelVersion");
         writer.String(*camel);
-        if (Given(version)) {
+        if (Filled(version)) {
             writer.Name("version");
             writer.String(*version);
         }
-        if (Given(note)) {
+        if (Filled(note)) {
             writer.Name("note");
             writer.String(*note);
         }
