@@ -33,7 +33,6 @@ namespace {
 using contracts::SettingsSpec;
 using contracts::SettingsStatus;
 
-constexpr HubRelease kFirstLater{2026, 2, 2};
 constexpr HubRelease kNetworkLimit{2026, 2, 3};
 
 // The options of `settings set`, shared by the command and its action.
@@ -79,11 +78,11 @@ struct SetFlags {
 
     std::vector<SettingsCommands::LaterOption> Later() const {
         return {
-            {TelemetryBatchMaxBytes.get(), nullptr, "Telemetry batch size", kFirstLater},
-            {BuildHeap.get(), nullptr, "Build heap", kFirstLater},
-            {Retention.Logs.get(), nullptr, "Telemetry retention", kFirstLater},
-            {Retention.Metrics.get(), nullptr, "Telemetry retention", kFirstLater},
-            {Retention.Traces.get(), nullptr, "Telemetry retention", kFirstLater},
+            {TelemetryBatchMaxBytes.get(), nullptr, "Telemetry batch size", SettingsCommands::kFirstLater},
+            {BuildHeap.get(), nullptr, "Build heap", SettingsCommands::kFirstLater},
+            {Retention.Logs.get(), nullptr, "Telemetry retention", SettingsCommands::kFirstLater},
+            {Retention.Metrics.get(), nullptr, "Telemetry retention", SettingsCommands::kFirstLater},
+            {Retention.Traces.get(), nullptr, "Telemetry retention", SettingsCommands::kFirstLater},
             {nullptr, AllowBuildsWithoutNetworkLimit.get(), "Builds without a network limit", kNetworkLimit},
         };
     }

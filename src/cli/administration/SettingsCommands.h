@@ -29,6 +29,9 @@ class Shell;
 struct TreeOptions;
 
 struct SettingsCommands {
+    // The first hub release that knows the settings added after the first one.
+    static constexpr HubRelease kFirstLater{2026, 2, 2};
+
     // --logs-retention, --metrics-retention and --traces-retention.
     struct RetentionFlags {
         std::shared_ptr<Verb::TextOption> Logs;

@@ -23,7 +23,6 @@ using contracts::TelemetryRetention;
 
 constexpr std::int64_t kTicksPerDay = std::int64_t{24} * 3600 * 10'000'000;
 constexpr std::int64_t kMostRetentionDays = 3650;
-constexpr HubRelease kFirstLaterRelease{2026, 2, 2};
 
 bool WholeDays(Ticks value) {
     return value.count() % kTicksPerDay == 0;
@@ -202,10 +201,10 @@ bool SettingsCommands::Given(const cmdline::ParseResult& parse, const LaterOptio
 
 std::vector<SettingsCommands::LaterMember> SettingsCommands::LaterMembers(const SettingsSpec& spec) {
     return {
-        {"telemetry retention", kFirstLaterRelease, [](SettingsSpec& s) { s.telemetryRetention.reset(); },
+        {"telemetry retention", SettingsCommands::kFirstLater, [](SettingsSpec& s) { s.telemetryRetention.reset(); },
          spec.telemetryRetention.has_value()},
-        {"build heap", kFirstLaterRelease, [](SettingsSpec& s) { s.buildHeap.reset(); }, spec.buildHeap.has_value()},
-        {"telemetry batch size", kFirstLaterRelease, [](SettingsSpec& s) { s.telemetryBatchMaxBytes.reset(); },
+        {"build heap", SettingsCommands::kFirstLater, [](SettingsSpec& s) { s.buildHeap.reset(); }, spec.buildHeap.has_value()},
+        {"telemetry batch size", SettingsCommands::kFirstLater, [](SettingsSpec& s) { s.telemetryBatchMaxBytes.reset(); },
          spec.telemetryBatchMaxBytes.has_value()},
         {"builds without a network limit", HubRelease{2026, 2, 3},
          [](SettingsSpec& s) { s.allowBuildsWithoutNetworkLimit.reset(); },
@@ -246,7 +245,7 @@ SettingsCommands::WithoutLater SettingsCommands::WithoutLaterSettings(
     }
     if (dropped.empty()) return {spec, std::nullopt, std::nullopt};
     const std::string release =
-        hub.Release && hub.Version ? *hub.Version : "a release before " + HubReleases::Text(kFirstLaterRelease);
+        hub.Release && hub.Version ? *hub.Version : "a release before " + HubReleases::Text(SettingsCommands::kFirstLater);
     return {std::move(kept),
             "This installation runs " + release + ", which has no setting for " + Alternatives(dropped) +
                 ", so " + (dropped.size() == 1 ? "it" : "these") + " won't be saved.",
