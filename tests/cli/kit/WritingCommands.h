@@ -1,0 +1,86 @@
+// The commands of the program that send a write to the hub, each with a line that runs it, the reads
+// it makes before it writes with answers under which it goes on to write, and the line it prints made
+// of what was sent. The tables that hold every writing command to a rule share this one list, and
+// `CommandsOfTheTree` is what each table is checked against, so a command added to the tree without
+// a row fails a test.
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/options/TreeOptions.h"
+#include "platform/cmdline/Symbols.h"
+#include "support/TestHub.h"
+#include "support/TestShell.h"
+
+namespace duvran::cli {
+
+using HubReads = std::vector<std::pair<std::string, std::string>>;
+
+// One command that writes.
+struct WritingCommand {
+    const char* name;               // its words in the tree
+    std::vector<std::string> words;  // the line run
+    // The reads it makes, "route" (a GET) or "METHOD target" (a dry run or a count, which are no
+    // writes of its own), each with its answer.
+    HubReads reads = {};
+    // A line made of what was sent, printed in the table format whatever the write's reply.
+    std::string said = {};
+};
+
+// The stored records the writes start from.
+inline const std::string kAgents =
+    R"({"items":[{"id":"a1","spec":{"name":"edge","host":"linux-compose","environments":["dev"],)"
+    R"("capabilities":[{"identifier":"os","value":"mac"}],"projects":["billing"]}}]})";
+inline const std::string kDeadLetter =
+    R"({"seq":7,"stream":"events","eventSeq":99,"owner":{"kind":"integration","project":"shop",)"
+    R"("name":"billing"}})";
+inline const std::string kDeployment =
+    R"({"project":"shop","environment":"dev","name":"orders","spec":{"version":"1.2.0","state":"started",)"
+    R"("previousVersion":"1.1.0","restartNonce":4}})";
+inline const std::string kApiDeployment =
+    R"({"project":"p","api":"orders","version":"1","environment":"dev","spec":{"gateways":["a"],)"
+    R"("definition":{"type":"rest"}}})";
+inline const std::string kSubscription =
+    R"({"project":"p","environment":"dev","name":"gold","spec":{"type":"apikey","owner":"o","apis":["a"]}})";
+inline const std::string kResets =
+    R"([{"family":"ev","project":"shop","name":"in","stream":"events","sequence":3,"events":2}])";
+inline const std::string kUserEmails = R"([{"id":"u1","email":"a@b.example"}])";
+inline const std::string kUser =
+    R"({"id":"u1","lockedUntil":null,"spec":{"kind":"local","email":"a@b.example","displayName":"a",)"
+    R"("passwordResetRequired":false,"platformAdmin":false,"breakGlass":false,"disabled":false,)"
+    R"("externalLogins":[],"mappedPlatformAdmin":false}})";
+inline const HubReads kServed = {
+    {"/api/v1/projects/p/apis/orders", R"({"spec":{"prefix":"orders"}})"},
+    {"/api/v1/gateways?environment=dev", R"({"items":[{"id":"a","spec":{"hostnames":["a.example.com"]}}]})"},
+    {"/api/v1/gateways?environment=prod", R"({"items":[{"id":"a","spec":{"hostnames":["a.example.com"]}}]})"},
+};
+
+// Every command that writes, one row each.
+std::vector<WritingCommand> WritingCommands();
+
+// The reads nearly every write makes: the environments' production marks and the hub's version.
+const HubReads& CommonReads();
+
+// The files the rows name (a value file, a document, an integration directory "orders").
+void WriteRowFiles(testing::TestShell& shell);
+
+// Answers each read of the list (and the common reads) on the hub with its body, an ETag beside it.
+void AnswerReads(testing::TestHub& hub, const HubReads& reads);
+
+// Whether the request is one the row plans as no write of its own ("METHOD target" in its reads).
+bool IsPlannedRead(const WritingCommand& command, const testing::RecordedRequest& request);
+
+// The words of every command of the built tree that runs an action ("get projects"), for which the
+// test says true; without a test, all of them.
+std::set<std::string> CommandsOfTheTree(
+    const std::function<bool(const cmdline::Command&, const TreeOptions&)>& keep = {});
+
+// The commands of the tree that take --reason, but for those that only read with a reason the hub
+// keeps (a reveal sends no write).
+std::set<std::string> WritingCommandsOfTheTree();
+
+}  // namespace duvran::cli
