@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "process/RunningProgram.h"
+#include "support/CertificateOptions.h"
 #include "support/TempDir.h"
 #include "support/TestHub.h"
 
@@ -77,47 +78,6 @@ TEST(OutsideFiles, AWalkedFolderRefusesWhatIsNoRegularFileAtOnce) {
 // 1 MiB. A FIFO, a device or a larger file is refused by name (exit 8) at once, in bounded memory,
 // before anything is written.
 TEST(OutsideFiles, EveryCertificateOptionRefusesWhatIsNoSmallRegularFile) {
-    const HubReply gateway =
-        HubReply::Json(200, R"({"id":"edge","spec":{"environment":"dev","servedBy":"hub","clientCertificate":)"
-                            R"({"mode":"required","authorities":[{"name":"p","certificates":[]}]}}})")
-            .With("ETag", "\"4\"");
-    const HubReply environment = HubReply::Json(200, R"({"spec":{}})").With("ETag", "\"2\"");
-    struct Option {
-        const char* name;
-        std::vector<std::string> words;  // FILE stands for the file tried, KEY for a good key file
-        std::vector<std::pair<std::string, HubReply>> replies;  // GET routes
-    };
-    const Option options[] = {
-        {"gateway set --authority",
-         {"gateway", "set", "edge", "--authority", "p=FILE"},
-         {{"/api/v1/gateways/edge", gateway}, {"/api/v1/environments/dev", environment}}},
-        {"gateway set --revoke-certificate",
-         {"gateway", "set", "edge", "--revoke-certificate", "p=FILE"},
-         {{"/api/v1/gateways/edge", gateway}, {"/api/v1/environments/dev", environment}}},
-        {"gateway set --unrevoke-certificate",
-         {"gateway", "set", "edge", "--unrevoke-certificate", "p=FILE"},
-         {{"/api/v1/gateways/edge", gateway}, {"/api/v1/environments/dev", environment}}},
-        {"gateway set --server-certificate, the chain",
-         {"gateway", "set", "edge", "--server-certificate", "s=FILE,KEY"},
-         {{"/api/v1/gateways/edge", gateway}, {"/api/v1/environments/dev", environment}}},
-        {"gateway set --server-certificate, the key",
-         {"gateway", "set", "edge", "--server-certificate", "s=KEY,FILE"},
-         {{"/api/v1/gateways/edge", gateway}, {"/api/v1/environments/dev", environment}}},
-        {"certificates authority add --trust",
-         {"certificates", "authority", "add", "corp", "--acme", "https://ca.example/dir", "--names",
-          "corp.example", "--trust", "FILE"},
-         {{"/api/v1/settings/install/certificates/authorities/corp", HubReply::Json(404, R"({"detail":"No."})")}}},
-        {"settings set --hub-certificate, the chain",
-         {"settings", "set", "--hub-certificate", "hub=FILE,KEY"},
-         {}},
-        {"settings set --hub-certificate, the key",
-         {"settings", "set", "--hub-certificate", "hub=KEY,FILE"},
-         {}},
-        {"env create --trusted-certificates", {"env", "create", "dev", "--trusted-certificates", "FILE"}, {}},
-        {"env set --trusted-certificates",
-         {"env", "set", "dev", "--trusted-certificates", "FILE", "--yes"},
-         {{"/api/v1/environments/dev", environment}}},
-    };
     struct File {
         const char* name;
         void (*make)(const std::string& path);
@@ -128,7 +88,7 @@ TEST(OutsideFiles, EveryCertificateOptionRefusesWhatIsNoSmallRegularFile) {
         {"a FIFO", Fifo, "not a regular file."},
         {"a file of 2 MB", Large, "too large (more than 1 MiB)."},
     };
-    for (const Option& option : options) {
+    for (const testing::CertificateOption& option : testing::CertificateOptions()) {
         for (const File& kind : kinds) {
             SCOPED_TRACE(std::string(option.name) + ", " + kind.name);
             testing::TestHub hub;
@@ -138,16 +98,12 @@ TEST(OutsideFiles, EveryCertificateOptionRefusesWhatIsNoSmallRegularFile) {
             const std::string file = work / "ca.pem";
             kind.make(file);
             const std::string key = work.Write("key.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
-            std::vector<std::string> words;
-            for (std::string word : option.words) {
-                for (auto [mark, path] : {std::pair{"FILE", file}, std::pair{"KEY", key}}) {
-                    if (const auto at = word.find(mark); at != std::string::npos) word.replace(at, std::strlen(mark), path);
-                }
-                words.push_back(std::move(word));
-            }
-            RunningProgram program(words, {.environment = OnTheirOwn(home, {"DUVRAN_SERVER=" + hub.Url(),
-                                                                            "DUVRAN_API_KEY=k",
-                                                                            "DUVRAN_KEYRING=off"})});
+            const std::string chain =
+                work.Write("chain.pem", "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n");
+            RunningProgram program(
+                testing::CertificateWords(option, file, chain, key),
+                {.environment = OnTheirOwn(
+                     home, {"DUVRAN_SERVER=" + hub.Url(), "DUVRAN_API_KEY=k", "DUVRAN_KEYRING=off"})});
             const auto started = std::chrono::steady_clock::now();
             ASSERT_EQ(program.Wait(10s), 8) << program.Error();
             EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
