@@ -180,8 +180,9 @@ class DeepDocument {
 };
 
 // A walk leaves out only what went while it listed a folder: a folder that may be listed but not
-// searched, a link whose end can't be looked at, a path longer than the system takes are each
-// refused by name (exit 8) before anything is sent, never walked past as if nothing were there.
+// searched, a link whose end can't be looked at, a route file that can't be read, a path longer
+// than the system takes are each refused by name (exit 8) before anything is sent, never walked
+// past as if nothing were there.
 // Permissions bind the program, so it runs as an unprivileged user.
 TEST(OutsideFiles, AWalkNamesWhatItCantLookAt) {
     testing::TestHub hub;
@@ -194,6 +195,12 @@ TEST(OutsideFiles, AWalkNamesWhatItCantLookAt) {
     work.Write("documents/sub/b.yaml", "apiVersion: duvran/v1\nkind: variable\nmetadata:\n  name: b\n");
     work.Write("linked/routes.camel.yaml", kRoute);
     work.Write("locked/inside/shared.yaml", "a: 1\n");
+    // A route file that can't be read, whose folder would otherwise be a folder of documents.
+    constexpr std::string_view kXmlRoutes = "<routes><route><from uri=\"timer:x\"/></route></routes>\n";
+    constexpr std::string_view kVariable = "apiVersion: duvran/v1\nkind: variable\nmetadata:\n  name: v\n";
+    for (const char* folder : {"named", "rooted"}) work.Write(std::string(folder) + "/vars.yaml", kVariable);
+    work.Write("named/routes.camel.xml", kXmlRoutes);
+    work.Write("rooted/route.xml", kXmlRoutes);
     std::filesystem::create_symlink(work / "locked/inside/shared.yaml", work / "linked/shared.yaml");
     testing::GiveToNobody({home.Path(), work.Path()});
     const DeepDocument deep(work);  // the superuser's, open to all
@@ -201,6 +208,8 @@ TEST(OutsideFiles, AWalkNamesWhatItCantLookAt) {
     ASSERT_EQ(::chmod((work / "integration/sub").c_str(), 0444), 0);
     ASSERT_EQ(::chmod((work / "documents/sub").c_str(), 0444), 0);
     ASSERT_EQ(::chmod((work / "locked").c_str(), 0), 0);
+    ASSERT_EQ(::chmod((work / "named/routes.camel.xml").c_str(), 0), 0);
+    ASSERT_EQ(::chmod((work / "rooted/route.xml").c_str(), 0), 0);
     struct Restore {
         const TempDir& work;
         ~Restore() {
@@ -218,6 +227,8 @@ TEST(OutsideFiles, AWalkNamesWhatItCantLookAt) {
         {work / "integration", work / "integration/sub", "permission denied."},
         {work / "documents", work / "documents/sub", "permission denied."},
         {work / "linked", work / "linked/shared.yaml", "permission denied."},
+        {work / "named", work / "named/routes.camel.xml", "permission denied."},
+        {work / "rooted", work / "rooted/route.xml", "permission denied."},
         {deep.Top(), deep.Document(), "File name too long."},
         // Named on its own, a path that is there but can't be looked at is no missing path.
         {work / "documents/sub/b.yaml", work / "documents/sub/b.yaml", "permission denied."},
