@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "process/RunningProgram.h"
+#include "support/CertificateOptions.h"
 #include "support/TempDir.h"
 #include "support/TestHub.h"
 
@@ -77,47 +78,6 @@ TEST(OutsideFiles, AWalkedFolderRefusesWhatIsNoRegularFileAtOnce) {
 // 1 MiB. A FIFO, a device or a larger file is refused by name (exit 8) at once, in bounded memory,
 // before anything is written.
 TEST(OutsideFiles, EveryCertificateOptionRefusesWhatIsNoSmallRegularFile) {
-    const HubReply gateway =
-        HubReply::Json(200, R"({"id":"edge","spec":{"environment":"dev","servedBy":"hub","clientCertificate":)"
-                            R"({"mode":"required","authorities":[{"name":"p","certificates":[]}]}}})")
-            .With("ETag", "\"4\"");
-    const HubReply environment = HubReply::Json(200, R"({"spec":{}})").With("ETag", "\"2\"");
-    struct Option {
-        const char* name;
-        std::vector<std::string> words;  // FILE stands for the file tried, KEY for a good key file
-        std::vector<std::pair<std::string, HubReply>> replies;  // GET routes
-    };
-    const Option options[] = {
-        {"gateway set --authority",
-         {"gateway", "set", "edge", "--authority", "p=FILE"},
-         {{"/api/v1/gateways/edge", gateway}, {"/api/v1/environments/dev", environment}}},
-        {"gateway set --revoke-certificate",
-         {"gateway", "set", "edge", "--revoke-certificate", "p=FILE"},
-         {{"/api/v1/gateways/edge", gateway}, {"/api/v1/environments/dev", environment}}},
-        {"gateway set --unrevoke-certificate",
-         {"gateway", "set", "edge", "--unrevoke-certificate", "p=FILE"},
-         {{"/api/v1/gateways/edge", gateway}, {"/api/v1/environments/dev", environment}}},
-        {"gateway set --server-certificate, the chain",
-         {"gateway", "set", "edge", "--server-certificate", "s=FILE,KEY"},
-         {{"/api/v1/gateways/edge", gateway}, {"/api/v1/environments/dev", environment}}},
-        {"gateway set --server-certificate, the key",
-         {"gateway", "set", "edge", "--server-certificate", "s=KEY,FILE"},
-         {{"/api/v1/gateways/edge", gateway}, {"/api/v1/environments/dev", environment}}},
-        {"certificates authority add --trust",
-         {"certificates", "authority", "add", "corp", "--acme", "https://ca.example/dir", "--names",
-          "corp.example", "--trust", "FILE"},
-         {{"/api/v1/settings/install/certificates/authorities/corp", HubReply::Json(404, R"({"detail":"No."})")}}},
-        {"settings set --hub-certificate, the chain",
-         {"settings", "set", "--hub-certificate", "hub=FILE,KEY"},
-         {}},
-        {"settings set --hub-certificate, the key",
-         {"settings", "set", "--hub-certificate", "hub=KEY,FILE"},
-         {}},
-        {"env create --trusted-certificates", {"env", "create", "dev", "--trusted-certificates", "FILE"}, {}},
-        {"env set --trusted-certificates",
-         {"env", "set", "dev", "--trusted-certificates", "FILE", "--yes"},
-         {{"/api/v1/environments/dev", environment}}},
-    };
     struct File {
         const char* name;
         void (*make)(const std::string& path);
@@ -128,7 +88,7 @@ TEST(OutsideFiles, EveryCertificateOptionRefusesWhatIsNoSmallRegularFile) {
         {"a FIFO", Fifo, "not a regular file."},
         {"a file of 2 MB", Large, "too large (more than 1 MiB)."},
     };
-    for (const Option& option : options) {
+    for (const testing::CertificateOption& option : testing::CertificateOptions()) {
         for (const File& kind : kinds) {
             SCOPED_TRACE(std::string(option.name) + ", " + kind.name);
             testing::TestHub hub;
@@ -138,16 +98,12 @@ TEST(OutsideFiles, EveryCertificateOptionRefusesWhatIsNoSmallRegularFile) {
             const std::string file = work / "ca.pem";
             kind.make(file);
             const std::string key = work.Write("key.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
-            std::vector<std::string> words;
-            for (std::string word : option.words) {
-                for (auto [mark, path] : {std::pair{"FILE", file}, std::pair{"KEY", key}}) {
-                    if (const auto at = word.find(mark); at != std::string::npos) word.replace(at, std::strlen(mark), path);
-                }
-                words.push_back(std::move(word));
-            }
-            RunningProgram program(words, {.environment = OnTheirOwn(home, {"DUVRAN_SERVER=" + hub.Url(),
-                                                                            "DUVRAN_API_KEY=k",
-                                                                            "DUVRAN_KEYRING=off"})});
+            const std::string chain =
+                work.Write("chain.pem", "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n");
+            RunningProgram program(
+                testing::CertificateWords(option, file, chain, key),
+                {.environment = OnTheirOwn(
+                     home, {"DUVRAN_SERVER=" + hub.Url(), "DUVRAN_API_KEY=k", "DUVRAN_KEYRING=off"})});
             const auto started = std::chrono::steady_clock::now();
             ASSERT_EQ(program.Wait(10s), 8) << program.Error();
             EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
@@ -224,8 +180,9 @@ class DeepDocument {
 };
 
 // A walk leaves out only what went while it listed a folder: a folder that may be listed but not
-// searched, a link whose end can't be looked at, a path longer than the system takes are each
-// refused by name (exit 8) before anything is sent, never walked past as if nothing were there.
+// searched, a link whose end can't be looked at, a route file that can't be read, a path longer
+// than the system takes are each refused by name (exit 8) before anything is sent, never walked
+// past as if nothing were there.
 // Permissions bind the program, so it runs as an unprivileged user.
 TEST(OutsideFiles, AWalkNamesWhatItCantLookAt) {
     testing::TestHub hub;
@@ -238,6 +195,12 @@ TEST(OutsideFiles, AWalkNamesWhatItCantLookAt) {
     work.Write("documents/sub/b.yaml", "apiVersion: duvran/v1\nkind: variable\nmetadata:\n  name: b\n");
     work.Write("linked/routes.camel.yaml", kRoute);
     work.Write("locked/inside/shared.yaml", "a: 1\n");
+    // A route file that can't be read, whose folder would otherwise be a folder of documents.
+    constexpr std::string_view kXmlRoutes = "<routes><route><from uri=\"timer:x\"/></route></routes>\n";
+    constexpr std::string_view kVariable = "apiVersion: duvran/v1\nkind: variable\nmetadata:\n  name: v\n";
+    for (const char* folder : {"named", "rooted"}) work.Write(std::string(folder) + "/vars.yaml", kVariable);
+    work.Write("named/routes.camel.xml", kXmlRoutes);
+    work.Write("rooted/route.xml", kXmlRoutes);
     std::filesystem::create_symlink(work / "locked/inside/shared.yaml", work / "linked/shared.yaml");
     testing::GiveToNobody({home.Path(), work.Path()});
     const DeepDocument deep(work);  // the superuser's, open to all
@@ -245,6 +208,8 @@ TEST(OutsideFiles, AWalkNamesWhatItCantLookAt) {
     ASSERT_EQ(::chmod((work / "integration/sub").c_str(), 0444), 0);
     ASSERT_EQ(::chmod((work / "documents/sub").c_str(), 0444), 0);
     ASSERT_EQ(::chmod((work / "locked").c_str(), 0), 0);
+    ASSERT_EQ(::chmod((work / "named/routes.camel.xml").c_str(), 0), 0);
+    ASSERT_EQ(::chmod((work / "rooted/route.xml").c_str(), 0), 0);
     struct Restore {
         const TempDir& work;
         ~Restore() {
@@ -262,6 +227,8 @@ TEST(OutsideFiles, AWalkNamesWhatItCantLookAt) {
         {work / "integration", work / "integration/sub", "permission denied."},
         {work / "documents", work / "documents/sub", "permission denied."},
         {work / "linked", work / "linked/shared.yaml", "permission denied."},
+        {work / "named", work / "named/routes.camel.xml", "permission denied."},
+        {work / "rooted", work / "rooted/route.xml", "permission denied."},
         {deep.Top(), deep.Document(), "File name too long."},
         // Named on its own, a path that is there but can't be looked at is no missing path.
         {work / "documents/sub/b.yaml", work / "documents/sub/b.yaml", "permission denied."},

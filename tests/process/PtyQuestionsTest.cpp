@@ -249,7 +249,7 @@ TEST(PtyQuestions, EveryKindOfQuestionAnsweredOnATerminal) {
         const std::vector<std::string> words = Script(c.command, hub);
         testing::TempDir home;
         testing::TempDir work;
-        work.Write("a.pem", "PEM A");
+        work.Write("a.pem", "-----BEGIN CERTIFICATE-----\nQQ==\n-----END CERTIFICATE-----\n");
         TerminalProgram program(words, OnTheHub(hub, home), work.Path());
 
         std::size_t from = 0;

@@ -4,7 +4,9 @@
 
 #include "cli/administration/ForwardingStatusText.h"
 #include "cli/base/Cancellation.h"
+#include "cli/base/RunRefusals.h"
 #include "cli/base/TerminalText.h"
+#include "cli/base/Yaml.h"
 #include "cli/base/YamlText.h"
 #include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
@@ -260,9 +262,16 @@ int ForwardingCommands::PrintStatus(Session& call, bool lines) {
         return ExitCodes::kSuccess;
     }
     if (!last.Ok()) return call.Fail(last);
-    call.Shell.Out.Write(ForwardingStatusText::Compose(
-        DuvranClient::Read<ForwardingDocument>(document.Body),
-        DuvranClient::Read<contracts::ForwardingStatusReply>(status->Body), lines));
+    std::string text;
+    try {
+        text = ForwardingStatusText::Compose(
+            DuvranClient::Read<ForwardingDocument>(document.Body),
+            DuvranClient::Read<contracts::ForwardingStatusReply>(status->Body), lines);
+    } catch (const YamlError& failure) {
+        // The collector text is the hub's, not a file of the user's.
+        return call.Shell.Fail(RunRefusals::UnreadableStoredYaml(failure, "the stored document's collector"));
+    }
+    call.Shell.Out.Write(text);
     return ExitCodes::kSuccess;
 }
 

@@ -152,8 +152,14 @@ int ChangeSettings(Session& session, const SetFlags& flags) {
         parse.Find(*flags.RemoveHubCertificate)
             ? std::optional(CommonOptions::Read(parse, *flags.RemoveHubCertificate))
             : std::nullopt};
+    // Every certificate file is read, and refused, before the settings are written.
+    std::vector<SettingsCommands::Upload> uploads;
+    if (std::optional<CliError> refused; !SettingsCommands::TryUploads(
+            session, certificates.Upload.value_or(std::vector<std::string>{}), uploads, refused)) {
+        return shell.Fail(*refused);
+    }
     if (certificates.Any() && !flags.AnyGiven(parse)) {
-        return SettingsCommands::HubCertificates(session, certificates, std::nullopt);
+        return SettingsCommands::HubCertificates(session, certificates, uploads, std::nullopt);
     }
 
     const StoredRecord read = StoredRecord::Read(session, Routes::kSettings, RecordShape::Of({}));
@@ -252,7 +258,7 @@ int ChangeSettings(Session& session, const SetFlags& flags) {
         [] {});
     if (LaunchDefaultsFlags::Named(flags.Launch, parse))
         LaunchDefaultsFlags::WriteNextStart(session, std::nullopt);
-    return SettingsCommands::HubCertificates(session, certificates, written);
+    return SettingsCommands::HubCertificates(session, certificates, uploads, written);
 }
 
 }  // namespace

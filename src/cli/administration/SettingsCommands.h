@@ -134,9 +134,10 @@ struct SettingsCommands {
     // The uploads of the --hub-certificate values, their files read, or the first refusal.
     static bool TryUploads(const Session& session, const std::vector<std::string>& values,
                            std::vector<Upload>& uploads, std::optional<CliError>& error);
-    // Uploads, then removals; the last reply (or the settings write's) printed as the record.
+    // Uploads (read by TryUploads before anything was written), then removals; the last reply (or
+    // the settings write's) printed as the record.
     static int HubCertificates(Session& session, const HubCertificateFlags& flags,
-                               const std::optional<ApiResponse>& reply);
+                               const std::vector<Upload>& uploads, const std::optional<ApiResponse>& reply);
 
     // The option checks of `settings set`, each refusing with exit 2.
     static bool TryBundleMaxAge(const cmdline::ParseResult& parse, const contracts::SettingsSpec& spec,

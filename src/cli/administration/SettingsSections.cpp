@@ -293,14 +293,16 @@ bool SettingsCommands::TryUploads(const Session& session, const std::vector<std:
         }
         std::string texts[2];
         for (std::size_t i = 0; i < 2; ++i) {
-            // Read as every certificate file is: a regular file only, of at most 1 MiB.
-            auto text = CertificateFiles::ReadText(files[i], session.Shell.CurrentDirectory);
-            if (!text) {
-                error = CliError(ExitCodes::kUsage,
-                                 "File '" + files[i] + "' of certificate '" + name + "' doesn't exist.");
+            // Read as every certificate file is: a regular file of at most 1 MiB that holds its block.
+            auto text = CertificateFiles::ReadHolding(
+                files[i], session.Shell.CurrentDirectory,
+                i == 0 ? CertificateFiles::Content::Certificate : CertificateFiles::Content::PrivateKey,
+                "File '" + files[i] + "' of certificate '" + name + "'");
+            if (auto* refusal = std::get_if<CliError>(&text)) {
+                error = std::move(*refusal);
                 return false;
             }
-            texts[i] = std::move(*text);
+            texts[i] = std::get<std::string>(std::move(text));
         }
         Upload upload{name, {}};
         upload.Body.chain = std::move(texts[0]);
@@ -311,12 +313,8 @@ bool SettingsCommands::TryUploads(const Session& session, const std::vector<std:
 }
 
 int SettingsCommands::HubCertificates(Session& session, const HubCertificateFlags& flags,
+                                      const std::vector<Upload>& uploads,
                                       const std::optional<ApiResponse>& reply) {
-    std::vector<Upload> uploads;
-    std::optional<CliError> error;
-    if (!TryUploads(session, flags.Upload.value_or(std::vector<std::string>{}), uploads, error)) {
-        return session.Shell.Fail(*error);
-    }
     if (CommonOptions::Read(session.Parse, *session.Options.Common.DryRun)) {
         session.Shell.Error.WriteLine("Nothing was written: dry run.");
         return ExitCodes::kSuccess;

@@ -110,13 +110,10 @@ std::optional<CliError> SetAuthority(Object& spec, const std::string& value, std
     }
     Texts certificates;
     for (const auto& file : files) {
+        const std::string named = "File '" + file + "' of authority '" + name + "'";
         auto blocks = CertificateFiles::ReadPem(file, baseDirectory);
-        if (!blocks) return Usage("File '" + file + "' of authority '" + name + "' doesn't exist.");
-        if (blocks->empty()) {
-            return Usage(
-                "File '" + file + "' of authority '" + name + "' has no PEM certificate.",
-                std::vector<std::string>{"Use a PEM file that starts with -----BEGIN CERTIFICATE-----."});
-        }
+        if (!blocks) return CertificateFiles::Missing(named);
+        if (blocks->empty()) return CertificateFiles::Lacking(named, CertificateFiles::Content::Certificate);
         for (auto& block : *blocks) certificates.push_back(std::move(block));
     }
     json::Value::Array& authorities = Authorities(spec);

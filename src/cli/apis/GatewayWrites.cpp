@@ -304,12 +304,13 @@ std::optional<CliError> GatewayWrites::ServerCertificates(Session& session,
         entry.Append("name", json::Value::String(certificate));
         for (std::size_t i = 0; i < files.size(); ++i) {
             // The key's text goes into the body only: never into a message.
-            auto text = CertificateFiles::ReadText(files[i], session.Shell.CurrentDirectory);
-            if (!text) {
-                return CliError(ExitCodes::kUsage, "File '" + files[i] + "' of certificate '" + certificate +
-                                                       "' doesn't exist.");
-            }
-            entry.Append(i == 0 ? "chain" : "key", json::Value::String(*text));
+            auto text = CertificateFiles::ReadHolding(
+                files[i], session.Shell.CurrentDirectory,
+                i == 0 ? CertificateFiles::Content::Certificate : CertificateFiles::Content::PrivateKey,
+                "File '" + files[i] + "' of certificate '" + certificate + "'");
+            if (auto* refusal = std::get_if<CliError>(&text)) return std::move(*refusal);
+            entry.Append(i == 0 ? "chain" : "key",
+                         json::Value::String(std::get<std::string>(std::move(text))));
         }
         json::Value::Array& entries = list->AsArray();
         for (auto it = entries.begin(); it != entries.end(); ++it) {

@@ -12,16 +12,34 @@ CliError RunRefusals::UnreadableReply() {
                                      {"To compare the CLI and server versions, run:", "duvran version"}});
 }
 
+namespace {
+
+std::string DetailSentence(const YamlError& failure) {
+    std::string detail = Yaml::Detail(failure.Error());
+    if (!detail.empty() && detail.back() != '.') detail.push_back('.');
+    return detail;
+}
+
+constexpr std::string_view kUnreadableYaml = "Couldn't read a document as YAML.";
+
+}  // namespace
+
 CliError RunRefusals::UnreadableYaml(const YamlError* failure) {
     std::vector<std::string> extra;
     if (failure != nullptr && failure->Where()) {
         const auto& where = *failure->Where();
-        std::string detail = Yaml::Detail(failure->Error());
-        if (!detail.empty() && detail.back() != '.') detail.push_back('.');
-        extra.push_back("At line " + std::to_string(where.Line) + " of '" + where.File + "': " + detail);
+        extra.push_back("At line " + std::to_string(where.Line) + " of '" + where.File +
+                        "': " + DetailSentence(*failure));
     }
     extra.emplace_back("Check the file and run the command again.");
-    return CliError(ExitCodes::kBadInput, "Couldn't read a document as YAML.", std::move(extra));
+    return CliError(ExitCodes::kBadInput, std::string(kUnreadableYaml), std::move(extra));
+}
+
+CliError RunRefusals::UnreadableStoredYaml(const YamlError& failure, std::string_view what) {
+    std::vector<std::string> extra{"At line " + std::to_string(failure.Error().start.line) + " of " +
+                                       std::string(what) + ": " + DetailSentence(failure),
+                                   "Check the stored document and run the command again."};
+    return CliError(ExitCodes::kBadInput, std::string(kUnreadableYaml), std::move(extra));
 }
 
 CliError RunRefusals::UnwritableJson(const json::JsonWriteError& failure) {

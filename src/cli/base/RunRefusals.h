@@ -19,6 +19,9 @@ struct RunRefusals {
     // A YAML document that cannot be read: exit 8. A failure that knows its file adds, between
     // the message and the advice, the line "At line <n> of '<path>': <detail>".
     static CliError UnreadableYaml(const YamlError* failure = nullptr);
+    // The same for YAML text the hub stored in a document (`what`, such as "the stored document's
+    // collector"): the line is of that text, and the advice is to check the stored document.
+    static CliError UnreadableStoredYaml(const YamlError& failure, std::string_view what);
     // A value the JSON writer's limits refuse: exit 8 naming the file when it came from one, else
     // exit 1 (this program's own fault, not the server's).
     static CliError UnwritableJson(const json::JsonWriteError& failure);

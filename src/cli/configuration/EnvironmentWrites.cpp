@@ -357,12 +357,12 @@ std::optional<std::vector<std::optional<std::string>>> EnvironmentWrites::Certif
     std::vector<std::string> texts;
     texts.reserve(paths.size());
     for (const std::string& path : paths) {
-        // Read as every certificate file is: a regular file only, of at most 1 MiB.
-        auto text = CertificateFiles::ReadText(path, shell.CurrentDirectory);
-        if (!text) {
-            throw CliException(CliError(ExitCodes::kUsage, "Certificate file '" + path + "' doesn't exist."));
-        }
-        texts.push_back(std::move(*text));
+        // Read as every certificate file is: a regular file of at most 1 MiB that holds its block.
+        auto text = CertificateFiles::ReadHolding(path, shell.CurrentDirectory,
+                                                  CertificateFiles::Content::Certificate,
+                                                  "Certificate file '" + path + "'");
+        if (auto* refusal = std::get_if<CliError>(&text)) throw CliException(std::move(*refusal));
+        texts.push_back(std::get<std::string>(std::move(text)));
     }
     return contracts::Elements(std::move(texts));
 }

@@ -71,7 +71,7 @@ class Reading {
                 Walk(full, UserFiles::RealPath(full, shell_.CurrentDirectory).value_or(full));
                 return std::nullopt;
             case Found::File:
-                if (SourceTexts::IsRouteFile(full)) {
+                if (SourceTexts::IsRouteFile(full, typed)) {
                     set_.Integrations.push_back(IntegrationSource::ReadFile(full, stop));
                     return std::nullopt;
                 }
@@ -96,7 +96,7 @@ class Reading {
         }
         const std::stop_token stop = shell_.Stop();
         ThrowIfCancelled(stop);
-        if (IntegrationSource::Holds(folder)) {
+        if (IntegrationSource::Holds(folder, shell_.CurrentDirectory)) {
             set_.Integrations.push_back(IntegrationSource::Read(folder, stop));
             return;
         }

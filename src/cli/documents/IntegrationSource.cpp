@@ -110,12 +110,25 @@ std::shared_ptr<IntegrationSource> IntegrationSource::ReadFile(const std::string
     return source;
 }
 
-bool IntegrationSource::Holds(const std::string& folder) {
+bool IntegrationSource::Holds(const std::string& folder, std::optional<std::string_view> currentDirectory) {
     if (files::IsFile(files::JoinPath(folder, kManifest))) return true;
+    std::optional<std::string> untold;
     for (const files::DirectoryEntry& entry : UserFiles::Entries(folder)) {
         if (entry.isDirectory || !UserFiles::LeadsSomewhere(entry)) continue;
-        if (SourceTexts::IsRouteFile(entry.path)) return true;
+        const std::string shown =
+            currentDirectory ? LocalPaths::Shown(*currentDirectory, entry.path) : entry.path;
+        switch (SourceTexts::JudgeRouteFile(entry.path, shown)) {
+            case SourceTexts::Judged::Yes:
+                return true;
+            case SourceTexts::Judged::TooLarge:
+                if (!untold) untold = shown;
+                break;
+            case SourceTexts::Judged::No:
+                break;
+        }
     }
+    // Beside a route file it is one of the integration's files whatever it holds; alone, it decides.
+    if (untold) throw CliException(SourceTexts::TooLargeToJudge(*untold));
     return false;
 }
 

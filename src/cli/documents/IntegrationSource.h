@@ -54,7 +54,11 @@ class IntegrationSource {
     // A single route file as an integration named after the file.
     static std::shared_ptr<IntegrationSource> ReadFile(const std::string& file, std::stop_token stop = {});
     // Whether the folder holds an integration: an integration.yaml, or a route file directly in it.
-    static bool Holds(const std::string& folder);
+    // A file in it that can't be read, or that can't be told (an XML file past the text bound, in a
+    // folder without another route file), is refused by name (CliException, exit 8): relative to
+    // `currentDirectory` when it is given and the file lies there.
+    static bool Holds(const std::string& folder,
+                      std::optional<std::string_view> currentDirectory = std::nullopt);
 
     // "<folder>/integration.yaml:<line>: <refusal>" for a project that isn't a project name.
     std::optional<std::string> ProjectRefusal() const;

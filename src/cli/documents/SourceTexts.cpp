@@ -12,22 +12,76 @@ namespace {
 using contracts::CamelFileRole;
 using contracts::CamelSourceFiles;
 
+constexpr std::string_view kXmlRouteEnding = ".camel.xml";
+
 std::string_view NameOf(std::string_view path) {
     return CamelSourceFiles::FileName(path);
 }
 
+struct SourceText {
+    std::optional<std::string> Text;
+    bool TooLarge = false;
+};
+
+SourceText ReadSource(const std::string& path, std::optional<std::string_view> shown) {
+    try {
+        auto bytes =
+            files::ReadRegularFileWithin(path, static_cast<std::size_t>(SourceTexts::kMostTextBytes));
+        if (!bytes) return {std::nullopt, true};
+        return {files::DecodeText(std::move(*bytes)), false};
+    } catch (const files::FileError& failure) {
+        // Only a file that went since it was listed has no text; one that is there but can't be
+        // read is never taken for one without routes.
+        if (failure.failure.kind == files::FileFailure::Kind::NotFound) return {};
+        throw CliException(UserFiles::Unreadable(shown.value_or(path), path, failure.failure));
+    }
+}
+
+// A name judged without its text, which is past the bound: the route names are route files, and
+// an XML name that only its root could make one can't be told.
+SourceTexts::Judged ByNameAlone(std::string_view name) {
+    if (SourceTexts::IsRouteNamed(name, std::nullopt) || name.ends_with(kXmlRouteEnding))
+        return SourceTexts::Judged::Yes;
+    const auto extension = CamelSourceFiles::LastExtension(name);
+    return extension && *extension == "xml" ? SourceTexts::Judged::TooLarge : SourceTexts::Judged::No;
+}
+
 }  // namespace
 
-bool SourceTexts::IsRouteFile(const std::string& path) {
+bool SourceTexts::IsRouteFile(const std::string& path, std::optional<std::string_view> shown) {
+    const Judged judged = JudgeRouteFile(path, shown);
+    if (judged == Judged::TooLarge) throw CliException(TooLargeToJudge(shown.value_or(path)));
+    return judged == Judged::Yes;
+}
+
+SourceTexts::Judged SourceTexts::JudgeRouteFile(const std::string& path,
+                                                std::optional<std::string_view> shown) {
     const std::string_view name = NameOf(path);
-    const std::optional<std::string> text = DependsOnText(name) ? ReadText(path) : std::nullopt;
-    if (text && IsPlatformDocument(*text)) return false;
-    if (IsRouteNamed(name, text)) return true;
-    if (CamelSourceFiles::RoleOf(name) != CamelFileRole::Unloadable) return false;
+    SourceText read = DependsOnText(name) ? ReadSource(path, shown) : SourceText{};
+    if (read.Text && IsPlatformDocument(*read.Text)) return Judged::No;
+    if (read.TooLarge) {
+        if (const Judged judged = ByNameAlone(name); judged != Judged::No) return judged;
+    } else if (IsRouteNamed(name, read.Text)) {
+        return Judged::Yes;
+    }
+    if (CamelSourceFiles::RoleOf(name) != CamelFileRole::Unloadable) return Judged::No;
     // Orders.YAML at the top of a directory: judged as the name the launcher would need.
-    const std::optional<std::string> again = text ? text : ReadText(path);
-    if (again && IsPlatformDocument(*again)) return false;
-    return IsRouteNamed(LowerCaseExtension(name), again);
+    if (!read.Text && !read.TooLarge) read = ReadSource(path, shown);
+    if (read.Text && IsPlatformDocument(*read.Text)) return Judged::No;
+    const std::string lowered = LowerCaseExtension(name);
+    if (read.TooLarge) return ByNameAlone(lowered);
+    return IsRouteNamed(lowered, read.Text) ? Judged::Yes : Judged::No;
+}
+
+CliError SourceTexts::TooLargeToJudge(std::string_view shown) {
+    const std::string_view name = NameOf(shown);
+    const std::size_t dot = name.rfind('.');
+    const std::string renamed = std::string(name.substr(0, dot)) + std::string(kXmlRouteEnding);
+    return CliError(
+        ExitCodes::kBadInput,
+        "Can't tell whether '" + std::string(shown) + "' is a Camel route file: it's larger than 4 MiB.",
+        std::vector<std::string>{"Rename it to '" + renamed +
+                                 "' if it holds routes, or move it out of the folder."});
 }
 
 std::optional<std::string> SourceTexts::TextOf(const std::string& path, bool forKinds) {
@@ -41,13 +95,9 @@ std::optional<std::string> SourceTexts::TextOf(const std::string& path, bool for
     return wanted ? ReadText(path) : std::nullopt;
 }
 
-std::optional<std::string> SourceTexts::ReadText(const std::string& path) {
-    // Anything but a regular file is read as no text here; the walk refuses it by name.
-    try {
-        return files::DecodeText(files::ReadRegularFile(path, static_cast<std::size_t>(kMostTextBytes)));
-    } catch (const files::FileError&) {
-        return std::nullopt;
-    }
+std::optional<std::string> SourceTexts::ReadText(const std::string& path,
+                                                 std::optional<std::string_view> shown) {
+    return ReadSource(path, shown).Text;
 }
 
 bool SourceTexts::IsZip(const std::string& path) {

@@ -192,6 +192,37 @@ std::optional<std::string> CertificateFiles::ReadText(std::string_view path, std
     return files::DecodeText(std::move(*bytes));
 }
 
+bool CertificateFiles::Holds(std::string_view text, Content content) {
+    if (content == Content::Certificate) return !Certificates(text, 1).empty();
+    constexpr std::string_view kPrivateKey = "PRIVATE KEY";
+    const std::vector<Block> blocks = Blocks(text, text.size(), {});
+    return std::any_of(blocks.begin(), blocks.end(),
+                       [&](const Block& block) { return block.Label.ends_with(kPrivateKey); });
+}
+
+CliError CertificateFiles::Missing(std::string_view named) {
+    return CliError(ExitCodes::kUsage, std::string(named) + " doesn't exist.");
+}
+
+CliError CertificateFiles::Lacking(std::string_view named, Content content) {
+    const bool certificate = content == Content::Certificate;
+    return CliError(
+        ExitCodes::kUsage,
+        std::string(named) + (certificate ? " has no PEM certificate." : " has no PEM private key."),
+        std::vector<std::string>{certificate
+                                     ? "Use a PEM file that starts with -----BEGIN CERTIFICATE-----."
+                                     : "Use a PEM file that starts with -----BEGIN PRIVATE KEY-----."});
+}
+
+std::variant<std::string, CliError> CertificateFiles::ReadHolding(std::string_view path,
+                                                                  std::string_view baseDirectory,
+                                                                  Content content, std::string_view named) {
+    auto text = ReadText(path, baseDirectory);
+    if (!text) return Missing(named);
+    if (!Holds(*text, content)) return Lacking(named, content);
+    return std::move(*text);
+}
+
 std::optional<std::string> CertificateFiles::Fingerprint(std::string_view text,
                                                          std::string_view baseDirectory) {
     // Tested first, so a file named like a fingerprint is never read.

@@ -9,8 +9,10 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
+#include "cli/base/CliError.h"
 #include "platform/crypto/Certificate.h"
 
 namespace duvran::cli {
@@ -45,6 +47,22 @@ struct CertificateFiles {
     // when no file is there. Unreadable files as ReadPem: a FIFO, a device or a file larger than
     // kMostFileBytes is refused (exit 8) naming it.
     static std::optional<std::string> ReadText(std::string_view path, std::string_view baseDirectory);
+
+    // What the file of a certificate option must hold: a certificate block or, for the key of a
+    // certificate, a block whose label ends in "PRIVATE KEY"; either with a body of at least one byte.
+    enum class Content { Certificate, PrivateKey };
+    static bool Holds(std::string_view text, Content content);
+    // The refusals of a certificate option's file (exit 2), `named` naming it as the option does
+    // ("File 'a.pem' of authority 'p'", "Certificate file 'a.pem'"): "<named> doesn't exist.", and
+    // "<named> has no PEM certificate." (or "private key") with the block it should start with.
+    static CliError Missing(std::string_view named);
+    static CliError Lacking(std::string_view named, Content content);
+    // The whole text of a certificate option's file (as ReadText), or its refusal: Missing when no
+    // file is there, Lacking when it doesn't hold the content. Unreadable files as ReadPem.
+    static std::variant<std::string, CliError> ReadHolding(std::string_view path,
+                                                           std::string_view baseDirectory, Content content,
+                                                           std::string_view named);
+
     // 64 lower-case hexadecimal digits: the text itself when it is a fingerprint (either case,
     // colons allowed), else the fingerprint of the certificate file it names, PEM (its first
     // certificate block) or DER. None when it is neither, or no file is there. Unreadable files as

@@ -28,7 +28,7 @@ class Parser::Walk {
         for (const auto& word : words) {
             if (afterDoubleDash) {
                 Positional(word);
-            } else if (NeedsValue()) {
+            } else if (NeedsValue() && !StandsApart(word)) {
                 TakeValue(word);
             } else if (word == "--") {
                 Close();
@@ -99,8 +99,15 @@ class Parser::Walk {
 
     bool NeedsValue() const { return open_ != nullptr && taken_ == 0 && open_->GetOption().Arity().Min > 0; }
 
+    // A word of its own that begins with "--" is never one of a list's values: it is the option it
+    // names, or refused as unrecognized, so that an option a command lacks is never taken for a
+    // file or a name. "--files=--odd" still gives such a value.
+    bool StandsApart(std::string_view word) const {
+        return open_ != nullptr && open_->GetOption().ManyPerToken() && word.starts_with("--");
+    }
+
     bool Accepts(std::string_view word) const {
-        if (open_ == nullptr) return false;
+        if (open_ == nullptr || StandsApart(word)) return false;
         const auto& option = open_->GetOption();
         if (taken_ > 0 && !option.ManyPerToken()) return false;
         if (static_cast<int>(open_->Tokens().size()) >= option.Arity().Max) return false;

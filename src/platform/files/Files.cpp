@@ -125,13 +125,13 @@ std::size_t InputFile::Read(char* into, std::size_t size) {
 
 namespace {
 
-// The rest of an open file, in pieces: the stop is looked at before each, and more than `cap` bytes
-// are refused as "too large" before they are held.
-std::string ReadToEnd(int fd, const std::string& path, std::size_t cap, std::stop_token stop) {
+// The rest of an open file, in pieces: the stop is looked at before each; none once it holds more
+// than `cap` bytes, which are never held.
+std::optional<std::string> ReadUpTo(int fd, const std::string& path, std::size_t cap, std::stop_token stop) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) ThrowFileError(path, errno);
     if (S_ISDIR(st.st_mode)) ThrowFileError(path, EISDIR);
-    if (st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) > cap) throw TooLarge(path, cap);
+    if (st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) > cap) return std::nullopt;
     std::string out;
     if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
     // A pipe, a FIFO or a device gives its bytes when its writer does: waited for in poll beside the
@@ -149,9 +149,16 @@ std::string ReadToEnd(int fd, const std::string& path, std::size_t cap, std::sto
         }
         if (n == 0) return out;
         // A file that grows while it is read is held to the same bound.
-        if (static_cast<std::size_t>(n) > cap - out.size()) throw TooLarge(path, cap);
+        if (static_cast<std::size_t>(n) > cap - out.size()) return std::nullopt;
         out.append(buffer, static_cast<std::size_t>(n));
     }
+}
+
+// The same, refused as "too large" past the cap.
+std::string ReadToEnd(int fd, const std::string& path, std::size_t cap, std::stop_token stop) {
+    std::optional<std::string> out = ReadUpTo(fd, path, cap, stop);
+    if (!out) throw TooLarge(path, cap);
+    return std::move(*out);
 }
 
 }  // namespace
@@ -200,6 +207,10 @@ std::string RegularFile::ReadAll(std::size_t cap, std::stop_token stop) {
     return ReadToEnd(fd_.Get(), path_, cap, stop);
 }
 
+std::optional<std::string> RegularFile::ReadWithin(std::size_t cap, std::stop_token stop) {
+    return ReadUpTo(fd_.Get(), path_, cap, stop);
+}
+
 std::size_t RegularFile::Read(char* into, std::size_t size) {
     return ReadSome(fd_.Get(), path_, into, size);
 }
@@ -222,6 +233,11 @@ bool RegularFile::IsAtPath() const {
 
 std::string ReadRegularFile(const std::string& path, std::size_t cap, std::stop_token stop) {
     return RegularFile(path, RegularFile::Access::Read).ReadAll(cap, stop);
+}
+
+std::optional<std::string> ReadRegularFileWithin(const std::string& path, std::size_t cap,
+                                                 std::stop_token stop) {
+    return RegularFile(path, RegularFile::Access::Read).ReadWithin(cap, stop);
 }
 
 std::string DecodeText(std::string bytes) {

@@ -103,6 +103,8 @@ class RegularFile {
     // Everything from the current offset to the end, refused as "too large" past `cap` bytes
     // (memory stays bounded whatever the file claims or grows to). Throws FileError, ReadStopped.
     std::string ReadAll(std::size_t cap, std::stop_token stop = {});
+    // The same, but none past `cap` bytes rather than a refusal.
+    std::optional<std::string> ReadWithin(std::size_t cap, std::stop_token stop = {});
     // Up to `size` bytes from the current offset into `into`; 0 at the end of the file.
     std::size_t Read(char* into, std::size_t size);
     // Takes the exclusive lock (flock), trying again every kLockRetry until the deadline; false
@@ -119,6 +121,10 @@ class RegularFile {
 
 // The whole of a regular file, at most `cap` bytes, as RegularFile reads it. Throws FileError.
 std::string ReadRegularFile(const std::string& path, std::size_t cap, std::stop_token stop = {});
+// The same when the file holds at most `cap` bytes; none when it holds more (no more than `cap` of
+// them are ever held). Every other failure throws FileError.
+std::optional<std::string> ReadRegularFileWithin(const std::string& path, std::size_t cap,
+                                                 std::stop_token stop = {});
 // Bytes that start with a byte-order mark (UTF-8, UTF-16 LE/BE, UTF-32 LE/BE) are decoded from
 // that encoding into UTF-8 and the mark dropped; anything else is returned as it is.
 std::string DecodeText(std::string bytes);

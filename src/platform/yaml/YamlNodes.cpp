@@ -106,7 +106,8 @@ private:
         NodeId node;
         std::size_t childStart;  // where its children begin on the pending stack
         std::int64_t valuesAtStart;
-        std::unique_ptr<KeySet> keys;  // made once a mapping has many keys
+        std::unique_ptr<KeySet> keys;  // made once a mapping has many keys; its merge key apart
+        bool merged = false;           // whether the keys held a merge key
     };
 
     static constexpr std::size_t kLinearKeys = 16;
@@ -140,16 +141,21 @@ private:
         return std::nullopt;
     }
 
+    // A plain "<<" is the merge key, which no quoted "<<" repeats: keys are the same when their texts
+    // are and both or neither are merge keys.
+    static bool IsMergeKey(const Node& key) { return key.IsPlain() && key.value == "<<"; }
+
     std::optional<Error> CheckDuplicate(NodeId key) {
         const Node& keyNode = doc_->nodes_[doc_->Followed(key)];
         if (keyNode.kind != NodeKind::Scalar) return std::nullopt;
         Frame& frame = frames_.back();
         std::string_view text = keyNode.value;
+        const bool merge = IsMergeKey(keyNode);
         std::size_t keys = (pending_.size() - frame.childStart + 1) / 2;
         if (!frame.keys && keys <= kLinearKeys) {
             for (std::size_t i = frame.childStart; i + 1 < pending_.size(); i += 2) {
                 const Node& other = doc_->nodes_[doc_->Followed(pending_[i])];
-                if (other.kind == NodeKind::Scalar && other.value == text)
+                if (other.kind == NodeKind::Scalar && other.value == text && IsMergeKey(other) == merge)
                     return Limit(doc_->nodes_[key].start, DuplicateKey(text));
             }
             return std::nullopt;
@@ -158,10 +164,16 @@ private:
             frame.keys = std::make_unique<KeySet>(kLinearKeys * 4);
             for (std::size_t i = frame.childStart; i + 1 < pending_.size(); i += 2) {
                 const Node& other = doc_->nodes_[doc_->Followed(pending_[i])];
-                if (other.kind == NodeKind::Scalar) frame.keys->insert(other.value);
+                if (other.kind != NodeKind::Scalar) continue;
+                if (IsMergeKey(other)) {
+                    frame.merged = true;
+                } else {
+                    frame.keys->insert(other.value);
+                }
             }
         }
-        if (!frame.keys->insert(text).second) return Limit(doc_->nodes_[key].start, DuplicateKey(text));
+        const bool repeated = merge ? std::exchange(frame.merged, true) : !frame.keys->insert(text).second;
+        if (repeated) return Limit(doc_->nodes_[key].start, DuplicateKey(text));
         return std::nullopt;
     }
 
@@ -207,7 +219,7 @@ private:
         node.anchor = doc_->texts_.Keep(e.anchor);
         NodeId id = Add(std::move(node));
         if (auto error = Place(id, false)) return error;
-        frames_.push_back(Frame{id, pending_.size(), values_, nullptr});
+        frames_.push_back(Frame{id, pending_.size(), values_, nullptr, false});
         ++values_;
         return std::nullopt;
     }

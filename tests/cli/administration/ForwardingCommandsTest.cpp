@@ -186,6 +186,41 @@ TEST(ForwardingCommands, StatusTellsWhatEachForwarderRuns) {
     }
 }
 
+// A plain "<<" merges, a quoted one is a name of its own: one mapping may hold both. A collector
+// text that doesn't read is the stored document's, never a file's.
+TEST(ForwardingCommands, StatusReadsTheStoredCollectorAsYamlReadsIt) {
+    const std::string merged =
+        R"("x-base: &base\n  traces:\n    receivers: [otlp/duvran]\n    exporters: [a]\n)"
+        R"(service:\n  pipelines:\n    <<: *base\n    \"<<\":\n      receivers: [otlp/duvran]\n)"
+        R"(      exporters: [b]\n")";
+    {
+        OnForwarding on;
+        on.Stored(DocumentWith(R"({"revision":7,"collector":)" + merged + "}"));
+        on.hub.On("GET", "/api/v1/forwarding/status",
+                  HubReply::Json(200, R"({"collector":"0.98.0","forwarders":[]})"));
+        const auto run = on.Run({"forwarding", "status"});
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_NE(run.Out.find("Metrics      not forwarded\nTraces       a\n"), std::string::npos) << run.Out;
+    }
+    {
+        OnForwarding on;
+        on.Stored(DocumentWith(R"({"revision":7,"collector":"a: 1\nb: 2\na: 3\n"})"));
+        on.hub.On("GET", "/api/v1/forwarding/status",
+                  HubReply::Json(200, R"({"collector":"0.98.0","forwarders":[]})"));
+        const auto run = on.Run({"forwarding", "status"});
+        EXPECT_EQ(run.ExitCode, 8);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_NE(run.Error.find("Couldn't read a document as YAML.\n"), std::string::npos) << run.Error;
+        EXPECT_NE(
+            run.Error.find("At line 3 of the stored document's collector: The key 'a' is written twice"),
+            std::string::npos)
+            << run.Error;
+        EXPECT_NE(run.Error.find("Check the stored document and run the command again."), std::string::npos)
+            << run.Error;
+        EXPECT_EQ(run.Error.find("the file"), std::string::npos) << run.Error;
+    }
+}
+
 TEST(ForwardingCommands, StatusSaysNotConfiguredWhenEitherReadIsNotFound) {
     const std::string notFound = R"({"code":"not_found","detail":"no forwarding"})";
     {

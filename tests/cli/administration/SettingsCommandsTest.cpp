@@ -18,8 +18,10 @@ using testing::TestShell;
 
 constexpr std::string_view kSettings = "/api/v1/settings/install";
 constexpr std::string_view kVersion = "/api/v1/version";
-constexpr std::string_view kChain = "-----BEGIN CERTIFICATE-----\nchain\n-----END CERTIFICATE-----\n";
-constexpr std::string_view kKey = "-----BEGIN PRIVATE KEY-----\nsecret-key-text\n-----END PRIVATE KEY-----\n";
+constexpr std::string_view kChain = "-----BEGIN CERTIFICATE-----\nY2hhaW4=\n-----END CERTIFICATE-----\n";
+// The key's words stand before its block, where nothing else can make them up.
+constexpr std::string_view kKey =
+    "secret-key-text\n-----BEGIN PRIVATE KEY-----\nc2VjcmV0LWtleS10ZXh0\n-----END PRIVATE KEY-----\n";
 constexpr std::int64_t kDay = std::int64_t{24} * 3600 * 10'000'000;
 
 HubReply Version(std::string version) {
@@ -70,9 +72,10 @@ TEST(SettingsCertificates, UploadsAloneWithoutReadingTheSettings) {
     EXPECT_EQ(run.Error, "");
     ASSERT_EQ(Sent(on.hub),
               std::vector<std::string>{"PUT /api/v1/settings/install/certificates/hub-certificates/hub"});
-    EXPECT_EQ(on.Put(),
-              R"({"chain":"-----BEGIN CERTIFICATE-----\nchain\n-----END CERTIFICATE-----\n",)"
-              R"("key":"-----BEGIN PRIVATE KEY-----\nsecret-key-text\n-----END PRIVATE KEY-----\n"})");
+    EXPECT_EQ(
+        on.Put(),
+        R"({"chain":"-----BEGIN CERTIFICATE-----\nY2hhaW4=\n-----END CERTIFICATE-----\n",)"
+        R"("key":"secret-key-text\n-----BEGIN PRIVATE KEY-----\nc2VjcmV0LWtleS10ZXh0\n-----END PRIVATE KEY-----\n"})");
     EXPECT_EQ(on.hub.Requests()[0].Header("If-Match"), std::nullopt);
 
     // As JSON the reply is printed without the key the hub sent back.
@@ -91,6 +94,7 @@ TEST(SettingsCertificates, UploadsAloneWithoutReadingTheSettings) {
     EXPECT_NE(printed.Out.find("\"name\": \"hub\""), std::string::npos) << printed.Out;
     for (const auto* output : {&run.Out, &run.Error, &printed.Out, &printed.Error}) {
         EXPECT_EQ(output->find("secret-key-text"), std::string::npos);
+        EXPECT_EQ(output->find("c2VjcmV0LWtleS10ZXh0"), std::string::npos);
     }
 }
 
@@ -119,13 +123,14 @@ TEST(SettingsCertificates, RefusesMalformedValuesAndMissingFilesBeforeSending) {
          {"hub"},
          "error: 'hub' isn't a --hub-certificate value: write it as NAME=CHAIN.pem,KEY.pem." + example},
         {"missing key after a good one",
-         {"other=chain.pem,chain.pem", "hub=chain.pem,key.pem"},
+         {"other=chain.pem,both.pem", "hub=chain.pem,key.pem"},
          "error: File 'key.pem' of certificate 'hub' doesn't exist.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OnSettingsHub on;
         on.shell.WriteFile("chain.pem", kChain);
+        on.shell.WriteFile("both.pem", std::string(kChain) + std::string(kKey));
         std::vector<std::string> words{"settings", "set"};
         for (const auto& value : c.values) {
             words.push_back("--hub-certificate");

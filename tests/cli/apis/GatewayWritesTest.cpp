@@ -205,8 +205,10 @@ TEST(GatewayWrites, SetSendsTheStoredSpecWithItsChanges) {
 
 TEST(GatewayWrites, SetServerCertificatesKeepTheKeyOutOfEveryOutput) {
     OnGatewayHub on;
-    on.shell.WriteFile("chain.pem", "CHAIN");
-    on.shell.WriteFile("key.pem", "\xEF\xBB\xBFSECRET-KEY");
+    // Each file holds its block, after words that nothing else can make up.
+    on.shell.WriteFile("chain.pem", "CHAIN\n-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n");
+    on.shell.WriteFile(
+        "key.pem", "\xEF\xBB\xBFSECRET-KEY\n-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
     on.Stored();
     on.Environment("dev", false);
     on.hub.On(
@@ -220,7 +222,10 @@ TEST(GatewayWrites, SetServerCertificatesKeepTheKeyOutOfEveryOutput) {
     const json::Value body = on.Body();
     EXPECT_EQ(
         json::Write(*body.AsObject().Find("serverCertificates")),
-        R"([{"name":"partners","chain":"CHAIN","key":"SECRET-KEY"},{"name":"p","chain":"CHAIN","key":"SECRET-KEY"}])");
+        R"([{"name":"partners","chain":"CHAIN\n-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n",)"
+        R"("key":"SECRET-KEY\n-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n"},)"
+        R"({"name":"p","chain":"CHAIN\n-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n",)"
+        R"("key":"SECRET-KEY\n-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n"}])");
     EXPECT_EQ(run.Out.find("SECRET"), std::string::npos) << run.Out;
     EXPECT_EQ(run.Error.find("SECRET"), std::string::npos);
     EXPECT_NE(run.Out.find(R"("chain": "CHAIN")"), std::string::npos) << run.Out;

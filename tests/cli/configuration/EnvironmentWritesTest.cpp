@@ -22,6 +22,9 @@ constexpr std::string_view kStreams = "/api/v1/environments/x/streams";
 constexpr std::string_view kStoredBudgets =
     R"("budgets":{"eventsBytes":0,"entityEventsBytes":0,"entityStoreBytes":1,"deadLetterBytes":0,"idempotencyBytes":0)";
 constexpr std::int64_t kGiB = std::int64_t{1} << 30;
+// Certificate files hold a certificate block; these two are sent as they are written.
+constexpr std::string_view kPemA = "-----BEGIN CERTIFICATE-----\nQQ==\n-----END CERTIFICATE-----\n";
+constexpr std::string_view kPemB = "-----BEGIN CERTIFICATE-----\nQg==\n-----END CERTIFICATE-----";
 
 std::string GiB(std::int64_t count) {
     return std::to_string(count * kGiB);
@@ -81,8 +84,8 @@ TEST(EnvironmentCreate, SendsTheDefaultsOfANewEnvironment) {
 
 TEST(EnvironmentCreate, SendsWhatTheOptionsSay) {
     OnEnvironmentHub on;
-    on.shell.WriteFile("certs/a.pem", "PEM A\n");
-    on.shell.WriteFile("b.pem", "PEM B");
+    on.shell.WriteFile("certs/a.pem", kPemA);
+    on.shell.WriteFile("b.pem", kPemB);
     on.hub.On("PUT", "/api/v1/environments/prod", HubReply::Json(201, "{}"));
 
     const auto run = on.Run({"create",
@@ -123,7 +126,7 @@ TEST(EnvironmentCreate, SendsWhatTheOptionsSay) {
         on.Put(),
         R"({"displayName":"Production","order":4,"isProduction":true,"protection":{"allowSecretReveal":true,"allowLatestVersion":false,"offlineStartMaxAge":"1d12h","startOffline":false},"budgets":{"eventsBytes":)" +
             GiB(4) + R"(,"entityEventsBytes":)" + GiB(1) +
-            R"(,"entityStoreBytes":1024,"deadLetterBytes":2097152,"idempotencyBytes":3072},"trustedCertificates":["PEM A\n","PEM B"]})");
+            R"(,"entityStoreBytes":1024,"deadLetterBytes":2097152,"idempotencyBytes":3072},"trustedCertificates":["-----BEGIN CERTIFICATE-----\nQQ==\n-----END CERTIFICATE-----\n","-----BEGIN CERTIFICATE-----\nQg==\n-----END CERTIFICATE-----"]})");
     EXPECT_EQ(on.hub.Requests()[0].Header("Duvran-Reason"), "new");
 }
 
@@ -159,6 +162,17 @@ TEST(EnvironmentCreate, RefusesBeforeAnythingIsSent) {
         EXPECT_EQ(run.ExitCode, c.code);
         EXPECT_EQ(run.Out, "");
         EXPECT_EQ(run.Error, c.error);
+        EXPECT_TRUE(on.hub.Requests().empty());
+    }
+
+    // create has no --yes: after a certificate file it is an unrecognized word, never a file.
+    {
+        OnEnvironmentHub on;
+        on.shell.WriteFile("a.pem", kPemA);
+        const auto run = on.Run({"env", "create", "qa", "--trusted-certificates", "a.pem", "--yes"});
+        EXPECT_EQ(run.ExitCode, ExitCodes::kUsage);
+        EXPECT_TRUE(run.Error.starts_with("error: Unrecognized command or argument '--yes'.\n")) << run.Error;
+        EXPECT_EQ(run.Error.find("Certificate file"), std::string::npos) << run.Error;
         EXPECT_TRUE(on.hub.Requests().empty());
     }
 
@@ -560,13 +574,13 @@ TEST(EnvironmentSet, AsksBeforeTrustedCertificatesRestartDeployments) {
          "Y\n",
          "Saving restarts these deployments in environment 'x': shop/orders, ops/sync.\n"
          "Save and restart them? [y/N] ",
-         R"(["PEM A"])"},
+         R"(["-----BEGIN CERTIFICATE-----\nQg==\n-----END CERTIFICATE-----"])"},
         {"none started",
          {"--trusted-certificates", "a.pem"},
          R"({"items":[{"id":"a.b","spec":{"state":"stopped"}}]})",
          std::nullopt,
          "No deployments to restart in environment 'x'.\n",
-         R"(["PEM A"])"},
+         R"(["-----BEGIN CERTIFICATE-----\nQg==\n-----END CERTIFICATE-----"])"},
         {"removing wins over certificates given",
          {"--no-trusted-certificates", "--trusted-certificates", "a.pem"},
          deployments,
@@ -578,7 +592,7 @@ TEST(EnvironmentSet, AsksBeforeTrustedCertificatesRestartDeployments) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OnEnvironmentHub on(c.typed);
-        on.shell.WriteFile("a.pem", "PEM A");
+        on.shell.WriteFile("a.pem", kPemB);
         on.hub.On(
             "GET", std::string(kEnvironment),
             StoredX(R"({"order":1,)" + std::string(kStoredBudgets) + R"(},"trustedCertificates":["OLD"]})"));

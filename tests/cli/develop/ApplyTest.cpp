@@ -2,6 +2,7 @@
 // environment groups and their refusals, failures that stop the apply and those that become rows,
 // plans, versions, prune and the erasure question.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <unordered_set>
 
 #include "cli/develop/Publish.h"
+#include "cli/documents/SourceTexts.h"
 #include "cli/kit/CommandsOnHub.h"
 #include "platform/crypto/Sha256.h"
 
@@ -411,6 +413,70 @@ TEST(Apply, RefusalsBeforeAnyRequest) {
         EXPECT_EQ(run.ExitCode, 2);
         EXPECT_EQ(run.Error, c.error);
         EXPECT_TRUE(hub.Requests().empty());
+    }
+}
+
+// A route file that can't be read is refused by name, never passed over: its folder would
+// otherwise be checked, and published, as a folder of documents. Past the text bound its name
+// decides, and a name that can't is refused too.
+TEST(Apply, ARouteFileThatCantBeReadIsNamedNeverPassedOver) {
+    constexpr std::string_view kRoutes =
+        "<routes xmlns=\"http://camel.apache.org/schema/spring\">\n"
+        "  <route><from uri=\"timer:x\"/><to uri=\"log:x\"/></route>\n</routes>\n";
+    const std::string large =
+        std::string(kRoutes) + "<!--" + std::string(SourceTexts::kMostTextBytes, ' ') + "-->\n";
+    struct Case {
+        const char* name;
+        const char* file;            // beside x/vars.yaml
+        const std::string* content;  // none: a FIFO
+        std::string refusal;         // none: x is read as an integration
+    };
+    const Case cases[] = {
+        {"a FIFO named as a route", "routes.camel.xml", nullptr,
+         "error: Can't read 'x/routes.camel.xml': not a regular file.\n"},
+        {"a FIFO that its root would make a route", "route.xml", nullptr,
+         "error: Can't read 'x/route.xml': not a regular file.\n"},
+        {"past the bound, named as a route", "routes.camel.xml", &large, ""},
+        {"past the bound, with a name that can't tell", "route.xml", &large,
+         "error: Can't tell whether 'x/route.xml' is a Camel route file: it's larger than 4 MiB.\n"
+         "       Rename it to 'route.camel.xml' if it holds routes, or move it out of the folder.\n"},
+    };
+    for (const Case& c : cases) {
+        for (const std::vector<std::string>& words :
+             {std::vector<std::string>{"validate", "-f", "x"},
+              std::vector<std::string>{"apply", "--dry-run", "-f", "x"}}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + words[0]);
+            TestHub hub;
+            TestShell shell;
+            OnHub(shell, hub, "finance");
+            hub.On("GET", "/api/v1/projects/finance", HubReply::Json(200, R"({"id":"finance"})"));
+            shell.WriteFile("x/vars.yaml", kVariable);
+            const std::string path = shell.WorkingDirectory() + "/x/" + c.file;
+            if (c.content == nullptr) {
+                ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            } else {
+                shell.WriteFile(std::string("x/") + c.file, *c.content);
+            }
+            const auto run = shell.Run(words);
+            if (!c.refusal.empty()) {
+                EXPECT_EQ(run.ExitCode, ExitCodes::kBadInput);
+                EXPECT_EQ(run.Error, c.refusal);
+                EXPECT_EQ(run.Out, "");
+                EXPECT_TRUE(hub.Requests().empty()) << ::testing::PrintToString(Sent(hub));
+                continue;
+            }
+            // Read as the integration x, of which vars.yaml is a file: no document goes alone.
+            EXPECT_EQ(run.Out.find("document"), std::string::npos) << run.Out;
+            for (const auto& request : hub.Requests()) {
+                if (request.path != "/api/v1/configuration") continue;
+                EXPECT_EQ(request.body.find("kind: variable"), std::string::npos) << request.target;
+            }
+            if (words[0] == "validate") {
+                EXPECT_NE(run.Out.find("Checked 1 integration"), std::string::npos) << run.Out << run.Error;
+            } else {
+                EXPECT_NE(run.Out.find("integration finance/x "), std::string::npos) << run.Out;
+            }
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "cli/documents/SourceTexts.h"
 #include "support/TestShell.h"
 
 namespace duvran::cli {
@@ -88,6 +89,33 @@ TEST_F(ApplySetRead, RouteFilesMakeTheirFolderOrThemselvesAnIntegration) {
         return std::string();
     }();
     EXPECT_TRUE(refusal.starts_with("'route.yaml' can't be read as YAML at line 3")) << refusal;
+}
+
+// Past the text bound an XML file is judged by its name; one whose name can't tell is refused
+// where it alone would decide, and is one of the integration's files beside a route file.
+TEST_F(ApplySetRead, AnXmlFilePastTheTextBoundIsJudgedByItsName) {
+    const std::string large = "<routes/>\n<!--" + std::string(SourceTexts::kMostTextBytes, ' ') + "-->\n";
+    Write("named/r.camel.xml", large);
+    Write("beside/a.xml", large);
+    Write("beside/b.camel.yaml", "- from:\n    uri: timer:x\n");
+    Write("alone/a.xml", large);
+    Write("alone/vars.yaml", "kind: variable\n");
+
+    const ApplySet set = Read({"named", "beside"});
+    ASSERT_FALSE(error_);
+    EXPECT_EQ(Names(set), (std::vector<std::string>{"named", "beside"}));
+    EXPECT_TRUE(set.Documents.empty());
+    for (const char* path : {"alone", "alone/a.xml"}) {
+        SCOPED_TRACE(path);
+        try {
+            Read({path});
+            ADD_FAILURE() << "read";
+        } catch (const CliException& failure) {
+            EXPECT_EQ(failure.Error().ExitCode, ExitCodes::kBadInput);
+            EXPECT_EQ(failure.Error().Message,
+                      "Can't tell whether 'alone/a.xml' is a Camel route file: it's larger than 4 MiB.");
+        }
+    }
 }
 
 TEST_F(ApplySetRead, TheSameFolderTwiceGivesItsDocumentsTwiceAndItsIntegrationsOnce) {

@@ -1,6 +1,7 @@
 #include "cli/documents/IntegrationFiles.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "cli/documents/DirectorySupport.h"
 #include "cli/documents/LauncherKeys.h"
@@ -235,6 +236,34 @@ TEST(SourceTexts, RouteFilesAreJudgedByNameAndWhereItMattersByText) {
               std::nullopt);
     EXPECT_EQ(SourceTexts::ReadText(dir / "missing.yaml"), std::nullopt);
     EXPECT_EQ(SourceTexts::ReadText(dir.Write("bom.yaml", "\xEF\xBB\xBFx: 1\n")), "x: 1\n");
+
+    // Past the bound the name judges alone, and an XML name that can't tell says so.
+    const std::string large = "<routes/>\n" + std::string(SourceTexts::kMostTextBytes, ' ');
+    using Judged = SourceTexts::Judged;
+    const struct {
+        const char* name;
+        Judged judged;
+    } past[] = {
+        {"r.camel.xml", Judged::Yes}, {"R.CAMEL.XML", Judged::Yes},     {"r.camel.yaml", Judged::Yes},
+        {"r.xml", Judged::TooLarge},  {"Orders.XML", Judged::TooLarge}, {"r.yaml", Judged::No},
+    };
+    for (const auto& c : past) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SourceTexts::JudgeRouteFile(dir.Write(std::string("big/") + c.name, large)), c.judged);
+    }
+    // A file that is there but can't be read is refused by name, never read as one without text.
+    const std::string fifo = dir / "pipe.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto& read : {+[](const std::string& path) { SourceTexts::IsRouteFile(path, "shown.xml"); },
+                             +[](const std::string& path) { SourceTexts::ReadText(path, "shown.xml"); }}) {
+        try {
+            read(fifo);
+            ADD_FAILURE() << "read";
+        } catch (const CliException& failure) {
+            EXPECT_EQ(failure.Error(),
+                      CliError(ExitCodes::kBadInput, "Can't read 'shown.xml': not a regular file."));
+        }
+    }
 }
 
 TEST(Finding, IsLocatedAtItsFileAndLine) {

@@ -13,7 +13,9 @@
 
 #include "cli/base/Cancellation.h"
 #include "cli/base/CliError.h"
+#include "cli/kit/CommandsOnHub.h"
 #include "platform/crypto/Sha256.h"
+#include "support/CertificateOptions.h"
 #include "support/TempDir.h"
 #include "support/TestCertificates.h"
 
@@ -182,6 +184,71 @@ TEST(CertificateFiles, RefusesWhatIsNoRegularFileOrTooLarge) {
                 EXPECT_EQ(failure.Error().ExitCode, ExitCodes::kBadInput);
                 EXPECT_EQ(failure.Error().Message, c.message);
             }
+        }
+    }
+}
+
+TEST(CertificateFiles, HoldsABlockOfItsContentWithABody) {
+    using Content = CertificateFiles::Content;
+    const std::string certificate = Ca().Own().certificatePem;
+    const std::string key = Ca().Own().keyPem;
+    const struct {
+        const char* name;
+        std::string text;
+        bool certificate;
+        bool key;
+    } cases[] = {
+        {"a certificate", certificate, true, false},
+        {"a key", key, false, true},
+        {"a key in its older form", "-----BEGIN RSA PRIVATE KEY-----\nAAAA\n-----END RSA PRIVATE KEY-----\n",
+         false, true},
+        {"both, after a line of text", "Bag Attributes\n" + key + certificate, true, true},
+        {"nothing", "", false, false},
+        {"blocks with empty bodies",
+         "-----BEGIN CERTIFICATE-----\n-----END CERTIFICATE-----\n"
+         "-----BEGIN PRIVATE KEY-----\n\n-----END PRIVATE KEY-----\n",
+         false, false},
+        {"a body that is no base64", "-----BEGIN PRIVATE KEY-----\nnot-a-key\n-----END PRIVATE KEY-----\n",
+         false, false},
+        {"a public key", "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CertificateFiles::Holds(c.text, Content::Certificate), c.certificate);
+        EXPECT_EQ(CertificateFiles::Holds(c.text, Content::PrivateKey), c.key);
+    }
+}
+
+// Every option that names a certificate or key file holds it to one rule: an empty file, or one
+// whose block has an empty body, is refused (exit 2) before anything is written.
+TEST(CertificateFiles, EveryCertificateOptionRefusesAFileWithoutItsBlock) {
+    const struct {
+        const char* name;
+        const char* file;
+        const char* text;
+    } kinds[] = {
+        {"an empty file", "e.pem", ""},
+        {"blocks with empty bodies", "empty-body.pem",
+         "-----BEGIN CERTIFICATE-----\n-----END CERTIFICATE-----\n-----BEGIN PRIVATE KEY-----\n"
+         "-----END PRIVATE KEY-----\n"},
+    };
+    for (const testing::CertificateOption& option : testing::CertificateOptions()) {
+        for (const auto& kind : kinds) {
+            SCOPED_TRACE(std::string(option.name) + ", " + kind.name);
+            testing::TestHub hub;
+            testing::TestShell shell;
+            OnHub(shell, hub);
+            for (const auto& [route, reply] : option.replies) hub.On("GET", route, reply);
+            shell.WriteFile("chain.pem", Ca().Own().certificatePem);
+            shell.WriteFile("key.pem", Ca().Own().keyPem);
+            shell.WriteFile(kind.file, kind.text);
+            std::string refusal = option.lacking;
+            refusal.replace(refusal.find("FILE"), 4, kind.file);
+            const auto run = shell.Run(testing::CertificateWords(option, kind.file, "chain.pem", "key.pem"));
+            EXPECT_EQ(run.ExitCode, ExitCodes::kUsage);
+            EXPECT_EQ(run.Error, refusal);
+            EXPECT_EQ(run.Out.find("updated"), std::string::npos) << run.Out;
+            for (const auto& request : hub.Requests()) EXPECT_EQ(request.method, "GET") << request.target;
         }
     }
 }

@@ -185,6 +185,53 @@ TEST(Parser, ListsTakeSeveralWordsAndAddUpOverRepeats) {
     }
 }
 
+// A list never takes a word of its own that begins with "--": a command without such an option
+// refuses it rather than taking it for a file.
+TEST(Parser, ListsLeaveWordsThatBeginWithTwoDashesToTheOptions) {
+    struct Case {
+        const char* name;
+        Words words;  // after "group copy a b"
+        std::vector<std::string> files;
+        std::vector<std::string> errors;
+        bool yes;
+    } cases[] = {
+        {"an option the command lacks, after a value",
+         {"-f", "x.pem", "--bogus"},
+         {"x.pem"},
+         {"Unrecognized command or argument '--bogus'."},
+         false},
+        {"an option the command lacks, in place of the value",
+         {"-f", "--bogus"},
+         {},
+         {"Required argument missing for option: '-f'.", "Unrecognized command or argument '--bogus'."},
+         false},
+        {"an option the command has, in place of the value",
+         {"--file", "--yes"},
+         {},
+         {"Required argument missing for option: '--file'."},
+         true},
+        {"the end of the options, in place of the value",
+         {"--file", "--"},
+         {},
+         {"Required argument missing for option: '--file'."},
+         false},
+        {"a value written after '='", {"--file=--odd", "x"}, {"--odd", "x"}, {}, false},
+        {"a lone dash and a single-dash word stay values", {"-f", "-", "-1"}, {"-", "-1"}, {}, false},
+    };
+    Tree tree;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Words words{"group", "copy", "a", "b"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        const auto parse = tree.Parse(words);
+        EXPECT_EQ(Messages(parse), c.errors);
+        if (c.errors.empty()) {
+            EXPECT_EQ(parse.GetValue(*tree.file), c.files);
+        }
+        EXPECT_EQ(parse.Find(*tree.yes) != nullptr, c.yes);
+    }
+}
+
 TEST(Parser, BundlesAndSplits) {
     Tree tree;
     const auto bundled = tree.Parse({"group", "list", "-qo", "json"});

@@ -112,7 +112,14 @@ TEST(YamlNodes, KeyRefusals) {
         {"an alias key of the same text", "a: &k b\nb: 1\n*k : 2\n", false,
          Limit({3, 1, 13}, "The key 'b' is written twice in one mapping. Write each key once.")},
         {"the same key in two mappings", "x: {a: 1}\ny: {a: 1}\n", false, std::nullopt},
-        {"a sequence as a key", "? [a]\n: 1\n", true, Limit({1, 3, 2}, "a mapping key must be plain text, not a sequence or a mapping.")},
+        {"a merge key and a quoted <<", "b: &b {x: 1}\nm:\n  <<: *b\n  \"<<\": x\n", false, std::nullopt},
+        {"a quoted << and a merge key", "b: &b {x: 1}\nm: {'<<': x, <<: *b}\n", false, std::nullopt},
+        {"two merge keys", "b: &b {x: 1}\nm:\n  <<: *b\n  <<: *b\n", false,
+         Limit({4, 3, 27}, "The key '<<' is written twice in one mapping. Write each key once.")},
+        {"two quoted <<", "m: {\"<<\": x, '<<': y}\n", false,
+         Limit({1, 14, 13}, "The key '<<' is written twice in one mapping. Write each key once.")},
+        {"a sequence as a key", "? [a]\n: 1\n", true,
+         Limit({1, 3, 2}, "a mapping key must be plain text, not a sequence or a mapping.")},
         {"an alias of a mapping as a key", "a: &m {b: 1}\n*m : 2\n", true,
          Limit({2, 1, 13}, "a mapping key must be plain text, not a sequence or a mapping.")},
         {"a sequence as a key, allowed", "? [a]\n: 1\n", false, std::nullopt},
@@ -133,6 +140,19 @@ TEST(YamlNodes, KeyRefusals) {
     LoadResult twice = Load(many + "k7: again\n");
     ASSERT_FALSE(twice.Ok());
     EXPECT_EQ(*twice.error, Limit({41, 1, many.size()}, "The key 'k7' is written twice in one mapping. Write each key once."));
+    // So does it tell a merge key from a quoted "<<" among many keys.
+    const std::string merged = "b: &b {x: 1}\nm:\n" + [&many] {
+        std::string indented;
+        for (std::size_t at = 0; at < many.size();) {
+            const std::size_t end = many.find('\n', at) + 1;
+            indented += "  " + many.substr(at, end - at);
+            at = end;
+        }
+        return indented;
+    }() + "  <<: *b\n  \"<<\": x\n";
+    EXPECT_TRUE(Load(merged).Ok());
+    EXPECT_FALSE(Load(merged + "  <<: *b\n").Ok());
+    EXPECT_FALSE(Load(merged + "  '<<': y\n").Ok());
 
     LoadLimits allowed;
     allowed.refuseDuplicateKeys = false;
