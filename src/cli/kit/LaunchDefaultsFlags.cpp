@@ -21,9 +21,10 @@ using PropertyMap = LaunchDefaultsFlags::PropertyMap;
 
 LaunchDefaultsFlags Make(cmdline::Command& command, cmdline::SymbolText property, cmdline::SymbolText option,
                          cmdline::SymbolText none) {
+    auto jvmOptions = Verb::Values("--launch-jvm-option", std::move(option));
+    jvmOptions->SetDashedValues(true);
     return LaunchDefaultsFlags::Add(
-        command, LaunchDefaultsFlags{Verb::Values("--launch-property", std::move(property)),
-                                     Verb::Values("--launch-jvm-option", std::move(option)),
+        command, LaunchDefaultsFlags{Verb::Values("--launch-property", std::move(property)), std::move(jvmOptions),
                                      Verb::Flag("--no-launch-defaults", std::move(none))});
 }
 

@@ -101,9 +101,14 @@ class Parser::Walk {
 
     // A word of its own that begins with "--" is never one of a list's values: it is the option it
     // names, or refused as unrecognized, so that an option a command lacks is never taken for a
-    // file or a name. "--files=--odd" still gives such a value.
+    // file or a name. "--files=--odd" still gives such a value. A list of another program's options
+    // (a JVM's "--enable-preview") takes such a word unless it names an option here.
     bool StandsApart(std::string_view word) const {
-        return open_ != nullptr && open_->GetOption().ManyPerToken() && word.starts_with("--");
+        if (open_ == nullptr || !open_->GetOption().ManyPerToken() || !word.starts_with("--")) return false;
+        if (!open_->GetOption().DashedValues()) return true;
+        const auto equals = word.find('=');
+        return FindOption(word) != nullptr ||
+               (equals != std::string_view::npos && FindOption(word.substr(0, equals)) != nullptr);
     }
 
     bool Accepts(std::string_view word) const {

@@ -154,6 +154,10 @@ class OptionBase : public Symbol, public Aliased {
     // Several values may follow one flag ("-f a b").
     bool ManyPerToken() const { return manyPerToken_; }
     void SetManyPerToken(bool many) { manyPerToken_ = many; }
+    // The values are options of another program (a JVM's), so a word that begins with "--" is one of
+    // them unless it names an option of this command. Otherwise such a word is never a list's value.
+    bool DashedValues() const { return dashedValues_; }
+    void SetDashedValues(bool dashed) { dashedValues_ = dashed; }
     // The name shown between angle brackets in help; empty shows the name without its dashes.
     std::string_view HelpName() const { return helpName_; }
     void SetHelpName(SymbolText helpName) { helpName_ = std::move(helpName); }
@@ -174,6 +178,7 @@ class OptionBase : public Symbol, public Aliased {
     bool truthValue_;
     bool recursive_ = false;
     bool manyPerToken_ = false;
+    bool dashedValues_ = false;
     SymbolText helpName_;
     std::function<std::string()> default_;
     std::shared_ptr<const Action> action_;

@@ -232,6 +232,35 @@ TEST(Parser, ListsLeaveWordsThatBeginWithTwoDashesToTheOptions) {
     }
 }
 
+// A list of another program's options takes words that begin with "--", but never one that names an
+// option of the command.
+TEST(Parser, AListOfAnotherProgramsOptionsTakesDashedWordsButNotTheCommandsOwn) {
+    struct Case {
+        const char* name;
+        Words words;  // after "group copy a b"
+        std::vector<std::string> values;
+        bool yes;
+    } cases[] = {
+        {"dashed words of its own", {"--jvm", "--enable-preview", "--add-opens=java.base/java.lang=ALL-UNNAMED"},
+         {"--enable-preview", "--add-opens=java.base/java.lang=ALL-UNNAMED"}, false},
+        {"an option of the command after a value", {"--jvm", "-Xmx1g", "--yes"}, {"-Xmx1g"}, true},
+        {"an option of the command written with '='", {"--jvm", "-Xmx1g", "--reason=r"}, {"-Xmx1g"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree tree;
+        auto jvm = std::make_shared<Option<std::vector<std::string>>>("--jvm", "JVM options.");
+        jvm->SetDashedValues(true);
+        tree.copy->Add(jvm);
+        Words words{"group", "copy", "a", "b"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        const auto parse = tree.Parse(words);
+        EXPECT_EQ(Messages(parse), std::vector<std::string>{});
+        EXPECT_EQ(parse.GetValue(*jvm), c.values);
+        EXPECT_EQ(parse.Find(*tree.yes) != nullptr, c.yes);
+    }
+}
+
 TEST(Parser, BundlesAndSplits) {
     Tree tree;
     const auto bundled = tree.Parse({"group", "list", "-qo", "json"});
