@@ -8,6 +8,7 @@
 #include "cli/client/ApiFailure.h"
 #include "cli/client/Pages.h"
 #include "cli/client/Routes.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/options/Verb.h"
 #include "cli/session/Session.h"
 #include "contracts/api/DocumentStatus.h"
@@ -80,6 +81,15 @@ AgentCommands::Found AgentCommands::Find(Session& session, std::string_view agen
     entries.reserve(byName.size());
     for (const AgentDocument& document : byName) entries.push_back(SharedNameEntry(document));
     return {std::nullopt, SharedName(agent, entries)};
+}
+
+AgentCommands::Found AgentCommands::FindStored(Session& session, std::string_view agent) {
+    Found found = Find(session, agent);
+    if (!found.Agent) return found;
+    const StoredRecord stored =
+        StoredRecord::Row(*found.Agent, RecordShape::Of({{"id", found.Agent->id.value_or("")}}));
+    if (stored.Refusal()) return {std::nullopt, stored.Refusal()};
+    return found;
 }
 
 std::string AgentCommands::SharedNameEntry(const AgentDocument& document) {

@@ -202,6 +202,10 @@ struct AgentCommands : AgentWords {
     // Reads every page of the agent list, then takes the agent whose id is the text, else the one
     // whose name is; ids and names compared exactly. Revoked agents take part.
     static Found Find(Session& session, std::string_view agent);
+    // The same agent as the stored record a write or a question is made from (through the kit's
+    // StoredRecord): a row without its spec, or with a null one, refuses the command as the
+    // unexpected reply (exit 6), before anything is asked or sent.
+    static Found FindStored(Session& session, std::string_view agent);
     // The spec's name; the empty text without one.
     static std::string NameOf(const AgentDocument& agent);
     // The id, with " (revoked)" for a revoked agent.

@@ -143,7 +143,7 @@ std::shared_ptr<cmdline::Command> AgentCommands::Undrain(TreeOptions& options, S
 
 int AgentCommands::DrainAgent(Session& session, std::string_view agent, bool yes) {
     Shell& shell = session.Shell;
-    Found found = Find(session, agent);
+    Found found = FindStored(session, agent);
     if (found.Refusal) return shell.Fail(*found.Refusal);
     const AgentDocument& document = *found.Agent;
     const bool table = session.Invocation.Format == OutputFormat::Table;
@@ -192,7 +192,7 @@ int AgentCommands::DrainAgent(Session& session, std::string_view agent, bool yes
 }
 
 int AgentCommands::UndrainAgent(Session& session, std::string_view agent) {
-    Found found = Find(session, agent);
+    Found found = FindStored(session, agent);
     if (found.Refusal) return session.Shell.Fail(*found.Refusal);
     const AgentDocument& document = *found.Agent;
     const bool table = session.Invocation.Format == OutputFormat::Table;

@@ -13,7 +13,6 @@
 #include "cli/client/Routes.h"
 #include "cli/fleet/AgentAssignments.h"
 #include "cli/kit/Arguments.h"
-#include "cli/kit/StoredRecord.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
@@ -41,12 +40,6 @@ std::string JoinedTexts(std::span<const std::string> texts) {
     std::string text;
     for (const std::string& each : texts) text += (text.empty() ? "" : ", ") + each;
     return text;
-}
-
-// Why the agent as listed can't be changed: the forecast and the lists kept are computed from its
-// stored spec, so a row without one would forecast from nothing.
-std::optional<CliError> Unread(const AgentCommands::AgentDocument& agent) {
-    return StoredRecord::Row(agent, RecordShape::Of({{"id", agent.id.value_or("")}})).Refusal();
 }
 
 std::optional<double> NumberOf(const std::optional<std::string>& text) {
@@ -113,10 +106,10 @@ int AgentCommands::SetCapabilitiesOf(Session& session, std::string_view agent,
             std::vector<Fix>{
                 {"Example:", "duvran agent set-capabilities " + ShellWords::Word(agent) + " os=linux"}}));
     }
-    Found found = Find(session, agent);
+    // The forecast and the lists kept are computed from the stored spec.
+    Found found = FindStored(session, agent);
     if (found.Refusal) return shell.Fail(*found.Refusal);
     const AgentDocument& document = *found.Agent;
-    if (auto refusal = Unread(document)) return shell.Fail(*refusal);
     const contracts::AgentSpec spec = document.spec.value_or(contracts::AgentSpec{});
     const GivenLists given = GivenLists::Of(pairs.Capabilities);
 
@@ -139,10 +132,9 @@ int AgentCommands::SetCapabilitiesOf(Session& session, std::string_view agent,
 
 int AgentCommands::SetProjectsOf(Session& session, std::string_view agent, std::string_view projects,
                                  bool yes) {
-    Found found = Find(session, agent);
+    Found found = FindStored(session, agent);
     if (found.Refusal) return session.Shell.Fail(*found.Refusal);
     const AgentDocument& document = *found.Agent;
-    if (auto refusal = Unread(document)) return session.Shell.Fail(*refusal);
     const std::vector<std::string> names = Arguments::Split(projects);
     json::Value::Object body;
     body.Set("projects", JsonRows::Strings(names));

@@ -219,7 +219,7 @@ int AgentCommands::ReissueCredentials(Session& session, std::string_view agent,
                                       std::optional<std::string> via, const SiteChoice& siteChoice,
                                       const std::optional<std::string>& outDir, bool yes) {
     Shell& shell = session.Shell;
-    Found found = Find(session, agent);
+    Found found = FindStored(session, agent);
     if (found.Refusal) return shell.Fail(*found.Refusal);
     const AgentDocument& document = *found.Agent;
     const contracts::AgentSpec spec = document.spec.value_or(contracts::AgentSpec{});

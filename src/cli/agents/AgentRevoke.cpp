@@ -39,7 +39,7 @@ std::shared_ptr<cmdline::Command> Removal(TreeOptions& options, Shell& shell, cm
 // The agent the argument names, after the target line; none, with the refusal printed, when the
 // lookup refuses it.
 std::optional<AgentDocument> Targeted(Session& session, std::string_view agent, int& refused) {
-    AgentCommands::Found found = AgentCommands::Find(session, agent);
+    AgentCommands::Found found = AgentCommands::FindStored(session, agent);
     if (found.Refusal) {
         refused = session.Shell.Fail(*found.Refusal);
         return std::nullopt;

@@ -177,7 +177,8 @@ int PurgeEvents(Session& call, const PurgeOptions& options) {
         const ApiResponse reply = call.HubClient.Send("POST", Routes::StreamEvents(name, stream) + "/_purge",
                                                       DuvranClient::Json(text), call.Headers(), shell.Stop());
         const bool took = end.Took(reply, [&] {
-            Written::Holding(reply.Body, {"purged"});
+            // A reply without "purged" removed nothing it counts; a "purged" that is null or no
+            // number doesn't bind, and is the reply that does not read.
             const auto purged = DuvranClient::Read<contracts::EventsPurged>(reply.Body);
             // A hub's count can neither wrap the total nor take from it.
             const std::int64_t count = std::max<std::int64_t>(purged.purged, 0);

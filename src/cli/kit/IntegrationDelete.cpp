@@ -1,5 +1,6 @@
 #include "cli/kit/IntegrationDelete.h"
 
+#include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Routes.h"
 #include "cli/kit/StoredRecord.h"
@@ -18,14 +19,19 @@ namespace {
 
 constexpr std::string_view kChannel = "event-channel";
 
-// The integration's type as its document says; none when the body isn't a document.
-std::optional<std::string> TypeOf(const ApiResponse& reply) {
+// The shape of the integration or channel the target names.
+RecordShape NamedBy(const Target& target) {
+    return RecordShape::Of({{"project", target.Project.Value}, {"name", target.Name}});
+}
+
+// The type of the integration read, empty when it names none; none when its spec doesn't bind.
+std::optional<std::string> TypeOf(const StoredRecord& stored) {
     try {
-        auto document = DuvranClient::Read<contracts::Document<contracts::IntegrationSpec>>(reply.Body);
-        if (document.spec && document.spec->type) return document.spec->type;
+        const auto document = stored.As<contracts::Document<contracts::IntegrationSpec>>();
+        return document.spec ? document.spec->type.value_or("") : std::string();
     } catch (const json::JsonError&) {
+        return std::nullopt;
     }
-    return std::nullopt;
 }
 
 // A count with its noun: "1 <one>" or "<n> <many>".
@@ -150,11 +156,16 @@ int IntegrationDelete::DeleteChannel(Session& session, std::optional<std::string
             std::vector<Fix>{
                 {"To see the channels, run:", "duvran get channels --project " + target.Project.Value}}));
     }
-    const std::string type = TypeOf(read).value_or("");
-    if (type == kChannel) return Delete(session, target, kChannel, std::move(read), yes);
+    // A channel only when the reply is the record named: a reply that isn't it says nothing of its
+    // type.
+    const StoredRecord stored = StoredRecord::Of(session, read, NamedBy(target));
+    if (stored.Refusal()) return shell.Fail(*stored.Refusal());
+    const std::optional<std::string> type = TypeOf(stored);
+    if (!type) return shell.Fail(ApiFailure::UnreadableReply());
+    if (*type == kChannel) return Delete(session, target, kChannel, std::move(read), yes);
     return shell.Fail(CliError(
         ExitCodes::kRefused,
-        "'" + target.Qualified() + "' isn't a channel: it's an integration of type '" + type + "'.",
+        "'" + target.Qualified() + "' isn't a channel: it's an integration of type '" + *type + "'.",
         std::nullopt,
         std::vector<Fix>{{"To delete it, run:", "duvran delete integration " + target.Qualified()}}));
 }
@@ -178,10 +189,12 @@ int IntegrationDelete::Delete(Session& session, const Target& target, std::strin
     if (stop.Stopped) return stop.ExitCode;
 
     if (!read) read = session.HubClient.Get(route, shell.Stop());
-    const bool documentRead = read->Ok();
+    // The record words the result line and is printed with it only when it is the one named.
+    const StoredRecord stored = StoredRecord::Of(*read, NamedBy(target));
+    const bool documentRead = stored.Found();
     std::string kind(noun);
     if (documentRead) {
-        if (auto type = TypeOf(*read); type && !type->empty()) kind = *type;
+        if (auto type = TypeOf(stored); type && !type->empty()) kind = std::move(*type);
     }
 
     const ApiResponse deleted = session.HubClient.Send(

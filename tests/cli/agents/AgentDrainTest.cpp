@@ -413,6 +413,38 @@ TEST(AgentDrain, AMarkThatCantBeReadStopsUnlessYesAnswersForIt) {
     }
 }
 
+TEST(AgentDrain, ARowThatIsNotTheAgentAsStoredAsksAndDrainsNothing) {
+    // The production question is made from the stored spec: a row without it asks nothing and sends
+    // nothing, whatever --yes or a terminal would answer.
+    const char* const rows[] = {R"({"id":"a1"})", R"({"id":"a1","spec":null})"};
+    const Words lines[] = {
+        {"agent", "drain", "a1"}, {"agent", "drain", "a1", "--yes"}, {"agent", "undrain", "a1"}};
+    for (const char* row : rows) {
+        for (const Words& words : lines) {
+            SCOPED_TRACE(std::string(row) + " " + words[1] + (words.size() > 3 ? " --yes" : ""));
+            TestHub hub;
+            TestShell shell;
+            shell.Terminals(true, true, false).Input("y\n");
+            OnHub(shell, hub);
+            hub.On("GET", "/api/v1/agents", HubReply::Json(200, Items({row})));
+            const auto run = shell.Run(words);
+            EXPECT_EQ(run.ExitCode, 6) << run.Error;
+            EXPECT_TRUE(run.Error.starts_with("error: Unexpected reply from the server.\n")) << run.Error;
+            EXPECT_EQ(run.Out, "");
+            EXPECT_EQ(Sent(hub), Words{"GET /api/v1/agents"});
+        }
+    }
+    // The same row naming a production runtime asks first.
+    OnDrainHub on({kInvoices});
+    on.shell.Terminals(true, true, false).Input("n\n");
+    on.hub.On("GET", "/api/v1/environments/prod", HubReply::Json(200, kProduction));
+    const auto run = on.shell.Run({"agent", "drain", "a1"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_NE(run.Out.find("Drain it? [y/N] "), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Error, "Nothing was changed.\n");
+    EXPECT_EQ(Sent(on.hub), (Words{"GET /api/v1/agents", "GET /api/v1/environments/prod"}));
+}
+
 TEST(AgentDrain, RefusalsEndTheCommand) {
     OnDrainHub unknown({});
     const auto run = unknown.shell.Run({"agent", "drain", "nope"});

@@ -418,6 +418,43 @@ TEST(EventPurge, TotalsJsonAndAFailure) {
     }
 }
 
+TEST(EventPurge, AStreamThatCountsNothingAddsNothingAndACountThatIsNoNumberDoesNotRead) {
+    struct Case {
+        const char* name;
+        std::string last;  // the runs stream's reply
+        int exitCode;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"no count", "{}", 0, "Purged 5 stored events from environment 'dev'.\n"},
+        {"no count, other members", R"({"stream":"runs"})", 0,
+         "Purged 5 stored events from environment 'dev'.\n"},
+        {"a null count", R"({"purged":null})", 6, ""},
+        {"a count that is no number", R"({"purged":"many"})", 6, ""},
+        {"null", "null", 6, ""},
+        {"a list", "[]", 6, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnEvents on;
+        on.hub.On("GET", "/api/v1/whoami", HubReply::Json(200, "{}"));
+        on.hub.On("POST", kPurge + "events/events/_purge", HubReply::Json(200, Purged(2)));
+        on.hub.On("POST", kPurge + "entities/events/_purge", HubReply::Json(200, Purged(3)));
+        on.hub.On("POST", kPurge + "runs/events/_purge", HubReply::Json(200, c.last));
+        auto run = on.Run({"events", "purge", "--env", "dev", "-y"});
+        EXPECT_EQ(run.ExitCode, c.exitCode) << run.Error;
+        EXPECT_EQ(run.Out, on.Target() + c.out);
+        // Every stream is purged either way; a reply that doesn't read says the purge was applied.
+        EXPECT_EQ(on.Bodies().size(), 3u);
+        if (c.exitCode != 0) {
+            EXPECT_TRUE(run.Error.starts_with("error: Unexpected reply from the server.\n")) << run.Error;
+            EXPECT_NE(run.Error.find("The change was applied."), std::string::npos) << run.Error;
+        } else {
+            EXPECT_EQ(run.Error, "");
+        }
+    }
+}
+
 TEST(EventPurge, TheQuestionNamesWhatIsPurged) {
     struct Case {
         const char* name;

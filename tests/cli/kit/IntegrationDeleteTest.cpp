@@ -192,7 +192,10 @@ TEST(DeleteChannel, OnlyAnEventChannelIsDeleted) {
         std::string error;
         std::size_t requests;
     } cases[] = {
-        {"a plain integration", HubReply::Json(200, kDocument), 1,
+        {"a plain integration",
+         HubReply::Json(
+             200, R"({"kind":"integration","name":"events","project":"shop","spec":{"type":"integration"}})"),
+         1,
          "error: 'shop/events' isn't a channel: it's an integration of type 'integration'.\n"
          "       To delete it, run:\n"
          "         duvran delete integration shop/events\n",
@@ -222,6 +225,33 @@ TEST(DeleteChannel, OnlyAnEventChannelIsDeleted) {
             EXPECT_EQ(run.Out, "Target: " + hub.Url() +
                                    ", project shop (argument)\nevent-channel shop/events deleted\n");
         }
+    }
+}
+
+TEST(DeleteChannel, AReplyThatIsNotTheChannelAsStoredDeletesNothing) {
+    // Whether the name is a channel is read from the record named, with its spec: any other reply
+    // says nothing of its type.
+    const struct {
+        const char* name;
+        const char* body;
+    } cases[] = {
+        {"another record's name", R"({"project":"shop","name":"billing","spec":{"type":"event-channel"}})"},
+        {"another project", R"({"project":"store","name":"orders","spec":{"type":"event-channel"}})"},
+        {"null", "null"},
+        {"[]", "[]"},
+        {"{}", "{}"},
+        {"a null spec", R"({"project":"shop","name":"orders","spec":null})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestShell shell;
+        TestHub hub;
+        OnHub(shell, hub);
+        hub.On("GET", std::string(kRoute), HubReply::Json(200, c.body));
+        auto run = shell.Run({"delete", "channel", "shop/orders", "-y"});
+        EXPECT_EQ(run.ExitCode, 6) << run.Error;
+        EXPECT_TRUE(run.Error.starts_with("error: Unexpected reply from the server.\n")) << run.Error;
+        EXPECT_EQ(Sent(hub), std::vector<std::string>{"GET " + std::string(kRoute)});
     }
 }
 

@@ -3,7 +3,8 @@
 // one that names another record, and the record itself with nulls inside its lists and maps. The
 // first three start no write (exit 6, or the command's own refusal); the last sends the stored
 // record back with only the user's change, each null where it stood. The rows below are the list of
-// those commands: a new one that builds a write from a stored record belongs here.
+// those commands: a new one that builds a write from a stored record belongs here. (Every writing
+// command of the tree, each read it sends before its write answered oddly: ReadsBeforeWritesTest.cpp.)
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,7 +1,7 @@
 // The reader of the stored record a write changes, on its own: which replies are the record named,
 // the whole write over the revision read with one retry only from the record again, and that a
 // write's precondition is made by this reader alone. (Every command that reads through it:
-// ReadModifyWriteTest.cpp.)
+// ReadModifyWriteTest.cpp and ReadsBeforeWritesTest.cpp.)
 #include "cli/kit/StoredRecord.h"
 
 #include <gtest/gtest.h>
