@@ -91,8 +91,7 @@ int ListLetters(Session& call, const LetterListOptions& options) {
         table.Write(shell.Out, shell.Error, call.Invocation.NoHeaders, call.Invocation.Quiet);
         return ExitCodes::kSuccess;
     });
-    // Where the run's informational lines go: standard output holds only the page with json or yaml.
-    Pages::WriteNext(call.Shell, call.Lines(), call.Parse, reply.Next, "dead letters");
+    Pages::WriteNext(call.Shell, call.Parse, reply.Next, "dead letters");
     return code;
 }
 

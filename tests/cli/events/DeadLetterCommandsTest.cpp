@@ -66,7 +66,9 @@ TEST(DeadLetterCommands, ListSendsTheFilterInOrderAndWordsTheSource) {
         "2     2024-01-02 03:04:05 UTC   shop/billing   channel shop/orders (deleted)   5            "
         "timeout\n"
         "1     2024-01-02 03:04:05 UTC   shop/billing   duvran.data.dev.hook.x          5            "
-        "timeout\n"
+        "timeout\n");
+    EXPECT_EQ(
+        run.Error,
         "\nTo read older dead letters, run:\n"
         "  duvran deadletters list shop/orders --env dev --integration shop/billing --since 1h --limit 50 "
         "--before 1\n");
