@@ -178,7 +178,7 @@ int AuditCommands::Read(Session& call, const std::vector<QueryPair>& query) {
         table.Write(call.Shell.Out, call.Shell.Error, call.Invocation.NoHeaders, call.Invocation.Quiet);
         return ExitCodes::kSuccess;
     });
-    Pages::WriteNext(shell, shell.Error, call.Parse, reply.Next, "records");
+    Pages::WriteNext(shell, call.Parse, reply.Next, "records");
     return code;
 }
 

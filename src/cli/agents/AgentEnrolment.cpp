@@ -17,7 +17,6 @@
 #include "cli/options/Verb.h"
 #include "cli/output/Confirmation.h"
 #include "cli/output/JsonRows.h"
-#include "cli/output/ShellWords.h"
 #include "cli/session/CommandActions.h"
 #include "cli/session/Session.h"
 #include "cli/session/TargetLine.h"
@@ -84,12 +83,6 @@ std::optional<SiteBundle::Reply> Issue(Session& session, std::string_view route,
 // a bundle the agent's previous one, if any, no longer connects, so the way to a new one is given.
 int Finish(Session& session, const SiteBundle::Reply& reply, std::string_view name, std::string_view host,
            bool hubNetwork, const std::optional<std::string>& outDir) {
-    if (reply.Missing) {
-        CliError error = ApiFailure::UnreadableAfterWrite();
-        error.Fixes = std::vector<Fix>{
-            {"To issue its site bundle, run:", "duvran agent credentials " + ShellWords::Word(name)}};
-        return session.Shell.Fail(error);
-    }
     if (auto refusal = SiteBundle::TryWrite(session, reply, name, host, hubNetwork, outDir))
         return session.Shell.Fail(*refusal);
     if (reply.Unread) return session.Shell.Fail(ApiFailure::UnreadableAfterWrite());

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "cli/base/TerminalText.h"
+#include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/output/ShellWords.h"
 #include "cli/session/Session.h"
@@ -38,6 +39,11 @@ std::optional<std::string> ParentOf(const std::string& path) {
     if (slash == std::string::npos) return std::nullopt;
     if (slash == 0) return path.size() > 1 ? std::optional<std::string>("/") : std::nullopt;
     return WithoutTrailingSlashes(std::string_view(path).substr(0, slash));
+}
+
+// The bundle folder as the user sees it.
+std::string Shown(std::string_view name, const std::optional<std::string>& outDir) {
+    return outDir && !outDir->empty() ? *outDir : "./" + std::string(name);
 }
 
 bool InstallerCharacter(char c) {
@@ -103,10 +109,10 @@ std::optional<CliError> SiteBundle::TryWrite(Session& session, const Reply& repl
                                              const std::optional<std::string>& outDir) {
     const contracts::AgentBundle& bundle = reply.Bundle;
     const std::string agentId = bundle.agentId.value_or("");
-    const std::string shown = outDir && !outDir->empty() ? *outDir : "./" + std::string(name);
+    if (reply.Missing || reply.Unfit) return Unusable(reply, name, outDir);
+    const std::string shown = Shown(name, outDir);
     const std::string directory = WithoutTrailingSlashes(
         shown.starts_with('/') ? shown : files::JoinPath(session.Shell.CurrentDirectory, shown));
-    if (reply.Unfit) return Unwritten(name, agentId, shown, *reply.Unfit);
 
     std::vector<files::NamedBytes> entries;
     entries.reserve(bundle.files->size());
@@ -202,6 +208,20 @@ std::vector<std::string> SiteBundle::NextSteps(const contracts::AgentBundle& bun
                     " to a later release, run in the agent's installation folder:");
     steps.push_back("       sudo sh ./setup.sh --upgrade <the release's images.env>");
     return steps;
+}
+
+CliError SiteBundle::Unusable(const Reply& reply, std::string_view name,
+                              const std::optional<std::string>& outDir) {
+    CliError error = ApiFailure::UnreadableAfterWrite();
+    if (!reply.Missing && reply.Unfit) {
+        error.Message = "Bundle of agent '" + std::string(name) + "' not saved to '" + Shown(name, outDir) +
+                        "': " + *reply.Unfit;
+    }
+    // The agent exists on the hub now: a new bundle is issued for it, by its ID when the reply gave one.
+    const std::string id = reply.Bundle.agentId.value_or("");
+    error.Fixes = std::vector<Fix>{{"To issue its site bundle, run:",
+                                    "duvran agent credentials " + ShellWords::Word(id.empty() ? name : id)}};
+    return error;
 }
 
 CliError SiteBundle::Unwritten(std::string_view name, std::string_view agentId, std::string_view shown,

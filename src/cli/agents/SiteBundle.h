@@ -38,7 +38,8 @@ struct SiteBundle {
 
     // Writes the bundle into `outDir` (when given and not empty) or "./<name>", prints the "Wrote"
     // line, the command that issues a new one and the next steps on the session's lines; on failure
-    // nothing is left on disk and the refusal is returned (exit 2).
+    // nothing is left on disk and the refusal is returned: exit 2 for a folder that can't be written,
+    // Unusable for a bundle whose files can't be.
     static std::optional<CliError> TryWrite(Session& session, const Reply& reply, std::string_view name,
                                             std::string_view host, bool hubNetwork,
                                             const std::optional<std::string>& outDir);
@@ -53,6 +54,11 @@ struct SiteBundle {
     static std::string Wrote(const contracts::AgentBundle& bundle, std::string_view shown);
     static std::vector<std::string> NextSteps(const contracts::AgentBundle& bundle, std::string_view host,
                                               bool hubNetwork, std::string_view shown);
+    // The end of a write the hub took whose bundle can't be used (no files, or files that can't be
+    // written): the change was applied (exit 6), and `agent credentials` issues a new bundle. Said as
+    // "Bundle of agent '<name>' not saved to '<shown>': <reason>" when the files can't be written.
+    static CliError Unusable(const Reply& reply, std::string_view name,
+                             const std::optional<std::string>& outDir);
     // "Bundle of agent '<name>' not saved to '<shown>': <reason>" with the command that issues it again.
     static CliError Unwritten(std::string_view name, std::string_view agentId, std::string_view shown,
                               std::string_view reason);

@@ -68,10 +68,9 @@ void WriteTitle(Session& call, std::string_view title) {
     call.Shell.Out.Write("\n" + std::string(title) + "\n");
 }
 
-// The project of a "[project/]name" target is shown as given in the argument, wherever it came from.
-void PrintTarget(Session& call, const std::string& project) {
-    TargetLine::Print(call, TargetLine::Compose(call.Server(), Sourced{project, "argument"}, std::nullopt,
-                                                std::nullopt, std::nullopt));
+void PrintTarget(Session& call, const Sourced& project) {
+    TargetLine::Print(call,
+                      TargetLine::Compose(call.Server(), project, std::nullopt, std::nullopt, std::nullopt));
 }
 
 // Whether the command goes on after the question; when it stops, the exit code to end with.
@@ -231,7 +230,7 @@ int DeleteApiOf(Session& call, const std::string& text) {
     std::optional<CliError> refusal;
     if (!call.TryTarget(text, target, refusal)) return call.Shell.Fail(*refusal);
     const std::string& project = target.Project.Value;
-    PrintTarget(call, project);
+    PrintTarget(call, target.Project);
     const std::string consequence[] = {"Deleting API '" + target.Qualified() +
                                        "' also deletes its versions and client certificates. You can't undo "
                                        "this."};
@@ -246,7 +245,7 @@ int DeleteVersionOf(Session& call, const std::string& text) {
     ApiVersionName name;
     std::optional<CliError> refusal;
     if (!ApiVersionName::TryRead(call, text, name, refusal)) return call.Shell.Fail(*refusal);
-    PrintTarget(call, name.Project);
+    PrintTarget(call, Sourced{name.Project, name.ProjectSource});
     if (auto stopped =
             Refused(call, {},
                     "Delete version '" + name.Version + "' of API '" + name.Project + "/" + name.Api + "'?"))

@@ -51,8 +51,8 @@ bool DryRun(const Session& call) {
 }
 
 void PrintTarget(Session& call, const ApiVersionName& name, const Sourced& environment) {
-    TargetLine::Print(call, TargetLine::Compose(call.Server(), Sourced{name.Project, "argument"}, environment,
-                                                std::nullopt, std::nullopt));
+    TargetLine::Print(call, TargetLine::Compose(call.Server(), Sourced{name.Project, name.ProjectSource},
+                                                environment, std::nullopt, std::nullopt));
 }
 
 std::vector<std::string> GatewaysOf(const json::Value& spec) {

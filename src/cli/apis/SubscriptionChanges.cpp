@@ -147,7 +147,7 @@ int Delete(Session& call, const std::string& text) {
     if (auto guarded =
             ProductionRule::Check(call.HubClient, call.Parse, where.Environment, "--env", call.Shell.Stop()))
         return call.Shell.Fail(*guarded);
-    TargetLine::Print(call, TargetLine::Compose(call.Server(), Sourced{where.Project, "argument"},
+    TargetLine::Print(call, TargetLine::Compose(call.Server(), Sourced{where.Project, where.ProjectSource},
                                                 where.Environment.Value, std::nullopt, std::nullopt));
     const std::string full = where.Full();
     const bool yes = CommonOptions::Read(call.Parse, *call.Options.Common.Yes);

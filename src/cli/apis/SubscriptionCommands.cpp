@@ -383,13 +383,14 @@ bool SubscriptionCommands::TryTarget(const Session& call, const std::string& tex
     if (!call.TryTarget(text, target, refusal)) return false;
     if (!call.TryEnvironment(place.Environment, refusal)) return false;
     place.Project = target.Project.Value;
+    place.ProjectSource = target.Project.Source;
     place.Name = target.Name;
     return true;
 }
 
 // The Target line, then the guard against a production environment this run didn't name.
 std::optional<CliError> SubscriptionCommands::Preamble(Session& call, const Place& place) {
-    TargetLine::Print(call, TargetLine::Compose(call.Server(), Sourced{place.Project, "argument"},
+    TargetLine::Print(call, TargetLine::Compose(call.Server(), Sourced{place.Project, place.ProjectSource},
                                                 place.Environment.Value, std::nullopt, std::nullopt));
     return ProductionRule::Check(call.HubClient, call.Parse, place.Environment, "--env", call.Shell.Stop());
 }

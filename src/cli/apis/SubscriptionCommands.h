@@ -77,6 +77,8 @@ struct SubscriptionCommands {
         std::string Project;
         std::string Name;
         ResolvedEnvironment Environment;
+        // Where the project came from: "argument" when the text named it, else its own source.
+        std::string ProjectSource;
 
         // "<environment>/<project>/<name>".
         std::string Full() const;

@@ -19,12 +19,11 @@ std::optional<NextPageHint> Hint(const std::optional<std::string>& next, std::st
     return NextPageHint{std::move(leadIn), "--before", LinkHeader::QueryValue(*next, "before").value_or("")};
 }
 
-void Write(Shell& shell, console::TextWriter& to, const cmdline::ParseResult& parse,
-           const std::optional<NextPageHint>& hint) {
+void Write(Shell& shell, const cmdline::ParseResult& parse, const std::optional<NextPageHint>& hint) {
     if (!hint) return;
     static constexpr std::string_view kPositions[] = {"--before", "--after"};
     const Paging::Pair next[] = {{hint->Option, hint->Value}};
-    shell.Suggest(to, hint->LeadIn, {Paging::Again(parse, next, kPositions)});
+    Paging::WriteNext(shell, parse, hint->LeadIn, next, kPositions);
 }
 
 bool IsNewer(const std::optional<std::string>& next) {
@@ -173,22 +172,12 @@ std::optional<NextPageHint> Pages::HintByKeyOf(const std::optional<std::string>&
 
 void Pages::WriteNext(Shell& shell, const cmdline::ParseResult& parse, const std::optional<std::string>& next,
                       std::string_view noun) {
-    WriteNext(shell, shell.Out, parse, next, noun);
-}
-
-void Pages::WriteNext(Shell& shell, console::TextWriter& to, const cmdline::ParseResult& parse,
-                      const std::optional<std::string>& next, std::string_view noun) {
-    Write(shell, to, parse, HintOf(next, noun));
+    Write(shell, parse, HintOf(next, noun));
 }
 
 void Pages::WriteNextByKey(Shell& shell, const cmdline::ParseResult& parse,
                            const std::optional<std::string>& next, std::string_view noun) {
-    WriteNextByKey(shell, shell.Out, parse, next, noun);
-}
-
-void Pages::WriteNextByKey(Shell& shell, console::TextWriter& to, const cmdline::ParseResult& parse,
-                           const std::optional<std::string>& next, std::string_view noun) {
-    Write(shell, to, parse, HintByKeyOf(next, noun));
+    Write(shell, parse, HintByKeyOf(next, noun));
 }
 
 }  // namespace duvran::cli

@@ -163,16 +163,13 @@ struct Pages {
     // The same for lists ordered by key, where older and newer don't apply.
     static std::optional<NextPageHint> HintByKeyOf(const std::optional<std::string>& next,
                                                    std::string_view noun);
-    // Suggests on standard output the typed command that reads the next page: its --before and
+    // Suggests on standard error the typed command that reads the next page: its --before and
     // --after with their values left out, the hint's option and value added. Nothing without a link.
+    // Standard output holds the page alone, whatever the format, so that a script reading the rows
+    // (names with -q, the page with json or yaml) never reads the hint as one of them.
     static void WriteNext(Shell& shell, const cmdline::ParseResult& parse,
                           const std::optional<std::string>& next, std::string_view noun);
     static void WriteNextByKey(Shell& shell, const cmdline::ParseResult& parse,
-                               const std::optional<std::string>& next, std::string_view noun);
-    // The same on the writer given: a read printed as json or yaml keeps its hint off standard output.
-    static void WriteNext(Shell& shell, console::TextWriter& to, const cmdline::ParseResult& parse,
-                          const std::optional<std::string>& next, std::string_view noun);
-    static void WriteNextByKey(Shell& shell, console::TextWriter& to, const cmdline::ParseResult& parse,
                                const std::optional<std::string>& next, std::string_view noun);
 };
 

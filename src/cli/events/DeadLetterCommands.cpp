@@ -91,8 +91,7 @@ int ListLetters(Session& call, const LetterListOptions& options) {
         table.Write(shell.Out, shell.Error, call.Invocation.NoHeaders, call.Invocation.Quiet);
         return ExitCodes::kSuccess;
     });
-    // Where the run's informational lines go: standard output holds only the page with json or yaml.
-    Pages::WriteNext(call.Shell, call.Lines(), call.Parse, reply.Next, "dead letters");
+    Pages::WriteNext(call.Shell, call.Parse, reply.Next, "dead letters");
     return code;
 }
 
@@ -164,16 +163,45 @@ std::string OneByOneConsequence(std::string_view verb, std::string_view environm
     return subject + "resent, each only to the integration it failed in.";
 }
 
+// "Dead letter 8 was not resent.", "Dead letters 8, 9 were not discarded.": the letters after one
+// whose write failed, which were never sent.
+std::string Untried(std::string_view verb, std::span<const std::int64_t> numbers) {
+    std::string line = numbers.size() == 1 ? "Dead letter " : "Dead letters ";
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0) line += ", ";
+        line += std::to_string(numbers[i]);
+    }
+    line += numbers.size() == 1 ? " was not " : " were not ";
+    return line + (verb == kResend ? "resent." : "discarded.");
+}
+
+// The command that acts on those letters alone.
+Fix RestCommand(std::string_view verb, std::string_view environment, std::span<const std::int64_t> numbers) {
+    std::vector<std::string> words{"duvran", "deadletters", std::string(verb), "--env",
+                                   std::string(environment)};
+    for (const std::int64_t seq : numbers) {
+        words.emplace_back("--seq");
+        words.push_back(std::to_string(seq));
+    }
+    const bool one = numbers.size() == 1;
+    return {std::string(verb == kResend ? "To resend " : "To discard ") + (one ? "it" : "them") + ", run:",
+            ShellWords::Line(words)};
+}
+
 int OneByOne(Session& call, std::string_view verb, std::string_view environment,
              std::span<const std::int64_t> numbers, bool yes) {
     Shell& shell = call.Shell;
     // Every letter is read before anything is asked, so that a wrong number changes nothing.
     std::vector<DeadLetter> letters;
+    // Each letter's text as read, so that a copy printed leaves out what the hub never sent.
+    std::vector<std::string> texts;
     letters.reserve(numbers.size());
+    texts.reserve(numbers.size());
     for (const std::int64_t seq : numbers) {
         auto read = DeadLetterCommands::Read(call, environment, seq);
         if (read.Error) return shell.Fail(*read.Error);
         letters.push_back(std::move(*read.Letter));
+        texts.push_back(std::move(read.Body));
     }
     const auto stop = Confirmation::Stopped(
         shell, Confirmation::Ask(shell, OneByOneConsequence(verb, environment, letters),
@@ -181,8 +209,8 @@ int OneByOne(Session& call, std::string_view verb, std::string_view environment,
     if (stop.Stopped) return stop.ExitCode;
 
     const bool table = call.Invocation.Format == OutputFormat::Table;
-    std::vector<contracts::StoredEvent> resent;
-    std::vector<DeadLetter> discarded;
+    // What json or yaml prints: each record as written, less the members its reply did not hold.
+    json::Value::Array printed;
     // A letter whose reply does not read was acted on all the same: the next one is acted on too,
     // and the end says that the change was applied.
     WriteEnd end(call);
@@ -191,13 +219,14 @@ int OneByOne(Session& call, std::string_view verb, std::string_view environment,
         // The number typed and confirmed, never one taken from a reply.
         const std::string route = Routes::DeadLetter(environment, numbers[at]);
         const std::string seq = std::to_string(numbers[at]);
+        bool took = false;
         if (verb == kResend) {
             const ApiResponse reply =
                 call.HubClient.Send("POST", route + "/resend", std::nullopt, call.Headers(), shell.Stop());
             const std::optional<std::string> details[] = {
                 "to " + (letter.owner ? Names::Of(*letter.owner) : std::string()) + " only",
                 "Duvran-Resend-Of: " + std::to_string(letter.eventSeq)};
-            const bool took = end.Took(
+            took = end.Took(
                 reply,
                 [&] {
                     auto event = DuvranClient::Read<contracts::StoredEvent>(reply.Body);
@@ -209,27 +238,35 @@ int OneByOne(Session& call, std::string_view verb, std::string_view environment,
                                           event.stream.value_or(""),
                                       details);
                     }
-                    resent.push_back(std::move(event));
+                    if (!table)
+                        printed.push_back(Records::AsRead(json::Parse(DuvranClient::Write(event)),
+                                                          json::Parse(reply.Body)));
                 },
                 [&] { Written::Line(call, "dead letter", seq, "resent", details); });
-            if (!took) break;
         } else {
             const ApiResponse reply =
                 call.HubClient.Send("DELETE", route, std::nullopt, call.Headers(), shell.Stop());
-            const bool took = end.Took(reply, [&] {
-                if (table) shell.Out.WriteLine("dead letter " + seq + " discarded");
+            took = end.Took(reply, [&] {
+                if (table) {
+                    shell.Out.WriteLine("dead letter " + seq + " discarded");
+                    return;
+                }
                 // The copy printed with json or yaml leaves the event's body out.
                 letter.body.reset();
-                discarded.push_back(letter);
+                printed.push_back(
+                    Records::AsRead(json::Parse(DuvranClient::Write(letter)), json::Parse(texts[at])));
             });
-            if (!took) break;
+        }
+        if (!took) {
+            if (at + 1 < letters.size()) {
+                const auto rest = numbers.subspan(at + 1);
+                end.Left(Untried(verb, rest), RestCommand(verb, environment, rest));
+            }
+            break;
         }
     }
-    if (!table && end.Taken() > 0) {
-        const std::string text = verb == kResend ? DuvranClient::WriteArray<contracts::StoredEvent>(resent)
-                                                 : DuvranClient::WriteArray<DeadLetter>(discarded);
-        Records::Write(shell.Out, text, call.Invocation.Format);
-    }
+    if (!table && end.Taken() > 0)
+        Records::Write(shell.Out, Records::Compact(json::Value(std::move(printed))), call.Invocation.Format);
     return end.End();
 }
 

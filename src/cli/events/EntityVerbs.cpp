@@ -101,7 +101,7 @@ int ListEntities(Session& call, const EntityListOptions& options) {
         WriteEntities(call, EntityCommands::RowsOf(body), empty);
         return ExitCodes::kSuccess;
     });
-    if (reply.Ok()) Pages::WriteNextByKey(shell, call.Lines(), parse, reply.Next, "entities");
+    if (reply.Ok()) Pages::WriteNextByKey(shell, parse, reply.Next, "entities");
     return code;
 }
 

@@ -122,8 +122,7 @@ int ListEvents(Session& call, const EventListOptions& options) {
         EventCommands::WriteRows(call, events, bodies, EventCommands::OfManyChannels(filter.Pairs), empty);
         return ExitCodes::kSuccess;
     });
-    // Where the run's informational lines go: standard output holds only the page with json or yaml.
-    Pages::WriteNext(call.Shell, call.Lines(), call.Parse, reply.Next, "events");
+    Pages::WriteNext(call.Shell, call.Parse, reply.Next, "events");
     return code;
 }
 

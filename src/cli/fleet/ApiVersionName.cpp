@@ -15,7 +15,8 @@ bool ApiVersionName::TryRead(const Session& call, std::string_view written, ApiV
     }
     Target target;
     if (!call.TryTarget(written.substr(0, at), target, refusal)) return false;
-    name = {std::move(target.Project.Value), std::move(target.Name), std::string(written.substr(at + 1))};
+    name = {std::move(target.Project.Value), std::move(target.Name), std::string(written.substr(at + 1)),
+            std::move(target.Project.Source)};
     refusal.reset();
     return true;
 }

@@ -17,6 +17,8 @@ struct ApiVersionName {
     std::string Api;
     // As typed: the hub decides whether it exists.
     std::string Version;
+    // Where the project came from: "argument" when the text named it, else its own source.
+    std::string ProjectSource;
 
     // "<project>/<api>@<version>": how questions, notes and result lines name the version.
     std::string Qualified() const { return Project + "/" + Api + "@" + Version; }

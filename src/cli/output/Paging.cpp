@@ -26,7 +26,7 @@ std::string Paging::Again(const cmdline::ParseResult& parse, std::span<const Pai
 
 void Paging::WriteNext(Shell& shell, const cmdline::ParseResult& parse, std::string_view leadIn,
                        std::span<const Pair> pairs, std::span<const std::string_view> drops) {
-    shell.Suggest(shell.Out, leadIn, {Again(parse, pairs, drops)});
+    shell.Suggest(shell.Error, leadIn, {Again(parse, pairs, drops)});
 }
 
 }  // namespace duvran::cli

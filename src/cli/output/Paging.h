@@ -19,7 +19,8 @@ struct Paging {
     // `drops` and the value that follows it; then each pair's flag as it is and its value quoted.
     static std::string Again(const cmdline::ParseResult& parse, std::span<const Pair> pairs = {},
                              std::span<const std::string_view> drops = {});
-    // Suggests that changed line on standard output under the lead-in.
+    // Suggests that changed line on standard error under the lead-in: what follows a listing is
+    // never mixed into the data on standard output.
     static void WriteNext(Shell& shell, const cmdline::ParseResult& parse, std::string_view leadIn,
                           std::span<const Pair> pairs, std::span<const std::string_view> drops = {});
 };

@@ -142,6 +142,14 @@ void WriteEnd::Fail(CliError error) {
     failure_ = std::move(error);
 }
 
+void WriteEnd::Left(std::string unsent, Fix rest) {
+    if (!failure_) return;
+    if (!failure_->Extra) failure_->Extra.emplace();
+    failure_->Extra->push_back(std::move(unsent));
+    if (!failure_->Fixes) failure_->Fixes.emplace();
+    failure_->Fixes->push_back(std::move(rest));
+}
+
 int WriteEnd::End(int code) {
     if (failure_) return session_.Shell.Fail(*failure_);
     if (unread_ > 0) return session_.Shell.Fail(ApiFailure::UnreadableAfterWrite());

@@ -113,6 +113,9 @@ class WriteEnd {
     // A refusal of the command's own after writes that may have taken (a bundle that can't be
     // written); End prints it.
     void Fail(CliError error);
+    // Under the failure kept, what was never sent after it and the command that sends it, so that
+    // a command of several writes that stopped part way says what it left.
+    void Left(std::string unsent, Fix rest);
 
     // How many writes took, and how many of them end the command as a reply that did not read.
     std::size_t Taken() const { return taken_; }

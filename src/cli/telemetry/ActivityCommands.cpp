@@ -79,7 +79,7 @@ int List(Session& call, const TreeOptions& options, const ActivityOptions& own) 
         std::vector<ActivityItem> items = Pages::RowsOf<ActivityItem>(body);
         return ActivityCommands::PrintTable(call, items, empty);
     });
-    Pages::WriteNext(shell, shell.Error, parse, reply.Next, "changes");
+    Pages::WriteNext(shell, parse, reply.Next, "changes");
     return code;
 }
 

@@ -82,8 +82,7 @@ int List(TreeOptions& options, Session& call, const cmdline::ParseResult& parse)
         TraceList::Write(call, DuvranClient::Read<contracts::TracePage>(body), errors, !before && !after);
         return ExitCodes::kSuccess;
     });
-    // With json or yaml the hint keeps off standard output, which holds only the page.
-    Pages::WriteNext(shell, call.Lines(), parse, reply.Next, "traces");
+    Pages::WriteNext(shell, parse, reply.Next, "traces");
     return code;
 }
 

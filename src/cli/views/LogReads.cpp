@@ -144,7 +144,7 @@ int LogReads::Run(const TreeOptions& options, Session& session, const LogSource&
         printer->End();
         if (!follow) {
             if (next) {
-                Pages::WriteNext(shell, session.Lines(), parse, next, "lines");
+                Pages::WriteNext(shell, parse, next, "lines");
             } else if (printer->Printed() == 0 && session.Invocation.Format == OutputFormat::Table) {
                 shell.Note(LogRefusals::NothingRead(options, session, source.Named, since, window, query));
             }

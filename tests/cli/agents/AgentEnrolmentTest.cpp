@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -273,10 +274,13 @@ TEST(AgentEnrol, ReplacesALinkPlantedAtAFileNameWithoutFollowingIt) {
     EXPECT_EQ(ModeOf(on.Path("edge1")), 0755u);
 }
 
+// The hub took the enrolment (or the re-issue) before it sent files that can't be written: nothing is
+// written, and the end is the applied change with the command that issues a new bundle.
 TEST(AgentEnrol, WritesNothingForNamesThatLeaveTheFolder) {
-    const std::string fix =
-        "\n       To issue it again into a directory you can write to, run:\n"
-        "         duvran agent credentials a1 --out-dir <directory>\n";
+    const std::string applied =
+        "\n       The change was applied.\n"
+        "       To issue its site bundle, run:\n"
+        "         duvran agent credentials a1\n";
     struct Case {
         std::string files;
         std::string reason;
@@ -289,18 +293,39 @@ TEST(AgentEnrol, WritesNothingForNamesThatLeaveTheFolder) {
         {R"({"b.txt":null})", "the hub sent a file 'b.txt' that can't be written inside it."},
         {R"({})", "the hub sent no files."},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.files);
-        OnHubHere on;
-        on.hub.On("POST", "/api/v1/agents",
-                  HubReply::Json(200, R"({"agentId":"a1","files":)" + c.files + "}"));
-        const auto run = on.Run(Enrol({}));
-        EXPECT_EQ(run.ExitCode, 2);
-        EXPECT_NE(run.Error.find("error: Bundle of agent 'edge1' not saved to './edge1': " + c.reason + fix),
-                  std::string::npos)
-            << run.Error;
-        EXPECT_EQ(run.Out.find("Next steps"), std::string::npos);
-        EXPECT_FALSE(Exists(on.Path("edge1")));
+    struct Write {
+        const char* name;
+        Words words;
+        std::string route;
+        std::string line;
+    };
+    const Write writes[] = {
+        {"enrol", Enrol({}), "/api/v1/agents", "agent edge1 enrolled (id a1"},
+        {"credentials",
+         {"agent", "credentials", "a1", "-y"},
+         "/api/v1/agents/a1/credentials",
+         "agent edge1 credentials re-issued (id a1)"},
+    };
+    for (const Write& write : writes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(write.name) + " " + c.files);
+            OnHubHere on;
+            on.hub.On("GET", "/api/v1/agents",
+                      HubReply::Json(200, R"({"items":[{"id":"a1","spec":{"name":"edge1"}}]})"));
+            on.hub.On("POST", write.route,
+                      HubReply::Json(200, R"({"agentId":"a1","files":)" + c.files + "}"));
+            const auto run = on.Run(write.words);
+            EXPECT_EQ(run.ExitCode, 6);
+            EXPECT_TRUE(run.Error.ends_with(
+                "error: Bundle of agent 'edge1' not saved to './edge1': " + c.reason + applied))
+                << run.Error;
+            EXPECT_NE(run.Out.find(write.line), std::string::npos) << run.Out;
+            EXPECT_EQ(run.Out.find("Next steps"), std::string::npos);
+            EXPECT_FALSE(Exists(on.Path("edge1")));
+            const Words sent = Sent(on.hub);
+            EXPECT_EQ(std::count(sent.begin(), sent.end(), "POST " + write.route), 1)
+                << ::testing::PrintToString(sent);
+        }
     }
 }
 

@@ -606,6 +606,46 @@ TEST(ApiCommands, DeleteApiAsksFirst) {
     }
 }
 
+TEST(ApiCommands, DeleteShowsWhereTheProjectCameFrom) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        std::optional<std::string> variable;  // DUVRAN_PROJECT
+        std::optional<std::string> stored;    // the context's project
+        std::string source;
+    };
+    const Case cases[] = {
+        {"the argument", {"delete", "api", "shop/orders", "--yes"}, std::nullopt, std::nullopt, "argument"},
+        {"the argument over DUVRAN_PROJECT",
+         {"delete", "api", "shop/orders", "--yes"},
+         "other",
+         std::nullopt,
+         "argument"},
+        {"DUVRAN_PROJECT", {"delete", "api", "orders", "--yes"}, "shop", std::nullopt, "DUVRAN_PROJECT"},
+        {"--project",
+         {"delete", "api", "orders", "--project", "shop", "--yes"},
+         std::nullopt,
+         std::nullopt,
+         "--project"},
+        {"the context", {"delete", "api", "orders", "--yes"}, std::nullopt, "shop", "context"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        hub.On("DELETE", "/api/v1/projects/shop/apis/orders", HubReply::Status(204));
+        TestShell shell;
+        if (c.variable) shell.Variable("DUVRAN_PROJECT", *c.variable);
+        OnHub(shell, hub, c.stored);
+
+        auto run = shell.Run(c.words);
+
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_EQ(run.Out,
+                  "Target: " + hub.Url() + ", project shop (" + c.source + ")\napi shop/orders deleted\n");
+        EXPECT_EQ(Sent(hub), std::vector<std::string>{"DELETE /api/v1/projects/shop/apis/orders"});
+    }
+}
+
 TEST(ApiCommands, DeleteApiVersionAsJsonReadsFirstAndPrintsTheRecord) {
     TestHub hub;
     hub.On("GET", "/api/v1/projects/p/apis/orders/versions/1",
@@ -618,7 +658,7 @@ TEST(ApiCommands, DeleteApiVersionAsJsonReadsFirstAndPrintsTheRecord) {
     auto run = shell.Run({"delete", "apiversion", "orders@1", "-o", "json", "--yes", "--reason", "gone"});
 
     EXPECT_EQ(run.ExitCode, 0) << run.Error;
-    EXPECT_EQ(run.Error, "Target: " + hub.Url() + ", project p (argument)\napi-version p/orders@1 deleted\n");
+    EXPECT_EQ(run.Error, "Target: " + hub.Url() + ", project p (context)\napi-version p/orders@1 deleted\n");
     EXPECT_EQ(
         run.Out,
         "{\n  \"kind\": \"api-version\",\n  \"name\": \"1\",\n  \"project\": \"p\",\n  \"api\": \"orders\",\n"

@@ -92,8 +92,10 @@ struct OnApis {
         words.insert(words.end(), options.begin(), options.end());
         return shell.Run(words);
     }
-    std::string Target(const std::string& env = "dev", const std::string& source = "--env") const {
-        return "Target: " + hub.Url() + ", project p (argument), environment " + env + " (" + source + ")\n";
+    std::string Target(const std::string& env = "dev", const std::string& source = "--env",
+                       const std::string& project = "argument") const {
+        return "Target: " + hub.Url() + ", project p (" + project + "), environment " + env + " (" + source +
+               ")\n";
     }
     std::vector<std::string> Methods() const {
         std::vector<std::string> methods;
@@ -238,7 +240,8 @@ TEST(ApiDeployCommands, ADryRunSaysWhatWouldBeDeployedAndSendsNothing) {
     run = listed.Run(
         {"api", "deploy", "orders@1", "--project", "p", "--env", "dev", "--dry-run", "--gateways", "b"});
     EXPECT_EQ(run.ExitCode, 0) << run.Error;
-    EXPECT_EQ(run.Out, listed.Target() + "api-deployment dev/p/orders@1 would deploy (on gateways b)\n");
+    EXPECT_EQ(run.Out, listed.Target("dev", "--env", "--project") +
+                           "api-deployment dev/p/orders@1 would deploy (on gateways b)\n");
     EXPECT_FALSE(listed.Wrote());
 }
 

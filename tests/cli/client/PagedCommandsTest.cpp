@@ -103,7 +103,8 @@ TEST(PagedCommands, APageEndsWithTheTypedCommandThatReadsTheNextOne) {
         auto run = shell.Run(c.words, EventCommands(hub));
 
         EXPECT_EQ(run.ExitCode, 0) << run.Error;
-        EXPECT_EQ(run.Out, "4\n5\n\nTo read newer events, run:\n  " + c.suggested + "\n");
+        EXPECT_EQ(run.Out, "4\n5\n");
+        EXPECT_EQ(run.Error, "\nTo read newer events, run:\n  " + c.suggested + "\n");
     }
 }
 

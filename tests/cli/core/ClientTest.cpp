@@ -282,8 +282,10 @@ TEST(Client, PagingAgainDropsAndAddsFlags) {
     EXPECT_EQ(Paging::Again(parse, after, drops), "duvran get integrations -o json --after \"x y\"");
     EXPECT_EQ(Paging::Again(parse), "duvran get integrations -o json --limit 50");
 
+    // Standard output holds the data alone: the suggestion goes to standard error.
     Paging::WriteNext(shell.Shell(), parse, "To see the next page, run", after, drops);
-    EXPECT_EQ(shell.Out(),
+    EXPECT_EQ(shell.Out(), "");
+    EXPECT_EQ(shell.Error(),
               "\nTo see the next page, run:\n  duvran get integrations -o json --after \"x y\"\n");
 }
 

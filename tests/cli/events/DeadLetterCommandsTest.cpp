@@ -66,7 +66,9 @@ TEST(DeadLetterCommands, ListSendsTheFilterInOrderAndWordsTheSource) {
         "2     2024-01-02 03:04:05 UTC   shop/billing   channel shop/orders (deleted)   5            "
         "timeout\n"
         "1     2024-01-02 03:04:05 UTC   shop/billing   duvran.data.dev.hook.x          5            "
-        "timeout\n"
+        "timeout\n");
+    EXPECT_EQ(
+        run.Error,
         "\nTo read older dead letters, run:\n"
         "  duvran deadletters list shop/orders --env dev --integration shop/billing --since 1h --limit 50 "
         "--before 1\n");
@@ -240,6 +242,110 @@ TEST(DeadLetterCommands, DiscardsOneByOne) {
         } else {
             EXPECT_TRUE(run.Out.ends_with("\ndead letter 7 discarded\n")) << run.Out;
         }
+    }
+}
+
+TEST(DeadLetterCommands, WhatTheReadDidNotHoldIsLeftOutOfTheCopyPrinted) {
+    struct Case {
+        const char* name;
+        std::string verb;
+        std::string read;   // the letter as read
+        std::string reply;  // the write's answer
+        std::string out;
+    };
+    const Case cases[] = {
+        {"discard", "discard",
+         R"({"seq":7,"Owner":{"kind":"integration","project":"shop","name":"billing"},"stream":"events",)"
+         R"("eventSeq":99,"Deliveries":5,"body":"eyJhIjoxfQ=="})",
+         "",
+         "[\n  {\n    \"seq\": 7,\n    \"owner\": {\n      \"kind\": \"integration\",\n      \"project\": "
+         "\"shop\",\n"
+         "      \"name\": \"billing\"\n    },\n    \"stream\": \"events\",\n    \"eventSeq\": 99,\n"
+         "    \"deliveries\": 5\n  }\n]\n"},
+        {"resend", "resend", Letter(7), R"({"stream":"events","seq":345})",
+         "[\n  {\n    \"stream\": \"events\",\n    \"seq\": 345\n  }\n]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnDev on;
+        on.hub.On("GET", kLetters + "/7", HubReply::Json(200, c.read));
+        if (c.verb == "discard") {
+            on.hub.On("DELETE", kLetters + "/7", HubReply::Status(204));
+        } else {
+            on.hub.On("POST", kLetters + "/7/resend", HubReply::Json(200, c.reply));
+        }
+
+        auto run = on.Run({"deadletters", c.verb, "--env", "dev", "--seq", "7", "-y", "-o", "json"});
+
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_EQ(run.Out, c.out);
+        EXPECT_EQ(Sent(on.hub),
+                  (Words{"GET " + kLetters + "/7", c.verb == "discard" ? "DELETE " + kLetters + "/7"
+                                                                       : "POST " + kLetters + "/7/resend"}));
+    }
+}
+
+TEST(DeadLetterCommands, AWriteRefusedPartWaySaysWhichLettersWereLeft) {
+    const HubReply refused = HubReply::Json(409, R"({"code":"conflict","detail":"The reader is busy."})");
+    struct Case {
+        const char* name;
+        std::string verb;
+        Words seqs;
+        std::string refusedSeq;
+        std::string out;    // after the target line
+        std::string error;  // after the refusal's own line
+    };
+    const Case cases[] = {
+        {"the first of two resends",
+         "resend",
+         {"7", "8"},
+         "7",
+         "",
+         "       Dead letter 8 was not resent.\n"
+         "       To resend it, run:\n"
+         "         duvran deadletters resend --env dev --seq 8\n"},
+        {"the first of three resends",
+         "resend",
+         {"7", "8", "9"},
+         "7",
+         "",
+         "       Dead letters 8, 9 were not resent.\n"
+         "       To resend them, run:\n"
+         "         duvran deadletters resend --env dev --seq 8 --seq 9\n"},
+        {"the second of three discards",
+         "discard",
+         {"7", "8", "9"},
+         "8",
+         "dead letter 7 discarded\n",
+         "       Dead letter 9 was not discarded.\n"
+         "       To discard it, run:\n"
+         "         duvran deadletters discard --env dev --seq 9\n"},
+        {"the last", "discard", {"7", "8"}, "8", "dead letter 7 discarded\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnDev on;
+        Words arguments{"deadletters", c.verb, "--env", "dev", "-y"};
+        Words expected;
+        for (const std::string& seq : c.seqs) {
+            on.hub.On("GET", kLetters + "/" + seq, HubReply::Json(200, Letter(std::stoi(seq))));
+            arguments.insert(arguments.end(), {"--seq", seq});
+            expected.push_back("GET " + kLetters + "/" + seq);
+        }
+        for (const std::string& seq : c.seqs) {
+            const std::string route = kLetters + "/" + seq + (c.verb == "resend" ? "/resend" : "");
+            const std::string method = c.verb == "resend" ? "POST" : "DELETE";
+            on.hub.On(method, route, seq == c.refusedSeq ? refused : HubReply::Status(204));
+            expected.push_back(method + " " + route);
+            if (seq == c.refusedSeq) break;
+        }
+
+        auto run = on.Run(arguments);
+
+        EXPECT_EQ(run.ExitCode, 5) << run.Error;
+        EXPECT_EQ(run.Out, "Target: " + on.hub.Url() + ", environment dev (--env)\n" + c.out);
+        EXPECT_EQ(run.Error, "error: The reader is busy.\n" + c.error);
+        EXPECT_EQ(Sent(on.hub), expected);
     }
 }
 

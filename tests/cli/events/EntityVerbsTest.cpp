@@ -118,10 +118,10 @@ TEST(EntityList, MeasuresEachValueAsTheReplyWroteIt) {
               "d    2026-12-15 09:20:30 UTC   4\n"
               "e    2026-12-15 09:20:30 UTC   4\n"
               "f    2026-12-15 09:20:30 UTC   -\n"
-              "g    2026-12-15 09:20:30 UTC   6\n"
+              "g    2026-12-15 09:20:30 UTC   6\n");
+    EXPECT_EQ(run.Error,
               "\nTo read more entities, run:\n"
               "  duvran entities list shop/orders --env dev --after k2\n");
-    EXPECT_EQ(run.Error, "");
 }
 
 TEST(EntityList, PrintsThePageAsItCameWithTheHintOnStandardError) {
@@ -144,8 +144,8 @@ TEST(EntityList, AnEmptyPageWithANextLinkHasNoEmptyTextAndAFailedOneNoHint) {
                   Items("").With("Link", "<" + std::string(kList.substr(1)) + "?after=k2>; rel=\"next\""));
         const auto run = on.Run({"entities", "list", "shop/orders", "--env", "dev"});
         EXPECT_EQ(run.ExitCode, 0) << run.Error;
-        EXPECT_EQ(run.Error, "");
-        EXPECT_EQ(run.Out,
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Error,
                   "\nTo read more entities, run:\n  duvran entities list shop/orders --env dev --after k2\n");
     }
     {

@@ -162,9 +162,9 @@ TEST(EventCommands, ANextPageIsOfferedInPlaceOfTheEmptyText) {
     auto run = shell.Run({"events", "list", "--env", "dev", "--before", "events.50000"});
 
     EXPECT_EQ(run.ExitCode, 0) << run.Error;
-    EXPECT_EQ(run.Out,
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Error,
               "\nTo read older events, run:\n  duvran events list --env dev --before events.48213\n");
-    EXPECT_EQ(run.Error, "");
 }
 
 TEST(EventCommands, ListPrintsOneRowPerEvent) {

@@ -132,11 +132,12 @@ TEST(LogReads, APageWithANextLinkEndsWithTheCommandForOlderLines) {
     EXPECT_EQ(run.ExitCode, 0) << run.Error;
     EXPECT_EQ(run.Out,
               "10:00:00.123 UTC ERROR r1  edge-1  boom\n"
-              "- -     not json\n"
+              "- -     not json\n");
+    EXPECT_EQ(run.Error,
               "\nTo read older lines, run:\n"
               "  duvran logs shop/orders --env dev --before AAAAAAAAAAAAAAAAAAAA\n");
 
-    // With json the hint goes to standard error, so standard output holds only the lines.
+    // With json too the hint goes to standard error, so standard output holds only the lines.
     OnLogsHub json;
     json.hub.On("GET", page,
                 HubReply::Text(200, std::string(kLine) + "\n")
