@@ -3,6 +3,9 @@
 // the launcher ignores it and has a process of its own ends the run with 130 once the launcher's
 // grace is over; a second signal ends it at once, and so do closing the terminal and Ctrl+\. Either
 // way both processes are gone and the run's folder, which holds the revealed secrets, is removed.
+// So too with a launcher as the wrappers are, a shell script that dies of the signal and leaves a
+// process of its own session behind that ignores them all: on every end of the run, also when the
+// signal comes while the run removes its folder after the launcher ended by itself.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -41,6 +44,26 @@ echo $$ > "$FAKE_OUT/launcher"
 while :; do sleep 1; done
 )";
 
+// An ordinary shell script: it dies of Ctrl+C, termination requests, Ctrl+\ and a hang-up, and
+// leaves behind a process of a session of its own that ignores them all. With FAKE_FILES it fills
+// the run's folder with that many files; with FAKE_END=exit it ends by itself once it is ready.
+constexpr std::string_view kOrdinary = R"(#!/bin/sh
+ulimit -c 0
+for w in "$@"; do
+  case "$w" in --properties=*) p="${w#--properties=}"; cp "$p" "$FAKE_OUT/properties" ;; esac
+done
+setsid sh -c 'trap "" INT TERM HUP QUIT; echo $$ > "$FAKE_OUT/grandchild.new"
+  mv "$FAKE_OUT/grandchild.new" "$FAKE_OUT/grandchild"; exec sleep 300' </dev/null >/dev/null 2>&1 &
+while [ ! -s "$FAKE_OUT/grandchild" ]; do sleep 0.01; done
+if [ -n "$FAKE_FILES" ]; then
+  d="$(dirname "$p")/many"; mkdir "$d"; i=0
+  while [ $i -lt "$FAKE_FILES" ]; do : > "$d/$i"; i=$((i+1)); done
+fi
+echo $$ > "$FAKE_OUT/launcher"
+if [ "$FAKE_END" = exit ]; then : > "$FAKE_OUT/ended"; exit 0; fi
+while :; do sleep 1; done
+)";
+
 pid_t PidIn(const std::string& path) {
     std::ifstream in(path);
     pid_t pid = 0;
@@ -48,8 +71,13 @@ pid_t PidIn(const std::string& path) {
     return pid;
 }
 
+// Gone, or ended and not yet reaped by whoever it was handed to once the program had gone.
 bool Gone(pid_t pid) {
-    return ::kill(pid, 0) != 0 && errno == ESRCH;
+    if (::kill(pid, 0) != 0) return errno == ESRCH;
+    const std::string stat = testing::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    if (stat.empty()) return true;  // gone meanwhile
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
 }
 
 // Whether the process is gone; one the program left running is killed, so a failing test leaves
@@ -58,6 +86,10 @@ bool GoneOrKilled(pid_t pid) {
     if (Gone(pid)) return true;
     ::kill(pid, SIGKILL);
     return false;
+}
+
+bool Exists(const std::string& path) {
+    return ::access(path.c_str(), F_OK) == 0;
 }
 
 // Checks each path among its words from its own working directory, as the kernel resolves it.
@@ -105,17 +137,19 @@ std::vector<std::string> RunFoldersIn(const std::string& folder) {
 // until the launcher and its child are up.
 struct StubbornRun {
     StubbornRun(const std::vector<std::string>& extra, std::string_view query, std::string_view entries,
-                std::string_view route, bool onTerminal = false) {
+                std::string_view route, bool onTerminal = false, std::string_view script = kStubborn,
+                const std::vector<std::string>& more = {}) {
         Serve(hub, query, entries);
         hub.On("GET", "/api/v1/environments/dev/projects/shop/secrets/secret.pw/reveal",
                HubReply::Json(200, R"({"value":"hunter2"})"));
-        launcher = out.Write("fake-camel", kStubborn);
+        launcher = out.Write("fake-camel", script);
         fs::permissions(launcher, fs::perms::owner_all);
         work.Write("integration.yaml", "name: orders\n");
         work.Write("orders.camel.yaml", route);
         std::vector<std::string> arguments{"dev", "run", work.Path()};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         std::vector<std::string> environment = OnHub(hub, home, out, launcher, temporary.Path());
+        environment.insert(environment.end(), more.begin(), more.end());
         if (onTerminal) {
             environment.insert(environment.end(), {"TERM=dumb", "DUVRAN_ANIMATION=off", "NO_COLOR=1"});
             terminal.emplace(arguments, environment, work.Path());
@@ -129,7 +163,15 @@ struct StubbornRun {
         }
         started = PidIn(out / "launcher");
         child = PidIn(out / "child");
+        grandchild = PidIn(out / "grandchild");
     }
+
+    // The exit code by a deadline that only keeps a broken program from holding the test.
+    std::optional<int> Wait(std::chrono::milliseconds within = std::chrono::seconds(20)) {
+        return program ? program->Wait(within) : terminal->Wait(within);
+    }
+
+    std::string Said() { return program ? program->Error() : terminal->Shown(); }
 
     bool Ended() {
         return program ? program->Wait(std::chrono::milliseconds(0)).has_value()
@@ -143,7 +185,42 @@ struct StubbornRun {
     std::optional<testing::TerminalProgram> terminal;
     pid_t started = 0;
     pid_t child = 0;
+    pid_t grandchild = 0;
 };
+
+// A run with the secret revealed into its folder and the ordinary launcher.
+StubbornRun OrdinaryRun(bool onTerminal, const std::vector<std::string>& more = {}) {
+    return StubbornRun({"--with-secrets"}, "?name=secret.pw",
+                       R"({"name":"secret.pw","secret":true,"source":"secret:dev"})",
+                       "- from:\n    uri: timer:tick\n    steps:\n      - log: \"{{secret.pw}}\"\n", onTerminal,
+                       kOrdinary, more);
+}
+
+// The two ways a person ends a run on a terminal at once, and how a shell reports each.
+struct AtOnce {
+    const char* name;
+    bool hangUp;  // else Ctrl+\ typed
+    int exitCode;
+
+    void On(testing::TerminalProgram& terminal) const {
+        if (hangUp) {
+            terminal.HangUp();
+        } else {
+            terminal.Type("\x1c");
+        }
+    }
+};
+const AtOnce kAtOnce[] = {
+    {"Ctrl+\\", false, 131},
+    {"the terminal closed", true, 129},
+};
+
+// Nothing of the run is left: not the launcher, not what it left running, not the run's folder.
+void ExpectNothingLeft(StubbornRun& run) {
+    EXPECT_TRUE(GoneOrKilled(run.grandchild));
+    EXPECT_TRUE(GoneOrKilled(run.started));
+    EXPECT_EQ(RunFoldersIn(run.temporary.Path()), std::vector<std::string>{});
+}
 
 TEST(DevRun, CtrlCStopsALauncherThatIgnoresItWithEverythingItStarted) {
     StubbornRun run({}, "", "", "- from:\n    uri: timer:tick\n");
@@ -220,6 +297,72 @@ TEST(DevRun, ClosingTheTerminalOrCtrlBackslashEndsTheRunAtOnceWithNothingLeftBeh
         EXPECT_TRUE(GoneOrKilled(run.child));
         EXPECT_TRUE(GoneOrKilled(run.started));
         EXPECT_EQ(RunFoldersIn(run.temporary.Path()), std::vector<std::string>{});
+    }
+}
+
+// The launcher dies of Ctrl+\ or of the terminal's hang-up as the run abandons itself, so the run
+// ends both ways at once: its folder is removed once, whichever way gets to it first.
+TEST(DevRun, CtrlBackslashOrAClosedTerminalLeaveNothingBehindEveryTime) {
+    constexpr int kTimes = 20;
+    for (const AtOnce& c : kAtOnce) {
+        for (int time = 1; time <= kTimes; ++time) {
+            SCOPED_TRACE(std::string(c.name) + ", time " + std::to_string(time));
+            StubbornRun run = OrdinaryRun(true);
+            ASSERT_GT(run.started, 0) << run.Said();
+            ASSERT_GT(run.grandchild, 0);
+            EXPECT_NE(testing::ReadFile(run.out / "properties").find("secret.pw=hunter2\n"), std::string::npos);
+            c.On(*run.terminal);
+            EXPECT_EQ(run.Wait(), c.exitCode) << run.Said();
+            ExpectNothingLeft(run);
+        }
+    }
+}
+
+// The launcher ends by itself and the run goes on to remove its folder, thousands of files, when
+// Ctrl+\ or the hang-up comes, a moment later or during the removal.
+TEST(DevRun, TheSignalWhileTheRunRemovesItsFolderLeavesNothingBehind) {
+    for (const AtOnce& c : kAtOnce) {
+        for (int after : {0, 1, 2, 4, 7, 12, 20}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(after) + " ms after the launcher ended");
+            StubbornRun run = OrdinaryRun(true, {"FAKE_END=exit", "FAKE_FILES=3000"});
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!Exists(run.out / "ended") && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ASSERT_TRUE(Exists(run.out / "ended")) << run.Said();
+            std::this_thread::sleep_for(std::chrono::milliseconds(after));
+            c.On(*run.terminal);
+            const auto code = run.Wait();
+            // The run may have ended by itself first.
+            EXPECT_TRUE(code == c.exitCode || code == 0) << (code ? *code : -1) << run.Said();
+            ExpectNothingLeft(run);
+        }
+    }
+}
+
+// Whatever way the run ends without an abandon, what the launcher left running ends with it.
+TEST(DevRun, EveryEndOfTheRunEndsWhatTheLauncherLeftRunning) {
+    enum class End { CtrlC, Termination, ByItself };
+    struct Case {
+        const char* name;
+        End end;
+        int exitCode;
+    } cases[] = {
+        {"one Ctrl+C", End::CtrlC, 130},
+        {"a termination request", End::Termination, 130},
+        {"the launcher ends by itself", End::ByItself, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> more;
+        if (c.end == End::ByItself) more.emplace_back("FAKE_END=exit");
+        StubbornRun run = OrdinaryRun(c.end == End::CtrlC, more);
+        ASSERT_GT(run.started, 0) << run.Said();
+        ASSERT_GT(run.grandchild, 0);
+        if (c.end == End::CtrlC) run.terminal->Type("\x03");
+        if (c.end == End::Termination) run.program->Signal(SIGTERM);
+        EXPECT_EQ(run.Wait(), c.exitCode) << run.Said();
+        ExpectNothingLeft(run);
     }
 }
 

@@ -1,6 +1,6 @@
 // The first Ctrl+C or termination request ends a run at once wherever it would wait in the system:
 // on output that the terminal or the reader does not take (a laid-out table, a hub list, a JSON or
-// YAML document), on a FIFO or a standard input whose writer is silent, and on "config.yaml" read
+// YAML document; the row it cuts short is ended), on a FIFO or a standard input whose writer is silent, and on "config.yaml" read
 // again under its lock before a change, which then changes nothing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <optional>
@@ -108,6 +109,12 @@ TEST_P(OutputNotTaken, EndsOnTheFirstCtrlC) {
         const auto typed = Clock::now();
         code = program.Wait(std::chrono::seconds(30), kSlowly);
         took = Clock::now() - typed;
+        // Output cut short mid-row has its row ended before the shell's prompt comes; the terminal's
+        // echo of the Ctrl+C may stand anywhere.
+        program.Read(std::chrono::milliseconds(500));
+        std::string shown = program.Shown();
+        for (auto at = shown.find("^C"); at != std::string::npos; at = shown.find("^C")) shown.erase(at, 2);
+        EXPECT_TRUE(shown.ends_with("\n")) << shown.substr(shown.size() - std::min<std::size_t>(shown.size(), 200));
     } else {
         RunningProgram program(c.words, {.environment = environment});
         const auto until = Clock::now() + std::chrono::seconds(60);
@@ -178,15 +185,21 @@ TEST(FirstInterrupt, AFifoOrStandardInputWhoseWriterIsSilentEndsAtOnce) {
 // A change of config.yaml reads it once more while it holds the folder's lock, so that what another
 // run saved meanwhile stays. A Ctrl+C then means nothing changed: config.yaml as it was, and no copy
 // of a key left under a name that no context holds (a rename stores the key under the new name
-// before it changes config.yaml).
+// before it changes config.yaml). A hang-up or Ctrl+\ ends the run at once instead: config.yaml and
+// the credentials as they were, or, when the change was saved just before, both changed.
 TEST(FirstInterrupt, CtrlCWhileAChangeReadsConfigAgainChangesNothing) {
     struct Case {
         const char* name;
         std::vector<std::string> words;
+        int signal;
+        int exitCode;
+        bool keyStored;  // the signal comes once the key is stored under the new name
     };
     const Case cases[] = {
-        {"use", {"context", "use", "c1"}},
-        {"rename", {"context", "rename", "c0", "renamed"}},
+        {"use", {"context", "use", "c1"}, SIGINT, 130, false},
+        {"rename", {"context", "rename", "c0", "renamed"}, SIGINT, 130, false},
+        {"rename, then a hang-up", {"context", "rename", "c0", "renamed"}, SIGHUP, 129, true},
+        {"rename, then Ctrl+\\", {"context", "rename", "c0", "renamed"}, SIGQUIT, 131, true},
     };
     constexpr std::string_view kKeys = "context:c0: key-of-c0\n";
     for (const Case& c : cases) {
@@ -200,11 +213,13 @@ TEST(FirstInterrupt, CtrlCWhileAChangeReadsConfigAgainChangesNothing) {
         ASSERT_GE(probe, 0);
         RunningProgram program(c.words, {.environment = OnTheirOwn(home, {"DUVRAN_KEYRING=off"})});
         // The first read takes a while; the lock is taken for the second (or, for a rename, for the
-        // key's store just before it: the Ctrl+C must undo that one too).
+        // key's store just before it: the signal must undo that one too).
         const auto until = Clock::now() + std::chrono::seconds(60);
         bool held = false;
         while (!held && Clock::now() < until && !program.Wait(std::chrono::milliseconds(0))) {
-            if (::flock(probe, LOCK_EX | LOCK_NB) == 0) {
+            if (c.keyStored && testing::ReadFile(keys).find("renamed") == std::string::npos) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            } else if (::flock(probe, LOCK_EX | LOCK_NB) == 0) {
                 ::flock(probe, LOCK_UN);
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             } else {
@@ -213,16 +228,24 @@ TEST(FirstInterrupt, CtrlCWhileAChangeReadsConfigAgainChangesNothing) {
         }
         ::close(probe);
         ASSERT_TRUE(held) << program.Error();
-        program.Signal(SIGINT);
+        program.Signal(c.signal);
         const auto signalled = Clock::now();
-        EXPECT_EQ(program.Wait(std::chrono::seconds(30)), 130);
+        EXPECT_EQ(program.Wait(std::chrono::seconds(30)), c.exitCode);
         EXPECT_LT(Clock::now() - signalled, kAtOnce);
-        EXPECT_EQ(program.Output(), "");
         EXPECT_EQ(program.Error(), "");
-        EXPECT_TRUE(testing::ReadFile(file) == ManyContexts()) << "config.yaml changed";
+        const std::string config = testing::ReadFile(file);
         const std::string kept = testing::ReadFile(keys);
-        EXPECT_EQ(kept.find("renamed"), std::string::npos) << kept;
-        EXPECT_NE(kept.find("key-of-c0"), std::string::npos) << kept;
+        const bool unchanged = config == ManyContexts() && kept == kKeys;
+        if (c.signal == SIGINT) {
+            EXPECT_EQ(program.Output(), "");
+            EXPECT_TRUE(unchanged) << "config.yaml changed: " << (config != ManyContexts()) << "\n" << kept;
+            continue;
+        }
+        // Saved just before the signal: the context and its key both under the new name.
+        const bool saved = config.find("- name: renamed\n") != std::string::npos &&
+                           config.find("- name: c0\n") == std::string::npos &&
+                           kept.find("context:renamed: key-of-c0\n") != std::string::npos;
+        EXPECT_TRUE(unchanged || saved) << "config.yaml changed: " << (config != ManyContexts()) << "\n" << kept;
     }
 }
 

@@ -297,6 +297,13 @@ bool Shows(const TerminalProgram& terminal, std::string_view text) {
     return terminal.Shown().find(text) != std::string::npos;
 }
 
+// A person's interactive shell's environment: plain prompts, no history, no start-up files.
+std::vector<std::string> AtThePrompt(std::vector<std::string> environment) {
+    for (const char* variable : {"PS1=$ ", "PS2=> ", "HISTFILE=/dev/null", "PROMPT_COMMAND", "ENV", "BASH_ENV"})
+        environment.emplace_back(variable);
+    return environment;
+}
+
 // A person's interactive shell with job control on the terminal, where the program runs as a job
 // of its own: stopped by Ctrl+Z, continued by fg, ended by kill.
 TEST(PtyQuestions, AHiddenValueStaysHiddenAcrossCtrlZ) {
@@ -308,12 +315,8 @@ TEST(PtyQuestions, AHiddenValueStaysHiddenAcrossCtrlZ) {
         const std::vector<std::string> words = Script(Command::SetSecret, hub);
         testing::TempDir home;
         testing::TempDir work;
-        std::vector<std::string> environment = OnTheHub(hub, home);
-        for (const char* variable :
-             {"PS1=$ ", "PS2=> ", "HISTFILE=/dev/null", "PROMPT_COMMAND", "ENV", "BASH_ENV"})
-            environment.emplace_back(variable);
-        TerminalProgram shell(kShell, {"--norc", "--noprofile", "--noediting", "-i"}, environment,
-                              work.Path());
+        TerminalProgram shell(kShell, {"--norc", "--noprofile", "--noediting", "-i"},
+                              AtThePrompt(OnTheHub(hub, home)), work.Path());
         ASSERT_TRUE(shell.WaitFor("$ ")) << shell.Shown();
         std::string line = "'" + std::string(DUVRAN_BINARY) + "'";
         for (const auto& word : words) line += " " + word;
@@ -364,49 +367,134 @@ TEST(PtyQuestions, AHiddenValueStaysHiddenAcrossCtrlZ) {
 }
 
 // Ctrl+\ (SIGQUIT) ends the run at once, as a shell reports a program ended by it (131), with the
-// terminal's mode put back whatever the run had made of it.
+// terminal put back whatever the run had made of it: its mode, the prompt's line ended (the shell's
+// prompt comes next), and no secret typed shown.
 TEST(PtyQuestions, CtrlBackslashEndsTheRunWithTheTerminalPutBack) {
     struct Case {
         const char* name;
-        bool animation;     // the version command's animation, while the hub does not answer
-        std::string typed;  // once the run has the terminal in its own mode
+        Command command;
+        std::string prompt;  // waited for before typing
+        std::string typed;   // then Ctrl+\ is typed
+        std::string ends;    // what the terminal shows last
     } cases[] = {
-        {"at a hidden value", false, std::string(kFirstHalf)},
-        {"during the version animation", true, ""},
+        {"at a y/N question", Command::DeleteVariable, "Delete variable 'shop/K' of environment 'dev'? [y/N] ", "",
+         "[y/N] ^\\\n"},
+        {"at a typed name", Command::DeleteEnvironment, "Type the environment's name to delete it: ", "x",
+         "delete it: x^\\\n"},
+        {"at a hidden value", Command::SetSecret, "Value: ", std::string(kFirstHalf), "Value: \n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestHub hub;
-        std::vector<std::string> words;
-        std::vector<std::string> more = {"TERM=dumb", "DUVRAN_ANIMATION=off"};
-        if (c.animation) {
-            hub.On("GET", "/api/v1/version", HubReply::Hang());
-            words = {"version"};
-            more = {"TERM=xterm-256color", "DUVRAN_ANIMATION", "CI",
-                    "GITHUB_ACTIONS",      "GITLAB_CI",        "TF_BUILD",
-                    "BUILD_BUILDID",       "JENKINS_URL",      "TEAMCITY_VERSION"};
-        } else {
-            words = Script(Command::SetSecret, hub);
-        }
+        const std::vector<std::string> words = Script(c.command, hub);
         testing::TempDir home;
         testing::TempDir work;
-        TerminalProgram program(words, OnTheHub(hub, home, more), work.Path());
-        if (!c.animation) {
-            ASSERT_TRUE(program.WaitFor("Value: ")) << program.Shown();
+        TerminalProgram program(words, OnTheHub(hub, home), work.Path());
+        ASSERT_TRUE(program.WaitFor(c.prompt)) << program.Shown();
+        if (c.command == Command::SetSecret) {
+            // The run's own mode: keys one by one, nothing echoed.
+            ASSERT_TRUE(program.WaitForMode(ICANON, false)) << program.Shown();
         }
-        // The run's own mode: keys one by one, nothing echoed.
-        ASSERT_TRUE(program.WaitForMode(ICANON, false)) << program.Shown();
         program.Type(c.typed);
+        if (!c.typed.empty()) {
+            ASSERT_TRUE(program.WaitUntilKeysAreTaken());
+        }
         program.Type(kCtrlBackslash);
         const auto typed = Clock::now();
         EXPECT_EQ(program.Wait(), 131);
         EXPECT_LT(Clock::now() - typed, std::chrono::seconds(3));
         EXPECT_TRUE(program.WaitForMode(ECHO | ICANON, true, std::chrono::milliseconds(0)));
+        EXPECT_TRUE(program.Shown().ends_with(c.ends)) << program.Shown();
         EXPECT_FALSE(SecretSent(hub));
-        if (!c.typed.empty()) {
+        if (c.command == Command::SetSecret) {
             EXPECT_FALSE(Shows(program, c.typed)) << program.Shown();
         }
     }
+}
+
+// The version command's animation on a terminal that gets its frames, while the hub does not
+// answer: plain text off, colours on, no build-service marker.
+struct Animated {
+    Animated() { hub.On("GET", "/api/v1/version", HubReply::Hang()); }
+    std::vector<std::string> Environment() const {
+        return OnTheHub(hub, home,
+                        {"TERM=xterm-256color", "DUVRAN_ANIMATION", "CI", "GITHUB_ACTIONS", "GITLAB_CI",
+                         "TF_BUILD", "BUILD_BUILDID", "JENKINS_URL", "TEAMCITY_VERSION"});
+    }
+    TestHub hub;
+    testing::TempDir home;
+    testing::TempDir work;
+};
+
+constexpr std::string_view kHideCursor = "\x1b[?25l";
+constexpr std::string_view kCursor = "\x1b[?25";
+
+// Whether the last cursor sequence in `text` (before `before`) shows the cursor.
+bool CursorShown(std::string_view text, std::size_t before = std::string_view::npos) {
+    const std::size_t at = text.rfind(kCursor, before);
+    return at != std::string_view::npos && at + kCursor.size() < text.size() && text[at + kCursor.size()] == 'h';
+}
+
+// Ctrl+\ while the frames are drawn: the run's mode put back and the cursor shown again. Typed
+// while the cursor is hidden; a run that showed it again before the key came (a loaded machine,
+// the scene played to its end) is tried again.
+TEST(PtyQuestions, CtrlBackslashDuringTheAnimationShowsTheCursorAgain) {
+    bool hidden = false;
+    for (int attempt = 1; attempt <= 5 && !hidden; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        const Animated on;
+        TerminalProgram program({"version"}, on.Environment(), on.work.Path());
+        ASSERT_TRUE(program.WaitFor(kHideCursor)) << program.Shown();
+        program.Type(kCtrlBackslash);
+        hidden = !CursorShown(program.Shown());
+        const auto typed = Clock::now();
+        EXPECT_EQ(program.Wait(), 131);
+        EXPECT_LT(Clock::now() - typed, std::chrono::seconds(3));
+        EXPECT_TRUE(program.WaitForMode(ECHO | ICANON, true, std::chrono::milliseconds(0)));
+        EXPECT_TRUE(CursorShown(program.Shown())) << program.Shown();
+    }
+    EXPECT_TRUE(hidden) << "Ctrl+\\ never came while the cursor was hidden";
+}
+
+// Ctrl+Z while the frames are drawn, under a shell with job control: the shell's prompt gets the
+// cursor shown; fg hides it again while the frames go on, and the run's end shows it.
+TEST(PtyQuestions, CtrlZDuringTheAnimationShowsTheCursorWhileStopped) {
+    if (::access(kShell, X_OK) != 0) GTEST_SKIP() << "no " << kShell << " to run the program under";
+    bool hidden = false;
+    for (int attempt = 1; attempt <= 5 && !hidden; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        const Animated on;
+        TerminalProgram shell(kShell, {"--norc", "--noprofile", "--noediting", "-i"},
+                              AtThePrompt(on.Environment()), on.work.Path());
+        ASSERT_TRUE(shell.WaitFor("$ ")) << shell.Shown();
+        shell.Type("'" + std::string(DUVRAN_BINARY) + "' version\r");
+        ASSERT_TRUE(shell.WaitFor(kHideCursor)) << shell.Shown();
+        shell.Type(kCtrlZ);
+        ASSERT_TRUE(shell.WaitFor("Stopped")) << shell.Shown();
+        ASSERT_TRUE(shell.WaitFor("$ ", shell.Shown().rfind("Stopped"))) << shell.Shown();
+        const std::string before = shell.Shown().substr(0, shell.Shown().rfind("Stopped"));
+        EXPECT_TRUE(CursorShown(before)) << shell.Shown();
+        // The animation's own end shows the cursor on the line under the picture; shown on the
+        // picture's row, it was hidden when the stop came.
+        const std::size_t shown = before.rfind(kCursor);
+        hidden = shown != std::string::npos && shown > 0 && before[shown - 1] != '\n';
+        if (!hidden) {
+            shell.Type("kill -9 %1; wait; exit\r");
+            shell.Wait();
+            continue;
+        }
+
+        const std::size_t from = shell.Shown().size();
+        shell.Type("fg\r");
+        // Hidden again while the frames go on, unless the scene had no frame left to draw.
+        EXPECT_TRUE(shell.WaitFor(kHideCursor, from)) << shell.Shown().substr(from);
+        shell.Type("\x03");
+        ASSERT_TRUE(shell.WaitFor("$ ", from + 1)) << shell.Shown().substr(from);
+        EXPECT_TRUE(CursorShown(shell.Shown())) << shell.Shown().substr(from);
+        shell.Type("exit\r");
+        EXPECT_TRUE(shell.Wait().has_value());
+    }
+    EXPECT_TRUE(hidden) << "Ctrl+Z never came while the cursor was hidden";
 }
 
 }  // namespace

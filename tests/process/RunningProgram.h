@@ -152,6 +152,8 @@ class RunningProgram {
             // The test process ignores nothing the program should see: put the defaults back.
             ::signal(SIGINT, SIG_DFL);
             ::signal(SIGTERM, SIG_DFL);
+            ::signal(SIGHUP, SIG_DFL);
+            ::signal(SIGQUIT, SIG_DFL);
             ::signal(SIGPIPE, SIG_DFL);
             ::execve(DUVRAN_BINARY, exec.argv.data(), exec.envp.data());
             ::_exit(127);

@@ -47,6 +47,8 @@ class TerminalProgram {
         if (pid_ == 0) {
             ::signal(SIGINT, SIG_DFL);
             ::signal(SIGTERM, SIG_DFL);
+            ::signal(SIGHUP, SIG_DFL);
+            ::signal(SIGQUIT, SIG_DFL);
             ::signal(SIGPIPE, SIG_DFL);
             if (::chdir(directory.c_str()) != 0) ::_exit(126);
             ::execve(exec.file, exec.argv.data(), exec.envp.data());

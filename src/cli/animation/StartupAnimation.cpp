@@ -10,7 +10,8 @@ namespace duvran::cli::animation {
 std::unique_ptr<StartupAnimation> StartupAnimation::TryStart(IAnimationTerminal* terminal, bool interactive,
                                                              const console::Variables& variables,
                                                              bool noColor, std::string_view outputFormat,
-                                                             bool namesOnly, bool wakeUp) {
+                                                             bool namesOnly, bool wakeUp,
+                                                             CleanUps* onAbandon) {
     if (!terminal) return nullptr;
     TerminalSize size = terminal->Size();
     auto scene = wakeUp ? Scenes::WakeUp(size.Width) : Scenes::Glance(size.Width);
@@ -20,12 +21,15 @@ std::unique_ptr<StartupAnimation> StartupAnimation::TryStart(IAnimationTerminal*
         return nullptr;
     }
 
-    std::unique_ptr<StartupAnimation> animation(new StartupAnimation(*terminal, std::move(*scene)));
+    std::unique_ptr<StartupAnimation> animation(new StartupAnimation(*terminal, std::move(*scene), onAbandon));
     animation->registration_ =
         terminal->OnInterrupt([source = animation->source_] { source.request_stop(); });
     if (!animation->registration_) return nullptr;
-    if (!terminal->TryPrepare()) return nullptr;
-    animation->prepared_ = true;
+    animation->prepared_ = animation->onAbandon_.Add([terminal]() -> CleanUps::Step {
+        if (!terminal->TryPrepare()) return {};
+        return [terminal] { terminal->Restore(); };
+    });
+    if (!animation->prepared_) return nullptr;
     animation->depth_ = noColor ? 0 : ColorDepths::FromVariables(variables);
     return animation;
 }
@@ -39,7 +43,10 @@ void StartupAnimation::PlayWhile(RunningWork& work, std::stop_token run) {
         FramePlayer::Play(
             scene_, depth_, [this](std::string_view text) { terminal_.Write(text); },
             [this](int milliseconds, std::stop_token stop) { return terminal_.Wait(milliseconds, stop); },
-            linked.get_token());
+            linked.get_token(),
+            {&onAbandon_, [this](std::function<void(bool)> listener) {
+                 return terminal_.OnJobControl(std::move(listener));
+             }});
         if (!work.WaitFor(linked.get_token())) throw OperationCancelled();
     } catch (const OperationCancelled&) {
         work.RequestStop();
@@ -57,9 +64,9 @@ StartupAnimation::~StartupAnimation() {
 }
 
 void StartupAnimation::HandBack() {
-    if (prepared_) {
-        prepared_ = false;
-        terminal_.Restore();
+    try {
+        prepared_.Run();
+    } catch (...) {
     }
     registration_.reset();
 }

@@ -10,6 +10,7 @@
 #include "cli/animation/BackgroundWork.h"
 #include "cli/animation/FrameRow.h"
 #include "cli/base/AnimationTerminal.h"
+#include "cli/base/CleanUps.h"
 #include "platform/console/Environment.h"
 
 namespace duvran::cli::animation {
@@ -20,10 +21,11 @@ class StartupAnimation {
     // caught or the terminal cannot be prepared. `interactive`: standard output and standard input
     // are terminals; `noColor`: --no-color was given; `outputFormat`: the --output text as given
     // (empty when not given); `namesOnly`: -q; `wakeUp`: the wake-up scene instead of the glance.
+    // `onAbandon`: the run's clean-ups, so that an abandoned run hands the terminal back too.
     static std::unique_ptr<StartupAnimation> TryStart(IAnimationTerminal* terminal, bool interactive,
                                                       const console::Variables& variables, bool noColor,
                                                       std::string_view outputFormat, bool namesOnly,
-                                                      bool wakeUp);
+                                                      bool wakeUp, CleanUps* onAbandon = nullptr);
 
     // Plays the scene while the work runs, then waits for the work and throws its failure. Ctrl+C
     // or the run's token ends it with OperationCancelled and asks the work to stop. The terminal is
@@ -42,14 +44,16 @@ class StartupAnimation {
     int Depth() const { return depth_; }
 
   private:
-    StartupAnimation(IAnimationTerminal& terminal, Scene scene)
-        : terminal_(terminal), scene_(std::move(scene)) {}
+    StartupAnimation(IAnimationTerminal& terminal, Scene scene, CleanUps* onAbandon)
+        : terminal_(terminal), scene_(std::move(scene)), onAbandon_(onAbandon != nullptr ? *onAbandon : own_) {}
     void HandBack();
 
     IAnimationTerminal& terminal_;
     Scene scene_;
     int depth_ = 0;
-    bool prepared_ = false;
+    CleanUps own_;  // when the run has none to give
+    CleanUps& onAbandon_;
+    CleanUps::Held prepared_;  // puts the terminal's mode back
     std::stop_source source_;
     std::unique_ptr<InterruptRegistration> registration_;  // after the source its action cancels
 };

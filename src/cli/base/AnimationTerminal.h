@@ -59,6 +59,13 @@ class IAnimationTerminal {
     // until the registration is dropped; the action may run on another thread. None when the
     // handler cannot be put in place.
     virtual std::unique_ptr<InterruptRegistration> OnInterrupt(std::function<void()> action) = 0;
+    // Runs `action` with true before the process stops for job control (Ctrl+Z), and with false
+    // once it goes on in the foreground, until the registration is dropped; the action runs on
+    // another thread. None when job control can't be followed.
+    virtual std::unique_ptr<InterruptRegistration> OnJobControl(std::function<void(bool stopping)> action) {
+        (void)action;
+        return nullptr;
+    }
 };
 
 }  // namespace duvran::cli::animation

@@ -1,8 +1,12 @@
 // What must not outlive a run that is abandoned (a second Ctrl+C or termination request, a grace
-// run out): the process then ends at once, skipping every destructor, so whatever left files or
-// processes behind is undone here first, on the thread that abandons the run.
+// run out, Ctrl+\ or a terminal gone): the process then ends at once, skipping every destructor,
+// so whatever would leave files, processes, a stored key or a changed terminal behind is undone
+// here first, on the thread that abandons the run. Each step is done once and by one thread at a
+// time: by the run itself on its own way out, or by the abandon, which waits for a step in use.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <list>
 #include <mutex>
@@ -13,24 +17,47 @@ class CleanUps {
   public:
     using Step = std::function<void()>;
 
-    // Keeps a step registered while it lives; dropping it removes the step, waiting for a clean-up
-    // under way.
+  private:
+    enum class State { Making, Held, InUse, Running, Done };
+    struct Entry {
+        Step step;
+        State state = State::Making;
+    };
+
+  public:
+    // Keeps a step registered while it lives. Dropping it runs the step (unless it was given up or
+    // already done), so that a clean-up is done on every way out of the run; errors are then
+    // swallowed, as they are when the abandon runs it.
     class Held {
       public:
         Held() = default;
         Held(Held&& other) noexcept;
+        // Runs the step held before, as dropping it would.
         Held& operator=(Held&& other) noexcept;
         Held(const Held&) = delete;
         Held& operator=(const Held&) = delete;
         ~Held() { Release(); }
+        // Whether a step is held: none when nothing was made that needs undoing.
+        explicit operator bool() const { return owner_ != nullptr; }
+
+        // Runs the step now, on this thread, once: never beside the abandon's run of it, which it
+        // waits for instead. What the step throws is passed on.
+        void Run();
+        // Gives the step up: what it would undo is meant to stay (the change it guards is saved).
+        // Called inside While, the two are one as far as the abandon is concerned.
+        void GiveUp() noexcept;
+        // Does `work` with the step held still: an abandon waits for the work to end before it
+        // runs the step. False, and the work not done, once the run is abandoned or the step done.
+        // Neither Run nor another While may be called from the work.
+        bool While(const std::function<void()>& work);
 
       private:
         friend class CleanUps;
-        Held(CleanUps* owner, std::list<Step>::iterator at) : owner_(owner), at_(at) {}
+        Held(CleanUps* owner, std::list<Entry>::iterator at) : owner_(owner), at_(at) {}
         void Release() noexcept;
 
         CleanUps* owner_ = nullptr;
-        std::list<Step>::iterator at_;
+        std::list<Entry>::iterator at_;
     };
 
     CleanUps() = default;
@@ -38,18 +65,26 @@ class CleanUps {
     CleanUps& operator=(const CleanUps&) = delete;
 
     // Makes something that must be undone (`make` returns the step that undoes it, or an empty one)
-    // and registers that step in one go, so that no abandon comes between the two. Once the run is
-    // abandoned nothing more is made: OperationCancelled. `make` must not use this registry.
+    // and registers that step in one go: an abandon that comes meanwhile waits for the making, then
+    // runs the step. Once the run is abandoned nothing more is made: OperationCancelled. `make` must
+    // not use this registry.
     Held Add(const std::function<Step()>& make);
 
-    // Runs every registered step once, newest first; a step that throws doesn't stop the others.
-    // From then on the run counts as abandoned.
+    // Runs every step still held, once, newest first; a step that throws doesn't stop the others.
+    // A step being made, done or held still by the run is waited for, for `Patience` in all; one
+    // still busy after that is run here all the same, since the run is going no further. From then
+    // on the run counts as abandoned, and a second call waits for the first to finish.
     void RunAll() noexcept;
+    bool Abandoned();
+
+    std::chrono::milliseconds Patience{5000};
 
   private:
     std::mutex lock_;
-    std::list<Step> steps_;
+    std::condition_variable changed_;
+    std::list<Entry> steps_;  // nothing is erased once the run is abandoned
     bool abandoned_ = false;
+    bool finished_ = false;
 };
 
 }  // namespace duvran::cli

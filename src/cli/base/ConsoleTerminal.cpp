@@ -57,7 +57,7 @@ ConsoleTerminal::ConsoleTerminal(console::InterruptWatch* run)
     : ConsoleTerminal(STDIN_FILENO, STDOUT_FILENO, SteadyWaitClock::Instance(), run) {}
 
 ConsoleTerminal::ConsoleTerminal(int inputFd, int outputFd, IWaitClock& clock, console::InterruptWatch* run)
-    : input_(inputFd), output_(outputFd), clock_(clock), run_(run) {}
+    : input_(inputFd), output_(outputFd), clock_(clock), run_(run), writer_(outputFd) {}
 
 ConsoleTerminal::~ConsoleTerminal() {
     Restore();
@@ -93,19 +93,11 @@ void ConsoleTerminal::Restore() {
 }
 
 void ConsoleTerminal::Write(std::string_view text) {
-    while (!text.empty()) {
-        ssize_t written = ::write(output_, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN) {
-                pollfd ready{output_, POLLOUT, 0};
-                ::poll(&ready, 1, -1);
-                continue;
-            }
-            throw std::system_error(errno, std::generic_category(), "write to the terminal");
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
+    writer_.Write(text);
+}
+
+void ConsoleTerminal::StopWith(std::stop_token stop) {
+    writer_.StopWith(std::move(stop));
 }
 
 bool ConsoleTerminal::Wait(int milliseconds, std::stop_token stop) {
@@ -127,6 +119,19 @@ std::unique_ptr<InterruptRegistration> ConsoleTerminal::OnInterrupt(std::functio
     if (!own) return nullptr;
     auto listening = own->Listen(std::move(listener));
     return std::make_unique<WatchRegistration>(std::move(own), std::move(listening));
+}
+
+std::unique_ptr<InterruptRegistration> ConsoleTerminal::OnJobControl(std::function<void(bool stopping)> action) {
+    if (run_ == nullptr) return nullptr;
+    auto listener = [this, action = std::move(action)](console::InterruptWatch::JobControl change) {
+        if (change == console::InterruptWatch::JobControl::Stopping) {
+            action(true);
+        } else if (console::InForeground(input_)) {
+            // Going on in the background, the terminal is the shell's: left as it is until fg.
+            action(false);
+        }
+    };
+    return std::make_unique<WatchRegistration>(nullptr, run_->OnJobControl(std::move(listener)));
 }
 
 bool ConsoleTerminal::ReadKey() {

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <memory>
+#include <stop_token>
 
 #include "cli/base/AnimationTerminal.h"
+#include "platform/console/ConsoleStreams.h"
 #include "platform/console/Interrupts.h"
 
 struct termios;
@@ -32,6 +34,13 @@ class ConsoleTerminal final : public IAnimationTerminal {
     // handler the program had installed; a termination request that nothing had handled then ends
     // the process as it would have, now that the terminal is restored.
     std::unique_ptr<InterruptRegistration> OnInterrupt(std::function<void()> action) override;
+    // Follows the run's watch; none without one.
+    std::unique_ptr<InterruptRegistration> OnJobControl(std::function<void(bool stopping)> action) override;
+
+    // From now on a write waits for the terminal to take it beside `stop`, and once that is
+    // requested writes only what it takes at once: an abandoned run's last words to a terminal that
+    // takes nothing (output stopped with Ctrl+S) never hold it up.
+    void StopWith(std::stop_token stop);
 
     // Reads a waiting key (the whole of an escape sequence) without echo; false when none waits.
     bool ReadKey();
@@ -41,6 +50,7 @@ class ConsoleTerminal final : public IAnimationTerminal {
     int output_;
     IWaitClock& clock_;
     console::InterruptWatch* run_;
+    console::StreamWriter writer_;
     std::unique_ptr<termios> saved_;
 };
 

@@ -69,13 +69,9 @@ Shell::Shell(ShellParts parts)
       ColorError(parts_.ColorError),
       Clock(parts_.Clock != nullptr ? *parts_.Clock : SystemClock::Instance()),
       Wait(parts_.Wait != nullptr ? *parts_.Wait : animation::SteadyWaitClock::Instance()) {
-    Abandon = [this](int exitCode) {
-        // Whatever the action was doing with the terminal (a hidden prompt, the animation), the
-        // user gets it back as it was.
-        if (Keys != nullptr) Keys->RestoreMode();
-        Terminal.Restore();
-        std::_Exit(exitCode);
-    };
+    // What the terminal shows and its mode are put back by the clean-ups, which run first.
+    Abandon = [](int exitCode) { std::_Exit(exitCode); };
+    cutLines_ = OnAbandon.Add([this] { return CleanUps::Step([this] { EndCutLines(); }); });
 }
 
 std::unique_ptr<Shell> Shell::Process(console::ConsoleColors& keeper, console::InterruptWatch* watch) {
@@ -100,19 +96,29 @@ std::unique_ptr<Shell> Shell::Process(console::ConsoleColors& keeper, console::I
     }
     if (SecretStoreAllowed(parts.Variables))
         parts.SecretStore = std::make_unique<keyring::SecretServiceKeyring>();
-    parts.Terminal = std::make_unique<animation::ConsoleTerminal>(watch);
+    auto terminal = std::make_unique<animation::ConsoleTerminal>(watch);
+    animation::ConsoleTerminal& console = *terminal;
+    parts.Terminal = std::move(terminal);
     parts.ConfigDirectory = ConfigurationDirectory(parts.Variables);
     parts.CurrentDirectory = files::CurrentDirectory();
     auto shell = std::make_unique<Shell>(std::move(parts));
     // Output that the terminal or the reader does not take ends on the run's first Ctrl+C.
     out.StopWith(shell->Stop());
     error.StopWith(shell->Stop());
+    console.StopWith(shell->Stop());
     return shell;
 }
 
 void Shell::AbandonRun(int exitCode) {
+    // Every wait of the run ends first, so that no step waits for a run that still goes on.
+    if (!Cancellation.Requested()) Cancellation.Request(RunCancellation::Reason::Termination);
     OnAbandon.RunAll();
     Abandon(exitCode);
+}
+
+void Shell::EndCutLines() {
+    Out.EndCutLine();
+    Error.EndCutLine();
 }
 
 std::optional<std::string> Shell::Variable(const console::Variables& variables, std::string_view name) {
@@ -199,6 +205,7 @@ void Shell::Labelled(std::string_view label, std::string_view message,
         lines.append(indent).append("  ").append(command(fix.Command)).push_back('\n');
     }
     // One write, so that no other thread's line comes between the lines of one message.
+    EndCutLines();
     Error.Write(lines);
 }
 
@@ -212,6 +219,7 @@ void Shell::Note(std::string_view text) {
             }
         }
     }
+    EndCutLines();
     Error.WriteLine(line);
 }
 

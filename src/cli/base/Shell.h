@@ -105,13 +105,17 @@ class Shell {
     RunCancellation Cancellation;
     std::stop_token Stop() const { return Cancellation.Token(); }
     // How long an action may still run once the run is cancelled, and what ends the process when
-    // it runs longer: by default the terminal is put back and the process exits with the code.
+    // it runs longer: by default the process exits with the code, at once.
     std::chrono::milliseconds Grace{15'000};
     std::function<void(int exitCode)> Abandon;
-    // What an abandoned run undoes before the process ends (a run's folder, the programs it started).
+    // What an abandoned run undoes before the process ends: the output's cut line, a prompt's line
+    // and the terminal's mode, the animation's cursor, a run's folder and the programs it started,
+    // a change of the contexts half made.
     CleanUps OnAbandon;
-    // Ends a run that won't wait any longer: the clean-ups of OnAbandon, then Abandon.
+    // Ends a run that won't wait any longer: its stop, the clean-ups of OnAbandon, then Abandon.
     void AbandonRun(int exitCode);
+    // Ends the line that a stop cut short on either stream, before the next words.
+    void EndCutLines();
 
     // The value when the variable is set and not empty.
     static std::optional<std::string> Variable(const console::Variables& variables, std::string_view name);
@@ -157,6 +161,10 @@ class Shell {
     // A text of several lines as a message: the first line, then commands when it ends with ':',
     // else extra lines.
     static SaidParts Said(std::string_view text);
+
+  private:
+    // The output's cut line is ended when the run ends, however it ends.
+    CleanUps::Held cutLines_;
 };
 
 }  // namespace duvran::cli

@@ -2,7 +2,6 @@
 // with the terminal shared, waited for, and stopped with what it started when the run is cancelled.
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <optional>
@@ -114,36 +113,38 @@ int LocalRun::Start(Shell& shell, const IntegrationSource& source, const Launche
         ~Unmark() { process::MarkSubreaper(false); }
     } unmark;
     std::optional<process::ChildProcess> started;
-    const CleanUps::Held held = shell.OnAbandon.Add([&start, &started]() -> CleanUps::Step {
+    CleanUps::Held stopping = shell.OnAbandon.Add([&start, &started]() -> CleanUps::Step {
         auto result = process::ChildProcess::Start(start);
         auto* running = std::get_if<process::ChildProcess>(&result);
         if (running == nullptr) return {};
         started.emplace(std::move(*running));
         // While the launcher runs this program starts nothing else, and as their subreaper it keeps
-        // whatever the launcher started below it: everything below this program is the launcher's.
-        // Killed without a further grace: the user already gave up waiting for it.
+        // whatever the launcher started below it and left: everything below this program is the
+        // launcher's. Killed without a further grace: the run is over.
         return [] { process::KillOwnDescendants(); };
     });
     if (!started) return shell.Fail(NotInstalled());
     auto& child = *started;
+    // Every way out of the run ends what it started and reaps it, also what the launcher left
+    // running when it ended by itself. The launcher goes first, reaped by its own handle, and only
+    // while the abandon holds off: its number is never signalled once the system may have reused it.
+    struct EveryEnd {
+        CleanUps::Held& stopping;
+        process::ChildProcess& child;
+        ~EveryEnd() {
+            try {
+                if (!stopping.While([this] { child.KillTree(); })) child.Detach();
+                stopping.Run();
+            } catch (...) {
+            }
+        }
+    } everyEnd{stopping, child};
 
     if (child.Wait(std::nullopt, stop) == process::WaitEnd::Ready) return CodeOf(*child.Status());
-    // Found now, while the launcher still holds them: once it has gone they are this program's.
-    const std::vector<pid_t> startedByIt = process::DescendantsOf(child.Id());
     // A Ctrl+C at the terminal reached the launcher too; a termination request did not.
-    if (shell.Cancellation.AbandonedExitCode() == ExitCodes::kTerminated) child.Signal(SIGTERM);
-    if (child.Wait(std::chrono::steady_clock::now() + StopGrace, std::stop_token{}) !=
-        process::WaitEnd::Ready) {
-        child.KillTree();
-        child.Wait(std::chrono::steady_clock::now() + StopGrace, std::stop_token{});
-    }
-    for (pid_t pid : startedByIt) {
-        // Still this program's to reap (as their subreaper) when they are alive or unreaped.
-        if (::waitpid(pid, nullptr, WNOHANG) == 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
+    if (shell.Cancellation.AbandonedExitCode() == ExitCodes::kTerminated)
+        stopping.While([&child] { child.Signal(SIGTERM); });
+    child.Wait(std::chrono::steady_clock::now() + StopGrace, std::stop_token{});
     return ExitCodes::kCancelled;
 }
 

@@ -7,12 +7,14 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "cli/base/Cancellation.h"
+#include "cli/base/CleanUps.h"
 #include "cli/base/Shell.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Routes.h"
@@ -88,8 +90,10 @@ std::string MakeRunFolder(const Shell& shell) {
     return files::RealPath(pattern, shell.CurrentDirectory).value_or(pattern);
 }
 
-// The run's folder: made and registered with the run's abandon in one go, and removed on every way
-// out of the run, an abandoned one included.
+// The run's folder: made and registered with the run's abandon in one go, and removed once on
+// every way out of the run, by the run itself or by an abandon, never by both at once: two
+// deletions of one tree stop each other part way. What is written into it is written with the
+// folder held still, so that nothing lands in it once an abandon has removed it.
 class RunFolder {
   public:
     explicit RunFolder(Shell& shell) : shell_(shell) {
@@ -100,16 +104,19 @@ class RunFolder {
     }
     RunFolder(const RunFolder&) = delete;
     RunFolder& operator=(const RunFolder&) = delete;
-    ~RunFolder() {
-        held_ = {};
-        LocalRun::Delete(shell_, path_);
-    }
+    ~RunFolder() = default;
+
     const std::string& Path() const { return path_; }
+
+    // Does `work`, which writes into the folder; OperationCancelled once the run is abandoned.
+    void Fill(const std::function<void()>& work) {
+        if (!held_.While(work)) throw OperationCancelled();
+    }
 
   private:
     Shell& shell_;
     std::string path_;
-    CleanUps::Held held_;
+    CleanUps::Held held_;  // last: it removes the folder that path_ names
 };
 
 }  // namespace
@@ -162,15 +169,18 @@ int LocalRun::Run(const TreeOptions& options, Session& session, const cmdline::P
     // Ctrl+C and termination requests already stop the run's token: the one watch of both, so
     // there is no handler of the run's own to add or remove.
     ThrowIfCancelled(stop);
-    const RunFolder runFolder(shell);
+    RunFolder runFolder(shell);
     const std::string& folder = runFolder.Path();
     const std::string kamelets = folder + "/kamelets";
-    KameletPull::Write(kamelets, read.Kamelets, stop);
     std::optional<std::string> jarPath;
-    if (jar) jarPath = ClusterJarPull::Write(folder, read.Line, *jar);
-    auto properties =
-        Properties(session, CommonOptions::Read(parse, *options.DeliveryFlags.WithSecrets), resolved,
-                   KeysOfFiles(source), project, environment, source.Name, folder, jarPath.has_value(), stop);
+    std::variant<std::string, CliError> properties;
+    runFolder.Fill([&] {
+        KameletPull::Write(kamelets, read.Kamelets, stop);
+        if (jar) jarPath = ClusterJarPull::Write(folder, read.Line, *jar);
+        properties = Properties(session, CommonOptions::Read(parse, *options.DeliveryFlags.WithSecrets),
+                                resolved, KeysOfFiles(source), project, environment, source.Name, folder,
+                                jarPath.has_value(), stop);
+    });
     if (auto* failure = std::get_if<CliError>(&properties)) return shell.Fail(*failure);
     const auto words = Arguments(source, std::get<std::string>(properties), read.Line, kamelets,
                                  CommonOptions::Read(parse, *options.DeliveryFlags.Reload), jarPath);

@@ -97,7 +97,8 @@ struct LocalRun {
     static CliError NotInstalled();
     // Starts the launcher (found by Find, its words complete) in the directory with the terminal
     // shared and waits for it, or stops it once the run is cancelled (130). A child killed by
-    // signal n gives 128 + n. An abandoned run kills it with everything it started.
+    // signal n gives 128 + n. However the run ends (an abandon too), the launcher, whatever it
+    // started and whatever it left running are ended and reaped before it is over.
     static int Start(Shell& shell, const IntegrationSource& source, const Launcher& launcher,
                      std::stop_token stop);
     // How long a stopped launcher is given to end, before it is killed and after. Tests shorten it.

@@ -1,5 +1,6 @@
 #include "cli/output/Confirmation.h"
 
+#include "cli/base/CleanUps.h"
 #include "cli/base/TerminalText.h"
 #include "cli/output/HiddenInput.h"
 #include "platform/text/Utf8.h"
@@ -17,20 +18,20 @@ void EndPromptLine(Shell& shell) {
     }
 }
 
-// One line of the answer, blanks cut from both ends; the end of the input is the empty answer. A
-// Ctrl+C while the question waits ends the run (OperationCancelled) with the prompt's line ended,
-// so the shell's next prompt starts on a line of its own; so does the end of the input (Ctrl+D),
-// which the terminal does not echo, so that what follows starts on a line of its own.
-std::string AnswerLine(Shell& shell) {
-    std::optional<std::string> line;
-    try {
-        line = HiddenInput::ReadLine(shell.In, shell.Stop());
-    } catch (const OperationCancelled&) {
-        EndPromptLine(shell);
-        throw;
-    }
-    if (shell.In.LastLineMetTheEnd()) EndPromptLine(shell);
-    return line ? std::string(text::Trim(*line)) : std::string();
+// Writes the prompt, then reads one line of the answer, blanks cut from both ends; the end of the
+// input is the empty answer. However the run ends while the question waits (a Ctrl+C, an abandon,
+// the end of the input, Ctrl+D, which the terminal does not echo), the prompt's line is ended, so
+// that what follows, or the shell's next prompt, starts on a line of its own; an answer's Enter
+// ends it on the terminal.
+std::string AnswerLine(Shell& shell, const std::string& prompt) {
+    CleanUps::Held line = shell.OnAbandon.Add([&shell, &prompt] {
+        shell.Out.Write(prompt);
+        return CleanUps::Step([&shell] { EndPromptLine(shell); });
+    });
+    const std::optional<std::string> answer = HiddenInput::ReadLine(shell.In, shell.Stop());
+    if (!shell.In.LastLineMetTheEnd()) line.GiveUp();
+    line.Run();
+    return answer ? std::string(text::Trim(*answer)) : std::string();
 }
 
 }  // namespace
@@ -40,8 +41,7 @@ Confirmation::Answer Confirmation::Asked(Shell& shell, std::span<const std::stri
     if (yes) return Answer::Accepted;
     if (!shell.Interactive) return Answer::NoTerminal;
     for (const auto& consequence : consequences) shell.Out.WriteLine(TerminalText::Visible(consequence));
-    shell.Out.Write(TerminalText::Visible(prompt) + " [y/N] ");
-    const std::string typed = AnswerLine(shell);
+    const std::string typed = AnswerLine(shell, TerminalText::Visible(prompt) + " [y/N] ");
     const bool accepted = text::EqualsIgnoreCase(typed, "y") || text::EqualsIgnoreCase(typed, "yes");
     return accepted ? Answer::Accepted : Answer::Declined;
 }
@@ -75,8 +75,7 @@ Confirmation::Stop Confirmation::UnlessNameTyped(Shell& shell, std::string_view 
     if (yes) return {};
     if (!shell.Interactive) return Stopped(shell, Answer::NoTerminal);
     shell.Out.WriteLine(TerminalText::Visible(consequence));
-    shell.Out.Write(TerminalText::Visible(prompt) + " ");
-    const std::string typed = AnswerLine(shell);
+    const std::string typed = AnswerLine(shell, TerminalText::Visible(prompt) + " ");
     if (typed == name) return {};
     if (Declined(typed)) return Stopped(shell, Answer::Declined);
     shell.Error.WriteLine(TerminalText::Visible("'" + typed + "' doesn't match '" + std::string(name) +

@@ -1,5 +1,6 @@
 #include "cli/output/HiddenInput.h"
 
+#include "cli/base/Cancellation.h"
 #include "platform/text/Utf8.h"
 
 namespace duvran::cli {
@@ -54,8 +55,9 @@ std::optional<std::string> HiddenInput::ReadLine(console::TextReader& in, std::s
 }
 
 std::optional<std::string> HiddenInput::ReadAsTyped(Shell& shell, std::string_view prompt) {
-    return ReadAsTyped(Streams{shell.Out, shell.Error, shell.In, shell.OutputIsTerminal, shell.Keys}, prompt,
-                       shell.Stop());
+    return ReadAsTyped(
+        Streams{shell.Out, shell.Error, shell.In, shell.OutputIsTerminal, shell.Keys, &shell.OnAbandon}, prompt,
+        shell.Stop());
 }
 
 std::optional<std::string> HiddenInput::ReadAsTyped(const Streams& streams, std::string_view prompt,
@@ -63,22 +65,33 @@ std::optional<std::string> HiddenInput::ReadAsTyped(const Streams& streams, std:
     if (!streams.Keys) return ReadLine(streams.In, stop);
 
     console::TextWriter& writer = streams.OutputIsTerminal ? streams.Out : streams.Error;
-    std::optional<std::string> typed;
-    try {
+    CleanUps own;
+    CleanUps& cleanUps = streams.OnAbandon != nullptr ? *streams.OnAbandon : own;
+    std::optional<console::TerminalKeys::Quiet> quiet;
+    // The Enter key is not echoed: the prompt's line is ended, and the terminal's mode put back,
+    // however the reading ends, an abandoned run's included (a failure to end the line is then
+    // swallowed: the reason the reading ended matters more).
+    CleanUps::Held shown = cleanUps.Add([&]() -> CleanUps::Step {
         // Quiet before the prompt shows: a key typed the moment it shows is never echoed.
-        auto quiet = streams.Keys->KeepQuiet();
-        writer.Write(prompt);
-        typed = ReadKeys([&] { return streams.Keys->ReadKey(stop); });
-    } catch (...) {
-        // The Enter key was not echoed: end the prompt's line whatever way the reading ended. The
-        // reason the reading ended matters more than a failure to end the line.
-        try {
+        quiet.emplace(streams.Keys->KeepQuiet());
+        const auto step = [keys = streams.Keys, &writer] {
+            keys->RestoreMode();
             writer.WriteLine();
+        };
+        try {
+            writer.Write(prompt);
         } catch (...) {
+            // The reason the reading ended matters more than a failure to end the line.
+            try {
+                step();
+            } catch (...) {
+            }
+            throw;
         }
-        throw;
-    }
-    writer.WriteLine();
+        return step;
+    });
+    std::optional<std::string> typed = ReadKeys([&] { return streams.Keys->ReadKey(stop); });
+    shown.Run();
     return typed;
 }
 

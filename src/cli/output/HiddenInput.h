@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/base/CleanUps.h"
 #include "cli/base/Shell.h"
 #include "platform/console/ConsoleStreams.h"
 #include "platform/console/KeyReader.h"
@@ -23,6 +24,8 @@ struct HiddenInput {
         bool OutputIsTerminal = false;
         // Present only when standard input is a terminal.
         console::TerminalKeys* Keys = nullptr;
+        // The run's, so that an abandoned run ends the prompt's line and puts the mode back too.
+        CleanUps* OnAbandon = nullptr;
     };
 
     // With keys: the prompt (on standard output when it is a terminal, else on standard error),

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "cli/base/Cancellation.h"
+#include "cli/base/CleanUps.h"
 #include "cli/base/TerminalText.h"
 #include "cli/base/UsageRefusal.h"
 #include "cli/client/Routes.h"
@@ -283,10 +285,25 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& op
             const StoredContext renamed = *found;
             const auto key = Credentials::Read(shell, renamed);
 
-            // The key is stored under the new name first: a store that fails leaves the context
-            // and its key as they were, not a renamed context without one.
-            if (key) Credentials::Write(shell, to, key->Reveal());
-            try {
+            // A rename ended part way leaves no key under a name no context holds: before
+            // config.yaml is saved, the copy stored under the new name is taken back; after it,
+            // the key under the old name is removed. Each stage changes only with the abandon held
+            // off, so that it undoes what is there, not what was.
+            enum class Stage { Copied, Saved };
+            Stage stage = Stage::Copied;
+            CleanUps::Held change = shell.OnAbandon.Add([&]() -> CleanUps::Step {
+                // The key is stored under the new name first: a store that fails leaves the
+                // context and its key as they were, not a renamed context without one.
+                if (key) Credentials::Write(shell, to, key->Reveal());
+                return [&shell, &stage, from, to, copied = key.has_value()] {
+                    if (stage == Stage::Saved) {
+                        Credentials::TakeBack(shell, from);
+                    } else if (copied) {
+                        Credentials::TakeBack(shell, to);
+                    }
+                };
+            });
+            const bool saved = change.While([&] {
                 file.Change(shell.ConfigDirectory, shell.Stop(), [&](ContextFile& now) {
                     const StoredContext* current = now.Find(from);
                     StoredContext moved = current != nullptr ? *current : renamed;
@@ -296,14 +313,16 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& op
                     now.Put(std::move(moved));
                     if (wasCurrent) now.Current = to;
                 });
-            } catch (...) {
-                // A rename that did not happen (a Ctrl+C, a failed write) leaves no copy of the key
-                // under a name no context holds.
-                if (key) Credentials::TakeBack(shell, to);
-                throw;
-            }
-            shell.ChangeSaved = true;
-            const KeyRemoval removal = Credentials::Delete(shell, from);
+                stage = Stage::Saved;
+                shell.ChangeSaved = true;
+            });
+            if (!saved) throw OperationCancelled();
+            KeyRemoval removal;
+            const bool removed = change.While([&] {
+                removal = Credentials::Delete(shell, from);
+                change.GiveUp();
+            });
+            if (!removed) throw OperationCancelled();
             Say(shell, "Context '" + from + "' renamed to '" + to + "'.");
             if (auto remains = Credentials::MayRemain(removal.Keyring, from)) Say(shell, *remains);
             return ExitCodes::kSuccess;

@@ -115,7 +115,7 @@ int VersionCommands::VersionRun(const TreeOptions& options, Shell& shell, const 
 
     auto animation = animation::StartupAnimation::TryStart(
         &shell.Terminal, shell.Interactive, shell.Variables, shell.NoColor, outputText.value_or(""),
-        CommonOptions::Read(parse, *common.Quiet), afterInstall);
+        CommonOptions::Read(parse, *common.Quiet), afterInstall, &shell.OnAbandon);
     if (!animation) {
         if (format != OutputFormat::Table) return Record(shell, server(shell.Stop()), format);
         shell.Out.WriteLine(VersionLine());
@@ -141,7 +141,7 @@ int VersionCommands::Welcome(const TreeOptions& options, Shell& shell, const cmd
     auto animation = animation::StartupAnimation::TryStart(
         &shell.Terminal, shell.Interactive, shell.Variables, shell.NoColor,
         CommonOptions::Read(parse, *common.Output).value_or(""), CommonOptions::Read(parse, *common.Quiet),
-        true);
+        true, &shell.OnAbandon);
     if (animation) {
         animation::CompletedWork done;
         animation->PlayWhile(done, shell.Stop());

@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 
 #include "platform/text/Utf8.h"
 
@@ -150,33 +151,69 @@ void StreamWriter::Write(std::string_view text) {
     }
     std::lock_guard hold(lock_);
     if (way_ == Way::Undecided) Decide();
+    std::string ended;
+    if (cut_ && !text.empty()) {
+        ended.reserve(text.size() + 1);
+        ended.append("\n").append(text);
+        text = ended;
+    }
+    const auto cutShort = [this] {
+        if (lineOpen_) cut_ = true;
+        return WriteStopped{};
+    };
     while (!text.empty()) {
         const bool stopped = wake_ && wake_->Requested();
         std::size_t piece = text.size();
         if (stopped) {
-            if (afterStop_ >= kLastWords) throw WriteStopped{};
+            if (afterStop_ >= kLastWords) throw cutShort();
             piece = std::min(piece, kLastWords - afterStop_);
         }
         if (way_ == Way::PolledPieces) {
             // A pipe that poll says takes more takes this much without waiting.
             piece = std::min<std::size_t>(piece, PIPE_BUF);
-            if (!Takes(stopped)) throw WriteStopped{};
+            if (!Takes(stopped)) throw cutShort();
         }
         const ssize_t wrote = ::write(out_, text.data(), piece);
-        if (wrote >= 0) {
-            text.remove_prefix(static_cast<std::size_t>(wrote));
-            if (stopped) afterStop_ += static_cast<std::size_t>(wrote);
+        if (wrote > 0) {
+            const auto taken = static_cast<std::size_t>(wrote);
+            lineOpen_ = text[taken - 1] != '\n';
+            cut_ = false;
+            text.remove_prefix(taken);
+            if (stopped) afterStop_ += taken;
             continue;
         }
+        if (wrote == 0) continue;
         const int error = errno;
         if (error == EINTR) continue;
         if (error == EAGAIN || error == EWOULDBLOCK) {
             // Our own description, or a descriptor inherited in non-blocking mode.
-            if (!Takes(stopped)) throw WriteStopped{};
+            if (!Takes(stopped)) throw cutShort();
             continue;
         }
         if (error == EPIPE) throw BrokenPipeError();
         throw StreamWriteError(error, fd_);
+    }
+}
+
+void StreamWriter::EndCutLine() {
+    std::lock_guard hold(lock_);
+    if (!cut_) return;
+    const auto until = std::chrono::steady_clock::now() + kLineEndWait;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd wait{out_, POLLOUT, 0};
+        const int ready = ::poll(&wait, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || (wait.revents & POLLOUT) == 0) return;
+        const ssize_t wrote = ::write(out_, "\n", 1);
+        if (wrote == 1) {
+            cut_ = false;
+            lineOpen_ = false;
+            return;
+        }
+        if (wrote < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return;
+        if (std::chrono::steady_clock::now() >= until) return;
     }
 }
 

@@ -2,6 +2,7 @@
 // threads, and the broken-pipe failure a write meets when the reading program has gone.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -58,6 +59,9 @@ class TextWriter {
     // The text and one line end, as one call.
     void WriteLine(std::string_view text);
     void WriteLine() { Write("\n"); }
+    // Ends the last line when a stop cut the output short in the middle of it, so that what comes
+    // next (the program's last words, the shell's prompt) starts on a line of its own.
+    virtual void EndCutLine() {}
 };
 
 // A writer over a file descriptor that it does not own. Each call reaches the descriptor before it
@@ -70,8 +74,13 @@ class StreamWriter final : public TextWriter {
     StreamWriter(const StreamWriter&) = delete;
     StreamWriter& operator=(const StreamWriter&) = delete;
 
+    // A text that follows output cut short starts with the cut line's end.
     void Write(std::string_view text) override;
     int Descriptor() const { return fd_; }
+    // Waits a little for the output to take the line end, whatever the stop: one byte, which a
+    // terminal that reads slowly soon takes, and which nothing else ends.
+    void EndCutLine() override;
+    static constexpr std::chrono::milliseconds kLineEndWait{250};
 
     // From now on a write waits for the output to take more bytes in poll beside `stop`, never in
     // the system, where a signal does not end it: a terminal, a pipe or a socket is written through
@@ -94,6 +103,8 @@ class StreamWriter final : public TextWriter {
     Way way_ = Way::Whole;
     std::optional<StopWake> wake_;  // with StopWith
     std::size_t afterStop_ = 0;
+    bool lineOpen_ = false;  // the last byte that went out was no line end
+    bool cut_ = false;       // a stop cut the output short while its last line was open
     std::mutex lock_;
 };
 

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <stdexcept>
 
 #include "cli/animation/FramePlayer.h"
 #include "cli/base/AnimationTerminal.h"
+#include "cli/base/Cancellation.h"
+#include "cli/base/CleanUps.h"
 
 namespace duvran::cli::animation {
 namespace {
@@ -84,6 +88,52 @@ TEST(FramePlayer, ShowsTheCursorAgainWhenCancelledOrFailing) {
         }
         ASSERT_EQ(writes.size(), 3u);
         EXPECT_EQ(writes[2], kClose);
+    }
+}
+
+// The cursor shows while the program is stopped by job control and hides again when it goes on;
+// an abandoned run shows it below the picture once, and no frame is drawn after that.
+TEST(FramePlayer, TheCursorShowsWhileStoppedAndOnceTheRunIsAbandoned) {
+    struct Held final : InterruptRegistration {
+        explicit Held(std::function<void(bool)>& listener) : listener(listener) {}
+        ~Held() override { listener = nullptr; }
+        std::function<void(bool)>& listener;
+    };
+    {
+        SCOPED_TRACE("stopped during the first frame, then going on");
+        Recorder terminal;
+        std::function<void(bool)> listener;
+        FramePlayer::Around around;
+        around.Jobs = [&listener](std::function<void(bool)> given) {
+            listener = std::move(given);
+            return std::make_unique<Held>(listener);
+        };
+        int calls = 0;
+        auto wait = [&](int, std::stop_token) {
+            if (++calls == 1) {
+                listener(true);
+                listener(false);
+            }
+            return false;
+        };
+        FramePlayer::Play(ThreeFrames(), 1, terminal.Write(), wait, {}, around);
+        EXPECT_EQ(terminal.writes, (std::vector<std::string>{kOpen, kFirst, "\x1b[?25h", "\x1b[?25l", kSecond,
+                                                             kThird, kClose}));
+        // Not listened to once the picture is done.
+        EXPECT_FALSE(listener);
+    }
+    {
+        SCOPED_TRACE("abandoned during the second frame");
+        Recorder terminal;
+        CleanUps cleanUps;
+        int calls = 0;
+        auto wait = [&](int, std::stop_token) {
+            if (++calls == 2) cleanUps.RunAll();
+            return false;
+        };
+        EXPECT_THROW(FramePlayer::Play(ThreeFrames(), 1, terminal.Write(), wait, {}, {&cleanUps, nullptr}),
+                     OperationCancelled);
+        EXPECT_EQ(terminal.writes, (std::vector<std::string>{kOpen, kFirst, kSecond, kClose}));
     }
 }
 

@@ -1,13 +1,19 @@
-// The clean-ups of an abandoned run: each registered step runs once, newest first, also past one
-// that throws; a released step never runs; nothing more is made once the run is abandoned; and the
-// shell's abandon runs them before it ends the run.
+// The clean-ups of a run: each step is done once, by the run on its way out or by the abandon,
+// never by both at once; the abandon runs them newest first, also past one that throws, waits for
+// one being made, done or held still by the run (and takes it over once its patience is spent);
+// a step given up never runs; nothing more is made once the run is abandoned; and the shell's
+// abandon runs them before it ends the run.
 #include "cli/base/CleanUps.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "cli/base/Cancellation.h"
 #include "support/TestShell.h"
@@ -15,27 +21,59 @@
 namespace duvran::cli {
 namespace {
 
+using namespace std::chrono_literals;
+
 CleanUps::Held Record(CleanUps& cleanUps, std::string& done, char step) {
     return cleanUps.Add([&done, step] { return CleanUps::Step([&done, step] { done.push_back(step); }); });
 }
 
-TEST(CleanUps, StepsRunOnceNewestFirstAndReleasedOnesNever) {
+TEST(CleanUps, TheAbandonRunsEachStepOnceNewestFirstAndGivenUpOnesNever) {
     CleanUps cleanUps;
     std::string done;
-    const auto a = Record(cleanUps, done, 'a');
+    auto a = Record(cleanUps, done, 'a');
     auto b = Record(cleanUps, done, 'b');
-    const auto throwing = cleanUps.Add([] { return CleanUps::Step([] { throw std::runtime_error("no"); }); });
+    auto throwing = cleanUps.Add([] { return CleanUps::Step([] { throw std::runtime_error("no"); }); });
     const auto nothing = cleanUps.Add([] { return CleanUps::Step(); });
-    const auto c = Record(cleanUps, done, 'c');
-    b = CleanUps::Held();
+    EXPECT_FALSE(nothing);
+    auto c = Record(cleanUps, done, 'c');
+    auto d = Record(cleanUps, done, 'd');
+    b.GiveUp();
+    d.Run();  // done on the run's own way out: not again
 
     cleanUps.RunAll();
     cleanUps.RunAll();
-    EXPECT_EQ(done, "ca");
+    EXPECT_EQ(done, "dca");
+    EXPECT_TRUE(cleanUps.Abandoned());
+    a.Run();  // the abandon did it already
+    EXPECT_EQ(done, "dca");
 }
 
-TEST(CleanUps, NothingIsMadeOnceTheRunIsAbandoned) {
+TEST(CleanUps, AStepIsDoneOnEveryWayOutOfTheRunUnlessGivenUp) {
     CleanUps cleanUps;
+    std::string done;
+    {
+        auto dropped = Record(cleanUps, done, 'a');
+        auto givenUp = Record(cleanUps, done, 'b');
+        givenUp.GiveUp();
+        auto replaced = Record(cleanUps, done, 'c');
+        replaced = Record(cleanUps, done, 'd');  // the step held before is done
+        EXPECT_EQ(done, "c");
+    }
+    EXPECT_EQ(done, "cda");
+    // Done with the run: none is left for an abandon.
+    cleanUps.RunAll();
+    EXPECT_EQ(done, "cda");
+
+    // What the step throws reaches the run that does it; the abandon swallows it.
+    CleanUps more;
+    auto failing = more.Add([] { return CleanUps::Step([] { throw std::runtime_error("no"); }); });
+    EXPECT_THROW(failing.Run(), std::runtime_error);
+}
+
+TEST(CleanUps, NothingIsMadeOrHeldStillOnceTheRunIsAbandoned) {
+    CleanUps cleanUps;
+    std::string done;
+    auto held = Record(cleanUps, done, 'a');
     cleanUps.RunAll();
     bool made = false;
     EXPECT_THROW(cleanUps.Add([&made] {
@@ -44,20 +82,139 @@ TEST(CleanUps, NothingIsMadeOnceTheRunIsAbandoned) {
     }),
                  OperationCancelled);
     EXPECT_FALSE(made);
+    bool worked = false;
+    EXPECT_FALSE(held.While([&worked] { worked = true; }));
+    EXPECT_FALSE(worked);
+    EXPECT_EQ(done, "a");
+}
+
+// The run is busy with a step (making it, holding it still, doing it) when the abandon comes: the
+// abandon waits for it, and the step is done once, after the run's part and never beside it.
+TEST(CleanUps, TheAbandonWaitsForAStepTheRunIsBusyWith) {
+    enum class Busy { Making, HoldingStill, HoldingStillThenGivingUp, Doing };
+    struct Case {
+        const char* name;
+        Busy busy;
+        std::string done;  // in order: 'w' the run's work, 's' the step
+    } cases[] = {
+        {"being made", Busy::Making, "ws"},
+        {"held still", Busy::HoldingStill, "ws"},
+        {"held still, then given up with the change it guards saved", Busy::HoldingStillThenGivingUp, "w"},
+        {"being done by the run", Busy::Doing, "ws"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CleanUps cleanUps;
+        std::string done;
+        std::atomic<int> running{0};
+        std::atomic<bool> beside{false};
+        std::promise<void> inside;
+        std::atomic<bool> signalled{false};
+        std::promise<void> release;
+        auto go = release.get_future().share();
+        const auto work = [&] {
+            if (!signalled.exchange(true)) inside.set_value();
+            go.wait();
+            std::this_thread::sleep_for(20ms);  // the abandon is waiting by now
+            done.push_back('w');
+        };
+        const auto step = [&] {
+            if (running.fetch_add(1) != 0) beside = true;
+            done.push_back('s');
+            running.fetch_sub(1);
+        };
+        std::thread run([&] {
+            try {
+                auto held = cleanUps.Add([&] {
+                    if (c.busy == Busy::Making) work();
+                    return CleanUps::Step(c.busy == Busy::Doing ? CleanUps::Step([&] {
+                        work();
+                        step();
+                    })
+                                                                : CleanUps::Step(step));
+                });
+                if (c.busy == Busy::HoldingStill) held.While(work);
+                if (c.busy == Busy::HoldingStillThenGivingUp) held.While([&] {
+                    work();
+                    held.GiveUp();
+                });
+                if (c.busy == Busy::Doing) held.Run();
+                // Otherwise the run is still going when the abandon has done its step.
+                if (c.busy == Busy::Making) held.While([] {});
+            } catch (...) {
+            }
+        });
+        inside.get_future().wait();
+        std::thread abandon([&] { cleanUps.RunAll(); });
+        release.set_value();
+        abandon.join();
+        run.join();
+        EXPECT_EQ(done, c.done);
+        EXPECT_FALSE(beside.load());
+    }
+}
+
+TEST(CleanUps, TheAbandonTakesOverAStepHeldStillPastItsPatience) {
+    CleanUps cleanUps;
+    cleanUps.Patience = 50ms;
+    std::string done;
+    auto held = Record(cleanUps, done, 's');
+    std::promise<void> inside;
+    std::promise<void> release;
+    std::thread run([&] {
+        held.While([&] {
+            inside.set_value();
+            release.get_future().wait();
+        });
+    });
+    inside.get_future().wait();
+    cleanUps.RunAll();
+    EXPECT_EQ(done, "s");
+    release.set_value();
+    run.join();
+    held.Run();
+    EXPECT_EQ(done, "s");
+}
+
+TEST(CleanUps, ASecondAbandonWaitsForTheFirst) {
+    CleanUps cleanUps;
+    std::atomic<bool> finished{false};
+    std::promise<void> inside;
+    std::promise<void> release;
+    auto held = cleanUps.Add([&] {
+        return CleanUps::Step([&] {
+            inside.set_value();
+            release.get_future().wait();
+            finished = true;
+        });
+    });
+    std::thread first([&] { cleanUps.RunAll(); });
+    inside.get_future().wait();
+    std::thread second([&] {
+        cleanUps.RunAll();
+        EXPECT_TRUE(finished.load());
+    });
+    std::this_thread::sleep_for(20ms);
+    release.set_value();
+    first.join();
+    second.join();
 }
 
 TEST(CleanUps, TheShellsAbandonRunsThemBeforeItEndsTheRun) {
     testing::TestShell shell;
     bool ran = false;
+    bool stopped = false;     // what the step saw of the run's stop
     std::optional<int> seen;  // what the step saw of the run's end
     const auto held = shell.Shell().OnAbandon.Add([&] {
         return CleanUps::Step([&] {
             ran = true;
+            stopped = shell.Shell().Cancellation.Requested();
             seen = shell.Abandoned();
         });
     });
     shell.Shell().AbandonRun(143);
     EXPECT_TRUE(ran);
+    EXPECT_TRUE(stopped);
     EXPECT_EQ(seen, std::nullopt);
     EXPECT_EQ(shell.Abandoned(), 143);
 }

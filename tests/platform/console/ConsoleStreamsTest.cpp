@@ -336,6 +336,40 @@ TEST(StreamWriter, OnceStoppedOnlyTheLastWordsGo) {
     EXPECT_TRUE(received.starts_with("line end\nxxx"));
 }
 
+// Output that the stop cut short in the middle of a line has that line ended once, before what
+// comes next, so that the next words (or the shell's prompt) start on a line of their own.
+TEST(StreamWriter, OutputCutShortHasItsLastLineEnded) {
+    struct Case {
+        const char* name;
+        std::string last;  // what the stop cuts: 9 bytes of the last words are left for it
+        std::string ends;  // what the output ends with
+    } cases[] = {
+        {"cut in the middle of a line", "abcdefghijklmnop", "xx\nabcdefghi\n"},
+        {"cut right after a line end", "abcdefgh\nijklmnop", "xx\nabcdefgh\n"},
+        {"not cut", "abc\n", "xx\nabc\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadPipe pipe;
+        {
+            StreamWriter writer(pipe.Writer());
+            std::stop_source stop;
+            writer.StopWith(stop.get_token());
+            stop.request_stop();
+            writer.WriteLine(std::string(StreamWriter::kLastWords - 10, 'x'));
+            try {
+                writer.Write(c.last);
+            } catch (const WriteStopped&) {
+            }
+            writer.EndCutLine();
+            writer.EndCutLine();
+        }
+        const std::string& received = pipe.Received();
+        EXPECT_TRUE(received.ends_with(c.ends)) << received.substr(received.size() - 20);
+        EXPECT_EQ(received.size(), StreamWriter::kLastWords - 9 + c.ends.size() - 3);
+    }
+}
+
 TEST(StreamWriter, AFailedWriteNamesItsDescriptorAndIsNoBrokenPipe) {
     const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(full, 0);
