@@ -68,7 +68,7 @@ void WriteTitle(Session& call, std::string_view title) {
     call.Shell.Out.Write("\n" + std::string(title) + "\n");
 }
 
-void PrintTarget(Session& call, const Sourced& project) {
+void PrintProjectTarget(Session& call, const Sourced& project) {
     TargetLine::Print(call,
                       TargetLine::Compose(call.Server(), project, std::nullopt, std::nullopt, std::nullopt));
 }
@@ -230,7 +230,7 @@ int DeleteApiOf(Session& call, const std::string& text) {
     std::optional<CliError> refusal;
     if (!call.TryTarget(text, target, refusal)) return call.Shell.Fail(*refusal);
     const std::string& project = target.Project.Value;
-    PrintTarget(call, target.Project);
+    PrintProjectTarget(call, target.Project);
     const std::string consequence[] = {"Deleting API '" + target.Qualified() +
                                        "' also deletes its versions and client certificates. You can't undo "
                                        "this."};
@@ -245,7 +245,7 @@ int DeleteVersionOf(Session& call, const std::string& text) {
     ApiVersionName name;
     std::optional<CliError> refusal;
     if (!ApiVersionName::TryRead(call, text, name, refusal)) return call.Shell.Fail(*refusal);
-    PrintTarget(call, Sourced{name.Project, name.ProjectSource});
+    PrintProjectTarget(call, Sourced{name.Project, name.ProjectSource});
     if (auto stopped =
             Refused(call, {},
                     "Delete version '" + name.Version + "' of API '" + name.Project + "/" + name.Api + "'?"))
