@@ -42,7 +42,7 @@ const std::string kCertificates =
     R"({"certificates":[{"name":"api.example.com","kind":"gateway","usedBy":"gateway edge","gateway":"edge",)"
     R"("state":"issued","fingerprint":"ab"},{"name":"orders","kind":"client","project":"shop","api":"pay",)"
     R"("environment":"dev","state":"issued"}]})";
-const std::string kDeployment =
+const std::string kDeploymentRow =
     R"({"project":"shop","environment":"dev","name":"orders","spec":{"version":"1.2.0","state":"started"}})";
 const std::string kIntegration =
     R"({"project":"shop","name":"orders","spec":{"type":"integration","camelVersion":"4.8"}})";
@@ -265,9 +265,9 @@ std::vector<PrintingCommand> Readers() {
         {"version", {"version"}, {}},
         {"status",
          {"status", "shop/orders"},
-         {{"/api/v1/deployments?project=shop", R"({"items":[)" + kDeployment + "]}"},
+         {{"/api/v1/deployments?project=shop", R"({"items":[)" + kDeploymentRow + "]}"},
           {"/api/v1/projects/shop/integrations/orders", kIntegration},
-          {"/api/v1/projects/shop/integrations/orders/status", R"({"items":[)" + kDeployment + "]}"}}},
+          {"/api/v1/projects/shop/integrations/orders/status", R"({"items":[)" + kDeploymentRow + "]}"}}},
         {"diff",
          {"diff", "-f", "doc.yaml"},
          {{"PUT /api/v1/configuration?dryRun=true",
@@ -275,13 +275,13 @@ std::vector<PrintingCommand> Readers() {
         // Deploy and run.
         {"get deployments",
          {"get", "deployments", "--env", "dev", "--project", "shop"},
-         {{"/api/v1/environments/dev/projects/shop/deployments", R"({"items":[)" + kDeployment + "]}"}}},
+         {{"/api/v1/environments/dev/projects/shop/deployments", R"({"items":[)" + kDeploymentRow + "]}"}}},
         {"describe deployment",
          {"describe", "deployment", "shop/orders", "--env", "dev"},
-         {{deployment, kDeployment}, {"/api/v1/agents", kAgentsHolding}}},
+         {{deployment, kDeploymentRow}, {"/api/v1/agents", kAgentsHolding}}},
         {"get fleet",
          {"get", "fleet", "--project", "shop"},
-         {{"/api/v1/deployments?project=shop", R"({"items":[)" + kDeployment + "]}"}}},
+         {{"/api/v1/deployments?project=shop", R"({"items":[)" + kDeploymentRow + "]}"}}},
         {"activity",
          {"activity", "--env", "dev"},
          {{"/api/v1/activity?environment=dev",
