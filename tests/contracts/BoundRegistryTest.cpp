@@ -8,6 +8,7 @@
 // streamed items of a page are read by the binding of the page's element type, so both are named by
 // the entries they share. The values and collections of values are bound by the JSON core itself,
 // not by a list of records (see DuvranJsonTest.cpp).
+#include <algorithm>
 #include <span>
 #include <string>
 #include <string_view>
@@ -703,6 +704,24 @@ TEST(BoundRegistry, EveryTypeOfEveryGroupIsOnAList) {
         for (std::string_view name : names) {
             EXPECT_TRUE(listed.contains(std::string(name))) << name << " is on no area's list of bound types";
         }
+    }
+}
+
+// A reply that drifts from its record loses what goes by a secret's name: the names are those of
+// every secret of every listed type, so a record with a secret of a new name fails here.
+TEST(BoundRegistry, EverySecretGoesByANameTheRedactionKnows) {
+    const auto known = SecretMemberNames();
+    for (const auto& [type, names] : ListedSecretNames()) {
+        for (std::string_view name : names) {
+            EXPECT_NE(std::find(known.begin(), known.end(), name), known.end())
+                << type << " holds the secret \"" << name << "\", which SecretMemberNames() does not name";
+        }
+    }
+    for (std::string_view name : known) {
+        bool declared = false;
+        for (const auto& [type, names] : ListedSecretNames())
+            declared = declared || std::find(names.begin(), names.end(), name) != names.end();
+        EXPECT_TRUE(declared) << "no listed type holds a secret named \"" << name << "\"";
     }
 }
 

@@ -17,6 +17,7 @@
 #include <boost/mp11/algorithm.hpp>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <new>
 #include <optional>
 #include <set>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "contracts/json/DuvranJson.h"
+#include "contracts/json/Redaction.h"
 #include "platform/json/OrderedMap.h"
 
 namespace duvran::contracts {
@@ -56,9 +58,15 @@ inline std::set<std::string>& ListedBoundTypes() {
     static std::set<std::string> names;
     return names;
 }
+// The names of the secrets each listed type declares at any depth (revealed ones too), by type.
+inline std::map<std::string, std::vector<std::string_view>>& ListedSecretNames() {
+    static std::map<std::string, std::vector<std::string_view>> names;
+    return names;
+}
 template <class... T>
 bool ListBoundTypes(::testing::Types<T...>*) {
     (ListedBoundTypes().insert(BoundTypeName<T>::Get()), ...);
+    ((ListedSecretNames()[BoundTypeName<T>::Get()] = redaction_detail::DeclaredSecretNames<T>()), ...);
     return true;
 }
 

@@ -77,7 +77,7 @@ template <class Shape>
 void PrintRedacted(const Session& call, std::string_view body) {
     json::Value value = json::Parse(body);
     contracts::RedactAs<Shape>(value);
-    Records::Write(call.Shell.Out, Records::Compact(value), call.Invocation.Format);
+    Records::Write(call.Shell.Out, value, call.Invocation.Format);
 }
 
 // The expiry to send: none for "never", the default for an empty or missing value, else a duration
@@ -206,14 +206,17 @@ int ListKeys(Session& call, std::string_view user, bool expired) {
     const std::string route = Routes::ApiKeysOf(userId);
     if (call.Invocation.Format != OutputFormat::Table) {
         // Each kept row written as its page arrives, as this program reads it, every stored hash taken out.
-        return call.ReadRows(route, {.shown = [&kept](json::Value& row) {
-                                 const auto key = contracts::DuvranJson::Read<KeyDocument>(
-                                     std::move(row), contracts::DuvranJson::Lenient);
-                                 if (!kept(key)) return false;
-                                 row = json::Parse(DuvranClient::Write(key));
-                                 contracts::RedactAs<KeyDocument>(row);
-                                 return true;
-                             }});
+        return call.ReadRows(route,
+                             {.shown =
+                                  [&kept](json::Value& row) {
+                                      const auto key = contracts::DuvranJson::Read<KeyDocument>(
+                                          std::move(row), contracts::DuvranJson::Lenient);
+                                      if (!kept(key)) return false;
+                                      row = json::Parse(DuvranClient::Write(key));
+                                      contracts::RedactAs<KeyDocument>(row);
+                                      return true;
+                                  }},
+                             contracts::RedactAs<KeyDocument>);
     }
     // The table sizes its columns by every row, and the owners' e-mails are looked up at once.
     std::vector<KeyDocument> rows;

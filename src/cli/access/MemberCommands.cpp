@@ -144,19 +144,22 @@ int AddMember(Session& call, std::string_view project, std::string_view user,
         RecordShape::Of({{"project", std::string(project)}, {"name", *found.Id}}),
         StoredRecord::Absent::NotFound,
         [&](const StoredRecord& current) { return BuildBody(current, project, user, *role, limits, built); });
-    const int code = call.PrintWritten(reply, [&](const ApiResponse& written) {
-        const auto& sent = built.Body;
-        const auto environments = contracts::TextsOf(sent.environments);
-        const auto integrations = contracts::TextsOf(sent.integrations);
-        const auto apis = contracts::TextsOf(sent.apis);
-        const std::optional<std::string> details[] = {
-            "role " + *role, "environments " + Cells::Scope(environments),
-            "integrations " + Cells::GrantScope(integrations, apis),
-            "APIs " + Cells::GrantScope(apis, integrations), Written::Revision(written.Revision)};
-        Written::Line(call, kMemberKind, std::string(project) + "/" + email,
-                      written.Status == kCreated ? "created" : "updated", details);
-        return ExitCodes::kSuccess;
-    });
+    const int code = call.PrintWritten(
+        reply,
+        [&](const ApiResponse& written) {
+            const auto& sent = built.Body;
+            const auto environments = contracts::TextsOf(sent.environments);
+            const auto integrations = contracts::TextsOf(sent.integrations);
+            const auto apis = contracts::TextsOf(sent.apis);
+            const std::optional<std::string> details[] = {
+                "role " + *role, "environments " + Cells::Scope(environments),
+                "integrations " + Cells::GrantScope(integrations, apis),
+                "APIs " + Cells::GrantScope(apis, integrations), Written::Revision(written.Revision)};
+            Written::Line(call, kMemberKind, std::string(project) + "/" + email,
+                          written.Status == kCreated ? "created" : "updated", details);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<contracts::Document<MemberSpec>>);
     if (code != ExitCodes::kSuccess) return code;
     for (const std::string& note : built.Notes) call.Lines().WriteLine(TerminalText::Visible(note));
     return code;
@@ -268,7 +271,8 @@ int MemberCommands::Print(Session& call, std::string_view project) {
              Table(call, project, rows)
                  .Write(call.Shell.Out, call.Shell.Error, call.Invocation.NoHeaders, call.Invocation.Quiet);
              return ExitCodes::kSuccess;
-         }});
+         }},
+        contracts::RedactAs<MemberDocument>);
 }
 
 std::optional<CliError> MemberCommands::NamesNothing(const Limits& limits) {

@@ -104,7 +104,7 @@ int SetProvider(Session& call, const std::string& name, const ProviderCommands::
     }
     const std::optional<std::string> details[] = {Written::Revision(written.Revision)};
     Written::Line(call, "provider", name, exists ? "updated" : "created", details);
-    Written::Record(call, written);
+    Written::Record(call, written, contracts::RedactAs<Document<ProviderSpec>>);
     if (const auto uri = ProviderCommands::RedirectUri(call, name))
         call.Lines().WriteLine(TerminalText::Visible("Register this redirect URI at the provider: " + *uri));
     return ExitCodes::kSuccess;
@@ -118,43 +118,48 @@ int WriteTable(const Session& call, const Table& table) {
 int ListProviders(Session& call) {
     Table table({"name", "kind", "tenant", "authority", "client id", "allowed tenants"});
     table.Empty = "No identity providers.";
-    return call.ReadRows(kProviders, {[&table](json::Value& row) {
-                                          const auto document = DuvranJson::Read<Document<ProviderSpec>>(
-                                              std::move(row), DuvranJson::Lenient);
-                                          const ProviderSpec spec = document.spec.value_or(ProviderSpec{});
-                                          table.Add({document.name.value_or(""), spec.kind.value_or(""),
-                                                     spec.tenant.value_or(""), spec.authority.value_or(""),
-                                                     spec.clientId.value_or(""),
-                                                     Cells::Joined(contracts::TextsOf(spec.allowedTenants))});
-                                      },
-                                      [&] { return WriteTable(call, table); }});
+    return call.ReadRows(
+        kProviders,
+        {[&table](json::Value& row) {
+             const auto document =
+                 DuvranJson::Read<Document<ProviderSpec>>(std::move(row), DuvranJson::Lenient);
+             const ProviderSpec spec = document.spec.value_or(ProviderSpec{});
+             table.Add({document.name.value_or(""), spec.kind.value_or(""), spec.tenant.value_or(""),
+                        spec.authority.value_or(""), spec.clientId.value_or(""),
+                        Cells::Joined(contracts::TextsOf(spec.allowedTenants))});
+         },
+         [&] { return WriteTable(call, table); }},
+        contracts::RedactAs<Document<ProviderSpec>>);
 }
 
 int DescribeProvider(Session& call, const std::string& name) {
-    return call.Read(Routes::Provider(name), [&call, &name](std::string_view body) {
-        const auto document = DuvranClient::Read<Document<ProviderSpec>>(body);
-        const ProviderSpec spec = document.spec.value_or(ProviderSpec{});
-        Detail detail;
-        detail.Add("provider", document.name)
-            .Add("ID", document.uid)
-            .Add("kind", spec.kind)
-            .Add("tenant", spec.tenant)
-            .Add("authority", spec.authority)
-            .Add("client id", spec.clientId)
-            .Add("display name", OrNone(spec.displayName))
-            .Add("redirect URI", OrNone(ProviderCommands::RedirectUri(call, name)))
-            .Add("client secret", OrNone(spec.clientSecretRef))
-            // Without a reference there is nothing to look for.
-            .Add("client secret found", Present(spec.clientSecretRef)
-                                            ? ProviderCommands::SecretFound(call, *spec.clientSecretRef)
-                                            : std::string("none"))
-            .Add("scopes", Cells::Joined(contracts::TextsOf(spec.scopes)))
-            .Add("claim path", OrNone(spec.claimPath))
-            .Add("allowed tenants", Cells::Joined(contracts::TextsOf(spec.allowedTenants)))
-            .Add("roles count for", ProviderCommands::RolesCountForText(spec.rolesCountFor));
-        detail.Write(call.Shell.Out);
-        return ExitCodes::kSuccess;
-    });
+    return call.Read(
+        Routes::Provider(name),
+        [&call, &name](std::string_view body) {
+            const auto document = DuvranClient::Read<Document<ProviderSpec>>(body);
+            const ProviderSpec spec = document.spec.value_or(ProviderSpec{});
+            Detail detail;
+            detail.Add("provider", document.name)
+                .Add("ID", document.uid)
+                .Add("kind", spec.kind)
+                .Add("tenant", spec.tenant)
+                .Add("authority", spec.authority)
+                .Add("client id", spec.clientId)
+                .Add("display name", OrNone(spec.displayName))
+                .Add("redirect URI", OrNone(ProviderCommands::RedirectUri(call, name)))
+                .Add("client secret", OrNone(spec.clientSecretRef))
+                // Without a reference there is nothing to look for.
+                .Add("client secret found", Present(spec.clientSecretRef)
+                                                ? ProviderCommands::SecretFound(call, *spec.clientSecretRef)
+                                                : std::string("none"))
+                .Add("scopes", Cells::Joined(contracts::TextsOf(spec.scopes)))
+                .Add("claim path", OrNone(spec.claimPath))
+                .Add("allowed tenants", Cells::Joined(contracts::TextsOf(spec.allowedTenants)))
+                .Add("roles count for", ProviderCommands::RolesCountForText(spec.rolesCountFor));
+            detail.Write(call.Shell.Out);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<Document<ProviderSpec>>);
 }
 
 int DeleteProvider(Session& call, const std::string& name, bool yes) {
@@ -189,7 +194,7 @@ int AddMapping(Session& call, MappingSpec spec, const std::vector<std::string>& 
     const std::string held = Arguments::Write(grants, spec.platformAdmin);
     const std::optional<std::string> details[] = {"grants " + (held.empty() ? std::string("none") : held)};
     Written::Line(call, "mapping", LabelOf(spec), "created", details);
-    Written::Record(call, reply);
+    Written::Record(call, reply, contracts::RedactAs<Document<MappingSpec>>);
     return ExitCodes::kSuccess;
 }
 
@@ -201,15 +206,17 @@ int ListMappings(Session& call, const std::optional<std::string>& provider) {
     table.Empty = narrowed ? "No claim mappings for identity provider " + *provider + "."
                            : std::string("No claim mappings.");
     return call.ReadRows(
-        route, {[&table](json::Value& row) {
-                    const auto document =
-                        DuvranJson::Read<Document<MappingSpec>>(std::move(row), DuvranJson::Lenient);
-                    const MappingSpec spec = document.spec.value_or(MappingSpec{});
-                    table.Add({document.uid.value_or(""), spec.provider.value_or(""), spec.claim.value_or(""),
-                               spec.value.value_or(""), spec.platformAdmin ? "yes" : "no",
-                               HeldGrants::Write(spec.grants, false, document.status, false, std::nullopt)});
-                },
-                [&] { return WriteTable(call, table); }});
+        route,
+        {[&table](json::Value& row) {
+             const auto document =
+                 DuvranJson::Read<Document<MappingSpec>>(std::move(row), DuvranJson::Lenient);
+             const MappingSpec spec = document.spec.value_or(MappingSpec{});
+             table.Add({document.uid.value_or(""), spec.provider.value_or(""), spec.claim.value_or(""),
+                        spec.value.value_or(""), spec.platformAdmin ? "yes" : "no",
+                        HeldGrants::Write(spec.grants, false, document.status, false, std::nullopt)});
+         },
+         [&] { return WriteTable(call, table); }},
+        contracts::RedactAs<Document<MappingSpec>>);
 }
 
 int DeleteMapping(Session& call, const std::string& id, bool yes) {

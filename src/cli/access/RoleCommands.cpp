@@ -82,10 +82,15 @@ int WriteRole(Session& call, const std::string& name, const std::optional<std::s
                                    .verbs = contracts::Elements(verbs)};
     std::string body = DuvranClient::Write(spec);
     const std::vector<std::string> details = {"verbs " + Cells::Joined(verbs)};
-    if (set) return Api::Put(call, route, std::move(body), kRoleKind, name, std::move(revision), details);
+    if (set)
+        return Api::Put(call, route, std::move(body),
+                        contracts::RedactAs<contracts::Document<contracts::RoleSpec>>, kRoleKind, name,
+                        std::move(revision), details);
     const CliError exists = Api::ExistsRefusal(
         "Role '" + name + "'", "duvran role set " + ShellWords::Word(name) + " --verbs " + VerbsWord(verbs));
-    return Api::Create(call, route, std::move(body), kRoleKind, name, details, exists);
+    return Api::Create(call, route, std::move(body),
+                       contracts::RedactAs<contracts::Document<contracts::RoleSpec>>, kRoleKind, name,
+                       details, exists);
 }
 
 void PrintRole(Session& call, const json::Value& document) {
@@ -176,7 +181,7 @@ std::shared_ptr<cmdline::Command> RoleCommands::List(TreeOptions& options, Shell
                     return std::vector<std::string>{id, JsonRows::List(JsonRows::Spec(item), "verbs"),
                                                     Seeded(id)};
                 },
-                "");
+                "", contracts::RedactAs<contracts::Document<contracts::RoleSpec>>);
         });
 }
 
@@ -186,8 +191,10 @@ std::shared_ptr<cmdline::Command> RoleCommands::Describe(TreeOptions& options, S
     command->Add(role);
     return CommandActions::OnServer(
         std::move(command), options, shell, [role](Session& call, const cmdline::ParseResult& parse) {
-            return Api::Read(call, Routes::Role(parse.GetValue(*role)),
-                             [&call](const json::Value& document) { PrintRole(call, document); });
+            return Api::Read(
+                call, Routes::Role(parse.GetValue(*role)),
+                [&call](const json::Value& document) { PrintRole(call, document); },
+                contracts::RedactAs<contracts::Document<contracts::RoleSpec>>);
         });
 }
 

@@ -197,13 +197,16 @@ int ListUsers(Session& call, const Filters& filters) {
     const auto kept = [&filters](const UserRow& row) { return filters.Keeps(row.spec ? *row.spec : none); };
     if (call.Invocation.Format != OutputFormat::Table) {
         // Each kept row written as its page arrives, as this program reads it and without its secrets.
-        return call.ReadRows(kUsers, {.shown = [&kept](json::Value& row) {
-                                 const auto user = contracts::DuvranJson::Read<UserRow>(
-                                     std::move(row), contracts::DuvranJson::Lenient);
-                                 if (!kept(user)) return false;
-                                 row = UserRecords::Shown(DuvranClient::Write(user));
-                                 return true;
-                             }});
+        return call.ReadRows(kUsers,
+                             {.shown =
+                                  [&kept](json::Value& row) {
+                                      const auto user = contracts::DuvranJson::Read<UserRow>(
+                                          std::move(row), contracts::DuvranJson::Lenient);
+                                      if (!kept(user)) return false;
+                                      row = UserRecords::Shown(DuvranClient::Write(user));
+                                      return true;
+                                  }},
+                             contracts::RedactAs<UserRow>);
     }
     // The table sizes its columns by every row.
     std::vector<UserRow> rows;
@@ -388,7 +391,9 @@ int UserCommands::WriteResetLink(Session& call, std::string_view id, std::option
             return Written::Answered(call,
                                      [&] { UserRecords::PrintCreated(call, *createdDocument, reply.Body); });
         }
-        return call.Print(reply.Body, [](std::string_view) { return ExitCodes::kSuccess; });
+        return call.Print(
+            reply.Body, [](std::string_view) { return ExitCodes::kSuccess; },
+            contracts::RedactAs<contracts::PasswordResetLink>);
     }
     contracts::PasswordResetLink link;
     bool whole = true;

@@ -25,7 +25,7 @@ bool Printed(const Session& call) {
 }
 
 void Write(const Session& call, const json::Value& value) {
-    Records::Write(call.Shell.Out, Records::Compact(value), call.Invocation.Format);
+    Records::Write(call.Shell.Out, value, call.Invocation.Format);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "cli/views/LogEntry.h"
 #include "cli/views/LogReads.h"
 #include "contracts/api/ActivityItem.h"
+#include "contracts/api/Page.h"
 #include "contracts/json/DuvranJson.h"
 #include "platform/json/JsonError.h"
 #include "platform/time/Clock.h"
@@ -161,23 +162,26 @@ int AuditCommands::Read(Session& call, const std::vector<QueryPair>& query) {
     std::optional<std::string> empty;
     if (!reply.Next)
         empty = Pages::Narrows(query) ? "No audit records match this query." : "No audit records found.";
-    const int code = call.PrintRead(reply, [&call, &empty](std::string_view body) {
-        const std::vector<AuditRecord> records = Pages::RowsOf<AuditRecord>(body);
-        std::vector<std::string> actors;
-        actors.reserve(records.size());
-        for (const AuditRecord& record : records) actors.push_back(Who(record));
-        const ActorEmails emails = ActorEmails::Read(call, actors);
-        Table table({"time", "actor", "action", "target", "outcome", "ip", "reason"});
-        table.Empty = empty;
-        for (const AuditRecord& record : records) {
-            table.Add({Cells::Time(record.at), emails.Of(record.actor ? &*record.actor : nullptr),
-                       ActivityWords::Of(contracts::ActivityItem::FromAudit(record)),
-                       ActivityWords::TargetOf(record.target, record.project), Outcome(record),
-                       record.ip.value_or(""), record.reason.value_or("")});
-        }
-        table.Write(call.Shell.Out, call.Shell.Error, call.Invocation.NoHeaders, call.Invocation.Quiet);
-        return ExitCodes::kSuccess;
-    });
+    const int code = call.PrintRead(
+        reply,
+        [&call, &empty](std::string_view body) {
+            const std::vector<AuditRecord> records = Pages::RowsOf<AuditRecord>(body);
+            std::vector<std::string> actors;
+            actors.reserve(records.size());
+            for (const AuditRecord& record : records) actors.push_back(Who(record));
+            const ActorEmails emails = ActorEmails::Read(call, actors);
+            Table table({"time", "actor", "action", "target", "outcome", "ip", "reason"});
+            table.Empty = empty;
+            for (const AuditRecord& record : records) {
+                table.Add({Cells::Time(record.at), emails.Of(record.actor ? &*record.actor : nullptr),
+                           ActivityWords::Of(contracts::ActivityItem::FromAudit(record)),
+                           ActivityWords::TargetOf(record.target, record.project), Outcome(record),
+                           record.ip.value_or(""), record.reason.value_or("")});
+            }
+            table.Write(call.Shell.Out, call.Shell.Error, call.Invocation.NoHeaders, call.Invocation.Quiet);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<contracts::Page<AuditRecord>>);
     Pages::WriteNext(shell, call.Parse, reply.Next, "records");
     return code;
 }
@@ -222,7 +226,8 @@ AuditCommands::ShowWriter::ShowWriter(Session& call, std::vector<AuditRecord> re
             contracts::DuvranJson::Write(writer, record, contracts::DuvranJson::Strict);
         writer.EndArray();
         writer.EndObject();
-        Records::Write(call.Shell.Out, writer.Take(), run.Format);
+        Records::Write(call.Shell.Out, writer.Take(), run.Format,
+                       contracts::RedactAs<contracts::Page<AuditRecord>>);
         return;
     }
     table_.emplace(call.Shell.Out, run.NoHeaders, run.Quiet,

@@ -24,18 +24,21 @@ int ShowWindow(Session& call) {
         call.Shell.Out.WriteLine(TerminalText::Visible(call.Failure(reply).Message));
         return ExitCodes::kSuccess;
     }
-    return call.PrintRead(reply, [&call](std::string_view body) {
-        const auto window = DuvranClient::Read<contracts::BreakGlassWindow>(body);
-        const std::string from = Cells::Joined(contracts::TextsOf(window.cidrs));
-        Detail detail;
-        detail.Add("open until", Cells::Time(window.until))
-            .Add("opened", Cells::Time(window.openedAt))
-            .Add("opened by", window.openedBy)
-            .Add("from", from.empty() ? std::string("any address") : from)
-            .Add("sign-ins", std::to_string(window.uses));
-        detail.Write(call.Shell.Out);
-        return ExitCodes::kSuccess;
-    });
+    return call.PrintRead(
+        reply,
+        [&call](std::string_view body) {
+            const auto window = DuvranClient::Read<contracts::BreakGlassWindow>(body);
+            const std::string from = Cells::Joined(contracts::TextsOf(window.cidrs));
+            Detail detail;
+            detail.Add("open until", Cells::Time(window.until))
+                .Add("opened", Cells::Time(window.openedAt))
+                .Add("opened by", window.openedBy)
+                .Add("from", from.empty() ? std::string("any address") : from)
+                .Add("sign-ins", std::to_string(window.uses));
+            detail.Write(call.Shell.Out);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<contracts::BreakGlassWindow>);
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ int WriteAuthority(Session& call, const cmdline::ParseResult& parse,
         [&] {
             Written::Holding(reply.Body, {"names", "orders"});
             print(DuvranClient::Read<CustomerAuthority>(reply.Body));
-            Written::Record(call, reply);
+            Written::Record(call, reply, contracts::RedactAs<CustomerAuthority>);
         },
         [&] {
             // The authority as it was sent.

@@ -101,7 +101,7 @@ int RenewClient(Session& call, const std::string& client) {
             if (renewed.sentence && !renewed.sentence->empty()) {
                 call.Lines().WriteLine(TerminalText::VisibleLines(*renewed.sentence));
             }
-            Written::Record(call, reply);
+            Written::Record(call, reply, contracts::KeepDeclared<ManagedCertificate>);
         },
         line);
     return end.End();
@@ -155,7 +155,7 @@ int RenewHostname(Session& call, const std::string& hostname) {
         [&] {
             Written::Holding(reply.Body, {});
             print(DuvranClient::Read<contracts::HostnameCertificateState>(reply.Body));
-            Written::Record(call, reply);
+            Written::Record(call, reply, contracts::KeepDeclared<contracts::HostnameCertificateState>);
         },
         [&] { print({}); });
     return end.End();
@@ -207,7 +207,9 @@ std::shared_ptr<cmdline::Command> CertificateCommands::Renew(TreeOptions& option
 std::shared_ptr<cmdline::Command> CertificateCommands::List(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("certificates", "List certificates.", {"certificate"});
     return CommandActions::OnServer(command, options, shell, [](Session& call, const cmdline::ParseResult&) {
-        return call.Read(kCertificates, [&call](std::string_view body) { return PrintList(call, body); });
+        return call.Read(
+            kCertificates, [&call](std::string_view body) { return PrintList(call, body); },
+            contracts::RedactAs<CertificateList>);
     });
 }
 
@@ -225,9 +227,12 @@ std::shared_ptr<cmdline::Command> CertificateCommands::Describe(TreeOptions& opt
             std::optional<std::string> environment;
             if (call.TryEnvironment(resolved, refusal)) environment = resolved.Value.Value;
             const std::string typed = parse.GetValue(*name);
-            return call.Read(kCertificates, [&call, &typed, &environment](std::string_view body) {
-                return PrintDetails(call, body, typed, environment);
-            });
+            return call.Read(
+                kCertificates,
+                [&call, &typed, &environment](std::string_view body) {
+                    return PrintDetails(call, body, typed, environment);
+                },
+                contracts::RedactAs<CertificateList>);
         });
 }
 

@@ -99,7 +99,7 @@ int RemoveConnection(Session& call, const std::string& name, bool yes) {
                                                   call.Headers(StoredRecord::Planned(planned)), shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
     Written::Line(call, kDnsKind, name, "removed");
-    Written::Record(call, planned);
+    Written::Record(call, planned, contracts::RedactAs<DnsConnectionRemovePlan>);
     return ExitCodes::kSuccess;
 }
 
@@ -272,7 +272,7 @@ int CertificateDnsCommands::Tested(Session& session, const ApiResponse& reply, s
         const std::optional<std::string> details[] = {"public view " + words};
         Written::Line(session, kDnsKind, connection.name.value_or(""), verb, details);
         if (result.sentence) session.Lines().WriteLine(TerminalText::VisibleLines(*result.sentence));
-        Written::Record(session, reply);
+        Written::Record(session, reply, contracts::RedactAs<DnsConnectionResult>);
         code = connection.publicView ? ExitCodes::kSuccess : ExitCodes::kRefused;
     });
     return end.End(code);

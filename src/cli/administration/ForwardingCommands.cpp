@@ -63,7 +63,7 @@ std::vector<std::string> AuditExporters(const ForwardingDocument& document) {
 void PrintRedacted(const Session& call, std::string_view body) {
     json::Value value = JsonRows::Document(body);
     contracts::RedactAs<ForwardingDocument>(value);
-    Records::Write(call.Shell.Out, Records::Compact(value), call.Invocation.Format);
+    Records::Write(call.Shell.Out, value, call.Invocation.Format);
 }
 
 // The reply's own "spec"."audit", members unknown to the record kept.
@@ -252,7 +252,10 @@ int ForwardingCommands::Watch(Session& call, bool watch, bool lines) {
 }
 
 int ForwardingCommands::PrintStatus(Session& call, bool lines) {
-    if (Printed(call)) return call.Read(kStatusRoute, [](std::string_view) { return ExitCodes::kSuccess; });
+    if (Printed(call))
+        return call.Read(
+            kStatusRoute, [](std::string_view) { return ExitCodes::kSuccess; },
+            contracts::RedactAs<contracts::ForwardingStatusReply>);
     const ApiResponse document = call.HubClient.Get(Routes::ForwardingDocument(false), call.Shell.Stop());
     std::optional<ApiResponse> status;
     if (document.Ok()) status = call.HubClient.Get(kStatusRoute, call.Shell.Stop());

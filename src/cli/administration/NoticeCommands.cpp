@@ -93,11 +93,14 @@ int SetNotice(Session& call, const cmdline::ParseResult& parse, const NoticeFlag
         call, Routes::kNotice, RecordShape::Of({}), StoredRecord::Absent::NotFoundOrForbidden,
         [body = DuvranJson::Write(spec, DuvranJson::Strict)](
             const StoredRecord&) -> std::variant<std::string, CliError> { return body; });
-    return call.PrintWritten(reply, [&call](const ApiResponse& written) {
-        const std::optional<std::string> details[] = {Written::Revision(written.Revision)};
-        Written::Line(call, kNoticeKind, "", written.Status == 201 ? "created" : "updated", details);
-        return ExitCodes::kSuccess;
-    });
+    return call.PrintWritten(
+        reply,
+        [&call](const ApiResponse& written) {
+            const std::optional<std::string> details[] = {Written::Revision(written.Revision)};
+            Written::Line(call, kNoticeKind, "", written.Status == 201 ? "created" : "updated", details);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<contracts::Document<NoticeSpec>>);
 }
 
 void PrintNotice(Session& call, std::string_view body) {
@@ -131,10 +134,13 @@ int GetNotice(Session& call) {
     const ApiResponse reply = call.HubClient.Get(Routes::kNotice, call.Shell.Stop());
     if (reply.Status == HttpStatus::kNotFound) return NoNotice(call);
     if (!reply.Ok()) return call.Fail(reply);
-    return call.PrintRead(reply, [&call](std::string_view body) {
-        PrintNotice(call, body);
-        return ExitCodes::kSuccess;
-    });
+    return call.PrintRead(
+        reply,
+        [&call](std::string_view body) {
+            PrintNotice(call, body);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<contracts::Document<NoticeSpec>>);
 }
 
 int DeleteNotice(Session& call, bool yes) {

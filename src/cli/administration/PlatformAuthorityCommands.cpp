@@ -95,7 +95,7 @@ int GetAuthority(Session& session, const Verb::TextOption& toOption, const Verb:
                 if (text::EqualsIgnoreCase(name, "certificate")) member = json::Value::String(pem);
             }
         }
-        Records::Write(shell.Out, Records::Compact(shown), session.Invocation.Format);
+        Records::Write(shell.Out, shown, session.Invocation.Format);
         return ExitCodes::kSuccess;
     }
     const std::string summary = Summary(view, fingerprint);

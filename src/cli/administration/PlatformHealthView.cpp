@@ -305,7 +305,7 @@ PlatformHealthView::Drawing PlatformHealthView::DrawOnce(Session& session) {
         session.Shell.Out.WriteLine();
         drawing.Lines += Write(session.Shell, report, session.Shell.Clock.Now()) + 1;
     } else {
-        Records::Write(session.Shell.Out, reply.Body, format);
+        Records::Write(session.Shell.Out, reply.Body, format, contracts::RedactAs<contracts::PlatformHealth>);
     }
     if (report.parts && std::any_of(report.parts->begin(), report.parts->end(),
                                     [](const auto& part) { return part && Offline(*part); }))

@@ -16,6 +16,7 @@
 #include "cli/output/Records.h"
 #include "cli/session/Session.h"
 #include "cli/views/Figures.h"
+#include "platform/json/Parser.h"
 #include "platform/json/RawText.h"
 #include "platform/json/Writer.h"
 #include "platform/text/Numbers.h"
@@ -116,7 +117,7 @@ int PlatformMetricsView::Run(Session& session, std::string_view part, std::strin
         reads.push_back({figure, answer.Body, DuvranClient::Read<contracts::MetricChart>(answer.Body)});
     }
     if (session.Invocation.Format != OutputFormat::Table) {
-        Records::Write(shell.Out, Json(reads), session.Invocation.Format);
+        Records::WriteComposed(shell.Out, Json(reads), session.Invocation.Format);
         return ExitCodes::kSuccess;
     }
     Table table({"part", "name", "figure", "now", "lowest", "highest"});
@@ -259,7 +260,8 @@ int PlatformMetricsView::Top(Session& session) {
     if (!reply.Ok()) return session.Fail(reply);
     if (session.Invocation.Format != OutputFormat::Table) {
         JsonRows::RequireAnswer(reply.Body);
-        Records::Write(session.Shell.Out, reply.Body, session.Invocation.Format);
+        Records::Write(session.Shell.Out, reply.Body, session.Invocation.Format,
+                       contracts::RedactAs<contracts::PlatformSeries>);
         return ExitCodes::kSuccess;
     }
     const auto series = DuvranClient::Read<contracts::PlatformSeries>(reply.Body);
@@ -288,11 +290,15 @@ std::string PlatformMetricsView::Json(const std::vector<Read>& figures) {
         writer.Name("figure");
         writer.String(read.Asked.Name);
         writer.Name("chart");
+        // Each chart is a reply of the hub's, printed through its record's redaction.
         const std::optional<json::RawText> chart = json::RawText::Parse(read.Body);
-        if (chart)
-            writer.Raw(*chart);
-        else
+        if (chart) {
+            json::Value shown = json::Parse(read.Body);
+            contracts::RedactAs<contracts::MetricChart>(shown);
+            writer.Write(shown);
+        } else {
             writer.Null();
+        }
         writer.EndObject();
     }
     writer.EndArray();

@@ -42,7 +42,7 @@ void WriteRecord(const Session& session, std::string_view body) {
         return;
     json::Value value = json::Parse(body);
     contracts::RedactAs<Shape>(value);
-    Records::Write(session.Shell.Out, Records::Compact(value), session.Invocation.Format);
+    Records::Write(session.Shell.Out, value, session.Invocation.Format);
 }
 
 void WriteServerLine(Session& session) {
@@ -117,10 +117,7 @@ int PlatformSecretCommands::SetSecret(Session& session, std::string_view name,
 int PlatformSecretCommands::ListSecrets(Session& session) {
     if (session.Invocation.Format != OutputFormat::Table) {
         // Each row written as its page arrives, without the secret values the hub may have sent along.
-        return session.ReadRows(kSecrets, {.shown = [](json::Value& row) {
-                                    contracts::RedactAs<SecretDocument>(row);
-                                    return true;
-                                }});
+        return session.ReadRows(kSecrets, {}, contracts::RedactAs<SecretDocument>);
     }
     // The table sizes its columns and looks up the e-mails at once: the typed rows are kept.
     std::vector<SecretDocument> rows;

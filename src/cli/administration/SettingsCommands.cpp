@@ -125,8 +125,7 @@ int ShowSettings(Session& session) {
     if (!reply.Ok()) return session.Fail(reply);
     if (session.Invocation.Format != OutputFormat::Table) {
         JsonRows::RequireAnswer(reply.Body);
-        Records::Write(session.Shell.Out, Records::Compact(SettingsCommands::Shown(reply.Body)),
-                       session.Invocation.Format);
+        Records::Write(session.Shell.Out, SettingsCommands::Shown(reply.Body), session.Invocation.Format);
         return ExitCodes::kSuccess;
     }
     const auto document = DuvranClient::Read<contracts::Document<SettingsSpec>>(reply.Body);

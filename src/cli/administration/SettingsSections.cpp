@@ -100,8 +100,7 @@ void Line(const Session& session, std::string_view name, std::string_view verb, 
 
 void PrintRecord(const Session& session, const ApiResponse& reply) {
     if (session.Invocation.Format == OutputFormat::Table || text::Trim(reply.Body).empty()) return;
-    Records::Write(session.Shell.Out, Records::Compact(SettingsCommands::Shown(reply.Body)),
-                   session.Invocation.Format);
+    Records::Write(session.Shell.Out, SettingsCommands::Shown(reply.Body), session.Invocation.Format);
 }
 
 }  // namespace

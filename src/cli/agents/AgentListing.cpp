@@ -131,7 +131,7 @@ void AgentCommands::PrintRedacted(Session& session, std::string_view body, bool 
     } else {
         contracts::RedactAs<AgentDocument>(shown);
     }
-    Records::Write(session.Shell.Out, Records::Compact(shown), session.Invocation.Format);
+    Records::Write(session.Shell.Out, shown, session.Invocation.Format);
 }
 
 std::string AgentCommands::Runtimes(const std::optional<contracts::AgentStatus>& report) {

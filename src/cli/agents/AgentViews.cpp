@@ -140,13 +140,14 @@ int PrintStatusView(Session& session, const AgentDocument& agent, std::string_vi
 
 // Resolves the agent and reads one route under it; the printer gets the body in table format.
 int ReadUnder(Session& session, std::string_view agent, std::string_view suffix,
-              int (*print)(Session&, const AgentDocument&, std::string_view)) {
+              int (*print)(Session&, const AgentDocument&, std::string_view), contracts::Redaction shown) {
     AgentCommands::Found found = AgentCommands::Find(session, agent);
     if (found.Refusal) return session.Shell.Fail(*found.Refusal);
     const AgentDocument& document = *found.Agent;
     return session.Read(
         Routes::Agent(document.id.value_or("")) + std::string(suffix),
-        [&session, &document, print](std::string_view body) { return print(session, document, body); });
+        [&session, &document, print](std::string_view body) { return print(session, document, body); },
+        shown);
 }
 
 std::shared_ptr<cmdline::Command> ViewCommand(TreeOptions& options, Shell& shell, cmdline::SymbolText word,
@@ -183,11 +184,12 @@ std::string AgentCommands::StateWord(contracts::RuntimeState state) {
 }
 
 int AgentCommands::PrintDesired(Session& session, std::string_view agent) {
-    return ReadUnder(session, agent, "/desired", PrintDesiredView);
+    return ReadUnder(session, agent, "/desired", PrintDesiredView,
+                     contracts::RedactAs<contracts::AgentDesiredView>);
 }
 
 int AgentCommands::PrintStatus(Session& session, std::string_view agent) {
-    return ReadUnder(session, agent, "/status", PrintStatusView);
+    return ReadUnder(session, agent, "/status", PrintStatusView, contracts::RedactAs<AgentStatus>);
 }
 
 int AgentCommands::PrintDiff(Session& session, std::string_view agent) {
@@ -200,12 +202,15 @@ int AgentCommands::PrintDiff(Session& session, std::string_view agent) {
     // Read before anything is printed: the exit code comes from the rows in every format, and a
     // reply that has none to read is refused whole.
     const auto diff = DuvranClient::Read<AgentDiff>(reply.Body);
-    const int printed = session.PrintRead(reply, [&](std::string_view) {
-        const AgentStatus* last =
-            document.spec && document.spec->lastStatus ? &*document.spec->lastStatus : nullptr;
-        WriteDiff(session, &diff, last, false);
-        return ExitCodes::kSuccess;
-    });
+    const int printed = session.PrintRead(
+        reply,
+        [&](std::string_view) {
+            const AgentStatus* last =
+                document.spec && document.spec->lastStatus ? &*document.spec->lastStatus : nullptr;
+            WriteDiff(session, &diff, last, false);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<AgentDiff>);
     if (printed != ExitCodes::kSuccess) return printed;
     if (!diff.rows) return ExitCodes::kSuccess;
     for (const AgentDiffRow& row : contracts::Present(diff.rows)) {

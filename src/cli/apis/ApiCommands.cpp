@@ -125,33 +125,36 @@ int DescribeApiOf(Session& call, const std::string& text) {
     std::optional<CliError> refusal;
     if (!call.TryTarget(text, target, refusal)) return call.Shell.Fail(*refusal);
     const std::string& project = target.Project.Value;
-    return call.Read(Routes::Api(project, target.Name), [&](std::string_view body) {
-        const auto api = DuvranClient::Read<Document<ApiSpec>>(body);
-        Detail()
-            .Add("API", target.Qualified())
-            .Add("ID", api.uid)
-            .Add("prefix", api.spec ? api.spec->prefix : std::nullopt)
-            .Write(call.Shell.Out);
+    return call.Read(
+        Routes::Api(project, target.Name),
+        [&](std::string_view body) {
+            const auto api = DuvranClient::Read<Document<ApiSpec>>(body);
+            Detail()
+                .Add("API", target.Qualified())
+                .Add("ID", api.uid)
+                .Add("prefix", api.spec ? api.spec->prefix : std::nullopt)
+                .Write(call.Shell.Out);
 
-        const std::vector<std::string> environments = ApiCommands::EnvironmentNames(call);
-        const auto versions = ApiCommands::Versions(call, project, target.Name);
-        WriteTitle(call, "VERSIONS");
-        Table table({"version", "type", "rate limit"});
-        std::vector<std::string> types;
-        types.reserve(versions.size());
-        for (const auto& version : versions) {
-            const ApiVersionSpec spec = version.spec.value_or(ApiVersionSpec{});
-            types.push_back(spec.type.value_or(""));
-            table.Add(
-                {contracts::Served::VersionOf(&version), types.back(), Arguments::Write(spec.rateLimit)});
-        }
-        WriteSection(call, table);
+            const std::vector<std::string> environments = ApiCommands::EnvironmentNames(call);
+            const auto versions = ApiCommands::Versions(call, project, target.Name);
+            WriteTitle(call, "VERSIONS");
+            Table table({"version", "type", "rate limit"});
+            std::vector<std::string> types;
+            types.reserve(versions.size());
+            for (const auto& version : versions) {
+                const ApiVersionSpec spec = version.spec.value_or(ApiVersionSpec{});
+                types.push_back(spec.type.value_or(""));
+                table.Add(
+                    {contracts::Served::VersionOf(&version), types.back(), Arguments::Write(spec.rateLimit)});
+            }
+            WriteSection(call, table);
 
-        ApiCommands::WriteDeployments(call, project, target.Name);
-        ApiFigures::Write(call, target.Qualified(), types, environments);
-        ApiCommands::WriteSubscriptions(call, project, target.Name, environments);
-        return ExitCodes::kSuccess;
-    });
+            ApiCommands::WriteDeployments(call, project, target.Name);
+            ApiFigures::Write(call, target.Qualified(), types, environments);
+            ApiCommands::WriteSubscriptions(call, project, target.Name, environments);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<Document<ApiSpec>>);
 }
 
 int ListVersionsOf(Session& call, const std::string& text) {
@@ -193,36 +196,39 @@ int DescribeVersionOf(Session& call, const std::string& text, bool openApi) {
         // The document itself, also in the table format: YAML only when asked for. A body that is no
         // document is the unreadable reply, never an empty one.
         JsonRows::RequireAnswer(reply.Body);
-        Records::Write(call.Shell.Out, reply.Body, call.Invocation.Format);
+        Records::Write(call.Shell.Out, reply.Body, call.Invocation.Format, contracts::AsStored);
         return ExitCodes::kSuccess;
     }
-    return call.Read(route, [&](std::string_view body) {
-        const auto version = DuvranClient::Read<Document<ApiVersionSpec>>(body);
-        const ApiVersionSpec spec = version.spec.value_or(ApiVersionSpec{});
-        std::vector<std::string> places;
-        for (const Row& row : ApiDeploymentListing::Read(call, name.Project, name.Api)) {
-            if (row.Version == name.Version)
-                places.push_back(ApiCommands::DeployedIn(row, name.Project, name.Api, name.Version));
-        }
-        const std::string rateLimit = Arguments::Write(spec.rateLimit);
-        const std::string channel = spec.channel.value_or("");
-        Detail detail;
-        detail.Add("API version", name.Qualified())
-            .Add("ID", version.uid)
-            .Add("type", spec.type)
-            .Add("rate limit", rateLimit.empty() ? "-" : rateLimit)
-            .Add("channel", channel.empty() ? "-" : channel)
-            .Add("OpenAPI", ApiCommands::HasOpenApi(spec) ? "yes" : "no");
-        if (places.empty()) {
-            detail.Add("deployed in", "nowhere");
-        } else {
-            detail.AddRows("deployed in", places);
-        }
-        detail.Write(call.Shell.Out);
-        ApiCommands::WriteJsonSection(call, "ROUTES", spec.routes);
-        ApiCommands::WriteJsonSection(call, "CLUSTERS", spec.clusters);
-        return ExitCodes::kSuccess;
-    });
+    return call.Read(
+        route,
+        [&](std::string_view body) {
+            const auto version = DuvranClient::Read<Document<ApiVersionSpec>>(body);
+            const ApiVersionSpec spec = version.spec.value_or(ApiVersionSpec{});
+            std::vector<std::string> places;
+            for (const Row& row : ApiDeploymentListing::Read(call, name.Project, name.Api)) {
+                if (row.Version == name.Version)
+                    places.push_back(ApiCommands::DeployedIn(row, name.Project, name.Api, name.Version));
+            }
+            const std::string rateLimit = Arguments::Write(spec.rateLimit);
+            const std::string channel = spec.channel.value_or("");
+            Detail detail;
+            detail.Add("API version", name.Qualified())
+                .Add("ID", version.uid)
+                .Add("type", spec.type)
+                .Add("rate limit", rateLimit.empty() ? "-" : rateLimit)
+                .Add("channel", channel.empty() ? "-" : channel)
+                .Add("OpenAPI", ApiCommands::HasOpenApi(spec) ? "yes" : "no");
+            if (places.empty()) {
+                detail.Add("deployed in", "nowhere");
+            } else {
+                detail.AddRows("deployed in", places);
+            }
+            detail.Write(call.Shell.Out);
+            ApiCommands::WriteJsonSection(call, "ROUTES", spec.routes);
+            ApiCommands::WriteJsonSection(call, "CLUSTERS", spec.clusters);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<Document<ApiVersionSpec>>);
 }
 
 int DeleteApiOf(Session& call, const std::string& text) {

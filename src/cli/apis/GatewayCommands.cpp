@@ -64,7 +64,7 @@ std::vector<std::string> Items(const json::Value& node, std::string_view name) {
 void PrintRedacted(Session& call, std::string_view body) {
     json::Value shown = JsonRows::Document(body);
     contracts::RedactAs<GatewayDocument>(shown);
-    Records::Write(call.Shell.Out, Records::Compact(shown), call.Invocation.Format);
+    Records::Write(call.Shell.Out, shown, call.Invocation.Format);
 }
 
 std::vector<std::string> RowOf(const json::Value& document) {
@@ -151,16 +151,14 @@ int ListOf(Session& call) {
     }
     if (call.Invocation.Format != OutputFormat::Table) {
         // Each row written as its page arrives, without its secrets.
-        return call.ReadRows(route, {.shown = [](json::Value& row) {
-                                 contracts::RedactAs<GatewayDocument>(row);
-                                 return true;
-                             }});
+        return call.ReadRows(route, {}, contracts::RedactAs<GatewayDocument>);
     }
     return Api::List(
         call, route,
         {"name", "environment", "hostnames", "served by", "default", "reachable", "apis", "subscriptions"},
         [](const json::Value& item) -> std::optional<std::vector<std::string>> { return RowOf(item); },
-        filter ? "No gateways found in environment " + *filter + "." : "No gateways found.");
+        filter ? "No gateways found in environment " + *filter + "." : "No gateways found.",
+        contracts::RedactAs<GatewayDocument>);
 }
 
 int DiffOf(Session& call, const std::string& gateway, const std::string& other) {
@@ -183,7 +181,9 @@ int DiffOf(Session& call, const std::string& gateway, const std::string& other) 
         table.Write(call.Shell.Out, call.Shell.Error, call.Invocation.NoHeaders, false);
         return ExitCodes::kSuccess;
     };
-    return call.Read(Routes::GatewayDiff(gateway, other), print, json::Value::Kind::Array);
+    return call.Read(Routes::GatewayDiff(gateway, other), print,
+                     contracts::RedactAs<std::vector<std::optional<contracts::GatewayDifference>>>,
+                     json::Value::Kind::Array);
 }
 
 int DeleteOf(const TreeOptions& options, Session& call, const std::string& name) {

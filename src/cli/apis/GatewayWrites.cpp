@@ -395,7 +395,7 @@ int GatewayWrites::Write(Session& session, std::string_view name, const json::Va
             // The hub sends no stored key back, but what it echoes is never printed with one.
             json::Value shown = *document;
             contracts::RedactAs<contracts::Document<contracts::GatewaySpec>>(shown);
-            Records::Write(session.Shell.Out, Records::Compact(shown), session.Invocation.Format);
+            Records::Write(session.Shell.Out, shown, session.Invocation.Format);
         } else if (!text::Trim(reply.Body).empty()) {
             // Not one document: never printed raw, and never a bare failure of a write that took.
             return session.Shell.Fail(ApiFailure::UnreadableAfterWrite());

@@ -68,7 +68,7 @@ void WriteRecord(const Session& call, std::string_view body) {
     if (call.Invocation.Format == OutputFormat::Table || body.empty()) return;
     json::Value shown = json::Parse(body);
     contracts::RedactAs<SubscriptionDocument>(shown);
-    Records::Write(call.Shell.Out, Records::Compact(shown), call.Invocation.Format);
+    Records::Write(call.Shell.Out, shown, call.Invocation.Format);
 }
 
 int Set(Session& call, const std::string& text, const SubscriptionCommands::Given& given) {

@@ -94,12 +94,13 @@ int Mint(Session& call, const SubscriptionCommands::Minted& minted, const ApiSub
         // The secret is revealed on purpose: this is the one time it is shown.
         return Written::Answered(call, [&] {
             if (created) {
-                Records::Write(call.Shell.Out, SubscriptionCommands::CreatedRecord(*created, reply.Body),
-                               call.Invocation.Format);
+                Records::WriteComposed(call.Shell.Out,
+                                       SubscriptionCommands::CreatedRecord(*created, reply.Body),
+                                       call.Invocation.Format);
             } else {
                 json::Value value = json::Parse(reply.Body);
                 contracts::RedactAs<contracts::SubscriptionCredential>(value);
-                Records::Write(call.Shell.Out, Records::Compact(value), call.Invocation.Format);
+                Records::Write(call.Shell.Out, value, call.Invocation.Format);
             }
         });
     }
@@ -280,8 +281,9 @@ int Create(Session& call, const CreateOptions& options) {
     } else if (!table) {
         if (!answered) return call.Shell.Fail(ApiFailure::UnreadableAfterWrite());
         code = Written::Answered(call, [&] {
-            Records::Write(call.Shell.Out, SubscriptionCommands::CreatedRecord(reply.Body, std::nullopt),
-                           call.Invocation.Format);
+            Records::WriteComposed(call.Shell.Out,
+                                   SubscriptionCommands::CreatedRecord(reply.Body, std::nullopt),
+                                   call.Invocation.Format);
         });
     }
     // With json or yaml the record of the subscription is the reply's: the key was printed alone.

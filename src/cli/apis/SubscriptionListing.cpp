@@ -42,40 +42,38 @@ int List(Session& call, const std::optional<std::string>& api) {
     const std::string route = Routes::WithQuery(base, query);
 
     if (call.Invocation.Format != OutputFormat::Table) {
-        return call.ReadRows(route, {.shown = [](json::Value& row) {
-                                 contracts::RedactAs<SubscriptionDocument>(row);
-                                 return true;
-                             }});
+        return call.ReadRows(route, {}, contracts::RedactAs<SubscriptionDocument>);
     }
 
     std::vector<SubscriptionDocument> documents;
     return call.ReadRows(
-        route, {[&documents](json::Value& row) {
-                    if (row.IsObject())
-                        documents.push_back(contracts::DuvranJson::Read<SubscriptionDocument>(
-                            std::move(row), contracts::DuvranJson::Lenient));
-                },
-                [&] {
-                    std::optional<SubscriptionUsage::ByKey> usage;
-                    // An empty list has no row to show figures on.
-                    if (!call.Invocation.Quiet && !documents.empty())
-                        usage = SubscriptionUsage::Read(call, project.Value, environment.value_or(""));
-                    std::vector<std::string> columns{"name",      "project", "apis",       "gateway",
-                                                     "type",      "active",  "rate limit", "expires",
-                                                     "calls 24h", "limited", "last call"};
-                    if (!environment) columns.emplace_back("environment");
-                    Table table(std::move(columns));
-                    std::string empty = "No subscriptions";
-                    if (api && !api->empty()) empty += " to API " + *api;
-                    empty += " in project " + project.Value;
-                    if (environment) empty += ", environment " + *environment;
-                    table.Empty = empty + ".";
-                    for (const SubscriptionDocument& document : documents)
-                        table.Add(SubscriptionCommands::Row(document, project.Value, !environment, usage));
-                    table.Write(call.Shell.Out, call.Shell.Error, call.Invocation.NoHeaders,
-                                call.Invocation.Quiet);
-                    return ExitCodes::kSuccess;
-                }});
+        route,
+        {[&documents](json::Value& row) {
+             if (row.IsObject())
+                 documents.push_back(contracts::DuvranJson::Read<SubscriptionDocument>(
+                     std::move(row), contracts::DuvranJson::Lenient));
+         },
+         [&] {
+             std::optional<SubscriptionUsage::ByKey> usage;
+             // An empty list has no row to show figures on.
+             if (!call.Invocation.Quiet && !documents.empty())
+                 usage = SubscriptionUsage::Read(call, project.Value, environment.value_or(""));
+             std::vector<std::string> columns{"name",      "project", "apis",       "gateway",
+                                              "type",      "active",  "rate limit", "expires",
+                                              "calls 24h", "limited", "last call"};
+             if (!environment) columns.emplace_back("environment");
+             Table table(std::move(columns));
+             std::string empty = "No subscriptions";
+             if (api && !api->empty()) empty += " to API " + *api;
+             empty += " in project " + project.Value;
+             if (environment) empty += ", environment " + *environment;
+             table.Empty = empty + ".";
+             for (const SubscriptionDocument& document : documents)
+                 table.Add(SubscriptionCommands::Row(document, project.Value, !environment, usage));
+             table.Write(call.Shell.Out, call.Shell.Error, call.Invocation.NoHeaders, call.Invocation.Quiet);
+             return ExitCodes::kSuccess;
+         }},
+        contracts::RedactAs<SubscriptionDocument>);
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ int ListEnvironments(Session& call) {
                                             EnvironmentCommands::Agents(item),
                                             Bytes(budgets, "runsBytes")};
         },
-        "No environments found.");
+        "No environments found.", contracts::RedactAs<contracts::Document<contracts::EnvironmentSpec>>);
 }
 
 // Every row of a list route, typed; none when a page is refused or doesn't read.
@@ -200,15 +200,18 @@ std::string EnvironmentCommands::Agents(const json::Value& document) {
 
 int EnvironmentCommands::DescribeOne(Session& session, std::string_view name) {
     const std::string environment(name);
-    return session.Read(Routes::Environment(name), [&session, &environment](std::string_view body) {
-        Detail detail;
-        Add(detail, JsonRows::Document(body), InstallationLaunchDefaults(session));
-        detail.Add("gateways", GatewaysOf(Gateways(session), environment));
-        AddDeployments(session, detail, environment);
-        if (AddAgents(session, detail, environment)) AddStreams(session, detail, environment);
-        detail.Write(session.Shell.Out);
-        return ExitCodes::kSuccess;
-    });
+    return session.Read(
+        Routes::Environment(name),
+        [&session, &environment](std::string_view body) {
+            Detail detail;
+            Add(detail, JsonRows::Document(body), InstallationLaunchDefaults(session));
+            detail.Add("gateways", GatewaysOf(Gateways(session), environment));
+            AddDeployments(session, detail, environment);
+            if (AddAgents(session, detail, environment)) AddStreams(session, detail, environment);
+            detail.Write(session.Shell.Out);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<contracts::Document<contracts::EnvironmentSpec>>);
 }
 
 std::optional<contracts::LaunchDefaults> EnvironmentCommands::InstallationLaunchDefaults(Session& session) {

@@ -22,6 +22,7 @@
 #include "cli/session/CommandActions.h"
 #include "cli/session/Session.h"
 #include "cli/session/TargetLine.h"
+#include "contracts/api/Document.h"
 #include "contracts/grammars/DocumentNames.h"
 #include "contracts/grammars/SizeGrammar.h"
 #include "contracts/json/DuvranJson.h"
@@ -94,7 +95,8 @@ int CreateProject(Session& call, const cmdline::ParseResult& parse, const std::s
     for (const auto& [key, value] : given.Entries()) labels.Set(key, value);
     spec.labels = std::move(labels);
     return Api::Create(
-        call, Routes::Project(name), DuvranClient::Write(spec), kKind, name, {},
+        call, Routes::Project(name), DuvranClient::Write(spec),
+        contracts::RedactAs<contracts::Document<ProjectSpec>>, kKind, name, {},
         Api::ExistsRefusal("Project '" + name + "'", ShellWords::Line({"duvran", "project", "set", name})));
 }
 
@@ -139,8 +141,8 @@ int SetProject(Session& call, const cmdline::ParseResult& parse, const std::stri
     } else if (spec.description && spec.description->empty()) {
         spec.description.reset();
     }
-    return Api::Put(call, route, DuvranJson::Write(spec, DuvranJson::Lenient), kKind, name,
-                    current.Revision());
+    return Api::Put(call, route, DuvranJson::Write(spec, DuvranJson::Lenient),
+                    contracts::RedactAs<contracts::Document<ProjectSpec>>, kKind, name, current.Revision());
 }
 
 int ListProjects(Session& call, const cmdline::ParseResult& parse) {
@@ -155,7 +157,8 @@ int ListProjects(Session& call, const cmdline::ParseResult& parse) {
             return std::vector<std::string>{JsonRows::Text(item, "id"), JsonRows::Text(spec, "displayName"),
                                             JsonRows::Text(spec, "description"), Labels::Text(labels)};
         },
-        given.empty() ? "No projects found." : "No projects found with these labels.");
+        given.empty() ? "No projects found." : "No projects found with these labels.",
+        contracts::RedactAs<contracts::Document<ProjectSpec>>);
 }
 
 std::string OrNone(std::string text) {
@@ -295,29 +298,32 @@ std::shared_ptr<cmdline::Command> ProjectCommands::Delete(TreeOptions& options, 
 }
 
 int ProjectCommands::Describe(Session& session, std::string_view name) {
-    return session.Read(Routes::Project(name), [&session, name](std::string_view body) {
-        const json::Value document = JsonRows::Document(body);
-        const RowCount integrations = CountRows(session, Routes::Integrations(name));
-        const DeploymentRows deployments = Deployments(session, name);
+    return session.Read(
+        Routes::Project(name),
+        [&session, name](std::string_view body) {
+            const json::Value document = JsonRows::Document(body);
+            const RowCount integrations = CountRows(session, Routes::Integrations(name));
+            const DeploymentRows deployments = Deployments(session, name);
 
-        const json::Value& spec = JsonRows::Spec(document);
-        const json::Value* status = ObjectOf(&document, "status");
-        const auto size = JsonRows::Number(ObjectOf(&spec, "budgets"), "storeBytes");
-        const auto used = JsonRows::Number(status, "storeUsedBytes");
-        Detail detail;
-        detail.Add("project", JsonRows::Text(document, "id"));
-        detail.Add("ID", JsonRows::Text(document, "uid"));
-        detail.Add("display name", JsonRows::Text(spec, "displayName"));
-        detail.Add("description", OrNone(JsonRows::Text(spec, "description")));
-        detail.Add("labels", OrNone(Labels::Text(document)));
-        detail.Add("store size", size && *size != 0 ? JsonRows::Bytes(size) : "-");
-        if (used) detail.Add("store used", EventSizes::Size(*used));
-        if (!integrations.Error) detail.Add("integrations", std::to_string(integrations.Count));
-        if (!deployments.Error) detail.Add("deployments", OrNone(PerEnvironment(deployments.Rows)));
-        detail.Write(session.Shell.Out);
-        PrintMembers(session, name);
-        return ExitCodes::kSuccess;
-    });
+            const json::Value& spec = JsonRows::Spec(document);
+            const json::Value* status = ObjectOf(&document, "status");
+            const auto size = JsonRows::Number(ObjectOf(&spec, "budgets"), "storeBytes");
+            const auto used = JsonRows::Number(status, "storeUsedBytes");
+            Detail detail;
+            detail.Add("project", JsonRows::Text(document, "id"));
+            detail.Add("ID", JsonRows::Text(document, "uid"));
+            detail.Add("display name", JsonRows::Text(spec, "displayName"));
+            detail.Add("description", OrNone(JsonRows::Text(spec, "description")));
+            detail.Add("labels", OrNone(Labels::Text(document)));
+            detail.Add("store size", size && *size != 0 ? JsonRows::Bytes(size) : "-");
+            if (used) detail.Add("store used", EventSizes::Size(*used));
+            if (!integrations.Error) detail.Add("integrations", std::to_string(integrations.Count));
+            if (!deployments.Error) detail.Add("deployments", OrNone(PerEnvironment(deployments.Rows)));
+            detail.Write(session.Shell.Out);
+            PrintMembers(session, name);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<contracts::Document<ProjectSpec>>);
 }
 
 int ProjectCommands::Delete(Session& session, std::string_view name, bool yes) {

@@ -101,28 +101,35 @@ void Tell(Session& call, const ProjectTelemetryPurge& purge, Progress& progress)
 int Finished(Session& call, std::string_view name, const ProjectTelemetryPurge& purge) {
     ProjectTelemetryPurged erased = purge.erased.value_or(ProjectTelemetryPurged{});
     if (!purge.erased) erased.project = std::string(name);
-    return call.Print(DuvranJson::Write(erased, DuvranJson::Strict), [&](std::string_view) {
-        const std::vector<std::string> phrases = ProjectCommands::Taken(erased);
-        // Without a count the installation keeps none of the stores; the line after says so.
-        const std::string counts = phrases.empty() ? "nothing to erase" : ProjectCommands::Joined(phrases);
-        call.Shell.Out.WriteLine(TerminalText::Visible("Purged the telemetry of project '" +
-                                                       std::string(name) + "': " + counts + "."));
-        if (const std::string kept = ProjectCommands::KeptByNoStore(erased); !kept.empty()) {
-            call.Shell.Out.WriteLine(kept);
-        }
-        return ExitCodes::kSuccess;
-    });
+    return call.Print(
+        DuvranJson::Write(erased, DuvranJson::Strict),
+        [&](std::string_view) {
+            const std::vector<std::string> phrases = ProjectCommands::Taken(erased);
+            // Without a count the installation keeps none of the stores; the line after says so.
+            const std::string counts =
+                phrases.empty() ? "nothing to erase" : ProjectCommands::Joined(phrases);
+            call.Shell.Out.WriteLine(TerminalText::Visible("Purged the telemetry of project '" +
+                                                           std::string(name) + "': " + counts + "."));
+            if (const std::string kept = ProjectCommands::KeptByNoStore(erased); !kept.empty()) {
+                call.Shell.Out.WriteLine(kept);
+            }
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<ProjectTelemetryPurged>);
 }
 
 // The purge runs on without this command: the reply's record with json or yaml (none when the hub
 // sent none), else how to see it finish.
 int RunsOn(Session& call, std::string_view name, std::string_view record) {
-    return call.Print(record, [&](std::string_view) {
-        call.Shell.Out.WriteLine(TerminalText::Visible("The purge of project '" + std::string(name) +
-                                                       "' runs on the platform. To see it finish, run:"));
-        call.Shell.Out.WriteLine(Again(name));
-        return ExitCodes::kSuccess;
-    });
+    return call.Print(
+        record,
+        [&](std::string_view) {
+            call.Shell.Out.WriteLine(TerminalText::Visible("The purge of project '" + std::string(name) +
+                                                           "' runs on the platform. To see it finish, run:"));
+            call.Shell.Out.WriteLine(Again(name));
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<ProjectTelemetryPurge>);
 }
 
 int Stopped(Session& call, std::string_view name) {

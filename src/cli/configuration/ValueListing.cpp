@@ -25,6 +25,7 @@
 #include "contracts/specs/VariableSpec.h"
 #include "platform/json/Parser.h"
 #include "platform/json/Writer.h"
+#include "platform/text/Utf8.h"
 
 namespace duvran::cli {
 
@@ -40,6 +41,35 @@ bool SameEnvironment(const json::Value& item, const std::optional<std::string>& 
     const json::Value* member = item.IsObject() ? item.AsObject().Find("environment") : nullptr;
     if (member == nullptr || member->IsNull() || member->IsUndefined()) return !environment;
     return environment && member->IsString() && std::string_view(member->AsString()) == *environment;
+}
+
+// What a deployment receives, as it may be printed: a secret's value never leaves as it came, and
+// the mask stands for it, as in the table. Only what the record declares is kept, so a value in
+// another member, or one more level down, is never printed; and an entry is masked unless it says
+// it holds no secret in so many words, whatever the case of its members' names, however often each
+// one stands.
+json::Value Masked(std::string_view body) {
+    json::Value value = json::Parse(body);
+    contracts::KeepDeclared<contracts::ResolvedConfiguration>(value);
+    if (!value.IsObject()) return value;
+    for (auto& [name, member] : value.AsObject()) {
+        if (text::EqualsIgnoreCase(name, "entries") && member.IsArray()) {
+            for (json::Value& entry : member.AsArray()) {
+                if (!entry.IsObject()) continue;
+                bool plain = true;
+                for (const auto& [key, held] : entry.AsObject()) {
+                    if (text::EqualsIgnoreCase(key, "secret"))
+                        plain = plain && held.IsBool() && !held.AsBool();
+                }
+                if (plain) continue;
+                for (auto& [key, held] : entry.AsObject()) {
+                    if (text::EqualsIgnoreCase(key, "value") && !held.IsNull())
+                        held = json::Value::String(std::string(SecretCommands::kMask));
+                }
+            }
+        }
+    }
+    return value;
 }
 
 json::Value::Array ItemsOf(std::string_view body) {
@@ -109,9 +139,10 @@ int ListKind(Session& session, std::optional<std::string_view> argument,
         if (kind == Kind::Secret()) {
             json::Value value = json::Parse(*listed.Text);
             contracts::RedactAs<contracts::Page<SecretDocument>>(value);
-            Records::Write(session.Shell.Out, Records::Compact(value), session.Invocation.Format);
+            Records::Write(session.Shell.Out, value, session.Invocation.Format);
         } else {
-            Records::Write(session.Shell.Out, *listed.Text, session.Invocation.Format);
+            Records::Write(session.Shell.Out, *listed.Text, session.Invocation.Format,
+                           contracts::RedactAs<contracts::Page<VariableDocument>>);
         }
         return ExitCodes::kSuccess;
     }
@@ -233,19 +264,7 @@ int SecretCommands::Resolved(Session& session, std::string_view project,
     if (!reply.Ok()) return session.Fail(reply);
     const auto configuration = DuvranClient::Read<contracts::ResolvedConfiguration>(reply.Body);
     if (session.Invocation.Format != OutputFormat::Table) {
-        // A deployment's secrets never leave as they came: the mask stands for them here too.
-        json::Value value = json::Parse(reply.Body);
-        json::Value* entries = value.IsObject() ? value.AsObject().Find("entries") : nullptr;
-        if (entries != nullptr && entries->IsArray()) {
-            for (json::Value& entry : entries->AsArray()) {
-                if (!entry.IsObject()) continue;
-                const json::Value* secret = entry.AsObject().Find("secret");
-                if (secret != nullptr && secret->IsBool() && secret->AsBool() &&
-                    entry.AsObject().Find("value"))
-                    entry.AsObject().Set("value", json::Value::String(kMask));
-            }
-        }
-        Records::Write(session.Shell.Out, Records::Compact(value), session.Invocation.Format);
+        Records::Write(session.Shell.Out, Masked(reply.Body), session.Invocation.Format);
         return ExitCodes::kSuccess;
     }
     Table table({"name", "value", "source"});
@@ -266,28 +285,33 @@ int SecretCommands::Describe(Session& session, std::optional<std::string_view> n
     std::optional<CliError> error;
     if (!TryValue(session, name, integration, target, error)) return session.Shell.Fail(*error);
     const ApiResponse reply = session.HubClient.Get(Route(target, Kind::Variable()), session.Shell.Stop());
-    return session.PrintRead(reply, [&](std::string_view body) {
-        const auto document = DuvranClient::Read<VariableDocument>(body);
-        const std::vector<std::string> actors =
-            document.updatedBy ? std::vector<std::string>{*document.updatedBy} : std::vector<std::string>{};
-        const ActorEmails emails = ActorEmails::Read(session, actors);
-        const std::string value = document.spec ? document.spec->value.value_or("") : std::string();
-        const std::string description =
-            document.spec ? TerminalText::Visible(document.spec->description.value_or("")) : std::string();
-        std::string updated = Cells::Ago(document.updatedAt, session.Shell.Clock.Now());
-        const std::string by = emails.Of(
-            document.updatedBy ? std::optional<std::string_view>(*document.updatedBy) : std::nullopt);
-        if (!by.empty()) updated += (updated.empty() ? "" : " by ") + by;
-        Detail detail;
-        detail.Add("variable", target.Named())
-            .Add("ID", document.uid)
-            .Add("value", value.empty() ? "(empty)" : value)
-            .Add("description", description.empty() ? "-" : description)
-            .Add("updated", updated)
-            .Add("revision", Cells::Revision(reply.Revision));
-        detail.Write(session.Shell.Out);
-        return ExitCodes::kSuccess;
-    });
+    return session.PrintRead(
+        reply,
+        [&](std::string_view body) {
+            const auto document = DuvranClient::Read<VariableDocument>(body);
+            const std::vector<std::string> actors = document.updatedBy
+                                                        ? std::vector<std::string>{*document.updatedBy}
+                                                        : std::vector<std::string>{};
+            const ActorEmails emails = ActorEmails::Read(session, actors);
+            const std::string value = document.spec ? document.spec->value.value_or("") : std::string();
+            const std::string description =
+                document.spec ? TerminalText::Visible(document.spec->description.value_or(""))
+                              : std::string();
+            std::string updated = Cells::Ago(document.updatedAt, session.Shell.Clock.Now());
+            const std::string by = emails.Of(
+                document.updatedBy ? std::optional<std::string_view>(*document.updatedBy) : std::nullopt);
+            if (!by.empty()) updated += (updated.empty() ? "" : " by ") + by;
+            Detail detail;
+            detail.Add("variable", target.Named())
+                .Add("ID", document.uid)
+                .Add("value", value.empty() ? "(empty)" : value)
+                .Add("description", description.empty() ? "-" : description)
+                .Add("updated", updated)
+                .Add("revision", Cells::Revision(reply.Revision));
+            detail.Write(session.Shell.Out);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<VariableDocument>);
 }
 
 std::optional<std::string> SecretCommands::NoValue(const Kind& kind, std::string_view project,

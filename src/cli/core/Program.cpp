@@ -110,13 +110,16 @@ void AddTestHooks(cmdline::Command& root, TreeOptions& options, Shell& shell) {
     auto route = Verb::Optional("route", "The list route.");
     list->Add(route);
     list->SetHidden(true);
-    root.Add(CommandActions::OnServer(
-        list, options, shell, [route](Session& session, const cmdline::ParseResult& parse) {
-            return session.ReadAll(parse.GetValue(*route), [&session](std::string_view body) {
-                session.Shell.Out.WriteLine(body);
-                return 0;
-            });
-        }));
+    root.Add(CommandActions::OnServer(list, options, shell,
+                                      [route](Session& session, const cmdline::ParseResult& parse) {
+                                          return session.ReadAll(
+                                              parse.GetValue(*route),
+                                              [&session](std::string_view body) {
+                                                  session.Shell.Out.WriteLine(body);
+                                                  return 0;
+                                              },
+                                              contracts::RedactAs<json::Value>);
+                                      }));
 }
 const Client::TreeExtension kExtension = AddTestHooks;
 #else

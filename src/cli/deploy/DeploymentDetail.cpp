@@ -97,8 +97,10 @@ int DeploymentVerbs::Describe(Session& session, const cmdline::ParseResult& /*pa
     ResolvedEnvironment environment;
     if (!session.TryEnvironment(environment, refusal)) return session.Shell.Fail(*refusal);
     const std::string& e = environment.Value.Value;
-    return session.Read(Routes::Deployment(e, target.Project.Value, target.Name),
-                        [&](std::string_view body) { return WriteOne(session, e, target, body); });
+    return session.Read(
+        Routes::Deployment(e, target.Project.Value, target.Name),
+        [&](std::string_view body) { return WriteOne(session, e, target, body); },
+        contracts::RedactAs<contracts::Document<contracts::DeploymentSpec>>);
 }
 
 int DeploymentVerbs::WriteOne(Session& session, std::string_view environment, const Target& target,

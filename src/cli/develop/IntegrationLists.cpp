@@ -114,12 +114,15 @@ int IntegrationVerbs::List(Session& session) {
     const std::string route = Routes::WithQuery(Routes::Integrations(project.Value), query);
     // With json or yaml each kept row is written, as it came, once it reads; the table keeps its typed rows.
     if (session.Invocation.Format != OutputFormat::Table) {
-        return session.ReadRows(route, {.shown = [&wanted](json::Value& item) {
-                                    if (!Labels::Matches(Labels::Of(item), wanted)) return false;
-                                    contracts::DuvranJson::Read<IntegrationDocument>(json::Value(item),
-                                                                                     contracts::DuvranJson::Lenient);
-                                    return true;
-                                }});
+        return session.ReadRows(route,
+                                {.shown =
+                                     [&wanted](json::Value& item) {
+                                         if (!Labels::Matches(Labels::Of(item), wanted)) return false;
+                                         contracts::DuvranJson::Read<IntegrationDocument>(
+                                             json::Value(item), contracts::DuvranJson::Lenient);
+                                         return true;
+                                     }},
+                                contracts::RedactAs<IntegrationDocument>);
     }
     std::vector<IntegrationDocument> documents;
     ApiResponse reply;
@@ -215,16 +218,19 @@ int IntegrationVerbs::Describe(Session& session, std::optional<std::string_view>
     // reply in every format, never an empty detail.
     if (!RecordShape::Of({{"name", target.Name}}).Read(reply.Body))
         throw json::JsonError("An integration must be its document.");
-    return session.Print(reply.Body, [&](std::string_view body) {
-        Detail detail;
-        AddIntegration(detail, target, body);
-        const Deployments deployments = AddVersionsAndDeployments(session, detail, target);
-        AddChannels(session, detail, target);
-        AddDelivery(session, detail, target, deployments);
-        detail.Write(session.Shell.Out);
-        WriteDefinition(session, body);
-        return ExitCodes::kSuccess;
-    });
+    return session.Print(
+        reply.Body,
+        [&](std::string_view body) {
+            Detail detail;
+            AddIntegration(detail, target, body);
+            const Deployments deployments = AddVersionsAndDeployments(session, detail, target);
+            AddChannels(session, detail, target);
+            AddDelivery(session, detail, target, deployments);
+            detail.Write(session.Shell.Out);
+            WriteDefinition(session, body);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<IntegrationDocument>);
 }
 
 int IntegrationVerbs::PrintSourceFile(Session& session, std::string_view integrationRoute,

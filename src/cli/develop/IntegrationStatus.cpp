@@ -11,6 +11,7 @@
 #include "cli/fleet/DeploymentProgress.h"
 #include "cli/output/Cells.h"
 #include "cli/session/Session.h"
+#include "contracts/api/Page.h"
 #include "platform/time/Clock.h"
 
 namespace duvran::cli {
@@ -100,12 +101,15 @@ int IntegrationVerbs::Status(Session& session, std::optional<std::string_view> i
         const auto spec = FleetRows::Integration(session, target);
         const ApiResponse reply =
             Pages::ReadAll(session.HubClient, route, *session.Wait, session.Shell.Stop());
-        const int code = session.Print(reply, [&](const ApiResponse& read) {
-            const std::vector<std::string> shown =
-                WriteStatus(session, target, read.Body, environment, fleet, spec);
-            if (!session.Invocation.Quiet) StatusFigures::Write(session, target, shown, environment);
-            return ExitCodes::kSuccess;
-        });
+        const int code = session.Print(
+            reply,
+            [&](const ApiResponse& read) {
+                const std::vector<std::string> shown =
+                    WriteStatus(session, target, read.Body, environment, fleet, spec);
+                if (!session.Invocation.Quiet) StatusFigures::Write(session, target, shown, environment);
+                return ExitCodes::kSuccess;
+            },
+            contracts::RedactAs<contracts::Page<contracts::Document<contracts::DeploymentSpec>>>);
         if (!watch || code != ExitCodes::kSuccess) return code;
         session.Wait->Delay(kWatchMilliseconds, session.Shell.Stop());
     }

@@ -89,11 +89,13 @@ int IntegrationVerbs::DescribeVersion(Session& session, std::optional<std::strin
     Target target;
     std::optional<CliError> refusal;
     if (!session.TryTarget(integration.value_or(""), target, refusal)) return session.Shell.Fail(*refusal);
-    return session.Read(Routes::Version(target.Project.Value, target.Name, version),
-                        [&](std::string_view body) {
-                            WriteVersion(session, target, body);
-                            return ExitCodes::kSuccess;
-                        });
+    return session.Read(
+        Routes::Version(target.Project.Value, target.Name, version),
+        [&](std::string_view body) {
+            WriteVersion(session, target, body);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<VersionDocument>);
 }
 
 void IntegrationVerbs::WriteVersion(Session& session, const Target& target, std::string_view body) {
@@ -208,17 +210,21 @@ int IntegrationVerbs::CamelLines(Session& session) {
     // reply in every format, never an empty table.
     const auto lines = DuvranClient::Read<contracts::CamelLines>(reply.Body);
     if (!lines.lines) throw json::JsonError("The Camel lines must be listed.");
-    return session.Print(reply.Body, [&session, &lines](std::string_view) {
-        Table table({"version", "kamelets", "launcher", "java", "default"});
-        for (const contracts::CamelLine& line : contracts::PresentList(lines.lines)) {
-            const bool isDefault = line.version && lines.default_ == line.version;
-            table.Add({line.version.value_or(""), line.kameletsVersion.value_or(""),
-                       line.launcherSha256.value_or(""), std::to_string(line.javaMin), isDefault ? "*" : ""});
-        }
-        table.Write(session.Shell.Out, session.Shell.Error, session.Invocation.NoHeaders,
-                    session.Invocation.Quiet);
-        return ExitCodes::kSuccess;
-    });
+    return session.Print(
+        reply.Body,
+        [&session, &lines](std::string_view) {
+            Table table({"version", "kamelets", "launcher", "java", "default"});
+            for (const contracts::CamelLine& line : contracts::PresentList(lines.lines)) {
+                const bool isDefault = line.version && lines.default_ == line.version;
+                table.Add({line.version.value_or(""), line.kameletsVersion.value_or(""),
+                           line.launcherSha256.value_or(""), std::to_string(line.javaMin),
+                           isDefault ? "*" : ""});
+            }
+            table.Write(session.Shell.Out, session.Shell.Error, session.Invocation.NoHeaders,
+                        session.Invocation.Quiet);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<contracts::CamelLines>);
 }
 
 }  // namespace duvran::cli

@@ -97,13 +97,17 @@ int KameletVerbs::Describe(Session& session, std::optional<std::string_view> kam
                      std::vector<Fix>{
                          {"Pull it with:", "duvran kamelets pull <dir> --project " + target.Project.Value}}));
     }
-    return session.PrintRead(reply, [&shell](std::string_view body) {
-        const auto document = DuvranClient::Read<contracts::Document<contracts::KameletSpec>>(body);
-        std::string text = TerminalText::VisibleLines(document.spec ? document.spec->yaml.value_or("") : "");
-        if (!text.ends_with('\n')) text += '\n';
-        shell.Out.Write(text);
-        return ExitCodes::kSuccess;
-    });
+    return session.PrintRead(
+        reply,
+        [&shell](std::string_view body) {
+            const auto document = DuvranClient::Read<contracts::Document<contracts::KameletSpec>>(body);
+            std::string text =
+                TerminalText::VisibleLines(document.spec ? document.spec->yaml.value_or("") : "");
+            if (!text.ends_with('\n')) text += '\n';
+            shell.Out.Write(text);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<contracts::Document<contracts::KameletSpec>>);
 }
 
 CliError KameletVerbs::Refusal(const Target& target, const ApiResponse& reply) {

@@ -201,7 +201,7 @@ int ComparisonOutput::Print(Session& session, const Comparison& comparison) {
             files.push_back(json::Value(std::move(entry)));
         }
         document.Set("files", json::Value(std::move(files)));
-        Records::Write(shell.Out, json::Write(json::Value(std::move(document))), session.Invocation.Format);
+        Records::Write(shell.Out, json::Value(std::move(document)), session.Invocation.Format);
         return exitCode;
     }
     std::string out;

@@ -106,9 +106,10 @@ std::shared_ptr<cmdline::Command> ChannelCommands::Channels(TreeOptions& options
             Sourced project;
             std::optional<CliError> refusal;
             if (!call.TryProject(project, refusal)) return call.Shell.Fail(*refusal);
-            return call.ReadAll(Routes::Channels(project.Value), [&](std::string_view body) {
-                return PrintChannels(call, project.Value, body);
-            });
+            return call.ReadAll(
+                Routes::Channels(project.Value),
+                [&](std::string_view body) { return PrintChannels(call, project.Value, body); },
+                contracts::RedactAs<ChannelRow>);
         });
 }
 
@@ -168,6 +169,7 @@ int ChannelCommands::ListWithDeployments(Session& session, std::string_view proj
             WriteTable(session, table);
             return ExitCodes::kSuccess;
         },
+        contracts::RedactAs<contracts::Document<contracts::IntegrationSpec>>,
         Session::NonObjectRows::LeftOut);
 }
 

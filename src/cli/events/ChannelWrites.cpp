@@ -321,7 +321,7 @@ void ChannelCommands::WriteRows(Session& session, std::span<const ApplyResult> r
     if (format == OutputFormat::Table) return;
     for (const ApplyResult& row : rows) {
         if (row.outcome == "warning") continue;
-        Records::Write(session.Shell.Out, DuvranClient::Write(row), format);
+        Records::Write(session.Shell.Out, DuvranClient::Write(row), format, contracts::RedactAs<ApplyResult>);
         return;
     }
 }

@@ -24,6 +24,7 @@
 #include "cli/session/Session.h"
 #include "cli/session/TargetLine.h"
 #include "cli/session/Written.h"
+#include "contracts/api/Page.h"
 #include "contracts/api/StoredEvent.h"
 #include "contracts/grammars/EventFamilies.h"
 #include "platform/json/Parser.h"
@@ -79,18 +80,21 @@ int ListLetters(Session& call, const LetterListOptions& options) {
         empty = Pages::Narrows(query) ? "No dead letters in environment " + name + " match the filters."
                                       : "No dead letters found in environment " + name + ".";
     }
-    const int code = call.PrintRead(reply, [&](std::string_view body) {
-        Table table({"SEQ", "TIME", "READER", "FROM", "DELIVERIES", "REASON"});
-        table.Empty = empty;
-        for (const DeadLetter& letter : Pages::RowsOf<DeadLetter>(body)) {
-            table.Add({std::to_string(letter.seq), Cells::Second(letter.at),
-                       letter.owner ? Names::Of(*letter.owner) : std::string(),
-                       DeadLetterCommands::From(letter), std::to_string(letter.deliveries),
-                       letter.reason.value_or("")});
-        }
-        table.Write(shell.Out, shell.Error, call.Invocation.NoHeaders, call.Invocation.Quiet);
-        return ExitCodes::kSuccess;
-    });
+    const int code = call.PrintRead(
+        reply,
+        [&](std::string_view body) {
+            Table table({"SEQ", "TIME", "READER", "FROM", "DELIVERIES", "REASON"});
+            table.Empty = empty;
+            for (const DeadLetter& letter : Pages::RowsOf<DeadLetter>(body)) {
+                table.Add({std::to_string(letter.seq), Cells::Second(letter.at),
+                           letter.owner ? Names::Of(*letter.owner) : std::string(),
+                           DeadLetterCommands::From(letter), std::to_string(letter.deliveries),
+                           letter.reason.value_or("")});
+            }
+            table.Write(shell.Out, shell.Error, call.Invocation.NoHeaders, call.Invocation.Quiet);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<contracts::Page<DeadLetter>>);
     Pages::WriteNext(call.Shell, call.Parse, reply.Next, "dead letters");
     return code;
 }
@@ -128,10 +132,13 @@ int ShowLetter(Session& call, const LetterShowOptions& options) {
     const auto read = DeadLetterCommands::Read(call, environment.Value.Value, sequences.front());
     if (read.Error) return shell.Fail(*read.Error);
     const bool raw = CommonOptions::Read(call.Parse, *options.Raw);
-    return call.Print(read.Body, [&](std::string_view) {
-        WriteDetail(shell, *read.Letter, raw);
-        return ExitCodes::kSuccess;
-    });
+    return call.Print(
+        read.Body,
+        [&](std::string_view) {
+            WriteDetail(shell, *read.Letter, raw);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<DeadLetter>);
 }
 
 struct ActOptions {
@@ -265,8 +272,12 @@ int OneByOne(Session& call, std::string_view verb, std::string_view environment,
             break;
         }
     }
-    if (!table && end.Taken() > 0)
-        Records::Write(shell.Out, Records::Compact(json::Value(std::move(printed))), call.Invocation.Format);
+    if (!table && end.Taken() > 0) {
+        Records::Write(shell.Out, Records::Compact(json::Value(std::move(printed))), call.Invocation.Format,
+                       verb == kResend
+                           ? contracts::Redaction(contracts::RedactAs<std::vector<std::optional<contracts::StoredEvent>>>)
+                           : contracts::RedactAs<std::vector<std::optional<DeadLetter>>>);
+    }
     return end.End();
 }
 
@@ -294,10 +305,13 @@ int OnSet(Session& call, std::string_view verb, std::string_view environment,
     JsonRows::RequireAnswer(counted.Body, json::Value::Kind::Array);
     const std::size_t count = CountOf(counted.Body);
     if (count == 0) {
-        return call.Print(counted.Body, [&](std::string_view) {
-            shell.Out.WriteLine("No dead letters match.");
-            return ExitCodes::kSuccess;
-        });
+        return call.Print(
+            counted.Body,
+            [&](std::string_view) {
+                shell.Out.WriteLine("No dead letters match.");
+                return ExitCodes::kSuccess;
+            },
+            contracts::RedactAs<std::vector<std::optional<DeadLetter>>>);
     }
     std::string consequence = DeadLetterCommands::Letters(count) + filter.Description + " in environment '" +
                               std::string(environment) + "' will be ";
@@ -311,15 +325,18 @@ int OnSet(Session& call, std::string_view verb, std::string_view environment,
     // again, not the letters it counted.
     const ApiResponse acted =
         call.HubClient.Send("POST", route, DuvranClient::Json(body), call.Headers(), shell.Stop());
-    return call.PrintWritten(acted, [&](const ApiResponse& reply) {
-        // The count is the reply's: without its array nothing says how many were acted on.
-        const json::Value root = json::Parse(reply.Body);
-        if (!root.IsArray()) Written::Unreadable("holds no list of dead letters");
-        shell.Out.WriteLine(std::string(verb == kResend ? "Resent " : "Discarded ") +
-                            DeadLetterCommands::Letters(root.AsArray().size()) + " in environment '" +
-                            std::string(environment) + "'.");
-        return ExitCodes::kSuccess;
-    });
+    return call.PrintWritten(
+        acted,
+        [&](const ApiResponse& reply) {
+            // The count is the reply's: without its array nothing says how many were acted on.
+            const json::Value root = json::Parse(reply.Body);
+            if (!root.IsArray()) Written::Unreadable("holds no list of dead letters");
+            shell.Out.WriteLine(std::string(verb == kResend ? "Resent " : "Discarded ") +
+                                DeadLetterCommands::Letters(root.AsArray().size()) + " in environment '" +
+                                std::string(environment) + "'.");
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<std::vector<std::optional<DeadLetter>>>);
 }
 
 int Act(Session& call, const ActOptions& options) {

@@ -17,6 +17,7 @@
 #include "cli/session/CommandActions.h"
 #include "cli/session/Session.h"
 #include "contracts/api/Document.h"
+#include "contracts/api/Page.h"
 #include "contracts/api/StreamState.h"
 #include "contracts/json/DuvranJson.h"
 #include "contracts/specs/EnvironmentSpec.h"
@@ -60,20 +61,24 @@ int ListPolicies(Session& call) {
         project ? "No entity types found in environment " + environment + " for project " + *project + "."
                 : "No entity types found in environment " + environment + ".";
     const std::string body = EntityCommands::BodyOf(rows);
-    return call.Print(body, [&](std::string_view) {
-        Table table({"TYPE", "MAX BYTES", "MAX AGE", "HISTORY", "MAX VALUE", "ENTITIES", "USED"});
-        table.Empty = empty;
-        for (const EntityStorePolicyUsage& row : rows) {
-            const EntityStorePolicySpec policy = row.policy.value_or(EntityStorePolicySpec{});
-            table.Add({TypeOf(row), EventCommands::Limit(policy.maxBytes), Durations::Write(policy.maxAge),
-                       std::to_string(policy.history), EventCommands::Limit(policy.maxValueBytes),
-                       std::to_string(row.entities), EventCommands::Size(row.bytes)});
-        }
-        const Invocation& run = call.Invocation;
-        table.Write(shell.Out, shell.Error, run.NoHeaders, run.Quiet);
-        if (!run.Quiet) EntityCommands::WriteBudget(call, environment, project);
-        return ExitCodes::kSuccess;
-    });
+    return call.Print(
+        body,
+        [&](std::string_view) {
+            Table table({"TYPE", "MAX BYTES", "MAX AGE", "HISTORY", "MAX VALUE", "ENTITIES", "USED"});
+            table.Empty = empty;
+            for (const EntityStorePolicyUsage& row : rows) {
+                const EntityStorePolicySpec policy = row.policy.value_or(EntityStorePolicySpec{});
+                table.Add({TypeOf(row), EventCommands::Limit(policy.maxBytes),
+                           Durations::Write(policy.maxAge), std::to_string(policy.history),
+                           EventCommands::Limit(policy.maxValueBytes), std::to_string(row.entities),
+                           EventCommands::Size(row.bytes)});
+            }
+            const Invocation& run = call.Invocation;
+            table.Write(shell.Out, shell.Error, run.NoHeaders, run.Quiet);
+            if (!run.Quiet) EntityCommands::WriteBudget(call, environment, project);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<contracts::Page<EntityStorePolicyUsage>>);
 }
 
 int DescribePolicy(Session& call, const std::optional<std::string>& text) {
@@ -86,26 +91,29 @@ int DescribePolicy(Session& call, const std::optional<std::string>& text) {
     const ApiResponse reply = call.HubClient.Get(
         Routes::EntityPolicy(environment, target.Project.Value, target.Name), shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
-    return call.PrintRead(reply, [&](std::string_view body) {
-        const auto document = DuvranClient::Read<contracts::Document<EntityStorePolicySpec>>(body);
-        const EntityStorePolicySpec policy = document.spec.value_or(EntityStorePolicySpec{});
-        const auto usage = EntityCommands::Usage(call, environment, target);
-        const std::string age = TerminalText::Visible(Durations::Write(policy.maxAge));
-        const std::string valueBytes = TerminalText::Visible(JsonRows::Bytes(policy.maxValueBytes));
-        Detail detail;
-        detail.Add("entity type", environment + "/" + target.Qualified());
-        detail.Add("ID", document.uid);
-        detail.Add("revision", Cells::Revision(reply.Revision));
-        detail.Add("max bytes", EventCommands::Limit(policy.maxBytes));
-        detail.Add("max age", age.empty() ? std::string("none") : age);
-        detail.Add("history", std::to_string(policy.history));
-        detail.Add("max value bytes", valueBytes.empty() ? std::string("server limit") : valueBytes);
-        if (usage)
-            detail.Add("usage", EventCommands::Size(usage->bytes) + " in " +
-                                    EntityCommands::Entities(usage->entities));
-        detail.Write(shell.Out);
-        return ExitCodes::kSuccess;
-    });
+    return call.PrintRead(
+        reply,
+        [&](std::string_view body) {
+            const auto document = DuvranClient::Read<contracts::Document<EntityStorePolicySpec>>(body);
+            const EntityStorePolicySpec policy = document.spec.value_or(EntityStorePolicySpec{});
+            const auto usage = EntityCommands::Usage(call, environment, target);
+            const std::string age = TerminalText::Visible(Durations::Write(policy.maxAge));
+            const std::string valueBytes = TerminalText::Visible(JsonRows::Bytes(policy.maxValueBytes));
+            Detail detail;
+            detail.Add("entity type", environment + "/" + target.Qualified());
+            detail.Add("ID", document.uid);
+            detail.Add("revision", Cells::Revision(reply.Revision));
+            detail.Add("max bytes", EventCommands::Limit(policy.maxBytes));
+            detail.Add("max age", age.empty() ? std::string("none") : age);
+            detail.Add("history", std::to_string(policy.history));
+            detail.Add("max value bytes", valueBytes.empty() ? std::string("server limit") : valueBytes);
+            if (usage)
+                detail.Add("usage", EventCommands::Size(usage->bytes) + " in " +
+                                        EntityCommands::Entities(usage->entities));
+            detail.Write(shell.Out);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<contracts::Document<EntityStorePolicySpec>>);
 }
 
 }  // namespace

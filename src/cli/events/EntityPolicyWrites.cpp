@@ -131,19 +131,23 @@ int SetPolicy(Session& call, const cmdline::ParseResult& parse, const PolicyFlag
         const auto over = EntityCommands::OverBudget(call, reply, environment, target, policy.maxBytes);
         return shell.Fail(over ? *over : call.Failure(reply));
     }
-    return call.PrintWritten(reply, [&](const ApiResponse& written) {
-        // The write took: a reply without a readable document is told with the policy sent.
-        EntityStorePolicySpec stored = policy;
-        try {
-            stored = DuvranClient::Read<PolicyDocument>(written.Body).spec.value_or(EntityStorePolicySpec{});
-        } catch (const json::JsonError&) {
-        }
-        const auto details = ResultDetails(stored, written.Revision);
-        Written::Line(call, kPolicyKind, TypeName(environment, target),
-                      written.Status == kCreated ? "created" : "updated", details);
-        EntityCommands::WriteBudget(call, environment, target.Project.Value);
-        return ExitCodes::kSuccess;
-    });
+    return call.PrintWritten(
+        reply,
+        [&](const ApiResponse& written) {
+            // The write took: a reply without a readable document is told with the policy sent.
+            EntityStorePolicySpec stored = policy;
+            try {
+                stored =
+                    DuvranClient::Read<PolicyDocument>(written.Body).spec.value_or(EntityStorePolicySpec{});
+            } catch (const json::JsonError&) {
+            }
+            const auto details = ResultDetails(stored, written.Revision);
+            Written::Line(call, kPolicyKind, TypeName(environment, target),
+                          written.Status == kCreated ? "created" : "updated", details);
+            EntityCommands::WriteBudget(call, environment, target.Project.Value);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<PolicyDocument>);
 }
 
 int DeletePolicy(Session& call, const cmdline::ParseResult& parse, const std::optional<std::string>& text) {

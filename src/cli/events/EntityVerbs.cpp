@@ -17,6 +17,7 @@
 #include "cli/session/Session.h"
 #include "cli/session/TargetLine.h"
 #include "cli/session/Written.h"
+#include "contracts/api/Page.h"
 #include "contracts/json/DuvranJson.h"
 #include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
@@ -97,10 +98,13 @@ int ListEntities(Session& call, const EntityListOptions& options) {
         const std::string lead = "No entity of type " + target.Qualified() + " in environment " + environment;
         empty = Pages::Narrows(query) ? lead + " matches the filters." : lead + ".";
     }
-    const int code = call.PrintRead(reply, [&](std::string_view body) {
-        WriteEntities(call, EntityCommands::RowsOf(body), empty);
-        return ExitCodes::kSuccess;
-    });
+    const int code = call.PrintRead(
+        reply,
+        [&](std::string_view body) {
+            WriteEntities(call, EntityCommands::RowsOf(body), empty);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<contracts::Page<EsEntry>>);
     if (reply.Ok()) Pages::WriteNextByKey(shell, parse, reply.Next, "entities");
     return code;
 }
@@ -149,12 +153,15 @@ int GetEntity(Session& call, const std::string& type, const std::string& id, boo
                 WriteRevisions(shell, run, body);
                 return ExitCodes::kSuccess;
             },
-            json::Value::Kind::Array);
+            contracts::RedactAs<std::vector<std::optional<EsRevision>>>, json::Value::Kind::Array);
     const ApiResponse reply = call.HubClient.Get(route, shell.Stop());
-    return call.PrintRead(reply, [&](std::string_view) {
-        WriteEntity(shell, target, reply);
-        return ExitCodes::kSuccess;
-    });
+    return call.PrintRead(
+        reply,
+        [&](std::string_view) {
+            WriteEntity(shell, target, reply);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<EsEntry>);
 }
 
 int DeleteEntity(Session& call, const std::string& type, const std::string& id, bool yes) {

@@ -28,6 +28,7 @@
 #include "cli/resolution/Names.h"
 #include "cli/session/CommandActions.h"
 #include "cli/session/Session.h"
+#include "contracts/api/Page.h"
 #include "contracts/grammars/EventFamilies.h"
 #include "platform/json/JsonError.h"
 #include "platform/text/Utf8.h"
@@ -117,11 +118,15 @@ int ListEvents(Session& call, const EventListOptions& options) {
                                       : "No stored events found in environment " + name + ".";
     }
     const bool bodies = CommonOptions::Read(parse, *options.Order.WithBody);
-    const int code = call.PrintRead(reply, [&](std::string_view body) {
-        const auto events = Pages::RowsOf<StoredEvent>(body);
-        EventCommands::WriteRows(call, events, bodies, EventCommands::OfManyChannels(filter.Pairs), empty);
-        return ExitCodes::kSuccess;
-    });
+    const int code = call.PrintRead(
+        reply,
+        [&](std::string_view body) {
+            const auto events = Pages::RowsOf<StoredEvent>(body);
+            EventCommands::WriteRows(call, events, bodies, EventCommands::OfManyChannels(filter.Pairs),
+                                     empty);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<contracts::Page<contracts::StoredEvent>>);
     Pages::WriteNext(call.Shell, call.Parse, reply.Next, "events");
     return code;
 }
@@ -171,10 +176,13 @@ int ShowEvent(Session& call, const EventShowOptions& options) {
     const auto read = EventCommands::Read(call, "show", {name, stream, sequences.front()}, channel);
     if (read.Error) return shell.Fail(*read.Error);
     const bool raw = CommonOptions::Read(parse, *options.Raw);
-    return call.Print(read.Body, [&](std::string_view) {
-        WriteDetail(shell, *read.Event, raw);
-        return ExitCodes::kSuccess;
-    });
+    return call.Print(
+        read.Body,
+        [&](std::string_view) {
+            WriteDetail(shell, *read.Event, raw);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<contracts::StoredEvent>);
 }
 
 // delete channel: the integration delete of a channel, refusing any other kind of integration.

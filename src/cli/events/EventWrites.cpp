@@ -88,7 +88,9 @@ int ResendEvents(Session& call, const ResendOptions& options) {
             const auto read = EventCommands::Read(call, "resend", address, channel);
             if (read.Error) {
                 // Events already resent stay resent: the ones printed with json or yaml are kept.
-                if (!results.empty()) Records::Write(shell.Out, results + "]", call.Invocation.Format);
+                if (!results.empty())
+                    Records::Write(shell.Out, results + "]", call.Invocation.Format,
+                                   contracts::RedactAs<std::vector<std::optional<contracts::StoredEvent>>>);
                 return shell.Fail(*read.Error);
             }
             if (dryRun) {
@@ -124,7 +126,9 @@ int ResendEvents(Session& call, const ResendOptions& options) {
             });
         if (!took) break;
     }
-    if (!results.empty()) Records::Write(shell.Out, results + "]", call.Invocation.Format);
+    if (!results.empty())
+        Records::Write(shell.Out, results + "]", call.Invocation.Format,
+                       contracts::RedactAs<std::vector<std::optional<contracts::StoredEvent>>>);
     return end.End();
 }
 
@@ -189,8 +193,8 @@ int PurgeEvents(Session& call, const PurgeOptions& options) {
     }
     if (!end.Whole()) return end.End();
     if (call.Invocation.Format != OutputFormat::Table) {
-        Records::Write(shell.Out, R"({"purged":)" + EventCommands::Count(total) + "}",
-                       call.Invocation.Format);
+        Records::WriteComposed(shell.Out, R"({"purged":)" + EventCommands::Count(total) + "}",
+                               call.Invocation.Format);
         return ExitCodes::kSuccess;
     }
     shell.Out.WriteLine(total == 1 ? "Purged 1 stored event from environment '" + name + "'."

@@ -16,6 +16,7 @@
 #include "cli/session/Session.h"
 #include "cli/session/TargetLine.h"
 #include "cli/session/Written.h"
+#include "contracts/api/Page.h"
 
 namespace duvran::cli {
 
@@ -88,25 +89,28 @@ int ListReaders(Session& call, const ReaderListOptions& options) {
     const std::string empty = Pages::Narrows(query)
                                   ? "No readers in environment " + name + " match the filters."
                                   : "No readers found in environment " + name + ".";
-    return call.Print(rows.Reply, [&](const ApiResponse&) {
-        Table table({"INTEGRATION", "READS", "DELIVERY", "BEHIND", "OLDEST", "WORKING", "RETRYING", "DEAD",
-                     "ASKING"});
-        table.Empty = empty;
-        for (const ReaderRow& row : rows.Items) {
-            const bool behind = row.pending && *row.pending > 0;
-            std::string asking;
-            if (row.asking) asking = *row.asking > 0 ? "yes" : "no";
-            table.Add({row.project.value_or("") + "/" + row.integration.value_or(""),
-                       ReaderCommands::Read(row.read.value_or(contracts::RouteRead{}), name),
-                       row.delivery.value_or(""), Cells::Number(row.pending),
-                       behind && row.oldestPendingSeconds ? ReaderCommands::Age(*row.oldestPendingSeconds)
-                                                          : std::string(),
-                       Cells::Number(row.working), Cells::Number(row.redelivering),
-                       Cells::Number(row.deadLetters), std::move(asking)});
-        }
-        table.Write(shell.Out, shell.Error, call.Invocation.NoHeaders, call.Invocation.Quiet);
-        return ExitCodes::kSuccess;
-    });
+    return call.Print(
+        rows.Reply,
+        [&](const ApiResponse&) {
+            Table table({"INTEGRATION", "READS", "DELIVERY", "BEHIND", "OLDEST", "WORKING", "RETRYING",
+                         "DEAD", "ASKING"});
+            table.Empty = empty;
+            for (const ReaderRow& row : rows.Items) {
+                const bool behind = row.pending && *row.pending > 0;
+                std::string asking;
+                if (row.asking) asking = *row.asking > 0 ? "yes" : "no";
+                table.Add({row.project.value_or("") + "/" + row.integration.value_or(""),
+                           ReaderCommands::Read(row.read.value_or(contracts::RouteRead{}), name),
+                           row.delivery.value_or(""), Cells::Number(row.pending),
+                           behind && row.oldestPendingSeconds ? ReaderCommands::Age(*row.oldestPendingSeconds)
+                                                              : std::string(),
+                           Cells::Number(row.working), Cells::Number(row.redelivering),
+                           Cells::Number(row.deadLetters), std::move(asking)});
+            }
+            table.Write(shell.Out, shell.Error, call.Invocation.NoHeaders, call.Invocation.Quiet);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<contracts::Page<contracts::ReaderRow>>);
 }
 
 // A read's source in the integration's project unless it names its own.
@@ -178,11 +182,15 @@ int Move(Session& call, const MoveOptions& options, bool rewind) {
 
     const ApiResponse moved = call.HubClient.Send("POST", Routes::WithQuery(route, query), std::nullopt,
                                                   call.Headers(), shell.Stop());
-    return call.PrintWritten(moved, [&](const ApiResponse& reply) {
-        for (const ReaderReset& reset : ResetsOf(reply.Body))
-            call.Lines().WriteLine(TerminalText::Visible(ReaderCommands::Moved(qualified, rewind, reset)));
-        return ExitCodes::kSuccess;
-    });
+    return call.PrintWritten(
+        moved,
+        [&](const ApiResponse& reply) {
+            for (const ReaderReset& reset : ResetsOf(reply.Body))
+                call.Lines().WriteLine(
+                    TerminalText::Visible(ReaderCommands::Moved(qualified, rewind, reset)));
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<std::vector<std::optional<contracts::ReaderReset>>>);
 }
 
 std::shared_ptr<cmdline::Command> MoveCommand(TreeOptions& options, Shell& shell, bool rewind) {

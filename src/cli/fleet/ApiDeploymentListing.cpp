@@ -20,6 +20,8 @@
 #include "cli/output/Table.h"
 #include "cli/session/CommandActions.h"
 #include "cli/session/Session.h"
+#include "contracts/api/ApiDeployments.h"
+#include "contracts/api/Document.h"
 #include "platform/text/Utf8.h"
 
 namespace duvran::cli {
@@ -97,8 +99,10 @@ int ListIn(Session& call, const std::optional<std::string>& api) {
         json::Value::Array documents;
         documents.reserve(shown.size());
         for (const Row* row : shown) documents.push_back(*row->Document);
-        Records::Write(call.Shell.Out, Records::Compact(json::Value(std::move(documents))),
-                       call.Invocation.Format);
+        json::Value shownDocuments(std::move(documents));
+        contracts::RedactAs<std::vector<std::optional<contracts::Document<contracts::ApiDeploymentSpec>>>>(
+            shownDocuments);
+        Records::Write(call.Shell.Out, shownDocuments, call.Invocation.Format);
         return ExitCodes::kSuccess;
     }
 

@@ -12,6 +12,8 @@
 #include "cli/output/JsonRows.h"
 #include "cli/session/Session.h"
 #include "cli/session/Written.h"
+#include "contracts/api/ApiDeployments.h"
+#include "contracts/api/Document.h"
 #include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 #include "platform/json/Writer.h"
@@ -163,35 +165,38 @@ int ApiDeployments::Write(Session& call, std::string_view environment, const Api
 
 int ApiDeployments::Print(Session& call, std::string_view environment, const ApiVersionName& name,
                           const ApiResponse& answer, std::string_view verb) {
-    return call.PrintWritten(answer, [&](const ApiResponse& reply) {
-        const json::Value document = json::Parse(reply.Body);
-        if (!document.IsObject()) throw json::JsonError("An API deployment must be a JSON object.");
-        const json::Value& spec = JsonRows::Spec(document);
-        const std::vector<std::string> gateways = JsonRows::Items(spec, "gateways");
-        const std::optional<std::string> details[] = {
-            "gateways " + Cells::Joined(gateways),
-            "definition " + ShortDigest(JsonRows::Text(spec, "definitionDigest")),
-            Written::Revision(reply.Revision),
-        };
-        Written::Line(call, "api-deployment", std::string(environment) + "/" + name.Qualified(), verb,
-                      details);
+    return call.PrintWritten(
+        answer,
+        [&](const ApiResponse& reply) {
+            const json::Value document = json::Parse(reply.Body);
+            if (!document.IsObject()) throw json::JsonError("An API deployment must be a JSON object.");
+            const json::Value& spec = JsonRows::Spec(document);
+            const std::vector<std::string> gateways = JsonRows::Items(spec, "gateways");
+            const std::optional<std::string> details[] = {
+                "gateways " + Cells::Joined(gateways),
+                "definition " + ShortDigest(JsonRows::Text(spec, "definitionDigest")),
+                Written::Revision(reply.Revision),
+            };
+            Written::Line(call, "api-deployment", std::string(environment) + "/" + name.Qualified(), verb,
+                          details);
 
-        std::string lines;
-        if (const json::Value* status = ObjectMember(document, "status")) {
-            if (const json::Value* warnings = status->AsObject().Find("warnings");
-                warnings && warnings->IsArray()) {
-                for (const json::Value& warning : warnings->AsArray()) {
-                    if (warning.IsString()) AddWarning(lines, warning.AsString());
+            std::string lines;
+            if (const json::Value* status = ObjectMember(document, "status")) {
+                if (const json::Value* warnings = status->AsObject().Find("warnings");
+                    warnings && warnings->IsArray()) {
+                    for (const json::Value& warning : warnings->AsArray()) {
+                        if (warning.IsString()) AddWarning(lines, warning.AsString());
+                    }
                 }
             }
-        }
-        for (const ServedAt& address : Urls(call, environment, name, gateways)) {
-            lines += "Served at " + TerminalText::Visible(address.Url) + " (gateway " +
-                     TerminalText::Visible(address.Gateway) + ").\n";
-        }
-        if (!lines.empty()) call.Shell.Out.Write(lines);
-        return ExitCodes::kSuccess;
-    });
+            for (const ServedAt& address : Urls(call, environment, name, gateways)) {
+                lines += "Served at " + TerminalText::Visible(address.Url) + " (gateway " +
+                         TerminalText::Visible(address.Gateway) + ").\n";
+            }
+            if (!lines.empty()) call.Shell.Out.Write(lines);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<contracts::Document<contracts::ApiDeploymentSpec>>);
 }
 
 }  // namespace duvran::cli

@@ -143,11 +143,14 @@ DeploymentWrites::WriteResult DeploymentWrites::WriteOne(Session& session, std::
         Spec after = document ? document->spec : std::nullopt;
         if (dryRun) return {std::move(current), std::move(after), 0};
         const std::string name = std::string(environment) + "/" + target.Qualified();
-        const int code = session.Print(reply, [&](const ApiResponse& written) {
-            const auto details = LineDetails(verb, current, after, showPrevious);
-            Written::Line(session, "deployment", name, written.Status == 201 ? "created" : verb, details);
-            return 0;
-        });
+        const int code = session.Print(
+            reply,
+            [&](const ApiResponse& written) {
+                const auto details = LineDetails(verb, current, after, showPrevious);
+                Written::Line(session, "deployment", name, written.Status == 201 ? "created" : verb, details);
+                return 0;
+            },
+            contracts::RedactAs<DeploymentDocument>);
         if (document) {
             if (auto status = contracts::StatusAs<contracts::DeploymentStatus>(*document);
                 status && status->warnings) {

@@ -25,7 +25,7 @@ std::vector<std::optional<std::string>> WithRevision(const std::vector<std::stri
 }  // namespace
 
 int Api::List(Session& call, std::string_view route, std::vector<std::string> columns, const RowOf& row,
-              std::string emptyText) {
+              std::string emptyText, contracts::Redaction shown) {
     if (!row) throw std::invalid_argument("row");
     // The table keeps each row's cells, not its JSON.
     Table table(std::move(columns));
@@ -40,37 +40,45 @@ int Api::List(Session& call, std::string_view route, std::vector<std::string> co
                                           call.Invocation.Quiet);
                               return ExitCodes::kSuccess;
                           }},
-                         Session::NonObjectRows::LeftOut);
+                         shown, Session::NonObjectRows::LeftOut);
 }
 
-int Api::Read(Session& call, std::string_view route, const PrintOf& print) {
+int Api::Read(Session& call, std::string_view route, const PrintOf& print, contracts::Redaction shown) {
     if (!print) throw std::invalid_argument("print");
-    return call.Read(route, [&print](std::string_view body) {
-        print(JsonRows::Document(body));
-        return ExitCodes::kSuccess;
-    });
+    return call.Read(
+        route,
+        [&print](std::string_view body) {
+            print(JsonRows::Document(body));
+            return ExitCodes::kSuccess;
+        },
+        shown);
 }
 
-int Api::Put(Session& call, std::string_view route, std::string body, std::string_view kind,
-             std::string_view name, std::optional<Precondition> revision,
+int Api::Put(Session& call, std::string_view route, std::string body, contracts::Redaction shown,
+             std::string_view kind, std::string_view name, std::optional<Precondition> revision,
              const std::vector<std::string>& details) {
-    return call.Write("PUT", route, DuvranClient::Json(std::move(body)), call.Headers(std::move(revision)),
-                      [&](const ApiResponse& reply) {
-                          Written::Line(call, kind, name, reply.Status == kCreated ? "created" : "updated",
-                                        WithRevision(details, reply.Revision));
-                          return ExitCodes::kSuccess;
-                      });
+    return call.Write(
+        "PUT", route, DuvranClient::Json(std::move(body)), call.Headers(std::move(revision)),
+        [&](const ApiResponse& reply) {
+            Written::Line(call, kind, name, reply.Status == kCreated ? "created" : "updated",
+                          WithRevision(details, reply.Revision));
+            return ExitCodes::kSuccess;
+        },
+        shown);
 }
 
-int Api::Create(Session& call, std::string_view route, std::string body, std::string_view kind,
-                std::string_view name, const std::vector<std::string>& details,
+int Api::Create(Session& call, std::string_view route, std::string body, contracts::Redaction shown,
+                std::string_view kind, std::string_view name, const std::vector<std::string>& details,
                 const CliError& existsRefusal) {
     const ApiResponse reply = Send(call, route, std::move(body), std::nullopt);
     if (NameExists(reply, name)) return call.Shell.Fail(existsRefusal);
-    return call.PrintWritten(reply, [&](const ApiResponse& created) {
-        Written::Line(call, kind, name, "created", WithRevision(details, created.Revision));
-        return ExitCodes::kSuccess;
-    });
+    return call.PrintWritten(
+        reply,
+        [&](const ApiResponse& created) {
+            Written::Line(call, kind, name, "created", WithRevision(details, created.Revision));
+            return ExitCodes::kSuccess;
+        },
+        shown);
 }
 
 bool Api::NameExists(const ApiResponse& reply, std::string_view name) {

@@ -14,6 +14,7 @@
 #include "cli/client/ApiResponse.h"
 #include "cli/client/RequestHeaders.h"
 #include "cli/session/Written.h"
+#include "contracts/json/Redaction.h"
 #include "platform/json/Value.h"
 
 namespace duvran::cli {
@@ -24,19 +25,21 @@ struct Api {
     // The cells of one listed object, or none to leave it out.
     using RowOf = std::function<std::optional<std::vector<std::string>>(const json::Value& item)>;
     using PrintOf = std::function<void(const json::Value& document)>;
-    // Every page of the collection as a table; `emptyText` when no row is kept.
+    // Every page of the collection as a table; `emptyText` when no row is kept. With json or yaml
+    // each row through `shown`, the redaction of the row's record.
     static int List(Session& call, std::string_view route, std::vector<std::string> columns, const RowOf& row,
-                    std::string emptyText);
-    // One resource, printed by `print` when the body is a JSON object.
-    static int Read(Session& call, std::string_view route, const PrintOf& print);
+                    std::string emptyText, contracts::Redaction shown);
+    // One resource, printed by `print` when the body is a JSON object; with json or yaml through
+    // `shown`, the redaction of its record.
+    static int Read(Session& call, std::string_view route, const PrintOf& print, contracts::Redaction shown);
     // A PUT of the body, "created" on 201 and "updated" otherwise; over the revision of a record read
-    // through StoredRecord when one is given.
-    static int Put(Session& call, std::string_view route, std::string body, std::string_view kind,
-                   std::string_view name, std::optional<Precondition> revision,
+    // through StoredRecord when one is given. With json or yaml the reply through `shown`.
+    static int Put(Session& call, std::string_view route, std::string body, contracts::Redaction shown,
+                   std::string_view kind, std::string_view name, std::optional<Precondition> revision,
                    const std::vector<std::string>& details = {});
     // A PUT of a new resource; a name already taken ends with `existsRefusal`, not the hub's words.
-    static int Create(Session& call, std::string_view route, std::string body, std::string_view kind,
-                      std::string_view name, const std::vector<std::string>& details,
+    static int Create(Session& call, std::string_view route, std::string body, contracts::Redaction shown,
+                      std::string_view kind, std::string_view name, const std::vector<std::string>& details,
                       const CliError& existsRefusal);
 
     // A 409 without a refusal code whose body is the document already holding that name.

@@ -34,7 +34,24 @@ std::string Records::Compose(std::string_view json, OutputFormat format) {
     return Indent(json);
 }
 
-void Records::Write(console::TextWriter& out, std::string_view json, OutputFormat format) {
+void Records::Write(console::TextWriter& out, std::string_view reply, OutputFormat format,
+                    contracts::Redaction shown) {
+    json::Value value = json::Parse(reply);
+    shown(value);
+    Write(out, value, format);
+}
+
+void Records::Write(console::TextWriter& out, const json::Value& shown, OutputFormat format) {
+    if (format == OutputFormat::Yaml) {
+        out.Write(YamlText::Write(shown));
+        return;
+    }
+    std::string text = json::Write(shown, kIndented);
+    text.push_back('\n');
+    out.Write(text);
+}
+
+void Records::WriteComposed(console::TextWriter& out, std::string_view json, OutputFormat format) {
     out.Write(Compose(json, format));
 }
 

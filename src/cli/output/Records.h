@@ -1,20 +1,30 @@
 // A hub reply or a built document printed as the user asked: indented JSON, or YAML. Member order
-// and the text of every number stay as they came; escaping is minimal, so é prints as é.
+// and the text of every number stay as they came; escaping is minimal, so é prints as é. A reply is
+// printed only through the redaction of the record it is; a document this program composed of what
+// it knows is printed as it stands.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "cli/output/OutputFormat.h"
+#include "contracts/json/Redaction.h"
 #include "platform/console/ConsoleStreams.h"
 #include "platform/json/Value.h"
 
 namespace duvran::cli {
 
 struct Records {
-    // Compose's text in one call. Text that is not JSON throws json::JsonError, which the run turns
-    // into the unreadable-reply error.
-    static void Write(console::TextWriter& out, std::string_view json, OutputFormat format);
+    // A hub reply, through `shown` (contracts::RedactAs or KeepDeclared of its record). Text that is
+    // not JSON, and JSON that the redaction refuses, throw json::JsonError, which the run turns into
+    // the unreadable-reply error.
+    static void Write(console::TextWriter& out, std::string_view reply, OutputFormat format,
+                      contracts::Redaction shown);
+    // A JSON value already through its redaction, or one this program composed.
+    static void Write(console::TextWriter& out, const json::Value& shown, OutputFormat format);
+    // A document this program composed, which holds no hub text but what it chose to show; Compose's
+    // text in one call.
+    static void WriteComposed(console::TextWriter& out, std::string_view json, OutputFormat format);
     // YAML for the yaml format; indented JSON for any other.
     static std::string Compose(std::string_view json, OutputFormat format);
     // Two spaces per level, "\n" line ends, one final "\n".

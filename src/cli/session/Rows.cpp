@@ -38,7 +38,7 @@ std::optional<std::string_view> Find(const Rows::Texts* texts, const std::string
 void Rows::Write(Shell& shell, OutputFormat format, std::span<const Row> rows, bool planned,
                  const Texts* flows, const Texts* summaries) {
     if (format != OutputFormat::Table) {
-        Records::Write(shell.Out, DuvranClient::WriteArray(rows), format);
+        Records::WriteComposed(shell.Out, DuvranClient::WriteArray(rows), format);
         return;
     }
     for (const Row& row : rows) {

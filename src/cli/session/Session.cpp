@@ -208,17 +208,20 @@ std::optional<CliError> Session::RequireHub(const cli::HubRelease& required, std
                     std::vector<Fix>{{"To compare the CLI and server versions, run:", "duvran version"}});
 }
 
-int Session::Read(std::string_view route, const BodyPrinter& print, json::Value::Kind answer) {
-    return PrintRead(HubClient.Get(route, Shell.Stop()), print, answer);
+int Session::Read(std::string_view route, const BodyPrinter& print, contracts::Redaction shown,
+                  json::Value::Kind answer) {
+    return PrintRead(HubClient.Get(route, Shell.Stop()), print, shown, answer);
 }
 
-int Session::PrintRead(const ApiResponse& reply, const BodyPrinter& print, json::Value::Kind answer) {
+int Session::PrintRead(const ApiResponse& reply, const BodyPrinter& print, contracts::Redaction shown,
+                       json::Value::Kind answer) {
     if (!reply.Ok()) return Fail(reply);
     JsonRows::RequireAnswer(reply.Body, answer);
-    return Print(reply.Body, print);
+    return Print(reply.Body, print, shown);
 }
 
-int Session::ReadRows(std::string_view route, const RowPrinter& print, NonObjectRows nonObjects) {
+int Session::ReadRows(std::string_view route, const RowPrinter& print, contracts::Redaction row,
+                      NonObjectRows nonObjects) {
     std::size_t leftOut = 0;
     std::size_t* counted = nonObjects == NonObjectRows::LeftOut ? &leftOut : nullptr;
     if (Invocation.Format == OutputFormat::Table) {
@@ -233,8 +236,9 @@ int Session::ReadRows(std::string_view route, const RowPrinter& print, NonObject
     try {
         reply = Pages::EachRow(
             HubClient, route, *Wait, Shell.Stop(),
-            [&](json::Value& row) {
-                if (!print.shown || print.shown(row)) records.Add(row);
+            [&](json::Value& each) {
+                row(each);
+                if (!print.shown || print.shown(each)) records.Add(each);
             },
             counted);
     } catch (...) {
@@ -251,12 +255,14 @@ int Session::ReadRows(std::string_view route, const RowPrinter& print, NonObject
     return ExitCodes::kSuccess;
 }
 
-int Session::ReadAll(std::string_view route, const BodyPrinter& print, NonObjectRows nonObjects) {
-    if (Invocation.Format != OutputFormat::Table) return ReadRows(route, {}, nonObjects);
+int Session::ReadAll(std::string_view route, const BodyPrinter& print, contracts::Redaction row,
+                     NonObjectRows nonObjects) {
+    if (Invocation.Format != OutputFormat::Table) return ReadRows(route, {}, row, nonObjects);
     std::size_t leftOut = 0;
     const ApiResponse reply = Pages::ReadAll(HubClient, route, *Wait, Shell.Stop(),
                                              nonObjects == NonObjectRows::LeftOut ? &leftOut : nullptr);
-    const int code = Print(reply, [&print](const ApiResponse& read) { return print(read.Body); });
+    if (!reply.Ok()) return Fail(reply);
+    const int code = print(reply.Body);
     if (reply.Ok()) Pages::WarnLeftOut(Shell, leftOut);
     return code;
 }
@@ -267,27 +273,28 @@ std::optional<ApiResponse> Session::ReadBeforeDelete(std::string_view route) {
 }
 
 int Session::Write(std::string_view method, std::string_view route, const std::optional<RequestBody>& body,
-                   const RequestHeaders& headers, const ReplyPrinter& print) {
-    return PrintWritten(HubClient.Send(method, route, body, headers, Shell.Stop()), print);
+                   const RequestHeaders& headers, const ReplyPrinter& print, contracts::Redaction shown) {
+    return PrintWritten(HubClient.Send(method, route, body, headers, Shell.Stop()), print, shown);
 }
 
-int Session::PrintWritten(const ApiResponse& reply, const ReplyPrinter& print) {
+int Session::PrintWritten(const ApiResponse& reply, const ReplyPrinter& print, contracts::Redaction shown) {
     int code = ExitCodes::kSuccess;
     WriteEnd end(*this);
-    end.Took(reply, [&] { code = Print(reply, print); });
+    end.Took(reply, [&] { code = Print(reply, print, shown); });
     return end.End(code);
 }
 
-int Session::Print(const ApiResponse& reply, const ReplyPrinter& print) {
+int Session::Print(const ApiResponse& reply, const ReplyPrinter& print, contracts::Redaction shown) {
     if (!reply.Ok()) return Fail(reply);
-    return Print(reply.Body, [&](std::string_view) { return print(reply); });
+    return Print(
+        reply.Body, [&](std::string_view) { return print(reply); }, shown);
 }
 
-int Session::Print(std::string_view body, const BodyPrinter& print) {
+int Session::Print(std::string_view body, const BodyPrinter& print, contracts::Redaction shown) {
     if (Invocation.Format != OutputFormat::Table) {
         // A write the hub answers without a body (204) succeeded all the same: there is no
         // document to print, and no unreadable reply.
-        if (!text::Trim(body).empty()) Records::Write(Shell.Out, body, Invocation.Format);
+        if (!text::Trim(body).empty()) Records::Write(Shell.Out, body, Invocation.Format, shown);
         return ExitCodes::kSuccess;
     }
     return print(body);

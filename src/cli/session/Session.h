@@ -25,6 +25,7 @@
 #include "cli/resolution/ProductionRule.h"
 #include "cli/resolution/Sourced.h"
 #include "cli/session/Target.h"
+#include "contracts/json/Redaction.h"
 #include "contracts/specs/EnvironmentSpec.h"
 #include "platform/cmdline/ParseResult.h"
 #include "platform/json/Value.h"
@@ -42,9 +43,9 @@ class Session {
     struct RowPrinter {
         std::function<void(json::Value& row)> row;
         std::function<int()> done;
-        // With json or yaml, what a row is written as: it may change the row (take its secrets out)
-        // and gives false to leave it out; without it every row is written as it came. A row it
-        // can't read throws json::JsonError, which ends the read as an unreadable reply.
+        // With json or yaml, whether a row is written, once it is through the row's redaction: false
+        // leaves it out; without it every row is written. A row it can't read throws
+        // json::JsonError, which ends the read as an unreadable reply.
         std::function<bool(json::Value& row)> shown;
     };
 
@@ -137,38 +138,39 @@ class Session {
     enum class NonObjectRows { Unreadable, LeftOut };
 
     // One GET, printed through PrintRead.
-    int Read(std::string_view route, const BodyPrinter& print,
+    int Read(std::string_view route, const BodyPrinter& print, contracts::Redaction shown,
              json::Value::Kind answer = json::Value::Kind::Object);
     // The reply of a read: a failed one through Fail; a successful one whose body is not one JSON
     // value of the kind the read answers with (a record or a page is an object) is the unreadable
     // reply in every format (json::JsonError), never an empty answer; else as Print(body, print).
-    int PrintRead(const ApiResponse& reply, const BodyPrinter& print,
+    int PrintRead(const ApiResponse& reply, const BodyPrinter& print, contracts::Redaction shown,
                   json::Value::Kind answer = json::Value::Kind::Object);
     // Every page of a list, row by row, so that a long list is never held whole: with json or yaml the
-    // rows are written as their pages arrive, in the form of the whole list ({"items":[...]}); in the
-    // table format they go to the printer. A failed page ends the read with its failure, after what
-    // the pages before it printed: with json or yaml that is a whole document of their rows, closed
-    // however the read ends, so that standard output never holds half of one.
-    int ReadRows(std::string_view route, const RowPrinter& print,
+    // rows are written as their pages arrive, each through `row` (the redaction of the row's
+    // record), in the form of the whole list ({"items":[...]}); in the table format they go to the
+    // printer. A failed page ends the read with its failure, after what the pages before it
+    // printed: with json or yaml that is a whole document of their rows, closed however the read
+    // ends, so that standard output never holds half of one.
+    int ReadRows(std::string_view route, const RowPrinter& print, contracts::Redaction row,
                  NonObjectRows nonObjects = NonObjectRows::Unreadable);
     // Every page as one {"items":[...]} body, printed: with json or yaml as ReadRows prints it; in
     // the table format the printer gets the joined body.
-    int ReadAll(std::string_view route, const BodyPrinter& print,
+    int ReadAll(std::string_view route, const BodyPrinter& print, contracts::Redaction row,
                 NonObjectRows nonObjects = NonObjectRows::Unreadable);
     // With json or yaml, one GET so that a delete can print what it deleted (also a failed reply);
     // in the table format none, and nothing is sent.
     std::optional<ApiResponse> ReadBeforeDelete(std::string_view route);
     int Write(std::string_view method, std::string_view route, const std::optional<RequestBody>& body,
-              const RequestHeaders& headers, const ReplyPrinter& print);
+              const RequestHeaders& headers, const ReplyPrinter& print, contracts::Redaction shown);
 
     // A failed reply through Fail; a success as records (json, yaml) or through the printer.
-    int Print(const ApiResponse& reply, const ReplyPrinter& print);
+    int Print(const ApiResponse& reply, const ReplyPrinter& print, contracts::Redaction shown);
     // The same for the reply of a write: after a 2xx, a body that does not read is the unreadable
     // reply that says the change was applied (exit 6), never a bare failure.
-    int PrintWritten(const ApiResponse& reply, const ReplyPrinter& print);
-    // With json or yaml the body as the hub sent it (nothing for an empty one), and 0; in the table
-    // format the printer's code.
-    int Print(std::string_view body, const BodyPrinter& print);
+    int PrintWritten(const ApiResponse& reply, const ReplyPrinter& print, contracts::Redaction shown);
+    // With json or yaml the body as the hub sent it but through `shown`, the redaction of the record
+    // it is (nothing for an empty one), and 0; in the table format the printer's code.
+    int Print(std::string_view body, const BodyPrinter& print, contracts::Redaction shown);
     int Fail(const ApiResponse& reply);
     // The reply's error, with the hint about a read's time window for commands that take --since.
     CliError Failure(const ApiResponse& reply) const;

@@ -156,16 +156,17 @@ int WriteEnd::End(int code) {
     return code;
 }
 
-void Written::Record(const Session& session, const ApiResponse& reply) {
+void Written::Record(const Session& session, const ApiResponse& reply, contracts::Redaction shown) {
     if (session.Invocation.Format == OutputFormat::Table) return;
-    Records::Write(session.Shell.Out, reply.Body, session.Invocation.Format);
+    Records::Write(session.Shell.Out, reply.Body, session.Invocation.Format, shown);
 }
 
 void Written::Record(const Session& session, std::optional<std::string_view> kind,
                      const WrittenAddress& address, std::optional<std::string_view> outcome,
                      const ApiResponse* reply) {
     if (session.Invocation.Format == OutputFormat::Table) return;
-    Records::Write(session.Shell.Out, RecordText(kind, address, outcome, reply), session.Invocation.Format);
+    Records::WriteComposed(session.Shell.Out, RecordText(kind, address, outcome, reply),
+                           session.Invocation.Format);
 }
 
 std::string Written::RecordText(std::optional<std::string_view> kind, const WrittenAddress& address,

@@ -11,6 +11,7 @@
 
 #include "cli/base/CliError.h"
 #include "cli/client/ApiResponse.h"
+#include "contracts/json/Redaction.h"
 #include "platform/json/Value.h"
 
 namespace duvran::cli {
@@ -56,8 +57,10 @@ struct Written {
     // "follows latest" for exactly "latest", else "version <version>"; none for a missing or empty one.
     static std::optional<std::string> Version(std::optional<std::string_view> version);
 
-    // With json or yaml, the reply's body on standard output; nothing in the table format.
-    static void Record(const Session& session, const ApiResponse& reply);
+    // With json or yaml, the reply's body on standard output through `shown`, the redaction of the
+    // record it is (KeepDeclared of the part a command reads, where it reads only part of it);
+    // nothing in the table format.
+    static void Record(const Session& session, const ApiResponse& reply, contracts::Redaction shown);
     // Prints through `print` what a write the hub accepted answered, and returns 0; an answer that
     // does not read as its record (json::JsonError) is the unreadable reply that says the change was
     // applied (exit 6), never a bare failure. One write finished through WriteEnd.

@@ -129,8 +129,7 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextShow(TreeOptions& opti
                 record.Set("environment", TextOrNull(context.Environment));
                 record.Set("keyId", TextOrNull(keyId));
                 record.Set("authorityFingerprint", TextOrNull(context.AuthorityFingerprint));
-                Records::Write(shell.Out, Records::Compact(json::Value(std::move(record))),
-                               invocation.Format);
+                Records::Write(shell.Out, json::Value(std::move(record)), invocation.Format);
                 return ExitCodes::kSuccess;
             }
             Detail detail;

@@ -35,19 +35,22 @@ int GetRecord(Session& call, const std::string& id) {
     if (!read || !read->kind || read->kind->empty()) return call.Shell.Fail(ApiFailure::UnreadableReply());
     const contracts::RecordAddress& address = *read;
     const std::string name = NameOf(call, address);
-    return call.Print(reply.Body, [&](std::string_view) {
-        Detail detail(Detail::Dash::AsGiven);
-        detail.Add("ID", address.uid);
-        detail.Add("kind", address.kind);
-        detail.Add("name", name);
-        if (address.kind != "project") detail.Add("project", address.project);
-        detail.Add("integration", address.integration);
-        detail.Add("API", address.api);
-        detail.Add("version", address.version);
-        detail.Add("environment", address.environment);
-        detail.Write(call.Shell.Out);
-        return ExitCodes::kSuccess;
-    });
+    return call.Print(
+        reply.Body,
+        [&](std::string_view) {
+            Detail detail(Detail::Dash::AsGiven);
+            detail.Add("ID", address.uid);
+            detail.Add("kind", address.kind);
+            detail.Add("name", name);
+            if (address.kind != "project") detail.Add("project", address.project);
+            detail.Add("integration", address.integration);
+            detail.Add("API", address.api);
+            detail.Add("version", address.version);
+            detail.Add("environment", address.environment);
+            detail.Write(call.Shell.Out);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<contracts::RecordAddress>);
 }
 
 }  // namespace

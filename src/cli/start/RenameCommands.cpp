@@ -18,11 +18,16 @@
 #include "cli/session/Session.h"
 #include "cli/session/TargetLine.h"
 #include "cli/session/Written.h"
+#include "contracts/api/ApiSpecs.h"
+#include "contracts/api/Gateways.h"
 #include "contracts/api/RecordRename.h"
 #include "contracts/api/Renamed.h"
+#include "contracts/api/Roles.h"
 #include "contracts/grammars/DocumentNames.h"
+#include "contracts/specs/EntityStorePolicySpec.h"
 #include "contracts/specs/EnvironmentSpec.h"
 #include "contracts/specs/IntegrationSpec.h"
+#include "contracts/specs/ProjectSpec.h"
 
 namespace duvran::cli {
 
@@ -98,8 +103,10 @@ int PrintRenamed(Session& call, const ApiResponse& reply, std::string_view kind,
     return ExitCodes::kSuccess;
 }
 
-// The rename itself: the new name checked, one PATCH, a taken name refused in our words.
-template <class T>
+// The rename itself: the new name checked, one PATCH, a taken name refused in our words. The reply
+// is read with T as its spec, and printed with json or yaml through the redaction of the record it
+// renamed (`Spec`), which may hold a secret where T is raw JSON.
+template <class T, class Spec = T>
 int Rename(Session& call, std::string_view kind, std::string_view route, std::string_view shown,
            std::string_view newName, const RenameCommands::Taken& taken, const DetailsOf<T>& detailsOf = {},
            const KindOf<T>& kindOf = {}) {
@@ -127,7 +134,9 @@ int Rename(Session& call, std::string_view kind, std::string_view route, std::st
         }
     }
     if (call.Invocation.Format != OutputFormat::Table)
-        return call.PrintWritten(reply, [](const ApiResponse&) { return ExitCodes::kSuccess; });
+        return call.PrintWritten(
+            reply, [](const ApiResponse&) { return ExitCodes::kSuccess; },
+            contracts::RedactAs<Renamed<Spec>>);
     // The record was renamed whatever the reply holds: without the renamed record, the line says
     // what was sent.
     WriteEnd end(call);
@@ -170,7 +179,7 @@ void PrintTarget(const Session& call, const std::optional<Sourced>& project) {
                       TargetLine::Compose(call.Server(), project, std::nullopt, std::nullopt, std::nullopt));
 }
 
-template <class T>
+template <class T, class Spec = T>
 std::shared_ptr<cmdline::Command> OfInstallation(TreeOptions& options, Shell& shell, std::string kind,
                                                  std::string noun, cmdline::SymbolText description,
                                                  RouteOfName routeOf,
@@ -181,11 +190,11 @@ std::shared_ptr<cmdline::Command> OfInstallation(TreeOptions& options, Shell& sh
         std::move(argumentDescription), "The new name.",
         [kind, noun, routeOf](Session& call, const std::string& name, const std::string& newName) {
             PrintTarget(call, std::nullopt);
-            return Rename<T>(call, kind, routeOf(name), name, newName, {noun, kind, &Itself});
+            return Rename<T, Spec>(call, kind, routeOf(name), name, newName, {noun, kind, &Itself});
         });
 }
 
-template <class T>
+template <class T, class Spec = T>
 std::shared_ptr<cmdline::Command> InProject(TreeOptions& options, Shell& shell, std::string kind,
                                             std::string noun, cmdline::SymbolText description,
                                             RouteInProject routeOf, KindOf<T> kindOf = {}) {
@@ -198,8 +207,8 @@ std::shared_ptr<cmdline::Command> InProject(TreeOptions& options, Shell& shell, 
             std::optional<CliError> refusal;
             if (!call.TryTarget(name, target, refusal)) return call.Shell.Fail(*refusal);
             PrintTarget(call, target.Project);
-            return Rename<T>(call, kind, routeOf(target.Project.Value, target.Name), target.Qualified(),
-                             newName, {noun, kind, InProjectOf(target.Project.Value)}, {}, kindOf);
+            return Rename<T, Spec>(call, kind, routeOf(target.Project.Value, target.Name), target.Qualified(),
+                                   newName, {noun, kind, InProjectOf(target.Project.Value)}, {}, kindOf);
         });
 }
 
@@ -228,7 +237,7 @@ std::shared_ptr<cmdline::Command> EntityType(TreeOptions& options, Shell& shell)
                 }
                 return std::vector<std::string>{std::move(each)};
             };
-            return Rename<json::Value>(
+            return Rename<json::Value, contracts::EntityStorePolicySpec>(
                 call, "entity-store-policy", Routes::EntityType(target.Project.Value, target.Name),
                 target.Qualified(), newName,
                 {"Entity type", "entity-store-policy", InProjectOf(target.Project.Value)}, everyEnvironment);
@@ -283,8 +292,8 @@ std::shared_ptr<cmdline::Command> Channel(TreeOptions& options, Shell& shell) {
 void RenameCommands::AddTo(TreeOptions& options, cmdline::Command& root, Shell& shell) {
     using contracts::IntegrationSpec;
     auto rename = Verb::Named("rename", "Rename a record.");
-    rename->Add(OfInstallation<json::Value>(options, shell, "project", "Project", "Rename a project.",
-                                            &Routes::Project));
+    rename->Add(OfInstallation<json::Value, contracts::ProjectSpec>(options, shell, "project", "Project",
+                                                                    "Rename a project.", &Routes::Project));
     rename->Add(OfInstallation<contracts::EnvironmentSpec>(options, shell, "environment", "Environment",
                                                            "Rename an environment.", &Routes::Environment,
                                                            {"env", "envs", "environments"}));
@@ -294,11 +303,12 @@ void RenameCommands::AddTo(TreeOptions& options, cmdline::Command& root, Shell& 
             if (!renamed.spec || !renamed.spec->type || renamed.spec->type->empty()) return std::nullopt;
             return renamed.spec->type;
         }));
-    rename->Add(InProject<json::Value>(options, shell, "api", "API", "Rename an API.", &Routes::Api));
-    rename->Add(OfInstallation<json::Value>(options, shell, "gateway", "Gateway", "Rename a gateway.",
-                                            &Routes::Gateway));
-    rename->Add(
-        OfInstallation<json::Value>(options, shell, "role", "Role", "Rename a custom role.", &Routes::Role));
+    rename->Add(InProject<json::Value, contracts::ApiSpec>(options, shell, "api", "API", "Rename an API.",
+                                                           &Routes::Api));
+    rename->Add(OfInstallation<json::Value, contracts::GatewaySpec>(options, shell, "gateway", "Gateway",
+                                                                    "Rename a gateway.", &Routes::Gateway));
+    rename->Add(OfInstallation<json::Value, contracts::RoleSpec>(options, shell, "role", "Role",
+                                                                 "Rename a custom role.", &Routes::Role));
     rename->Add(EntityType(options, shell));
     rename->Add(Channel(options, shell));
     root.Add(std::move(rename));

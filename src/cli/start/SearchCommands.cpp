@@ -65,8 +65,10 @@ void SearchCommands::AddTo(TreeOptions& options, cmdline::Command& root, Shell& 
         std::move(search), options, shell, [text](Session& call, const cmdline::ParseResult& parse) {
             const std::string typed = parse.GetValue(*text);
             const std::vector<QueryPair> query{{"q", typed}};
-            return call.Read(Routes::WithQuery("api/v1/search", query),
-                             [&call, &typed](std::string_view body) { return Print(call, typed, body); });
+            return call.Read(
+                Routes::WithQuery("api/v1/search", query),
+                [&call, &typed](std::string_view body) { return Print(call, typed, body); },
+                contracts::RedactAs<contracts::SearchResult>);
         }));
 }
 

@@ -203,7 +203,7 @@ int VersionCommands::Record(Shell& shell, const ServerReply& reply, OutputFormat
     } else {
         record.Set("server", json::Value::Null());
     }
-    Records::Write(shell.Out, Records::Compact(json::Value(std::move(record))), format);
+    Records::Write(shell.Out, json::Value(std::move(record)), format);
 
     if (reply.Refusal) return shell.Fail(*reply.Refusal);
     if (!reply.Version) shell.Error.WriteLine(reply.Line);

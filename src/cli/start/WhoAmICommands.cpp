@@ -21,10 +21,13 @@ std::shared_ptr<cmdline::Command> WhoAmICommands::WhoAmI(TreeOptions& options, S
     return CommandActions::OnServer(
         Verb::Named("whoami", "Show the server, the context, the key's owner and its grants."), options,
         shell, [](Session& session, const cmdline::ParseResult&) {
-            return session.Read(kRoute, [&session](std::string_view body) {
-                Print(session, DuvranClient::Read<contracts::WhoAmI>(body));
-                return ExitCodes::kSuccess;
-            });
+            return session.Read(
+                kRoute,
+                [&session](std::string_view body) {
+                    Print(session, DuvranClient::Read<contracts::WhoAmI>(body));
+                    return ExitCodes::kSuccess;
+                },
+                contracts::RedactAs<contracts::WhoAmI>);
         });
 }
 

@@ -15,6 +15,7 @@
 #include "cli/session/CommandActions.h"
 #include "cli/session/Session.h"
 #include "cli/views/TelemetryFilter.h"
+#include "contracts/api/Page.h"
 #include "platform/time/Clock.h"
 
 namespace duvran::cli {
@@ -75,10 +76,13 @@ int List(Session& call, const TreeOptions& options, const ActivityOptions& own) 
     if (!reply.Ok()) return call.Fail(reply);
     std::optional<std::string> empty;
     if (!reply.Next) empty = Pages::Narrows(query) ? "No changes match the filters." : "No changes found.";
-    const int code = call.PrintRead(reply, [&call, &empty](std::string_view body) {
-        std::vector<ActivityItem> items = Pages::RowsOf<ActivityItem>(body);
-        return ActivityCommands::PrintTable(call, items, empty);
-    });
+    const int code = call.PrintRead(
+        reply,
+        [&call, &empty](std::string_view body) {
+            std::vector<ActivityItem> items = Pages::RowsOf<ActivityItem>(body);
+            return ActivityCommands::PrintTable(call, items, empty);
+        },
+        contracts::RedactAs<contracts::Page<ActivityItem>>);
     Pages::WriteNext(shell, parse, reply.Next, "changes");
     return code;
 }

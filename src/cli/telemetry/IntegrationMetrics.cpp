@@ -266,12 +266,17 @@ int IntegrationMetricRecords::Write(Session& session, const Target& target, std:
     json::Value metrics = json::Parse(described.Body);
     if (metrics.IsNull()) metrics = json::Value(json::Value::Array{});
     if (!metrics.IsArray()) throw json::JsonError("The metric metadata must be a JSON array.");
+    // The summary is written as read; the rows and the metadata are the hub's, each through its record.
+    json::Value counters = RowsOf(figures.CountersBody);
+    contracts::RedactAs<std::vector<std::optional<MetricSummaryRow>>>(counters);
+    contracts::RedactAs<std::vector<std::optional<MetricSummaryRow>>>(routeRows);
+    contracts::RedactAs<std::vector<std::optional<contracts::MetricMetadata>>>(metrics);
     json::Value report = json::Parse(DuvranClient::Write(figures.Summary));
     json::Object& members = report.AsObject();
-    members.Set("counters", RowsOf(figures.CountersBody));
+    members.Set("counters", std::move(counters));
     members.Set("routes", std::move(routeRows));
     members.Set("metrics", std::move(metrics));
-    Records::Write(session.Shell.Out, Records::Compact(report), session.Invocation.Format);
+    Records::Write(session.Shell.Out, report, session.Invocation.Format);
     return ExitCodes::kSuccess;
 }
 

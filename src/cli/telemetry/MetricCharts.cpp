@@ -137,27 +137,30 @@ std::string ChartRows::Csv(const MetricChart& chart, bool expression) {
 int MetricCharts::Print(Session& session, const TelemetryFilter::Pairs& query, std::string_view what,
                         bool csv) {
     // With -o csv the run's format is the table's, so the chart comes here as CSV.
-    return session.Read(TelemetryFilter::Route("api/v1/metrics", query), [&](std::string_view body) {
-        const auto chart = DuvranClient::Read<MetricChart>(body);
-        if (!chart.series || chart.series->empty()) return TelemetryReads::Nothing(session, what);
-        const auto has = [&query](std::string_view name, std::optional<std::string_view> value) {
-            return std::ranges::any_of(query, [&](const auto& pair) {
-                return pair.first == name && (!value || pair.second == *value);
-            });
-        };
-        const bool expression = has("q", std::nullopt);
-        if (csv) {
-            session.Shell.Out.Write(ChartRows::Csv(chart, expression));
+    return session.Read(
+        TelemetryFilter::Route("api/v1/metrics", query),
+        [&](std::string_view body) {
+            const auto chart = DuvranClient::Read<MetricChart>(body);
+            if (!chart.series || chart.series->empty()) return TelemetryReads::Nothing(session, what);
+            const auto has = [&query](std::string_view name, std::optional<std::string_view> value) {
+                return std::ranges::any_of(query, [&](const auto& pair) {
+                    return pair.first == name && (!value || pair.second == *value);
+                });
+            };
+            const bool expression = has("q", std::nullopt);
+            if (csv) {
+                session.Shell.Out.Write(ChartRows::Csv(chart, expression));
+                return ExitCodes::kSuccess;
+            }
+            std::optional<LogReads::AgentNameMap> names;
+            if (has("by", "agent")) names = LogReads::AgentNames(session);
+            const bool totals = has("agg", "increase") ||
+                                (chart.unit && std::ranges::find(CountUnits, std::string_view(*chart.unit)) !=
+                                                   CountUnits.end());
+            session.Shell.Out.Write(Table(chart, expression, totals, names ? &*names : nullptr));
             return ExitCodes::kSuccess;
-        }
-        std::optional<LogReads::AgentNameMap> names;
-        if (has("by", "agent")) names = LogReads::AgentNames(session);
-        const bool totals =
-            has("agg", "increase") ||
-            (chart.unit && std::ranges::find(CountUnits, std::string_view(*chart.unit)) != CountUnits.end());
-        session.Shell.Out.Write(Table(chart, expression, totals, names ? &*names : nullptr));
-        return ExitCodes::kSuccess;
-    });
+        },
+        contracts::RedactAs<MetricChart>);
 }
 
 std::string MetricCharts::Table(const MetricChart& chart, bool expression, bool totals,

@@ -28,16 +28,19 @@ int MetricLists::Print(Session& session, std::string_view environment,
                                  {"environment", std::string(environment)},
                                  {"project", project.value_or("")}};
     query.insert(query.end(), window.begin(), window.end());
-    return session.Read(TelemetryFilter::Route(MetricRows::kSummary, query), [&](std::string_view body) {
-        const auto rows = contracts::PresentList(DuvranClient::Read<MetricSummary>(body).rows);
-        const std::string where = "environment '" + std::string(environment) + "'";
-        std::string empty = TelemetryReads::NothingMeasured(
-            project && !project->empty() ? "project '" + *project + "' in " + where : where);
-        const cli::Table table = byApi ? Apis(rows, HeldVersions(session, rows), std::move(empty))
-                                       : Integrations(rows, std::move(empty));
-        MetricRows::Write(session, table, true);
-        return ExitCodes::kSuccess;
-    });
+    return session.Read(
+        TelemetryFilter::Route(MetricRows::kSummary, query),
+        [&](std::string_view body) {
+            const auto rows = contracts::PresentList(DuvranClient::Read<MetricSummary>(body).rows);
+            const std::string where = "environment '" + std::string(environment) + "'";
+            std::string empty = TelemetryReads::NothingMeasured(
+                project && !project->empty() ? "project '" + *project + "' in " + where : where);
+            const cli::Table table = byApi ? Apis(rows, HeldVersions(session, rows), std::move(empty))
+                                           : Integrations(rows, std::move(empty));
+            MetricRows::Write(session, table, true);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<MetricSummary>);
 }
 
 std::vector<const MetricSummaryRow*> MetricLists::Ordered(std::span<const MetricSummaryRow> rows,

@@ -115,9 +115,10 @@ void ProblemCommands::AddTo(TreeOptions& options, cmdline::Command& root, Shell&
                 {"project", CommonOptions::Read(parse, *options.Common.Project)}};
             std::string empty =
                 Pages::Narrows(query) ? "No problems match the filters." : "No problems found.";
-            return call.Read(Routes::WithQuery("api/v1/summary/problems", query),
-                             [&call, &empty](std::string_view body) { return Print(call, body, empty); },
-                             json::Value::Kind::Array);
+            return call.Read(
+                Routes::WithQuery("api/v1/summary/problems", query),
+                [&call, &empty](std::string_view body) { return Print(call, body, empty); },
+                contracts::RedactAs<std::vector<std::optional<Problem>>>, json::Value::Kind::Array);
         }));
 }
 

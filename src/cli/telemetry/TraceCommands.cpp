@@ -78,10 +78,13 @@ int List(TreeOptions& options, Session& call, const cmdline::ParseResult& parse)
 
     const ApiResponse reply = call.HubClient.Get(Routes::WithQuery("api/v1/traces", query), shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
-    const int code = call.PrintRead(reply, [&](std::string_view body) {
-        TraceList::Write(call, DuvranClient::Read<contracts::TracePage>(body), errors, !before && !after);
-        return ExitCodes::kSuccess;
-    });
+    const int code = call.PrintRead(
+        reply,
+        [&](std::string_view body) {
+            TraceList::Write(call, DuvranClient::Read<contracts::TracePage>(body), errors, !before && !after);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<contracts::TracePage>);
     Pages::WriteNext(shell, parse, reply.Next, "traces");
     return code;
 }

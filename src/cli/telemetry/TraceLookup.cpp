@@ -92,10 +92,13 @@ int TraceLookup::Show(Session& session, std::string_view text) {
         std::optional<CliError> refusal;
         if (!TraceOfMessage(session, trimmed, traceId, refusal)) return session.Shell.Fail(*refusal);
     }
-    return session.Read(Routes::Trace(traceId), [&session](std::string_view body) {
-        Waterfall::Write(session.Shell, DuvranClient::Read<contracts::TraceSpans>(body));
-        return ExitCodes::kSuccess;
-    });
+    return session.Read(
+        Routes::Trace(traceId),
+        [&session](std::string_view body) {
+            Waterfall::Write(session.Shell, DuvranClient::Read<contracts::TraceSpans>(body));
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<contracts::TraceSpans>);
 }
 
 }  // namespace duvran::cli

@@ -130,7 +130,8 @@ int ApiMetrics::Overview(Session& session, std::string_view api, std::string_vie
     if (!versions.Ok()) return session.Fail(versions);
     if (session.Invocation.Format != OutputFormat::Table) {
         JsonRows::RequireAnswer(versions.Body);
-        Records::Write(session.Shell.Out, byVersion ? versions.Body : whole.Body, session.Invocation.Format);
+        Records::Write(session.Shell.Out, byVersion ? versions.Body : whole.Body, session.Invocation.Format,
+                       contracts::RedactAs<MetricSummary>);
         return ExitCodes::kSuccess;
     }
     const auto rows = contracts::PresentList(DuvranClient::Read<MetricSummary>(versions.Body).rows);
@@ -163,8 +164,9 @@ ApiMetrics::CallPoints ApiMetrics::Calls(Session& session, const Query& query, s
     CallPoints calls;
     // The printer runs only for a chart to count: a failure or a json or yaml body answers the read.
     calls.Answered = true;
-    calls.ExitCode =
-        session.Read(TelemetryFilter::Route("api/v1/metrics", asked), [&calls](std::string_view body) {
+    calls.ExitCode = session.Read(
+        TelemetryFilter::Route("api/v1/metrics", asked),
+        [&calls](std::string_view body) {
             calls.Answered = false;
             const auto chart = DuvranClient::Read<MetricChart>(body);
             const std::int64_t start = MetricRows::UnixSeconds(chart.from.utc);
@@ -174,7 +176,8 @@ ApiMetrics::CallPoints ApiMetrics::Calls(Session& session, const Query& query, s
                 if (sum > 0) calls.Points.emplace_back(series.labels.value_or(Labels{}), sum);
             }
             return ExitCodes::kSuccess;
-        });
+        },
+        contracts::RedactAs<MetricChart>);
     return calls;
 }
 
@@ -246,20 +249,23 @@ int ApiMetrics::Routes(Session& session, const Query& query, std::string_view wh
 int ApiMetrics::Subscriptions(Session& session, const Query& query, std::string_view what) {
     Query asked = query;
     asked.emplace_back("by", "subscription");
-    return session.Read(TelemetryFilter::Route(MetricRows::kSummary, asked), [&](std::string_view body) {
-        const auto rows = contracts::PresentList(DuvranClient::Read<MetricSummary>(body).rows);
-        if (rows.empty()) return TelemetryReads::Nothing(session, what);
-        cli::Table table({"subscription", "calls", "limited", "last call"});
-        for (const MetricSummaryRow& row : rows) {
-            const Values& values = MetricRows::ValuesOf(row);
-            table.Add({MetricRows::NameOf(row),
-                       Figures::Count(MetricRows::ValueOr(values, "subscription_calls")),
-                       Figures::Count(MetricRows::ValueOr(values, "subscription_limited")),
-                       Figures::Written(values, "subscription_last_call", Figures::Time).value_or("")});
-        }
-        MetricRows::Write(session, table, true);
-        return ExitCodes::kSuccess;
-    });
+    return session.Read(
+        TelemetryFilter::Route(MetricRows::kSummary, asked),
+        [&](std::string_view body) {
+            const auto rows = contracts::PresentList(DuvranClient::Read<MetricSummary>(body).rows);
+            if (rows.empty()) return TelemetryReads::Nothing(session, what);
+            cli::Table table({"subscription", "calls", "limited", "last call"});
+            for (const MetricSummaryRow& row : rows) {
+                const Values& values = MetricRows::ValuesOf(row);
+                table.Add({MetricRows::NameOf(row),
+                           Figures::Count(MetricRows::ValueOr(values, "subscription_calls")),
+                           Figures::Count(MetricRows::ValueOr(values, "subscription_limited")),
+                           Figures::Written(values, "subscription_last_call", Figures::Time).value_or("")});
+            }
+            MetricRows::Write(session, table, true);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<MetricSummary>);
 }
 
 ApiPart ApiMetrics::Part(Session& session, std::string_view api) {

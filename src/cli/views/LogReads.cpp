@@ -181,17 +181,20 @@ int LogReads::Histogram(const TreeOptions& options, Session& session, const std:
     const ApiResponse reply =
         session.HubClient.Get(Routes::WithQuery("api/v1/logs/histogram", pairs), session.Shell.Stop());
     if (!reply.Ok()) return session.Shell.Fail(Reworded(options, session, reply, query, narrowed));
-    return session.PrintRead(reply, [&session, interval](std::string_view body) {
-        const std::optional<Table> table = LogHistogram::Compose(body, interval);
-        if (!table) {
-            return session.Shell.Fail(
-                CliError(ExitCodes::kRefused, "Couldn't read the line counts the server returned.",
-                         std::vector<std::string>{"Print them as the server sent them with -o json."}));
-        }
-        table->Write(session.Shell.Out, session.Shell.Error, session.Invocation.NoHeaders,
-                     session.Invocation.Quiet);
-        return ExitCodes::kSuccess;
-    });
+    return session.PrintRead(
+        reply,
+        [&session, interval](std::string_view body) {
+            const std::optional<Table> table = LogHistogram::Compose(body, interval);
+            if (!table) {
+                return session.Shell.Fail(
+                    CliError(ExitCodes::kRefused, "Couldn't read the line counts the server returned.",
+                             std::vector<std::string>{"Print them as the server sent them with -o json."}));
+            }
+            table->Write(session.Shell.Out, session.Shell.Error, session.Invocation.NoHeaders,
+                         session.Invocation.Quiet);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<json::Value>);
 }
 
 CliError LogReads::Lost(const Session& session, std::int32_t printed) {

@@ -44,19 +44,23 @@ int LogTopErrorsRun::Run(const LogTopErrors& topErrors, Session& session, const 
             LogRefusals::Narrowed(topErrors.Options(), session, typed, reply.Status, reply.Body));
     }
 
-    return session.PrintRead(reply, [&](std::string_view body) {
-        const auto read = DuvranClient::Read<contracts::TopErrors>(body);
-        Table table({"count", "exception", "route", "last", "message"});
-        table.Empty = "No error lines in this window.";
-        if (read.rows) {
-            for (const contracts::TopError& row : contracts::Present(*read.rows)) {
-                table.Add({Figures::Count(static_cast<double>(row.count)), row.exception.value_or(""),
-                           row.route.value_or(""), Cells::Time(Cells::Stated(row.last)), row.message.value_or("")});
+    return session.PrintRead(
+        reply,
+        [&](std::string_view body) {
+            const auto read = DuvranClient::Read<contracts::TopErrors>(body);
+            Table table({"count", "exception", "route", "last", "message"});
+            table.Empty = "No error lines in this window.";
+            if (read.rows) {
+                for (const contracts::TopError& row : contracts::Present(*read.rows)) {
+                    table.Add({Figures::Count(static_cast<double>(row.count)), row.exception.value_or(""),
+                               row.route.value_or(""), Cells::Time(Cells::Stated(row.last)),
+                               row.message.value_or("")});
+                }
             }
-        }
-        table.Write(shell.Out, shell.Error, session.Invocation.NoHeaders, session.Invocation.Quiet);
-        return ExitCodes::kSuccess;
-    });
+            table.Write(shell.Out, shell.Error, session.Invocation.NoHeaders, session.Invocation.Quiet);
+            return ExitCodes::kSuccess;
+        },
+        contracts::RedactAs<contracts::TopErrors>);
 }
 
 }  // namespace duvran::cli

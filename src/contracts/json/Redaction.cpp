@@ -105,7 +105,8 @@ bool ApplyRecord(const Plan& plan, json::Value& value, const Walk& walk) {
         bool keep = true;
         if (const PlanMember* declared = Find(plan, name)) {
             keep = Apply(declared->plan(), member, walk);
-        } else if (walk.strict || Named(walk.names, name)) {
+        } else if (walk.strict || plan.holdsSecret || Named(walk.names, name)) {
+            // Inside a record that holds a secret, what it does not declare can't be told from one.
             keep = false;
         } else {
             Scrub(walk.names, member);
@@ -146,6 +147,11 @@ const Plan& RawPlan() {
     return plan;
 }
 
+const Plan& AsSentPlan() {
+    static const Plan plan{Plan::Shape::AsSent, false, {}, nullptr};
+    return plan;
+}
+
 const Plan& ScalarPlan() {
     static const Plan plan{Plan::Shape::Scalar, false, {}, nullptr};
     return plan;
@@ -157,6 +163,8 @@ bool Apply(const Plan& plan, json::Value& value, const Walk& walk) {
             return false;
         case Plan::Shape::Raw:
             Scrub(walk.names, value);
+            return true;
+        case Plan::Shape::AsSent:
             return true;
         case Plan::Shape::Scalar:
             return value.IsArray() || value.IsObject() ? Drifted(plan, value, walk) : true;
@@ -181,7 +189,7 @@ bool Apply(const Plan& plan, json::Value& value, const Walk& walk) {
     }
 }
 
-std::vector<std::string_view> SecretNames(const Plan& top) {
+std::vector<std::string_view> SecretNames(const Plan& top, bool revealed) {
     std::vector<std::string_view> names;
     std::vector<const Plan*> seen;
     const auto visit = [&](const auto& self, const Plan& plan) -> void {
@@ -190,7 +198,8 @@ std::vector<std::string_view> SecretNames(const Plan& top) {
         if (plan.element != nullptr) self(self, plan.element());
         for (const PlanMember& member : plan.members) {
             const Plan& inner = member.plan();
-            if (&inner != &SecretPlan()) {
+            const bool secret = &inner == &SecretPlan() || (revealed && member.revealed);
+            if (!secret) {
                 self(self, inner);
             } else if (!Named(names, member.name)) {
                 names.push_back(member.name);
@@ -207,3 +216,41 @@ void FailShape(bool strict) {
 }
 
 }  // namespace duvran::contracts::redaction_detail
+
+namespace duvran::contracts {
+
+std::span<const std::string_view> SecretMemberNames() {
+    // Every bound record's secrets are among these (the contract's tests hold each record to it).
+    static constexpr std::string_view kNames[] = {
+        "apiKeyHash",
+        "basicHash",
+        "queryParameterHash",
+        "value",
+        "privateKey",
+        "key",
+        "redeemSecret",
+        "code",
+        "secret",
+        "credential",
+        "passwordHash",
+        "totp",
+        "copyToken",
+        "password",
+        "totpUri",
+        "recoveryCodes",
+        "files",
+        "ingestTokenHash",
+        "previousIngestTokenHash",
+        "earlierIngestTokenHashes",
+        "hash",
+        "newPassword",
+        "token",
+        "currentPassword",
+        "url",
+        "creds",
+        "ingestToken",
+    };
+    return kNames;
+}
+
+}  // namespace duvran::contracts

@@ -1,10 +1,12 @@
 // Takes the secrets out of raw JSON before a command prints it as JSON or YAML: RedactAs<T> removes
 // every member that T declares as a Secret (or an optional, list or map of secrets), at any depth
 // through records, lists, maps and the envelopes, and leaves everything else that T declares as it
-// was, in its order and with its number texts. What T does not declare is not taken on trust: there
-// the secrets' names decide, and a part that should hold a secret but has another shape goes whole.
-// Members a record lists in JsonMarkings<T>::revealed stay: a command prints those once, on purpose.
-// Writing a record is not redacted: request bodies carry the secret.
+// was, in its order and with its number texts. What T does not declare is not taken on trust: inside
+// a record that holds a secret it goes whole, and elsewhere every member under the name of a secret
+// the contracts declare goes with it; a part that should hold a secret but has another shape goes
+// whole. Members a record lists in JsonMarkings<T>::revealed stay: a command prints those once, on
+// purpose. Every reply a command prints goes through RedactAs<T> for the record it is, or through
+// KeepDeclared<T> for a view of one. Writing a record is not redacted: request bodies carry the secret.
 #pragma once
 
 #include <boost/describe/members.hpp>
@@ -127,12 +129,15 @@ using PlanRef = const Plan& (*)();
 struct PlanMember {
     std::string_view name;
     PlanRef plan;
+    // A secret the record prints once, on purpose: its plan is a text's.
+    bool revealed = false;
 };
 
 struct Plan {
     // Secret: removed whole. Raw: JSON of any shape, kept but for members under a secret's name.
+    // AsSent: JSON of any shape in a record that holds no secret, printed as the hub sent it.
     // Scalar: a text, number, flag, date or enumeration.
-    enum class Shape : unsigned char { Secret, Raw, Scalar, Record, List, Map };
+    enum class Shape : unsigned char { Secret, Raw, AsSent, Scalar, Record, List, Map };
     Shape shape = Shape::Scalar;
     // A secret stands at or below it, so JSON of another shape than its own is removed whole.
     bool holdsSecret = false;
@@ -144,11 +149,13 @@ struct Plan {
 
 const Plan& SecretPlan();
 const Plan& RawPlan();
+const Plan& AsSentPlan();
 const Plan& ScalarPlan();
 
-// What a walk takes from JSON that is not as the plan says. Redacting, a member the plan does not
-// declare, or JSON of another shape that holds no secret by declaration, loses every member under
-// one of `names` at any depth; strict, it is removed whole.
+// What a walk takes from JSON that is not as the plan says. Redacting, a member that a record holding
+// no secret does not declare, or JSON of another shape that holds no secret by declaration, loses
+// every member under one of `names` at any depth; what a record holding a secret does not declare is
+// removed whole. Strict, all of it is removed whole.
 struct Walk {
     std::span<const std::string_view> names;
     bool strict = false;
@@ -156,41 +163,44 @@ struct Walk {
 
 // False when the value itself must go: the caller removes it from its record, list or map.
 bool Apply(const Plan& plan, json::Value& value, const Walk& walk);
-// The names of every secret at or below the plan (revealed ones are no secrets there), each once.
-std::vector<std::string_view> SecretNames(const Plan& plan);
+// The names of every secret at or below the plan, each once; revealed ones only when asked for.
+std::vector<std::string_view> SecretNames(const Plan& plan, bool revealed = false);
 [[noreturn]] void FailShape(bool strict);
 
-template <class T>
+template <class T, bool InHolder>
 const Plan& PlanFor();
 
 template <class T>
 constexpr bool kIsRaw = std::is_same_v<T, json::Value> || std::is_same_v<T, json::RawText>;
 
-// The plan of a member of type T.
-template <class T>
+// The plan of a member of type T. Raw JSON is scrubbed by the secrets' names inside a record that
+// holds a secret (`InHolder`), and printed as the hub sent it elsewhere; a record decides that for
+// its own members.
+template <class T, bool InHolder>
 constexpr PlanRef PlanOf() {
     using U = typename Unwrapped<T>::type;
     if constexpr (kIsSecret<U>) {
         return &SecretPlan;
     } else if constexpr (kIsRaw<U>) {
-        return &RawPlan;
-    } else if constexpr (!std::is_void_v<typename Element<U>::type> ||
-                         boost::describe::has_describe_members<U>::value) {
-        return &PlanFor<U>;
+        return InHolder ? &RawPlan : &AsSentPlan;
+    } else if constexpr (!std::is_void_v<typename Element<U>::type>) {
+        return &PlanFor<U, InHolder>;
+    } else if constexpr (boost::describe::has_describe_members<U>::value) {
+        return &PlanFor<U, HoldsSecret<U>()>;
     } else {
         return &ScalarPlan;
     }
 }
 
 // A record, list or map; optionals are already unwrapped.
-template <class T>
+template <class T, bool InHolder>
 Plan BuildPlan() {
     Plan plan;
     plan.holdsSecret = HoldsSecret<T>();
     if constexpr (!std::is_void_v<typename Element<T>::type>) {
         plan.shape =
             std::is_same_v<T, std::vector<typename Element<T>::type>> ? Plan::Shape::List : Plan::Shape::Map;
-        plan.element = PlanOf<typename Element<T>::type>();
+        plan.element = PlanOf<typename Element<T>::type, InHolder>();
     } else {
         static_assert(RevealsOnlySecrets<T>(),
                       "JsonMarkings<T>::revealed names a member that holds no secret");
@@ -201,45 +211,67 @@ Plan BuildPlan() {
                 if constexpr (std::string_view(D::name) != "extra") {
                     const std::string_view name = binding_detail::JsonNameOf(D::name);
                     // A revealed secret is printed once, on purpose, as the text it is.
+                    const bool revealed = IsRevealed<T>(name);
                     plan.members.push_back(
-                        {name, IsRevealed<T>(name) ? &ScalarPlan : PlanOf<MemberType<T, D>>()});
+                        {name, revealed ? &ScalarPlan : PlanOf<MemberType<T, D>, HoldsSecret<T>()>(),
+                         revealed});
                 }
             });
     }
     return plan;
 }
 
-template <class T>
+template <class T, bool InHolder>
 const Plan& PlanFor() {
-    static const Plan plan = BuildPlan<T>();
+    static const Plan plan = BuildPlan<T, InHolder>();
     return plan;
 }
 
+// The plan of a reply read as T: JSON of any shape at the top is a reply nothing is known of, and
+// is scrubbed.
 template <class T>
-std::span<const std::string_view> SecretNamesOf() {
-    static const std::vector<std::string_view> names = SecretNames(PlanOf<T>()());
-    return names;
+constexpr PlanRef TopPlanOf() {
+    return PlanOf<T, true>();
+}
+
+// The names of the secrets T declares at any depth, revealed ones too.
+template <class T>
+std::vector<std::string_view> DeclaredSecretNames() {
+    return SecretNames(TopPlanOf<typename Unwrapped<T>::type>()(), true);
 }
 
 }  // namespace redaction_detail
 
+// The name of every member the contracts declare as a secret, revealed ones too, each once: where a
+// reply drifts from its record, nothing under one of them is printed.
+std::span<const std::string_view> SecretMemberNames();
+
 // Removes from `raw`, read as JSON shaped as T, every member T declares as a secret, wherever it
 // stands; member names match without regard to case, as a lenient read would take them. It fails
-// closed where the JSON drifts from T: a member a record does not declare, and JSON of another shape
-// than declared where no secret is declared, lose every member under the name of a secret T holds,
-// at any depth; a record, list or map that holds a secret and comes as anything else (but null) is
-// removed whole. Top JSON of another shape than T's throws json::JsonError: it is no reply to print.
+// closed where the JSON drifts from T: inside a record that holds a secret, a member it does not
+// declare is removed whole (so that a secret under another name, or a bare text, never passes); a
+// member that a record holding no secret does not declare, and JSON of another shape than declared
+// where no secret is declared, lose every member under the name of a secret the contracts declare
+// (SecretMemberNames), at any depth; a record, list or map that holds a secret and comes as anything
+// else (but null) is removed whole. Raw JSON that a record holding no secret declares is printed as
+// the hub sent it. Top JSON of another shape than T's where T holds a secret throws json::JsonError:
+// it is no reply to print.
 template <class T>
 void RedactAs(json::Value& raw) {
     using Shape = typename redaction_detail::Unwrapped<T>::type;
     static_assert(!redaction_detail::kIsSecret<Shape>, "a secret on its own has nothing left to print");
-    if constexpr (redaction_detail::HoldsSecret<Shape>()) {
-        const redaction_detail::Walk walk{redaction_detail::SecretNamesOf<Shape>(), false};
-        if (!redaction_detail::Apply(redaction_detail::PlanOf<Shape>()(), raw, walk)) {
-            redaction_detail::FailShape(false);
-        }
+    const redaction_detail::Walk walk{SecretMemberNames(), false};
+    if (!redaction_detail::Apply(redaction_detail::TopPlanOf<Shape>()(), raw, walk)) {
+        redaction_detail::FailShape(false);
     }
 }
+
+// What a command prints a reply through: RedactAs or KeepDeclared of the record the reply is.
+using Redaction = void (*)(json::Value& raw);
+
+// For a reply that is a document of the user's own, stored by the hub and handed back whole (an
+// API version's OpenAPI definition): no record describes it, and it is printed as the hub sent it.
+inline void AsStored(json::Value&) {}
 
 // Leaves of `raw` only what T declares, in the JSON shape T gives it: members T does not declare,
 // and a declared member of another shape (but null), are removed whole, at any depth. For a reply
@@ -248,7 +280,7 @@ void RedactAs(json::Value& raw) {
 template <class T>
 void KeepDeclared(json::Value& raw) {
     using Shape = typename redaction_detail::Unwrapped<T>::type;
-    if (!redaction_detail::Apply(redaction_detail::PlanOf<Shape>()(), raw, {{}, true})) {
+    if (!redaction_detail::Apply(redaction_detail::TopPlanOf<Shape>()(), raw, {{}, true})) {
         redaction_detail::FailShape(true);
     }
 }

@@ -38,23 +38,27 @@ Client::TreeExtension ThingCommands() {
                     return std::vector<std::string>{JsonRows::Text(item, "name"),
                                                     JsonRows::Text(item, "tier")};
                 },
-                "No things.");
+                "No things.", contracts::AsStored);
         });
         add("read", [](Session& call, const std::string& name) {
-            return Api::Read(call, "api/v1/things/" + name, [&call](const json::Value& thing) {
-                call.Shell.Out.WriteLine("tier " + JsonRows::Text(thing, "tier"));
-            });
+            return Api::Read(
+                call, "api/v1/things/" + name,
+                [&call](const json::Value& thing) {
+                    call.Shell.Out.WriteLine("tier " + JsonRows::Text(thing, "tier"));
+                },
+                contracts::AsStored);
         });
         add("put", [](Session& call, const std::string& name) {
             ApiResponse read;
             read.Status = 200;
             read.Body = R"({"spec":{}})";
             read.Revision = "\"3\"";
-            return Api::Put(call, "api/v1/things/" + name, R"({"tier":"a"})", "thing", name,
-                            StoredRecord::Of(read, RecordShape::Of({})).Revision(), {"tier a"});
+            return Api::Put(call, "api/v1/things/" + name, R"({"tier":"a"})", contracts::AsStored, "thing",
+                            name, StoredRecord::Of(read, RecordShape::Of({})).Revision(), {"tier a"});
         });
         add("create", [](Session& call, const std::string& name) {
-            return Api::Create(call, "api/v1/things/" + name, R"({"tier":"a"})", "thing", name, {"tier a"},
+            return Api::Create(call, "api/v1/things/" + name, R"({"tier":"a"})", contracts::AsStored, "thing",
+                               name, {"tier a"},
                                Api::ExistsRefusal("Thing '" + name + "'", "duvran thing set " + name));
         });
         add("delete", [](Session& call, const std::string& name) {

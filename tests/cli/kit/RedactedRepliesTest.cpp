@@ -32,15 +32,17 @@ TEST(RedactedReplies, ASecretUnderAChangedShapeIsPrintedNowhere) {
          {"get", "settings"},
          {{"/api/v1/settings/install",
            R"({"kind":"settings","id":"install","spec":{"certificates":{"hubCertificates":{"a":{"name":"a",)"
-           R"("KEY":")" + secret + R"("}}}}})"}}},
+           R"("KEY":")" +
+               secret + R"("}}}}})"}}},
         {"settings: certificates a list",
          {"get", "settings"},
          {{"/api/v1/settings/install",
-           R"({"kind":"settings","spec":{"certificates":[{"hubCertificates":[{"key":")" + secret + R"("}]}]}})"}}},
+           R"({"kind":"settings","spec":{"certificates":[{"hubCertificates":[{"key":")" + secret +
+               R"("}]}]}})"}}},
         {"settings: the whole reply a list",
          {"get", "settings"},
-         {{"/api/v1/settings/install", R"([{"spec":{"certificates":{"hubCertificates":[{"key":")" + secret +
-                                           R"("}]}}}])"}}},
+         {{"/api/v1/settings/install",
+           R"([{"spec":{"certificates":{"hubCertificates":[{"key":")" + secret + R"("}]}}}])"}}},
         {"secrets: a spec that is a list",
          {"get", "secrets", "shop"},
          {{"/api/v1/projects/shop/secrets",
@@ -51,9 +53,40 @@ TEST(RedactedReplies, ASecretUnderAChangedShapeIsPrintedNowhere) {
          {{"/api/v1/projects/shop/secrets",
            R"({"items":{"a":{"name":"a","spec":{"Value":")" + secret + R"("}}}})"},
           {"/api/v1/projects/shop/integration-secrets", R"({"items":[]})"}}},
+        {"settings: a private key as a bare text in a list nobody declares",
+         {"get", "settings"},
+         {{"/api/v1/settings/install",
+           R"({"kind":"settings","spec":{"certificates":{"hubCertificates":[{"name":"a"}],"notes":[")" +
+               secret + R"("]},"notes":[")" + secret + R"("]},"notes":[")" + secret + R"("]})"}}},
+        {"resolved: the value and the flag in another case",
+         {"get", "variables", "shop", "--env", "dev", "--resolved", "--integration", "orders"},
+         {{"/api/v1/projects/shop/integrations/orders", R"({"project":"shop","name":"orders","spec":{}})"},
+          {"/api/v1/environments/dev/projects/shop/deployments/orders/configuration",
+           R"({"entries":[{"name":"DB","Value":")" + secret + R"(","Secret":true},{"name":"PW","VALUE":")" +
+               secret + R"(","secret":true,"SECRET":false}]})"}}},
+        {"resolved: an entry one object level down",
+         {"get", "variables", "shop", "--env", "dev", "--resolved", "--integration", "orders"},
+         {{"/api/v1/projects/shop/integrations/orders", R"({"project":"shop","name":"orders","spec":{}})"},
+          {"/api/v1/environments/dev/projects/shop/deployments/orders/configuration",
+           R"({"entries":[{"entry":{"name":"DB","value":")" + secret +
+               R"(","secret":true}},)"
+               R"({"name":"PW","value":{"text":")" +
+               secret +
+               R"("},"secret":true}],)"
+               R"("configuration":{"entries":[{"name":"DB","value":")" +
+               secret + R"(","secret":true}]}})"}}},
+        {"resolved: a flag that is no plain false",
+         {"get", "variables", "shop", "--env", "dev", "--resolved", "--integration", "orders"},
+         {{"/api/v1/projects/shop/integrations/orders", R"({"project":"shop","name":"orders","spec":{}})"},
+          {"/api/v1/environments/dev/projects/shop/deployments/orders/configuration",
+           R"({"entries":[{"name":"DB","value":")" + secret +
+               R"(","secret":"true"},)"
+               R"({"name":"PW","value":")" +
+               secret + R"(","secret":null}]})"}}},
         {"forwarding: a spec that is a list",
          {"get", "forwarding"},
-         {{"/api/v1/forwarding", R"({"kind":"telemetry-forwarding","spec":[{"copyToken":")" + secret + R"("}]})"}}},
+         {{"/api/v1/forwarding",
+           R"({"kind":"telemetry-forwarding","spec":[{"copyToken":")" + secret + R"("}]})"}}},
         {"forwarding: the whole reply a list",
          {"forwarding", "get"},
          {{"/api/v1/forwarding", R"([{"spec":{"COPYTOKEN":")" + secret + R"("}}])"}}},

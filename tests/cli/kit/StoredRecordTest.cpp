@@ -106,12 +106,15 @@ Client::TreeExtension ThingCommands() {
                 command, options, shell, [body](Session& call, const cmdline::ParseResult&) {
                     const ApiResponse reply = StoredRecord::Put(
                         call, kThing, kShape, StoredRecord::Absent::NotFoundOrForbidden, body);
-                    return call.Print(reply, [&call](const ApiResponse& written) {
-                        Written::Line(
-                            call, "thing", "t", "written",
-                            std::vector<std::optional<std::string>>{Written::Revision(written.Revision)});
-                        return 0;
-                    });
+                    return call.Print(
+                        reply,
+                        [&call](const ApiResponse& written) {
+                            Written::Line(
+                                call, "thing", "t", "written",
+                                std::vector<std::optional<std::string>>{Written::Revision(written.Revision)});
+                            return 0;
+                        },
+                        contracts::AsStored);
                 }));
         };
         add("fixed",

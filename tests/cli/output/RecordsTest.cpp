@@ -42,10 +42,26 @@ TEST(Records, YamlForTheYamlFormat) {
     EXPECT_THROW(Records::Compose("<html>", OutputFormat::Yaml), json::JsonError);
 }
 
-TEST(Records, WriteIsOneCallOfTheComposedText) {
+TEST(Records, EveryWriteIsOneCallOfTheComposedText) {
+    constexpr std::string_view kText = R"({"name":"orders","n":1.50,"privateKey":"k"})";
+    const auto drop = [](json::Value& value) { value.AsObject().Remove("privateKey"); };
+    for (const OutputFormat format : {OutputFormat::Json, OutputFormat::Yaml}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        const std::string shown = Records::Compose(R"({"name":"orders","n":1.50})", format);
+        console::StringWriter composed;
+        Records::WriteComposed(composed, R"({"name":"orders","n":1.50})", format);
+        EXPECT_EQ(composed.Text(), shown);
+        // A reply goes through its redaction first, whatever it holds.
+        console::StringWriter reply;
+        Records::Write(reply, kText, format, drop);
+        EXPECT_EQ(reply.Text(), shown);
+        console::StringWriter value;
+        Records::Write(value, json::Parse(R"({"name":"orders","n":1.50})"), format);
+        EXPECT_EQ(value.Text(), shown);
+    }
     console::StringWriter out;
-    Records::Write(out, R"({"name":"orders"})", OutputFormat::Json);
-    EXPECT_EQ(out.Text(), "{\n  \"name\": \"orders\"\n}\n");
+    EXPECT_THROW(Records::Write(out, "<html>", OutputFormat::Json, drop), json::JsonError);
+    EXPECT_EQ(out.Text(), "");
 }
 
 TEST(Records, CompactHasNoWhiteSpaceAndMinimalEscaping) {

@@ -75,15 +75,18 @@ inline Client::TreeExtension ProbeCommands() {
         };
         probe->Add(CommandActions::OnServer(Verb::Named("read", "Read things."), options, shell,
                                             [printBody](Session& session, const cmdline::ParseResult&) {
-                                                return session.Read("api/v1/things", printBody);
+                                                return session.Read("api/v1/things", printBody,
+                                                                    contracts::AsStored);
                                             }));
         probe->Add(CommandActions::OnServer(Verb::Named("list", "List all things."), options, shell,
                                             [printBody](Session& session, const cmdline::ParseResult&) {
-                                                return session.ReadAll("api/v1/things", printBody);
+                                                return session.ReadAll("api/v1/things", printBody,
+                                                                       contracts::AsStored);
                                             }));
         probe->Add(CommandActions::OnAnyServer(
-            Verb::Named("anyone", "Read without a key."), options, shell,
-            [printBody](Session& session) { return session.Read("api/v1/open", printBody); }));
+            Verb::Named("anyone", "Read without a key."), options, shell, [printBody](Session& session) {
+                return session.Read("api/v1/open", printBody, contracts::AsStored);
+            }));
 
         auto project = Verb::Named("project", "Print the target line of the project.");
         auto directory = Verb::Optional("directory", "Where to look for project.yaml.");
@@ -131,12 +134,14 @@ inline Client::TreeExtension ProbeCommands() {
                 if (stop.Stopped) return stop.ExitCode;
                 return session.Write(
                     "PUT", "api/v1/environments/" + name + "/things", DuvranClient::Json("{}"),
-                    session.PublishHeaders(), [&session, name](const ApiResponse& reply) {
+                    session.PublishHeaders(),
+                    [&session, name](const ApiResponse& reply) {
                         Written::Line(
                             session, "things", name, "updated",
                             std::vector<std::optional<std::string>>{Written::Revision(reply.Revision)});
                         return 0;
-                    });
+                    },
+                    contracts::AsStored);
             }));
 
         auto remove = Verb::Named("delete", "Delete a thing.");
@@ -155,7 +160,7 @@ inline Client::TreeExtension ProbeCommands() {
                     "DELETE", "api/v1/things/" + name, std::nullopt, session.Headers(), session.Shell.Stop());
                 if (!reply.Ok()) return session.Fail(reply);
                 Written::Line(session, "thing", name, "deleted");
-                if (before && before->Ok()) Written::Record(session, *before);
+                if (before && before->Ok()) Written::Record(session, *before, contracts::AsStored);
                 return 0;
             }));
 

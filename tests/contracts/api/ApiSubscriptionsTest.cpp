@@ -133,7 +133,7 @@ TEST(SubscriptionRedaction, HashesAreNotPrintedButTheIssuedSecretIs) {
             R"("oidc":{"issuer":"i"},"zz":1.50},"weight":1.50}},)"
             R"({"name":"silver","spec":{"credential":{"apiKeyHash":"h4"}}}]})"),
         R"({"items":[{"name":"gold","spec":{"type":"basic","credential":{"basicUsername":"u",)"
-        R"("issuedAt":"2026-01-05T10:00:00Z","oidc":{"issuer":"i"},"zz":1.50},"weight":1.50}},)"
+        R"("issuedAt":"2026-01-05T10:00:00Z","oidc":{"issuer":"i"}}}},)"
         R"({"name":"silver","spec":{"credential":{}}}]})");
     constexpr const char* issued = R"({"type":"apikey","secret":"s","issuedAt":"2026-01-05T10:00:00Z"})";
     EXPECT_EQ(Redacted<SubscriptionCredential>(issued), issued);

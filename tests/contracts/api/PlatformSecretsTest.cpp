@@ -72,9 +72,8 @@ TEST(PlatformSecretSpec, ValuesAreTakenOutOfPrintedLists) {
         R"({"items":[{"name":"a","spec":{"keyId":"k1","value":"v1","zz":1.50},"status":{"usedBy":[]}},)"
         R"({"name":"b","spec":{"Value":"v2"}},{"name":"c","spec":null}]})");
     RedactAs<Page<Document<PlatformSecretSpec>>>(raw);
-    EXPECT_EQ(json::Write(raw),
-              R"({"items":[{"name":"a","spec":{"keyId":"k1","zz":1.50},"status":{"usedBy":[]}},)"
-              R"({"name":"b","spec":{}},{"name":"c","spec":null}]})");
+    EXPECT_EQ(json::Write(raw), R"({"items":[{"name":"a","spec":{"keyId":"k1"},"status":{"usedBy":[]}},)"
+                                R"({"name":"b","spec":{}},{"name":"c","spec":null}]})");
     json::Value body = json::Parse(R"({"value":"v"})");
     RedactAs<PlatformSecretWrite>(body);
     EXPECT_EQ(json::Write(body), "{}");

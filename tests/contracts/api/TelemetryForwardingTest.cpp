@@ -83,7 +83,7 @@ TEST(TelemetryForwardingSpec, TheCopyTokenIsTakenOutOfPrintedReplies) {
                                       member + R"(":"ct","namedSecrets":["s"],"zz":1.0}})");
         RedactAs<Document<TelemetryForwardingSpec>>(raw);
         EXPECT_EQ(json::Write(raw),
-                  R"({"v":3,"spec":{"collector":"a: 1.50","revision":7,"namedSecrets":["s"],"zz":1.0}})");
+                  R"({"v":3,"spec":{"collector":"a: 1.50","revision":7,"namedSecrets":["s"]}})");
     }
 }
 

@@ -75,21 +75,23 @@ TEST(Redaction, RemovesTheSecretsOfTheShapeAndNothingElse) {
          R"({"automatic":true,"hubCertificates":[{"name":"a","key":"k1","chain":"c"},)"
          R"({"KEY":"k2","name":"b","weight":1.50,"Key":null}],)"
          R"("authorities":[{"name":"ca","externalAccount":{"keyId":"i","key":"eab-secret"}}],"contact":"x"})",
-         R"({"automatic":true,"hubCertificates":[{"name":"a","chain":"c"},{"name":"b","weight":1.50}],)"
+         R"({"automatic":true,"hubCertificates":[{"name":"a","chain":"c"},{"name":"b"}],)"
          R"("authorities":[{"name":"ca","externalAccount":{"keyId":"i","key":"eab-secret"}}],"contact":"x"})"},
-        // The status is raw JSON, and the page's "key" a member it does not declare: the secrets'
-        // names decide there. A row that is no document can't be told from a secret and goes.
+        // The status is raw JSON: the secrets' names decide there. What the page and the spec do not
+        // declare can't be told from a secret, as a row that is no document can't, and goes.
         {"specs of a page of documents", Redacted<Page<Document<AcmeAccountSpec>>>,
          R"({"items":[{"v":1,"kind":"acme-account","spec":{"authority":"le","key":"{\"kty\":\"EC\"}",)"
          R"("directory":"d","ratio":1.50},"status":{"key":"gone","ratio":1.50}},{"spec":{"Key":"k2"}},7,null],)"
          R"("key":1,"next":"n"})",
-         R"({"items":[{"v":1,"kind":"acme-account","spec":{"authority":"le","directory":"d","ratio":1.50},)"
-         R"("status":{"ratio":1.50}},{"spec":{}},null],"next":"n"})"},
+         R"({"items":[{"v":1,"kind":"acme-account","spec":{"authority":"le","directory":"d"},)"
+         R"("status":{"ratio":1.50}},{"spec":{}},null]})"},
+        // Inside a record that holds a secret, what it does not declare goes whole: a bare text in
+        // a list of its own can't be found by any name. Below a part that holds none, the names decide.
         {"undeclared members, at any depth", Redacted<CertificateSettings>,
          R"({"hubCertificates":[{"name":"a","more":{"deeper":[{"key":"k","x":1}]}}],)"
-         R"("uploaded":{"KEY":"k2","name":"n"},"key":"k3","platformAuthority":{"names":[],"inner":{"key":"k4"}}})",
-         R"({"hubCertificates":[{"name":"a","more":{"deeper":[{"x":1}]}}],)"
-         R"("uploaded":{"name":"n"},"platformAuthority":{"names":[],"inner":{}}})"},
+         R"("uploaded":{"KEY":"k2","name":"n"},"key":"k3","platformAuthority":{"names":[],"inner":{"key":"k4"}},)"
+         R"("notes":["-----BEGIN PRIVATE KEY-----"],"Automatic":true})",
+         R"({"hubCertificates":[{"name":"a"}],"platformAuthority":{"names":[],"inner":{}},"Automatic":true})"},
         // A part declared to hold a secret that comes in another shape goes whole, whatever its
         // members are called; one that holds none loses only what goes by a secret's name.
         {"an object for a list of records", Redacted<CertificateSettings>,
@@ -105,15 +107,21 @@ TEST(Redaction, RemovesTheSecretsOfTheShapeAndNothingElse) {
          R"({"byName":[{"refresh":"hidden","key":"shown","name":"a"}],"count":1})", R"({"count":1})"},
         {"a list of records for a record holding itself", Redacted<test_records::Tree>,
          R"({"children":{"x":{"key":"1","children":[{"KEY":"2"}]}}})", R"({})"},
-        {"a shape without secrets", Redacted<CustomerAuthority>, R"({"name":"n","key":"k"})",
-         R"({"name":"n","key":"k"})"},
+        // A record that holds no secret is printed as the hub sent it, but for what it does not
+        // declare under the name of any secret the contracts know; its raw JSON stays as sent.
+        {"a shape without secrets", Redacted<CustomerAuthority>,
+         R"({"name":"n","key":"k","more":{"Token":"t","x":[{"PRIVATEKEY":"p"}]},"names":["a"],"note":["b"]})",
+         R"({"name":"n","more":{"x":[{}]},"names":["a"],"note":["b"]})"},
+        {"raw JSON of a record without secrets", Redacted<Document<json::Value>>,
+         R"({"kind":"k","spec":{"key":"own","x":1},"status":{"value":"v"},"password":"p","name":{"code":1}})",
+         R"({"kind":"k","spec":{"key":"own","x":1},"status":{"value":"v"},"name":{}})"},
         {"revealed stays, through maps", Redacted<test_records::Keyring>,
          R"({"byName":{"a":{"name":"a","key":"shown","refresh":"hidden"},"b":{"REFRESH":"hidden"}},)"
          R"("spare":["s1"],"passwords":{"p":"x"},"count":2.0})",
          R"({"byName":{"a":{"name":"a","key":"shown"},"b":{}},"count":2.0})"},
         {"a record holding itself", Redacted<test_records::Tree>,
          R"({"key":"1","children":[{"key":"2","children":[{"key":"3","keep":true}]}]})",
-         R"({"children":[{"children":[{"keep":true}]}]})"},
+         R"({"children":[{"children":[{}]}]})"},
         {"null holds nothing", Redacted<CertificateSettings>, R"(null)", R"(null)"},
     };
     for (const Case& c : cases) {

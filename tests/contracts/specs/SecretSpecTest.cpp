@@ -89,12 +89,13 @@ TEST(SecretSpec, PrintedDocumentsLoseTheValueAndNothingElse) {
         const char* json;
         const char* redacted;
     } cases[] = {
-        // The status is raw JSON: a member there under the secret's name goes too.
+        // The status is raw JSON: a member there under the secret's name goes too. What the spec does
+        // not declare can't be told from a secret, and goes whole.
         {"one document", Redacted<Document<SecretSpec>>,
          R"({"v":1,"kind":"secret","spec":{"description":"d","keyId":"k1","Value":"v","format":"file",)"
          R"("zz":[1.50,null]},"status":{"value":"gone","state":"kept"},"name":"db"})",
-         R"({"v":1,"kind":"secret","spec":{"description":"d","keyId":"k1","format":"file",)"
-         R"("zz":[1.50,null]},"status":{"state":"kept"},"name":"db"})"},
+         R"({"v":1,"kind":"secret","spec":{"description":"d","keyId":"k1","format":"file"},)"
+         R"("status":{"state":"kept"},"name":"db"})"},
         {"a page of documents", Redacted<Page<Document<SecretSpec>>>,
          R"({"items":[{"spec":{"value":"a"}},{"spec":null},{"spec":{"keyId":"k2","value":"b"}}]})",
          R"({"items":[{"spec":{}},{"spec":null},{"spec":{"keyId":"k2"}}]})"},

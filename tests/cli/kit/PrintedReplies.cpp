@@ -1,0 +1,583 @@
+#include "cli/kit/PrintedReplies.h"
+
+#include <functional>
+#include <map>
+
+#include "platform/json/Writer.h"
+#include "support/TestCertificates.h"
+
+namespace duvran::cli {
+
+namespace {
+
+// The rows' texts write a secret as "@S".
+std::string S(std::string text) {
+    for (std::size_t at = text.find("@S"); at != std::string::npos; at = text.find("@S", at)) {
+        text.replace(at, 2, kSecret);
+        at += kSecret.size();
+    }
+    return text;
+}
+
+HubReads Marked(HubReads reads) {
+    for (auto& [target, body] : reads) body = S(std::move(body));
+    return reads;
+}
+
+const std::string kAgentsHolding =
+    R"({"items":[{"id":"a1","spec":{"name":"edge","host":"linux-compose","ingestTokenHash":"@S",)"
+    R"("previousIngestTokenHash":"@S","environments":["dev"],"projects":["billing"]}}]})";
+const std::string kUsers = R"([{"id":"u1","email":"a@b.example"}])";
+const std::string kUserHolding =
+    R"({"id":"u1","spec":{"kind":"local","email":"a@b.example","displayName":"a","passwordHash":"@S",)"
+    R"("totp":"@S","disabled":false},"lockedUntil":null})";
+const std::string kGatewayHolding =
+    R"({"id":"edge","spec":{"environment":"dev","hostnames":["api.example.com"],"servedBy":"site",)"
+    R"("serverCertificates":[{"name":"api","chain":"c","key":"@S"}]}})";
+const std::string kSettingsHolding =
+    R"({"kind":"settings","id":"install","spec":{"publicBaseUrl":"https://hub.example",)"
+    R"("certificates":{"hubCertificates":[{"name":"a","chain":"c","key":"@S"}],)"
+    R"("authorities":[{"name":"ca","acme":"https://ca.example/dir","externalAccount":{"keyId":"i","key":"eab"}}]}}})";
+const std::string kCertificates =
+    R"({"certificates":[{"name":"api.example.com","kind":"gateway","usedBy":"gateway edge","gateway":"edge",)"
+    R"("state":"issued","fingerprint":"ab"},{"name":"orders","kind":"client","project":"shop","api":"pay",)"
+    R"("environment":"dev","state":"issued"}]})";
+const std::string kDeploymentRow =
+    R"({"project":"shop","environment":"dev","name":"orders","spec":{"version":"1.2.0","state":"started"}})";
+const std::string kIntegration =
+    R"({"project":"shop","name":"orders","spec":{"type":"integration","camelVersion":"4.8"}})";
+const std::string kSummary =
+    R"({"from":"2026-01-01T00:00:00Z","to":"2026-01-01T01:00:00Z","values":{"calls":3},)"
+    R"("rows":[{"labels":{"route":"r1","counter":"exchanges"},"values":{"calls":3}}]})";
+const std::string kChart =
+    R"({"name":"storage","unit":"bytes","series":[{"labels":{"name":"a"},"times":[1767225600],"values":[1.5]}]})";
+
+// The platform authority's view, with the authority's key beside it.
+std::string AuthorityView() {
+    static const testing::TestAuthority authority = testing::TestAuthority::Root("Platform CA");
+    return R"({"certificate":)" + json::Write(json::Value::String(authority.Own().certificatePem)) +
+           R"(,"names":["a.example"],"key":"@S","privateKey":"@S"})";
+}
+
+const std::string kApplied =
+    R"([{"kind":"integration","name":"orders","project":"shop","outcome":"updated"}])";
+const std::string kAgentHolding =
+    R"({"id":"a1","spec":{"name":"edge","host":"linux-compose","ingestTokenHash":"@S",)"
+    R"("previousIngestTokenHash":"@S","earlierIngestTokenHashes":["@S"],"environments":["dev"]}})";
+const std::string kSubscriptionHolding =
+    R"({"project":"p","environment":"dev","name":"gold","spec":{"type":"apikey","owner":"o","apis":["a"],)"
+    R"("credential":{"apiKeyHash":"@S","basicHash":"@S","queryParameterHash":"@S"}}})";
+const std::string kResetLink = R"({"url":"https://hub.example/set?t=1","expiresAt":"2026-01-02T00:00:00Z"})";
+const std::string kMintedKey =
+    R"({"key":{"id":"k1","spec":{"name":"ci","hash":"@S"}},"credential":"dvk_once"})";
+const std::string kIssued = R"({"type":"apikey","secret":"sk_once","issuedAt":"2026-01-05T10:00:00Z"})";
+const std::string kBundle = R"({"agentId":"a1","files":{"agent.env":"@S"},"withdrawalPending":false})";
+const std::string kDnsConnection =
+    R"({"name":"n","provider":"cloudflare","zones":["example.com"],"credential":"cf","publicView":"public"})";
+const std::string kAuthority =
+    R"({"name":"x","acme":"https://ca.example/dir","names":["a.example"],"orders":"site",)"
+    R"("externalAccount":{"keyId":"i","key":"eab"}})";
+
+using Adjust = std::function<void(PrintingCommand&)>;
+
+Adjust Answer(std::string answer) {
+    return [answer](PrintingCommand& c) { c.answer = answer; };
+}
+
+// What the writers' rows need beyond the reads they share with the accepted-writes table: the
+// answers their writes print from, and their stored records with the secrets they hold.
+const std::map<std::string, Adjust, std::less<>>& WriterAdjustments() {
+    // The issued key is shown once, on purpose: it stands in its answer as the text it is.
+    const auto subscription = [](std::string answer, bool issues = false) {
+        return [answer, issues](PrintingCommand& c) {
+            for (auto& [target, body] : c.reads)
+                if (target.ends_with("/api-subscriptions/gold")) body = kSubscriptionHolding;
+            c.answer = answer;
+            if (issues)
+                c.writes = {
+                    {"POST /api/v1/environments/dev/projects/p/api-subscriptions/gold/credential", kIssued}};
+        };
+    };
+    const auto unprinted = [](const char* why) { return [why](PrintingCommand& c) { c.unprinted = why; }; };
+    const auto bundle = [](PrintingCommand& c) {
+        c.answer = kBundle;
+        // The bundle's files are written to the folder, never printed: their names are files'.
+        c.asSent = {"files"};
+        c.unprinted = "writes the site bundle into a folder and prints its lines, not the reply";
+    };
+    static const std::map<std::string, Adjust, std::less<>> adjustments = {
+        {"create version", Answer(kApplied)},
+        {"version create", Answer(kApplied)},
+        {"create channel", Answer(kApplied)},
+        {"channel create", Answer(kApplied)},
+        {"channel set", Answer(kApplied)},
+        {"apply", Answer(kApplied)},
+        {"run",
+         [](PrintingCommand& c) {
+             c.answer = kApplied;
+             c.writes = {
+                 {"POST /api/v1/projects/shop/integrations/orders/source/missing", "[]"},
+                 {"PATCH /api/v1/environments/dev/projects/shop/deployments/orders",
+                  R"({"project":"shop","environment":"dev","name":"orders","spec":{"version":"latest",)"
+                  R"("state":"started"}})"}};
+         }},
+        // What the endpoint answered is shown as it answered: its headers are its own.
+        {"invoke",
+         [](PrintingCommand& c) {
+             c.answer = R"({"status":200,"body":"cG9uZw==","headers":{"X-Id":"7"}})";
+             c.asSent = {"headers"};
+         }},
+        // An event's headers are named as its publisher named them.
+        {"events resend",
+         [](PrintingCommand& c) {
+             c.answer = R"({"stream":"events","seq":48300,"subject":"s","time":"2024-01-02T00:00:00Z",)"
+                        R"("headers":{"ce-type":"t"},"size":1})";
+             c.asSent = {"headers"};
+         }},
+        {"events purge", Answer(R"({"purged":2})")},
+        {"deadletters resend", Answer(R"({"stream":"events","seq":345})")},
+        {"certificates renew",
+         Answer(
+             R"({"name":"orders","kind":"client","state":"requesting","sentence":"Renewing.","privateKey":"@S"})")},
+        {"certificates dns add", Answer(R"({"connection":)" + kDnsConnection + R"(,"sentence":"Fine."})")},
+        {"certificates dns set", Answer(R"({"connection":)" + kDnsConnection + R"(,"sentence":"Fine."})")},
+        {"certificates dns test", Answer(R"({"connection":)" + kDnsConnection + R"(,"sentence":"Fine."})")},
+        {"certificates authority add", Answer(kAuthority)},
+        {"certificates authority set", Answer(kAuthority)},
+        {"certificates authority remove", unprinted("prints only its result line, made of what was sent")},
+        {"forwarding audit-from", unprinted("prints only its result line, made of what was sent")},
+        {"user reset-totp", unprinted("prints only its result line, made of what was sent")},
+        {"project purge",
+         Answer(R"({"project":"shop","state":"running","startedAt":"2026-01-01T00:00:00Z"})")},
+        {"platform secret set", Answer(R"({"name":"smtp","spec":{"keyId":"k","value":"@S"}})")},
+        {"settings set", Answer(kSettingsHolding)},
+        {"gateway set", Answer(kGatewayHolding)},
+        {"gateway create", Answer(kGatewayHolding)},
+        {"create gateway", Answer(kGatewayHolding)},
+        {"rename gateway", Answer(R"({"document":)" + kGatewayHolding + R"(,"references":[]})")},
+        {"mapping add",
+         Answer(R"({"uid":"m1","spec":{"provider":"corp","claim":"groups","value":"admins"}})")},
+        {"user create", Answer(kResetLink)},
+        {"create user", Answer(kResetLink)},
+        {"user reset-password", Answer(kResetLink)},
+        {"apikey create", Answer(kMintedKey)},
+        {"create apikey", Answer(kMintedKey)},
+        {"agent credentials", bundle},
+        {"agent enrol", bundle},
+        {"agent set-capabilities", Answer(kAgentHolding)},
+        {"agent set-projects", Answer(kAgentHolding)},
+        {"agent drain", Answer(kAgentHolding)},
+        {"agent undrain", Answer(kAgentHolding)},
+        {"agent revoke", Answer(kAgentHolding)},
+        {"create subscription", subscription(kSubscriptionHolding, true)},
+        {"subscription create", subscription(kSubscriptionHolding, true)},
+        {"subscription set", subscription(kSubscriptionHolding)},
+        {"subscription key", subscription(kIssued)},
+        {"subscription rotate-key", subscription(kIssued)},
+    };
+    return adjustments;
+}
+
+std::vector<PrintingCommand> Readers() {
+    const std::string deployment = "/api/v1/environments/dev/projects/shop/deployments/orders";
+    return {
+        // Getting started.
+        {"get projects",
+         {"get", "projects"},
+         {{"/api/v1/projects", R"({"items":[{"id":"shop","spec":{"displayName":"Shop"}}]})"}}},
+        {"describe project",
+         {"describe", "project", "shop"},
+         {{"/api/v1/projects/shop", R"({"id":"shop","spec":{"displayName":"Shop"}})"},
+          {"/api/v1/projects/shop/integrations", R"({"items":[]})"},
+          {"/api/v1/deployments?project=shop", R"({"items":[]})"}}},
+        {"get environments",
+         {"get", "environments"},
+         {{"/api/v1/environments", R"({"items":[{"id":"dev","spec":{"order":1,"isProduction":false}}]})"},
+          {"/api/v1/gateways", R"({"items":[]})"}}},
+        {"describe environment",
+         {"describe", "environment", "dev"},
+         {{"/api/v1/settings/install", kSettingsHolding},
+          {"/api/v1/gateways", R"({"items":[]})"},
+          {"/api/v1/environments/dev/deployments", R"({"items":[]})"},
+          {"/api/v1/agents", kAgentsHolding},
+          {"/api/v1/environments/dev/streams", R"({"items":[]})"}}},
+        {"get integrations",
+         {"get", "integrations", "--project", "shop"},
+         {{"/api/v1/projects/shop/integrations", R"({"items":[)" + kIntegration + "]}"}}},
+        {"describe integration",
+         {"describe", "integration", "shop/orders"},
+         {{"/api/v1/projects/shop/integrations/orders", kIntegration},
+          {"/api/v1/projects/shop/integrations/orders/versions", R"({"items":[]})"},
+          {"/api/v1/deployments?project=shop", R"({"items":[]})"}}},
+        {"get channels",
+         {"get", "channels", "--project", "shop"},
+         {{"/api/v1/projects/shop/channels",
+           R"({"items":[{"project":"shop","name":"orders","type":"event-channel","publishers":[],"readers":[]}]})"}}},
+        {"get eventsources",
+         {"get", "eventsources", "--project", "shop"},
+         {{"/api/v1/projects/shop/integrations?type=event-source",
+           R"({"items":[{"project":"shop","name":"in","spec":{"type":"event-source"}}]})"},
+          {"/api/v1/projects/shop/integrations/in/status", R"({"items":[]})"}}},
+        {"get eventsubscriptions",
+         {"get", "eventsubscriptions", "--project", "shop"},
+         {{"/api/v1/projects/shop/integrations?type=event-subscription",
+           R"({"items":[{"project":"shop","name":"out","spec":{"type":"event-subscription"}}]})"},
+          {"/api/v1/projects/shop/integrations/out/status", R"({"items":[]})"}}},
+        {"get kamelets",
+         {"get", "kamelets", "--project", "shop"},
+         {{"/api/v1/projects/shop/kamelets/_usage",
+           R"({"items":[{"name":"k","source":"project","usedBy":[]}]})"}}},
+        {"describe kamelet",
+         {"describe", "kamelet", "shop/k"},
+         {{"/api/v1/projects/shop/kamelets/k",
+           R"({"project":"shop","name":"k","spec":{"yaml":"kind: Kamelet\n"}})"}}},
+        {"get versions",
+         {"get", "versions", "shop/orders"},
+         {{"/api/v1/projects/shop/integrations/orders/versions",
+           R"({"items":[{"project":"shop","name":"1.2.0","integration":"orders","spec":{"camelVersion":"4.8"}}]})"}}},
+        {"versions",
+         {"versions", "shop/orders"},
+         {{"/api/v1/projects/shop/integrations/orders/versions",
+           R"({"items":[{"project":"shop","name":"1.2.0","integration":"orders","spec":{"camelVersion":"4.8"}}]})"}}},
+        {"describe version",
+         {"describe", "version", "shop/orders", "1.2.0"},
+         {{"/api/v1/projects/shop/integrations/orders/versions/1.2.0",
+           R"({"project":"shop","name":"1.2.0","integration":"orders","spec":{"camelVersion":"4.8"}})"}}},
+        {"version compare",
+         {"version", "compare", "shop/orders", "1.1.0", "1.2.0"},
+         {{"/api/v1/projects/shop/integrations/orders/versions/1.1.0",
+           R"({"project":"shop","name":"1.1.0","integration":"orders","spec":{"camelVersion":"4.8","files":[]}})"},
+          {"/api/v1/projects/shop/integrations/orders/versions/1.2.0",
+           R"({"project":"shop","name":"1.2.0","integration":"orders","spec":{"camelVersion":"4.8","files":[]}})"}}},
+        {"get camel-lines",
+         {"get", "camel-lines"},
+         {{"/api/v1/camel-lines", R"({"lines":[{"version":"4.8","javaMin":17}],"default":"4.8"})"}}},
+        {"get record",
+         {"get", "record", "r1"},
+         {{"/api/v1/records/r1", R"({"uid":"r1","kind":"integration","project":"shop","name":"orders"})"}}},
+        {"search",
+         {"search", "orders"},
+         {{"/api/v1/search?q=orders",
+           R"({"hits":[{"kind":"integration","project":"shop","name":"orders"}],"matched":1})"}}},
+        {"whoami",
+         {"whoami"},
+         {{"/api/v1/whoami", R"({"email":"a@b.example","grants":[],"platformAdmin":false})"}}},
+        {"version", {"version"}, {}},
+        {"status",
+         {"status", "shop/orders"},
+         {{"/api/v1/deployments?project=shop", R"({"items":[)" + kDeploymentRow + "]}"},
+          {"/api/v1/projects/shop/integrations/orders", kIntegration},
+          {"/api/v1/projects/shop/integrations/orders/status", R"({"items":[)" + kDeploymentRow + "]}"}}},
+        {"diff",
+         {"diff", "-f", "doc.yaml"},
+         {{"PUT /api/v1/configuration?dryRun=true",
+           R"([{"kind":"role","name":"ops","outcome":"unchanged"}])"}}},
+        // Deploy and run.
+        {"get deployments",
+         {"get", "deployments", "--env", "dev", "--project", "shop"},
+         {{"/api/v1/environments/dev/projects/shop/deployments", R"({"items":[)" + kDeploymentRow + "]}"}}},
+        {"describe deployment",
+         {"describe", "deployment", "shop/orders", "--env", "dev"},
+         {{deployment, kDeploymentRow}, {"/api/v1/agents", kAgentsHolding}}},
+        {"get fleet",
+         {"get", "fleet", "--project", "shop"},
+         {{"/api/v1/deployments?project=shop", R"({"items":[)" + kDeploymentRow + "]}"}}},
+        {"activity",
+         {"activity", "--env", "dev"},
+         {{"/api/v1/activity?environment=dev",
+           R"({"items":[{"at":"2026-01-01T00:00:00Z","actor":"a@b.example","action":"update","kind":"integration",)"
+           R"("project":"shop","name":"orders"}]})"}}},
+        {"problems",
+         {"problems", "--env", "dev"},
+         {{"/api/v1/summary/problems?environment=dev",
+           R"([{"kind":"deployment","severity":"warning","title":"Slow","project":"shop"}])"}}},
+        // A summary's figures and labels are maps: their keys are the figures' and labels' names.
+        {.name = "metrics",
+         .words = {"metrics", "shop/orders", "--env", "dev"},
+         .reads =
+             {{"/api/v1/metrics/summary?project=shop&integration=orders&environment=dev", kSummary},
+              {"/api/v1/metrics/"
+               "summary?project=shop&integration=orders&environment=dev&to=2026-01-01T01%3A00%3A00.0000000Z&"
+               "by=counter",
+               kSummary},
+              {"/api/v1/metrics/"
+               "summary?project=shop&integration=orders&environment=dev&to=2026-01-01T01%3A00%3A00.0000000Z&"
+               "by=route",
+               kSummary},
+              {"/api/v1/metrics/"
+               "metadata?project=shop&integration=orders&environment=dev&to=2026-01-01T01%3A00%3A00.0000000Z",
+               R"([{"name":"calls","unit":"count"}])"}},
+         .asSent = {"values", "labels"}},
+        {"traces",
+         {"traces", "--env", "dev"},
+         {{"/api/v1/traces?environment=dev",
+           R"({"items":[{"traceId":"0af7651916cd43dd8448eb211c80319c","start":"2026-01-01T00:00:00Z",)"
+           R"("durationMs":3,"spans":1,"service":"orders"}],"total":1})"}}},
+        {"trace",
+         {"trace", "0af7651916cd43dd8448eb211c80319c"},
+         {{"/api/v1/traces/0af7651916cd43dd8448eb211c80319c",
+           R"({"traceId":"0af7651916cd43dd8448eb211c80319c","spans":[{"spanId":"s1","name":"from",)"
+           R"("start":"2026-01-01T00:00:00Z","durationMs":3}]})"}}},
+        // Configuration.
+        {"get variables",
+         {"get", "variables", "shop"},
+         {{"/api/v1/projects/shop/variables",
+           R"({"items":[{"project":"shop","name":"x","spec":{"value":"1"}}]})"},
+          {"/api/v1/projects/shop/integration-variables", R"({"items":[]})"}}},
+        {"get variables --resolved",
+         {"get", "variables", "shop", "--env", "dev", "--resolved", "--integration", "orders"},
+         {{"/api/v1/projects/shop/integrations/orders", kIntegration},
+          {deployment + "/configuration",
+           R"({"environment":"dev","project":"shop","name":"orders","entries":[{"name":"X","value":"1",)"
+           R"("secret":false,"source":"variable:dev"},{"name":"DB","value":"@S","secret":true,"source":"secret:dev"}]})"}}},
+        {"describe variable",
+         {"describe", "variable", "shop/x"},
+         {{"/api/v1/projects/shop/variables/x", R"({"project":"shop","name":"x","spec":{"value":"1"}})"}}},
+        {"get secrets",
+         {"get", "secrets", "shop"},
+         {{"/api/v1/projects/shop/secrets",
+           R"({"items":[{"project":"shop","name":"db","spec":{"keyId":"k1","value":"@S"}}]})"},
+          {"/api/v1/projects/shop/integration-secrets", R"({"items":[]})"}}},
+        {"secret reveal",
+         {"secret", "reveal", "shop/x", "--env", "dev"},
+         {{"/api/v1/environments/dev/projects/shop/secrets/x/reveal",
+           R"({"keyId":"k1","value":"shown-once"})"}}},
+        // Events and data.
+        {"events list",
+         {"events", "list", "--env", "dev"},
+         {{"/api/v1/environments/dev/events",
+           R"({"items":[{"stream":"events","seq":5,"subject":"s","time":"2026-01-01T00:00:00Z","size":2}]})"}}},
+        {"events show",
+         {"events", "show", "--env", "dev", "--stream", "events", "--seq", "5"},
+         {{"/api/v1/environments/dev/streams/events/events/5",
+           R"({"stream":"events","seq":5,"subject":"s","time":"2026-01-01T00:00:00Z","size":2})"}}},
+        {"get streams",
+         {"get", "streams", "--env", "dev"},
+         {{"/api/v1/environments/dev/streams",
+           R"({"items":[{"stream":"events","owner":{"kind":"channel","project":"shop"},"messages":1,"bytes":2}]})"}}},
+        {"deadletters list",
+         {"deadletters", "list", "--env", "dev"},
+         {{"/api/v1/environments/dev/dead-letters", R"({"items":[)" + kDeadLetter + "]}"}}},
+        {"deadletters show",
+         {"deadletters", "show", "--env", "dev", "--seq", "7"},
+         {{"/api/v1/environments/dev/dead-letters/7", kDeadLetter}}},
+        {"get readers",
+         {"get", "readers", "--env", "dev"},
+         {{"/api/v1/environments/dev/readers",
+           R"({"items":[{"id":"r1","environment":"dev","project":"shop","integration":"orders","pending":1}]})"}}},
+        {"get entity-store-policies",
+         {"get", "entity-store-policies", "--env", "dev"},
+         {{"/api/v1/environments/dev/entity-store",
+           R"({"items":[{"project":"shop","type":"orders","policy":{"maxBytes":1},"bytes":1,"entities":1}]})"}}},
+        {"describe entity-store-policy",
+         {"describe", "entity-store-policy", "shop/orders", "--env", "dev"},
+         {{"/api/v1/environments/dev/projects/shop/entity-store/orders/policy",
+           R"({"project":"shop","environment":"dev","name":"orders","spec":{"maxBytes":1}})"},
+          {"/api/v1/environments/dev/projects/shop/entity-store", R"({"items":[]})"}}},
+        {"entities list",
+         {"entities", "list", "shop/orders", "--env", "dev"},
+         {{"/api/v1/environments/dev/projects/shop/entities/orders",
+           R"({"items":[{"id":"e1","data":{"n":1},"updatedAt":"2026-01-01T00:00:00Z"}]})"}}},
+        {.name = "entities get",
+         .words = {"entities", "get", "shop/orders", "e1", "--env", "dev"},
+         .reads = {{"/api/v1/environments/dev/projects/shop/entities/orders/e1",
+                    R"({"id":"e1","data":{"n":1},"updatedAt":"2026-01-01T00:00:00Z"})"}},
+         .asSent = {"data"}},
+        // APIs.
+        {"get apis",
+         {"get", "apis", "--project", "shop"},
+         {{"/api/v1/projects/shop/apis",
+           R"({"items":[{"project":"shop","name":"orders","spec":{"prefix":"orders"}}]})"}}},
+        {"describe api",
+         {"describe", "api", "shop/orders"},
+         {{"/api/v1/projects/shop/apis/orders",
+           R"({"project":"shop","name":"orders","spec":{"prefix":"orders"}})"},
+          {"/api/v1/projects/shop/apis/orders/versions", R"({"items":[]})"}}},
+        {"get apiversions",
+         {"get", "apiversions", "shop/orders"},
+         {{"/api/v1/projects/shop/apis/orders/versions",
+           R"({"items":[{"project":"shop","api":"orders","name":"1","spec":{"type":"proxy"}}]})"}}},
+        {"describe apiversion",
+         {"describe", "apiversion", "shop/orders@1"},
+         {{"/api/v1/projects/shop/apis/orders/versions/1",
+           R"({"project":"shop","api":"orders","name":"1","spec":{"type":"proxy"}})"}}},
+        {"get api-deployments",
+         {"get", "api-deployments", "--project", "p", "--env", "dev"},
+         {{"/api/v1/environments", R"({"items":[{"id":"dev","spec":{}}]})"},
+          {"/api/v1/environments/dev/projects/p/api-deployments", R"({"items":[)" + kApiDeployment + "]}"}}},
+        {"get subscriptions",
+         {"get", "subscriptions", "--project", "p", "--env", "dev"},
+         {{"/api/v1/environments/dev/projects/p/api-subscriptions",
+           R"({"items":[{"project":"p","environment":"dev","name":"gold","spec":{"type":"apikey","owner":"o",)"
+           R"("credential":{"apiKeyHash":"@S"}}}]})"}}},
+        {"get gateways",
+         {"get", "gateways"},
+         {{"/api/v1/gateways", "{\"items\":[" + kGatewayHolding + "]}"}}},
+        {"describe gateway", {"describe", "gateway", "edge"}, {{"/api/v1/gateways/edge", kGatewayHolding}}},
+        {"gateway diff",
+         {"gateway", "diff", "a", "b"},
+         {{"/api/v1/gateways/a/diff/b",
+           R"([{"field":"hostnames","left":"a.example","right":"b.example"}])"}}},
+        {"get apim-instances",
+         {"get", "apim-instances"},
+         {{"/api/v1/apim/instances", R"({"items":[{"name":"i1","agentId":"a1","online":true}]})"}}},
+        // Agents.
+        {"get agents", {"get", "agents"}, {{"/api/v1/agents", kAgentsHolding}}},
+        {"describe agent",
+         {"describe", "agent", "a1"},
+         {{"/api/v1/agents", kAgentsHolding}, {"/api/v1/agents/a1", kAgentHolding}}},
+        {"agent desired",
+         {"agent", "desired", "a1"},
+         {{"/api/v1/agents", kAgentsHolding},
+          {"/api/v1/agents/a1/desired", R"({"desired":{"revision":3}})"}}},
+        {"agent status",
+         {"agent", "status", "a1"},
+         {{"/api/v1/agents", kAgentsHolding}, {"/api/v1/agents/a1/status", R"({"cacheBytes":1})"}}},
+        {"agent diff",
+         {"agent", "diff", "a1"},
+         {{"/api/v1/agents", kAgentsHolding},
+          {"/api/v1/agents/a1/diff",
+           R"({"rows":[{"project":"shop","name":"orders","outcome":"in-sync"}]})"}}},
+        // Access.
+        {"get users", {"get", "users"}, {{"/api/v1/users", "{\"items\":[" + kUserHolding + "]}"}}},
+        {"describe user",
+         {"describe", "user", "a@b.example"},
+         {{"/api/v1/users/_emails?email=a%40b.example", kUsers}, {"/api/v1/users/u1", kUserHolding}}},
+        {"get apikeys",
+         {"get", "apikeys"},
+         {{"/api/v1/api-keys", R"({"items":[{"id":"k1","spec":{"name":"ci","hash":"@S"}}]})"}}},
+        {"describe apikey",
+         {"describe", "apikey", "k1"},
+         {{"/api/v1/api-keys/k1", R"({"id":"k1","spec":{"name":"ci","hash":"@S"}})"}}},
+        {"get members",
+         {"get", "members", "shop"},
+         {{"/api/v1/projects/shop/members",
+           R"({"items":[{"project":"shop","name":"u1","spec":{"role":"viewer","source":"local"}}]})"},
+          {"/api/v1/users/_emails", kUsers}}},
+        {"member list",
+         {"member", "list", "shop"},
+         {{"/api/v1/projects/shop/members",
+           R"({"items":[{"project":"shop","name":"u1","spec":{"role":"viewer","source":"local"}}]})"},
+          {"/api/v1/users/_emails", kUsers}}},
+        {"get roles",
+         {"get", "roles"},
+         {{"/api/v1/roles", R"({"items":[{"id":"ops","spec":{"verbs":["read"]}}]})"}}},
+        {"describe role",
+         {"describe", "role", "ops"},
+         {{"/api/v1/roles/ops", R"({"id":"ops","spec":{"verbs":["read"]}})"}}},
+        {"get providers",
+         {"get", "providers"},
+         {{"/api/v1/providers", R"({"items":[{"name":"corp","spec":{"kind":"oidc","clientId":"c"}}]})"}}},
+        {"describe provider",
+         {"describe", "provider", "corp"},
+         {{"/api/v1/providers/corp", R"({"name":"corp","spec":{"kind":"oidc","clientId":"c"}})"}}},
+        {"get mappings",
+         {"get", "mappings"},
+         {{"/api/v1/mappings",
+           R"({"items":[{"uid":"m1","spec":{"provider":"corp","claim":"groups","value":"admins"}}]})"}}},
+        // Administration.
+        {"get settings", {"get", "settings"}, {{"/api/v1/settings/install", kSettingsHolding}}},
+        {"settings get", {"settings", "get"}, {{"/api/v1/settings/install", kSettingsHolding}}},
+        {"get forwarding",
+         {"get", "forwarding"},
+         {{"/api/v1/forwarding",
+           R"({"kind":"telemetry-forwarding","spec":{"revision":1,"copyToken":"@S"}})"}}},
+        {"forwarding get",
+         {"forwarding", "get"},
+         {{"/api/v1/forwarding",
+           R"({"kind":"telemetry-forwarding","spec":{"revision":1,"copyToken":"@S"}})"}}},
+        {"forwarding status",
+         {"forwarding", "status"},
+         {{"/api/v1/forwarding/status", R"({"state":"applied","revision":1})"}}},
+        {"get notice", {"get", "notice"}, {{"/api/v1/notice", R"({"spec":{"text":"Hi","level":"info"}})"}}},
+        {"notice get", {"notice", "get"}, {{"/api/v1/notice", R"({"spec":{"text":"Hi","level":"info"}})"}}},
+        {"get certificates", {"get", "certificates"}, {{"/api/v1/certificates", kCertificates}}},
+        // The renewal of a gateway's hostname; the accepted-writes rows renew a client certificate.
+        {.name = "certificates renew (a hostname)",
+         .words = {"certificates", "renew", "api.example.com"},
+         .reads = {{"/api/v1/certificates", kCertificates}},
+         .answer =
+             R"({"hostname":"api.example.com","state":"requesting","sentence":"Renewing.","privateKey":"@S",)"
+             R"("certificate":{"chain":"c","key":"@S"}})"},
+        {"describe certificate",
+         {"describe", "certificate", "api.example.com"},
+         {{"/api/v1/certificates", kCertificates}}},
+        {"certificates dns persist",
+         {"certificates", "dns", "persist", "example.com"},
+         {{"/api/v1/settings/install",
+           R"({"spec":{"certificates":{"hubCertificates":[{"name":"a","key":"@S"}]}},)"
+           R"("status":{"accountUri":"https://ca.example/acct/1","caaIdentity":"ca.example"}})"}}},
+        {"platform authority get",
+         {"platform", "authority", "get"},
+         {{"/api/v1/settings/install/authority", AuthorityView()}}},
+        {"platform breakglass",
+         {"platform", "breakglass"},
+         {{"/api/v1/break-glass",
+           R"({"openedAt":"2026-01-01T00:00:00Z","until":"2026-01-01T01:00:00Z","cidrs":[]})"}}},
+        {"platform health",
+         {"platform", "health"},
+         {{"/healthz", "{}"},
+          {"/readyz", "{}"},
+          {"/.well-known/openid-configuration", "{}"},
+          {"/api/v1/platform/health", R"({"parts":[{"name":"hub","state":"ok"}]})"}}},
+        {"platform metrics",
+         {"platform", "metrics", "hub"},
+         {{"/api/v1/platform/health", R"({"parts":[{"name":"hub","state":"ok"}]})"},
+          {"/api/v1/platform/metrics?part=hub&figure=storage", kChart}}},
+        {"platform secret list",
+         {"platform", "secret", "list"},
+         {{"/api/v1/platform/secrets", R"({"items":[{"name":"smtp","spec":{"keyId":"k","value":"@S"}}]})"}}},
+        {"audit query",
+         {"audit", "query"},
+         {{"/api/v1/audit",
+           R"({"items":[{"at":"2026-01-01T00:00:00Z","actor":"a@b.example","action":"update","outcome":"ok"}]})"}}},
+    };
+}
+
+}  // namespace
+
+std::vector<PrintingCommand> PrintingCommands() {
+    std::vector<PrintingCommand> all;
+    for (const WritingCommand& writer : WritingCommands()) {
+        PrintingCommand row{writer.name, writer.words, writer.reads};
+        if (const auto found = WriterAdjustments().find(writer.name); found != WriterAdjustments().end())
+            found->second(row);
+        all.push_back(std::move(row));
+    }
+    for (PrintingCommand& reader : Readers()) all.push_back(std::move(reader));
+    for (PrintingCommand& row : all) {
+        row.reads = Marked(std::move(row.reads));
+        row.answer = S(std::move(row.answer));
+        row.writes = Marked(std::move(row.writes));
+    }
+    return all;
+}
+
+std::span<const LeftOut> LeftOutOfTheSweep() {
+    static const LeftOut kLeftOut[] = {
+        {"completion", "prints a completion script; talks to no hub"},
+        {"context delete", "changes the local contexts; talks to no hub"},
+        {"context list", "prints the local contexts; talks to no hub"},
+        {"context rename", "changes the local contexts; talks to no hub"},
+        {"context set", "changes the local contexts; talks to no hub"},
+        {"context show", "prints the local context; talks to no hub"},
+        {"context use", "changes the local contexts; talks to no hub"},
+        {"init", "scaffolds a local directory; talks to no hub"},
+        {"validate", "checks local documents; talks to no hub"},
+        {"logout", "forgets the local key; talks to no hub"},
+        {"login", "signs in through the browser or a key typed at a hidden prompt, which a person answers"},
+        {"dev run",
+         "runs the Camel launcher here against the resolved configuration, secrets in its run files "
+         "by design; the launcher's output is its own"},
+        {"export", "prints the hub's export byte for byte, as the YAML documents apply reads back"},
+        {"kamelets pull", "writes the project's kamelet files as stored, and prints their paths"},
+        {"logs", "prints the log lines the integrations wrote, as they wrote them"},
+        {"agent logs", "prints the log lines the agent wrote, as it wrote them"},
+        {"platform logs", "prints the log lines the hub's processes wrote, as they wrote them"},
+        {"audit show",
+         "prints the log lines of a correlation beside its audit records, as they were written"},
+    };
+    return kLeftOut;
+}
+
+}  // namespace duvran::cli

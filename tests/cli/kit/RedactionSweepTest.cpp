@@ -1,0 +1,303 @@
+// Every command of the program that prints what the hub answers, run whole against a test hub whose
+// replies (to its reads and to its writes) carry a secret in every way a reply can drift from its
+// record: under each secret's name the contracts know, at the top and one level down, in another
+// case beside the declared one, inside a member nobody declares, as a bare text in a list nobody
+// declares, one more object level down, and the whole reply in a list. With json, yaml and the
+// table, the secret is printed nowhere, on standard output or error. The rows are checked against
+// the tree: a command that talks to the hub is a row, or is named as left out with its reason.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "cli/kit/CommandsOnHub.h"
+#include "cli/kit/PrintedReplies.h"
+#include "contracts/json/Redaction.h"
+#include "platform/json/JsonError.h"
+#include "platform/json/Parser.h"
+#include "platform/json/Writer.h"
+#include "platform/text/Utf8.h"
+
+namespace duvran::cli {
+namespace {
+
+using testing::HubReply;
+using testing::RecordedRequest;
+using testing::TestHub;
+using testing::TestShell;
+
+const std::string kMarker(kSecret);
+const std::string kBare = "-----BEGIN PRIVATE KEY-----\n" + kMarker + "\n-----END PRIVATE KEY-----\n";
+
+bool Holds(const json::Value& value) {
+    if (value.IsString()) return std::string_view(value.AsString()).find(kMarker) != std::string_view::npos;
+    if (value.IsArray()) {
+        for (const json::Value& element : value.AsArray())
+            if (Holds(element)) return true;
+    }
+    if (value.IsObject()) {
+        for (const auto& [name, member] : value.AsObject())
+            if (Holds(member)) return true;
+    }
+    return false;
+}
+
+std::string Flipped(std::string_view name) {
+    std::string flipped(name);
+    for (char& c : flipped) {
+        const auto u = static_cast<unsigned char>(c);
+        c = static_cast<char>(std::isupper(u) ? std::tolower(u) : std::toupper(u));
+    }
+    return flipped;
+}
+
+// Whether the object already holds the name (in any case) as a member of its own that is no secret
+// text (a variable's value, a mapping's claim value, a record or list of the reply's): nothing is
+// planted beside it. Beside a secret text of the record, the name is planted again, in another case.
+bool Declares(const json::Value::Object& object, std::string_view name) {
+    for (const auto& [member, value] : object)
+        if (text::EqualsIgnoreCase(member, name) && !(value.IsString() && Holds(value))) return true;
+    return false;
+}
+
+// The objects a reply is planted in: the top object and the objects one level down (a member's
+// object, the objects of a member's list, the objects of a top list), but those held as sent.
+std::vector<json::Value::Object*> Targets(json::Value& top, const std::vector<std::string>& asSent) {
+    std::vector<json::Value::Object*> targets;
+    const auto below = [&](json::Value& value) {
+        if (value.IsObject()) targets.push_back(&value.AsObject());
+        if (value.IsArray()) {
+            for (json::Value& element : value.AsArray())
+                if (element.IsObject()) targets.push_back(&element.AsObject());
+        }
+    };
+    if (top.IsArray()) {
+        below(top);
+        return targets;
+    }
+    if (!top.IsObject()) return targets;
+    targets.push_back(&top.AsObject());
+    for (auto& [name, member] : top.AsObject()) {
+        bool kept = false;
+        for (const std::string& sent : asSent) kept = kept || text::EqualsIgnoreCase(name, sent);
+        if (!kept) below(member);
+    }
+    return targets;
+}
+
+// Each object that holds the marker, innermost first.
+void Holders(json::Value& value, std::vector<json::Value*>& found) {
+    if (value.IsArray()) {
+        for (json::Value& element : value.AsArray()) Holders(element, found);
+    } else if (value.IsObject()) {
+        for (auto& [name, member] : value.AsObject()) Holders(member, found);
+        if (Holds(value)) found.push_back(&value);
+    }
+}
+
+std::vector<json::Value*> HoldersOf(json::Value& top) {
+    std::vector<json::Value*> found;
+    Holders(top, found);
+    return found;
+}
+
+// Each target, the objects below the top before the top itself, whose new members move them.
+void EachTarget(json::Value& top, const std::vector<std::string>& asSent,
+                const std::function<void(json::Value::Object&)>& plant) {
+    auto targets = Targets(top, asSent);
+    for (auto at = targets.rbegin(); at != targets.rend(); ++at) plant(**at);
+}
+
+void PlantNames(json::Value& top, const std::vector<std::string>& asSent, bool flip) {
+    EachTarget(top, asSent, [flip](json::Value::Object& target) {
+        for (std::string_view name : contracts::SecretMemberNames()) {
+            if (Declares(target, name)) continue;
+            const std::string planted = flip ? Flipped(name) : std::string(name);
+            if (target.Find(planted) == nullptr) target.Append(planted, json::Value::String(kMarker));
+        }
+    });
+}
+
+using Plant = std::function<void(json::Value& top, const std::vector<std::string>& asSent)>;
+
+struct Drift {
+    const char* name;
+    Plant plant;
+    // Drifts that only add members leave the run's outcome as it was.
+    bool additive;
+};
+
+const Drift kDrifts[] = {
+    {"every secret's name at the top and one level down",
+     [](json::Value& top, const auto& asSent) { PlantNames(top, asSent, false); }, true},
+    {"every secret's name in another case, beside a secret of the record too",
+     [](json::Value& top, const auto& asSent) { PlantNames(top, asSent, true); }, true},
+    {"every secret's name inside an undeclared member",
+     [](json::Value& top, const auto& asSent) {
+         EachTarget(top, asSent, [](json::Value::Object& target) {
+             json::Value::Object annex;
+             for (std::string_view name : contracts::SecretMemberNames())
+                 annex.Append(std::string(name), json::Value::String(kMarker));
+             target.Set("zzAnnex", json::Value(std::move(annex)));
+         });
+     },
+     true},
+    {"a bare text in an undeclared list of each record holding a secret",
+     [](json::Value& top, const auto&) {
+         for (json::Value* holder : HoldersOf(top))
+             holder->AsObject().Set("zzNotes", json::Value(json::Value::Array{json::Value::String(kBare)}));
+     },
+     false},
+    {"each secret one object level down",
+     [](json::Value& top, const auto&) {
+         for (json::Value* holder : HoldersOf(top)) {
+             for (auto& [name, member] : holder->AsObject()) {
+                 if (member.IsString() && Holds(member))
+                     member = json::Value(json::Object{{"zzWrapped", json::Value::String(kMarker)}});
+             }
+         }
+     },
+     false},
+    {"each record holding a secret one object level down",
+     [](json::Value& top, const auto&) {
+         // The innermost holders, each wrapped where it stands.
+         for (json::Value* holder : HoldersOf(top)) {
+             bool inner = true;
+             for (const auto& [name, member] : holder->AsObject())
+                 inner = inner && !(member.IsObject() && Holds(member));
+             if (inner) *holder = json::Value(json::Object{{"zzWrapped", std::move(*holder)}});
+         }
+     },
+     false},
+    {"the reply in a list", [](json::Value& top, const auto&) { top = json::Value(json::Value::Array{top}); },
+     false},
+};
+
+// The body as planted; a body that is no JSON stays as it is.
+std::string Planted(const std::string& body, const Drift* drift, const std::vector<std::string>& asSent) {
+    if (drift == nullptr) return body;
+    json::Value value;
+    try {
+        value = json::Parse(body);
+    } catch (const json::JsonError&) {
+        return body;
+    }
+    drift->plant(value, asSent);
+    return json::Write(value);
+}
+
+struct Outcome {
+    int code = 0;
+    std::string out;
+    std::string error;
+};
+
+Outcome RunOnHub(const PrintingCommand& c, const Drift* drift, const char* format) {
+    TestHub hub;
+    TestShell shell;
+    OnHub(shell, hub);
+    WriteRowFiles(shell);
+    HubReads reads = c.reads;
+    for (auto& [target, body] : reads) body = Planted(body, drift, c.asSent);
+    AnswerReads(hub, reads);
+    for (const auto& [target, body] : c.writes) {
+        const std::size_t space = target.find(' ');
+        const std::string planted = Planted(body, drift, c.asSent);
+        hub.Always(target.substr(0, space), target.substr(space + 1),
+                   [planted](const RecordedRequest&) { return HubReply::Json(200, planted); });
+    }
+    const std::string answer = Planted(c.answer, drift, c.asSent);
+    for (const char* method : {"POST", "PUT", "PATCH", "DELETE"})
+        hub.Otherwise(method, [answer](const RecordedRequest&) { return HubReply::Json(200, answer); });
+    hub.Otherwise("GET", [](const RecordedRequest&) {
+        return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
+    });
+    std::vector<std::string> words = c.words;
+    if (std::string_view(format) != "table") words.insert(words.end(), {"-o", format});
+    const auto run = shell.Run(words);
+    return {run.ExitCode, run.Out, run.Error};
+}
+
+class RedactionSweep : public ::testing::TestWithParam<PrintingCommand> {};
+
+}  // namespace
+
+void PrintTo(const PrintingCommand& c, std::ostream* out) {
+    *out << c.name;
+}
+
+namespace {
+
+TEST_P(RedactionSweep, ASecretIsPrintedNowhereWhateverTheReplysShape) {
+    const PrintingCommand& c = GetParam();
+    std::map<std::string, int> good;
+    for (const char* format : {"json", "yaml", "table"}) {
+        SCOPED_TRACE(c.name + " as the record, as " + format);
+        const Outcome run = RunOnHub(c, nullptr, format);
+        good[format] = run.code;
+        EXPECT_EQ(run.out.find(kMarker), std::string::npos) << run.out;
+        EXPECT_EQ(run.error.find(kMarker), std::string::npos) << run.error;
+        // A row that fails before it prints would pass the sweep for nothing.
+        if (c.unprinted == nullptr && std::string_view(format) != "table") {
+            EXPECT_EQ(run.code, 0) << run.out << run.error;
+            EXPECT_NE(run.out, "") << run.error;
+        }
+    }
+    for (const Drift& drift : kDrifts) {
+        bool changed = Planted(c.answer, &drift, c.asSent) != c.answer;
+        for (const auto& [target, body] : c.reads)
+            changed = changed || Planted(body, &drift, c.asSent) != body;
+        for (const auto& [target, body] : c.writes)
+            changed = changed || Planted(body, &drift, c.asSent) != body;
+        if (!changed) continue;
+        for (const char* format : {"json", "yaml", "table"}) {
+            SCOPED_TRACE(c.name + ", " + drift.name + ", as " + format);
+            const Outcome run = RunOnHub(c, &drift, format);
+            EXPECT_EQ(run.out.find(kMarker), std::string::npos) << run.out;
+            EXPECT_EQ(run.error.find(kMarker), std::string::npos) << run.error;
+            // What only adds members must not turn the run into one that prints nothing.
+            if (drift.additive) {
+                EXPECT_EQ(run.code, good[format]) << run.out << run.error;
+            }
+        }
+    }
+}
+
+std::string TestName(const ::testing::TestParamInfo<PrintingCommand>& info) {
+    std::string name;
+    for (char c : info.param.name) {
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPrintingCommand, RedactionSweep, ::testing::ValuesIn(PrintingCommands()),
+                         TestName);
+
+TEST(RedactionSweepTable, HoldsEveryCommandOfTheTree) {
+    std::set<std::string> listed;
+    for (const PrintingCommand& c : PrintingCommands())
+        listed.insert(c.name.substr(0, std::min(c.name.find(" --"), c.name.find(" ("))));
+    std::set<std::string> outside;
+    for (const LeftOut& left : LeftOutOfTheSweep()) {
+        outside.insert(left.name);
+        EXPECT_NE(std::string_view(left.reason), "") << left.name;
+    }
+    const std::set<std::string> tree = CommandsOfTheTree();
+    for (const std::string& words : tree) {
+        EXPECT_TRUE(listed.contains(words) || outside.contains(words))
+            << "'" << words << "' is neither swept nor named as left out";
+    }
+    for (const std::string& words : listed)
+        EXPECT_TRUE(tree.contains(words)) << "'" << words << "' is no command";
+    for (const std::string& words : outside) {
+        EXPECT_TRUE(tree.contains(words)) << "'" << words << "' is no command";
+        EXPECT_FALSE(listed.contains(words)) << "'" << words << "' is swept and left out at once";
+    }
+}
+
+}  // namespace
+}  // namespace duvran::cli
