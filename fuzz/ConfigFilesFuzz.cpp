@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -52,7 +53,7 @@ void Contexts(std::string_view bytes) {
     }
     const StoredContext added{"fuzz-added", "https://hub.example.com", "p", std::nullopt, std::nullopt};
     ContextFile changed = read;
-    changed.Change(Folder(), [&](ContextFile& now) { now.Put(added); });
+    changed.Change(Folder(), std::stop_token{}, [&](ContextFile& now) { now.Put(added); });
     ContextFile expected = read;
     expected.Put(added);
     const ContextFile again = ContextFile::Read(Folder());
