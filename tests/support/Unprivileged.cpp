@@ -68,7 +68,8 @@ std::string ProgramForNobody(const std::string& program) {
 
     Copy copy{std::make_unique<TempDir>(), ""};
     copy.program = *copy.folder / std::filesystem::path(program).filename().string();
-    if (::chmod(copy.folder->Path().c_str(), 0755) != 0) throw std::runtime_error("chmod " + copy.folder->Path());
+    if (::chmod(copy.folder->Path().c_str(), 0755) != 0)
+        throw std::runtime_error("chmod " + copy.folder->Path());
     // A link costs no room, but it shares the program's mode, which it can't change; a copy is
     // made to be run by anyone.
     struct stat built {};
@@ -78,7 +79,8 @@ std::string ProgramForNobody(const std::string& program) {
         if (::chmod(copy.program.c_str(), 0755) != 0) throw std::runtime_error("chmod " + copy.program);
     }
     if (const int why = WhyNobodyCantRun(copy.program); why != 0) {
-        throw std::runtime_error("the unprivileged user can't run " + copy.program + ": " + std::strerror(why) +
+        throw std::runtime_error("the unprivileged user can't run " + copy.program + ": " +
+                                 std::strerror(why) +
                                  " (the temporary folder must be one every user may enter)");
     }
     return copies.emplace(program, std::move(copy)).first->second.program;
