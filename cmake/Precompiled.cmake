@@ -28,7 +28,8 @@ set(duvran_std_pch_headers
 # Unity batches: the files of one folder are compiled as one, so the templates and inline functions
 # they share (the records' members, the containers that hold them) are instantiated and optimised
 # once per folder instead of once per file. Worth it where a build is compiled whole and seldom
-# again (the release build); a file edited in the dev build would recompile its whole folder.
+# again (the release and fuzz builds); a file edited in the dev build would recompile its whole
+# folder.
 option(DUVRAN_UNITY "Compile the files of each source folder as one" OFF)
 
 function(duvran_unity_by_folder target)

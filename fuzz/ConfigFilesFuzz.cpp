@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -23,17 +24,24 @@ using namespace duvran::cli;
 
 namespace {
 
-// One folder for the whole run, in memory where the machine has /dev/shm (the writes flush).
+// One folder for the whole run, in memory where the machine has /dev/shm (the writes flush),
+// removed when the run ends.
 const std::string& Folder() {
-    static const std::string folder = [] {
-        std::string base = std::filesystem::exists("/dev/shm")
-                               ? "/dev/shm"
-                               : std::filesystem::temp_directory_path().string();
-        std::string pattern = base + "/duvran-fuzz-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        return pattern;
-    }();
-    return folder;
+    static const struct Made {
+        std::string path;
+        Made() {
+            std::string base = std::filesystem::exists("/dev/shm")
+                                   ? "/dev/shm"
+                                   : std::filesystem::temp_directory_path().string();
+            path = base + "/duvran-fuzz-XXXXXX";
+            if (::mkdtemp(path.data()) == nullptr) std::abort();
+        }
+        ~Made() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } folder;
+    return folder.path;
 }
 
 void Put(std::string_view name, std::string_view bytes) {
@@ -52,7 +60,7 @@ void Contexts(std::string_view bytes) {
     }
     const StoredContext added{"fuzz-added", "https://hub.example.com", "p", std::nullopt, std::nullopt};
     ContextFile changed = read;
-    changed.Change(Folder(), [&](ContextFile& now) { now.Put(added); });
+    changed.Change(Folder(), std::stop_token{}, [&](ContextFile& now) { now.Put(added); });
     ContextFile expected = read;
     expected.Put(added);
     const ContextFile again = ContextFile::Read(Folder());

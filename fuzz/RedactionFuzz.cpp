@@ -70,8 +70,9 @@ template <class R>
 bool CleanRecord(const json::Value::Object& object, Names names) {
     for (const auto& [key, member] : object) {
         bool declared = false, clean = true;
+        // Named again for the lambda: clang 14 can't capture a structured binding.
         boost::mp11::mp_for_each<boost::describe::describe_members<R, boost::describe::mod_public>>(
-            [&](auto described) {
+            [&, &key = key, &member = member](auto described) {
                 using D = decltype(described);
                 if (declared || std::string_view(D::name) == "extra" ||
                     !text::EqualsIgnoreCase(contracts::binding_detail::JsonNameOf(D::name), key))

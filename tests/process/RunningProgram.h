@@ -4,7 +4,6 @@
 #pragma once
 
 #include <fcntl.h>
-#include <grp.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 namespace duvran::testing {
 
@@ -91,36 +91,20 @@ struct ProgramOptions {
     // A cap on the program's address space, so that it runs out of memory early; 0 for none.
     rlim_t addressSpaceBytes = 0;
     // Run as the unprivileged user `kNobody` when the test runs as the superuser, whom permissions
-    // don't bind (the files the program needs must be the user's: GiveToNobody).
+    // don't bind (the files the program needs must be the user's: GiveToNobody), from a path that
+    // user may reach wherever the build lies (ProgramForNobody).
     bool asNobody = false;
     // Standard input from this descriptor in place of /dev/null.
     int input = -1;
 };
-
-constexpr uid_t kNobody = 65534;
-
-// Hands the files and folders under the paths to `kNobody` when the test runs as the superuser, so
-// that a program run `asNobody` may use them; otherwise they are the test's user's already.
-inline void GiveToNobody(const std::vector<std::string>& paths) {
-    if (::geteuid() != 0) return;
-    for (const auto& path : paths) {
-        if (::lchown(path.c_str(), kNobody, kNobody) != 0) throw std::runtime_error("lchown " + path);
-        std::error_code failed;
-        for (auto it = std::filesystem::recursive_directory_iterator(path, failed);
-             !failed && it != std::filesystem::recursive_directory_iterator(); it.increment(failed)) {
-            if (::lchown(it->path().c_str(), kNobody, kNobody) != 0)
-                throw std::runtime_error("lchown " + it->path().string());
-        }
-        if (failed) throw std::runtime_error("walk " + path + ": " + failed.message());
-    }
-}
 
 class RunningProgram {
   public:
     using Clock = std::chrono::steady_clock;
 
     explicit RunningProgram(const std::vector<std::string>& arguments, const ProgramOptions& options = {}) {
-        ExecVectors exec(arguments, options.environment);
+        const std::string program = options.asNobody ? ProgramForNobody(DUVRAN_BINARY) : DUVRAN_BINARY;
+        ExecVectors exec(arguments, options.environment, program.c_str());
         int out[2], error[2];
         if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(error, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
         if (options.closedOutput) ::close(out[0]);
@@ -145,17 +129,14 @@ class RunningProgram {
             } else {
                 ::dup2(error[1], STDERR_FILENO);
             }
-            if (options.asNobody && ::geteuid() == 0 &&
-                (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
-                ::_exit(126);
-            }
+            if (options.asNobody && !BecomeNobody()) ::_exit(126);
             // The test process ignores nothing the program should see: put the defaults back.
             ::signal(SIGINT, SIG_DFL);
             ::signal(SIGTERM, SIG_DFL);
             ::signal(SIGHUP, SIG_DFL);
             ::signal(SIGQUIT, SIG_DFL);
             ::signal(SIGPIPE, SIG_DFL);
-            ::execve(DUVRAN_BINARY, exec.argv.data(), exec.envp.data());
+            ::execve(exec.file, exec.argv.data(), exec.envp.data());
             ::_exit(127);
         }
         ::close(out[1]);

@@ -1,6 +1,5 @@
 #include "cli/base/UserFiles.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +11,7 @@
 #include "cli/options/Verb.h"
 #include "support/TempDir.h"
 #include "support/TestShell.h"
+#include "support/Unprivileged.h"
 
 namespace duvran::cli {
 namespace {
@@ -92,10 +92,8 @@ std::string RefusedAsAUser(Read&& read) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(out[0]);
-        constexpr uid_t kNobody = 65534;
         std::string said = "(the user could not be changed)";
-        if (::geteuid() != 0 ||
-            (::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0)) {
+        if (testing::BecomeNobody()) {
             const auto refusal = RefusalOf(read);
             said = refusal ? refusal->Message : "(read)";
         }
