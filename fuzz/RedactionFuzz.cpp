@@ -2,8 +2,9 @@
 // shape, redacting twice gives what redacting once gave; a reply whose top is not shaped as the record
 // is refused whole; and what is left of one that is holds no secret. That last is checked against the
 // record's own member lists, walked here apart from the redaction: a member the record declares as a
-// secret is gone, and no member under a secret's name is left anywhere the record does not declare
-// it (an undeclared member, raw JSON, or JSON of another shape than declared).
+// secret is gone, a record that holds a secret keeps nothing it does not declare, and no member under
+// a secret's name is left anywhere else the record does not declare it (an undeclared member, raw
+// JSON inside a record that holds a secret, or JSON of another shape than declared).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -64,10 +65,11 @@ struct Shape<json::OrderedMap<T>> {
 };
 
 template <class T>
-bool Clean(const json::Value& value, Names names);
+bool Clean(const json::Value& value, Names names, bool inHolder);
 
 template <class R>
 bool CleanRecord(const json::Value::Object& object, Names names) {
+    constexpr bool holder = contracts::redaction_detail::HoldsSecret<R>();
     for (const auto& [key, member] : object) {
         bool declared = false, clean = true;
         // Named again for the lambda: clang 14 can't capture a structured binding.
@@ -79,17 +81,20 @@ bool CleanRecord(const json::Value::Object& object, Names names) {
                     return;
                 declared = true;
                 using M = std::remove_cvref_t<decltype(std::declval<const R&>().*D::pointer)>;
-                clean = Clean<M>(member, names);
+                clean = Clean<M>(member, names, holder);
             });
-        if (!declared) clean = !Named(names, key) && !HoldsMember(member, names);
+        // Inside a record that holds a secret nothing undeclared is left; elsewhere nothing under a
+        // secret's name.
+        if (!declared) clean = !holder && !Named(names, key) && !HoldsMember(member, names);
         if (!clean) return false;
     }
     return true;
 }
 
-// Whether the redacted value, declared as T, holds no secret.
+// Whether the redacted value, declared as T, holds no secret; `inHolder` when it stands in a record
+// that holds one.
 template <class T>
-bool Clean(const json::Value& value, Names names) {
+bool Clean(const json::Value& value, Names names, bool inHolder) {
     using S = Shape<T>;
     using U = typename S::type;
     if constexpr (contracts::redaction_detail::kIsSecret<U>) {
@@ -100,17 +105,21 @@ bool Clean(const json::Value& value, Names names) {
         if (!shaped) return !contracts::redaction_detail::HoldsSecret<U>() && !HoldsMember(value, names);
         if constexpr (S::list) {
             for (const json::Value& element : value.AsArray())
-                if (!Clean<typename S::element>(element, names)) return false;
+                if (!Clean<typename S::element>(element, names, inHolder)) return false;
             return true;
         } else if constexpr (S::map) {
             for (const auto& [key, element] : value.AsObject())
-                if (!Clean<typename S::element>(element, names)) return false;
+                if (!Clean<typename S::element>(element, names, inHolder)) return false;
             return true;
         } else {
             return CleanRecord<U>(value.AsObject(), names);
         }
+    } else if constexpr (contracts::redaction_detail::kIsRaw<U>) {
+        // Raw JSON is scrubbed by the secrets' names inside a record that holds one, and printed as
+        // sent elsewhere.
+        return !inHolder || !HoldsMember(value, names);
     } else {
-        // A text, number, date or raw JSON: nothing under a secret's name inside.
+        // A text, number or date: nothing under a secret's name inside.
         return !HoldsMember(value, names);
     }
 }
@@ -128,7 +137,7 @@ void Check(const json::Value& parsed, Names names) {
     json::Value twice = json::Parse(json::Write(once));
     contracts::RedactAs<T>(twice);
     if (json::Write(twice) != json::Write(once)) std::abort();
-    if (!Clean<T>(once, names)) std::abort();
+    if (!Clean<T>(once, names, true)) std::abort();
 }
 
 }  // namespace
@@ -136,10 +145,9 @@ void Check(const json::Value& parsed, Names names) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using Settings = contracts::CertificateSettings;
     using Secrets = contracts::Page<contracts::Document<contracts::SecretSpec>>;
-    // The names the secrets go by, which the check takes from the redaction, hold the known ones.
-    const Names settingsNames = contracts::redaction_detail::SecretNamesOf<Settings>();
-    const Names secretsNames = contracts::redaction_detail::SecretNamesOf<Secrets>();
-    if (!Named(settingsNames, "key") || !Named(secretsNames, "value")) std::abort();
+    // The names secrets go by, which the check takes from the redaction, hold the known ones.
+    const Names names = contracts::SecretMemberNames();
+    if (!Named(names, "key") || !Named(names, "value")) std::abort();
 
     json::Value parsed;
     try {
@@ -147,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const json::JsonError&) {
         return 0;
     }
-    Check<Settings>(parsed, settingsNames);
-    Check<Secrets>(parsed, secretsNames);
+    Check<Settings>(parsed, names);
+    Check<Secrets>(parsed, names);
     return 0;
 }

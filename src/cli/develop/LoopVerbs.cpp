@@ -21,7 +21,7 @@ void PrintNotes(Shell& shell, std::vector<std::string>& notes) {
 }
 
 // The folder above a path as given: empty for "-" or a bare name.
-std::string ParentOf(std::string_view path) {
+std::string FolderAbove(std::string_view path) {
     if (path == "-") return {};
     const std::size_t slash = path.rfind('/');
     if (slash == std::string_view::npos) return {};
@@ -94,7 +94,7 @@ std::optional<PublishRequest> LoopVerbs::Request(const TreeOptions& options, Ses
     }
 
     const std::string near =
-        !set->Integrations.empty() ? set->Integrations.front()->Directory : ParentOf(paths.front());
+        !set->Integrations.empty() ? set->Integrations.front()->Directory : FolderAbove(paths.front());
     Sourced project;
     std::optional<CliError> projectRefusal;
     const bool resolved = session.TryProjectNear(
