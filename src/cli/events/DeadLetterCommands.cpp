@@ -273,10 +273,13 @@ int OneByOne(Session& call, std::string_view verb, std::string_view environment,
         }
     }
     if (!table && end.Taken() > 0) {
-        Records::Write(shell.Out, Records::Compact(json::Value(std::move(printed))), call.Invocation.Format,
-                       verb == kResend
-                           ? contracts::Redaction(contracts::RedactAs<std::vector<std::optional<contracts::StoredEvent>>>)
-                           : contracts::RedactAs<std::vector<std::optional<DeadLetter>>>);
+        json::Value shown(std::move(printed));
+        if (verb == kResend) {
+            contracts::RedactAs<std::vector<std::optional<contracts::StoredEvent>>>(shown);
+        } else {
+            contracts::RedactAs<std::vector<std::optional<DeadLetter>>>(shown);
+        }
+        Records::Write(shell.Out, shown, call.Invocation.Format);
     }
     return end.End();
 }
