@@ -1,9 +1,9 @@
 // libFuzzer target for the command-line parser over the program's real command tree: the input is
 // a command line (words separated by NUL bytes). Every line parses; a line the run would refuse is
 // refused with a printed usage error of exit code 2, before any action runs; a line it would run is
-// typed again (Paging::Again) as its tokens, each quoted where it must be so that a POSIX shell
-// reads it back as the same word. (A word "--name=value" comes back as two words; that is how the line is
-// typed again.)
+// typed again (Paging::Again) so that a POSIX shell reads it back as words, each quoted where it
+// must be, which the parser reads as the same tokens. (A word "--name=value" comes back as two words,
+// unless its value begins with "-" or "/": that is how the line is typed again.)
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -108,8 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> again = Untyped(Paging::Again(parse));
     if (again.empty() || again.front() != "duvran") std::abort();
     again.erase(again.begin());
-    std::vector<std::string> texts;
-    for (const auto& token : parse.Tokens()) texts.push_back(token.Text);
-    if (again != texts) std::abort();
+    const cmdline::ParseResult read = cmdline::Parser::Parse(*tree.Root, again);
+    const auto& typed = parse.Tokens();
+    const auto& back = read.Tokens();
+    if (back.size() != typed.size()) std::abort();
+    for (std::size_t index = 0; index < typed.size(); ++index) {
+        if (back[index].Text != typed[index].Text || back[index].Kind != typed[index].Kind) std::abort();
+    }
     return 0;
 }

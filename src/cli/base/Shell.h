@@ -17,6 +17,7 @@
 #include "cli/base/Cancellation.h"
 #include "cli/base/CleanUps.h"
 #include "cli/base/CliError.h"
+#include "cli/base/CommandLines.h"
 #include "cli/base/HubWrites.h"
 #include "platform/console/ConsoleColour.h"
 #include "platform/console/ConsoleStreams.h"
@@ -79,6 +80,13 @@ class Shell {
     // The command line as typed: "duvran" until a line has parsed; then set by the runner just
     // before the action runs.
     std::string TypedLine = "duvran";
+    // Where in the typed line an option added to it is still read as one: the offset of its lone
+    // "--", or npos (the end) when it has none. Set with it.
+    std::size_t TypedOptionsEnd = std::string::npos;
+    // The typed line with the options added where the parser reads them as options.
+    std::string TypedLineWith(std::string_view options) const {
+        return CommandLines::WithOptions(TypedLine, TypedOptionsEnd, options);
+    }
     keyring::IKeyring* const SecretStore;
     // Every environment variable at start; the whole run reads this, never the live environment.
     const console::Variables& Variables;

@@ -148,9 +148,20 @@ int Client::RunCommand(const cmdline::ParseResult& parse, const TreeOptions& opt
                                    std::vector<Fix>{UsageRefusal::Help(parse)}));
     }
     // A line that did not parse, or that reached a command group with nothing of its own to run.
-    if (!parse.Errors().empty() || parse.GetAction() == nullptr) return shell.Fail(UsageRefusal::Of(parse));
+    if (!parse.Errors().empty() || parse.GetAction() == nullptr) {
+        CliError refusal = UsageRefusal::Of(parse);
+        // A word refused among another program's options: it is given there joined to the flag.
+        const auto& unmatched = parse.UnmatchedTokens();
+        if (auto joined = Paging::Joined(parse);
+            joined && !unmatched.empty() &&
+            refusal.Message == cmdline::Parser::Unrecognized(unmatched.front())) {
+            if (!refusal.Fixes) refusal.Fixes.emplace();
+            refusal.Fixes->insert(refusal.Fixes->begin(), std::move(*joined));
+        }
+        return shell.Fail(refusal);
+    }
 
-    shell.TypedLine = Paging::Again(parse);
+    Paging::Keep(shell, parse);
     GraceWatch grace(shell);
     try {
         return parse.GetAction()->Invoke(parse, settings);

@@ -378,7 +378,7 @@ std::shared_ptr<cmdline::Command> ActCommand(TreeOptions& options, Shell& shell,
     auto act = std::make_shared<ActOptions>();
     act->Verb = std::string(verb);
     const bool resend = verb == kResend;
-    act->Seq = Verb::Values(
+    act->Seq = Verb::Numbers(
         "--seq", std::string(resend ? "The sequence number of a dead letter to resend. Repeat for each dead "
                                       "letter."
                                     : "The sequence number of a dead letter to discard. Repeat for each dead "

@@ -35,7 +35,7 @@ struct ResendOptions {
     std::shared_ptr<Verb::TextArgument> Channel = Verb::Optional("channel", "The channel, as project/name.");
     std::shared_ptr<Verb::TextOption> Stream = EventCommands::StreamOption();
     std::shared_ptr<Verb::TextsOption> Seq =
-        Verb::Values("--seq", "The sequence number of an event to resend. Repeat for each event.");
+        Verb::Numbers("--seq", "The sequence number of an event to resend. Repeat for each event.");
     std::shared_ptr<Verb::TextOption> To = Verb::Text(
         "--to",
         "The only integration to receive it, as project/name. Defaults to every integration that reads it.");

@@ -57,6 +57,12 @@ std::shared_ptr<Verb::TextsOption> Verb::Values(cmdline::SymbolText name, cmdlin
     return option;
 }
 
+std::shared_ptr<Verb::TextsOption> Verb::Numbers(cmdline::SymbolText name, cmdline::SymbolText description) {
+    auto option = Values(std::move(name), std::move(description));
+    option->SetNumberValues(true);
+    return option;
+}
+
 std::shared_ptr<Verb::TextOption> Verb::Text(cmdline::SymbolText name, cmdline::SymbolText description,
                                              std::initializer_list<cmdline::SymbolText> aliases) {
     return MakeOption<std::string>(std::move(name), std::move(description), aliases);
@@ -72,6 +78,7 @@ std::shared_ptr<Verb::NumberOption> Verb::Number(cmdline::SymbolText name, cmdli
     auto option = std::make_shared<NumberOption>(name, std::move(description));
     option->SetParser([name = std::move(name), expected = std::move(expected)](
                           cmdline::OptionResult& result) { return WholeNumber(result, name, expected); });
+    option->SetNumberValues(true);
     return option;
 }
 

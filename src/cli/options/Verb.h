@@ -30,9 +30,13 @@ struct Verb {
     // not taken for the argument.
     static std::shared_ptr<TextArgument> Optional(cmdline::SymbolText name, cmdline::SymbolText description);
     static std::shared_ptr<TextsArgument> Many(cmdline::SymbolText name, cmdline::SymbolText description);
-    // 1 to 100,000 texts; several may follow one flag, and a repeated flag adds to the list.
+    // 1 to 100,000 texts; several may follow one flag, and a repeated flag adds to the list. A word
+    // that begins with "-" and names no option of the command is refused, not taken as a value.
     static std::shared_ptr<TextsOption> Values(cmdline::SymbolText name, cmdline::SymbolText description,
                                                std::initializer_list<cmdline::SymbolText> aliases = {});
+    // `Values` whose values are numbers: a negative number ("-3") is one of them, for the command to
+    // refuse in its own words.
+    static std::shared_ptr<TextsOption> Numbers(cmdline::SymbolText name, cmdline::SymbolText description);
     // One text per occurrence.
     static std::shared_ptr<TextOption> Text(cmdline::SymbolText name, cmdline::SymbolText description,
                                             std::initializer_list<cmdline::SymbolText> aliases = {});

@@ -85,7 +85,7 @@ Confirmation::Stop Confirmation::UnlessNameTyped(Shell& shell, std::string_view 
 
 CliError Confirmation::NoTerminal(const Shell& shell) {
     return CliError(ExitCodes::kUsage, "Can't ask for confirmation: no terminal.", std::nullopt,
-                    std::vector<Fix>{{"To confirm, run:", shell.TypedLine + " -y"}});
+                    std::vector<Fix>{{"To confirm, run:", shell.TypedLineWith("-y")}});
 }
 
 bool Confirmation::Declined(std::string_view typed) {

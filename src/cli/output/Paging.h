@@ -2,6 +2,7 @@
 // changed flags (the next page of a listing).
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,9 +17,19 @@ struct Paging {
     using Pair = std::pair<std::string_view, std::string_view>;
 
     // "duvran" and every word of the line quoted for the command line, except each option in
-    // `drops` and the value that follows it; then each pair's flag as it is and its value quoted.
+    // `drops` and the value that follows it; then each pair's flag as it is and its value quoted,
+    // before the line's lone "--" when it has one (after it they would be arguments). Each word is
+    // written as the parser reads it back: a value typed joined to its option that would be read
+    // otherwise on its own stays joined ("--file=-x").
     static std::string Again(const cmdline::ParseResult& parse, std::span<const Pair> pairs = {},
                              std::span<const std::string_view> drops = {});
+    // Sets the shell's typed line to `Again` of the parse, with where options may be added to it.
+    static void Keep(Shell& shell, const cmdline::ParseResult& parse);
+    // For a line whose first unmatched word begins with "--" and was refused among the values of a
+    // list of another program's options (a JVM's): the same line with each such word joined to its
+    // list's flag by "=" ("--launch-jvm-option=--add-opens=..."), the one way such a word is given
+    // there. None for any other line.
+    static std::optional<Fix> Joined(const cmdline::ParseResult& parse);
     // Suggests that changed line on standard error under the lead-in: what follows a listing is
     // never mixed into the data on standard output.
     static void WriteNext(Shell& shell, const cmdline::ParseResult& parse, std::string_view leadIn,

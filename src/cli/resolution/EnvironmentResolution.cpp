@@ -1,5 +1,7 @@
 #include "cli/resolution/EnvironmentResolution.h"
 
+#include "cli/base/CommandLines.h"
+
 namespace duvran::cli {
 
 bool EnvironmentResolution::TryResolve(const EnvironmentSources& sources, ResolvedEnvironment& environment,
@@ -23,7 +25,8 @@ bool EnvironmentResolution::TryResolve(const EnvironmentSources& sources, Resolv
 
 std::optional<CliError> EnvironmentResolution::TryUseForWrite(const ResolvedEnvironment& environment,
                                                               bool isProduction, std::string_view typedLine,
-                                                              std::string_view optionName) {
+                                                              std::string_view optionName,
+                                                              std::size_t optionsEnd) {
     if (!isProduction || environment.WasNamed) return std::nullopt;
     const std::string& name = environment.Value.Value;
     return CliError(
@@ -31,7 +34,8 @@ std::optional<CliError> EnvironmentResolution::TryUseForWrite(const ResolvedEnvi
         std::string(optionName) + " is required to write to production environment '" + name + "'.",
         std::nullopt,
         std::vector<Fix>{
-            {"To go ahead, run:", std::string(typedLine) + " " + std::string(optionName) + " " + name}});
+            {"To go ahead, run:",
+             CommandLines::WithOptions(typedLine, optionsEnd, std::string(optionName) + " " + name)}});
 }
 
 }  // namespace duvran::cli

@@ -24,9 +24,11 @@ struct EnvironmentResolution {
     static bool TryResolve(const EnvironmentSources& sources, ResolvedEnvironment& environment,
                            std::optional<CliError>& refusal);
     // A production environment takes writes only when this run named it; the refusal suggests the
-    // typed line with the option and the name added.
+    // typed line with the option and the name added, before the line's "--" at `optionsEnd` when it
+    // has one.
     static std::optional<CliError> TryUseForWrite(const ResolvedEnvironment& environment, bool isProduction,
-                                                  std::string_view typedLine, std::string_view optionName);
+                                                  std::string_view typedLine, std::string_view optionName,
+                                                  std::size_t optionsEnd = std::string::npos);
 };
 
 }  // namespace duvran::cli

@@ -101,8 +101,10 @@ std::optional<CliError> ProductionRule::Check(DuvranClient& client, const cmdlin
     if (!reply.Ok()) return reply.Error;
     const Marked marked = MarkOf(environment.Value.Value, reply.Body);
     if (marked.Value == Mark::Unknown) return marked.Error;
-    return EnvironmentResolution::TryUseForWrite(environment, marked.Value == Mark::Production, Typed(parse),
-                                                 optionName);
+    std::size_t optionsEnd = std::string::npos;
+    const std::string typed = Typed(parse, &optionsEnd);
+    return EnvironmentResolution::TryUseForWrite(environment, marked.Value == Mark::Production, typed,
+                                                 optionName, optionsEnd);
 }
 
 ProductionRule::Environment ProductionRule::Read(DuvranClient& client, std::string_view name,
@@ -118,9 +120,11 @@ ProductionRule::Environment ProductionRule::Read(DuvranClient& client, std::stri
     return {SpecOf(reply.Body), production, std::move(marked), SpecFlag(reply.Body, kAllowsLatest)};
 }
 
-std::string ProductionRule::Typed(const cmdline::ParseResult& parse) {
+std::string ProductionRule::Typed(const cmdline::ParseResult& parse, std::size_t* optionsEnd) {
     std::string line = "duvran";
+    if (optionsEnd != nullptr) *optionsEnd = std::string::npos;
     for (const auto& token : parse.Tokens()) {
+        if (token.Kind == cmdline::TokenKind::DoubleDash && optionsEnd != nullptr) *optionsEnd = line.size();
         line += ' ';
         if (token.Text.empty() || HoldsWhiteSpace(token.Text)) {
             line += '"' + token.Text + '"';

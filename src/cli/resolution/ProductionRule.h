@@ -51,8 +51,9 @@ struct ProductionRule {
     enum class Latest { Allowed, Refused, Unknown };
     static Latest LatestRule(const Environment& environment);
     // "duvran" and every word of the parsed line, a word that is empty or holds white space put in
-    // double quotes as it is.
-    static std::string Typed(const cmdline::ParseResult& parse);
+    // double quotes as it is; with `optionsEnd`, where options added to it are still read as options
+    // (the offset of its lone "--", or npos).
+    static std::string Typed(const cmdline::ParseResult& parse, std::size_t* optionsEnd = nullptr);
 };
 
 }  // namespace duvran::cli

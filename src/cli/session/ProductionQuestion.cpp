@@ -17,7 +17,7 @@ ProductionQuestion::Marked ProductionQuestion::Screen(Session& session, std::str
         if (yes) return {};
         CliError refusal = mark.Error.value_or(ApiFailure::UnreadableReply());
         if (!refusal.Fixes) refusal.Fixes.emplace();
-        refusal.Fixes->push_back({"To confirm, run:", session.Shell.TypedLine + " -y"});
+        refusal.Fixes->push_back({"To confirm, run:", session.Shell.TypedLineWith("-y")});
         return {false, {true, session.Shell.Fail(refusal)}};
     }
     return {true, {}};

@@ -16,7 +16,21 @@ enum class TokenKind { Argument, Command, Option, DoubleDash };
 struct Token {
     std::string Text;
     TokenKind Kind = TokenKind::Argument;
+    // A word typed in one word with the option before it ("--file=-x", "-f-x") that the parser would
+    // read otherwise if it stood on its own (as an option, a refused word or a command): a line made
+    // again of the tokens writes it joined to that option by "=". Any other value typed so
+    // ("--output=json") is read the same on its own.
+    bool StaysJoined = false;
     friend bool operator==(const Token&, const Token&) = default;
+};
+
+// A word that nothing took: where it stands on the line, and, when it was refused among the values
+// of a list option, that option.
+struct UnmatchedWord {
+    std::string Text;
+    std::size_t Token = 0;  // its index in the tokens
+    const OptionBase* Among = nullptr;
+    friend bool operator==(const UnmatchedWord&, const UnmatchedWord&) = default;
 };
 
 struct ParseError {
@@ -39,6 +53,8 @@ class ParseResult {
     const std::vector<ParseError>& Errors() const { return errors_; }
     // The words that no command, option or argument took, in the order typed.
     const std::vector<std::string>& UnmatchedTokens() const { return unmatched_; }
+    // The same words with where each stands, in the same order.
+    const std::vector<UnmatchedWord>& UnmatchedWords() const { return unmatchedWords_; }
 
     // The action to run: that of the first option on the line that has one, else the innermost
     // command's; null when neither has one.
@@ -73,6 +89,7 @@ class ParseResult {
     std::vector<Token> tokens_;
     std::vector<ParseError> errors_;
     std::vector<std::string> unmatched_;
+    std::vector<UnmatchedWord> unmatchedWords_;
     const Action* action_ = nullptr;
 };
 

@@ -12,6 +12,17 @@ bool IsTruthText(std::string_view word) {
     return text::EqualsIgnoreCase(word, "true") || text::EqualsIgnoreCase(word, "false");
 }
 
+// A word that looks like an option: it begins with "-" and is more than that ("-" alone is standard
+// input where a file is taken).
+bool IsDashed(std::string_view word) {
+    return word.size() > 1 && word.front() == '-';
+}
+
+bool IsNegativeNumber(std::string_view word) {
+    if (word.size() < 2 || word.front() != '-') return false;
+    return std::all_of(word.begin() + 1, word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 // One pass over the words: each word is classified against the command reached so far, so the
@@ -28,7 +39,7 @@ class Parser::Walk {
         for (const auto& word : words) {
             if (afterDoubleDash) {
                 Positional(word);
-            } else if (NeedsValue() && !StandsApart(word)) {
+            } else if (NeedsValue() && TakesFirst(word)) {
                 TakeValue(word);
             } else if (word == "--") {
                 Close();
@@ -41,6 +52,8 @@ class Parser::Walk {
             } else if (!TrySplit(word) && !TryUnbundle(word)) {
                 if (Accepts(word)) {
                     TakeValue(word);
+                } else if (IsDashed(word) && (InList() || TakesManyArguments())) {
+                    Refuse(word);
                 } else {
                     Positional(word);
                 }
@@ -63,6 +76,16 @@ class Parser::Walk {
             }
         }
         return nullptr;
+    }
+
+    // Whether the word is read as options of the command: one by its name or alias, one with its
+    // value after "=", or single letters bundled ("-qy").
+    bool NamesOptions(std::string_view word) const {
+        if (FindOption(word) != nullptr) return true;
+        const auto equals = word.find('=');
+        if (equals != std::string_view::npos && equals > 0 && FindOption(word.substr(0, equals)) != nullptr)
+            return true;
+        return !Bundled(word).empty();
     }
 
     void Enter(const Command& command, const std::string& typed) {
@@ -99,36 +122,74 @@ class Parser::Walk {
 
     bool NeedsValue() const { return open_ != nullptr && taken_ == 0 && open_->GetOption().Arity().Min > 0; }
 
-    // A word of its own that begins with "--" is never one of a list's values: it is the option it
-    // names, or refused as unrecognized, so that an option a command lacks is never taken for a
-    // file or a name. "--files=--odd" still gives such a value. A list of another program's options
-    // (a JVM's "--enable-preview") takes such a word unless it names an option here.
-    bool StandsApart(std::string_view word) const {
-        if (open_ == nullptr || !open_->GetOption().ManyPerToken() || !word.starts_with("--")) return false;
-        if (!open_->GetOption().DashedValues()) return true;
-        const auto equals = word.find('=');
-        return FindOption(word) != nullptr ||
-               (equals != std::string_view::npos && FindOption(word.substr(0, equals)) != nullptr);
+    // The option still open takes several values after one flag.
+    bool InList() const { return open_ != nullptr && open_->GetOption().ManyPerToken(); }
+
+    // The command reached has an argument that takes several words.
+    bool TakesManyArguments() {
+        for (const auto& argument : Current().GetCommand().Arguments()) {
+            if (argument->Arity().Max > 1) return true;
+        }
+        return false;
+    }
+
+    // A word that begins with "-" and names no option is a list's value only where the list takes
+    // such words: another program's options, or negative numbers.
+    bool TakesDashed(std::string_view word, bool first) const {
+        const auto& option = open_->GetOption();
+        if (option.NumberValues() && IsNegativeNumber(word)) return true;
+        return option.DashedValues() && (first || word[1] != '-');
+    }
+
+    // The first word after an option that needs a value. An option of one value takes the next word
+    // whatever it is (the runner refuses another option's name given so). A list never takes a word
+    // that names an option of the command, nor "--", and takes a word that begins with "-" only as
+    // `TakesDashed` says.
+    bool TakesFirst(std::string_view word) const {
+        if (!open_->GetOption().ManyPerToken()) return true;
+        if (word == "--" || NamesOptions(word)) return false;
+        return !IsDashed(word) || TakesDashed(word, true);
     }
 
     bool Accepts(std::string_view word) const {
-        if (open_ == nullptr || StandsApart(word)) return false;
+        if (open_ == nullptr) return false;
         const auto& option = open_->GetOption();
         if (taken_ > 0 && !option.ManyPerToken()) return false;
         if (static_cast<int>(open_->Tokens().size()) >= option.Arity().Max) return false;
-        return !option.IsTruthValue() || IsTruthText(word);
+        if (option.IsTruthValue()) return IsTruthText(word);
+        return !option.ManyPerToken() || !IsDashed(word) || TakesDashed(word, taken_ == 0);
     }
 
-    void TakeValue(const std::string& word) {
-        r_.tokens_.push_back({word, TokenKind::Argument});
+    void TakeValue(const std::string& word, bool staysJoined = false) {
+        r_.tokens_.push_back({word, TokenKind::Argument, staysJoined});
         open_->AddToken(word);
         ++taken_;
     }
 
-    void Positional(const std::string& word) {
+    void Positional(const std::string& word, bool staysJoined = false) {
         Close();
+        positional_.back().push_back({word, r_.tokens_.size()});
+        r_.tokens_.push_back({word, TokenKind::Argument, staysJoined});
+    }
+
+    // Whether the word, typed on its own just after the option opened last, would be read as it is
+    // read joined to it: as the option's value while it is open, else as an argument.
+    bool ReadsApart(const std::string& word) {
+        if (NeedsValue()) return TakesFirst(word);
+        if (word == "--" || Current().GetCommand().Subcommand(word) != nullptr || NamesOptions(word))
+            return false;
+        if (open_ != nullptr) return Accepts(word);
+        return !IsDashed(word) || !TakesManyArguments();
+    }
+
+    // A word that begins with "-" and names no option, where a list or the command's arguments
+    // would take it: it is no value and no argument, so that a mistyped option is never taken for a
+    // file, a name or a value. It stands among the list's values, which go on after it.
+    void Refuse(const std::string& word) {
+        const OptionBase* among = InList() ? &open_->GetOption() : nullptr;
+        if (among == nullptr) Close();
+        unmatched_.push_back({word, r_.tokens_.size(), among});
         r_.tokens_.push_back({word, TokenKind::Argument});
-        positional_.back().push_back(word);
     }
 
     // "--name=value": the option and its value, when the text before '=' names an option here.
@@ -138,38 +199,52 @@ class Parser::Walk {
         const OptionBase* option = FindOption(std::string_view(word).substr(0, at));
         if (option == nullptr) return false;
         Open(*option, word.substr(0, at));
+        const std::string value = word.substr(at + 1);
+        const bool staysJoined = !ReadsApart(value);
         if (open_ == nullptr) {
-            Positional(word.substr(at + 1));
+            Positional(value, staysJoined);  // after an option of no value, an argument as written
         } else {
-            TakeValue(word.substr(at + 1));
+            TakeValue(value, staysJoined);
         }
         return true;
+    }
+
+    struct Letter {
+        const OptionBase* option;
+        std::string typed;
+    };
+
+    // The single-letter options of "-qy", when every letter is one; a letter whose option takes a
+    // value ends them, and the rest of the word is that value. Empty for any other word.
+    std::vector<Letter> Bundled(std::string_view word) const {
+        if (word.size() < 3 || word[0] != '-' || word[1] == '-') return {};
+        std::vector<Letter> letters;
+        for (std::size_t at = 1; at < word.size(); ++at) {
+            const char letter = word[at];
+            if (static_cast<unsigned char>(letter) >= 0x80) return {};
+            std::string typed{'-', letter};
+            const OptionBase* option = FindOption(typed);
+            if (option == nullptr) return {};
+            letters.push_back({option, std::move(typed)});
+            if (option->Arity().Max > 0 && !option->IsTruthValue()) break;
+        }
+        return letters;
     }
 
     // "-qy" is "-q -y" when every letter is a known single-letter option; a letter whose option
     // takes a value takes the rest of the word as that value.
     bool TryUnbundle(const std::string& word) {
-        if (word.size() < 3 || word[0] != '-' || word[1] == '-') return false;
-        struct Part {
-            const OptionBase* option;
-            std::string typed;
-        };
-        std::vector<Part> parts;
-        std::string rest;
-        for (std::size_t at = 1; at < word.size(); ++at) {
-            const char letter = word[at];
-            if (static_cast<unsigned char>(letter) >= 0x80) return false;
-            std::string typed{'-', letter};
-            const OptionBase* option = FindOption(typed);
-            if (option == nullptr) return false;
-            parts.push_back({option, std::move(typed)});
-            if (option->Arity().Max > 0 && !option->IsTruthValue()) {
-                rest = word.substr(at + 1);
-                break;
-            }
+        const auto letters = Bundled(word);
+        if (letters.empty()) return false;
+        std::size_t used = 1;
+        for (const auto& letter : letters) {
+            Open(*letter.option, letter.typed);
+            ++used;
         }
-        for (const auto& part : parts) Open(*part.option, part.typed);
-        if (!rest.empty()) TakeValue(rest);
+        if (used < word.size()) {
+            const std::string value = word.substr(used);
+            TakeValue(value, !ReadsApart(value));
+        }
         return true;
     }
 
@@ -194,10 +269,19 @@ class Parser::Walk {
                     take = std::min(available, static_cast<std::size_t>(arity.Min));
                 }
                 auto& result = r_.arguments_.emplace_back(*arguments[a], &command);
-                for (std::size_t k = 0; k < take; ++k) result.AddToken(words[next++]);
+                for (std::size_t k = 0; k < take; ++k) result.AddToken(words[next++].text);
                 command.AddChild(&result);
             }
-            for (; next < words.size(); ++next) r_.unmatched_.push_back(words[next]);
+            for (; next < words.size(); ++next)
+                unmatched_.push_back({words[next].text, words[next].token, nullptr});
+        }
+        // In the order typed, whichever way each was left.
+        std::stable_sort(
+            unmatched_.begin(), unmatched_.end(),
+            [](const UnmatchedWord& left, const UnmatchedWord& right) { return left.Token < right.Token; });
+        for (auto& word : unmatched_) {
+            r_.unmatched_.push_back(word.Text);
+            r_.unmatchedWords_.push_back(std::move(word));
         }
     }
 
@@ -264,8 +348,14 @@ class Parser::Walk {
         for (const auto& message : result.Errors()) r_.errors_.push_back({message, &result});
     }
 
+    struct Word {
+        std::string text;
+        std::size_t token;
+    };
+
     ParseResult& r_;
-    std::vector<std::vector<std::string>> positional_;  // per command result
+    std::vector<std::vector<Word>> positional_;         // per command result
+    std::vector<UnmatchedWord> unmatched_;              // the words nothing takes, as they are found
     OptionResult* open_ = nullptr;                      // the option occurrence still taking values
     int taken_ = 0;                                     // values it took in this occurrence
 };

@@ -154,10 +154,16 @@ class OptionBase : public Symbol, public Aliased {
     // Several values may follow one flag ("-f a b").
     bool ManyPerToken() const { return manyPerToken_; }
     void SetManyPerToken(bool many) { manyPerToken_ = many; }
-    // The values are options of another program (a JVM's), so a word that begins with "--" is one of
-    // them unless it names an option of this command. Otherwise such a word is never a list's value.
+    // The values of a list are options of another program (a JVM's), which begin with "-": after the
+    // flag, a word that begins with a single "-" and names no option of the command is one of them,
+    // and so is the first word after the flag whatever it begins with. A later word that begins with
+    // "--" and names no option is refused, as after any list ("--flag=--value" gives it).
     bool DashedValues() const { return dashedValues_; }
     void SetDashedValues(bool dashed) { dashedValues_ = dashed; }
+    // The values are whole numbers, so a list takes a negative number ("-3") as one of them rather than
+    // refusing it as an option the command lacks.
+    bool NumberValues() const { return numberValues_; }
+    void SetNumberValues(bool numbers) { numberValues_ = numbers; }
     // The name shown between angle brackets in help; empty shows the name without its dashes.
     std::string_view HelpName() const { return helpName_; }
     void SetHelpName(SymbolText helpName) { helpName_ = std::move(helpName); }
@@ -179,6 +185,7 @@ class OptionBase : public Symbol, public Aliased {
     bool recursive_ = false;
     bool manyPerToken_ = false;
     bool dashedValues_ = false;
+    bool numberValues_ = false;
     SymbolText helpName_;
     std::function<std::string()> default_;
     std::shared_ptr<const Action> action_;

@@ -132,6 +132,52 @@ TEST(LaunchDefaultsFlags, AppliesTheOptionsToTheStoredLaunchDefaults) {
     }
 }
 
+// --launch-jvm-option takes Java options, which begin with "-": the words after the flag that begin
+// with a single "-" and name no option of the command, and the first word after the flag whatever it
+// begins with. A later word that begins with "--" is refused (joined to the flag by "=" it is a Java
+// option); a word that names an option of the command is that option. --launch-property takes no
+// word that begins with "-".
+TEST(LaunchDefaultsFlags, TheJavaOptionFlagTakesJavaOptionsAndNoMistypedOption) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        std::vector<std::string> options;
+        std::vector<std::string> errors = {};
+    } const cases[] = {
+        {"several after one flag",
+         {"--launch-jvm-option", "-Xmx1g", "-Xms256m", "-Dx=1"},
+         {"-Xmx1g", "-Xms256m", "-Dx=1"}},
+        {"two dashes, first after each flag",
+         {"--launch-jvm-option", "--enable-preview", "-Xmx1g", "--launch-jvm-option", "--add-exports=a=b"},
+         {"--enable-preview", "-Xmx1g", "--add-exports=a=b"}},
+        {"joined to the flag",
+         {"--launch-jvm-option=--add-opens=java.base/java.lang=ALL-UNNAMED"},
+         {"--add-opens=java.base/java.lang=ALL-UNNAMED"}},
+        {"two dashes later on",
+         {"--launch-jvm-option", "-Xmx1g", "--dry-run"},
+         {"-Xmx1g"},
+         {"Unrecognized command or argument '--dry-run'."}},
+        {"an option of the command ends them",
+         {"--launch-jvm-option", "-Xmx1g", "--no-launch-defaults"},
+         {"-Xmx1g"}},
+        {"a property list takes no dashed word",
+         {"--launch-property", "a=1", "-z"},
+         {},
+         {"Unrecognized command or argument '-z'."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto command = Verb::Named("set", "Set.");
+        const auto flags = LaunchDefaultsFlags::ForEnvironment(*command);
+        const auto parse = cmdline::Parser::Parse(*command, c.words);
+        std::vector<std::string> errors;
+        for (const auto& error : parse.Errors()) errors.push_back(error.Message);
+        EXPECT_EQ(errors, c.errors);
+        const auto* options = parse.Find(*flags.JvmOptions);
+        EXPECT_EQ(options == nullptr ? std::vector<std::string>{} : options->Tokens(), c.options);
+    }
+}
+
 TEST(LaunchDefaultsFlags, ManyPropertiesOfOneSettingLeaveOne) {
     std::vector<std::string> words{"--launch-property"};
     for (int i = 0; i < 20000; ++i) words.push_back((i % 2 == 0 ? "k-a=" : "kA=") + std::to_string(i));

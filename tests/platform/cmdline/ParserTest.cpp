@@ -216,7 +216,34 @@ TEST(Parser, ListsLeaveWordsThatBeginWithTwoDashesToTheOptions) {
          {"Required argument missing for option: '--file'."},
          false},
         {"a value written after '='", {"--file=--odd", "x"}, {"--odd", "x"}, {}, false},
-        {"a lone dash and a single-dash word stay values", {"-f", "-", "-1"}, {"-", "-1"}, {}, false},
+        {"a value written in the word of the short flag", {"-f-odd", "x"}, {"-odd", "x"}, {}, false},
+        {"a lone dash is standard input", {"-f", "-", "x"}, {"-", "x"}, {}, false},
+        {"a single-dash word the command lacks, after a value",
+         {"-f", "x.pem", "-z"},
+         {"x.pem"},
+         {"Unrecognized command or argument '-z'."},
+         false},
+        {"a negative number, where the list takes no numbers",
+         {"-f", "x.pem", "-1"},
+         {"x.pem"},
+         {"Unrecognized command or argument '-1'."},
+         false},
+        {"the short form of an option the command has, after a value",
+         {"-f", "x.pem", "-y"},
+         {"x.pem"},
+         {},
+         true},
+        {"the short form of an option the command has, in place of the value",
+         {"-f", "-y"},
+         {},
+         {"Required argument missing for option: '-f'."},
+         true},
+        {"a bundle of options the command has ends the list", {"-f", "x.pem", "-qy"}, {"x.pem"}, {}, true},
+        {"the list goes on after a refused word",
+         {"-f", "x.pem", "-z", "y.pem"},
+         {"x.pem", "y.pem"},
+         {"Unrecognized command or argument '-z'."},
+         false},
     };
     Tree tree;
     for (const auto& c : cases) {
@@ -227,24 +254,121 @@ TEST(Parser, ListsLeaveWordsThatBeginWithTwoDashesToTheOptions) {
         EXPECT_EQ(Messages(parse), c.errors);
         if (c.errors.empty()) {
             EXPECT_EQ(parse.GetValue(*tree.file), c.files);
+        } else if (const auto* file = parse.Find(*tree.file)) {
+            EXPECT_EQ(file->Tokens(), c.files);
         }
         EXPECT_EQ(parse.Find(*tree.yes) != nullptr, c.yes);
     }
 }
 
-// A list of another program's options takes words that begin with "--", but never one that names an
-// option of the command.
+// A list of numbers takes a negative number, for the command to refuse in its own words; any other
+// word that begins with "-" and names no option is refused there too.
+TEST(Parser, AListOfNumbersTakesNegativeNumbers) {
+    Tree tree;
+    auto seq = std::make_shared<Option<std::vector<std::string>>>("--seq", "Numbers.");
+    seq->SetNumberValues(true);
+    tree.copy->Add(seq);
+    const auto parse = tree.Parse({"group", "copy", "a", "b", "--seq", "-1", "2", "-30"});
+    EXPECT_EQ(Messages(parse), std::vector<std::string>{});
+    EXPECT_EQ(parse.GetValue(*seq), (std::vector<std::string>{"-1", "2", "-30"}));
+    EXPECT_EQ(Messages(tree.Parse({"group", "copy", "a", "b", "--seq", "1", "-1x"})),
+              std::vector<std::string>{"Unrecognized command or argument '-1x'."});
+}
+
+// An argument of several words takes no word that begins with "-" and names no option: a mistyped
+// option is never one more name. After "--" every word is an argument; a lone "-" is an argument.
+TEST(Parser, AnArgumentOfSeveralWordsTakesNoWordThatLooksLikeAnOption) {
+    struct Case {
+        const char* name;
+        Words words;  // after "group list"
+        std::vector<std::string> rest;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {"a long word after a name",
+         {"a", "--dryrun"},
+         {"a"},
+         {"Unrecognized command or argument '--dryrun'."}},
+        {"a short word before a name", {"-z", "a"}, {"a"}, {"Unrecognized command or argument '-z'."}},
+        {"a word with '=' the command lacks",
+         {"a", "--x=1"},
+         {"a"},
+         {"Unrecognized command or argument '--x=1'."}},
+        {"a bundle with a letter the command lacks",
+         {"a", "-qx"},
+         {"a"},
+         {"Unrecognized command or argument '-qx'."}},
+        {"one error each, in the order typed",
+         {"--b", "a", "-c"},
+         {"a"},
+         {"Unrecognized command or argument '--b'.", "Unrecognized command or argument '-c'."}},
+        {"after '--' they are names", {"a", "--", "--x", "-y", "-"}, {"a", "--x", "-y", "-"}, {}},
+        {"a lone dash", {"a", "-"}, {"a", "-"}, {}},
+        {"an option of the command stands anywhere", {"a", "-q", "b"}, {"a", "b"}, {}},
+    };
+    Tree tree;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Words words{"group", "list"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        const auto parse = tree.Parse(words);
+        EXPECT_EQ(Messages(parse), c.errors);
+        const auto* rest = parse.Find(*tree.rest);
+        ASSERT_NE(rest, nullptr);
+        EXPECT_EQ(rest->Tokens(), c.rest);
+    }
+}
+
+// Unmatched words come in the order typed, each with its token and, when it was refused among a
+// list's values, that list.
+TEST(Parser, UnmatchedWordsSayWhereTheyStand) {
+    Tree tree;
+    const auto parse = tree.Parse({"group", "copy", "a", "b", "c", "-f", "x", "--bogus", "d"});
+    EXPECT_EQ(parse.UnmatchedTokens(), (std::vector<std::string>{"c", "--bogus"}));
+    EXPECT_EQ(parse.UnmatchedWords(),
+              (std::vector<UnmatchedWord>{{"c", 4, nullptr}, {"--bogus", 7, tree.file.get()}}));
+    EXPECT_EQ(parse.Find(*tree.file)->Tokens(), (Words{"x", "d"}));
+}
+
+// A list of another program's options takes the words that begin with a single "-" and name no
+// option of the command, and the first word after its flag whatever it begins with; a later word
+// that begins with "--" and names no option is refused, as after any list, and the flag joined to
+// it by "=" gives it.
 TEST(Parser, AListOfAnotherProgramsOptionsTakesDashedWordsButNotTheCommandsOwn) {
     struct Case {
         const char* name;
         Words words;  // after "group copy a b"
         std::vector<std::string> values;
         bool yes;
+        std::vector<std::string> errors = {};
     } cases[] = {
-        {"dashed words of its own", {"--jvm", "--enable-preview", "--add-opens=java.base/java.lang=ALL-UNNAMED"},
-         {"--enable-preview", "--add-opens=java.base/java.lang=ALL-UNNAMED"}, false},
+        {"single-dash words",
+         {"--jvm", "-Xmx1g", "-Xms256m", "-Dx=1", "-z"},
+         {"-Xmx1g", "-Xms256m", "-Dx=1", "-z"},
+         false},
+        {"the first word whatever it begins with",
+         {"--jvm", "--enable-preview", "-Xmx2g"},
+         {"--enable-preview", "-Xmx2g"},
+         false},
+        {"a later double-dash word is refused",
+         {"--jvm", "-Xmx1g", "--dry-run"},
+         {"-Xmx1g"},
+         false,
+         {"Unrecognized command or argument '--dry-run'."}},
+        {"a double-dash word joined to the flag",
+         {"--jvm", "-Xmx1g", "--jvm=--add-opens=java.base/java.lang=ALL-UNNAMED"},
+         {"-Xmx1g", "--add-opens=java.base/java.lang=ALL-UNNAMED"},
+         false},
         {"an option of the command after a value", {"--jvm", "-Xmx1g", "--yes"}, {"-Xmx1g"}, true},
+        {"the short form of an option of the command after a value",
+         {"--jvm", "-Xmx1g", "-y"},
+         {"-Xmx1g"},
+         true},
         {"an option of the command written with '='", {"--jvm", "-Xmx1g", "--reason=r"}, {"-Xmx1g"}, false},
+        {"an option of the command in place of the value",
+         {"--jvm", "--yes"},
+         {},
+         true,
+         {"Required argument missing for option: '--jvm'."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,9 +379,10 @@ TEST(Parser, AListOfAnotherProgramsOptionsTakesDashedWordsButNotTheCommandsOwn) 
         Words words{"group", "copy", "a", "b"};
         words.insert(words.end(), c.words.begin(), c.words.end());
         const auto parse = tree.Parse(words);
-        EXPECT_EQ(Messages(parse), std::vector<std::string>{});
-        EXPECT_EQ(parse.GetValue(*jvm), c.values);
+        EXPECT_EQ(Messages(parse), c.errors);
+        EXPECT_EQ(parse.Find(*jvm)->Tokens(), c.values);
         EXPECT_EQ(parse.Find(*tree.yes) != nullptr, c.yes);
+        for (const auto& word : parse.UnmatchedWords()) EXPECT_EQ(word.Among, jvm.get());
     }
 }
 
@@ -271,14 +396,31 @@ TEST(Parser, BundlesAndSplits) {
     const auto valueInTheWord = tree.Parse({"group", "list", "-qojson"});
     EXPECT_EQ(valueInTheWord.GetValue(*tree.output), "json");
 
-    // An unknown letter leaves the whole word alone.
-    const auto unknown = tree.Parse({"group", "list", "-qx"});
-    EXPECT_EQ(unknown.GetValue(*tree.rest), (std::vector<std::string>{"-qx"}));
+    // An unknown letter leaves the whole word alone: the command that has no such option refuses it.
+    const auto unknown = tree.Parse({"group", "copy", "a", "b", "-qx"});
+    EXPECT_EQ(unknown.UnmatchedTokens(), (std::vector<std::string>{"-qx"}));
     EXPECT_EQ(unknown.Find(*tree.quiet), nullptr);
 
     // '=' splits only when the text before it names an option.
-    const auto notAnOption = tree.Parse({"group", "list", "--x=1", "a=b"});
-    EXPECT_EQ(notAnOption.GetValue(*tree.rest), (std::vector<std::string>{"--x=1", "a=b"}));
+    const auto notAnOption = tree.Parse({"group", "list", "a=b", "--", "--x=1"});
+    EXPECT_EQ(notAnOption.GetValue(*tree.rest), (std::vector<std::string>{"a=b", "--x=1"}));
+
+    // A value in the word of its option that would be read otherwise on its own is marked so.
+    const auto joined = tree.Parse({"group", "copy", "a", "b", "-ojson", "--reason=--yes", "-f-x", "--file=y",
+                                    "--file=--yes", "--yes=true", "--help=copy"});
+    std::vector<std::pair<std::string, bool>> marks;
+    for (const auto& token : joined.Tokens()) {
+        if (token.Kind == TokenKind::Argument) marks.emplace_back(token.Text, token.StaysJoined);
+    }
+    EXPECT_EQ(marks, (std::vector<std::pair<std::string, bool>>{{"a", false},
+                                                                {"b", false},
+                                                                {"json", false},
+                                                                {"--yes", false},
+                                                                {"-x", true},
+                                                                {"y", false},
+                                                                {"--yes", true},
+                                                                {"true", false},
+                                                                {"copy", false}}));
 }
 
 TEST(Parser, RecursiveOptionsAreValidBelowAndKeepOneResult) {

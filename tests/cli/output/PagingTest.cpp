@@ -1,0 +1,171 @@
+// The command line made again of the words typed, for a suggestion: each word as the parser reads it
+// back, and options added where the parser reads them as options, before a lone "--".
+#include "cli/output/Paging.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/base/CommandLines.h"
+#include "cli/options/Verb.h"
+#include "cli/resolution/EnvironmentResolution.h"
+#include "cli/resolution/ProductionRule.h"
+#include "platform/cmdline/Parser.h"
+#include "support/BashWords.h"
+#include "support/TestShell.h"
+
+namespace duvran::cli {
+namespace {
+
+using Words = std::vector<std::string>;
+
+// "remove <names...>" with a list, a switch and another program's options.
+struct Tree {
+    std::shared_ptr<cmdline::Command> root = Verb::Named("duvran", "");
+    std::shared_ptr<cmdline::Command> remove = Verb::Named("remove", "");
+    std::shared_ptr<Verb::TextsOption> file = Verb::Values("--file", "", {"-f"});
+    std::shared_ptr<Verb::FlagOption> yes = Verb::Flag("--yes", "", {"-y"});
+    std::shared_ptr<Verb::TextOption> before = Verb::Text("--before", "");
+    std::shared_ptr<Verb::TextsOption> jvm = Verb::Values("--jvm", "");
+
+    Tree() {
+        jvm->SetDashedValues(true);
+        remove->Add(Verb::Many("names", ""));
+        for (const auto& option : {file, jvm}) remove->Add(option);
+        remove->Add(yes);
+        remove->Add(before);
+        remove->SetAction(std::make_shared<cmdline::FunctionAction>(
+            [](const cmdline::ParseResult&, const cmdline::InvocationSettings&) { return 0; }));
+        root->Add(remove);
+    }
+
+    cmdline::ParseResult Parse(const Words& words) const { return cmdline::Parser::Parse(*root, words); }
+};
+
+TEST(Paging, OptionsAddedToTheLineGoBeforeItsDoubleDash) {
+    Tree tree;
+    const Paging::Pair next[] = {{"--before", "7"}};
+    const std::string_view drops[] = {"--before"};
+    struct Case {
+        const char* name;
+        Words words;
+        std::string again;      // with the pair added and --before dropped
+        std::string confirmed;  // the typed line with -y
+    } cases[] = {
+        {"a line without '--'",
+         {"remove", "a", "--before", "3"},
+         "duvran remove a --before 7",
+         "duvran remove a --before 3 -y"},
+        {"after '--' every word is a name",
+         {"remove", "a", "--before", "3", "--", "--x", "-y"},
+         "duvran remove a --before 7 -- --x -y",
+         "duvran remove a --before 3 -y -- --x -y"},
+        {"a line that begins with '--'",
+         {"remove", "--", "-y"},
+         "duvran remove --before 7 -- -y",
+         "duvran remove -y -- -y"},
+        {"a '--' after '--' is a name",
+         {"remove", "--", "--", "b"},
+         "duvran remove --before 7 -- -- b",
+         "duvran remove -y -- -- b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto parse = tree.Parse(c.words);
+        ASSERT_TRUE(parse.Errors().empty()) << parse.Errors().front().Message;
+        EXPECT_EQ(Paging::Again(parse, next, drops), c.again);
+        testing::TestShell shell;
+        Paging::Keep(shell.Shell(), parse);
+        EXPECT_EQ(shell.Shell().TypedLineWith("-y"), c.confirmed);
+        // Read back, the line with -y has it as the option and the same names.
+        const auto confirmed = tree.Parse(testing::BashWords(c.confirmed));
+        EXPECT_TRUE(confirmed.Errors().empty());
+        EXPECT_NE(confirmed.Find(*tree.yes), nullptr);
+        EXPECT_EQ(
+            confirmed.GetValue(*std::static_pointer_cast<Verb::TextsArgument>(tree.remove->Arguments()[0])),
+            parse.GetValue(*std::static_pointer_cast<Verb::TextsArgument>(tree.remove->Arguments()[0])));
+    }
+}
+
+// A value typed in the word of its option that on its own would be read otherwise (as an option, or
+// refused) is written so again. Any other such value comes back as two words.
+TEST(Paging, AValueJoinedToItsOptionStaysJoinedWhereItMust) {
+    Tree tree;
+    struct Case {
+        const char* name;
+        Words words;
+        std::string again;
+    } cases[] = {
+        {"a file whose name begins with '-'",
+         {"remove", "--file=-odd.yaml", "b.yaml"},
+         "duvran remove \"--file=-odd.yaml\" b.yaml"},
+        {"in the word of the short flag", {"remove", "-f-odd.yaml"}, "duvran remove \"-f=-odd.yaml\""},
+        {"a value that names an option", {"remove", "--file=--yes"}, "duvran remove --file=--yes"},
+        {"a slash word that names no option", {"remove", "--file=/?"}, "duvran remove --file \"/?\""},
+        {"another program's option, first after the flag",
+         {"remove", "--jvm", "-Xmx1g", "--jvm=--add-opens=a=b"},
+         "duvran remove --jvm -Xmx1g --jvm --add-opens=a=b"},
+        {"another program's option, later after the flag",
+         {"remove", "--jvm=-Xmx1g", "--jvm=--add-opens=a=b", "--jvm=--yes"},
+         "duvran remove --jvm -Xmx1g --jvm --add-opens=a=b --jvm=--yes"},
+        {"a plain value comes back as two words",
+         {"remove", "--file=a.yaml", "--before=3"},
+         "duvran remove --file a.yaml --before 3"},
+        {"a value written apart stays apart", {"remove", "--before", "-3"}, "duvran remove --before -3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto parse = tree.Parse(c.words);
+        ASSERT_TRUE(parse.Errors().empty()) << parse.Errors().front().Message;
+        const std::string again = Paging::Again(parse);
+        EXPECT_EQ(again, c.again);
+        Words read = testing::BashWords(again);
+        const auto back = tree.Parse(read);
+        EXPECT_TRUE(back.Errors().empty());
+        ASSERT_EQ(back.Tokens().size(), parse.Tokens().size());
+        for (std::size_t index = 0; index < back.Tokens().size(); ++index) {
+            EXPECT_EQ(back.Tokens()[index].Text, parse.Tokens()[index].Text);
+            EXPECT_EQ(back.Tokens()[index].Kind, parse.Tokens()[index].Kind);
+        }
+    }
+}
+
+// A word refused among another program's options is given there joined to the flag: the fix shows
+// that line.
+TEST(Paging, AWordRefusedAmongAnotherProgramsOptionsIsShownJoinedToTheFlag) {
+    Tree tree;
+    const auto refused = tree.Parse({"remove", "a", "--jvm", "-Xmx1g", "--dry-run", "-Xms1m", "--bogus"});
+    ASSERT_EQ(refused.UnmatchedTokens(), (Words{"--dry-run", "--bogus"}));
+    EXPECT_EQ(Paging::Joined(refused),
+              (Fix{"To give them to --jvm, join each to the flag with '=':",
+                   "duvran remove a --jvm -Xmx1g --jvm=--dry-run -Xms1m --jvm=--bogus"}));
+    const auto one =
+        tree.Parse({"remove", "a", "--jvm", "-Xmx1g", "--add-opens=java.base/java.lang=ALL-UNNAMED"});
+    EXPECT_EQ(Paging::Joined(one),
+              (Fix{"To give it to --jvm, join it to the flag with '=':",
+                   "duvran remove a --jvm -Xmx1g \"--jvm=--add-opens=java.base/java.lang=ALL-UNNAMED\""}));
+    // Refused elsewhere, or among a list of files: no such fix.
+    EXPECT_EQ(Paging::Joined(tree.Parse({"remove", "a", "--bogus", "--jvm", "-X", "--b"})), std::nullopt);
+    EXPECT_EQ(Paging::Joined(tree.Parse({"remove", "a", "--file", "x", "--bogus"})), std::nullopt);
+}
+
+// The production rule's refusal suggests the typed line with the environment named: before "--" too.
+TEST(CommandLines, TheProductionRulesLineNamesTheEnvironmentBeforeTheDoubleDash) {
+    Tree tree;
+    const auto parse = tree.Parse({"remove", "a", "--", "-y"});
+    std::size_t optionsEnd = 0;
+    const std::string typed = ProductionRule::Typed(parse, &optionsEnd);
+    EXPECT_EQ(typed, "duvran remove a -- -y");
+    const ResolvedEnvironment fromContext{{"prod", "context"}, false};
+    const auto refused = EnvironmentResolution::TryUseForWrite(fromContext, true, typed, "--env", optionsEnd);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->Fixes, (std::vector<Fix>{{"To go ahead, run:", "duvran remove a --env prod -- -y"}}));
+}
+
+TEST(CommandLines, WithOptionsPutsTheWordsAtTheEndOfTheOptions) {
+    EXPECT_EQ(CommandLines::WithOptions("duvran a", std::string::npos, "-y"), "duvran a -y");
+    EXPECT_EQ(CommandLines::WithOptions("duvran a -- b", 8, "-y"), "duvran a -y -- b");
+    EXPECT_EQ(CommandLines::WithOptions("duvran a", 8, "-y"), "duvran a -y");
+    EXPECT_EQ(CommandLines::WithOptions("duvran a -- b", 8, ""), "duvran a -- b");
+}
+
+}  // namespace
+}  // namespace duvran::cli
