@@ -51,11 +51,14 @@ TEST(LogFollow, AnEventPastTheBoundEndsTheFollowInBoundedMemory) {
         // Made as they are sent, so the program's peak holds none of the test's memory.
         {"40 data lines of 3 MiB",
          [] {
-             return HubReply::Repeated("text/event-stream", "data: " + std::string(std::size_t{3} << 20, 'x') + "\n",
-                                       40);
+             return HubReply::Repeated("text/event-stream",
+                                       "data: " + std::string(std::size_t{3} << 20, 'x') + "\n", 40);
          }},
         {"an event that never ends",
-         [] { return HubReply::Endless("text/event-stream", "data: " + std::string(std::size_t{64} << 10, 'x') + "\n"); }},
+         [] {
+             return HubReply::Endless("text/event-stream",
+                                      "data: " + std::string(std::size_t{64} << 10, 'x') + "\n");
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,9 +71,9 @@ TEST(LogFollow, AnEventPastTheBoundEndsTheFollowInBoundedMemory) {
         testing::TempDir home;
 
         Program program({"logs", "shop/orders", "--follow"},
-                        {.environment = OnTheirOwn(home, {"DUVRAN_SERVER=" + hub.Url(), "DUVRAN_API_KEY=k",
-                                                          "DUVRAN_KEYRING=off", "DUVRAN_PROJECT=shop",
-                                                          "DUVRAN_ENV=dev"})});
+                        {.environment = OnTheirOwn(
+                             home, {"DUVRAN_SERVER=" + hub.Url(), "DUVRAN_API_KEY=k", "DUVRAN_KEYRING=off",
+                                    "DUVRAN_PROJECT=shop", "DUVRAN_ENV=dev"})});
         EXPECT_EQ(program.Output(), "");
         EXPECT_EQ(program.Wait(60s), 6);
         EXPECT_EQ(program.Error(), "error: The server sent a log line larger than 4 MiB.\n");

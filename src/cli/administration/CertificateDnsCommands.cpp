@@ -44,8 +44,8 @@ std::optional<std::string> Member(const cmdline::ParseResult& parse, const Verb:
 int WriteConnection(Session& call, const cmdline::ParseResult& parse,
                     const CertificateDnsCommands::Flags& flags, const std::string& name, bool adding) {
     Shell& shell = call.Shell;
-    if (auto refusal = CertificateDnsCommands::ServerRefusal(parse, flags,
-                                                             CommonOptions::ReadGiven(parse, *flags.Provider)))
+    if (auto refusal = CertificateDnsCommands::ServerRefusal(
+            parse, flags, CommonOptions::ReadGiven(parse, *flags.Provider)))
         return shell.Fail(*refusal);
     const std::string route = Routes::DnsConnection(name);
     const ApiResponse read = call.HubClient.Get(route, shell.Stop());
@@ -268,12 +268,13 @@ std::optional<CliError> CertificateDnsCommands::ServerRefusal(const cmdline::Par
                                                               const std::optional<std::string>& provider) {
     // Here --server is the rfc2136 name server, which shadows the option that chooses the hub: given
     // for another provider it would be dropped while the write went to the context's hub.
-    if (!provider || *provider == "rfc2136" || !CommonOptions::Read(parse, *flags.Server)) return std::nullopt;
-    return CliError(ExitCodes::kUsage,
-                    "--server on this command is the name server of an rfc2136 connection, and provider '" +
-                        *provider + "' has none. Nothing was sent.",
-                    std::vector<std::string>{
-                        "To choose the hub for this command, set DUVRAN_SERVER or use --context."});
+    if (!provider || *provider == "rfc2136" || !CommonOptions::Read(parse, *flags.Server))
+        return std::nullopt;
+    return CliError(
+        ExitCodes::kUsage,
+        "--server on this command is the name server of an rfc2136 connection, and provider '" + *provider +
+            "' has none. Nothing was sent.",
+        std::vector<std::string>{"To choose the hub for this command, set DUVRAN_SERVER or use --context."});
 }
 
 int CertificateDnsCommands::Tested(Session& session, const ApiResponse& reply, std::string_view verb) {

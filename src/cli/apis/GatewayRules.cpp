@@ -36,7 +36,8 @@ std::optional<contracts::RateLimit> LimitOf(const json::Value* node, std::string
 
 // "600 calls per 1m".
 std::string Calls(const contracts::RateLimit& limit) {
-    return std::to_string(limit.permitLimit) + " calls per " + contracts::DurationGrammar::Write(limit.window);
+    return std::to_string(limit.permitLimit) + " calls per " +
+           contracts::DurationGrammar::Write(limit.window);
 }
 
 }  // namespace
@@ -58,8 +59,9 @@ std::string GatewayRules::Reachable(const json::Value& spec) {
 
 std::string GatewayRules::LimitsSentence(const json::Value* spec) {
     const auto caller = LimitOf(spec, "callerLimit");
-    std::string sentence =
-        caller ? Calls(*caller) + " from one caller address, counted by each APIM instance." : "No caller limit.";
+    std::string sentence = caller
+                               ? Calls(*caller) + " from one caller address, counted by each APIM instance."
+                               : "No caller limit.";
     if (const auto subscription = LimitOf(spec, "subscriptionLimit")) {
         sentence += " " + Calls(*subscription) +
                     " per subscription without its own limit, counted across all APIM instances.";
@@ -83,7 +85,8 @@ std::string GatewayRules::Narrowing(const json::Value& rules) {
         }
         parts.push_back(std::move(part));
     }
-    if (const auto limit = LimitOf(node, "callerLimit")) parts.push_back("caller limit " + Arguments::Write(limit));
+    if (const auto limit = LimitOf(node, "callerLimit"))
+        parts.push_back("caller limit " + Arguments::Write(limit));
     if (const auto limit = LimitOf(node, "subscriptionLimit"))
         parts.push_back("subscription limit " + Arguments::Write(limit));
 

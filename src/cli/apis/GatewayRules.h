@@ -1,7 +1,8 @@
 // The rules of a gateway, or those an API deployment sets for one gateway, in the words and tables
 // users read: who can reach it, its rate limits, what a deployment narrows, and the client
 // certificate authorities it accepts. Works on the JSON of hub replies as read, each rate limit read
-// as its record reads it, and never contacts the hub. Not the contracts record of the same short name (contracts::GatewayRules).
+// as its record reads it, and never contacts the hub. Not the contracts record of the same short name
+// (contracts::GatewayRules).
 #pragma once
 
 #include <array>

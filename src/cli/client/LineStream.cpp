@@ -11,7 +11,10 @@ namespace duvran::cli {
 
 LineStream::LineStream(std::optional<http::Stream> response, std::optional<ApiResponse> failure,
                        std::string record, std::size_t bound)
-    : response_(std::move(response)), failure_(std::move(failure)), record_(std::move(record)), bound_(bound) {
+    : response_(std::move(response)),
+      failure_(std::move(failure)),
+      record_(std::move(record)),
+      bound_(bound) {
     if (response_) next_ = LinkHeader::NextOf(response_->ReplyHeaders());
 }
 

@@ -141,7 +141,8 @@ std::optional<CliError> LoopVerbs::ProjectOf(Session& session, const ApplySet& s
     return std::nullopt;
 }
 
-std::string LoopVerbs::TargetOf(const Session& session, const ApplySet& set, const std::optional<Sourced>& project,
+std::string LoopVerbs::TargetOf(const Session& session, const ApplySet& set,
+                                const std::optional<Sourced>& project,
                                 const std::optional<Sourced>& environment) {
     const std::vector<std::string> named =
         set.Projects(project ? std::optional<std::string_view>(project->Value) : std::nullopt);

@@ -82,7 +82,8 @@ struct LoopVerbs {
                                              std::optional<Sourced>& project);
     // The target line naming the projects the set's requests go to: its documents' and directories'
     // own, and the resolved project for those that name none.
-    static std::string TargetOf(const Session& session, const ApplySet& set, const std::optional<Sourced>& project,
+    static std::string TargetOf(const Session& session, const ApplySet& set,
+                                const std::optional<Sourced>& project,
                                 const std::optional<Sourced>& environment);
     // The -f values in order, then the directory argument of run.
     static std::vector<std::string> Paths(const TreeOptions& options, const cmdline::ParseResult& parse);

@@ -40,8 +40,9 @@ std::optional<std::vector<contracts::PropertyEntry>> LauncherKeys::Entries(const
 
 std::optional<CamelVersionDeclaration> LauncherKeys::PropertiesCamelVersion(
     const std::vector<contracts::PropertyEntry>& entries) {
-    auto last = std::find_if(entries.rbegin(), entries.rend(),
-                             [](const contracts::PropertyEntry& entry) { return entry.Key == kCamelVersionKey; });
+    auto last = std::find_if(entries.rbegin(), entries.rend(), [](const contracts::PropertyEntry& entry) {
+        return entry.Key == kCamelVersionKey;
+    });
     if (last == entries.rend()) return std::nullopt;
     const std::string_view value = text::Trim(last->Value);
     if (value.empty()) return std::nullopt;

@@ -499,8 +499,8 @@ TEST(ApiKeyCommands, AReplyWithoutTheKeyDocumentSaysTheChangeWasApplied) {
     const Case cases[] = {
         {"no key document", R"({"credential":")" + std::string(kCredential) + R"("})", true},
         {"a null one", R"({"key":null,"credential":")" + std::string(kCredential) + R"("})", true},
-        {"one without its ID", R"({"key":{"spec":{"name":"ci"}},"credential":")" + std::string(kCredential) + R"("})",
-         true},
+        {"one without its ID",
+         R"({"key":{"spec":{"name":"ci"}},"credential":")" + std::string(kCredential) + R"("})", true},
         {"nothing at all", "{}", false},
     };
     for (const Case& c : cases) {
@@ -511,7 +511,8 @@ TEST(ApiKeyCommands, AReplyWithoutTheKeyDocumentSaysTheChangeWasApplied) {
         const auto run = on.Run(Create({"--name", "ci", "--expires", "90d", "--reason", "r"}));
         EXPECT_EQ(run.ExitCode, 6) << run.Out;
         EXPECT_EQ(run.Out.find("created"), std::string::npos) << run.Out;
-        EXPECT_EQ(Occurrences(run.Out, std::string("API key (shown once): ") + kCredential + "\n"), c.shown ? 1u : 0u)
+        EXPECT_EQ(Occurrences(run.Out, std::string("API key (shown once): ") + kCredential + "\n"),
+                  c.shown ? 1u : 0u)
             << run.Out;
         EXPECT_NE(run.Error.find("error: Unexpected reply from the server.\n       The change was applied."),
                   std::string::npos)

@@ -100,7 +100,9 @@ TEST(CertificateDnsCommands, AServerForAnotherProviderIsRefused) {
          {"add", "new", "--provider", "cloudflare", "--zone", "example.com", "--secret", "t", "--server",
           "https://hub-b.example"},
          {}},
-        {"set, the provider given", {"set", "n", "--provider", "cloudflare", "--server", "https://hub-b.example"}, {}},
+        {"set, the provider given",
+         {"set", "n", "--provider", "cloudflare", "--server", "https://hub-b.example"},
+         {}},
         {"set, the provider stored", {"set", "n", "--server", ""}, {std::string("GET ") + kRoute}},
     };
     for (const Case& c : cases) {

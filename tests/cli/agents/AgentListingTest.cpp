@@ -145,7 +145,8 @@ TEST(GetAgents, AFailedReadIsTheHubsRefusal) {
 // an item that isn't a text, is passed over, and the agent and every other one still print. Only
 // those are passed over: a presence member of the wrong kind is still an unreadable reply.
 TEST(GetAgents, OddDeletedItemsArePassedOverAndOnlyThose) {
-    const std::string bound = R"({"id":"d4","spec":{"name":"bound","projectUids":["p1","p2"],"projects":["sales"]},)";
+    const std::string bound =
+        R"({"id":"d4","spec":{"name":"bound","projectUids":["p1","p2"],"projects":["sales"]},)";
     struct Case {
         const char* name;
         std::string status;
@@ -153,9 +154,10 @@ TEST(GetAgents, OddDeletedItemsArePassedOverAndOnlyThose) {
         std::string projects;
     };
     const Case cases[] = {
-        {"an item that isn't a text", R"("status":{"online":true,"deleted":{"project":["old",5,{"x":1}]}}})", 0,
-         "sales, (deleted project old)"},
-        {"a member that isn't a list", R"("status":{"online":true,"deleted":{"project":"old"}}})", 0, "sales"},
+        {"an item that isn't a text", R"("status":{"online":true,"deleted":{"project":["old",5,{"x":1}]}}})",
+         0, "sales, (deleted project old)"},
+        {"a member that isn't a list", R"("status":{"online":true,"deleted":{"project":"old"}}})", 0,
+         "sales"},
         {"deleted that isn't an object", R"("status":{"online":true,"deleted":["old"]}})", 0, "sales"},
         {"deleted in another case", R"("status":{"online":true,"Deleted":{"project":[7]}}})", 0, "sales"},
         {"online of the wrong kind", R"("status":{"online":"yes","deleted":{"project":["old"]}}})", 6, ""},
@@ -170,11 +172,13 @@ TEST(GetAgents, OddDeletedItemsArePassedOverAndOnlyThose) {
         const auto described = one.shell.Run({"describe", "agent", "bound"});
         EXPECT_EQ(described.ExitCode, c.exitCode) << described.Error;
         if (c.exitCode != 0) continue;
-        EXPECT_NE(list.Out.find("bound   d4   -      -      online   -              " + c.projects), std::string::npos)
+        EXPECT_NE(list.Out.find("bound   d4   -      -      online   -              " + c.projects),
+                  std::string::npos)
             << list.Out;
         EXPECT_NE(list.Out.find("quiet   b2"), std::string::npos) << list.Out;
         EXPECT_NE(described.Out.find("Status:         online\n"), std::string::npos) << described.Out;
-        EXPECT_NE(described.Out.find("Projects:       " + c.projects + "\n"), std::string::npos) << described.Out;
+        EXPECT_NE(described.Out.find("Projects:       " + c.projects + "\n"), std::string::npos)
+            << described.Out;
     }
 }
 

@@ -160,14 +160,26 @@ TEST(LocalRun, TheProjectIsTakenAsRunTakesIt) {
         std::string target;  // after the server
     };
     const Case cases[] = {
-        {"named only in integration.yaml", {"dev", "run", "orders", "--env", "dev"}, "name: orders\nproject: shop\n", 3,
+        {"named only in integration.yaml",
+         {"dev", "run", "orders", "--env", "dev"},
+         "name: orders\nproject: shop\n",
+         3,
          ", project shop (document), environment dev (--env)"},
-        {"named only in integration.yaml, run --local", {"run", "orders", "--local", "--env", "dev"},
-         "name: orders\nproject: shop\n", 3, ", project shop (document), environment dev (--env)"},
-        {"integration.yaml over --project", {"dev", "run", "orders", "--env", "dev", "--project", "other"},
-         "name: orders\nproject: shop\n", 3, ", project shop (document), environment dev (--env)"},
-        {"--project where integration.yaml names none", {"dev", "run", "orders", "--env", "dev", "--project", "shop"},
-         "name: orders\n", 3, ", project shop (--project), environment dev (--env)"},
+        {"named only in integration.yaml, run --local",
+         {"run", "orders", "--local", "--env", "dev"},
+         "name: orders\nproject: shop\n",
+         3,
+         ", project shop (document), environment dev (--env)"},
+        {"integration.yaml over --project",
+         {"dev", "run", "orders", "--env", "dev", "--project", "other"},
+         "name: orders\nproject: shop\n",
+         3,
+         ", project shop (document), environment dev (--env)"},
+        {"--project where integration.yaml names none",
+         {"dev", "run", "orders", "--env", "dev", "--project", "shop"},
+         "name: orders\n",
+         3,
+         ", project shop (--project), environment dev (--env)"},
         {"named nowhere", {"dev", "run", "orders", "--env", "dev"}, "name: orders\n", 2, ""},
     };
     for (const Case& c : cases) {

@@ -45,9 +45,9 @@ std::string Printed(const std::vector<std::pair<std::string, std::string>>& rout
 
 struct Case {
     const char* name;
-    const char* json;                              // "#600#" where a number stands
+    const char* json;                                     // "#600#" where a number stands
     std::function<std::string(const std::string&)> text;  // the sentence made of that JSON
-    const char* words;                             // what the number form must say
+    const char* words;                                    // what the number form must say
 };
 
 TEST(NumberForms, EverySentenceOfABoundNumberReadsBothForms) {

@@ -44,12 +44,14 @@ std::set<std::string> ShadowingPairs() {
     TestShell shell;
     const auto tree = CommandTree::Build(shell.Shell());
     std::set<std::string> pairs;
-    const auto walk = [&](const auto& self, const cmdline::Command& command, const std::string& words) -> void {
+    const auto walk = [&](const auto& self, const cmdline::Command& command,
+                          const std::string& words) -> void {
         if (!words.empty()) {
             for (const std::string& name : Shadowed(command, *tree.Options)) pairs.insert(words + " " + name);
         }
         for (const auto& child : command.Subcommands())
-            self(self, *child, words.empty() ? std::string(child->Name()) : words + " " + std::string(child->Name()));
+            self(self, *child,
+                 words.empty() ? std::string(child->Name()) : words + " " + std::string(child->Name()));
     };
     walk(walk, *tree.Root, "");
     return pairs;
@@ -64,8 +66,8 @@ struct Resolved {
 const std::vector<Resolved>& Resolutions() {
     static const std::vector<Resolved> rows = {
         {"certificates dns add --server",
-         {"certificates", "dns", "add", "n", "--provider", "cloudflare", "--zone", "example.com", "--secret", "t",
-          "--server", "https://hub-b.example"},
+         {"certificates", "dns", "add", "n", "--provider", "cloudflare", "--zone", "example.com", "--secret",
+          "t", "--server", "https://hub-b.example"},
          {"DUVRAN_SERVER", "--context"}},
         {"certificates dns set --server",
          {"certificates", "dns", "set", "n", "--provider", "hetzner", "--server", "https://hub-b.example"},
@@ -94,10 +96,11 @@ TEST(ProgramWideNames, TheOwnOptionIsRefusedWhereItDoesNotApplyAndShownOnce) {
         EXPECT_EQ(run.ExitCode, ExitCodes::kUsage);
         EXPECT_EQ(run.Out, "");
         EXPECT_TRUE(hub.Requests().empty()) << Sent(hub).front();
-        for (const std::string& word : row.says) EXPECT_NE(run.Error.find(word), std::string::npos) << run.Error;
+        for (const std::string& word : row.says)
+            EXPECT_NE(run.Error.find(word), std::string::npos) << run.Error;
 
-        Words help(row.line.begin(), row.line.begin() + static_cast<std::ptrdiff_t>(
-                                                             std::count(pair.begin(), pair.end(), ' ')));
+        Words help(row.line.begin(),
+                   row.line.begin() + static_cast<std::ptrdiff_t>(std::count(pair.begin(), pair.end(), ' ')));
         help.push_back("--help");
         const auto shown = shell.Run(help);
         std::size_t rows = 0;

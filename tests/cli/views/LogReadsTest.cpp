@@ -274,7 +274,8 @@ TEST(LogReads, ALogLinePastTheBoundIsNamedAndTheLinesBeforeItStay) {
         {"one long line of a page",
          {},
          page,
-         HubReply::Chunked("text/plain", {{0ms, Line("1", "a") + "\n"}, {0ms, std::string(std::size_t{5} << 20, 'x')}})},
+         HubReply::Chunked("text/plain",
+                           {{0ms, Line("1", "a") + "\n"}, {0ms, std::string(std::size_t{5} << 20, 'x')}})},
         {"one event of many data lines",
          {"--follow"},
          std::string(kTail),
@@ -285,7 +286,8 @@ TEST(LogReads, ALogLinePastTheBoundIsNamedAndTheLinesBeforeItStay) {
         {"one long line of a follow",
          {"--follow"},
          std::string(kTail),
-         Events({{0ms, "data: " + Line("1", "a") + "\n\n"}, {0ms, "data: " + std::string(std::size_t{5} << 20, 'x')}})},
+         Events({{0ms, "data: " + Line("1", "a") + "\n\n"},
+                 {0ms, "data: " + std::string(std::size_t{5} << 20, 'x')}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
