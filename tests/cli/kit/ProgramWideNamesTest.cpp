@@ -6,12 +6,11 @@
 // here fails the test.
 #include <gtest/gtest.h>
 
-#include <map>
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "cli/core/CommandTree.h"
 #include "cli/kit/CommandsOnHub.h"
 #include "cli/kit/WritingCommands.h"
 
@@ -39,37 +38,22 @@ std::set<std::string> Shadowed(const cmdline::Command& command, const TreeOption
     return names;
 }
 
-// "certificates dns add --server" for every pair of the built tree.
-std::set<std::string> ShadowingPairs() {
-    TestShell shell;
-    const auto tree = CommandTree::Build(shell.Shell());
-    std::set<std::string> pairs;
-    const auto walk = [&](const auto& self, const cmdline::Command& command,
-                          const std::string& words) -> void {
-        if (!words.empty()) {
-            for (const std::string& name : Shadowed(command, *tree.Options)) pairs.insert(words + " " + name);
-        }
-        for (const auto& child : command.Subcommands())
-            self(self, *child,
-                 words.empty() ? std::string(child->Name()) : words + " " + std::string(child->Name()));
-    };
-    walk(walk, *tree.Root, "");
-    return pairs;
-}
-
 struct Resolved {
-    const char* pair;  // the command's words and the shared name
-    Words line;        // the command with the own option where it doesn't apply
-    Words says;        // what the refusal names: the other ways to choose what the name chooses
+    const char* command;  // its words in the tree
+    const char* name;     // the name its own option shares
+    Words line;           // the command with the own option where it doesn't apply
+    Words says;           // what the refusal names: the other ways to choose what the name chooses
 };
 
 const std::vector<Resolved>& Resolutions() {
     static const std::vector<Resolved> rows = {
-        {"certificates dns add --server",
+        {"certificates dns add",
+         "--server",
          {"certificates", "dns", "add", "n", "--provider", "cloudflare", "--zone", "example.com", "--secret",
           "t", "--server", "https://hub-b.example"},
          {"DUVRAN_SERVER", "--context"}},
-        {"certificates dns set --server",
+        {"certificates dns set",
+         "--server",
          {"certificates", "dns", "set", "n", "--provider", "hetzner", "--server", "https://hub-b.example"},
          {"DUVRAN_SERVER", "--context"}},
     };
@@ -77,18 +61,28 @@ const std::vector<Resolved>& Resolutions() {
 }
 
 TEST(ProgramWideNames, EveryShadowedNameHasItsResolution) {
-    std::set<std::string> listed;
-    for (const Resolved& row : Resolutions()) listed.insert(row.pair);
-    EXPECT_EQ(ShadowingPairs(), listed);
-    // The walk sees every command of the tree.
-    EXPECT_TRUE(CommandsOfTheTree().contains("certificates dns add"));
+    std::multiset<std::string> names;
+    const std::set<std::string> found =
+        CommandsOfTheTree([&names](const cmdline::Command& command, const TreeOptions& options) {
+            const std::set<std::string> shadowed = Shadowed(command, options);
+            names.insert(shadowed.begin(), shadowed.end());
+            return !shadowed.empty();
+        });
+    std::set<std::string> commands;
+    std::multiset<std::string> resolved;
+    for (const Resolved& row : Resolutions()) {
+        commands.insert(row.command);
+        resolved.insert(row.name);
+    }
+    EXPECT_EQ(found, commands);
+    EXPECT_EQ(names, resolved);
 }
 
 TEST(ProgramWideNames, TheOwnOptionIsRefusedWhereItDoesNotApplyAndShownOnce) {
     for (const Resolved& row : Resolutions()) {
-        SCOPED_TRACE(row.pair);
-        const std::string pair = row.pair;
-        const std::string name = pair.substr(pair.rfind(' ') + 1);
+        SCOPED_TRACE(row.command);
+        const std::string command = row.command;
+        const std::string name = row.name;
         TestHub hub;
         TestShell shell;
         OnHub(shell, hub);
@@ -99,8 +93,9 @@ TEST(ProgramWideNames, TheOwnOptionIsRefusedWhereItDoesNotApplyAndShownOnce) {
         for (const std::string& word : row.says)
             EXPECT_NE(run.Error.find(word), std::string::npos) << run.Error;
 
-        Words help(row.line.begin(),
-                   row.line.begin() + static_cast<std::ptrdiff_t>(std::count(pair.begin(), pair.end(), ' ')));
+        // The command's own words, then --help.
+        const auto words = 1 + std::count(command.begin(), command.end(), ' ');
+        Words help(row.line.begin(), row.line.begin() + words);
         help.push_back("--help");
         const auto shown = shell.Run(help);
         std::size_t rows = 0;
