@@ -1,6 +1,7 @@
 // libFuzzer target for the event stream (server-sent events) a hub pushes: the reply is read
 // through the program's own client over a loopback connection, once in the pieces the input sets
-// and once whole, and the events must be the same; every event is well formed.
+// and once whole, and the events must be the same; every event is well formed UTF-8 text no larger
+// than the client's line limit.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "LoopbackServer.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/EventStream.h"
+#include "platform/text/Utf8.h"
 
 using namespace duvran;
 using namespace duvran::cli;
@@ -17,7 +19,7 @@ using namespace duvran::cli;
 namespace {
 
 std::vector<ServerSentEvent> Events(DuvranClient& client) {
-    EventStream stream = EventStream::Open(client, "api/v1/events");
+    EventStream stream = EventStream::Open(client, "api/v1/events", "event");
     if (stream.Failure()) std::abort();
     std::vector<ServerSentEvent> events;
     const auto lost =
@@ -26,6 +28,7 @@ std::vector<ServerSentEvent> Events(DuvranClient& client) {
     for (const auto& event : events) {
         if (event.Type.empty() || event.Id.find('\0') != std::string::npos) std::abort();
         if (event.Data.find('\r') != std::string::npos) std::abort();
+        if (!text::IsValidUtf8(event.Data) || event.Data.size() > client.LineLimit()) std::abort();
     }
     return events;
 }

@@ -63,6 +63,15 @@ std::vector<Case> Cases() {
                     HubReply::Text(200, line + "\n"));
          },
          ""},
+        {"certificates dns test, a sentence that holds a line feed",
+         {"certificates", "dns", "test", "n"},
+         [](TestHub& hub) {
+             hub.On("POST", "/api/v1/settings/install/certificates/dns/n/test",
+                    HubReply::Json(200, R"({"connection":{"name":"n","publicView":"public"},"sentence":"Ok.)"
+                                        R"(\u001b]0;owned\u0007\u001b[2J\u202e\u2028\u2029)"
+                                        R"(\nDNS connection n removed"})"));
+         },
+         ""},
     };
 }
 
@@ -87,6 +96,8 @@ TEST(TerminalOutput, HubTextPrintedWholeIsTerminalSafeOnATerminal) {
             EXPECT_EQ(shown.find(mark), std::string::npos) << shown;
         }
         EXPECT_NE(shown.find("\\x1b]0;owned\\x07\\x1b[2J\\u202e\\u2028\\u2029"), std::string::npos) << shown;
+        // A line feed of a hub sentence printed under a result starts no line of its own.
+        EXPECT_EQ(shown.find("\nDNS connection n removed"), std::string::npos) << shown;
     }
 }
 

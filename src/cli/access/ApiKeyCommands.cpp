@@ -156,6 +156,10 @@ int CreateKey(Session& call, const CreateOptions& options) {
         std::optional<contracts::MintedApiKey> read;
         try {
             read = DuvranClient::Read<contracts::MintedApiKey>(reply.Body);
+            // The line is made of the stored key: without its document (and the ID to revoke it by)
+            // there is no line to print, and the reply is one that doesn't read.
+            if (!read->key || read->key->id.value_or("").empty())
+                Written::Unreadable("holds no key document");
         } catch (const json::JsonError&) {
             // The key stays live whether or not the rest of the reply reads, so its text is shown
             // first: this is the one time it can be.

@@ -44,6 +44,9 @@ std::optional<std::string> Member(const cmdline::ParseResult& parse, const Verb:
 int WriteConnection(Session& call, const cmdline::ParseResult& parse,
                     const CertificateDnsCommands::Flags& flags, const std::string& name, bool adding) {
     Shell& shell = call.Shell;
+    if (auto refusal = CertificateDnsCommands::ServerRefusal(
+            parse, flags, CommonOptions::ReadGiven(parse, *flags.Provider)))
+        return shell.Fail(*refusal);
     const std::string route = Routes::DnsConnection(name);
     const ApiResponse read = call.HubClient.Get(route, shell.Stop());
     std::optional<DnsConnection> stored;
@@ -68,6 +71,8 @@ int WriteConnection(Session& call, const cmdline::ParseResult& parse,
                                                        " --secret " +
                                                        name + "-token"}}));
     }
+    if (auto refusal = CertificateDnsCommands::ServerRefusal(parse, flags, request->provider))
+        return shell.Fail(*refusal);
     TargetLine::PrintServer(call);
     const ApiResponse reply = call.HubClient.Send(
         "PUT", route, DuvranClient::Json(DuvranClient::Write(*request)), call.Headers(), shell.Stop());
@@ -258,6 +263,20 @@ std::optional<DnsConnectionRequest> CertificateDnsCommands::Request(
     return request;
 }
 
+std::optional<CliError> CertificateDnsCommands::ServerRefusal(const cmdline::ParseResult& parse,
+                                                              const Flags& flags,
+                                                              const std::optional<std::string>& provider) {
+    // Here --server is the rfc2136 name server, which shadows the option that chooses the hub: given
+    // for another provider it would be dropped while the write went to the context's hub.
+    if (!provider || *provider == "rfc2136" || !CommonOptions::Read(parse, *flags.Server))
+        return std::nullopt;
+    return CliError(
+        ExitCodes::kUsage,
+        "--server on this command is the name server of an rfc2136 connection, and provider '" + *provider +
+            "' has none. Nothing was sent.",
+        std::vector<std::string>{"To choose the hub for this command, set DUVRAN_SERVER or use --context."});
+}
+
 int CertificateDnsCommands::Tested(Session& session, const ApiResponse& reply, std::string_view verb) {
     // The test's outcome is the reply's alone: a reply without the connection tells none, though the
     // write took.
@@ -271,7 +290,9 @@ int CertificateDnsCommands::Tested(Session& session, const ApiResponse& reply, s
             connection.publicView ? contracts::DnsPublicView::InWords(*connection.publicView) : "test failed";
         const std::optional<std::string> details[] = {"public view " + words};
         Written::Line(session, kDnsKind, connection.name.value_or(""), verb, details);
-        if (result.sentence) session.Lines().WriteLine(TerminalText::VisibleLines(*result.sentence));
+        // One line, whatever the hub sent: a line feed of its own is written out, so no hub text
+        // prints a line that reads as a result.
+        if (result.sentence) session.Lines().WriteLine(TerminalText::Visible(*result.sentence));
         Written::Record(session, reply, contracts::RedactAs<DnsConnectionResult>);
         code = connection.publicView ? ExitCodes::kSuccess : ExitCodes::kRefused;
     });

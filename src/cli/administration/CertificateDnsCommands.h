@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/base/CliError.h"
 #include "cli/client/ApiResponse.h"
 #include "cli/options/Verb.h"
 #include "contracts/api/CertificateList.h"
@@ -51,6 +52,10 @@ struct CertificateDnsCommands {
     static std::optional<contracts::DnsConnectionRequest> Request(
         const cmdline::ParseResult& parse, const Flags& flags,
         const std::optional<contracts::DnsConnection>& stored);
+    // The refusal of --server given for a provider other than rfc2136 (on these commands it names the
+    // name server, so it can't choose the hub); none when the provider is not known yet.
+    static std::optional<CliError> ServerRefusal(const cmdline::ParseResult& parse, const Flags& flags,
+                                                 const std::optional<std::string>& provider);
     // The result line and sentence of a written or tested connection; 1 when its test failed.
     static int Tested(Session& session, const ApiResponse& reply, std::string_view verb);
     // What a removal leaves behind, shown before it is asked.

@@ -347,8 +347,8 @@ void PlatformHealthView::Latest(Session& session, int lines) {
                                        {"limit", std::to_string(lines)},
                                        {"whole", "true"}};
     console::TextWriter& out = session.Shell.Out;
-    LineStream stream =
-        LineStream::Open(session.HubClient, Routes::WithQuery("api/v1/logs", query), session.Shell.Stop());
+    LineStream stream = LineStream::Open(session.HubClient, Routes::WithQuery("api/v1/logs", query),
+                                         LogReads::kRecord, session.Shell.Stop());
     out.WriteLine();
     if (stream.Failure()) {
         const CliError& error = *stream.Failure()->Error;

@@ -8,10 +8,10 @@
 #include "cli/client/ApiFailure.h"
 #include "cli/client/Pages.h"
 #include "cli/client/Routes.h"
+#include "cli/fleet/AgentAssignments.h"
 #include "cli/kit/StoredRecord.h"
 #include "cli/options/Verb.h"
 #include "cli/session/Session.h"
-#include "contracts/api/DocumentStatus.h"
 
 namespace duvran::cli {
 
@@ -114,7 +114,7 @@ const std::string& AgentCommands::RevocationNote() {
 }
 
 std::optional<bool> AgentCommands::Online(const AgentDocument& document) {
-    const auto presence = contracts::StatusAs<contracts::AgentPresenceStatus>(document);
+    const auto presence = AgentAssignments::Presence(document);
     if (!presence) return std::nullopt;
     return presence->online;
 }

@@ -24,7 +24,6 @@
 #include "cli/session/TargetLine.h"
 #include "cli/session/Written.h"
 #include "contracts/api/AgentDesired.h"
-#include "contracts/api/DocumentStatus.h"
 #include "platform/json/JsonError.h"
 #include "platform/json/Writer.h"
 #include "platform/text/Numbers.h"
@@ -177,7 +176,7 @@ int AgentCommands::Patch(Session& session, const AgentDocument& agent, const jso
         [&] {
             if (reply.Body.empty()) return;
             const auto written = DuvranClient::Read<AgentDocument>(reply.Body);
-            const auto presence = contracts::StatusAs<contracts::AgentPresenceStatus>(written);
+            const auto presence = AgentAssignments::Presence(written);
             if (presence && presence->reachNarrows && !presence->reachNarrows->empty())
                 session.Lines().WriteLine(TerminalText::VisibleLines(*presence->reachNarrows));
         },

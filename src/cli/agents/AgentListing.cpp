@@ -25,7 +25,6 @@
 #include "cli/session/Session.h"
 #include "contracts/api/AgentRuns.h"
 #include "contracts/api/ApimInstances.h"
-#include "contracts/api/DocumentStatus.h"
 #include "contracts/api/Page.h"
 #include "contracts/json/Redaction.h"
 #include "platform/json/JsonError.h"
@@ -36,7 +35,6 @@ namespace duvran::cli {
 namespace {
 
 using AgentDocument = AgentCommands::AgentDocument;
-using contracts::AgentPresenceStatus;
 using contracts::AgentSpec;
 
 std::string Joined(const std::optional<std::vector<std::optional<std::string>>>& texts,
@@ -64,7 +62,7 @@ struct Filters {
     }
 
     bool Keep(const AgentDocument& document) const {
-        const auto presence = contracts::StatusAs<AgentPresenceStatus>(document);
+        const auto presence = AgentAssignments::Presence(document);
         if (Behind && !(presence && presence->behind && !presence->behind->empty())) return false;
         if (Online && !(presence && presence->online)) return false;
         if (Offline && !(presence && !presence->online)) return false;
@@ -81,7 +79,7 @@ std::string EmptyText(const std::optional<std::string>& environment, const std::
 
 std::vector<std::string> RowOf(const AgentDocument& document, Moment now) {
     const AgentSpec spec = document.spec.value_or(AgentSpec{});
-    const auto presence = contracts::StatusAs<AgentPresenceStatus>(document);
+    const auto presence = AgentAssignments::Presence(document);
     const auto& behind =
         presence ? presence->behind : std::optional<std::vector<std::optional<std::string>>>{};
     return {spec.name.value_or(""),
@@ -275,7 +273,7 @@ int AgentCommands::DescribeAgent(Session& session, std::string_view agent) {
     detail.Add("reaches the hub via", spec.via);
     std::string addresses = Joined(spec.leafUrls, ", then ");
     detail.Add("hub addresses", addresses.empty() ? "-" : TerminalText::Visible(addresses));
-    const auto presence = contracts::StatusAs<AgentPresenceStatus>(document);
+    const auto presence = AgentAssignments::Presence(document);
     if (presence && presence->previousBundleTelemetryAccepted.value_or(false)) {
         detail.Add("previous site bundle",
                    "the hub still accepts telemetry sent with it until the site runs the new bundle and has "

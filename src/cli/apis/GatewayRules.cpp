@@ -5,10 +5,12 @@
 
 #include "cli/base/Shell.h"
 #include "cli/base/TerminalText.h"
+#include "cli/kit/Arguments.h"
 #include "cli/kit/CertificateFiles.h"
 #include "cli/output/Cells.h"
 #include "cli/output/JsonRows.h"
 #include "cli/output/Table.h"
+#include "contracts/grammars/DurationGrammar.h"
 
 namespace duvran::cli {
 
@@ -28,25 +30,22 @@ bool Contains(const std::vector<std::string>& items, std::string_view item) {
     return std::find(items.begin(), items.end(), item) != items.end();
 }
 
-std::optional<std::string> LimitOf(const json::Value* node, std::string_view member) {
-    return GatewayRules::Limit(AsObject(node) ? node->AsObject().Find(member) : nullptr);
+std::optional<contracts::RateLimit> LimitOf(const json::Value* node, std::string_view member) {
+    return Arguments::ReadRateLimit(AsObject(node) ? node->AsObject().Find(member) : nullptr);
 }
 
-// "600 calls per 1m" of a limit object that Limit accepts.
-std::string Calls(const json::Value* node, std::string_view member) {
-    const json::Value* limit = ObjectMember(node, member);
-    return std::to_string(*JsonRows::Number(limit, "permitLimit")) + " calls per " +
-           JsonRows::Text(limit, "window");
+// "600 calls per 1m".
+std::string Calls(const contracts::RateLimit& limit) {
+    return std::to_string(limit.permitLimit) + " calls per " +
+           contracts::DurationGrammar::Write(limit.window);
 }
 
 }  // namespace
 
 std::optional<std::string> GatewayRules::Limit(const json::Value* limit) {
-    limit = AsObject(limit);
-    const auto permits = JsonRows::Number(limit, "permitLimit");
-    const std::string window = JsonRows::Text(limit, "window");
-    if (!permits || window.empty()) return std::nullopt;
-    return std::to_string(*permits) + "/" + window;
+    const auto read = Arguments::ReadRateLimit(limit);
+    if (!read) return std::nullopt;
+    return Arguments::Write(read);
 }
 
 std::string GatewayRules::Reachable(const json::Value& spec) {
@@ -59,12 +58,12 @@ std::string GatewayRules::Reachable(const json::Value& spec) {
 }
 
 std::string GatewayRules::LimitsSentence(const json::Value* spec) {
-    std::string sentence =
-        LimitOf(spec, "callerLimit")
-            ? Calls(spec, "callerLimit") + " from one caller address, counted by each APIM instance."
-            : "No caller limit.";
-    if (LimitOf(spec, "subscriptionLimit")) {
-        sentence += " " + Calls(spec, "subscriptionLimit") +
+    const auto caller = LimitOf(spec, "callerLimit");
+    std::string sentence = caller
+                               ? Calls(*caller) + " from one caller address, counted by each APIM instance."
+                               : "No caller limit.";
+    if (const auto subscription = LimitOf(spec, "subscriptionLimit")) {
+        sentence += " " + Calls(*subscription) +
                     " per subscription without its own limit, counted across all APIM instances.";
     }
     return sentence;
@@ -86,9 +85,10 @@ std::string GatewayRules::Narrowing(const json::Value& rules) {
         }
         parts.push_back(std::move(part));
     }
-    if (const auto limit = LimitOf(node, "callerLimit")) parts.push_back("caller limit " + *limit);
+    if (const auto limit = LimitOf(node, "callerLimit"))
+        parts.push_back("caller limit " + Arguments::Write(limit));
     if (const auto limit = LimitOf(node, "subscriptionLimit"))
-        parts.push_back("subscription limit " + *limit);
+        parts.push_back("subscription limit " + Arguments::Write(limit));
 
     std::string text;
     for (const auto& part : parts) {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "cli/client/Url.h"
+#include "cli/output/ByteSizes.h"
 #include "cli/output/Cells.h"
 #include "cli/output/ShellWords.h"
 #include "platform/json/JsonError.h"
@@ -393,6 +394,11 @@ CliError ApiFailure::UnreadableReply() {
     CliError error(kUnavailable, "Unexpected reply from the server.");
     error.Fixes = std::vector<Fix>{kAddressFix, kVersionsFix};
     return error;
+}
+
+CliError ApiFailure::Oversized(std::string_view record, std::size_t bound) {
+    return CliError(kUnavailable, "The server sent a " + std::string(record) + " larger than " +
+                                      ByteSizes::Of(static_cast<double>(bound)) + ".");
 }
 
 CliError ApiFailure::UnreadableAfterWrite() {

@@ -4,6 +4,7 @@
 // show a user name or password.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -61,6 +62,10 @@ struct ApiFailure {
     static CliError Page(std::string_view server);
     static CliError NotJson(std::string_view server);
     static CliError UnreadableReply();
+    // A streamed record (a line, or an event of several lines) past the bound the client keeps of
+    // one: "The server sent a log line larger than 4 MiB." (exit code 6). It is one record the server
+    // wrote, so the address and the versions are no part of its fix.
+    static CliError Oversized(std::string_view record, std::size_t bound);
     // A write the hub accepted (2xx) whose reply does not read: the unreadable reply with the line
     // that the change was applied, so that a change that took is never reported as a bare failure.
     static CliError UnreadableAfterWrite();

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -97,6 +98,8 @@ class DuvranClient {
     std::int64_t WritePosition() const { return writePosition_.load(); }
 
     const std::string& Server() const { return options_.server; }
+    // The most bytes of one line of a streamed reply the client keeps.
+    std::size_t LineLimit() const { return options_.replyLimits.line; }
     const std::string& LoginCommand() const { return options_.loginCommand; }
     const std::string& CorrelationId() const { return correlationId_; }
 

@@ -3,6 +3,7 @@
 // opened carries the failed reply instead.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -19,8 +20,10 @@ namespace duvran::cli {
 class LineStream {
   public:
     // A GET whose reply is kept open; the request's time-out covers only the wait for its headers.
-    // Never fails: a transport failure, a web page or a refusal comes back as Failure.
-    static LineStream Open(DuvranClient& client, std::string_view route, std::stop_token cancel = {});
+    // Never fails: a transport failure, a web page or a refusal comes back as Failure. `record` names
+    // what each line holds ("log line"), for the refusal of one past the line limit.
+    static LineStream Open(DuvranClient& client, std::string_view route, std::string_view record,
+                           std::stop_token cancel = {});
 
     LineStream(LineStream&&) noexcept = default;
     LineStream& operator=(LineStream&&) noexcept = default;
@@ -34,20 +37,24 @@ class LineStream {
     std::int32_t Count() const { return count_; }
 
     // Hands each non-empty line to `onLine`, in order ("\n", "\r" and "\r\n" end a line; the last
-    // needs no ending). True when the reply ended, false when the connection broke (lines handed on
-    // before stay handed on); the run's cancellation is thrown, and so is the unreadable reply
-    // (CliException) of a line too long to keep. Read once.
+    // needs no ending), as UTF-8 text: a malformed sequence is read as U+FFFD. True when the reply
+    // ended, false when the connection broke (lines handed on before stay handed on); the run's
+    // cancellation is thrown, and so is the refusal that names the record of a line past the line
+    // limit (ApiFailure::Oversized, as a CliException). Read once.
     bool Read(const std::function<void(const std::string&)>& onLine, std::stop_token cancel = {});
 
     // Releases the reply and its connection.
     void Dispose() { response_.reset(); }
 
   private:
-    LineStream(std::optional<http::Stream> response, std::optional<ApiResponse> failure);
+    LineStream(std::optional<http::Stream> response, std::optional<ApiResponse> failure, std::string record,
+               std::size_t bound);
 
     std::optional<http::Stream> response_;
     std::optional<ApiResponse> failure_;
     std::optional<std::string> next_;
+    std::string record_;
+    std::size_t bound_;
     std::int32_t count_ = 0;
     bool read_ = false;
 };

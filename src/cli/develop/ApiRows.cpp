@@ -8,6 +8,7 @@
 #include "cli/client/Routes.h"
 #include "cli/develop/Publish.h"
 #include "cli/documents/RowKey.h"
+#include "cli/kit/Arguments.h"
 #include "cli/output/JsonRows.h"
 #include "cli/output/ShellWords.h"
 #include "cli/session/Session.h"
@@ -45,10 +46,9 @@ Rows::Texts ApiRows::Summaries(const ApplySet& set, std::string_view project) {
         const json::Value* spec = SpecOf(document);
         const std::string type = JsonRows::Text(spec, "type");
         std::string summary = "type " + (type.empty() ? std::string("proxy") : type);
-        const json::Value* rateLimit = spec != nullptr ? spec->AsObject().Find("rateLimit") : nullptr;
-        const std::optional<std::int64_t> permits = JsonRows::Number(rateLimit, "permitLimit");
-        const std::string window = JsonRows::Text(rateLimit, "window");
-        if (permits && !window.empty()) summary += ", rate limit " + std::to_string(*permits) + "/" + window;
+        const auto rateLimit =
+            Arguments::ReadRateLimit(spec != nullptr ? spec->AsObject().Find("rateLimit") : nullptr);
+        if (rateLimit) summary += ", rate limit " + Arguments::Write(rateLimit);
         const std::string api = *document.Api();
         if (type == "webhook") {
             const std::string channel = JsonRows::Text(spec, "channel");

@@ -1,5 +1,5 @@
-// dev run (and run --local): the directory read, the project and environment resolved and shown,
-// then the local run.
+// dev run (and run --local): the directory read, the project and environment resolved and shown as
+// run resolves and shows them, then the local run.
 #include <sys/stat.h>
 
 #include "cli/base/Shell.h"
@@ -24,15 +24,19 @@ int LoopVerbs::DevRun(const TreeOptions& options, Session& session, const cmdlin
     const auto source = IntegrationSource::Read(directory, shell.Stop());
     if (auto refusal = source->ProjectRefusal()) return shell.Fail(CliError(ExitCodes::kBadInput, *refusal));
 
-    Sourced project;
-    std::optional<CliError> refusal;
-    if (!session.TryProjectNear(typed, project, refusal)) return shell.Fail(*refusal);
+    // The project as run takes it for the same directory: integration.yaml's first, the target line
+    // naming the project the requests go to.
+    ApplySet one;
+    one.Integrations.push_back(source);
+    std::optional<Sourced> project;
+    std::optional<CliError> refusal = ProjectOf(session, one, directory, project);
+    if (refusal) return shell.Fail(*refusal);
     ResolvedEnvironment environment;
     if (!session.TryEnvironment(environment, refusal)) return shell.Fail(*refusal);
-    TargetLine::Print(session, TargetLine::Compose(session.Server(), project, environment.Value, std::nullopt,
-                                                   std::nullopt));
+    TargetLine::Print(session, TargetOf(session, one, project, environment.Value));
     return LocalRun::Run(options, session, parse, *source,
-                         Publish::ProjectOf(source->Project(), project.Value), environment.Value.Value);
+                         Publish::ProjectOf(source->Project(), project ? project->Value : std::string()),
+                         environment.Value.Value);
 }
 
 }  // namespace duvran::cli

@@ -95,34 +95,20 @@ std::optional<PublishRequest> LoopVerbs::Request(const TreeOptions& options, Ses
 
     const std::string near =
         !set->Integrations.empty() ? set->Integrations.front()->Directory : FolderAbove(paths.front());
-    Sourced project;
-    std::optional<CliError> projectRefusal;
-    const bool resolved = session.TryProjectNear(
-        near.empty() ? std::nullopt : std::optional<std::string_view>(near), project, projectRefusal);
-    if (!resolved) {
-        for (const auto& directory : set->Integrations) {
-            const auto own = directory->Project();
-            if (!own || own->empty()) {
-                return refuse(std::move(*projectRefusal));
-            }
-        }
-    }
+    std::optional<Sourced> project;
+    if (auto refused = ProjectOf(session, *set, near, project)) return refuse(std::move(*refused));
 
     EnvironmentChoice choice = Environment(session);
     if (choice.Refusal) return refuse(std::move(*choice.Refusal));
 
-    const std::optional<Sourced> shownProject = resolved ? std::optional<Sourced>(project) : std::nullopt;
     const std::optional<Sourced> shownEnvironment =
         choice.Environment ? std::optional<Sourced>(choice.Environment->Value) : std::nullopt;
-    const std::vector<std::string> named =
-        set->Projects(resolved ? std::optional<std::string_view>(project.Value) : std::nullopt);
-    TargetLine::Print(session,
-                      TargetLine::ComposeSet(session.Server(), shownProject, named, shownEnvironment));
+    TargetLine::Print(session, TargetOf(session, *set, project, shownEnvironment));
     PrintNotes(shell, notes);
 
     PublishRequest request;
     request.Set = std::move(set);
-    request.Project = resolved ? project.Value : std::string();
+    request.Project = project ? project->Value : std::string();
     if (choice.Environment) {
         request.Environment = choice.Environment->Value.Value;
         if (choice.Environment->WasNamed) request.EnvironmentNamedBy = choice.Environment->Value.Source;
@@ -135,6 +121,32 @@ std::optional<PublishRequest> LoopVerbs::Request(const TreeOptions& options, Ses
         if (path != "-") request.Paths.push_back(LocalPaths::Full(shell.CurrentDirectory, path));
     }
     return request;
+}
+
+std::optional<CliError> LoopVerbs::ProjectOf(Session& session, const ApplySet& set, std::string_view near,
+                                             std::optional<Sourced>& project) {
+    project.reset();
+    Sourced resolved;
+    std::optional<CliError> refusal;
+    if (session.TryProjectNear(near.empty() ? std::nullopt : std::optional<std::string_view>(near), resolved,
+                               refusal)) {
+        project = std::move(resolved);
+        return std::nullopt;
+    }
+    // A directory that names its project needs none from elsewhere.
+    for (const auto& directory : set.Integrations) {
+        const auto own = directory->Project();
+        if (!own || own->empty()) return refusal;
+    }
+    return std::nullopt;
+}
+
+std::string LoopVerbs::TargetOf(const Session& session, const ApplySet& set,
+                                const std::optional<Sourced>& project,
+                                const std::optional<Sourced>& environment) {
+    const std::vector<std::string> named =
+        set.Projects(project ? std::optional<std::string_view>(project->Value) : std::nullopt);
+    return TargetLine::ComposeSet(session.Server(), project, named, environment);
 }
 
 LoopVerbs::EnvironmentChoice LoopVerbs::Environment(Session& session) {

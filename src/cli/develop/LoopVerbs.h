@@ -74,6 +74,17 @@ struct LoopVerbs {
                                                  const cmdline::ParseResult& parse, std::string_view typed,
                                                  bool dryRun, std::optional<CliError>& refusal);
     static EnvironmentChoice Environment(Session& session);
+    // The project of what a set sends, as every verb that sends integration directories resolves it
+    // (run, apply, diff, and a local run of one directory): resolved near `near` (the first
+    // directory), none when that refuses but every directory names its own project in its
+    // integration.yaml, which each directory's requests go to first; else the refusal.
+    static std::optional<CliError> ProjectOf(Session& session, const ApplySet& set, std::string_view near,
+                                             std::optional<Sourced>& project);
+    // The target line naming the projects the set's requests go to: its documents' and directories'
+    // own, and the resolved project for those that name none.
+    static std::string TargetOf(const Session& session, const ApplySet& set,
+                                const std::optional<Sourced>& project,
+                                const std::optional<Sourced>& environment);
     // The -f values in order, then the directory argument of run.
     static std::vector<std::string> Paths(const TreeOptions& options, const cmdline::ParseResult& parse);
     static Confirmation::Stop AskPrune(const TreeOptions& options, Session& session,

@@ -289,6 +289,7 @@ void Checks::LauncherSettings(const IntegrationSource& source, std::optional<std
     for (const contracts::PropertyEntry& entry : *entries) {
         if (entry.Key == versionKey) last = entry.Line;
     }
+    const bool setsVersion = LauncherKeys::PropertiesCamelVersion(*entries).has_value();
     const std::string& file = properties->LocalPath;
     auto add = [&](FindingSeverity severity, std::int32_t line, std::string message) {
         findings.push_back(Finding{file, std::move(message), std::nullopt, severity, line});
@@ -308,7 +309,9 @@ void Checks::LauncherSettings(const IntegrationSource& source, std::optional<std
                     " sets it again.");
         } else if (std::optional<std::string> range = LauncherKeys::RangeRefusal(entry)) {
             add(FindingSeverity::Refusal, entry.Line, std::move(*range));
-        } else if (key == versionKey) {
+        } else if (key == versionKey && setsVersion) {
+            // The last key says what the run and the build take from it, as they read it: an empty
+            // value sets nothing and overrides nothing, so it has no finding.
             add(FindingSeverity::Note, entry.Line,
                 "camel.jbang.camel-version=" + value +
                     " sets the Camel version for camel run and for deployments.");

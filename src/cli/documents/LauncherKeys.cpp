@@ -38,16 +38,20 @@ std::optional<std::vector<contracts::PropertyEntry>> LauncherKeys::Entries(const
         UserFiles::ReadRegularText(file->LocalPath, UserFiles::Encoding::Latin1));
 }
 
+std::optional<CamelVersionDeclaration> LauncherKeys::PropertiesCamelVersion(
+    const std::vector<contracts::PropertyEntry>& entries) {
+    auto last = std::find_if(entries.rbegin(), entries.rend(), [](const contracts::PropertyEntry& entry) {
+        return entry.Key == kCamelVersionKey;
+    });
+    if (last == entries.rend()) return std::nullopt;
+    const std::string_view value = text::Trim(last->Value);
+    if (value.empty()) return std::nullopt;
+    return CamelVersionDeclaration{std::string(value), std::string(kProperties), last->Line};
+}
+
 std::optional<CamelVersionDeclaration> LauncherKeys::DeclaredCamelVersion(const IntegrationSource& source) {
     if (auto entries = Entries(source)) {
-        auto last =
-            std::find_if(entries->rbegin(), entries->rend(),
-                         [](const contracts::PropertyEntry& entry) { return entry.Key == kCamelVersionKey; });
-        if (last != entries->rend()) {
-            const std::string_view value = text::Trim(last->Value);
-            if (!value.empty())
-                return CamelVersionDeclaration{std::string(value), std::string(kProperties), last->Line};
-        }
+        if (auto declared = PropertiesCamelVersion(*entries)) return declared;
     }
     if (auto version = ManifestCamelVersion(source)) {
         return CamelVersionDeclaration{std::move(*version), "integration.yaml",

@@ -36,7 +36,14 @@ struct LauncherKeys {
     static const SourceFile* PropertiesFile(const IntegrationSource& source);
     // Its entries, read as ISO-8859-1; none without the file. A read failure is a refusal (exit 8).
     static std::optional<std::vector<contracts::PropertyEntry>> Entries(const IntegrationSource& source);
+    // The Camel version the run and the build take: the last camel.jbang.camel-version of
+    // application.properties when its value isn't empty, else camelVersion of integration.yaml.
     static std::optional<CamelVersionDeclaration> DeclaredCamelVersion(const IntegrationSource& source);
+    // The part of that the entries of application.properties decide: the last camel-version key
+    // when its value isn't empty; none otherwise (an empty last key sets nothing, and overrides
+    // nothing).
+    static std::optional<CamelVersionDeclaration> PropertiesCamelVersion(
+        const std::vector<contracts::PropertyEntry>& entries);
     // The declared version unless it is a line written M.m.x.
     static std::optional<std::string> ExactCamelVersion(const IntegrationSource& source);
     // The refusal of a camel.jbang.camel-version entry whose value is a range; none for any other.

@@ -5,6 +5,8 @@
 
 #include "cli/resolution/DeletedRecords.h"
 #include "contracts/grammars/Wording.h"
+#include "contracts/json/DuvranJson.h"
+#include "platform/text/Utf8.h"
 
 namespace duvran::cli {
 
@@ -21,6 +23,19 @@ void AddOnce(std::vector<std::string>& values, std::unordered_set<std::string_vi
 }
 
 }  // namespace
+
+std::optional<contracts::AgentPresenceStatus> AgentAssignments::Presence(
+    const contracts::Document<contracts::AgentSpec>& document) {
+    if (!document.status || !document.status->IsObject()) return std::nullopt;
+    json::Value status = *document.status;
+    // Names match as the binding matches them, without regard to case.
+    std::vector<std::string> deleted;
+    for (const auto& [name, value] : status.AsObject())
+        if (text::EqualsIgnoreCase(name, "deleted")) deleted.push_back(name);
+    for (const std::string& name : deleted) status.AsObject().Remove(name);
+    return contracts::DuvranJson::Read<contracts::AgentPresenceStatus>(std::move(status),
+                                                                       contracts::DuvranJson::Lenient);
+}
 
 std::vector<contracts::Capability> AgentAssignments::Written(const contracts::AgentSpec& spec) {
     std::vector<contracts::Capability> written;

@@ -1,9 +1,10 @@
 // The small rules about an agent document that the agent commands and the deployment refusals
-// share: its capabilities as one list (environments and gateways written as capabilities), the split
-// of pairs into the three lists the hub keeps apart, whether it may run a project, and the text of
-// its projects.
+// share: its presence, its capabilities as one list (environments and gateways written as
+// capabilities), the split of pairs into the three lists the hub keeps apart, whether it may run a
+// project, and the text of its projects.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +28,11 @@ struct AgentAssignments {
         friend bool operator==(const SplitPairs&, const SplitPairs&) = default;
     };
 
+    // The document's status read as the agent's presence; none when it has no status object. Its
+    // "deleted" member is left to DeletedRecords, which passes over what isn't a list of texts, so
+    // such an item never fails the read. Any other member of the wrong kind throws json::JsonError.
+    static std::optional<contracts::AgentPresenceStatus> Presence(
+        const contracts::Document<contracts::AgentSpec>& document);
     // "environment" pairs for its environments, "gateway" pairs for its gateways, then its other
     // capabilities, each in stored order.
     static std::vector<contracts::Capability> Written(const contracts::AgentSpec& spec);

@@ -10,7 +10,6 @@
 #include "cli/output/Cells.h"
 #include "cli/output/ShellWords.h"
 #include "cli/session/Session.h"
-#include "contracts/api/DocumentStatus.h"
 #include "contracts/sources/PlacementRefusal.h"
 #include "platform/json/JsonError.h"
 #include "platform/text/Numbers.h"
@@ -212,7 +211,7 @@ std::optional<Fix> DeploymentRefusal::FixingLine(Session& session,
     std::vector<const AgentDocument*> ready;
     for (const AgentDocument& agent : *agents) {
         if (!agent.spec || agent.spec->revokedAt || agent.spec->draining) continue;
-        const auto presence = contracts::StatusAs<contracts::AgentPresenceStatus>(agent);
+        const auto presence = AgentAssignments::Presence(agent);
         if (!presence || !presence->online) continue;
         ready.push_back(&agent);
     }

@@ -8,6 +8,8 @@
 #include "cli/output/Cells.h"
 #include "contracts/grammars/DurationGrammar.h"
 #include "contracts/grammars/KeyEncoding.h"
+#include "contracts/json/DuvranJson.h"
+#include "platform/json/JsonError.h"
 #include "platform/text/Utf8.h"
 #include "platform/time/Iso8601.h"
 
@@ -226,6 +228,22 @@ json::Value Arguments::Node(const contracts::RateLimit& limit) {
 std::string Arguments::Write(const std::optional<contracts::RateLimit>& limit) {
     if (!limit) return "";
     return std::to_string(limit->permitLimit) + "/" + contracts::DurationGrammar::Write(limit->window);
+}
+
+std::optional<contracts::RateLimit> Arguments::ReadRateLimit(const json::Value* node) {
+    if (node == nullptr || !node->IsObject()) return std::nullopt;
+    // The record reads a missing member as zero: a limit names its calls.
+    bool permits = false;
+    for (const auto& [name, value] : node->AsObject())
+        permits = permits || (text::EqualsIgnoreCase(name, "permitLimit") && !value.IsNull());
+    if (!permits) return std::nullopt;
+    try {
+        auto limit = contracts::DuvranJson::Read<contracts::RateLimit>(*node, contracts::DuvranJson::Lenient);
+        if (limit.window <= Ticks::zero()) return std::nullopt;
+        return limit;
+    } catch (const json::JsonError&) {
+        return std::nullopt;
+    }
 }
 
 bool Arguments::TryHeaders(const std::vector<std::string>& values, http::HeaderList& headers,

@@ -58,6 +58,10 @@ struct Arguments {
     static json::Value Node(const contracts::RateLimit& limit);
     // "600/1m"; empty for no limit.
     static std::string Write(const std::optional<contracts::RateLimit>& limit);
+    // A rate limit of a reply or a document as its record reads it ("permitLimit" a number or a
+    // string holding one, "window" duration text); none unless the value is an object that reads so,
+    // with a "permitLimit" and a window longer than zero.
+    static std::optional<contracts::RateLimit> ReadRateLimit(const json::Value* node);
 
     // "Name: value" or name=value, names without regard to case (a later one replaces the value,
     // the first spelling stays).

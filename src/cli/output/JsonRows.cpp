@@ -4,6 +4,7 @@
 
 #include "cli/output/ByteSizes.h"
 #include "cli/output/Records.h"
+#include "contracts/json/DuvranJson.h"
 #include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 #include "platform/text/Numbers.h"
@@ -115,7 +116,13 @@ std::optional<std::string> JsonRows::OptionalText(const json::Value* node, std::
 
 std::optional<std::int64_t> JsonRows::Number(const json::Value* node, std::string_view name) {
     const json::Value* member = Member(node, name);
-    return member ? WholeNumber(*member) : std::nullopt;
+    if (member == nullptr || !(member->IsNumber() || member->IsString())) return std::nullopt;
+    // As the member's record reads it: a whole number, also as a string holding one.
+    try {
+        return contracts::DuvranJson::Read<std::int64_t>(*member, contracts::DuvranJson::Lenient);
+    } catch (const json::JsonError&) {
+        return std::nullopt;
+    }
 }
 
 bool JsonRows::Flag(const json::Value* node, std::string_view name) {

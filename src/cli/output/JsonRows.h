@@ -42,7 +42,8 @@ struct JsonRows {
     static std::string ValueText(const json::Value& value);
     // The member's text when it is a string.
     static std::optional<std::string> OptionalText(const json::Value* node, std::string_view name);
-    // The member's value when it is a number that is a whole 64-bit integer.
+    // The member's value when it reads as the 64-bit whole number of a record's member: a JSON
+    // number, or a string holding one, as every reply is bound.
     static std::optional<std::int64_t> Number(const json::Value* node, std::string_view name);
     // True only for JSON true.
     static bool Flag(const json::Value* node, std::string_view name);

@@ -13,6 +13,7 @@
 #include "contracts/grammars/LogVocabulary.h"
 #include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
+#include "platform/text/Utf8.h"
 #include "platform/time/Iso8601.h"
 
 namespace duvran::cli {
@@ -47,9 +48,16 @@ bool SameWord(std::string_view a, std::string_view b) {
     return true;
 }
 
+// A log line is UTF-8 text: a malformed byte is read as U+FFFD, so that the line around it still
+// reads as the JSON it is. The streams hand on lines decoded so; a line from elsewhere is decoded here.
+json::Value ParsedLine(std::string_view line) {
+    if (text::IsValidUtf8(line)) return json::Parse(line);
+    return json::Parse(text::ToValidUtf8(std::string(line)));
+}
+
 std::optional<json::Value> ParsedObject(std::string_view line) {
     try {
-        json::Value value = json::Parse(line);
+        json::Value value = ParsedLine(line);
         if (value.IsObject()) return value;
     } catch (const json::JsonError&) {
     }
@@ -183,9 +191,9 @@ int LogLevels::Order(std::string_view level) {
 
 json::Value LogOutput::Node(std::string_view line) {
     try {
-        return json::Parse(line);
+        return ParsedLine(line);
     } catch (const json::JsonError&) {
-        return json::Value::String(line);
+        return json::Value::String(text::ToValidUtf8(std::string(line)));
     }
 }
 

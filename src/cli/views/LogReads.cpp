@@ -50,7 +50,7 @@ std::optional<ApiResponse> LogReads::Follow(Session& session, const std::vector<
     std::vector<QueryPair> query = pairs;
     query.emplace_back("whole", "true");
     EventStream stream = EventStream::Open(session.HubClient, Routes::WithQuery("api/v1/logs/tail", query),
-                                           session.Shell.Stop());
+                                           kRecord, session.Shell.Stop());
     if (stream.Failure()) {
         ApiResponse refused = *stream.Failure();
         if (ApiFailure::TimedOut(refused)) {
@@ -172,7 +172,8 @@ LineStream LogReads::Open(Session& session, const std::vector<QueryPair>& pairs)
     std::vector<QueryPair> query = pairs;
     query.emplace_back("order", "oldest");
     query.emplace_back("whole", "true");
-    return LineStream::Open(session.HubClient, Routes::WithQuery("api/v1/logs", query), session.Shell.Stop());
+    return LineStream::Open(session.HubClient, Routes::WithQuery("api/v1/logs", query), kRecord,
+                            session.Shell.Stop());
 }
 
 int LogReads::Histogram(const TreeOptions& options, Session& session, const std::vector<QueryPair>& pairs,

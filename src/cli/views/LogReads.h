@@ -36,6 +36,8 @@ struct LogSource {
 
 struct LogReads {
     using AgentNameMap = std::map<std::string, std::string, std::less<>>;
+    // What each line or event of a log reply holds, as its refusals name it.
+    static constexpr std::string_view kRecord = "log line";
 
     // Every page of the agents: document id to the name of its first named document. Empty when the
     // read fails, so the agent column shows ids.

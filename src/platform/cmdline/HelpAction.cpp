@@ -1,5 +1,7 @@
 #include "platform/cmdline/HelpAction.h"
 
+#include <algorithm>
+
 #include "platform/cmdline/HelpLayout.h"
 
 namespace duvran::cmdline {
@@ -50,11 +52,21 @@ std::string HelpAction::Text(const std::vector<const Command*>& path, int width)
             arguments.push_back({HelpLayout::ArgumentLabel(*argument), std::string(argument->Description())});
     }
     // Own options first, then the recursive ones of the commands above, nearest first; help last.
+    // The parser gives a name to the first of these that holds it, so a recursive option whose every
+    // name an option before it holds can't be reached from here and isn't shown.
     std::vector<const OptionBase*> options;
+    const auto reachable = [&options](const OptionBase& option) {
+        const auto free = [&options](std::string_view name) {
+            return std::none_of(options.begin(), options.end(),
+                                [name](const OptionBase* listed) { return listed->HasName(name); });
+        };
+        return free(option.Name()) || std::any_of(option.Aliases().begin(), option.Aliases().end(),
+                                                  [&free](const SymbolText& alias) { return free(alias); });
+    };
     for (const auto& option : command.Options()) options.push_back(option.get());
     for (auto at = path.size() - 1; at-- > 0;) {
         for (const auto& option : path[at]->Options()) {
-            if (option->Recursive()) options.push_back(option.get());
+            if (option->Recursive() && reachable(*option)) options.push_back(option.get());
         }
     }
     const auto optionRows = HelpLayout::OptionRows(options);

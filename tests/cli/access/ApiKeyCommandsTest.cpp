@@ -488,5 +488,37 @@ TEST(ApiKeyCommands, AMintedKeyIsShownEvenWhenTheRestOfItsReplyDoesNotRead) {
               "error: Unexpected reply from the server.\n       The change was applied.");
 }
 
+// A 201 whose reply holds no key document to make the line of: the write took, so the command ends
+// as every accepted write whose answer can't be used, and the key text it did send is shown once.
+TEST(ApiKeyCommands, AReplyWithoutTheKeyDocumentSaysTheChangeWasApplied) {
+    struct Case {
+        const char* name;
+        std::string reply;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"no key document", R"({"credential":")" + std::string(kCredential) + R"("})", true},
+        {"a null one", R"({"key":null,"credential":")" + std::string(kCredential) + R"("})", true},
+        {"one without its ID",
+         R"({"key":{"spec":{"name":"ci"}},"credential":")" + std::string(kCredential) + R"("})", true},
+        {"nothing at all", "{}", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnKeys on;
+        on.hub.On("GET", "/api/v1/whoami", HubReply::Json(200, kWhoAmI));
+        on.hub.On("POST", "/api/v1/api-keys", HubReply::Json(201, c.reply));
+        const auto run = on.Run(Create({"--name", "ci", "--expires", "90d", "--reason", "r"}));
+        EXPECT_EQ(run.ExitCode, 6) << run.Out;
+        EXPECT_EQ(run.Out.find("created"), std::string::npos) << run.Out;
+        EXPECT_EQ(Occurrences(run.Out, std::string("API key (shown once): ") + kCredential + "\n"),
+                  c.shown ? 1u : 0u)
+            << run.Out;
+        EXPECT_NE(run.Error.find("error: Unexpected reply from the server.\n       The change was applied."),
+                  std::string::npos)
+            << run.Error;
+    }
+}
+
 }  // namespace
 }  // namespace duvran::cli

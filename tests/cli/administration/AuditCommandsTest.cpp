@@ -262,7 +262,7 @@ TEST(AuditCommands, ShowPrintsWhatWasMergedBeforeALineThatDoesNotRead) {
         EXPECT_NE(run.Out.find("DocumentApplied"), std::string::npos) << run.Out;
         EXPECT_NE(run.Out.find("SecretRevealed"), std::string::npos) << run.Out;
         EXPECT_LT(run.Out.find("DocumentApplied"), run.Out.find("SecretRevealed"));
-        EXPECT_EQ(run.Error.substr(0, 41), "error: Unexpected reply from the server.\n");
+        EXPECT_EQ(run.Error, "error: The server sent a log line larger than 4 MiB.\n");
     }
 }
 

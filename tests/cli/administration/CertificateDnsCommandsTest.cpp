@@ -47,7 +47,7 @@ TEST(CertificateDnsCommands, SetSendsTheStoredConnectionWithWhatTheOptionsChange
          {"--zone", "a,b", "--zone", "c", "--secret", ""},
          R"({"provider":"cloudflare","zones":["a","b","c"],"credential":"cf-token"})"},
         {"azure over cloudflare",
-         {"--provider", "azure", "--azure-tenant", "t", "--server", "ignored"},
+         {"--provider", "azure", "--azure-tenant", "t", "--key-name", "ignored"},
          R"({"provider":"azure","zones":["old.example"],"credential":"cf-token","azure":{"tenant":"t","client":"",)"
          R"("objectId":"","subscription":"","resourceGroup":""}})"},
         {"the provider's case counts",
@@ -81,6 +81,61 @@ TEST(CertificateDnsCommands, AFailedTestExitsOne) {
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_EQ(run.Out,
               on.Target() + "DNS connection n tested (public view test failed)\nThe zone isn't reachable.\n");
+}
+
+// On add and set --server names the rfc2136 name server: given for any other provider it can't be
+// the hub the user meant, so nothing is sent to the context's hub.
+TEST(CertificateDnsCommands, AServerForAnotherProviderIsRefused) {
+    const std::string refusal =
+        "error: --server on this command is the name server of an rfc2136 connection, and provider "
+        "'cloudflare' has none. Nothing was sent.\n"
+        "       To choose the hub for this command, set DUVRAN_SERVER or use --context.\n";
+    struct Case {
+        std::string name;
+        Words words;
+        Words sent;
+    };
+    const Case cases[] = {
+        {"add, the provider given",
+         {"add", "new", "--provider", "cloudflare", "--zone", "example.com", "--secret", "t", "--server",
+          "https://hub-b.example"},
+         {}},
+        {"set, the provider given",
+         {"set", "n", "--provider", "cloudflare", "--server", "https://hub-b.example"},
+         {}},
+        {"set, the provider stored", {"set", "n", "--server", ""}, {std::string("GET ") + kRoute}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnDnsHub on;
+        on.hub.On("GET", kRoute, HubReply::Json(200, kStored));
+        const auto run = on.Run(c.words);
+        EXPECT_EQ(run.ExitCode, ExitCodes::kUsage);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Error, refusal);
+        EXPECT_EQ(Sent(on.hub), c.sent);
+    }
+
+    OnDnsHub on;
+    on.hub.On("GET", kRoute, HubReply::Json(200, kStored));
+    on.hub.On("PUT", kRoute, HubReply::Json(200, R"({"connection":{"name":"n","publicView":"public"}})"));
+    const auto run = on.Run({"set", "n", "--provider", "rfc2136", "--server", "ns1.example:53"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(on.Put(), R"({"provider":"rfc2136","zones":["old.example"],"credential":"cf-token",)"
+                        R"("rfc2136":{"server":"ns1.example:53","keyName":""}})");
+}
+
+// A line feed of the hub's sentence is written out: the sentence stays one line under the result.
+TEST(CertificateDnsCommands, TheSentenceStaysOneLine) {
+    OnDnsHub on;
+    on.hub.On("POST", std::string(kRoute) + "/test",
+              HubReply::Json(200, R"({"connection":{"name":"n","publicView":"public"},)"
+                                  R"x("sentence":"Ok.\nDNS connection n tested (public view public)"})x"));
+    const auto run = on.Run({"test", "n"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(run.Out, on.Target() +
+                           "DNS connection n tested (public view public)\n"
+                           "Ok.\\nDNS connection n tested (public view public)\n");
 }
 
 TEST(CertificateDnsCommands, RefusalsWriteNothing) {

@@ -141,6 +141,47 @@ TEST(GetAgents, AFailedReadIsTheHubsRefusal) {
     EXPECT_EQ(run.Out, "");
 }
 
+// The client reads "deleted" from the status as it stands: a member that isn't a list of texts, or
+// an item that isn't a text, is passed over, and the agent and every other one still print. Only
+// those are passed over: a presence member of the wrong kind is still an unreadable reply.
+TEST(GetAgents, OddDeletedItemsArePassedOverAndOnlyThose) {
+    const std::string bound =
+        R"({"id":"d4","spec":{"name":"bound","projectUids":["p1","p2"],"projects":["sales"]},)";
+    struct Case {
+        const char* name;
+        std::string status;
+        int exitCode;
+        std::string projects;
+    };
+    const Case cases[] = {
+        {"an item that isn't a text", R"("status":{"online":true,"deleted":{"project":["old",5,{"x":1}]}}})",
+         0, "sales, (deleted project old)"},
+        {"a member that isn't a list", R"("status":{"online":true,"deleted":{"project":"old"}}})", 0,
+         "sales"},
+        {"deleted that isn't an object", R"("status":{"online":true,"deleted":["old"]}})", 0, "sales"},
+        {"deleted in another case", R"("status":{"online":true,"Deleted":{"project":[7]}}})", 0, "sales"},
+        {"online of the wrong kind", R"("status":{"online":"yes","deleted":{"project":["old"]}}})", 6, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnAgents on(Items({bound + c.status, kBare}));
+        const auto list = on.shell.Run({"get", "agents"});
+        EXPECT_EQ(list.ExitCode, c.exitCode) << list.Error;
+        OnAgents one(Items({bound + c.status}));
+        one.hub.On("GET", "/api/v1/agents/d4", HubReply::Json(200, bound + c.status));
+        const auto described = one.shell.Run({"describe", "agent", "bound"});
+        EXPECT_EQ(described.ExitCode, c.exitCode) << described.Error;
+        if (c.exitCode != 0) continue;
+        EXPECT_NE(list.Out.find("bound   d4   -      -      online   -              " + c.projects),
+                  std::string::npos)
+            << list.Out;
+        EXPECT_NE(list.Out.find("quiet   b2"), std::string::npos) << list.Out;
+        EXPECT_NE(described.Out.find("Status:         online\n"), std::string::npos) << described.Out;
+        EXPECT_NE(described.Out.find("Projects:       " + c.projects + "\n"), std::string::npos)
+            << described.Out;
+    }
+}
+
 // Describe: a site that runs integrations and a gateway, draining since a set time.
 constexpr const char* kDescribed =
     R"({"id":"a1","uid":"u1","spec":{"name":"edge","host":"linux-compose","runs":["integrations","gateway"],)"

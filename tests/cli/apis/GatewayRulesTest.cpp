@@ -25,11 +25,19 @@ TEST(GatewayRules, Limit) {
     };
     const Case cases[] = {
         {R"({"permitLimit":600,"window":"1m"})", "600/1m"},
-        {R"({"permitLimit":1000000,"window":"90s"})", "1000000/90s"},
-        {R"({"permitLimit":"600","window":"1m"})", std::nullopt},
+        // The window as every rate limit is written, whatever text it was stored as.
+        {R"({"permitLimit":1000000,"window":"90s"})", "1000000/1m30s"},
+        // As the record reads it: a number, or a string holding one.
+        {R"({"permitLimit":"600","window":"1m"})", "600/1m"},
+        {R"({"PermitLimit":600,"Window":"1m"})", "600/1m"},
         {R"({"permitLimit":600,"window":""})", std::nullopt},
+        {R"({"permitLimit":600,"window":"soon"})", std::nullopt},
         {R"({"permitLimit":600})", std::nullopt},
+        {R"({"window":"1m"})", std::nullopt},
+        {R"({"permitLimit":null,"window":"1m"})", std::nullopt},
         {R"({"permitLimit":1.5,"window":"1m"})", std::nullopt},
+        {R"({"permitLimit":"6 calls","window":"1m"})", std::nullopt},
+        {R"({"permitLimit":3000000000,"window":"1m"})", std::nullopt},
         {R"([1])", std::nullopt},
         {"null", std::nullopt},
     };
@@ -76,7 +84,10 @@ TEST(GatewayRules, LimitsSentence) {
          "No caller limit. 100 calls per 1h per subscription without its own limit, counted across all APIM "
          "instances."},
         {R"({"callerLimit":{"permitLimit":"600","window":"1m"},"subscriptionLimit":{"permitLimit":1,"window":""}})",
-         "No caller limit."},
+         "600 calls per 1m from one caller address, counted by each APIM instance."},
+        {R"({"callerLimit":{"permitLimit":true,"window":"1m"},"subscriptionLimit":{"permitLimit":"5","window":"1h"}})",
+         "No caller limit. 5 calls per 1h per subscription without its own limit, counted across all APIM "
+         "instances."},
         {"{}", "No caller limit."},
     };
     for (const Case& c : cases) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <thread>
 
 #include "cli/base/Cancellation.h"
@@ -31,7 +33,7 @@ struct Followed {
 Followed Follow(TestHub& hub, std::optional<std::chrono::milliseconds> quietBound = std::nullopt,
                 std::stop_token cancel = {}) {
     DuvranClient client = ClientFor(hub);
-    EventStream stream = EventStream::Open(client, kFollow, cancel);
+    EventStream stream = EventStream::Open(client, kFollow, "log line", cancel);
     EXPECT_FALSE(stream.Failure()) << stream.Failure()->Error->ToString();
     Followed followed;
     followed.error = stream.Read([&](const ServerSentEvent& event) { followed.events.push_back(event); },
@@ -114,17 +116,75 @@ TEST(EventStream, ABrokenConnectionIsALostConnection) {
     EXPECT_EQ(followed.error->ExitCode, 6);
 }
 
-// A line is kept whole until it ends; one past the line limit (4 MiB) is no stream this client can
-// read, and no lost connection either.
-TEST(EventStream, ALinePastTheLineLimitIsAnUnreadableReply) {
+// One event is bounded as one line is (4 MiB), however the server draws it out: the reader never
+// keeps more of it than the bound, and an event or a line past it is refused as the record it is.
+TEST(EventStream, AnEventIsKeptOnlyUpToTheBound) {
+    constexpr std::size_t kBound = std::size_t{4} << 20;
+    struct Case {
+        const char* name;
+        std::function<std::string(int)> line;  // the n-th line the server sends
+        int lines;
+        int refusedAt;  // the line that takes the event past the bound, 0 for none
+    };
+    const std::string large(std::size_t{3} << 20, 'x');
+    const std::string small(std::size_t{64} << 10, 'y');
+    const Case cases[] = {
+        {"many data lines of one event", [&](int) { return "data: " + large; }, 40, 2},
+        {"an event that never ends", [&](int) { return "data: " + small; }, 200, 64},
+        {"events that each end", [&](int n) { return n % 2 == 1 ? "data: " + large : std::string(); }, 40, 0},
+        {"an event of the bound exactly",
+         [&](int n) { return n == 1 ? "data: " + std::string(kBound - 1, 'z') : std::string(); }, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t events = 0;
+        ServerSentEvents parser([&events](const ServerSentEvent&) { ++events; }, kBound);
+        std::size_t most = 0;
+        int refused = 0;
+        for (int n = 1; n <= c.lines && refused == 0; ++n) {
+            if (!parser.Line(c.line(n))) refused = n;
+            most = std::max(most, parser.Held());
+        }
+        EXPECT_LE(most, kBound);
+        EXPECT_EQ(refused, c.refusedAt);
+        if (refused != 0) {
+            EXPECT_EQ(parser.Held(), 0u);
+        } else {
+            EXPECT_EQ(events, static_cast<std::size_t>(c.lines / 2));
+        }
+    }
+}
+
+TEST(EventStream, AnEventOrALinePastTheBoundIsRefusedAsTheRecordItIs) {
+    const std::string refusal = "The server sent a log line larger than 4 MiB.";
+    const std::string large = "data: " + std::string(std::size_t{3} << 20, 'x') + "\n";
+    struct Case {
+        const char* name;
+        std::vector<HubChunk> chunks;
+    };
+    const Case cases[] = {
+        {"one long line", {{0ms, "data: a\n\n"}, {0ms, "data: " + std::string(std::size_t{5} << 20, 'x')}}},
+        {"an event of many lines", {{0ms, "data: a\n\n"}, {0ms, large}, {0ms, large}, {0ms, large + "\n"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        hub.On("GET", "/api/v1/logs/follow", Stream(c.chunks));
+
+        Followed followed = Follow(hub);
+
+        EXPECT_EQ(followed.events, (Events{{"message", "a", ""}}));
+        EXPECT_EQ(followed.error, CliError(6, refusal));
+    }
+}
+
+TEST(EventStream, MalformedUtf8IsReadAsReplacementCharacters) {
     TestHub hub;
-    hub.On("GET", "/api/v1/logs/follow",
-           Stream({{0ms, "data: a\n\n"}, {0ms, "data: " + std::string(std::size_t{5} << 20, 'x')}}));
+    hub.On("GET", "/api/v1/logs/follow", Stream({{0ms, "data: a\xFF\n\n"}}));
 
     Followed followed = Follow(hub);
 
-    EXPECT_EQ(followed.events, (Events{{"message", "a", ""}}));
-    EXPECT_EQ(followed.error, ApiFailure::UnreadableReply());
+    EXPECT_EQ(followed.events, (Events{{"message", "a\xEF\xBF\xBD", ""}}));
 }
 
 TEST(EventStream, CancellingWhileItWaitsEndsTheRunNotTheConnection) {
@@ -150,7 +210,7 @@ TEST(EventStream, AStreamThatDidNotOpenCarriesItsFailure) {
     hub.On("GET", "/api/v1/logs/follow", HubReply::Status(404));
     DuvranClient client = ClientFor(hub);
 
-    EventStream stream = EventStream::Open(client, kFollow);
+    EventStream stream = EventStream::Open(client, kFollow, "log line");
 
     ASSERT_TRUE(stream.Failure());
     EXPECT_EQ(stream.Failure()->Status, 404);
@@ -168,7 +228,7 @@ TEST(EventStream, ReadingNeedsAHandler) {
     TestHub hub;
     hub.On("GET", "/api/v1/logs/follow", Stream({{0ms, "data: a\n\n"}}));
     DuvranClient client = ClientFor(hub);
-    EventStream stream = EventStream::Open(client, kFollow);
+    EventStream stream = EventStream::Open(client, kFollow, "log line");
     ASSERT_NE(stream.Response(), nullptr);
     EXPECT_THROW(stream.Read(nullptr, std::nullopt), std::invalid_argument);
 }

@@ -27,7 +27,7 @@ struct ReadLines {
 
 ReadLines ReadAll(TestHub& hub, std::stop_token cancel = {}) {
     DuvranClient client = ClientFor(hub);
-    LineStream stream = LineStream::Open(client, kLogs, cancel);
+    LineStream stream = LineStream::Open(client, kLogs, "log line", cancel);
     EXPECT_FALSE(stream.Failure()) << stream.Failure()->Error->ToString();
     ReadLines read;
     read.ended = stream.Read([&](const std::string& line) { read.lines.push_back(line); }, cancel);
@@ -52,6 +52,9 @@ TEST(LineStream, HandsOnEveryLineThatIsNotEmpty) {
           "b\n"},
          {"a", "b"}},
         {"nothing", {"\n\r\n"}, {}},
+        {"malformed UTF-8 read as U+FFFD",
+         {"{\"_msg\":\"a\xFF\xC3\"}\n", "\xC3", "\xA9\n"},
+         {"{\"_msg\":\"a\xEF\xBF\xBD\xEF\xBF\xBD\"}", "\xC3\xA9"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,20 +81,23 @@ TEST(LineStream, AReplyCutAfterTwoLinesKeepsThemAndReportsTheCut) {
     EXPECT_FALSE(read.ended);
 }
 
-TEST(LineStream, ALinePastTheLineLimitIsAnUnreadableReply) {
+// A line is kept whole until it ends; one past the line limit is refused as the record it is, and
+// the lines before it stay handed on.
+TEST(LineStream, ALinePastTheLineLimitIsRefusedAsTheRecordItIs) {
     TestHub hub;
     hub.On("GET", "/api/v1/logs", Arriving("text/plain", {"short\n", std::string(2000, 'x')}));
     DuvranClientOptions options;
     options.server = hub.Url();
     options.replyLimits.line = 1024;
     DuvranClient client(options);
-    LineStream stream = LineStream::Open(client, kLogs);
+    LineStream stream = LineStream::Open(client, kLogs, "log line");
     Lines lines;
     try {
         stream.Read([&](const std::string& line) { lines.push_back(line); });
         ADD_FAILURE() << "the stream was read to its end";
     } catch (const CliException& refusal) {
-        EXPECT_EQ(refusal.Error(), ApiFailure::UnreadableReply());
+        EXPECT_EQ(refusal.Error(), CliError(6, "The server sent a log line larger than 1 KiB."));
+        EXPECT_FALSE(refusal.Error().Fixes);
     }
     EXPECT_EQ(lines, Lines{"short"});
 }
@@ -102,7 +108,7 @@ TEST(LineStream, KeepsTheNextPageLink) {
            HubReply::Text(200, "a\n").With("Link", "<api/v1/logs?before=9>; rel=next"));
     DuvranClient client = ClientFor(hub);
 
-    LineStream stream = LineStream::Open(client, kLogs);
+    LineStream stream = LineStream::Open(client, kLogs, "log line");
 
     EXPECT_EQ(stream.Next(), "api/v1/logs?before=9");
 }
@@ -113,7 +119,7 @@ TEST(LineStream, AReplyThatDidNotOpenCarriesItsFailure) {
     hub.On("GET", "/api/v1/logs", HubReply::Text(200, "<html></html>", "text/html"));
     DuvranClient client = ClientFor(hub);
 
-    LineStream missing = LineStream::Open(client, kLogs);
+    LineStream missing = LineStream::Open(client, kLogs, "log line");
     ASSERT_TRUE(missing.Failure());
     EXPECT_EQ(missing.Failure()->Error->ExitCode, 4);
     EXPECT_EQ(missing.Response(), nullptr);
@@ -125,7 +131,7 @@ TEST(LineStream, AReplyThatDidNotOpenCarriesItsFailure) {
         EXPECT_STREQ(error.what(), "A reply that did not open has no lines to read.");
     }
 
-    LineStream page = LineStream::Open(client, kLogs);
+    LineStream page = LineStream::Open(client, kLogs, "log line");
     ASSERT_TRUE(page.Failure());
     EXPECT_EQ(page.Failure()->Status, 200);
     EXPECT_EQ(page.Failure()->Body, "");

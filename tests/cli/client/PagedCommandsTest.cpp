@@ -60,7 +60,8 @@ Client::TreeExtension EventCommands(TestHub& hub, Follow follow = {}) {
             followed->SetAction(std::make_shared<cmdline::FunctionAction>(
                 [&hub, &shell, follow](const cmdline::ParseResult&, const cmdline::InvocationSettings&) {
                     DuvranClient client = ClientFor(hub);
-                    EventStream stream = EventStream::Open(client, "api/v1/events/follow", shell.Stop());
+                    EventStream stream =
+                        EventStream::Open(client, "api/v1/events/follow", "event", shell.Stop());
                     if (stream.Failure()) return shell.Fail(*stream.Failure()->Error);
                     auto lost = stream.Read(
                         [&](const ServerSentEvent& event) {

@@ -148,6 +148,62 @@ TEST(LocalRun, RunsTheDirectoryWithTheLaunchersWordsAndEndsWithItsCode) {
     EXPECT_FALSE(on.LeftFolders());
 }
 
+// A local run takes the project as run does: integration.yaml's own first, resolved near the
+// directory when it names none, refused only when neither gives one; the target line names the
+// project the requests go to.
+TEST(LocalRun, TheProjectIsTakenAsRunTakesIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        std::string manifest;
+        int exitCode;
+        std::string target;  // after the server
+    };
+    const Case cases[] = {
+        {"named only in integration.yaml",
+         {"dev", "run", "orders", "--env", "dev"},
+         "name: orders\nproject: shop\n",
+         3,
+         ", project shop (document), environment dev (--env)"},
+        {"named only in integration.yaml, run --local",
+         {"run", "orders", "--local", "--env", "dev"},
+         "name: orders\nproject: shop\n",
+         3,
+         ", project shop (document), environment dev (--env)"},
+        {"integration.yaml over --project",
+         {"dev", "run", "orders", "--env", "dev", "--project", "other"},
+         "name: orders\nproject: shop\n",
+         3,
+         ", project shop (document), environment dev (--env)"},
+        {"--project where integration.yaml names none",
+         {"dev", "run", "orders", "--env", "dev", "--project", "shop"},
+         "name: orders\n",
+         3,
+         ", project shop (--project), environment dev (--env)"},
+        {"named nowhere", {"dev", "run", "orders", "--env", "dev"}, "name: orders\n", 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnDevRun on;
+        OnHub(on.shell, on.hub);  // a context without a project
+        on.Launcher();
+        on.shell.WriteFile("orders/integration.yaml", c.manifest);
+        on.Configuration("?name=db.url", "");
+        auto run = on.shell.Run(c.words);
+        EXPECT_EQ(run.ExitCode, c.exitCode) << run.Error;
+        if (c.exitCode == 2) {
+            EXPECT_TRUE(run.Error.starts_with("error: No project is set.\n")) << run.Error;
+            EXPECT_TRUE(Sent(on.hub).empty());
+            continue;
+        }
+        EXPECT_TRUE(run.Out.starts_with("Target: " + on.hub.Url() + c.target + "\n")) << run.Out;
+        EXPECT_EQ(Sent(on.hub),
+                  (std::vector<std::string>{"GET " + std::string(kLines), "GET " + std::string(kKamelets),
+                                            "GET " + std::string(kConfiguration) + "?name=db.url"}));
+        EXPECT_NE(on.Read("properties").find("duvran.project=shop\n"), std::string::npos);
+    }
+}
+
 TEST(LocalRun, FileSecretsAreRevealedOnlyWithWithSecrets) {
     const std::string entry = R"({"name":"cert","secret":true,"file":true,"source":"secret:dev"})";
     struct Case {

@@ -249,6 +249,11 @@ TEST(LogLines, TableFormsOfOneLine) {
          all, true, "- INFO  late  orders  r  a9  m"},
         {R"({"service.name":"shop/orders","duvran.project.name":"other","_msg":"m"})", all, false,
          "- -     m"},
+        // A malformed byte is read as U+FFFD before the line is read as JSON.
+        {"{\"_time\":\"2026-01-05T10:00:00Z\",\"severity_text\":\"info\",\"_msg\":\"caf\xC3\"}",
+         {},
+         false,
+         "10:00:00.000 UTC INFO  caf\xEF\xBF\xBD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -7,6 +7,7 @@
 #include "cli/documents/DirectorySupport.h"
 #include "cli/documents/FindingsSupport.h"
 #include "cli/documents/ForwardingChecks.h"
+#include "cli/documents/LauncherKeys.h"
 #include "contracts/grammars/ConfigurationKinds.h"
 #include "contracts/grammars/DocumentNames.h"
 #include "contracts/sources/KameletDocuments.h"
@@ -209,6 +210,42 @@ TEST(Checks, LauncherKeysOfApplicationProperties) {
             finding(FindingSeverity::Note, 7,
                     "camel.jbang.kameletsVersion=4.10.0 applies to camel run on this machine only."),
         }));
+}
+
+// The findings say what the run takes: an empty last camel.jbang.camel-version sets nothing and
+// overrides nothing, so camelVersion of integration.yaml holds, as the local run and the build read it.
+TEST(Checks, AnEmptyLastCamelVersionKeySetsNothing) {
+    struct Case {
+        const char* name;
+        std::string properties;
+        std::vector<std::pair<std::int32_t, std::string>> findings;
+        CamelVersionDeclaration declared;
+    };
+    const Case cases[] = {
+        {"an empty key after a version",
+         "camel.jbang.camel-version=4.8.0\ncamel.jbang.camel-version=\n",
+         {{1, "camel.jbang.camel-version=4.8.0 isn't used: line 2 sets it again."}},
+         {"4.10.2", "integration.yaml", 3}},
+        {"a key of blanks alone", "camel.jbang.camel-version=   \n", {}, {"4.10.2", "integration.yaml", 3}},
+        {"a version after an empty key",
+         "camel.jbang.camel-version=\ncamel.jbang.camel-version=4.10.2\n",
+         {{1, "camel.jbang.camel-version= isn't used: line 2 sets it again."},
+          {2, "camel.jbang.camel-version=4.10.2 sets the Camel version for camel run and for deployments."}},
+         {"4.10.2", "application.properties", 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Directory directory({{"integration.yaml", "name: app\nversion: 1.0.0\ncamelVersion: 4.10.2\n"},
+                                   {"route.yaml", std::string(kRoute)},
+                                   {"application.properties", c.properties}});
+        std::vector<Finding> expected;
+        for (const auto& [line, message] : c.findings) {
+            expected.push_back(Finding{directory.Local("application.properties"), message, std::nullopt,
+                                       FindingSeverity::Note, line});
+        }
+        EXPECT_EQ(Checked(directory), expected);
+        EXPECT_EQ(LauncherKeys::DeclaredCamelVersion(*directory.source), c.declared);
+    }
 }
 
 TEST(Checks, DependencyKeysReadEachNonEmptyEntry) {

@@ -258,6 +258,61 @@ TEST(LogReads, FollowPrintsThePageThenNewLinesOnce) {
     EXPECT_EQ(missing.Asked(), std::vector<std::string>{"GET " + std::string(kIntegration)});
 }
 
+// A log line past the bound (4 MiB), whether one long line or one event of many data lines, ends
+// the read as what it is: the lines before it stay printed, and nothing points at the address or the
+// versions.
+TEST(LogReads, ALogLinePastTheBoundIsNamedAndTheLinesBeforeItStay) {
+    const std::string large(std::size_t{3} << 20, 'x');
+    const std::string page = std::string(kPage) + "&order=oldest&whole=true";
+    struct Case {
+        const char* name;
+        std::vector<std::string> extra;
+        std::string route;
+        HubReply reply;
+    };
+    const Case cases[] = {
+        {"one long line of a page",
+         {},
+         page,
+         HubReply::Chunked("text/plain",
+                           {{0ms, Line("1", "a") + "\n"}, {0ms, std::string(std::size_t{5} << 20, 'x')}})},
+        {"one event of many data lines",
+         {"--follow"},
+         std::string(kTail),
+         Events({{0ms, "data: " + Line("1", "a") + "\n\n"},
+                 {0ms, "data: " + large + "\n"},
+                 {0ms, "data: " + large + "\n\n"},
+                 {0ms, "data: " + Line("2", "b") + "\n\n"}})},
+        {"one long line of a follow",
+         {"--follow"},
+         std::string(kTail),
+         Events({{0ms, "data: " + Line("1", "a") + "\n\n"},
+                 {0ms, "data: " + std::string(std::size_t{5} << 20, 'x')}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnLogsHub on;
+        on.hub.On("GET", c.route, c.reply);
+        on.hub.On("GET", "/api/v1/version", HubReply::Status(404));
+        auto run = on.Logs(c.extra);
+        EXPECT_EQ(run.ExitCode, 6);
+        EXPECT_EQ(run.Out, "09:00:00.000 UTC INFO  a\n");
+        EXPECT_EQ(run.Error, "error: The server sent a log line larger than 4 MiB.\n");
+    }
+}
+
+// The reply is UTF-8 text: a malformed byte is read as U+FFFD, and the line around it still reads.
+TEST(LogReads, ALineWithAMalformedByteStillReads) {
+    OnLogsHub on;
+    on.hub.On("GET", std::string(kPage) + "&order=oldest&whole=true",
+              HubReply::Text(200, Line("1", "caf\xC3") + "\n" + Line("2", "ok") + "\n"));
+    auto run = on.Logs({});
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(run.Out,
+              "09:00:00.000 UTC INFO  caf\xEF\xBF\xBD\n"
+              "09:00:00.000 UTC INFO  ok\n");
+}
+
 TEST(LogReads, TheQuietBoundHoldsOnlyForHubsThatSendKeepAlives) {
     QuietBound bound(300ms);
     const std::string lost = "Lost connection to the server at ";

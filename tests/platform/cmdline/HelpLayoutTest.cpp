@@ -125,5 +125,35 @@ TEST(HelpLayout, StandardHelpOfACommandWithArguments) {
               "\n");
 }
 
+// The parser gives a name to a command's own option before a recursive one from above: a recursive
+// option none of whose names can reach it from here is left out of the help, one with a name left is
+// shown.
+TEST(HelpLayout, ARecursiveOptionShadowedByAnOwnOneIsShownOnce) {
+    auto root = std::make_shared<Command>("tool", "A tool.");
+    auto server = std::make_shared<Option<std::string>>("--server", "The hub.");
+    auto env = std::make_shared<Option<std::string>>("--env", "The environment.");
+    env->AddAlias("--environment");
+    for (const auto& wide : {server, env}) {
+        wide->SetRecursive(true);
+        root->Add(wide);
+    }
+    auto leaf = std::make_shared<Command>("add", "Add.");
+    leaf->Add(std::make_shared<Option<std::string>>("--server", "The name server."));
+    leaf->Add(std::make_shared<Option<std::string>>("--env", "A variable."));
+    root->Add(leaf);
+    EXPECT_EQ(HelpAction::Text({root.get(), leaf.get()}, 80),
+              "Description:\n"
+              "  Add.\n"
+              "\n"
+              "Usage:\n"
+              "  tool add [options]\n"
+              "\n"
+              "Options:\n"
+              "  --server <server>           The name server.\n"
+              "  --env <env>                 A variable.\n"
+              "  --env, --environment <env>  The environment.\n"
+              "\n");
+}
+
 }  // namespace
 }  // namespace duvran::cmdline
