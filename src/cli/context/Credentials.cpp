@@ -117,6 +117,65 @@ void Credentials::TakeBack(Shell& shell, std::string_view contextName) noexcept 
     }
 }
 
+KeyChange::KeyChange(Shell& shell, std::string_view contextName, bool held)
+    : shell_(shell), entry_(Credentials::EntryName(contextName)), held_(held) {
+    if (!held_) return;
+    if (shell_.SecretStore != nullptr) {
+        std::string key;
+        if (Asked(shell_, shell_.SecretStore->Read(entry_, key, shell_.Stop())) == KeyringOutcome::Done &&
+            !key.empty())
+            inKeyring_.emplace(std::move(key));
+    }
+    inFile_ = CredentialFile::Read(shell_.ConfigDirectory, entry_);
+}
+
+void KeyChange::Clear() {
+    if (held_) return;
+    if (shell_.SecretStore != nullptr) {
+        const KeyringOutcome deleted = shell_.SecretStore->Delete(entry_, shell_.Stop());
+        keyringChanged_ = keyringChanged_ || deleted == KeyringOutcome::Done;
+        ThrowIfCancelled(shell_.Stop());
+    }
+    if (CredentialFile::Delete(shell_.ConfigDirectory, entry_)) fileChanged_ = true;
+}
+
+void KeyChange::Store(std::string_view key) {
+    Clear();
+    // Noted from the keyring's own answer, before the stop is looked at: a key it took is taken back.
+    if (shell_.SecretStore != nullptr && shell_.SecretStore->TryWrite(entry_, key, shell_.Stop())) {
+        keyringChanged_ = true;
+        ThrowIfCancelled(shell_.Stop());
+        if (CredentialFile::Delete(shell_.ConfigDirectory, entry_)) fileChanged_ = true;
+        return;
+    }
+    ThrowIfCancelled(shell_.Stop());
+    fileChanged_ = true;
+    CredentialFile::Write(shell_.ConfigDirectory, entry_, key);
+}
+
+void KeyChange::TakeBack() noexcept {
+    if (keyringChanged_ && shell_.SecretStore != nullptr) {
+        try {
+            if (inKeyring_) {
+                shell_.SecretStore->TryWrite(entry_, inKeyring_->Reveal(), std::stop_token());
+            } else {
+                shell_.SecretStore->Delete(entry_, std::stop_token());
+            }
+        } catch (...) {
+        }
+    }
+    if (fileChanged_) {
+        try {
+            if (inFile_) {
+                CredentialFile::Write(shell_.ConfigDirectory, entry_, inFile_->Reveal());
+            } else {
+                CredentialFile::Delete(shell_.ConfigDirectory, entry_);
+            }
+        } catch (...) {
+        }
+    }
+}
+
 KeyringOutcome Credentials::DeleteBeforeMove(Shell& shell, std::string_view contextName, bool& removed) {
     removed = false;
     const std::string entry = EntryName(contextName);

@@ -12,7 +12,7 @@ bool InForeground(int fd) {
     return foreground == -1 || foreground == ::getpgrp();
 }
 
-bool PutModeBack(int fd, const termios& mode) {
+bool SetModeInForeground(int fd, const termios& mode) {
     if (!InForeground(fd)) return false;
     // Blocked, the signal is not sent: the system lets a change it would have stopped go through,
     // for the moment between the look above and the change.
