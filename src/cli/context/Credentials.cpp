@@ -1,7 +1,10 @@
 #include "cli/context/Credentials.h"
 
+#include <optional>
 #include <stop_token>
+#include <type_traits>
 
+#include "cli/base/CleanUps.h"
 #include "cli/base/YamlText.h"
 #include "cli/context/ConfigFiles.h"
 #include "cli/context/ConfigLock.h"
@@ -30,6 +33,31 @@ template <class Answer>
 Answer Asked(const Shell& shell, Answer answer) {
     ThrowIfCancelled(shell.Stop());
     return answer;
+}
+
+// A change of the credentials file on the run's own way, with the abandon held off: an abandon that
+// comes meanwhile waits for it, so that the copy of the keys a write names just before it takes the
+// file's place is never left behind by a process ended at once. (The steps that take keys back run
+// where no abandon can end them half way: they write the file as they are.)
+template <class Change>
+auto HeldOff(Shell& shell, const Change& change) {
+    CleanUps::Held held = shell.OnAbandon.Add([] { return CleanUps::Step([] {}); });
+    using Result = decltype(change());
+    if constexpr (std::is_void_v<Result>) {
+        if (!held.While(change)) throw OperationCancelled();
+    } else {
+        std::optional<Result> result;
+        if (!held.While([&] { result = change(); })) throw OperationCancelled();
+        return *result;
+    }
+}
+
+bool DeleteEntry(Shell& shell, const std::string& entry) {
+    return HeldOff(shell, [&] { return CredentialFile::Delete(shell.ConfigDirectory, entry); });
+}
+
+void WriteEntry(Shell& shell, const std::string& entry, std::string_view key) {
+    HeldOff(shell, [&] { CredentialFile::Write(shell.ConfigDirectory, entry, key); });
 }
 
 std::string Sentence(std::string_view lead, std::string_view contextName) {
@@ -89,10 +117,10 @@ std::optional<ApiKey> Credentials::Read(Shell& shell, const StoredContext& conte
 void Credentials::Write(Shell& shell, std::string_view contextName, std::string_view key) {
     const std::string entry = EntryName(contextName);
     if (shell.SecretStore != nullptr && Asked(shell, shell.SecretStore->TryWrite(entry, key, shell.Stop()))) {
-        CredentialFile::Delete(shell.ConfigDirectory, entry);
+        DeleteEntry(shell, entry);
         return;
     }
-    CredentialFile::Write(shell.ConfigDirectory, entry, key);
+    WriteEntry(shell, entry, key);
 }
 
 KeyRemoval Credentials::Delete(Shell& shell, std::string_view contextName) {
@@ -101,7 +129,7 @@ KeyRemoval Credentials::Delete(Shell& shell, std::string_view contextName) {
     removal.Keyring = shell.SecretStore != nullptr
                           ? Asked(shell, shell.SecretStore->Delete(entry, shell.Stop()))
                           : StoreAnswer(shell);
-    removal.InFile = CredentialFile::Delete(shell.ConfigDirectory, entry);
+    removal.InFile = DeleteEntry(shell, entry);
     return removal;
 }
 
@@ -136,7 +164,7 @@ void KeyChange::Clear() {
         keyringChanged_ = keyringChanged_ || deleted == KeyringOutcome::Done;
         ThrowIfCancelled(shell_.Stop());
     }
-    if (CredentialFile::Delete(shell_.ConfigDirectory, entry_)) fileChanged_ = true;
+    if (DeleteEntry(shell_, entry_)) fileChanged_ = true;
 }
 
 void KeyChange::Store(std::string_view key) {
@@ -145,12 +173,12 @@ void KeyChange::Store(std::string_view key) {
     if (shell_.SecretStore != nullptr && shell_.SecretStore->TryWrite(entry_, key, shell_.Stop())) {
         keyringChanged_ = true;
         ThrowIfCancelled(shell_.Stop());
-        if (CredentialFile::Delete(shell_.ConfigDirectory, entry_)) fileChanged_ = true;
+        if (DeleteEntry(shell_, entry_)) fileChanged_ = true;
         return;
     }
     ThrowIfCancelled(shell_.Stop());
     fileChanged_ = true;
-    CredentialFile::Write(shell_.ConfigDirectory, entry_, key);
+    WriteEntry(shell_, entry_, key);
 }
 
 void KeyChange::TakeBack() noexcept {
@@ -196,7 +224,7 @@ KeyringOutcome Credentials::DeleteBeforeMove(Shell& shell, std::string_view cont
     } else if (StoreAnswer(shell) == KeyringOutcome::NotAsked) {
         left = KeyringOutcome::NotAsked;
     }
-    if (CredentialFile::Delete(shell.ConfigDirectory, entry)) removed = true;
+    if (DeleteEntry(shell, entry)) removed = true;
     return left;
 }
 
