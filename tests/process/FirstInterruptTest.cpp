@@ -41,11 +41,10 @@ constexpr auto kAtOnce = std::chrono::seconds(3);
 // A terminal that reads slowly (a remote session): 1 KiB every 10 ms.
 constexpr std::size_t kSlowly = 1024;
 
-// A configuration file of 15 MB of contexts, "c0" current.
-std::string ManyContexts() {
-    constexpr std::size_t kBytes = 15'000'000;
+// A configuration file of 15 MB (or `bytes`) of contexts, "c0" current.
+std::string ManyContexts(std::size_t bytes = 15'000'000) {
     std::string contexts = "current: c0\ncontexts:\n";
-    for (std::size_t i = 0; contexts.size() < kBytes; ++i) {
+    for (std::size_t i = 0; contexts.size() < bytes; ++i) {
         const std::string n = std::to_string(i);
         contexts += "- name: c" + n + "\n  server: https://hub" + n + ".example.com\n  project: shop\n";
     }
@@ -202,22 +201,26 @@ TEST(FirstInterrupt, CtrlCWhileAChangeReadsConfigAgainChangesNothing) {
         // The name a key is stored under before config.yaml is saved, when the signal comes only
         // once it is there; else the signal comes as soon as the lock is taken.
         const char* keyStored;
+        // A login reads the file once more than a change of the contexts does: a smaller one keeps
+        // the window as wide.
+        std::size_t bytes = 15'000'000;
     };
     const Case cases[] = {
         {"use", {"context", "use", "c1"}, SIGINT, 130, nullptr},
         {"rename", {"context", "rename", "c0", "renamed"}, SIGINT, 130, nullptr},
         {"rename, then a hang-up", {"context", "rename", "c0", "renamed"}, SIGHUP, 129, "renamed"},
         {"rename, then Ctrl+\\", {"context", "rename", "c0", "renamed"}, SIGQUIT, 131, "renamed"},
-        {"login, then Ctrl+C", login, SIGINT, 130, "newctx"},
-        {"login, then a termination request", login, SIGTERM, 130, "newctx"},
-        {"login, then a hang-up", login, SIGHUP, 129, "newctx"},
-        {"login, then Ctrl+\\", login, SIGQUIT, 131, "newctx"},
+        {"login, then Ctrl+C", login, SIGINT, 130, "newctx", 4'000'000},
+        {"login, then a termination request", login, SIGTERM, 130, "newctx", 4'000'000},
+        {"login, then a hang-up", login, SIGHUP, 129, "newctx", 4'000'000},
+        {"login, then Ctrl+\\", login, SIGQUIT, 131, "newctx", 4'000'000},
     };
     constexpr std::string_view kKeys = "context:c0: key-of-c0\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir home;
-        const std::string file = home.Write("duvran/config.yaml", ManyContexts());
+        const std::string contexts = ManyContexts(c.bytes);
+        const std::string file = home.Write("duvran/config.yaml", contexts);
         const std::string keys = home.Write("duvran/credentials", kKeys);
         ASSERT_EQ(::chmod(keys.c_str(), 0600), 0);
         const std::string lock = home.Write("duvran/.lock", "");
@@ -248,10 +251,10 @@ TEST(FirstInterrupt, CtrlCWhileAChangeReadsConfigAgainChangesNothing) {
         EXPECT_EQ(program.Error(), "");
         const std::string config = testing::ReadFile(file);
         const std::string kept = testing::ReadFile(keys);
-        const bool unchanged = config == ManyContexts() && kept == kKeys;
+        const bool unchanged = config == contexts && kept == kKeys;
         if (c.signal == SIGINT || c.signal == SIGTERM) {
             EXPECT_EQ(program.Output(), "");
-            EXPECT_TRUE(unchanged) << "config.yaml changed: " << (config != ManyContexts()) << "\n" << kept;
+            EXPECT_TRUE(unchanged) << "config.yaml changed: " << (config != contexts) << "\n" << kept;
             continue;
         }
         // Saved just before the signal: the context and its key both under the new name.
@@ -262,7 +265,7 @@ TEST(FirstInterrupt, CtrlCWhileAChangeReadsConfigAgainChangesNothing) {
                 : config.find("- name: renamed\n") != std::string::npos &&
                       config.find("- name: c0\n") == std::string::npos &&
                       kept.find("context:renamed: key-of-c0\n") != std::string::npos;
-        EXPECT_TRUE(unchanged || saved) << "config.yaml changed: " << (config != ManyContexts()) << "\n" << kept;
+        EXPECT_TRUE(unchanged || saved) << "config.yaml changed: " << (config != contexts) << "\n" << kept;
     }
 }
 

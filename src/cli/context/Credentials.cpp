@@ -9,6 +9,7 @@
 #include "cli/context/ConfigFiles.h"
 #include "cli/context/ConfigLock.h"
 #include "cli/context/LoginLine.h"
+#include "platform/files/Files.h"
 
 namespace duvran::cli {
 
@@ -41,7 +42,10 @@ Answer Asked(const Shell& shell, Answer answer) {
 // where no abandon can end them half way: they write the file as they are.)
 template <class Change>
 auto HeldOff(Shell& shell, const Change& change) {
-    CleanUps::Held held = shell.OnAbandon.Add([] { return CleanUps::Step([] {}); });
+    CleanUps::Held held = shell.OnAbandon.Add(
+        [] { return CleanUps::Step([] {}); },
+        "a change of '" + files::JoinPath(shell.ConfigDirectory, CredentialFile::kFileName) +
+            "' under way, which may leave a copy of the keys beside it");
     using Result = decltype(change());
     if constexpr (std::is_void_v<Result>) {
         if (!held.While(change)) throw OperationCancelled();

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,23 +20,6 @@ namespace {
 // byte. A terminal sends them in one write; a lone Escape key has nothing after it.
 constexpr int kSequenceMs = 50;
 constexpr unsigned char kEscape = 0x1B;
-// How often a job in the background looks whether it has the terminal again, for a continuation it
-// was not told of.
-constexpr int kBackgroundLookMs = 200;
-
-// One read of the terminal that the system never stops the process for: in the background it fails
-// (EIO) instead of stopping the process again and again (SIGTTIN) each time a signal continues it.
-ssize_t ReadUnstopped(int fd, unsigned char& byte) {
-    sigset_t ttin, before;
-    sigemptyset(&ttin);
-    sigaddset(&ttin, SIGTTIN);
-    ::pthread_sigmask(SIG_BLOCK, &ttin, &before);
-    const ssize_t got = ::read(fd, &byte, 1);
-    const int error = errno;
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    errno = error;
-    return got;
-}
 }  // namespace
 
 struct TerminalKeys::Saved {
@@ -195,11 +177,11 @@ TerminalKeys::Byte TerminalKeys::ReadByte(std::stop_token& stop, int timeoutMs, 
             continue;
         }
         if (waits[0].revents == 0) continue;
-        ssize_t got = ReadUnstopped(fd_, byte);
+        ssize_t got = ReadUnstopped(fd_, &byte, 1);
         if (got == 1) return Byte::Got;
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         // Put in the background between the look and the read.
-        if (got < 0 && errno == EIO && !InForeground(fd_)) continue;
+        if (got < 0 && AwayFromTerminal(fd_, errno)) continue;
         return Byte::Ended;  // end of input, or EIO once the terminal has hung up
     }
 }

@@ -4,6 +4,10 @@
 // continued, so that no signal could end it.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
+
 struct termios;
 
 namespace duvran::console {
@@ -16,5 +20,18 @@ bool InForeground(int fd);
 // (SIGTTOU is held back on this thread meanwhile): a change from the background is given up, not
 // waited for. False when the mode was not set.
 bool SetModeInForeground(int fd, const termios& mode);
+
+// How often a job waiting for its terminal in the background looks whether it has it again, for a
+// continuation it was not told of.
+inline constexpr int kBackgroundLookMs = 200;
+
+// One read that the system never stops the process for (SIGTTIN is held back on this thread
+// meanwhile): from the background a terminal answers -1 with EIO instead of stopping the process,
+// again each time a signal continues it.
+ssize_t ReadUnstopped(int fd, void* into, std::size_t size);
+
+// Whether a read that failed with `error` failed only because the process is in the background
+// now: the terminal is the shell's until the job has it again.
+bool AwayFromTerminal(int fd, int error);
 
 }  // namespace duvran::console
