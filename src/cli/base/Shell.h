@@ -110,7 +110,8 @@ class Shell {
     std::function<void(int exitCode)> Abandon;
     // What an abandoned run undoes before the process ends: the output's cut line, a prompt's line
     // and the terminal's mode, the animation's cursor, a run's folder and the programs it started,
-    // a change of the contexts half made.
+    // a change of the contexts half made, a key stored for a context config.yaml doesn't hold yet, a
+    // site bundle half written.
     CleanUps OnAbandon;
     // A point where a test of the built program holds the run, set only by the hidden hooks of a
     // build for those tests (empty otherwise): the run stands still there until it is abandoned.

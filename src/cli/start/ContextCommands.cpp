@@ -302,7 +302,7 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& op
                         }
                     };
                 },
-                "the key of context '" + from + "', stored under '" + to + "' as well");
+                key ? "the key of context '" + from + "', stored under '" + to + "' as well" : std::string());
             const bool saved = change.While([&] {
                 // The key is stored under the new name first: a store that fails leaves the
                 // context and its key as they were, not a renamed context without one.

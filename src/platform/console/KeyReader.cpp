@@ -92,8 +92,9 @@ void TerminalKeys::Suspend() {
 void TerminalKeys::Resume() {
     {
         std::lock_guard held(modeLock_);
-        if (InForeground(fd_)) mayStopForTerminal_ = true;
-        if (quietDepth_ > 0 && InForeground(fd_)) {
+        const bool foreground = InForeground(fd_);
+        if (foreground) mayStopForTerminal_ = true;
+        if (quietDepth_ > 0 && foreground) {
             if (!changed_) {
                 // The mode the shell handed back is the one to restore at the end.
                 EnterQuiet();
