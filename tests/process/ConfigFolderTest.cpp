@@ -238,6 +238,50 @@ TEST_F(ConfigFolder, CtrlCWhileALoginStoresItsKeyChangesNoContext) {
     EXPECT_FALSE(std::filesystem::exists(File("credentials")));
 }
 
+// A key left under a name that no context holds (by a run killed part way, or planted) never goes
+// to a context that takes the name: a rename of a context without a key, and a login under it,
+// bring their own key or none, and the server of the renamed context is never sent the other.
+TEST_F(ConfigFolder, AContextThatTakesANameNeverInheritsTheKeyStoredUnderIt) {
+    TestHub hub;
+    hub.Always("GET", "/api/v1/whoami", [](const RecordedRequest&) {
+        return HubReply::Json(200, R"({"actor":{"kind":"api-key","id":"k1"},"email":"a@example.com"})");
+    });
+    const auto run = [this](std::vector<std::string> words, std::vector<std::string> more = {}) {
+        RunningProgram program(words, Options(std::move(more)));
+        const auto code = program.Wait();
+        return std::pair{code, program.Output() + program.Error()};
+    };
+    const auto plant = [this] {
+        cli::CredentialFile::Write(Folder(), "context:newctx", "planted-key");
+    };
+    const auto keyed = [&hub](std::string_view key) {
+        for (const auto& request : hub.Requests()) {
+            if (request.Header("Authorization").value_or("").find(key) != std::string::npos) return true;
+        }
+        return false;
+    };
+
+    ASSERT_EQ(run({"login", hub.TypedUrl(), "--name", "x", "--project", "p"}, {"DUVRAN_API_KEY=key-of-x"}).first, 0);
+    ASSERT_EQ(run({"logout", "x"}).first, 0);
+    plant();
+    const auto renamed = run({"context", "rename", "x", "newctx"});
+    ASSERT_EQ(renamed.first, 0) << renamed.second;
+    EXPECT_FALSE(cli::CredentialFile::Read(Folder(), "context:newctx").has_value());
+    const auto asked = run({"whoami"});
+    EXPECT_NE(asked.first, 0) << asked.second;
+    EXPECT_FALSE(keyed("planted-key"));
+
+    // A login under a name whose stray key is still there stores its own in its place.
+    ASSERT_EQ(run({"context", "delete", "newctx"}).first, 0);
+    plant();
+    ASSERT_EQ(run({"login", hub.TypedUrl(), "--name", "newctx", "--project", "p"}, {"DUVRAN_API_KEY=key-given"}).first,
+              0);
+    EXPECT_EQ(cli::CredentialFile::Read(Folder(), "context:newctx")->Reveal(), "key-given");
+    ASSERT_EQ(run({"whoami"}).first, 0);
+    EXPECT_TRUE(keyed("key-given"));
+    EXPECT_FALSE(keyed("planted-key"));
+}
+
 TEST_F(ConfigFolder, AContextFileThatIsALinkStaysOne) {
     // As a dotfiles manager leaves it: the file lives elsewhere and the folder holds a link.
     TempDir dotfiles;

@@ -138,7 +138,8 @@ std::vector<std::string> RunFoldersIn(const std::string& folder) {
 struct StubbornRun {
     StubbornRun(const std::vector<std::string>& extra, std::string_view query, std::string_view entries,
                 std::string_view route, bool onTerminal = false, std::string_view script = kStubborn,
-                const std::vector<std::string>& more = {}) {
+                const std::vector<std::string>& more = {},
+                const std::vector<std::string>& command = {"dev", "run"}) {
         Serve(hub, query, entries);
         hub.On("GET", "/api/v1/environments/dev/projects/shop/secrets/secret.pw/reveal",
                HubReply::Json(200, R"({"value":"hunter2"})"));
@@ -146,7 +147,8 @@ struct StubbornRun {
         fs::permissions(launcher, fs::perms::owner_all);
         work.Write("integration.yaml", "name: orders\n");
         work.Write("orders.camel.yaml", route);
-        std::vector<std::string> arguments{"dev", "run", work.Path()};
+        std::vector<std::string> arguments = command;
+        arguments.push_back(work.Path());
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         std::vector<std::string> environment = OnHub(hub, home, out, launcher, temporary.Path());
         environment.insert(environment.end(), more.begin(), more.end());
@@ -189,11 +191,12 @@ struct StubbornRun {
 };
 
 // A run with the secret revealed into its folder and the ordinary launcher.
-StubbornRun OrdinaryRun(bool onTerminal, const std::vector<std::string>& more = {}) {
+StubbornRun OrdinaryRun(bool onTerminal, const std::vector<std::string>& more = {},
+                        const std::vector<std::string>& command = {"dev", "run"}) {
     return StubbornRun({"--with-secrets"}, "?name=secret.pw",
                        R"({"name":"secret.pw","secret":true,"source":"secret:dev"})",
                        "- from:\n    uri: timer:tick\n    steps:\n      - log: \"{{secret.pw}}\"\n", onTerminal,
-                       kOrdinary, more);
+                       kOrdinary, more, command);
 }
 
 // The two ways a person ends a run on a terminal at once, and how a shell reports each.
@@ -315,6 +318,19 @@ TEST(DevRun, CtrlBackslashOrAClosedTerminalLeaveNothingBehindEveryTime) {
             EXPECT_EQ(run.Wait(), c.exitCode) << run.Said();
             ExpectNothingLeft(run);
         }
+    }
+}
+
+// run --local is the same run: cut at once on its terminal, it leaves no folder and no process.
+TEST(DevRun, RunLocalCutAtOnceLeavesNothingBehind) {
+    for (const AtOnce& c : kAtOnce) {
+        SCOPED_TRACE(c.name);
+        StubbornRun run = OrdinaryRun(true, {}, {"run", "--local"});
+        ASSERT_GT(run.started, 0) << run.Said();
+        EXPECT_NE(testing::ReadFile(run.out / "properties").find("secret.pw=hunter2\n"), std::string::npos);
+        c.On(*run.terminal);
+        EXPECT_EQ(run.Wait(), c.exitCode) << run.Said();
+        ExpectNothingLeft(run);
     }
 }
 

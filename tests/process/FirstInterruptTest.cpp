@@ -41,11 +41,10 @@ constexpr auto kAtOnce = std::chrono::seconds(3);
 // A terminal that reads slowly (a remote session): 1 KiB every 10 ms.
 constexpr std::size_t kSlowly = 1024;
 
-// A configuration file of 15 MB of contexts, "c0" current.
-std::string ManyContexts() {
-    constexpr std::size_t kBytes = 15'000'000;
+// A configuration file of 15 MB (or `bytes`) of contexts, "c0" current.
+std::string ManyContexts(std::size_t bytes = 15'000'000) {
     std::string contexts = "current: c0\ncontexts:\n";
-    for (std::size_t i = 0; contexts.size() < kBytes; ++i) {
+    for (std::size_t i = 0; contexts.size() < bytes; ++i) {
         const std::string n = std::to_string(i);
         contexts += "- name: c" + n + "\n  server: https://hub" + n + ".example.com\n  project: shop\n";
     }
@@ -183,41 +182,58 @@ TEST(FirstInterrupt, AFifoOrStandardInputWhoseWriterIsSilentEndsAtOnce) {
 }
 
 // A change of config.yaml reads it once more while it holds the folder's lock, so that what another
-// run saved meanwhile stays. A Ctrl+C then means nothing changed: config.yaml as it was, and no copy
-// of a key left under a name that no context holds (a rename stores the key under the new name
-// before it changes config.yaml). A hang-up or Ctrl+\ ends the run at once instead: config.yaml and
-// the credentials as they were, or, when the change was saved just before, both changed.
+// run saved meanwhile stays. A Ctrl+C or a termination request then means nothing changed:
+// config.yaml as it was, and no key left under a name that no context holds (a rename stores the
+// key under the new name, and a login the key it was given, before config.yaml is saved). A hang-up
+// or Ctrl+\ ends the run at once instead: config.yaml and the credentials as they were, or, when
+// the change was saved just before, both changed.
 TEST(FirstInterrupt, CtrlCWhileAChangeReadsConfigAgainChangesNothing) {
+    TestHub hub;
+    hub.Always("GET", "/api/v1/whoami", [](const testing::RecordedRequest&) {
+        return HubReply::Json(200, R"({"actor":{"kind":"api-key","id":"k1"},"email":"a@example.com"})");
+    });
+    const std::vector<std::string> login = {"login", hub.TypedUrl(), "--name", "newctx", "--project", "p"};
     struct Case {
         const char* name;
         std::vector<std::string> words;
         int signal;
         int exitCode;
-        bool keyStored;  // the signal comes once the key is stored under the new name
+        // The name a key is stored under before config.yaml is saved, when the signal comes only
+        // once it is there; else the signal comes as soon as the lock is taken.
+        const char* keyStored;
+        // A login reads the file once more than a change of the contexts does: a smaller one keeps
+        // the window as wide.
+        std::size_t bytes = 15'000'000;
     };
     const Case cases[] = {
-        {"use", {"context", "use", "c1"}, SIGINT, 130, false},
-        {"rename", {"context", "rename", "c0", "renamed"}, SIGINT, 130, false},
-        {"rename, then a hang-up", {"context", "rename", "c0", "renamed"}, SIGHUP, 129, true},
-        {"rename, then Ctrl+\\", {"context", "rename", "c0", "renamed"}, SIGQUIT, 131, true},
+        {"use", {"context", "use", "c1"}, SIGINT, 130, nullptr},
+        {"rename", {"context", "rename", "c0", "renamed"}, SIGINT, 130, nullptr},
+        {"rename, then a hang-up", {"context", "rename", "c0", "renamed"}, SIGHUP, 129, "renamed"},
+        {"rename, then Ctrl+\\", {"context", "rename", "c0", "renamed"}, SIGQUIT, 131, "renamed"},
+        {"login, then Ctrl+C", login, SIGINT, 130, "newctx", 4'000'000},
+        {"login, then a termination request", login, SIGTERM, 130, "newctx", 4'000'000},
+        {"login, then a hang-up", login, SIGHUP, 129, "newctx", 4'000'000},
+        {"login, then Ctrl+\\", login, SIGQUIT, 131, "newctx", 4'000'000},
     };
     constexpr std::string_view kKeys = "context:c0: key-of-c0\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir home;
-        const std::string file = home.Write("duvran/config.yaml", ManyContexts());
+        const std::string contexts = ManyContexts(c.bytes);
+        const std::string file = home.Write("duvran/config.yaml", contexts);
         const std::string keys = home.Write("duvran/credentials", kKeys);
         ASSERT_EQ(::chmod(keys.c_str(), 0600), 0);
         const std::string lock = home.Write("duvran/.lock", "");
         const int probe = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
         ASSERT_GE(probe, 0);
-        RunningProgram program(c.words, {.environment = OnTheirOwn(home, {"DUVRAN_KEYRING=off"})});
-        // The first read takes a while; the lock is taken for the second (or, for a rename, for the
-        // key's store just before it: the signal must undo that one too).
+        RunningProgram program(c.words,
+                               {.environment = OnTheirOwn(home, {"DUVRAN_KEYRING=off", "DUVRAN_API_KEY=key-given"})});
+        // The first read takes a while; the lock is taken for the second (or, once a key is stored
+        // for the change, for its store just before it: the signal must undo that one too).
         const auto until = Clock::now() + std::chrono::seconds(60);
         bool held = false;
         while (!held && Clock::now() < until && !program.Wait(std::chrono::milliseconds(0))) {
-            if (c.keyStored && testing::ReadFile(keys).find("renamed") == std::string::npos) {
+            if (c.keyStored != nullptr && testing::ReadFile(keys).find(c.keyStored) == std::string::npos) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             } else if (::flock(probe, LOCK_EX | LOCK_NB) == 0) {
                 ::flock(probe, LOCK_UN);
@@ -235,17 +251,21 @@ TEST(FirstInterrupt, CtrlCWhileAChangeReadsConfigAgainChangesNothing) {
         EXPECT_EQ(program.Error(), "");
         const std::string config = testing::ReadFile(file);
         const std::string kept = testing::ReadFile(keys);
-        const bool unchanged = config == ManyContexts() && kept == kKeys;
-        if (c.signal == SIGINT) {
+        const bool unchanged = config == contexts && kept == kKeys;
+        if (c.signal == SIGINT || c.signal == SIGTERM) {
             EXPECT_EQ(program.Output(), "");
-            EXPECT_TRUE(unchanged) << "config.yaml changed: " << (config != ManyContexts()) << "\n" << kept;
+            EXPECT_TRUE(unchanged) << "config.yaml changed: " << (config != contexts) << "\n" << kept;
             continue;
         }
         // Saved just before the signal: the context and its key both under the new name.
-        const bool saved = config.find("- name: renamed\n") != std::string::npos &&
-                           config.find("- name: c0\n") == std::string::npos &&
-                           kept.find("context:renamed: key-of-c0\n") != std::string::npos;
-        EXPECT_TRUE(unchanged || saved) << "config.yaml changed: " << (config != ManyContexts()) << "\n" << kept;
+        const bool saved =
+            c.words.front() == "login"
+                ? config.find("- name: newctx\n") != std::string::npos &&
+                      kept == std::string(kKeys) + "context:newctx: key-given\n"
+                : config.find("- name: renamed\n") != std::string::npos &&
+                      config.find("- name: c0\n") == std::string::npos &&
+                      kept.find("context:renamed: key-of-c0\n") != std::string::npos;
+        EXPECT_TRUE(unchanged || saved) << "config.yaml changed: " << (config != contexts) << "\n" << kept;
     }
 }
 

@@ -366,6 +366,55 @@ TEST(PtyQuestions, AHiddenValueStaysHiddenAcrossCtrlZ) {
     }
 }
 
+// A hidden prompt started in the background (`&`) stops for the terminal, as a job that reads it
+// does; a hang-up sent to it from the shell (which continues it too) ends it at once, as a shell
+// reports a program a hang-up ended (129), with the terminal's mode as the shell has it: the job
+// never changed it from the background, and never stops again for it.
+TEST(PtyQuestions, AHangUpEndsAHiddenPromptStoppedInTheBackground) {
+    if (::access(kShell, X_OK) != 0) GTEST_SKIP() << "no " << kShell << " to run the program under";
+    TestHub hub;
+    const std::vector<std::string> words = Script(Command::SetSecret, hub);
+    testing::TempDir home;
+    testing::TempDir work;
+    TerminalProgram shell(kShell, {"--norc", "--noprofile", "--noediting", "-i"},
+                          AtThePrompt(OnTheHub(hub, home)), work.Path());
+    ASSERT_TRUE(shell.WaitFor("$ ")) << shell.Shown();
+    const termios before = shell.Mode();
+    std::string line = "'" + std::string(DUVRAN_BINARY) + "'";
+    for (const auto& word : words) line += " " + word;
+    shell.Type(line + " &\r");
+    ASSERT_TRUE(shell.WaitFor("Value: ")) << shell.Shown();
+    // The shell tells of the stop at its next prompt.
+    std::size_t from = shell.Shown().size();
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    while (!shell.WaitFor("Stopped", from, std::chrono::milliseconds(200)) && Clock::now() < until) {
+        from = shell.Shown().size();
+        shell.Type("jobs\r");
+    }
+    ASSERT_TRUE(Shows(shell, "Stopped")) << shell.Shown();
+
+    from = shell.Shown().size();
+    // The shell may still count the job as stopped (for the terminal: 149) for a moment after it
+    // continued it.
+    shell.Type("kill -HUP %1; while :; do wait %1; c=$?; [ $c = 149 ] || break; sleep 0.05; done; echo code=$c\r");
+    const auto sent = Clock::now();
+    // At the start of a line: the typed command shows "code=" too.
+    ASSERT_TRUE(shell.WaitFor("\ncode=", from, std::chrono::seconds(5))) << shell.Shown();
+    const auto took = Clock::now() - sent;
+    const std::string said = shell.Shown().substr(from);
+    // Or the shell reaped the job and said so before `wait` came to it.
+    EXPECT_TRUE(said.find("code=129") != std::string::npos || said.find("Exit 129") != std::string::npos) << said;
+    // Within the second a person waits, with room for a loaded machine.
+    EXPECT_LT(took, std::chrono::seconds(3));
+    const termios after = shell.Mode();
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_FALSE(SecretSent(hub));
+    shell.Type("exit\r");
+    EXPECT_TRUE(shell.Wait().has_value());
+}
+
 // Ctrl+\ (SIGQUIT) ends the run at once, as a shell reports a program ended by it (131), with the
 // terminal put back whatever the run had made of it: its mode, the prompt's line ended (the shell's
 // prompt comes next), and no secret typed shown.

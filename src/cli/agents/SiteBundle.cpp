@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "cli/base/Cancellation.h"
+#include "cli/base/CleanUps.h"
 #include "cli/base/TerminalText.h"
 #include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
@@ -118,14 +120,45 @@ std::optional<CliError> SiteBundle::TryWrite(Session& session, const Reply& repl
     entries.reserve(bundle.files->size());
     for (const auto& [file, text] : *bundle.files)
         entries.push_back({file, text ? std::string_view(text->Reveal()) : std::string_view()});
+    // The bundle is written whole or not at all on every way out of the run: an abandon that comes
+    // while it is written (a terminal closed, Ctrl+\) ends the writing at the next file, takes away
+    // whatever of it is on disk, and says the bundle was not saved and how to issue it again. A
+    // Ctrl+C lets it finish: it can't be fetched again.
+    Shell& shell = session.Shell;
     std::vector<std::string> created;
-    try {
-        files::CreateDirectories(directory, 0700, created);
-        files::WriteFilesTogether(directory, entries, 0600);
-    } catch (const files::FileError& error) {
-        files::RemoveCreatedDirectories(created);
-        return Unwritten(name, agentId, shown, WhyUnwritten(directory, error.failure));
-    }
+    files::FileSet written;
+    CleanUps::Held whole = shell.OnAbandon.Add(
+        [&]() -> CleanUps::Step {
+            return [&] {
+                written.Remove();
+                files::RemoveCreatedDirectories(created);
+                shell.Fail(Cut(name, agentId, outDir));
+            };
+        },
+        "the files of agent '" + std::string(name) + "'s bundle in '" + shown + "'");
+    const std::stop_token abandoning = shell.OnAbandon.Abandoning();
+    std::optional<files::FileError> failed;
+    bool stopped = false;
+    std::size_t begun = 0;
+    const bool done = whole.While([&] {
+        try {
+            files::CreateDirectories(directory, 0700, created);
+            files::WriteFilesTogether(directory, entries, 0600, written, [&] {
+                if (shell.HoldAt && begun++ == entries.size() / 2) shell.HoldAt("bundle");
+                return !abandoning.stop_requested();
+            });
+        } catch (const files::FileError& error) {
+            failed = error;
+            files::RemoveCreatedDirectories(created);
+        } catch (const files::WriteStopped&) {
+            // The abandon takes the rest away and says so.
+            stopped = true;
+            return;
+        }
+        whole.GiveUp();
+    });
+    if (!done || stopped) throw OperationCancelled();
+    if (failed) return Unwritten(name, agentId, shown, WhyUnwritten(directory, failed->failure));
 
     console::TextWriter& lines = session.Lines();
     lines.WriteLine(TerminalText::Visible(Wrote(bundle, shown)));
@@ -222,6 +255,16 @@ CliError SiteBundle::Unusable(const Reply& reply, std::string_view name,
     error.Fixes = std::vector<Fix>{{"To issue its site bundle, run:",
                                     "duvran agent credentials " + ShellWords::Word(id.empty() ? name : id)}};
     return error;
+}
+
+CliError SiteBundle::Cut(std::string_view name, std::string_view agentId,
+                         const std::optional<std::string>& outDir) {
+    std::string again = "duvran agent credentials " + ShellWords::Word(agentId);
+    if (outDir && !outDir->empty()) again += " --out-dir " + ShellWords::Word(*outDir);
+    return CliError(ExitCodes::kUsage,
+                    "Bundle of agent '" + std::string(name) + "' not saved to '" + Shown(name, outDir) +
+                        "': the run ended while it was written, and nothing of it was kept.",
+                    std::nullopt, std::vector<Fix>{{"To issue it again, run:", again}});
 }
 
 CliError SiteBundle::Unwritten(std::string_view name, std::string_view agentId, std::string_view shown,

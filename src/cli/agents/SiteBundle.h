@@ -59,6 +59,10 @@ struct SiteBundle {
     // "Bundle of agent '<name>' not saved to '<shown>': <reason>" when the files can't be written.
     static CliError Unusable(const Reply& reply, std::string_view name,
                              const std::optional<std::string>& outDir);
+    // The bundle whose writing the run's end cut short, taken away whole: said with the command that
+    // issues it again.
+    static CliError Cut(std::string_view name, std::string_view agentId,
+                        const std::optional<std::string>& outDir);
     // "Bundle of agent '<name>' not saved to '<shown>': <reason>" with the command that issues it again.
     static CliError Unwritten(std::string_view name, std::string_view agentId, std::string_view shown,
                               std::string_view reason);

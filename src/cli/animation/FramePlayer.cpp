@@ -111,7 +111,7 @@ void FramePlayer::Play(const Scene& frames, int depth, const WriteText& write, c
             throw;
         }
         return [&canvas] { canvas.Close(); };
-    });
+    }, "the hidden cursor");
     std::unique_ptr<InterruptRegistration> jobs;
     if (around.Jobs) jobs = around.Jobs([&canvas](bool stopping) { canvas.Stopping(stopping); });
     for (const auto& frame : frames) {

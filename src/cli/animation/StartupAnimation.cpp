@@ -28,7 +28,7 @@ std::unique_ptr<StartupAnimation> StartupAnimation::TryStart(IAnimationTerminal*
     animation->prepared_ = animation->onAbandon_.Add([terminal]() -> CleanUps::Step {
         if (!terminal->TryPrepare()) return {};
         return [terminal] { terminal->Restore(); };
-    });
+    }, "the terminal's mode");
     if (!animation->prepared_) return nullptr;
     animation->depth_ = noColor ? 0 : ColorDepths::FromVariables(variables);
     return animation;

@@ -65,13 +65,19 @@ bool CleanUps::Held::While(const std::function<void()>& work) {
         Entry& entry;
         ~Back() {
             std::lock_guard held(owner.lock_);
-            // Given up meanwhile, or taken over by an abandon that waited long enough: as it is.
+            // Given up meanwhile: as it is.
             if (entry.state == State::InUse) entry.state = State::Held;
             owner.changed_.notify_all();
         }
     } back{*owner_, *at_};
     work();
     return true;
+}
+
+void CleanUps::Held::Leaves(std::string left) {
+    if (owner_ == nullptr) return;
+    std::lock_guard held(owner_->lock_);
+    at_->left = std::move(left);
 }
 
 void CleanUps::Held::Release() noexcept {
@@ -86,13 +92,14 @@ void CleanUps::Held::Release() noexcept {
     owner_ = nullptr;
 }
 
-CleanUps::Held CleanUps::Add(const std::function<Step()>& make) {
+CleanUps::Held CleanUps::Add(const std::function<Step()>& make, std::string left) {
     std::list<Entry>::iterator at;
     {
         std::lock_guard held(lock_);
         if (abandoned_) throw OperationCancelled();
         steps_.emplace_back();
         at = std::prev(steps_.end());
+        at->left = std::move(left);
     }
     const auto forget = [this, at] {
         at->state = State::Done;
@@ -129,22 +136,32 @@ CleanUps::Held CleanUps::Add(const std::function<Step()>& make) {
     return Held(this, at);
 }
 
-void CleanUps::RunAll() noexcept {
+std::vector<std::string> CleanUps::RunAll() noexcept {
+    std::vector<std::string> left;
     std::unique_lock held(lock_);
     const auto deadline = std::chrono::steady_clock::now() + Patience;
     if (abandoned_) {
         changed_.wait_until(held, deadline + Patience, [this] { return finished_; });
-        return;
+        return left;
     }
     abandoned_ = true;
+    // Outside the lock: what the stop wakes may look at this registry.
+    held.unlock();
+    abandoning_.request_stop();
+    held.lock();
     for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
         Entry& entry = *it;
         changed_.wait_until(held, deadline,
                             [&entry] { return entry.state == State::Held || entry.state == State::Done; });
         if (entry.state == State::Done) continue;
-        if (entry.state == State::Making) {
-            // Its maker undoes it once made (Add).
-            entry.state = State::Done;
+        if (entry.state != State::Held) {
+            // Still being made, held still or done by the run: it is the run's to finish, and the
+            // run goes no further. A making that ends now is undone by its maker (Add).
+            if (entry.state == State::Making) entry.state = State::Done;
+            try {
+                if (!entry.left.empty()) left.push_back(entry.left);
+            } catch (...) {
+            }
             continue;
         }
         entry.state = State::Running;
@@ -159,6 +176,7 @@ void CleanUps::RunAll() noexcept {
     }
     finished_ = true;
     changed_.notify_all();
+    return left;
 }
 
 bool CleanUps::Abandoned() {

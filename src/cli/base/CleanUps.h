@@ -2,7 +2,9 @@
 // run out, Ctrl+\ or a terminal gone): the process then ends at once, skipping every destructor,
 // so whatever would leave files, processes, a stored key or a changed terminal behind is undone
 // here first, on the thread that abandons the run. Each step is done once and by one thread at a
-// time: by the run itself on its own way out, or by the abandon, which waits for a step in use.
+// time: by the run itself on its own way out, or by the abandon, which waits for a step in use and
+// never takes one over: a step the run is still busy with when the abandon's patience ends is left
+// to the run, and what it would have undone is named for the user.
 #pragma once
 
 #include <chrono>
@@ -10,6 +12,9 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <stop_token>
+#include <string>
+#include <vector>
 
 namespace duvran::cli {
 
@@ -21,6 +26,7 @@ class CleanUps {
     enum class State { Making, Held, InUse, Running, Done };
     struct Entry {
         Step step;
+        std::string left;
         State state = State::Making;
     };
 
@@ -48,8 +54,12 @@ class CleanUps {
         void GiveUp() noexcept;
         // Does `work` with the step held still: an abandon waits for the work to end before it
         // runs the step. False, and the work not done, once the run is abandoned or the step done.
-        // Neither Run nor another While may be called from the work.
+        // Neither Run nor another While may be called from the work. Work that can end early
+        // looks at Abandoning, so that the abandon need not wait for the rest of it.
         bool While(const std::function<void()>& work);
+        // What stays when the step is never done, as Add takes it, for words known only once the
+        // thing is made.
+        void Leaves(std::string left);
 
       private:
         friend class CleanUps;
@@ -66,16 +76,21 @@ class CleanUps {
 
     // Makes something that must be undone (`make` returns the step that undoes it, or an empty one)
     // and registers that step in one go: an abandon that comes meanwhile waits for the making, then
-    // runs the step. Once the run is abandoned nothing more is made: OperationCancelled. `make` must
-    // not use this registry.
-    Held Add(const std::function<Step()>& make);
+    // runs the step. `left` names what stays when the step is never done ("the run's folder
+    // '/tmp/x'"); empty for what is not worth a word (a line left open). Once the run is abandoned
+    // nothing more is made: OperationCancelled. `make` must not use this registry.
+    Held Add(const std::function<Step()>& make, std::string left = {});
 
     // Runs every step still held, once, newest first; a step that throws doesn't stop the others.
-    // A step being made, done or held still by the run is waited for, for `Patience` in all; one
-    // still busy after that is run here all the same, since the run is going no further. From then
-    // on the run counts as abandoned, and a second call waits for the first to finish.
-    void RunAll() noexcept;
+    // A step being made, done or held still by the run is waited for, for `Patience` in all, and is
+    // never run beside the run's part of it: one the run is still busy with after that is not run
+    // here (two deletions of one tree stop each other part way), and its words are in the answer,
+    // newest first. From then on the run counts as abandoned, and a second call waits for the
+    // first to finish and answers nothing.
+    std::vector<std::string> RunAll() noexcept;
     bool Abandoned();
+    // Stopped as the abandon begins, before it waits for anything.
+    std::stop_token Abandoning() const { return abandoning_.get_token(); }
 
     std::chrono::milliseconds Patience{5000};
 
@@ -85,6 +100,7 @@ class CleanUps {
     std::list<Entry> steps_;  // nothing is erased once the run is abandoned
     bool abandoned_ = false;
     bool finished_ = false;
+    std::stop_source abandoning_;
 };
 
 }  // namespace duvran::cli

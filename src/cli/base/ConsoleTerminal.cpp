@@ -72,23 +72,21 @@ TerminalSize ConsoleTerminal::Size() const {
 bool ConsoleTerminal::TryPrepare() {
     if (saved_) return true;
     if (!::isatty(input_) || !::isatty(output_)) return false;
-    // A job in the background would be stopped by the system for changing the terminal's mode.
-    pid_t foreground = ::tcgetpgrp(input_);
-    if (foreground != -1 && foreground != ::getpgrp()) return false;
     termios old{};
     if (::tcgetattr(input_, &old) != 0) return false;
     termios keys = old;
     keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     keys.c_cc[VMIN] = 0;
     keys.c_cc[VTIME] = 0;
-    if (::tcsetattr(input_, TCSANOW, &keys) != 0) return false;
+    // A job in the background would be stopped by the system for changing the terminal's mode.
+    if (!console::SetModeInForeground(input_, keys)) return false;
     saved_ = std::make_unique<termios>(old);
     return true;
 }
 
 void ConsoleTerminal::Restore() {
     if (!saved_) return;
-    console::PutModeBack(input_, *saved_);
+    console::SetModeInForeground(input_, *saved_);
     saved_.reset();
 }
 

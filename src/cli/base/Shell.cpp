@@ -112,7 +112,14 @@ std::unique_ptr<Shell> Shell::Process(console::ConsoleColors& keeper, console::I
 void Shell::AbandonRun(int exitCode) {
     // Every wait of the run ends first, so that no step waits for a run that still goes on.
     if (!Cancellation.Requested()) Cancellation.Request(RunCancellation::Reason::Termination);
-    OnAbandon.RunAll();
+    // What the run was still busy undoing when the abandon could wait no longer is the user's to
+    // clear up: said, so that nothing is left behind unknown.
+    for (const std::string& left : OnAbandon.RunAll()) {
+        try {
+            Warn("The run ended before this was undone: " + left + ".");
+        } catch (...) {
+        }
+    }
     Abandon(exitCode);
 }
 

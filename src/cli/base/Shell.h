@@ -118,8 +118,12 @@ class Shell {
     std::function<void(int exitCode)> Abandon;
     // What an abandoned run undoes before the process ends: the output's cut line, a prompt's line
     // and the terminal's mode, the animation's cursor, a run's folder and the programs it started,
-    // a change of the contexts half made.
+    // a change of the contexts half made, a key stored for a context config.yaml doesn't hold yet, a
+    // site bundle half written.
     CleanUps OnAbandon;
+    // A point where a test of the built program holds the run, set only by the hidden hooks of a
+    // build for those tests (empty otherwise): the run stands still there until it is abandoned.
+    std::function<void(std::string_view point)> HoldAt;
     // Ends a run that won't wait any longer: its stop, the clean-ups of OnAbandon, then Abandon.
     void AbandonRun(int exitCode);
     // Ends the line that a stop cut short on either stream, before the next words.

@@ -1,11 +1,15 @@
 #include "cli/context/Credentials.h"
 
+#include <optional>
 #include <stop_token>
+#include <type_traits>
 
+#include "cli/base/CleanUps.h"
 #include "cli/base/YamlText.h"
 #include "cli/context/ConfigFiles.h"
 #include "cli/context/ConfigLock.h"
 #include "cli/context/LoginLine.h"
+#include "platform/files/Files.h"
 
 namespace duvran::cli {
 
@@ -30,6 +34,34 @@ template <class Answer>
 Answer Asked(const Shell& shell, Answer answer) {
     ThrowIfCancelled(shell.Stop());
     return answer;
+}
+
+// A change of the credentials file on the run's own way, with the abandon held off: an abandon that
+// comes meanwhile waits for it, so that the copy of the keys a write names just before it takes the
+// file's place is never left behind by a process ended at once. (The steps that take keys back run
+// where no abandon can end them half way: they write the file as they are.)
+template <class Change>
+auto HeldOff(Shell& shell, const Change& change) {
+    CleanUps::Held held = shell.OnAbandon.Add(
+        [] { return CleanUps::Step([] {}); },
+        "a change of '" + files::JoinPath(shell.ConfigDirectory, CredentialFile::kFileName) +
+            "' under way, which may leave a copy of the keys beside it");
+    using Result = decltype(change());
+    if constexpr (std::is_void_v<Result>) {
+        if (!held.While(change)) throw OperationCancelled();
+    } else {
+        std::optional<Result> result;
+        if (!held.While([&] { result = change(); })) throw OperationCancelled();
+        return *result;
+    }
+}
+
+bool DeleteEntry(Shell& shell, const std::string& entry) {
+    return HeldOff(shell, [&] { return CredentialFile::Delete(shell.ConfigDirectory, entry); });
+}
+
+void WriteEntry(Shell& shell, const std::string& entry, std::string_view key) {
+    HeldOff(shell, [&] { CredentialFile::Write(shell.ConfigDirectory, entry, key); });
 }
 
 std::string Sentence(std::string_view lead, std::string_view contextName) {
@@ -89,10 +121,10 @@ std::optional<ApiKey> Credentials::Read(Shell& shell, const StoredContext& conte
 void Credentials::Write(Shell& shell, std::string_view contextName, std::string_view key) {
     const std::string entry = EntryName(contextName);
     if (shell.SecretStore != nullptr && Asked(shell, shell.SecretStore->TryWrite(entry, key, shell.Stop()))) {
-        CredentialFile::Delete(shell.ConfigDirectory, entry);
+        DeleteEntry(shell, entry);
         return;
     }
-    CredentialFile::Write(shell.ConfigDirectory, entry, key);
+    WriteEntry(shell, entry, key);
 }
 
 KeyRemoval Credentials::Delete(Shell& shell, std::string_view contextName) {
@@ -101,7 +133,7 @@ KeyRemoval Credentials::Delete(Shell& shell, std::string_view contextName) {
     removal.Keyring = shell.SecretStore != nullptr
                           ? Asked(shell, shell.SecretStore->Delete(entry, shell.Stop()))
                           : StoreAnswer(shell);
-    removal.InFile = CredentialFile::Delete(shell.ConfigDirectory, entry);
+    removal.InFile = DeleteEntry(shell, entry);
     return removal;
 }
 
@@ -114,6 +146,65 @@ void Credentials::TakeBack(Shell& shell, std::string_view contextName) noexcept 
     try {
         CredentialFile::Delete(shell.ConfigDirectory, entry);
     } catch (...) {
+    }
+}
+
+KeyChange::KeyChange(Shell& shell, std::string_view contextName, bool held)
+    : shell_(shell), entry_(Credentials::EntryName(contextName)), held_(held) {
+    if (!held_) return;
+    if (shell_.SecretStore != nullptr) {
+        std::string key;
+        if (Asked(shell_, shell_.SecretStore->Read(entry_, key, shell_.Stop())) == KeyringOutcome::Done &&
+            !key.empty())
+            inKeyring_.emplace(std::move(key));
+    }
+    inFile_ = CredentialFile::Read(shell_.ConfigDirectory, entry_);
+}
+
+void KeyChange::Clear() {
+    if (held_) return;
+    if (shell_.SecretStore != nullptr) {
+        const KeyringOutcome deleted = shell_.SecretStore->Delete(entry_, shell_.Stop());
+        keyringChanged_ = keyringChanged_ || deleted == KeyringOutcome::Done;
+        ThrowIfCancelled(shell_.Stop());
+    }
+    if (DeleteEntry(shell_, entry_)) fileChanged_ = true;
+}
+
+void KeyChange::Store(std::string_view key) {
+    Clear();
+    // Noted from the keyring's own answer, before the stop is looked at: a key it took is taken back.
+    if (shell_.SecretStore != nullptr && shell_.SecretStore->TryWrite(entry_, key, shell_.Stop())) {
+        keyringChanged_ = true;
+        ThrowIfCancelled(shell_.Stop());
+        if (DeleteEntry(shell_, entry_)) fileChanged_ = true;
+        return;
+    }
+    ThrowIfCancelled(shell_.Stop());
+    fileChanged_ = true;
+    WriteEntry(shell_, entry_, key);
+}
+
+void KeyChange::TakeBack() noexcept {
+    if (keyringChanged_ && shell_.SecretStore != nullptr) {
+        try {
+            if (inKeyring_) {
+                shell_.SecretStore->TryWrite(entry_, inKeyring_->Reveal(), std::stop_token());
+            } else {
+                shell_.SecretStore->Delete(entry_, std::stop_token());
+            }
+        } catch (...) {
+        }
+    }
+    if (fileChanged_) {
+        try {
+            if (inFile_) {
+                CredentialFile::Write(shell_.ConfigDirectory, entry_, inFile_->Reveal());
+            } else {
+                CredentialFile::Delete(shell_.ConfigDirectory, entry_);
+            }
+        } catch (...) {
+        }
     }
 }
 
@@ -137,7 +228,7 @@ KeyringOutcome Credentials::DeleteBeforeMove(Shell& shell, std::string_view cont
     } else if (StoreAnswer(shell) == KeyringOutcome::NotAsked) {
         left = KeyringOutcome::NotAsked;
     }
-    if (CredentialFile::Delete(shell.ConfigDirectory, entry)) removed = true;
+    if (DeleteEntry(shell, entry)) removed = true;
     return left;
 }
 

@@ -60,9 +60,9 @@ struct Credentials {
     static void Write(Shell& shell, std::string_view contextName, std::string_view key);
     // From both stores, whatever the keyring answers.
     static KeyRemoval Delete(Shell& shell, std::string_view contextName);
-    // Takes back a key this run has just stored under a name no context holds, once the change it
-    // was stored for did not happen. It runs after the run's stop too (the keyring's own time bound
-    // still holds), and a failure of its own is not raised over the one that ended the change.
+    // Removes the key stored under a name that no context holds any more, from both stores. It runs
+    // after the run's stop too (the keyring's own time bound still holds), and a failure of its own
+    // is not raised over the one that ended the change it belongs to.
     static void TakeBack(Shell& shell, std::string_view contextName) noexcept;
     // Before a context moves to another server: NotFound once no key for it is left in either
     // store (`removed` says whether one was there). A keyring out of reach or not asked
@@ -84,6 +84,37 @@ struct Credentials {
     static const CliError& NoAnswer();
     // What to report without a keyring object: NotAsked when DUVRAN_KEYRING is "off", else Absent.
     static KeyringOutcome StoreAnswer(const Shell& shell);
+};
+
+// The key stored under a context's name by a change of "config.yaml", taken back unless the change
+// is saved: each store it wrote gets back what it held before (nothing, under a name no context
+// holds), so that the stores and "config.yaml" are both as they were or both changed. A name that
+// no context holds is cleared first: a context that takes it never inherits a key it did not bring.
+class KeyChange {
+  public:
+    // `held`: a context holds the name now, and what the stores hold under it is its key, kept to
+    // be put back. Reading it may fail as Credentials::Read does (OperationCancelled).
+    KeyChange(Shell& shell, std::string_view contextName, bool held);
+    KeyChange(const KeyChange&) = delete;
+    KeyChange& operator=(const KeyChange&) = delete;
+
+    // Removes what a name no context holds has in either store; nothing for a held name.
+    void Clear();
+    // Clears the name, then stores the key as Credentials::Write does, noting each store changed.
+    void Store(std::string_view key);
+    // Puts back, in each store this change wrote, what it held before. Never throws, never ends on
+    // the run's stop: it is what a stop or an abandon runs.
+    void TakeBack() noexcept;
+
+  private:
+    Shell& shell_;
+    std::string entry_;
+    bool held_;
+    // What each store held before; none for nothing (or, in the keyring, for what it didn't say).
+    std::optional<ApiKey> inKeyring_;
+    std::optional<ApiKey> inFile_;
+    bool keyringChanged_ = false;
+    bool fileChanged_ = false;
 };
 
 }  // namespace duvran::cli

@@ -67,6 +67,19 @@ int NeverRename(const char*, const char*) {
 // prints every page of a list route in the run's format, as a list command prints it, so the tests
 // can read a long list through the built program.
 void AddTestHooks(cmdline::Command& root, TreeOptions& options, Shell& shell) {
+    // DUVRAN_TEST_HOLD=<point>: the run says "held <point>" on standard output when it comes to
+    // that point of a command, and stands still there until it is abandoned.
+    if (auto point = shell.Variable("DUVRAN_TEST_HOLD")) {
+        shell.HoldAt = [&shell, point = *point](std::string_view at) {
+            if (at != point) return;
+            const std::string said = "held " + point + "\n";
+            [[maybe_unused]] auto written = ::write(STDOUT_FILENO, said.data(), said.size());
+            std::mutex lock;
+            std::condition_variable_any never;
+            std::unique_lock held(lock);
+            never.wait(held, shell.OnAbandon.Abandoning(), [] { return false; });
+        };
+    }
     auto wait = Verb::Named("__wait", "Wait until the run is cancelled.");
     wait->SetHidden(true);
     wait->SetAction(std::make_shared<cmdline::FunctionAction>(

@@ -122,7 +122,7 @@ int LocalRun::Start(Shell& shell, const IntegrationSource& source, const Launche
         // whatever the launcher started below it and left: everything below this program is the
         // launcher's. Killed without a further grace: the run is over.
         return [] { process::KillOwnDescendants(); };
-    });
+    }, "the Camel launcher and what it started");
     if (!started) return shell.Fail(NotInstalled());
     auto& child = *started;
     // Every way out of the run ends what it started and reaps it, also what the launcher left

@@ -101,6 +101,7 @@ class RunFolder {
             path_ = MakeRunFolder(shell_);
             return CleanUps::Step([&shell = shell_, path = path_] { LocalRun::Delete(shell, path); });
         });
+        held_.Leaves("the run's folder '" + path_ + "', which has the values the run read");
     }
     RunFolder(const RunFolder&) = delete;
     RunFolder& operator=(const RunFolder&) = delete;

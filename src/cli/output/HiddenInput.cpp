@@ -89,7 +89,7 @@ std::optional<std::string> HiddenInput::ReadAsTyped(const Streams& streams, std:
             throw;
         }
         return step;
-    });
+    }, "the terminal's mode, with echo off");
     std::optional<std::string> typed = ReadKeys([&] { return streams.Keys->ReadKey(stop); });
     shown.Run();
     return typed;

@@ -287,22 +287,30 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& op
             // A rename ended part way leaves no key under a name no context holds: before
             // config.yaml is saved, the copy stored under the new name is taken back; after it,
             // the key under the old name is removed. Each stage changes only with the abandon held
-            // off, so that it undoes what is there, not what was.
-            enum class Stage { Copied, Saved };
-            Stage stage = Stage::Copied;
-            CleanUps::Held change = shell.OnAbandon.Add([&]() -> CleanUps::Step {
+            // off, so that it undoes what is there, not what was. The new name brings no key but
+            // the old one's: whatever was stored under it before (a run cut part way) goes first.
+            enum class Stage { Copying, Saved };
+            Stage stage = Stage::Copying;
+            KeyChange copy(shell, to, false);
+            CleanUps::Held change = shell.OnAbandon.Add(
+                [&]() -> CleanUps::Step {
+                    return [&shell, &stage, &copy, from] {
+                        if (stage == Stage::Saved) {
+                            Credentials::TakeBack(shell, from);
+                        } else {
+                            copy.TakeBack();
+                        }
+                    };
+                },
+                key ? "the key of context '" + from + "', stored under '" + to + "' as well" : std::string());
+            const bool saved = change.While([&] {
                 // The key is stored under the new name first: a store that fails leaves the
                 // context and its key as they were, not a renamed context without one.
-                if (key) Credentials::Write(shell, to, key->Reveal());
-                return [&shell, &stage, from, to, copied = key.has_value()] {
-                    if (stage == Stage::Saved) {
-                        Credentials::TakeBack(shell, from);
-                    } else if (copied) {
-                        Credentials::TakeBack(shell, to);
-                    }
-                };
-            });
-            const bool saved = change.While([&] {
+                if (key) {
+                    copy.Store(key->Reveal());
+                } else {
+                    copy.Clear();
+                }
                 file.Change(shell.ConfigDirectory, shell.Stop(), [&](ContextFile& now) {
                     const StoredContext* current = now.Find(from);
                     StoredContext moved = current != nullptr ? *current : renamed;

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/base/CleanUps.h"
 #include "cli/base/TerminalText.h"
 #include "cli/base/UsageRefusal.h"
 #include "cli/browser/BrowserLogin.h"
@@ -213,16 +214,25 @@ int LoginCommands::LoginRun(const TreeOptions& options, Shell& shell, const cmdl
     // The key is proved: now the key, the authority file and the context, in that order. The key
     // goes first because its store is what most often fails (a keyring that doesn't answer, Ctrl+C
     // while it is asked, a file that can't be written): a login that stops there leaves the
-    // configuration as it was, not a current context without a key.
-    Credentials::Write(shell, contextName, key.Reveal());
-    if (trust.Certificate && trust.Fingerprint)
-        AuthorityFiles::Write(shell.ConfigDirectory, *trust.Fingerprint, *trust.Certificate);
-    // Read again under the lock: a context another run saved during the round trip stays.
-    file.Change(shell.ConfigDirectory, shell.Stop(), [&](ContextFile& now) {
-        now.Put(StoredContext{contextName, std::string(server), project, environment, trust.Fingerprint});
-        now.Current = contextName;
+    // configuration as it was, not a current context without a key. Until config.yaml holds the
+    // context, the key stored is taken back on every way out, an abandon's included.
+    KeyChange stored(shell, contextName, existing.has_value());
+    CleanUps::Held change = shell.OnAbandon.Add(
+        [&stored]() -> CleanUps::Step { return [&stored] { stored.TakeBack(); }; },
+        "the key stored for context '" + contextName + "' before config.yaml was saved");
+    const bool saved = change.While([&] {
+        stored.Store(key.Reveal());
+        if (trust.Certificate && trust.Fingerprint)
+            AuthorityFiles::Write(shell.ConfigDirectory, *trust.Fingerprint, *trust.Certificate);
+        // Read again under the lock: a context another run saved during the round trip stays.
+        file.Change(shell.ConfigDirectory, shell.Stop(), [&](ContextFile& now) {
+            now.Put(StoredContext{contextName, std::string(server), project, environment, trust.Fingerprint});
+            now.Current = contextName;
+        });
+        shell.ChangeSaved = true;
+        change.GiveUp();
     });
-    shell.ChangeSaved = true;
+    if (!saved) throw OperationCancelled();
 
     if (trust.Newly)
         Tell(shell, "Context '" + contextName + "' trusts platform authority " + *trust.Fingerprint + ".");

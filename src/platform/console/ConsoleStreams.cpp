@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "platform/console/TerminalMode.h"
 #include "platform/text/Utf8.h"
 
 namespace duvran::console {
@@ -318,8 +319,16 @@ std::size_t StreamReader::Read(char* into, std::size_t size, const std::stop_tok
             throw std::system_error(errno, std::generic_category(), "poll");
         }
         if (waits[0].revents == 0) continue;  // woken for the stop
-        const ssize_t got = ::read(fd_, into, size);
+        const ssize_t got = ReadUnstopped(fd_, into, size);
         if (got >= 0) return static_cast<std::size_t>(got);
+        if (AwayFromTerminal(fd_, errno)) {
+            // A job in the background whose terminal has input for it: it waits for the terminal
+            // or its stop, looking again now and then, and is never stopped for it by the system,
+            // which would stop it again each time a signal that ends the run continues it.
+            pollfd wake{wake_[0], POLLIN, 0};
+            ::poll(&wake, stop.stop_possible() ? 1 : 0, kBackgroundLookMs);
+            continue;
+        }
         if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
             throw std::system_error(errno, std::generic_category(), "read");
     }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -65,14 +66,15 @@ void TerminalKeys::EnterQuiet() {
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ICANON | IEXTEN);
     quiet.c_cc[VMIN] = 1;
     quiet.c_cc[VTIME] = 0;
-    if (::tcsetattr(fd_, TCSANOW, &quiet) != 0) return;
+    // In the background the change is given up: the mode is taken once the job has the terminal.
+    if (!SetModeInForeground(fd_, quiet)) return;
     changed_ = true;
 }
 
 void TerminalKeys::LeaveQuiet() {
     if (!changed_) return;
     changed_ = false;
-    PutModeBack(fd_, saved_->mode);
+    SetModeInForeground(fd_, saved_->mode);
 }
 
 void TerminalKeys::RestoreMode() {
@@ -81,20 +83,42 @@ void TerminalKeys::RestoreMode() {
 }
 
 void TerminalKeys::Suspend() {
+    // Continued from this stop in the background, the job does not stop again for the terminal.
+    mayStopForTerminal_ = false;
     std::lock_guard held(modeLock_);
     LeaveQuiet();
 }
 
 void TerminalKeys::Resume() {
-    std::lock_guard held(modeLock_);
-    if (quietDepth_ == 0 || !InForeground(fd_)) return;
-    if (!changed_) {
-        // The mode the shell handed back is the one to restore at the end.
-        EnterQuiet();
-        return;
+    {
+        std::lock_guard held(modeLock_);
+        const bool foreground = InForeground(fd_);
+        if (foreground) mayStopForTerminal_ = true;
+        if (quietDepth_ > 0 && foreground) {
+            if (!changed_) {
+                // The mode the shell handed back is the one to restore at the end.
+                EnterQuiet();
+            } else {
+                // Continued without a stop of ours (SIGSTOP): whoever had the terminal may have
+                // changed it.
+                SetModeInForeground(fd_, saved_->quiet);
+            }
+        }
     }
-    // Continued without a stop of ours (SIGSTOP): whoever had the terminal may have changed it.
-    ::tcsetattr(fd_, TCSANOW, &saved_->quiet);
+    // A read waiting for the terminal in the background looks again.
+    char signal = 1;
+    (void)!::write(wake_[1], &signal, 1);
+}
+
+void TerminalKeys::TakeQuietAgain() {
+    std::lock_guard held(modeLock_);
+    if (quietDepth_ > 0 && !changed_) EnterQuiet();
+}
+
+void TerminalKeys::StopForTheTerminal() {
+    // As the system stops a job that reads its terminal from the background, once; nothing happens
+    // where the signal is ignored, or where nobody is left who could continue the job.
+    ::raise(SIGTTIN);
 }
 
 void TerminalKeys::FollowJobControl(InterruptWatch& watch) {
@@ -113,8 +137,33 @@ TerminalKeys::Byte TerminalKeys::ReadByte(std::stop_token& stop, int timeoutMs, 
         pushedBack_ = -1;
         return Byte::Got;
     }
+    bool away = false;
     for (;;) {
         if (stop.stop_requested()) return Byte::Cancelled;
+        if (!InForeground(fd_)) {
+            // In the background the terminal is the shell's: a job that has not been stopped yet
+            // stops once, as the system would stop it; one continued still in the background (bg,
+            // or the shell's continuation of a signal that ends it) waits for the terminal or its
+            // stop, and is never stopped again.
+            away = true;
+            if (mayStopForTerminal_.exchange(false)) {
+                StopForTheTerminal();
+                continue;
+            }
+            pollfd wake{wake_[0], POLLIN, 0};
+            if (::poll(&wake, 1, kBackgroundLookMs) > 0) {
+                char drained[16];
+                while (::read(wake_[0], drained, sizeof drained) > 0) {
+                }
+            }
+            continue;
+        }
+        if (away) {
+            // Back in the foreground: what is typed from now on is not echoed.
+            away = false;
+            mayStopForTerminal_ = true;
+            TakeQuietAgain();
+        }
         pollfd waits[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
         int ready = ::poll(waits, 2, timeoutMs);
         if (ready < 0) {
@@ -129,9 +178,11 @@ TerminalKeys::Byte TerminalKeys::ReadByte(std::stop_token& stop, int timeoutMs, 
             continue;
         }
         if (waits[0].revents == 0) continue;
-        ssize_t got = ::read(fd_, &byte, 1);
+        ssize_t got = ReadUnstopped(fd_, &byte, 1);
         if (got == 1) return Byte::Got;
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        // Put in the background between the look and the read.
+        if (got < 0 && AwayFromTerminal(fd_, errno)) continue;
         return Byte::Ended;  // end of input, or EIO once the terminal has hung up
     }
 }

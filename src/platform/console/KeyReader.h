@@ -2,6 +2,7 @@
 // without showing on screen. Escape sequences of arrows and function keys arrive as one key.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -71,7 +72,9 @@ class TerminalKeys {
     // Follows job control on the watch while these keys live: the mode a Quiet changed is put back
     // before the process stops (Ctrl+Z), and taken again when it goes on in the foreground, where
     // the shell has put echo back meanwhile; so a secret typed on both sides of a stop is never
-    // echoed.
+    // echoed. A job in the background never changes the mode: it stops once for the terminal, as
+    // the system stops it, and continued in the background (bg, kill) it waits without stopping
+    // again, so that a signal that ends the run ends it there too.
     void FollowJobControl(InterruptWatch& watch);
 
   private:
@@ -82,6 +85,9 @@ class TerminalKeys {
     void LeaveQuiet();
     void Suspend();
     void Resume();
+    // The quiet mode a Quiet wants, taken when the job got the terminal back unannounced.
+    void TakeQuietAgain();
+    static void StopForTheTerminal();
 
     int fd_;
     int wake_[2] = {-1, -1};
@@ -91,6 +97,9 @@ class TerminalKeys {
     bool changed_ = false;  // the quiet mode is on the terminal, and the saved mode is what it replaced
     struct Saved;
     std::unique_ptr<Saved> saved_;
+    // Whether a read in the background may stop the job for the terminal: not once it was stopped
+    // and then continued away from the terminal, until it has the terminal again.
+    std::atomic<bool> mayStopForTerminal_{true};
     std::unique_ptr<InterruptWatch::Listening> following_;  // dropped first, with modeLock_ free
 };
 

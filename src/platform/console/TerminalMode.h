@@ -1,7 +1,12 @@
-// The terminal's mode put back by a process that may no longer own the terminal: a job stopped with
+// The terminal's mode changed by a process that may no longer own the terminal: a job stopped with
 // Ctrl+Z and ended with `kill %1` goes on in the background, where the shell's mode is the one that
-// counts and where a change of mode would stop the process (SIGTTOU) for good.
+// counts and where a change of mode would stop the process (SIGTTOU), again each time it is
+// continued, so that no signal could end it.
 #pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
 
 struct termios;
 
@@ -11,8 +16,22 @@ namespace duvran::console {
 // can't say (it is not this process's controlling terminal, or it has hung up).
 bool InForeground(int fd);
 
-// Puts the mode back unless another group owns the terminal now, without ever being stopped for
-// it (SIGTTOU is held back on this thread meanwhile). False when it was not put back.
-bool PutModeBack(int fd, const termios& mode);
+// Sets the mode unless another group owns the terminal now, without ever being stopped for it
+// (SIGTTOU is held back on this thread meanwhile): a change from the background is given up, not
+// waited for. False when the mode was not set.
+bool SetModeInForeground(int fd, const termios& mode);
+
+// How often a job waiting for its terminal in the background looks whether it has it again, for a
+// continuation it was not told of.
+inline constexpr int kBackgroundLookMs = 200;
+
+// One read that the system never stops the process for (SIGTTIN is held back on this thread
+// meanwhile): from the background a terminal answers -1 with EIO instead of stopping the process,
+// again each time a signal continues it.
+ssize_t ReadUnstopped(int fd, void* into, std::size_t size);
+
+// Whether a read that failed with `error` failed only because the process is in the background
+// now: the terminal is the shell's until the job has it again.
+bool AwayFromTerminal(int fd, int error);
 
 }  // namespace duvran::console

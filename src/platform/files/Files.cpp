@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -506,6 +507,46 @@ bool NoUnnamedFiles(int error) {
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
+// An unnamed file in the folder of the target, owner-only and locked before it has a name, so that a
+// cleaner never sees it free while this run lives; none where the file system has no unnamed files.
+// A write that dies before it is named leaves nothing behind. Throws FileError naming `path`.
+Descriptor Unnamed(const std::string& target, const std::string& path) {
+    const std::string directory = DirectoryOf(target).empty() ? "." : DirectoryOf(target);
+    Descriptor fd(::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (fd.Get() < 0) {
+        if (!NoUnnamedFiles(errno)) ThrowFileError(path, errno);
+        return fd;
+    }
+    if (::flock(fd.Get(), LOCK_EX) != 0) ThrowFileError(path, errno);
+    return fd;
+}
+
+// The unnamed file linked under a fresh temporary name of the target; empty when it can't be named
+// (no /proc to name it through).
+std::string Named(int fd, const std::string& target) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::string name = TemporaryName(target);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return name;
+        if (errno != EEXIST) break;
+    }
+    return {};
+}
+
+// A new temporary of the target under a fresh name, created exclusively (never through a link),
+// owner-only and locked; `temp` names it. Throws FileError naming `path`.
+Descriptor NamedTemporary(const std::string& target, const std::string& path, std::string& temp) {
+    temp = TemporaryName(target);
+    Descriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.Get() < 0) ThrowFileError(path, errno);
+    if (::flock(fd.Get(), LOCK_EX) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        ThrowFileError(path, error);
+    }
+    return fd;
+}
+
 }  // namespace
 
 void RemoveStaleTemporaries(const std::string& directory, std::span<const std::string_view> names) {
@@ -560,37 +601,21 @@ void WriteAtomic(const std::string& path, std::string_view bytes, unsigned mode,
     if (::stat(target.c_str(), &existing) == 0)
         finalMode = static_cast<mode_t>(existing.st_mode & 0777 & mode);
 
-    // First without a name: a write that dies before the link leaves nothing behind. The lock is
-    // taken before the file has a name, so a cleaner never sees it free while this run lives.
-    const std::string directory = DirectoryOf(target).empty() ? "." : DirectoryOf(target);
+    // First without a name, then named once complete.
     std::string temp;
-    Descriptor fd(::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    Descriptor fd = Unnamed(target, path);
     if (fd.Get() >= 0) {
-        if (::flock(fd.Get(), LOCK_EX) != 0) ThrowFileError(path, errno);
         if (int error = Fill(fd.Get(), bytes, finalMode)) ThrowFileError(path, error);
-        const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
-        for (int attempt = 0; attempt < 3 && temp.empty(); ++attempt) {
-            std::string name = TemporaryName(target);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                temp = std::move(name);
-            } else if (errno != EEXIST) {
-                break;  // no /proc to name it through: the named way below
-            }
-        }
+        temp = Named(fd.Get(), target);
         if (temp.empty()) fd.Reset();
-    } else if (!NoUnnamedFiles(errno)) {
-        ThrowFileError(path, errno);
     }
     if (temp.empty()) {
-        temp = TemporaryName(target);
-        Descriptor named(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (named.Get() < 0) ThrowFileError(path, errno);
-        int error = ::flock(named.Get(), LOCK_EX) != 0 ? errno : Fill(named.Get(), bytes, finalMode);
-        if (error != 0) {
+        Descriptor named = NamedTemporary(target, path, temp);
+        if (int error = Fill(named.Get(), bytes, finalMode)) {
             ::unlink(temp.c_str());
             ThrowFileError(path, error);
         }
-        fd.Reset(named.Release());
+        fd = std::move(named);
     }
     if (stop.stop_requested()) {
         ::unlink(temp.c_str());
@@ -624,40 +649,78 @@ void RemoveCreatedDirectories(std::span<const std::string> created) {
     for (auto it = created.rbegin(); it != created.rend(); ++it) ::rmdir(it->c_str());
 }
 
+void FileSet::Remove() noexcept {
+    for (const Placed& each : placed_) ::unlink((each.renamed ? each.target : each.temporary).c_str());
+    placed_.clear();
+}
+
 void WriteFilesTogether(const std::string& directory, std::span<const NamedBytes> files, unsigned mode) {
-    struct Placed {
+    FileSet placed;
+    WriteFilesTogether(directory, files, mode, placed);
+}
+
+void WriteFilesTogether(const std::string& directory, std::span<const NamedBytes> files, unsigned mode,
+                        FileSet& set, const std::function<bool()>& goOn) {
+    std::vector<FileSet::Placed>& placed = set.placed_;
+    std::vector<std::string_view> names;
+    names.reserve(files.size());
+    for (const NamedBytes& file : files) names.push_back(file.name);
+    RemoveStaleTemporaries(directory, names);
+
+    // Each file complete before any has its name: unnamed while it is written, so that a write cut
+    // part way (a run killed, or ended at once) leaves no copy of what it was writing anywhere.
+    // Whatever has a name is in the set from the moment it has it, and stays locked until the end.
+    struct Pending {
+        Descriptor fd;
+        bool named = false;
+    };
+    std::vector<Pending> pending(files.size());
+    const auto fill = [&](std::size_t at, int fd) {
+        if (int error = Fill(fd, files[at].bytes, static_cast<mode_t>(mode)))
+            ThrowFileError(JoinPath(directory, files[at].name), error);
+    };
+    const auto writeNamed = [&](std::size_t at) {
+        const std::string target = JoinPath(directory, files[at].name);
         std::string temporary;
-        std::string target;
-        bool renamed = false;
+        pending[at].fd = NamedTemporary(target, target, temporary);
+        pending[at].named = true;
+        placed.push_back({std::move(temporary), target});
+        fill(at, pending[at].fd.Get());
     };
-    std::vector<Placed> placed;
-    placed.reserve(files.size());
-    auto undo = [&placed] {
-        for (const Placed& each : placed) ::unlink((each.renamed ? each.target : each.temporary).c_str());
-    };
-    for (const NamedBytes& file : files) {
-        std::string target = JoinPath(directory, file.name);
-        std::string temporary = TemporaryName(target);
-        Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                             static_cast<mode_t>(mode)));
-        if (fd.Get() < 0) {
-            int error = errno;
-            undo();
-            ThrowFileError(target, error);
+    try {
+        for (std::size_t at = 0; at < files.size(); ++at) {
+            if (goOn && !goOn()) {
+                set.Remove();
+                throw WriteStopped{};
+            }
+            const std::string target = JoinPath(directory, files[at].name);
+            pending[at].fd = Unnamed(target, target);
+            if (pending[at].fd.Get() < 0) {
+                writeNamed(at);
+            } else {
+                fill(at, pending[at].fd.Get());
+            }
         }
-        placed.push_back({std::move(temporary), std::move(target)});
-        if (int error = Fill(fd.Get(), file.bytes, static_cast<mode_t>(mode))) {
-            undo();
-            ThrowFileError(placed.back().target, error);
+        // Then named, and renamed over their names one right after the other.
+        for (std::size_t at = 0; at < files.size(); ++at) {
+            if (pending[at].named) continue;
+            const std::string target = JoinPath(directory, files[at].name);
+            std::string temporary = Named(pending[at].fd.Get(), target);
+            if (temporary.empty()) {
+                // No /proc to name it through: written again under a name of its own.
+                writeNamed(at);
+                continue;
+            }
+            pending[at].named = true;
+            placed.push_back({std::move(temporary), target});
         }
-    }
-    for (Placed& each : placed) {
-        if (::rename(each.temporary.c_str(), each.target.c_str()) != 0) {
-            int error = errno;
-            undo();
-            ThrowFileError(each.target, error);
+        for (FileSet::Placed& each : placed) {
+            if (::rename(each.temporary.c_str(), each.target.c_str()) != 0) ThrowFileError(each.target, errno);
+            each.renamed = true;
         }
-        each.renamed = true;
+    } catch (const FileError&) {
+        set.Remove();
+        throw;
     }
 }
 

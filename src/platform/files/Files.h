@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -214,11 +215,39 @@ struct NamedBytes {
     std::string_view name;
     std::string_view bytes;
 };
-// Writes the files into the folder together: each first to a new temporary beside its name
-// (created exclusively with `mode`, never through a link), and only when every one is complete are
-// they renamed over their names, so a link or file already at a name is replaced, never followed
-// or written through. On a failure every temporary and every file already put in place is removed
-// before the FileError (naming the file) is thrown. The names must be plain file names.
+
+// What a write of a set of files has on disk so far under any name (temporaries and the names put
+// in place), so that the set can be taken away whole: by the write on its failure, or after it by
+// a caller that must not leave half of one (a run ended while the write stood still).
+class FileSet {
+  public:
+    // Removes every file of the set that is on disk, and forgets them. From another thread only
+    // while no write of the set is under way.
+    void Remove() noexcept;
+    bool Empty() const { return placed_.empty(); }
+
+  private:
+    friend void WriteFilesTogether(const std::string&, std::span<const NamedBytes>, unsigned, FileSet&,
+                                   const std::function<bool()>&);
+    struct Placed {
+        std::string temporary;
+        std::string target;
+        bool renamed = false;
+    };
+    std::vector<Placed> placed_;
+};
+
+// Writes the files into the folder together: each first to an unnamed temporary file in the folder
+// (where the file system has none, to "<name>.tmp-<12 hex digits>", created exclusively with the
+// owner alone, never through a link), and only when every one is complete are they named and
+// renamed over their names, one right after the other, so a link or file already at a name is
+// replaced, never followed or written through, and a write cut before then leaves no copy of a
+// file anywhere. `goOn` is asked before each file: false ends the write (WriteStopped) with nothing
+// of the set left. On a failure every file of the set is removed before the FileError (naming the
+// file) is thrown. `set` tells what is on disk, for taking it away later. Stale temporaries of
+// these names that killed writes left are removed first. The names must be plain file names.
+void WriteFilesTogether(const std::string& directory, std::span<const NamedBytes> files, unsigned mode,
+                        FileSet& set, const std::function<bool()>& goOn = {});
 void WriteFilesTogether(const std::string& directory, std::span<const NamedBytes> files,
                         unsigned mode = 0600);
 

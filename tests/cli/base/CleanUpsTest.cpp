@@ -1,8 +1,8 @@
 // The clean-ups of a run: each step is done once, by the run on its way out or by the abandon,
 // never by both at once; the abandon runs them newest first, also past one that throws, waits for
-// one being made, done or held still by the run (and takes it over once its patience is spent);
-// a step given up never runs; nothing more is made once the run is abandoned; and the shell's
-// abandon runs them before it ends the run.
+// one being made, done or held still by the run (and, once its patience is spent, leaves it to the
+// run and names what it leaves); a step given up never runs; nothing more is made once the run is
+// abandoned; and the shell's abandon runs them before it ends the run, saying what it left.
 #include "cli/base/CleanUps.h"
 
 #include <gtest/gtest.h>
@@ -154,13 +154,66 @@ TEST(CleanUps, TheAbandonWaitsForAStepTheRunIsBusyWith) {
     }
 }
 
-TEST(CleanUps, TheAbandonTakesOverAStepHeldStillPastItsPatience) {
+// The run is still busy with a step when the abandon's patience ends: making it, holding it still
+// for work, or running it (a folder of many files still being deleted). The abandon never runs it
+// beside the run: the step is done once, by the run, and the abandon names what it leaves.
+TEST(CleanUps, AStepTheRunIsBusyWithPastThePatienceIsLeftToTheRunAndNamed) {
+    enum class Busy { Making, HoldingStill, Running };
+    const struct {
+        const char* name;
+        Busy busy;
+    } cases[] = {{"being made", Busy::Making}, {"held still", Busy::HoldingStill}, {"being run", Busy::Running}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CleanUps cleanUps;
+        cleanUps.Patience = 50ms;
+        std::atomic<int> runs{0};
+        std::atomic<int> running{0};
+        std::atomic<bool> beside{false};
+        std::promise<void> inside;
+        std::promise<void> release;
+        auto go = release.get_future().share();
+        const auto busy = [&] {
+            inside.set_value();
+            go.wait();
+        };
+        const auto step = [&] {
+            if (running.fetch_add(1) != 0) beside = true;
+            if (c.busy == Busy::Running && runs.load() == 0) busy();
+            ++runs;
+            running.fetch_sub(1);
+        };
+        std::thread run([&] {
+            try {
+                auto held = cleanUps.Add(
+                    [&] {
+                        if (c.busy == Busy::Making) busy();
+                        return CleanUps::Step(step);
+                    },
+                    "the folder 'x'");
+                if (c.busy == Busy::HoldingStill) held.While(busy);
+                if (c.busy == Busy::Running) held.Run();
+            } catch (...) {
+            }
+        });
+        inside.get_future().wait();
+        const std::vector<std::string> left = cleanUps.RunAll();
+        EXPECT_EQ(left, std::vector<std::string>{"the folder 'x'"});
+        EXPECT_EQ(runs.load(), 0);  // not by the abandon
+        release.set_value();
+        run.join();
+        // The run finished what it was doing and did the step on its way out, once.
+        EXPECT_EQ(runs.load(), 1);
+        EXPECT_FALSE(beside.load());
+    }
+}
+
+TEST(CleanUps, WhatIsNotWorthAWordIsNotNamed) {
     CleanUps cleanUps;
-    cleanUps.Patience = 50ms;
-    std::string done;
-    auto held = Record(cleanUps, done, 's');
+    cleanUps.Patience = 20ms;
     std::promise<void> inside;
     std::promise<void> release;
+    auto held = cleanUps.Add([] { return CleanUps::Step([] {}); });
     std::thread run([&] {
         held.While([&] {
             inside.set_value();
@@ -168,12 +221,29 @@ TEST(CleanUps, TheAbandonTakesOverAStepHeldStillPastItsPatience) {
         });
     });
     inside.get_future().wait();
-    cleanUps.RunAll();
-    EXPECT_EQ(done, "s");
+    EXPECT_EQ(cleanUps.RunAll(), std::vector<std::string>{});
     release.set_value();
     run.join();
-    held.Run();
-    EXPECT_EQ(done, "s");
+}
+
+TEST(CleanUps, WorkHeldStillSeesTheAbandonBeginAndMayEndEarly) {
+    CleanUps cleanUps;
+    std::string done;
+    auto held = Record(cleanUps, done, 's');
+    EXPECT_FALSE(cleanUps.Abandoning().stop_requested());
+    std::promise<void> inside;
+    std::thread run([&] {
+        held.While([&] {
+            inside.set_value();
+            // Work in pieces that looks at the abandon between them.
+            while (!cleanUps.Abandoning().stop_requested()) std::this_thread::sleep_for(1ms);
+            done.push_back('w');
+        });
+    });
+    inside.get_future().wait();
+    EXPECT_EQ(cleanUps.RunAll(), std::vector<std::string>{});
+    run.join();
+    EXPECT_EQ(done, "ws");
 }
 
 TEST(CleanUps, ASecondAbandonWaitsForTheFirst) {
@@ -217,6 +287,26 @@ TEST(CleanUps, TheShellsAbandonRunsThemBeforeItEndsTheRun) {
     EXPECT_TRUE(stopped);
     EXPECT_EQ(seen, std::nullopt);
     EXPECT_EQ(shell.Abandoned(), 143);
+}
+
+TEST(CleanUps, TheShellsAbandonSaysWhatItLeft) {
+    testing::TestShell shell;
+    shell.Shell().OnAbandon.Patience = 20ms;
+    std::promise<void> inside;
+    std::promise<void> release;
+    auto held = shell.Shell().OnAbandon.Add([] { return CleanUps::Step([] {}); }, "the folder 'x'");
+    std::thread run([&] {
+        held.While([&] {
+            inside.set_value();
+            release.get_future().wait();
+        });
+    });
+    inside.get_future().wait();
+    shell.Shell().AbandonRun(129);
+    release.set_value();
+    run.join();
+    EXPECT_EQ(shell.Abandoned(), 129);
+    EXPECT_EQ(shell.Error(), "warning: The run ended before this was undone: the folder 'x'.\n");
 }
 
 }  // namespace

@@ -441,6 +441,28 @@ TEST(ContextRename, MovesTheContextAndItsKey) {
     EXPECT_EQ(keyring.Keys, (std::map<std::string, std::string, std::less<>>{{"context:c", "ka"}}));
 }
 
+// A key left under the new name, which no context holds, is no key of the renamed context: a
+// context without a key stays without one, in either store.
+TEST(ContextRename, AKeyLeftUnderTheNewNameIsNotInherited) {
+    for (const bool keyed : {false, true}) {
+        SCOPED_TRACE(keyed ? "the context has a key" : "the context has none");
+        TestShell shell;
+        FakeKeyring& keyring = KeysIn(shell, {{"c", "stray"}});
+        if (keyed) keyring.Keys["context:a"] = "ka";
+        StoreContexts(shell, {Context("a", "https://a.example")}, "a");
+        CredentialFile::Write(shell.ConfigDirectory(), "context:c", "stray too");
+
+        const auto run = shell.Run({"context", "rename", "a", "c"});
+
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        const std::map<std::string, std::string, std::less<>> after =
+            keyed ? std::map<std::string, std::string, std::less<>>{{"context:c", "ka"}}
+                  : std::map<std::string, std::string, std::less<>>{};
+        EXPECT_EQ(keyring.Keys, after);
+        EXPECT_FALSE(CredentialFile::Read(shell.ConfigDirectory(), "context:c").has_value());
+    }
+}
+
 TEST(ContextRename, AKeyThatCantBeStoredUnderTheNewNameRenamesNothing) {
     TestShell shell;
     FakeKeyring& keyring = KeysIn(shell, {{"a", "ka"}});

@@ -208,6 +208,70 @@ TEST(Login, AKeyThatCantBeStoredLeavesTheConfigurationAsItWas) {
     }
 }
 
+// The key is stored before config.yaml is saved: a save that fails, or a stop that comes once the
+// key is stored, takes the key back, so that each store holds what it held before. A key stored
+// under a name no context held is no key of the new context: it is gone too.
+TEST(Login, AKeyStoredIsTakenBackWhenConfigYamlIsNotSaved) {
+    enum class Cut { SaveFails, CtrlCOnceStored };
+    struct Case {
+        const char* name;
+        bool existing;                       // the context is there, and logged in again
+        std::optional<std::string> keyring;  // what the keyring holds under the name before
+        std::optional<std::string> file;     // what the credentials file holds before
+        Cut cut;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"a new name with a key left under it in both stores", false, "stray", "stray", Cut::SaveFails, 8},
+        {"again, the old key in the keyring", true, "old-key", std::nullopt, Cut::SaveFails, 8},
+        {"again, the old key in the file", true, std::nullopt, "old-key", Cut::SaveFails, 8},
+        {"a new name, Ctrl+C once the keyring took the key", false, std::nullopt, std::nullopt,
+         Cut::CtrlCOnceStored, 130},
+        {"again, Ctrl+C once the keyring took the key", true, "old-key", std::nullopt, Cut::CtrlCOnceStored, 130},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        hub.On("GET", "/api/v1/whoami", HubReply::Json(200, kGrantsOnBAndA));
+        TestShell shell;
+        shell.Variable("DUVRAN_API_KEY", "new-key");
+        std::vector<StoredContext> contexts{{"other", "https://other.example", "p", std::nullopt, std::nullopt}};
+        if (c.existing) contexts.push_back({"new", hub.TypedUrl(), "p", std::nullopt, std::nullopt});
+        StoreContexts(shell, contexts, "other");
+        if (c.file) CredentialFile::Write(shell.ConfigDirectory(), "context:new", *c.file);
+        FakeKeyring& keyring = KeysIn(shell, {});
+        if (c.keyring) keyring.Keys["context:new"] = *c.keyring;
+        const std::string config = shell.ConfigDirectory() + "/config.yaml";
+        const std::string before = ConfigText(shell);
+        // The keyring is asked first for what the name holds (a read of a context's key, or the
+        // removal of what a name no context holds), then to take the key.
+        keyring.WhileAsked = [&, asked = 0]() mutable {
+            if (++asked != 2) return;
+            if (c.cut == Cut::SaveFails) {
+                // config.yaml can't be read again to be changed.
+                std::filesystem::remove(config);
+                std::filesystem::create_directory(config);
+            } else {
+                shell.Shell().Cancellation.Request(RunCancellation::Reason::Interrupt);
+            }
+        };
+
+        auto run = shell.Run({"login", hub.TypedUrl(), "--name", "new"});
+
+        EXPECT_EQ(run.ExitCode, c.exitCode) << run.Error;
+        keyring.WhileAsked = nullptr;
+        if (c.cut == Cut::CtrlCOnceStored) {
+            EXPECT_EQ(ConfigText(shell), before);
+        }
+        const auto kept = keyring.Keys.find("context:new");
+        EXPECT_EQ(kept == keyring.Keys.end() ? std::nullopt : std::optional<std::string>(kept->second),
+                  c.existing ? c.keyring : std::nullopt);
+        const auto inFile = CredentialFile::Read(shell.ConfigDirectory(), "context:new");
+        EXPECT_EQ(inFile ? std::optional<std::string>(inFile->Reveal()) : std::nullopt,
+                  c.existing ? c.file : std::nullopt);
+    }
+}
+
 TEST(Login, TheVariablesKeyIsUsedAndStoredWithoutReadingInput) {
     TestHub hub;
     hub.On("GET", "/api/v1/whoami", HubReply::Json(200, kGrantsOnBAndA));

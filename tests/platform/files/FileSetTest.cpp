@@ -52,5 +52,36 @@ TEST(FileSet, AFailedSetLeavesNothingOfItsOwn) {
     EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a", "c", "old.txt"}));
 }
 
+// The files are complete before any of them has a name: a run cut while it writes them leaves no
+// copy under any name. A write told to go no further leaves nothing, and a written set can be taken
+// away whole.
+TEST(FileSet, NothingHasANameUntilEveryFileIsCompleteAndTheSetGoesWhole) {
+    TempDir dir;
+    dir.Write("mine.txt", "mine");
+    const std::array<NamedBytes, 3> files{{{"a", "A"}, {"b", "B"}, {"mine.txt", "new"}}};
+    FileSet set;
+    std::vector<std::vector<std::string>> seen;
+    WriteFilesTogether(dir.Path(), files, 0600, set, [&] {
+        seen.push_back(Names(dir.Path()));
+        return true;
+    });
+    EXPECT_EQ(seen, (std::vector<std::vector<std::string>>(3, {"mine.txt"})));
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a", "b", "mine.txt"}));
+    EXPECT_EQ(ReadAllBytes(dir / "mine.txt"), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "a").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    set.Remove();
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{}));
+    EXPECT_TRUE(set.Empty());
+
+    FileSet stopped;
+    int asked = 0;
+    EXPECT_THROW(WriteFilesTogether(dir.Path(), files, 0600, stopped, [&] { return ++asked < 3; }), WriteStopped);
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{}));
+    EXPECT_TRUE(stopped.Empty());
+}
+
 }  // namespace
 }  // namespace duvran::files

@@ -1,0 +1,171 @@
+// The secrets the built program writes, cut while it writes them: a one-time site bundle cut by a
+// closed terminal or Ctrl+\ leaves nothing of itself on disk, under any name, and says on standard
+// error that it was not saved and how to issue it again. And the table of every command that stores
+// a secret: each row is cut by a test of this program, and names a command of the tree.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/core/CommandTree.h"
+#include "platform/files/Files.h"
+#include "process/RunningProgram.h"
+#include "process/SecretStores.h"
+#include "process/TerminalProgram.h"
+#include "support/Corpus.h"
+#include "support/TempDir.h"
+#include "support/TestHub.h"
+#include "support/TestShell.h"
+
+namespace duvran {
+namespace {
+
+using testing::HubReply;
+using testing::TempDir;
+using testing::TestHub;
+
+constexpr int kBundleFiles = 40;
+
+std::string FileName(int at) {
+    return "site-" + std::to_string(at) + ".env";
+}
+
+// What a bundle file holds: text of its own, which nothing else on disk holds.
+std::string FileText(int at) {
+    return "AGENT_CREDENTIAL_" + std::to_string(at) + "=" + std::string(512, static_cast<char>('a' + at % 26)) + "\n";
+}
+
+std::string Bundle() {
+    std::string files;
+    for (int at = 0; at < kBundleFiles; ++at)
+        files += (at == 0 ? "\"" : ",\"") + FileName(at) + "\":\"" +
+                 FileText(at).substr(0, FileText(at).size() - 1) + "\\n\"";
+    return R"({"agentId":"a1","files":{)" + files + R"(},"withdrawalPending":false})";
+}
+
+// Every file below the folder whose name starts with a bundle file's name or holds a bundle file's
+// text.
+std::vector<std::string> BundleLeftIn(const std::string& folder) {
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string name = entry.path().filename().string();
+        const std::string text = testing::ReadFile(entry.path().string());
+        for (int at = 0; at < kBundleFiles; ++at) {
+            if (name.starts_with(FileName(at)) || text.find(FileText(at)) != std::string::npos) {
+                left.push_back(entry.path().string());
+                break;
+            }
+        }
+    }
+    return left;
+}
+
+struct BundleCommand {
+    const char* name;
+    std::vector<std::string> words;
+};
+
+const BundleCommand kBundleCommands[] = {
+    {"agent enrol", {"agent", "enrol", "edge", "--host", "linux-compose", "--capabilities", "environment=dev"}},
+    {"agent credentials", {"agent", "credentials", "a1", "-y"}},
+};
+
+void ServeAgents(TestHub& hub) {
+    hub.Always("GET", "/api/v1/agents", [](const testing::RecordedRequest&) {
+        return HubReply::Json(200, R"({"items":[{"id":"a1","spec":{"name":"edge","host":"linux-compose",)"
+                                   R"("environments":["dev"]}}]})");
+    });
+    hub.Always("GET", "/api/v1/version",
+               [](const testing::RecordedRequest&) { return HubReply::Json(200, R"({"productVersion":"2026.3.0"})"); });
+    const std::string bundle = Bundle();
+    hub.Otherwise("POST", [bundle](const testing::RecordedRequest&) { return HubReply::Json(200, bundle); });
+}
+
+// The bundle is held half written (a test hook of this build), and the run is then ended at once:
+// by a closed terminal (a hang-up, its words on standard error still read through a pipe), or by
+// Ctrl+\ typed on its terminal.
+TEST(SecretWrites, ABundleCutWhileItIsWrittenLeavesNothingOfIt) {
+#ifndef DUVRAN_TEST_HOOKS
+    GTEST_SKIP() << "this build has no test hooks to hold the bundle's write";
+#endif
+    for (const BundleCommand& command : kBundleCommands) {
+        for (const bool typed : {false, true}) {
+            SCOPED_TRACE(std::string(command.name) + (typed ? ", Ctrl+\\ typed" : ", a hang-up"));
+            TestHub hub;
+            ServeAgents(hub);
+            TempDir home;
+            TempDir work;
+            const std::vector<std::string> environment = testing::OnTheirOwn(
+                home, {"DUVRAN_SERVER=" + hub.Url(), "DUVRAN_API_KEY=k", "DUVRAN_KEYRING=off",
+                       "DUVRAN_TEST_HOLD=bundle", "TERM=dumb", "DUVRAN_ANIMATION=off", "NO_COLOR=1"});
+            std::string said;
+            std::optional<int> code;
+            if (typed) {
+                testing::TerminalProgram program(command.words, environment, work.Path());
+                ASSERT_TRUE(program.WaitFor("held bundle")) << program.Shown();
+                program.Type("\x1c");
+                code = program.Wait();
+                said = program.Shown();
+            } else {
+                testing::RunningProgram program(command.words, {.environment = environment});
+                std::string line;
+                while ((line = program.ReadLine()) != "held bundle" && !line.empty()) {
+                }
+                ASSERT_EQ(line, "held bundle") << program.Error();
+                program.Signal(SIGHUP);
+                code = program.Wait();
+                said = program.Error();
+            }
+            EXPECT_EQ(code, typed ? 131 : 129);
+            EXPECT_NE(said.find("error: Bundle of agent 'edge' not saved to './edge': the run ended while it was "
+                                "written, and nothing of it was kept."),
+                      std::string::npos)
+                << said;
+            EXPECT_NE(said.find("To issue it again, run:\n         duvran agent credentials a1\n"), std::string::npos)
+                << said;
+            EXPECT_EQ(BundleLeftIn(work.Path()), std::vector<std::string>{});
+            // The folder made for it goes too.
+            EXPECT_FALSE(std::filesystem::exists(work / "edge"));
+        }
+    }
+}
+
+// The words of every command of the built tree ("agent enrol").
+std::set<std::string> Tree() {
+    testing::TestShell shell;
+    const auto tree = cli::CommandTree::Build(shell.Shell());
+    std::set<std::string> found;
+    const auto walk = [&](const auto& self, const cmdline::Command& command, const std::string& words) -> void {
+        if (!words.empty()) found.insert(words);
+        for (const auto& child : command.Subcommands())
+            self(self, *child, words.empty() ? std::string(child->Name()) : words + " " + std::string(child->Name()));
+    };
+    walk(walk, *tree.Root, "");
+    return found;
+}
+
+TEST(SecretWrites, EveryCommandThatStoresASecretIsCutByATestOfTheBuiltProgram) {
+    std::set<std::string> tests;
+    const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+    for (int suite = 0; suite < unit.total_test_suite_count(); ++suite) {
+        const ::testing::TestSuite& each = *unit.GetTestSuite(suite);
+        for (int test = 0; test < each.total_test_count(); ++test)
+            tests.insert(std::string(each.name()) + "." + each.GetTestInfo(test)->name());
+    }
+    const std::set<std::string> tree = Tree();
+    for (const testing::SecretStore& row : testing::kSecretStores) {
+        SCOPED_TRACE(std::string(row.command));
+        EXPECT_TRUE(tests.contains(std::string(row.cutBy))) << row.cutBy << " is no test of the built program";
+        const std::string command(row.command.substr(0, row.command.find(" --")));
+        EXPECT_TRUE(tree.contains(command)) << "'" << command << "' is no command";
+    }
+}
+
+}  // namespace
+}  // namespace duvran
