@@ -161,7 +161,7 @@ int ChangeSettings(Session& session, const SetFlags& flags) {
         return SettingsCommands::HubCertificates(session, certificates, uploads, std::nullopt);
     }
 
-    const StoredRecord read = StoredRecord::Read(session, Routes::kSettings, RecordShape::Of({}));
+    const StoredRecord read = StoredRecord::Read(session, Routes::kSettings, RecordShape::Settings());
     if (read.Refusal()) return shell.Fail(*read.Refusal());
     const auto document = read.As<contracts::Document<SettingsSpec>>();
     const SettingsSpec stored = document.spec.value_or(SettingsSpec{});

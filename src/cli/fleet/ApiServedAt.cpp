@@ -4,6 +4,7 @@
 
 #include "cli/base/TerminalText.h"
 #include "cli/client/Pages.h"
+#include "cli/client/RecordShape.h"
 #include "cli/client/Routes.h"
 #include "cli/fleet/ApiDeployments.h"
 #include "cli/output/JsonRows.h"
@@ -27,7 +28,8 @@ constexpr int kHighestPort = 65535;
 std::optional<std::vector<std::optional<contracts::ApimEntrance>>> HubEntrances(Session& call) {
     const ApiResponse reply = call.HubClient.Get(kSettings, call.Shell.Stop());
     if (!reply.Ok()) return std::nullopt;
-    const auto settings = JsonRows::One(reply.Body);
+    // Only the installation's settings name its entrances.
+    const auto settings = RecordShape::Settings().Read(reply.Body);
     if (!settings) return std::nullopt;
     const json::Value::Object& spec = JsonRows::Spec(*settings).AsObject();
     const json::Value* entrances = spec.Find("apimEntrances");
