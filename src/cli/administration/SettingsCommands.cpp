@@ -250,6 +250,8 @@ int ChangeSettings(Session& session, const SetFlags& flags) {
     end.Took(
         [&] {
             if (text::Trim(written.Body).empty()) return;
+            // The warnings are the settings' own: an answer of another record tells none of them.
+            if (!RecordShape::Settings().Read(written.Body)) Written::Unreadable("isn't the settings");
             const auto saved = DuvranClient::Read<contracts::Document<SettingsSpec>>(written.Body);
             SettingsCommands::WriteWarnings(session.Lines(), contracts::StatusAs<SettingsStatus>(saved),
                                             &retention.Erasure);
