@@ -369,10 +369,12 @@ bool EventCommands::InChannel(Session& call, std::string_view subject, const Tar
     if (!contracts::EventFamilies::TryRead(subject, read) || read.family != "ev" || read.id.empty())
         return false;
     const RecordRead record = RecordRead::Of(call.HubClient.Get(Routes::Record(read.id), call.Shell.Stop()));
-    // The record of the event is the channel only when it is an integration, of that name.
-    const std::string_view kind = record.Address && record.Address->kind ? *record.Address->kind : "integration";
+    // The record of the event is the channel only when it is an integration, of that name; a record
+    // that says no kind is taken at its name.
+    if (!record.Address) return false;
     const auto& integrations = contracts::ConfigurationKinds::Integrations;
-    return record.Address && std::find(integrations.begin(), integrations.end(), kind) != integrations.end() &&
+    const std::optional<std::string>& kind = record.Address->kind;
+    return (!kind || std::find(integrations.begin(), integrations.end(), *kind) != integrations.end()) &&
            record.Address->project == channel.Project.Value && record.Address->name == channel.Name;
 }
 
