@@ -277,6 +277,56 @@ TEST(PtyQuestions, EveryKindOfQuestionAnsweredOnATerminal) {
     }
 }
 
+TEST(PtyQuestions, OnlyAPlanOfTheIntegrationTypedIsAskedAbout) {
+    // The question is worded from the dry run's plan: a plan of another integration asks nothing,
+    // and the run ends as the unexpected reply before anything is deleted.
+    constexpr std::string_view kIntegration = "/api/v1/projects/shop/integrations/orders";
+    const std::string plan = R"({"integration":{"uid":"u1","project":"shop","name":"orders"},)"
+                             R"("deletes":{"versions":0,"values":[]},"keeps":[],"namedBy":[]})";
+    const std::string other = R"({"integration":{"uid":"u2","project":"shop","name":"billing"},)"
+                              R"("deletes":{"versions":3,"values":[{"kind":"variable","name":"billing.url"}]}})";
+    const std::string asked =
+        "Integration 'shop/orders' will be deleted. You can't undo this.\nDelete it? [y/N] ";
+    for (const bool foreign : {false, true}) {
+        SCOPED_TRACE(foreign ? "a plan of shop/billing" : "the plan of shop/orders");
+        TestHub hub;
+        Serve(hub, "DELETE", std::string(kIntegration) + "?dryRun=true",
+              HubReply::Json(200, foreign ? other : plan).With("ETag", "\"3\""));
+        Serve(hub, "GET", kIntegration,
+              HubReply::Json(200, R"({"kind":"integration","project":"shop","name":"orders",)"
+                                  R"("spec":{"type":"integration"}})"));
+        Serve(hub, "DELETE", kIntegration, HubReply::Status(204));
+        testing::TempDir home;
+        testing::TempDir work;
+        TerminalProgram program({"delete", "integration", "shop/orders"}, OnTheHub(hub, home), work.Path());
+        if (!foreign) {
+            ASSERT_TRUE(program.WaitFor(asked)) << program.Shown();
+            program.Type("y\r");
+        }
+        const auto exitCode = program.Wait();
+
+        const std::string target = "Target: <hub>, project shop (argument)\n";
+        std::vector<std::string> sent;
+        for (const auto& request : hub.Requests()) sent.push_back(request.method + " " + request.target);
+        if (foreign) {
+            EXPECT_EQ(exitCode, 6);
+            EXPECT_EQ(sent, std::vector<std::string>{"DELETE " + std::string(kIntegration) + "?dryRun=true"});
+            EXPECT_EQ(Replaced(program.Shown(), hub.Url(), "<hub>"),
+                      target +
+                          "error: Unexpected reply from the server.\n"
+                          "       To check the address, run:\n"
+                          "         duvran context show\n"
+                          "       To compare the CLI and server versions, run:\n"
+                          "         duvran version\n");
+        } else {
+            EXPECT_EQ(exitCode, 0);
+            EXPECT_EQ(sent.back(), "DELETE " + std::string(kIntegration));
+            EXPECT_EQ(Replaced(program.Shown(), hub.Url(), "<hub>"),
+                      target + asked + "y\nintegration shop/orders deleted\n");
+        }
+    }
+}
+
 // The two halves of a secret typed on both sides of a Ctrl+Z: neither shows.
 constexpr std::string_view kFirstHalf = "Q7";
 constexpr std::string_view kSecondHalf = "wz9X";

@@ -72,7 +72,7 @@ int SetProvider(Session& call, const std::string& name, const ProviderCommands::
 
     const std::string route = Routes::Provider(name);
     const StoredRecord read =
-        StoredRecord::Read(call, route, RecordShape::Of({{"name", name}}), StoredRecord::Absent::NotFound);
+        StoredRecord::Read(call, route, RecordShape::Of("provider", {{"name", name}}), StoredRecord::Absent::NotFound);
     if (read.Refusal()) return call.Shell.Fail(*read.Refusal());
     std::optional<ProviderSpec> stored;
     const bool exists = read.Found();
@@ -222,7 +222,7 @@ int ListMappings(Session& call, const std::optional<std::string>& provider) {
 int DeleteMapping(Session& call, const std::string& id, bool yes) {
     const std::string route = Routes::Mapping(id);
     const ApiResponse read = call.HubClient.Get(route, call.Shell.Stop());
-    const StoredRecord stored = StoredRecord::Of(call, read, RecordShape::Of({{"uid", id}}));
+    const StoredRecord stored = StoredRecord::Of(call, read, RecordShape::Of("mapping", {{"uid", id}}));
     if (stored.Refusal()) return call.Shell.Fail(*stored.Refusal());
     const auto document = stored.As<Document<MappingSpec>>();
     const std::string label = LabelOf(document.spec.value_or(MappingSpec{}));
@@ -544,9 +544,12 @@ std::string ProviderCommands::RolesCountForText(std::optional<Ticks> length) {
 std::optional<std::string> ProviderCommands::RedirectUri(Session& call, std::string_view provider) {
     const ApiResponse reply = call.HubClient.Get(Routes::kSettings, call.Shell.Stop());
     if (!reply.Ok()) return std::nullopt;
-    // The redirect line is a courtesy: settings the hub sends in a shape we can't read give none.
+    // The redirect line is a courtesy: settings the hub sends in a shape we can't read give none, and
+    // so does a reply that isn't the installation's settings.
+    const StoredRecord stored = StoredRecord::Of(reply, RecordShape::Settings());
+    if (!stored.Found()) return std::nullopt;
     try {
-        const auto settings = DuvranClient::Read<Document<contracts::SettingsSpec>>(reply.Body);
+        const auto settings = stored.As<Document<contracts::SettingsSpec>>();
         if (!settings.spec || !Present(settings.spec->publicBaseUrl)) return std::nullopt;
         return Routes::ProviderCallback(*settings.spec->publicBaseUrl, provider);
     } catch (const json::JsonError&) {

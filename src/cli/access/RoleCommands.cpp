@@ -68,7 +68,7 @@ int WriteRole(Session& call, const std::string& name, const std::optional<std::s
     const std::string route = Routes::Role(name);
     std::optional<Precondition> revision;
     if (set) {
-        const StoredRecord current = StoredRecord::Read(call, route, RecordShape::Of({{"id", name}}));
+        const StoredRecord current = StoredRecord::Read(call, route, RecordShape::Of("role", {{"id", name}}));
         if (current.Refusal()) return call.Shell.Fail(*current.Refusal());
         revision = current.Revision();
         if (!description) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "cli/base/TerminalText.h"
+#include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/HttpStatus.h"
 #include "cli/client/Routes.h"
@@ -97,6 +98,8 @@ int RemoveConnection(Session& call, const std::string& name, bool yes) {
                                                     call.Headers(), shell.Stop());
     if (!planned.Ok()) return call.Fail(planned);
     const auto plan = DuvranClient::Read<DnsConnectionRemovePlan>(planned.Body);
+    // The question is worded from the plan: only a plan of the connection typed is asked about.
+    if (plan.connection != name) return shell.Fail(ApiFailure::UnreadableReply());
     const auto lines = CertificateDnsCommands::RemovalLines(plan);
     if (const auto stop = Confirmation::Unless(shell, lines, "Remove it?", yes); stop.Stopped)
         return stop.ExitCode;

@@ -134,7 +134,7 @@ int ChooseAuditStart(Session& call, std::string_view given, bool yes) {
     // The question names the exporters the stored document sends audit records to: only that
     // document, read whole, can say which.
     const StoredRecord read =
-        StoredRecord::Read(call, Routes::ForwardingDocument(false), RecordShape::Of({}));
+        StoredRecord::Read(call, Routes::ForwardingDocument(false), RecordShape::Of("telemetry-forwarding", {}));
     if (read.Refusal()) return call.Shell.Fail(*read.Refusal());
     const auto exporters = AuditExporters(read.As<ForwardingDocument>());
     const std::string body = DuvranClient::Write(request);

@@ -90,7 +90,7 @@ int SetNotice(Session& call, const cmdline::ParseResult& parse, const NoticeFlag
     }
     // Written over the notice as read, so that one set by somebody else meanwhile isn't replaced unseen.
     const ApiResponse reply = StoredRecord::Put(
-        call, Routes::kNotice, RecordShape::Of({}), StoredRecord::Absent::NotFoundOrForbidden,
+        call, Routes::kNotice, RecordShape::Of("notice", {}), StoredRecord::Absent::NotFoundOrForbidden,
         [body = DuvranJson::Write(spec, DuvranJson::Strict)](
             const StoredRecord&) -> std::variant<std::string, CliError> { return body; });
     return call.PrintWritten(

@@ -161,7 +161,7 @@ int ChangeSettings(Session& session, const SetFlags& flags) {
         return SettingsCommands::HubCertificates(session, certificates, uploads, std::nullopt);
     }
 
-    const StoredRecord read = StoredRecord::Read(session, Routes::kSettings, RecordShape::Of({}));
+    const StoredRecord read = StoredRecord::Read(session, Routes::kSettings, RecordShape::Settings());
     if (read.Refusal()) return shell.Fail(*read.Refusal());
     const auto document = read.As<contracts::Document<SettingsSpec>>();
     const SettingsSpec stored = document.spec.value_or(SettingsSpec{});
@@ -250,6 +250,8 @@ int ChangeSettings(Session& session, const SetFlags& flags) {
     end.Took(
         [&] {
             if (text::Trim(written.Body).empty()) return;
+            // The warnings are the settings' own: an answer of another record tells none of them.
+            if (!RecordShape::Settings().Read(written.Body)) Written::Unreadable("isn't the settings");
             const auto saved = DuvranClient::Read<contracts::Document<SettingsSpec>>(written.Body);
             SettingsCommands::WriteWarnings(session.Lines(), contracts::StatusAs<SettingsStatus>(saved),
                                             &retention.Erasure);

@@ -5,6 +5,7 @@
 #include "cli/base/Shell.h"
 #include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
+#include "cli/client/RecordShape.h"
 #include "cli/client/Routes.h"
 #include "cli/fleet/GatewayInstances.h"
 #include "cli/kit/Api.h"
@@ -46,7 +47,7 @@ bool Holds(const json::Value& spec, std::string_view member) {
 
 // The stored gateway; its refusal ends the command.
 StoredRecord Stored(Session& call, std::string_view name) {
-    return StoredRecord::Read(call, Routes::Gateway(name), RecordShape::Of({{"id", std::string(name)}}));
+    return StoredRecord::Read(call, Routes::Gateway(name), RecordShape::Of("gateway", {{"id", std::string(name)}}));
 }
 
 Confirmation::Stop Confirm(const TreeOptions& options, Session& call, std::string_view environment,
@@ -356,7 +357,8 @@ std::variant<std::vector<std::string>, CliError> GatewayWrites::DefaultEntrances
     std::vector<std::string> candidates{std::string(kPublic)};
     const ApiResponse reply = session.HubClient.Get(Routes::kSettings, session.Shell.Stop());
     if (reply.Ok()) {
-        if (auto document = JsonRows::One(reply.Body)) {
+        // Only the installation's settings name its entrances.
+        if (auto document = RecordShape::Settings().Read(reply.Body)) {
             const json::Value& spec = JsonRows::Spec(*document);
             const json::Value* entrances = spec.AsObject().Find("apimEntrances");
             if (entrances != nullptr && entrances->IsArray()) {

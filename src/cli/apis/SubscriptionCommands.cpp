@@ -372,7 +372,7 @@ std::string SubscriptionCommands::Place::Route() const {
 }
 
 RecordShape SubscriptionCommands::Place::Stored() const {
-    return RecordShape::Of({{"project", Project}, {"name", Name}, {"environment", Env()}});
+    return RecordShape::Of("api-subscription", {{"project", Project}, {"name", Name}, {"environment", Env()}});
 }
 
 std::shared_ptr<Verb::TextArgument> SubscriptionCommands::Argument() {

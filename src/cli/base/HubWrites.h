@@ -3,6 +3,10 @@
 // may have been made, or the hub took one.
 #pragma once
 
+#include <optional>
+
+#include "cli/base/CliError.h"
+
 namespace duvran::cli {
 
 struct HubWrites {
@@ -10,6 +14,10 @@ struct HubWrites {
     bool Sent = false;
     // The hub answered such a request with a success (2xx): the change was applied.
     bool Took = false;
+    // Such a success answered with a body that says it is JSON and isn't: the reply isn't the API's,
+    // said with the line that the change was applied. The command still tells what it sent; the run
+    // doesn't end as a plain success.
+    std::optional<CliError> Unusable;
 };
 
 }  // namespace duvran::cli

@@ -431,11 +431,21 @@ ApiResponse DuvranClient::Send(std::string_view method, std::string_view route,
     if (exchange.failure) return std::move(*exchange.failure);
     ApiResponse response = ReadReply(*exchange.reply);
     if (response.Ok()) {
-        // A write the hub took is not turned into a failure for a body that isn't JSON: the command
-        // says what took, and its reader finds the body unreadable after that. A web page still
-        // isn't the hub.
-        const std::string_view judged = MayHaveBeenDone(method) ? std::string_view() : response.Body;
-        if (auto rejected = NotTheApi(response.Status, response.MediaType, judged)) return *rejected;
+        // A web page still isn't the hub. A write the hub took is not turned into a failure for a
+        // body that says it is JSON and isn't: the command says what it sent, and the run ends as
+        // the reply that isn't the API's, with the line that the change was applied.
+        const bool changed = Changes(method, route);
+        if (auto rejected =
+                NotTheApi(response.Status, response.MediaType, changed ? std::string_view() : response.Body))
+            return *rejected;
+        if (changed && options_.writes != nullptr && !options_.writes->Unusable) {
+            if (auto unusable = NotTheApi(response.Status, response.MediaType, response.Body)) {
+                CliError said = std::move(*unusable->Error);
+                if (!said.Extra) said.Extra.emplace();
+                said.Extra->emplace_back(ApiFailure::kApplied);
+                options_.writes->Unusable = std::move(said);
+            }
+        }
     }
     return response;
 }

@@ -1,5 +1,8 @@
 #include "cli/client/RecordShape.h"
 
+#include <algorithm>
+
+#include "contracts/grammars/ConfigurationKinds.h"
 #include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 #include "platform/text/Utf8.h"
@@ -7,6 +10,8 @@
 namespace duvran::cli {
 
 namespace {
+
+using contracts::ConfigurationKinds;
 
 // Whether the member names the record the text names: left out and null name nothing.
 bool NamesIt(const json::Value* member, std::string_view text) {
@@ -16,12 +21,45 @@ bool NamesIt(const json::Value* member, std::string_view text) {
     return false;
 }
 
+// Whether the member says one of the kinds (a kind word is text, compared exactly).
+bool IsKind(const json::Value& member, const std::vector<std::string>& kinds) {
+    if (member.IsUndefined() || member.IsNull()) return true;
+    if (!member.IsString()) return false;
+    return std::find(kinds.begin(), kinds.end(), member.AsString()) != kinds.end();
+}
+
 }  // namespace
+
+RecordShape RecordShape::Of(std::string_view kind, Named names) {
+    return RecordShape{{std::string(kind)}, std::move(names), true};
+}
+
+RecordShape RecordShape::Integration(Named names) {
+    return RecordShape{std::vector<std::string>(ConfigurationKinds::Integrations.begin(),
+                                                ConfigurationKinds::Integrations.end()),
+                       std::move(names), true};
+}
+
+RecordShape RecordShape::Settings() {
+    return Of("settings", {{"id", "install"}});
+}
+
+RecordShape RecordShape::OrKind(std::string kind) const {
+    RecordShape more = *this;
+    more.Kinds.push_back(std::move(kind));
+    return more;
+}
 
 RecordShape RecordShape::And(std::string member, std::string text) const {
     RecordShape more = *this;
     more.Names.emplace_back(std::move(member), std::move(text));
     return more;
+}
+
+RecordShape RecordShape::WithoutSpec() const {
+    RecordShape flat = *this;
+    flat.HasSpec = false;
+    return flat;
 }
 
 bool RecordShape::Holds(const json::Value& reply) const {
@@ -34,6 +72,11 @@ bool RecordShape::Holds(const json::Value& reply) const {
         if (HasSpec && text::EqualsIgnoreCase(name, "spec")) {
             if (name != "spec" || !value.IsObject()) return false;
             spec = true;
+        }
+        if (!Kinds.empty()) {
+            if (text::EqualsIgnoreCase(name, "kind") && !IsKind(value, Kinds)) return false;
+            if (text::EqualsIgnoreCase(name, "apiVersion") && !NamesIt(&value, ConfigurationKinds::ApiVersion))
+                return false;
         }
         for (const auto& [member, typed] : Names) {
             if (text::EqualsIgnoreCase(name, member) && !NamesIt(&value, typed)) return false;

@@ -104,7 +104,7 @@ int SetProject(Session& call, const cmdline::ParseResult& parse, const std::stri
                const ProjectFlags& flags) {
     Shell& shell = call.Shell;
     const std::string route = Routes::Project(name);
-    const StoredRecord current = StoredRecord::Read(call, route, RecordShape::Of({{"id", name}}));
+    const StoredRecord current = StoredRecord::Read(call, route, RecordShape::Of("project", {{"id", name}}));
     if (current.Refusal()) return shell.Fail(*current.Refusal());
     // The labels are read as cells below, whatever their values' types (a null stays null); the rest
     // of the spec is read whole, so that what this client doesn't know goes back as it came.

@@ -121,7 +121,7 @@ struct SecretCommands : SecretInput {
     // The request body, made from the stored value (missing when there is none).
     using BodyOf = std::function<std::string(const StoredRecord& current)>;
     // The stored value a write of the target reads: its project, name, environment and integration.
-    static RecordShape Shape(const ValueTarget& target);
+    static RecordShape Shape(const ValueTarget& target, const Kind& kind);
 
     static std::shared_ptr<cmdline::Command> VariableSet(TreeOptions& options, Shell& shell);
     static std::shared_ptr<cmdline::Command> SecretSet(TreeOptions& options, Shell& shell);

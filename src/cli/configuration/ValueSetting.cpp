@@ -167,7 +167,7 @@ int SecretCommands::WriteValue(Session& session, const ValueTarget& target, cons
         return ExitCodes::kSuccess;
     }
     const ApiResponse reply = StoredRecord::Put(
-        session, Route(target, kind), Shape(target), StoredRecord::Absent::NotFoundOrForbidden,
+        session, Route(target, kind), Shape(target, kind), StoredRecord::Absent::NotFoundOrForbidden,
         [&body](const StoredRecord& current) -> std::variant<std::string, CliError> {
             return body(current);
         });

@@ -107,11 +107,13 @@ std::string SecretCommands::Collection(const Kind& kind, std::string_view projec
     return Routes::Project(project) + "/" + kind.Route;
 }
 
-RecordShape SecretCommands::Shape(const ValueTarget& target) {
+RecordShape SecretCommands::Shape(const ValueTarget& target, const Kind& kind) {
     RecordShape shape =
-        RecordShape::Of({{"project", target.Target.Project.Value}, {"name", target.Target.Name}});
+        RecordShape::Of(kind.Noun, {{"project", target.Target.Project.Value}, {"name", target.Target.Name}});
     if (target.Target.Environment) shape = shape.And("environment", *target.Target.Environment);
-    if (target.Integration) shape = shape.And("integration", *target.Integration);
+    // An integration's own value may go by the kind of its level.
+    if (target.Integration)
+        shape = shape.And("integration", *target.Integration).OrKind("integration-" + kind.Noun);
     return shape;
 }
 

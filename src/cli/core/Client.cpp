@@ -162,9 +162,13 @@ int Client::RunCommand(const cmdline::ParseResult& parse, const TreeOptions& opt
     }
 
     Paging::Keep(shell, parse);
+    shell.Writes = HubWrites{};
     GraceWatch grace(shell);
     try {
-        return parse.GetAction()->Invoke(parse, settings);
+        const int code = parse.GetAction()->Invoke(parse, settings);
+        // A change whose answer isn't the API's never ends as a plain success.
+        if (code == ExitCodes::kSuccess && shell.Writes.Unusable) return shell.Fail(*shell.Writes.Unusable);
+        return code;
     } catch (const OperationCancelled&) {
         return ExitCodes::kCancelled;
     } catch (const console::WriteStopped&) {
@@ -176,7 +180,9 @@ int Client::RunCommand(const cmdline::ParseResult& parse, const TreeOptions& opt
         return shell.Fail(RunRefusals::UnwritableJson(failure));
     } catch (const json::JsonError&) {
         // After a write the hub took, a reply that does not read never stands as a bare failure.
-        return shell.Fail(shell.Writes.Took ? ApiFailure::UnreadableAfterWrite() : RunRefusals::UnreadableReply());
+        return shell.Fail(shell.Writes.Unusable ? *shell.Writes.Unusable
+                          : shell.Writes.Took   ? ApiFailure::UnreadableAfterWrite()
+                                                : RunRefusals::UnreadableReply());
     } catch (const YamlError& failure) {
         return shell.Fail(RunRefusals::UnreadableYaml(&failure));
     } catch (const files::FileError& failure) {

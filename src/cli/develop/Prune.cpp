@@ -10,6 +10,7 @@
 #include "cli/resolution/AppliedPathNames.h"
 #include "cli/session/Session.h"
 #include "platform/json/JsonError.h"
+#include "platform/json/Parser.h"
 
 namespace duvran::cli {
 
@@ -98,6 +99,8 @@ Publish::Pruning Publish::Prune(Session& session, const PublishRequest& request,
         return pruning;
     }
     try {
+        // The JSON null is a prune that has nothing to tell, as {} is: no rows and no notes.
+        if (json::Parse(reply.Body).IsNull()) return pruning;
         auto pruned = DuvranClient::Read<contracts::ConfigurationPruned>(reply.Body);
         // A null row or path of the reply has nothing to tell.
         pruning.Rows = contracts::PresentList(std::move(pruned.rows));

@@ -220,7 +220,7 @@ bool ChannelCommands::TryStored(Session& session, std::string_view project, std:
         return false;
     }
     const StoredRecord current = StoredRecord::Of(
-        session, reply, RecordShape::Of({{"project", std::string(project)}, {"name", std::string(name)}}));
+        session, reply, RecordShape::Integration({{"project", std::string(project)}, {"name", std::string(name)}}));
     if (current.Refusal()) {
         refusal = current.Refusal();
         return false;

@@ -50,7 +50,7 @@ std::string TypeName(std::string_view environment, const Target& target) {
 
 // The stored policy of the entity type named, in the environment named.
 RecordShape Shape(std::string_view environment, const Target& target) {
-    return RecordShape::Of({{"project", target.Project.Value},
+    return RecordShape::Of("entity-store-policy", {{"project", target.Project.Value},
                             {"name", target.Name},
                             {"environment", std::string(environment)}});
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 #include <stdexcept>
+#include <unordered_set>
 #include <utility>
 
 #include "cli/base/TerminalText.h"
@@ -29,6 +30,7 @@
 #include "cli/session/CommandActions.h"
 #include "cli/session/Session.h"
 #include "contracts/api/Page.h"
+#include "contracts/grammars/ConfigurationKinds.h"
 #include "contracts/grammars/EventFamilies.h"
 #include "platform/json/JsonError.h"
 #include "platform/text/Utf8.h"
@@ -271,6 +273,7 @@ bool EventCommands::TrySequences(std::span<const std::string> texts, std::vector
     sequences.clear();
     if (texts.empty()) return false;
     constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+    std::unordered_set<std::int64_t> seen;
     for (const std::string& text : texts) {
         if (text.empty()) return false;
         std::int64_t value = 0;
@@ -281,7 +284,8 @@ bool EventCommands::TrySequences(std::span<const std::string> texts, std::vector
             value = value * 10 + digit;
         }
         if (value == 0) return false;
-        sequences.push_back(value);
+        // A number given again names the same event: it is acted on once, where it came first.
+        if (seen.insert(value).second) sequences.push_back(value);
     }
     return true;
 }
@@ -365,8 +369,13 @@ bool EventCommands::InChannel(Session& call, std::string_view subject, const Tar
     if (!contracts::EventFamilies::TryRead(subject, read) || read.family != "ev" || read.id.empty())
         return false;
     const RecordRead record = RecordRead::Of(call.HubClient.Get(Routes::Record(read.id), call.Shell.Stop()));
-    return record.Address && record.Address->project == channel.Project.Value &&
-           record.Address->name == channel.Name;
+    // The record of the event is the channel only when it is an integration, of that name; a record
+    // that says no kind is taken at its name.
+    if (!record.Address) return false;
+    const auto& integrations = contracts::ConfigurationKinds::Integrations;
+    const std::optional<std::string>& kind = record.Address->kind;
+    return (!kind || std::find(integrations.begin(), integrations.end(), *kind) != integrations.end()) &&
+           record.Address->project == channel.Project.Value && record.Address->name == channel.Name;
 }
 
 void EventCommands::WriteRows(Session& call, std::span<const StoredEvent> events, bool bodies, bool channels,

@@ -81,8 +81,8 @@ struct EventCommands : EventSizes {
     // --stream, as the commands that name one event take it.
     static std::shared_ptr<Verb::TextOption> StreamOption();
 
-    // The sequence numbers, in order: each text ASCII digits only, above 0 and within a signed
-    // 64-bit number. False for any other text, and for no text at all.
+    // The sequence numbers, in the order first given, each once: each text ASCII digits only, above
+    // 0 and within a signed 64-bit number. False for any other text, and for no text at all.
     static bool TrySequences(std::span<const std::string> texts, std::vector<std::int64_t>& sequences);
     // The refusal of a missing or malformed --seq (exit code 2).
     static CliError NoSequence();

@@ -2,6 +2,7 @@
 // request; what was sent before it stays done, since the hub has no way to take it back.
 #include <algorithm>
 #include <limits>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "cli/options/TreeOptions.h"
 #include "cli/output/Confirmation.h"
 #include "cli/output/Records.h"
+#include "cli/output/ShellWords.h"
 #include "cli/session/CommandActions.h"
 #include "cli/session/ProductionQuestion.h"
 #include "cli/session/Session.h"
@@ -40,6 +42,27 @@ struct ResendOptions {
         "--to",
         "The only integration to receive it, as project/name. Defaults to every integration that reads it.");
 };
+
+// "Event 6 was not resent.", "Events 6, 7 were not resent.": the events after a stop, never sent.
+std::string UnsentEvents(std::span<const std::int64_t> sequences) {
+    std::string line = sequences.size() == 1 ? "Event " : "Events ";
+    for (std::size_t i = 0; i < sequences.size(); ++i) {
+        if (i > 0) line += ", ";
+        line += EventCommands::Count(sequences[i]);
+    }
+    return line + (sequences.size() == 1 ? " was not resent." : " were not resent.");
+}
+
+// The command that resends those events alone, as this one would have.
+Fix ResendCommand(const std::optional<Target>& channel, std::string_view environment, std::string_view stream,
+                  std::span<const std::int64_t> sequences, const std::optional<Target>& to) {
+    std::vector<std::string> words{"duvran", "events", "resend"};
+    if (channel) words.push_back(channel->Qualified());
+    words.insert(words.end(), {"--env", std::string(environment), "--stream", std::string(stream)});
+    for (const std::int64_t sequence : sequences) words.insert(words.end(), {"--seq", EventCommands::Count(sequence)});
+    if (to) words.insert(words.end(), {"--to", to->Qualified()});
+    return {sequences.size() == 1 ? "To resend it, run:" : "To resend them, run:", ShellWords::Line(words)};
+}
 
 int ResendEvents(Session& call, const ResendOptions& options) {
     Shell& shell = call.Shell;
@@ -81,17 +104,24 @@ int ResendEvents(Session& call, const ResendOptions& options) {
     }
 
     std::string results;
+    // A read after the first resend ends as the resends do: events already resent stay resent, and
+    // the end says which were left, with the command for them.
     WriteEnd end(call);
-    for (const std::int64_t sequence : sequences) {
+    const auto leave = [&](std::size_t at) {
+        // Stopped before anything was resent, the command as typed is the one to run again.
+        if (end.Taken() == 0 || at >= sequences.size()) return;
+        const auto rest = std::span<const std::int64_t>(sequences).subspan(at);
+        end.Left(UnsentEvents(rest), ResendCommand(channel, name, stream, rest, to));
+    };
+    for (std::size_t at = 0; at < sequences.size(); ++at) {
+        const std::int64_t sequence = sequences[at];
         const EventCommands::Address address{name, stream, sequence};
         if (channel || dryRun) {
             const auto read = EventCommands::Read(call, "resend", address, channel);
             if (read.Error) {
-                // Events already resent stay resent: the ones printed with json or yaml are kept.
-                if (!results.empty())
-                    Records::Write(shell.Out, results + "]", call.Invocation.Format,
-                                   contracts::RedactAs<std::vector<std::optional<contracts::StoredEvent>>>);
-                return shell.Fail(*read.Error);
+                end.Fail(*read.Error);
+                leave(at);
+                break;
             }
             if (dryRun) {
                 const std::optional<std::string> details[] = {"subject " + read.Event->subject.value_or("")};
@@ -124,8 +154,12 @@ int ResendEvents(Session& call, const ResendOptions& options) {
                 call.Lines().WriteLine(
                     TerminalText::Visible(EventCommands::ResentLine(sequence, std::nullopt, to)));
             });
-        if (!took) break;
+        if (!took) {
+            leave(at + 1);
+            break;
+        }
     }
+    // Events already resent stay resent: the ones printed with json or yaml are kept.
     if (!results.empty())
         Records::Write(shell.Out, results + "]", call.Invocation.Format,
                        contracts::RedactAs<std::vector<std::optional<contracts::StoredEvent>>>);

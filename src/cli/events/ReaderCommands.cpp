@@ -1,9 +1,11 @@
 #include "cli/events/ReaderCommands.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
 #include "cli/base/TerminalText.h"
+#include "cli/client/ApiFailure.h"
 #include "cli/client/Pages.h"
 #include "cli/events/EventCommands.h"
 #include "cli/options/CommonOptions.h"
@@ -124,6 +126,34 @@ void AddSource(std::vector<QueryPair>& query, std::string_view name, const std::
     }
 }
 
+// The read a query pair asks to move, worded as a reset names its read ("channel shop/in"); none
+// for a pair that names no read.
+std::optional<std::string> AskedRead(const QueryPair& pair) {
+    static constexpr std::pair<std::string_view, std::string_view> kWords[] = {
+        {"channel", "channel "}, {"transfer", "transfer "}, {"schedule", "schedule "}, {"type", "entity type "}};
+    if (!pair.second || pair.second->empty()) return std::nullopt;
+    for (const auto& [name, word] : kWords) {
+        if (pair.first == name) return std::string(word) + *pair.second;
+    }
+    return std::nullopt;
+}
+
+// Whether every reset of a plan or a move is one the command asked for: each names its read, and,
+// where the line named reads, one of them. A reset of another read would word the question and
+// the result lines of a move the user never asked for.
+bool AskedFor(std::span<const QueryPair> query, std::span<const ReaderReset> resets) {
+    std::vector<std::string> asked;
+    for (const QueryPair& pair : query) {
+        if (auto read = AskedRead(pair)) asked.push_back(std::move(*read));
+    }
+    for (const ReaderReset& reset : resets) {
+        if (reset.project.value_or("").empty() || reset.name.value_or("").empty()) return false;
+        if (!asked.empty() && std::find(asked.begin(), asked.end(), ReaderRows::Read(reset)) == asked.end())
+            return false;
+    }
+    return true;
+}
+
 CliError NoToSeq() {
     return CliError(ExitCodes::kUsage, "--to-seq must be an event's sequence number, from the SEQ column.",
                     std::nullopt,
@@ -170,6 +200,7 @@ int Move(Session& call, const MoveOptions& options, bool rewind) {
                                                  call.Headers(), shell.Stop());
     if (!plan.Ok()) return call.Fail(plan);
     const auto resets = ResetsOf(plan.Body);
+    if (!AskedFor(query, resets)) return shell.Fail(ApiFailure::UnreadableReply());
 
     const std::string qualified = integration.Qualified();
     const auto question = ReaderCommands::Prompt(qualified, name, rewind, resets);
@@ -180,14 +211,17 @@ int Move(Session& call, const MoveOptions& options, bool rewind) {
         Confirmation::Stopped(shell, Confirmation::Ask(shell, question->Consequence, question->Prompt, yes));
     if (stop.Stopped) return stop.ExitCode;
 
-    const ApiResponse moved = call.HubClient.Send("POST", Routes::WithQuery(route, query), std::nullopt,
+    const ApiResponse reply = call.HubClient.Send("POST", Routes::WithQuery(route, query), std::nullopt,
                                                   call.Headers(), shell.Stop());
+    // The result lines are worded from the move the hub answers: one of a read not asked for is no
+    // result of this move. With json or yaml the reply is printed as it came.
     return call.PrintWritten(
-        moved,
-        [&](const ApiResponse& reply) {
-            for (const ReaderReset& reset : ResetsOf(reply.Body))
-                call.Lines().WriteLine(
-                    TerminalText::Visible(ReaderCommands::Moved(qualified, rewind, reset)));
+        reply,
+        [&](const ApiResponse& written) {
+            const auto resets = ResetsOf(written.Body);
+            if (!AskedFor(query, resets)) Written::Unreadable("names another read");
+            for (const ReaderReset& reset : resets)
+                call.Lines().WriteLine(TerminalText::Visible(ReaderCommands::Moved(qualified, rewind, reset)));
             return ExitCodes::kSuccess;
         },
         contracts::RedactAs<std::vector<std::optional<contracts::ReaderReset>>>);

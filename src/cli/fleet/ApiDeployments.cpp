@@ -84,7 +84,7 @@ std::span<const std::string_view> ApiDeployments::ServerManaged() {
 
 StoredRecord ApiDeployments::Read(Session& call, std::string_view environment, const ApiVersionName& name) {
     return StoredRecord::Read(call, Route(environment, name),
-                              RecordShape::Of({{"project", name.Project},
+                              RecordShape::Of("api-deployment", {{"project", name.Project},
                                                {"api", name.Api},
                                                {"version", name.Version},
                                                {"environment", std::string(environment)}}),

@@ -4,6 +4,7 @@
 
 #include "cli/base/TerminalText.h"
 #include "cli/client/Pages.h"
+#include "cli/client/RecordShape.h"
 #include "cli/client/Routes.h"
 #include "cli/fleet/ApiDeployments.h"
 #include "cli/output/JsonRows.h"
@@ -27,7 +28,8 @@ constexpr int kHighestPort = 65535;
 std::optional<std::vector<std::optional<contracts::ApimEntrance>>> HubEntrances(Session& call) {
     const ApiResponse reply = call.HubClient.Get(kSettings, call.Shell.Stop());
     if (!reply.Ok()) return std::nullopt;
-    const auto settings = JsonRows::One(reply.Body);
+    // Only the installation's settings name its entrances.
+    const auto settings = RecordShape::Settings().Read(reply.Body);
     if (!settings) return std::nullopt;
     const json::Value::Object& spec = JsonRows::Spec(*settings).AsObject();
     const json::Value* entrances = spec.Find("apimEntrances");
@@ -169,6 +171,8 @@ std::optional<int> GatewayEntrances::PortOf(std::string_view address) {
 std::vector<ServedAt> ApiDeployments::Urls(Session& call, std::string_view environment,
                                            const ApiVersionName& name,
                                            std::span<const std::string> gateways) {
+    // A row of another kind is no gateway, whatever its id.
+    static const RecordShape kGateway = RecordShape::Of("gateway", {});
     const ApiResponse api = call.HubClient.Get(Routes::Api(name.Project, name.Api), call.Shell.Stop());
     if (!api.Ok()) return {};
     const QueryPair query[] = {{"environment", std::string(environment)}};
@@ -178,11 +182,16 @@ std::vector<ServedAt> ApiDeployments::Urls(Session& call, std::string_view envir
         Pages::EachRow(call.HubClient, Routes::WithQuery(Routes::kGateways, query), *call.Wait, call.Shell.Stop(),
                        [&](json::Value& document) {
                            const auto id = JsonRows::OptionalText(document, "id");
-                           if (id && std::find(gateways.begin(), gateways.end(), *id) != gateways.end())
+                           if (id && std::find(gateways.begin(), gateways.end(), *id) != gateways.end() &&
+                               kGateway.Holds(document))
                                documents.push_back(std::move(document));
                        });
     if (!list.Ok()) return {};
-    std::string path = PathOf(JsonRows::One(api.Body));
+    // The addresses are worded from the API named: a reply that isn't it gives none.
+    const auto document =
+        RecordShape::Of("api", {{"project", name.Project}, {"name", name.Api}}).Read(api.Body);
+    if (!document) return {};
+    std::string path = PathOf(document);
     while (path.ends_with('/')) path.pop_back();
 
     std::vector<const json::Value*> kept;

@@ -66,7 +66,7 @@ std::vector<QueryPair> WithDryRun(std::vector<QueryPair> query, bool dryRun) {
 }  // namespace
 
 RecordShape DeploymentWrites::Stored(std::string_view environment, const Target& target) {
-    return RecordShape::Of({{"project", target.Project.Value},
+    return RecordShape::Of("deployment", {{"project", target.Project.Value},
                             {"name", target.Name},
                             {"environment", std::string(environment)}});
 }

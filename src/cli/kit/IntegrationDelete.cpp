@@ -21,7 +21,13 @@ constexpr std::string_view kChannel = "event-channel";
 
 // The shape of the integration or channel the target names.
 RecordShape NamedBy(const Target& target) {
-    return RecordShape::Of({{"project", target.Project.Value}, {"name", target.Name}});
+    return RecordShape::Integration({{"project", target.Project.Value}, {"name", target.Name}});
+}
+
+// Whether the plan is the one of the integration the target names.
+bool PlanOf(const contracts::IntegrationDeletePlan& plan, const Target& target) {
+    return plan.integration && plan.integration->project == target.Project.Value &&
+           plan.integration->name == target.Name;
 }
 
 // The type of the integration read, empty when it names none; none when its spec doesn't bind.
@@ -182,6 +188,9 @@ int IntegrationDelete::Delete(Session& session, const Target& target, std::strin
     if (!planned.Ok()) return session.Fail(planned);
     // A body that is no plan is an unreadable reply (the run's refusal); missing lists count as empty.
     const auto plan = DuvranClient::Read<contracts::IntegrationDeletePlan>(planned.Body);
+    // The question is worded from the plan: a plan of another integration, or of none, asks about
+    // what the delete would not touch, and nothing is asked from it.
+    if (!PlanOf(plan, target)) return shell.Fail(ApiFailure::UnreadableReply());
 
     const auto stop = Confirmation::Unless(
         shell, IntegrationDelete::Consequence(noun == kChannel ? "Channel" : "Integration", plan),

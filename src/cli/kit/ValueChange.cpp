@@ -5,6 +5,7 @@
 
 #include "cli/base/Shell.h"
 #include "cli/base/TerminalText.h"
+#include "cli/client/ApiFailure.h"
 #include "cli/client/Routes.h"
 #include "cli/fleet/DeploymentBody.h"
 #include "cli/kit/ReachRule.h"
@@ -90,6 +91,7 @@ Reach ValueChange::Reached(Session& session, std::string_view project, const Env
     Reach reach;
     reach.Project = std::string(project);
     reach.EnvironmentsUnread = environments.Unread;
+    if (environments.Unread) reach.Unread = environments.Failure;
     for (const EnvironmentEntry& entry : environments.Entries) {
         if (entry.Production) reach.Production.insert(entry.Name);
         // The whole list first: a list that fails part way is unreadable, and none of it is tested.
@@ -97,7 +99,7 @@ Reach ValueChange::Reached(Session& session, std::string_view project, const Env
         // without a spec (its restart would send a guessed nonce), nor one of another project or
         // environment (its restart would go to a deployment of this one that holds another nonce).
         const RecordShape shape =
-            RecordShape::Of({{"project", std::string(project)}, {"environment", entry.Name}});
+            RecordShape::Of("deployment", {{"project", std::string(project)}, {"environment", entry.Name}});
         std::vector<ReachedDeployment> listed;
         bool unreadable = false;
         const ApiResponse reply = ValueReaders::EachRow(
@@ -112,6 +114,7 @@ Reach ValueChange::Reached(Session& session, std::string_view project, const Env
             });
         if (!reply.Ok() || unreadable) {
             reach.Unreadable.push_back(entry.Name);
+            if (!reach.Unread) reach.Unread = reply.Ok() ? ApiFailure::UnreadableReply() : session.Failure(reply);
             continue;
         }
         for (ReachedDeployment& deployment : listed) {
@@ -143,6 +146,9 @@ ValueChange::EnvironmentEntries ValueChange::Environments(Session& session,
     if (!reply.Ok()) {
         entries.Entries.clear();
         entries.Unread = true;
+        entries.Failure = session.Failure(reply);
+    } else if (entries.Unread) {
+        entries.Failure = ApiFailure::UnreadableReply();
     }
     return entries;
 }
@@ -200,6 +206,9 @@ void ValueChange::WriteReaders(Session& session, const Reach& reach) {
 }
 
 int ValueChange::Restart(Session& session, const Reach& reach) {
+    // What couldn't be read is said as without --restart; what it lists isn't restarted, so the
+    // restart asked for didn't happen there, and the run ends with why once the rest is restarted.
+    WarnUnreadable(session.Shell, reach);
     int result = ExitCodes::kSuccess;
     for (const ReachedDeployment& deployment : reach.Deployments) {
         // No revision: a restart only raises the nonce, whatever else changed meanwhile.
@@ -212,6 +221,12 @@ int ValueChange::Restart(Session& session, const Reach& reach) {
             continue;
         }
         session.Lines().WriteLine(TerminalText::Visible(deployment.Restarted()));
+    }
+    if (reach.Unread) {
+        CliError unread = *reach.Unread;
+        if (!unread.Extra) unread.Extra.emplace();
+        unread.Extra->emplace_back(ApiFailure::kApplied);
+        return session.Shell.Fail(unread);
     }
     return result;
 }

@@ -31,6 +31,8 @@ struct ValueChange {
     struct EnvironmentEntries {
         std::vector<EnvironmentEntry> Entries;
         bool Unread = false;
+        // Why the list couldn't be read, when it couldn't.
+        std::optional<CliError> Failure;
     };
     // Whether the change reaches the deployment.
     using Receives = std::function<bool(const ReachedDeployment& deployment)>;
@@ -59,7 +61,9 @@ struct ValueChange {
     static std::vector<std::string> Rows(std::span<const ReachedDeployment> deployments);
     static void WriteRestarting(Session& session, const Reach& reach, bool dryRun);
     static void WriteReaders(Session& session, const Reach& reach);
-    // Raises each reached deployment's restart nonce; 0, or the exit code of the last failure.
+    // Raises each reached deployment's restart nonce, after the warnings of what couldn't be read;
+    // 0, or the exit code of the last failure, or at the end why a list couldn't be read (nothing it
+    // lists was restarted) with the line that the change was applied.
     static int Restart(Session& session, const Reach& reach);
 };
 

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "cli/base/CliError.h"
 #include "contracts/specs/DesiredState.h"
 
 namespace duvran::cli {
@@ -52,6 +54,9 @@ struct Reach {
     std::vector<std::pair<std::string, std::string>> Subscriptions;
     // The list of environments itself couldn't be read, so nothing in any of them is listed.
     bool EnvironmentsUnread = false;
+    // Why the first list that couldn't be read (of the environments, or of one's deployments)
+    // couldn't be: a restart of what it lists can't be told apart from one of nothing.
+    std::optional<CliError> Unread;
 
     // The environments of the reached deployments that are production, once each, in ordinal order.
     std::vector<std::string> ProductionReached() const;

@@ -8,6 +8,7 @@
 #include "cli/client/Pages.h"
 #include "cli/client/Routes.h"
 #include "cli/fleet/LatestVersion.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/output/JsonRows.h"
 #include "cli/output/Records.h"
 #include "cli/output/ShellWords.h"
@@ -59,7 +60,13 @@ std::optional<contracts::IntegrationVersionSpec> ValueReaders::VersionOf(
         const ApiResponse reply = session.HubClient.Get(
             Routes::Version(deployment.Project, deployment.Name, deployment.Version), session.Shell.Stop());
         if (!reply.Ok() || reply.Body.empty()) return std::nullopt;
-        return DuvranClient::Read<contracts::Document<contracts::IntegrationVersionSpec>>(reply.Body).spec;
+        // Only the version the deployment runs says whether it reads the value.
+        const StoredRecord version = StoredRecord::Of(
+            reply, RecordShape::Of("integration-version", {{"project", deployment.Project},
+                                                           {"name", deployment.Name},
+                                                           {"version", deployment.Version}}));
+        if (!version.Found()) return std::nullopt;
+        return version.As<contracts::Document<contracts::IntegrationVersionSpec>>().spec;
     } catch (const json::JsonError&) {
         return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #include "cli/session/Written.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "cli/base/TerminalText.h"
@@ -119,7 +120,7 @@ json::Value Written::Holding(std::string_view body, std::initializer_list<std::s
 bool WriteEnd::Took(const ApiResponse& reply, const std::function<void()>& print,
                     const std::function<void()>& sent) {
     if (!reply.Ok()) {
-        failure_ = session_.Failure(reply);
+        Fail(session_.Failure(reply));
         return false;
     }
     return Took(print, sent);
@@ -140,6 +141,14 @@ bool WriteEnd::Took(const std::function<void()>& print, const std::function<void
 
 void WriteEnd::Fail(CliError error) {
     failure_ = std::move(error);
+    // A write taken whose result is missing is told by nothing else: the failure that ends the run
+    // says the change was applied, before what was left.
+    if (unread_ > 0) {
+        if (!failure_->Extra) failure_->Extra.emplace();
+        if (std::find(failure_->Extra->begin(), failure_->Extra->end(), ApiFailure::kApplied) ==
+            failure_->Extra->end())
+            failure_->Extra->emplace_back(ApiFailure::kApplied);
+    }
 }
 
 void WriteEnd::Left(std::string unsent, Fix rest) {
@@ -152,7 +161,10 @@ void WriteEnd::Left(std::string unsent, Fix rest) {
 
 int WriteEnd::End(int code) {
     if (failure_) return session_.Shell.Fail(*failure_);
-    if (unread_ > 0) return session_.Shell.Fail(ApiFailure::UnreadableAfterWrite());
+    if (unread_ > 0) {
+        const auto& unusable = session_.Shell.Writes.Unusable;
+        return session_.Shell.Fail(unusable ? *unusable : ApiFailure::UnreadableAfterWrite());
+    }
     return code;
 }
 

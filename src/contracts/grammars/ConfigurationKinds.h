@@ -18,6 +18,13 @@ struct ConfigurationKinds {
         "deployment"};
     // One per installation, without a name.
     static constexpr std::array<std::string_view, 2> Unnamed{"settings", "telemetry-forwarding"};
+    // The kinds the hub keeps as integrations, under one route: an integration's own kind word is
+    // its type.
+    static constexpr std::array<std::string_view, 7> Integrations{
+        "integration", "mft", "schedule", "event-channel", "event-source", "event-subscription",
+        "change-tracking"};
+    // The version of the documents of these kinds.
+    static constexpr std::string_view ApiVersion = "duvran/v1";
 
     static bool IsNamed(std::string_view kind);
     static bool IsUnnamed(std::string_view kind);

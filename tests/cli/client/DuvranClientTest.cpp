@@ -62,7 +62,7 @@ std::optional<Precondition> ReadAt(std::string tag) {
     read.Status = 200;
     read.Body = R"({"spec":{}})";
     read.Revision = std::move(tag);
-    return StoredRecord::Of(read, RecordShape::Of({})).Revision();
+    return StoredRecord::Of(read, RecordShape::Of("thing", {})).Revision();
 }
 
 TEST(DuvranClient, RoutesGoOnTheWireAsBuilt) {
@@ -360,6 +360,39 @@ TEST(DuvranClient, RepliesThatAreNotTheApi) {
     auto refused = client.Get("f");
     EXPECT_EQ(refused.Status, 404);
     EXPECT_EQ(refused.Error->Message, "Not found. Check the name and the environment.");
+}
+
+TEST(DuvranClient, AChangeAnsweredWithJsonThatIsNotJsonWasAppliedAllTheSame) {
+    // The command still says what it sent; the run keeps the reply that isn't the API's, with the
+    // line that the change was applied. A dry run changes nothing: its reply is judged as a read's.
+    TestHub hub;
+    hub.On("POST", "/w", HubReply::Text(200, "{", "application/json"));
+    hub.On("POST", "/w", HubReply::Text(200, "<html></html>", "text/html"));
+    hub.On("POST", "/w?dryRun=true", HubReply::Text(200, "{", "application/json"));
+    hub.On("PUT", "/x", HubReply::Text(200, "done", "text/plain"));
+    HubWrites writes;
+    DuvranClientOptions options = For(hub.Url());
+    options.writes = &writes;
+    DuvranClient client(options);
+    const std::string server = hub.Url();
+
+    const auto taken = client.Send("POST", "w", std::nullopt, {});
+    ASSERT_TRUE(taken.Ok());
+    EXPECT_EQ(taken.Body, "{");
+    ASSERT_TRUE(writes.Unusable);
+    EXPECT_EQ(writes.Unusable->ExitCode, 6);
+    EXPECT_EQ(writes.Unusable->Message, "The reply from " + server + " isn't the platform's API.");
+    EXPECT_EQ(writes.Unusable->Extra, std::vector<std::string>{"The change was applied."});
+
+    writes = {};
+    EXPECT_EQ(client.Send("POST", "w", std::nullopt, {}).Error->Message,
+              "The server at " + server + " replied with a web page, not the platform's API.");
+    const auto planned = client.Send("POST", "w?dryRun=true", std::nullopt, {});
+    ASSERT_FALSE(planned.Ok());
+    EXPECT_EQ(planned.Error->Message, "The reply from " + server + " isn't the platform's API.");
+    EXPECT_FALSE(planned.Error->Extra);
+    EXPECT_TRUE(client.Send("PUT", "x", std::nullopt, {}).Ok());
+    EXPECT_FALSE(writes.Unusable);
 }
 
 TEST(DuvranClient, TransportFailures) {

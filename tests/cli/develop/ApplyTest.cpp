@@ -578,6 +578,40 @@ TEST(Apply, APlannedPruneAsksNothingAndSaysWhatItWouldNotDelete) {
         << run.Error;
 }
 
+TEST(Apply, APruneAnsweredWithNothingAddsNoRowsAndNoNotes) {
+    // A prune reply that is the JSON null tells nothing, as {} does: the apply's rows stand alone.
+    for (const char* answer : {"null", "{}"}) {
+        for (const bool dryRun : {false, true}) {
+            SCOPED_TRACE(std::string(answer) + (dryRun ? " planned" : ""));
+            TestHub hub;
+            TestShell shell;
+            OnHub(shell, hub, "finance");
+            shell.WriteFile("docs/a.yaml", kDevDocument);
+            hub.Always("GET", "/api/v1/environments/dev", [](const RecordedRequest&) {
+                return HubReply::Json(200, R"({"metadata":{"name":"dev"},"spec":{}})");
+            });
+            hub.Always("PUT", "/api/v1/configuration", [](const RecordedRequest&) {
+                return HubReply::Json(
+                    200, Rows(R"({"kind":"variable","name":"a","project":"finance","outcome":"created"})"));
+            });
+            hub.Always("POST", "/api/v1/configuration/prune",
+                       [answer](const RecordedRequest&) { return HubReply::Json(200, answer); });
+            std::vector<std::string> words{"apply", "-f", "docs", "--prune", "team-a", "--env", "dev"};
+            words.push_back(dryRun ? "--dry-run" : "-y");
+
+            const auto run = shell.Run(words);
+
+            EXPECT_EQ(run.ExitCode, 0) << run.Error;
+            EXPECT_NE(run.Out.find("variable finance/a "), std::string::npos) << run.Out;
+            EXPECT_EQ(run.Out.find("delete"), std::string::npos) << run.Out;
+            EXPECT_EQ(run.Error.find("note: "), std::string::npos) << run.Error;
+            EXPECT_EQ(run.Error.find("error: "), std::string::npos) << run.Error;
+            EXPECT_EQ(Sent(hub).back(), std::string("POST /api/v1/configuration/prune?environment=dev") +
+                                            (dryRun ? "&dryRun=true" : ""));
+        }
+    }
+}
+
 TEST(Apply, ShorterRetentionIsConfirmedAndSentWithErasure) {
     TestHub hub;
     TestShell shell;

@@ -326,5 +326,31 @@ TEST(Diff, PrunePlansWithNothingWrittenAndNotesPathsNotPrunedBefore) {
     for (const auto& request : requests) EXPECT_NE(request.method, "DELETE") << request.target;
 }
 
+TEST(Diff, APruneAnsweredNullStillPrintsThePlan) {
+    // The JSON null is a prune with nothing to tell: the plan of the documents is printed, with no
+    // prune rows and no notes.
+    TestHub hub;
+    TestShell shell;
+    OnHub(shell, hub);
+    WriteDirectory(shell, "deploy/prod/orders");
+    shell.WriteFile("deploy/prod/deploy.yaml", kDeployment);
+    hub.On("GET", "/api/v1/projects/shop", HubReply::Json(200, R"({"metadata":{"name":"shop"}})"));
+    hub.On("PUT", "/api/v1/configuration", HubReply::Json(200, "[]"));
+    hub.On("PUT", std::string(kSource) + "?dryRun=true&version=1.2.0",
+           HubReply::Json(200, R"({"outcome":"would-create","version":"1.2.0"})"));
+    hub.On("PUT", "/api/v1/configuration", HubReply::Json(200, "[" + Row("deployment", "orders", "would-create") + "]"));
+    hub.On("POST", "/api/v1/configuration/prune", HubReply::Json(200, "null"));
+
+    const auto run =
+        shell.Run({"diff", "-f", "deploy/prod", "--prune", "team-a", "--project", "shop", "--env", "dev"});
+
+    EXPECT_EQ(run.ExitCode, 2) << run.Error;
+    EXPECT_NE(run.Out.find("deployment dev/shop/orders would create\n"), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Out.find("would delete"), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Error.find("note: "), std::string::npos) << run.Error;
+    EXPECT_EQ(run.Error.find("error: "), std::string::npos) << run.Error;
+    EXPECT_EQ(Sent(hub).back(), "POST /api/v1/configuration/prune?environment=dev&dryRun=true");
+}
+
 }  // namespace
 }  // namespace duvran::cli

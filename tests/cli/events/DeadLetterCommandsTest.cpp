@@ -349,6 +349,26 @@ TEST(DeadLetterCommands, AWriteRefusedPartWaySaysWhichLettersWereLeft) {
     }
 }
 
+TEST(DeadLetterCommands, ALetterGivenAgainIsActedOnOnce) {
+    // The question names each letter once, and each is read and resent once, in the order first given.
+    OnDev on;
+    on.shell.Terminals(true, true, false).Input("y\n");
+    for (const char* seq : {"7", "8"}) {
+        on.hub.On("GET", kLetters + "/" + seq, HubReply::Json(200, Letter(std::stoi(seq))));
+        on.hub.On("POST", kLetters + "/" + seq + "/resend", HubReply::Status(204));
+    }
+
+    auto run = on.Run({"deadletters", "resend", "--env", "dev", "--seq", "8", "--seq", "7", "--seq", "8", "--seq", "07"});
+
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_NE(run.Out.find("Dead letters 8, 7 in environment 'dev' will be resent, each only to the integration it "
+                           "failed in."),
+              std::string::npos)
+        << run.Out;
+    EXPECT_EQ(Sent(on.hub), (Words{"GET " + kLetters + "/8", "GET " + kLetters + "/7", "POST " + kLetters + "/8/resend",
+                                   "POST " + kLetters + "/7/resend"}));
+}
+
 TEST(DeadLetterCommands, OneByOneActsOnlyOnTheLetterTyped) {
     // The read reply's number is never the address: a reply about another letter, or about none,
     // doesn't read, and nothing is written.

@@ -324,6 +324,97 @@ TEST(EventResend, AnEventOfAnotherChannelStopsBeforeItsPost) {
     EXPECT_EQ(Sent(on.hub).back(), "GET /api/v1/records/01JOTHER");
 }
 
+TEST(EventResend, AStopPartWayNamesTheEventsLeftAndWhatWasApplied) {
+    // Read after the first resend, each event is read as the resends are ended: what was resent stays
+    // resent, the events left are named with the command that resends them, and a resend whose
+    // answer can't be told says the change was applied.
+    const std::string unsent = "       Events 6, 7 were not resent.\n";
+    const std::string rest = "       To resend them, run:\n"
+                             "         duvran events resend shop/orders --env dev --stream events --seq 6 --seq 7\n";
+    struct Case {
+        const char* name;
+        HubReply answer5;  // to the resend of 5
+        HubReply read6;    // to the read of 6
+        Words format;
+        int code;
+        std::string error;  // the failure's first line
+        bool applied;       // "The change was applied." said
+    } const cases[] = {
+        {"the read of 6 fails", HubReply::Json(200, Resent(48300)),
+         HubReply::Json(500, R"({"code":"down","detail":"Down."})"), {}, 1, "error: Down.\n", false},
+        {"the read of 6 names another event", HubReply::Json(200, Resent(48300)),
+         HubReply::Json(200, Resent(8)), {}, 6, "error: Unexpected reply from the server.\n", false},
+        {"5 resent with an answer that can't be told, then the read of 6 fails", HubReply::Json(200, "{}"),
+         HubReply::Json(500, R"({"code":"down","detail":"Down."})"), {"-o", "json"}, 1, "error: Down.\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnEvents on;
+        on.Marks(kDev, false);
+        on.hub.On("GET", kEvents + "5", HubReply::Json(200, Resent(5)));
+        on.hub.Always("GET", "/api/v1/records/01JCH", [](const RecordedRequest&) {
+            return HubReply::Json(200, R"({"kind":"integration","project":"shop","name":"orders"})");
+        });
+        on.hub.On("POST", kEvents + "5/resend", c.answer5);
+        on.hub.On("GET", kEvents + "6", c.read6);
+        Words words{"events", "resend", "shop/orders", "--env", "dev", "--seq", "5", "--seq", "6", "--seq", "7"};
+        words.insert(words.end(), c.format.begin(), c.format.end());
+
+        auto run = on.Run(words);
+
+        EXPECT_EQ(run.ExitCode, c.code) << run.Error;
+        EXPECT_NE(run.Error.find(c.error), std::string::npos) << run.Error;
+        EXPECT_NE(run.Error.find(unsent), std::string::npos) << run.Error;
+        EXPECT_TRUE(run.Error.ends_with(rest)) << run.Error;
+        EXPECT_EQ(run.Error.find("The change was applied.") != std::string::npos, c.applied) << run.Error;
+        if (c.format.empty()) {
+            EXPECT_NE(run.Out.find("event 5 resent"), std::string::npos) << run.Out;
+        }
+        EXPECT_EQ(on.Bodies().size(), 1u);
+    }
+    {
+        SCOPED_TRACE("the resend of 6 refused");
+        OnEvents on;
+        on.Marks(kDev, false);
+        on.hub.On("POST", kEvents + "5/resend", HubReply::Json(200, Resent(48300)));
+        on.hub.On("POST", kEvents + "6/resend", HubReply::Json(409, R"({"code":"conflict","detail":"Busy."})"));
+        auto run = on.Run({"events", "resend", "--env", "dev", "--stream", "events", "--seq", "5", "6", "7"});
+        EXPECT_EQ(run.ExitCode, 5) << run.Error;
+        EXPECT_EQ(run.Error, "error: Busy.\n"
+                             "       Event 7 was not resent.\n"
+                             "       To resend it, run:\n"
+                             "         duvran events resend --env dev --stream events --seq 7\n");
+    }
+    {
+        SCOPED_TRACE("stopped before anything was resent");
+        OnEvents on;
+        on.Marks(kDev, false);
+        on.hub.On("POST", kEvents + "5/resend", HubReply::Json(409, R"({"code":"conflict","detail":"Busy."})"));
+        auto run = on.Run({"events", "resend", "--env", "dev", "--stream", "events", "--seq", "5", "6"});
+        EXPECT_EQ(run.ExitCode, 5) << run.Error;
+        EXPECT_EQ(run.Error, "error: Busy.\n");
+    }
+}
+
+TEST(EventResend, ANumberGivenAgainIsResentOnce) {
+    OnEvents on(std::string("y\n"));
+    on.Marks(kProd, true);
+    on.hub.On("POST", "/api/v1/environments/prod/streams/events/events/5/resend", HubReply::Json(200, Resent(48300)));
+    on.hub.On("POST", "/api/v1/environments/prod/streams/events/events/9/resend", HubReply::Json(200, Resent(48301)));
+
+    auto run = on.Run({"events", "resend", "--env", "prod", "--stream", "events", "--seq", "5", "--seq", "9", "--seq",
+                       "005", "--seq", "9"});
+
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_NE(run.Out.find("Events 5, 9 in production environment 'prod' will be resent to every integration that "
+                           "reads them.\nResend them? [y/N] "),
+              std::string::npos)
+        << run.Out;
+    EXPECT_EQ(Sent(on.hub),
+              (Words{"GET /api/v1/environments/prod", "POST /api/v1/environments/prod/streams/events/events/5/resend",
+                     "POST /api/v1/environments/prod/streams/events/events/9/resend"}));
+}
+
 TEST(EventResend, LinesOfTheQuestionAndTheResult) {
     const std::int64_t one[] = {5};
     const std::int64_t two[] = {5, 9};

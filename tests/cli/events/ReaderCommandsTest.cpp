@@ -146,10 +146,10 @@ TEST(ReaderCommands, RewindAsksOnATerminal) {
         shell.Terminals(true, true, false).Input("n\n");
         std::string plan = kReset;
         if (recreated) plan.insert(plan.size() - 2, R"(,"recreated":true)");
-        hub.On("POST", kRewind + "?channel=other%2Forders&toSeq=3&dryRun=true", HubReply::Json(200, plan));
+        hub.On("POST", kRewind + "?channel=shop%2Forders&toSeq=3&dryRun=true", HubReply::Json(200, plan));
 
         auto run = shell.Run(
-            {"reader", "rewind", "shop/sync", "--env", "dev", "--channel", "other/orders", "--to-seq", "3"});
+            {"reader", "rewind", "shop/sync", "--env", "dev", "--channel", "shop/orders", "--to-seq", "3"});
 
         EXPECT_EQ(run.ExitCode, 0) << run.Error;
         std::string asked =
@@ -251,6 +251,43 @@ TEST(ReaderCommands, SkipWithJsonPrintsTheMoveAsItCame) {
     EXPECT_EQ(run.Out,
               "[\n  {\n    \"family\": \"ev\",\n    \"project\": \"shop\",\n    \"name\": \"orders\",\n    "
               "\"stream\": \"events\",\n    \"sequence\": 120,\n    \"events\": 12\n  }\n]\n");
+}
+
+TEST(ReaderCommands, APlanOrAMoveOfAnotherReadIsNoneOfThisMove) {
+    // The question and the result lines are worded from the resets: a reset of a read that wasn't
+    // asked for, or of none, asks nothing and moves nothing; after the move, it words no line.
+    const std::string query = "?channel=shop%2Forders&toSeq=3";
+    const std::string other =
+        R"([{"family":"ev","project":"shop","name":"billing","stream":"events","sequence":120,"events":12}])";
+    const std::string transfer =
+        R"([{"family":"mft","project":"shop","name":"orders","stream":"runs","sequence":120,"events":12}])";
+    const std::string unnamed = R"([{"family":"ev","stream":"events","sequence":120,"events":12}])";
+    for (const std::string& plan : {other, transfer, unnamed, std::string("{}")}) {
+        SCOPED_TRACE(plan);
+        TestHub hub;
+        TestShell shell;
+        OnHub(shell, hub);
+        shell.Terminals(true, true, false).Input("y\n");
+        hub.On("POST", kRewind + query + "&dryRun=true", HubReply::Json(200, plan));
+
+        auto run = shell.Run({"reader", "rewind", "shop/sync", "--env", "dev", "--channel", "orders", "--to-seq", "3"});
+
+        EXPECT_EQ(run.ExitCode, 6) << run.Error;
+        EXPECT_TRUE(run.Error.starts_with("error: Unexpected reply from the server.\n")) << run.Error;
+        EXPECT_EQ(run.Out.find("Rewind it?"), std::string::npos) << run.Out;
+        EXPECT_EQ(hub.Requests().size(), 1u);
+    }
+    TestHub hub;
+    TestShell shell;
+    OnHub(shell, hub);
+    hub.On("POST", kRewind + query + "&dryRun=true", HubReply::Json(200, kReset));
+    hub.On("POST", kRewind + query, HubReply::Json(200, other));
+
+    auto run = shell.Run({"reader", "rewind", "shop/sync", "--env", "dev", "--channel", "orders", "--to-seq", "3", "-y"});
+
+    EXPECT_EQ(run.ExitCode, 6) << run.Error;
+    EXPECT_NE(run.Error.find("The change was applied."), std::string::npos) << run.Error;
+    EXPECT_EQ(run.Out.find("billing"), std::string::npos) << run.Out;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Every command of the program that sends a write to the hub, run whole against the test hub, whose
-// every write is taken with an odd success: 204, 202 without a body, null, [], text and {}. A write
-// the hub took is never told as a bare failure: the command prints its result line made of what was
-// sent (exit 0), or the unreadable reply with the line that the change was applied (exit 6). The
-// rows below are the list of those commands, and the test checks it against the tree: a new command
-// that writes (one that takes --reason) belongs here.
+// every write is taken with an odd success: 204, 202 without a body, null, [], text said to be JSON,
+// plain text and {}. A write the hub took is never told as a bare failure: the command prints its
+// result line made of what was sent (exit 0), or the unreadable reply with the line that the change
+// was applied (exit 6). An answer said to be JSON that isn't is no answer of the API: the run never
+// ends as a plain success (exit 6, the change applied). The rows below are the list of
+// those commands, and the test checks it against the tree: a new command that writes (one that
+// takes --reason) belongs here; the options that make a command read or write more run too.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -27,10 +29,11 @@ using Command = WritingCommand;
 constexpr std::string_view kApplied = "The change was applied.";
 constexpr std::string_view kUnexpected = "Unexpected reply from the server.";
 
-// The odd answers of a write the hub took.
+// The odd answers of a write the hub took; `api` when the answer is no answer of the API.
 struct Odd {
     const char* name;
     std::function<HubReply()> reply;
+    bool api = true;
 };
 
 const Odd kOdd[] = {
@@ -38,7 +41,8 @@ const Odd kOdd[] = {
     {"202 without a body", [] { return HubReply::Status(202); }},
     {"null", [] { return HubReply::Json(200, "null"); }},
     {"[]", [] { return HubReply::Json(200, "[]"); }},
-    {"text", [] { return HubReply::Json(200, "done, thanks"); }},
+    {"text", [] { return HubReply::Json(200, "done, thanks"); }, false},
+    {"plain text", [] { return HubReply::Text(200, "done, thanks"); }},
     {"{}", [] { return HubReply::Json(200, "{}"); }},
 };
 
@@ -83,6 +87,11 @@ void Check(const Command& c, const Odd& odd, const char* format) {
     if (said.find(kUnexpected) != std::string::npos) {
         EXPECT_NE(run.error.find(kApplied), std::string::npos) << run.error;
     }
+    // The reply is said not to be the API's where the run ends it, or unreadable where the command
+    // reads it first; the change was applied either way.
+    if (!odd.api) {
+        EXPECT_EQ(run.code, 6) << run.out << run.error;
+    }
     if (run.code == 0) {
         EXPECT_EQ(run.error.find("error: "), std::string::npos) << run.error;
     } else {
@@ -95,7 +104,7 @@ void Check(const Command& c, const Odd& odd, const char* format) {
 }
 
 TEST(AcceptedWrites, AWriteTheHubTookIsNeverABareFailure) {
-    for (const Command& c : WritingCommands()) {
+    for (const Command& c : WritingInvocations()) {
         for (const Odd& odd : kOdd) {
             Check(c, odd, "table");
             // With json the result is the reply's record: a body that is none, and one that is no
@@ -107,7 +116,8 @@ TEST(AcceptedWrites, AWriteTheHubTookIsNeverABareFailure) {
 
 TEST(AcceptedWrites, ALetterWhoseReplyDoesNotReadIsResentAndTheNextOneToo) {
     // A run stopped at the first odd reply leaves the rest unsent, and a re-run resends the first
-    // twice: each letter is resent, and the end says which took.
+    // twice: each letter is resent, and the end says which took. An answer that says it is JSON and
+    // isn't is no answer of the API: the run ends with that, the change applied.
     for (const char* odd : {"null", "[]", "done", "{}"}) {
         SCOPED_TRACE(odd);
         TestHub hub;
@@ -129,7 +139,14 @@ TEST(AcceptedWrites, ALetterWhoseReplyDoesNotReadIsResentAndTheNextOneToo) {
         EXPECT_EQ(resends, 2u);
         EXPECT_NE(run.Out.find("dead letter 7 resent"), std::string::npos) << run.Out << run.Error;
         EXPECT_NE(run.Out.find("dead letter 8 resent"), std::string::npos) << run.Out << run.Error;
-        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        if (odd == std::string_view("done")) {
+            EXPECT_EQ(run.ExitCode, 6) << run.Error;
+            EXPECT_TRUE(run.Error.starts_with("error: The reply from " + hub.Url() +
+                                              " isn't the platform's API.\n       The change was applied.\n"))
+                << run.Error;
+        } else {
+            EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        }
     }
 }
 

@@ -54,7 +54,7 @@ Client::TreeExtension ThingCommands() {
             read.Body = R"({"spec":{}})";
             read.Revision = "\"3\"";
             return Api::Put(call, "api/v1/things/" + name, R"({"tier":"a"})", contracts::AsStored, "thing",
-                            name, StoredRecord::Of(read, RecordShape::Of({})).Revision(), {"tier a"});
+                            name, StoredRecord::Of(read, RecordShape::Of("thing", {})).Revision(), {"tier a"});
         });
         add("create", [](Session& call, const std::string& name) {
             return Api::Create(call, "api/v1/things/" + name, R"({"tier":"a"})", contracts::AsStored, "thing",

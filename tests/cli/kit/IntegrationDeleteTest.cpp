@@ -255,6 +255,37 @@ TEST(DeleteChannel, AReplyThatIsNotTheChannelAsStoredDeletesNothing) {
     }
 }
 
+TEST(DeleteIntegration, APlanOfAnotherIntegrationOrOfNoneAsksNothing) {
+    // The question is worded from the plan: a plan that names another integration, or none, is no
+    // plan of this delete, and nothing is asked or deleted from it.
+    const std::string billing = R"({"integration":{"uid":"u","project":"shop","name":"billing"},)"
+                                R"("deletes":{"versions":3,"values":[{"kind":"variable","name":"billing.url"}]}})";
+    const std::string store = R"({"integration":{"uid":"u","project":"store","name":"orders"}})";
+    const std::string unnamed = R"({"integration":{"uid":"u"},"deletes":{"versions":1}})";
+    for (const char* noun : {"integration", "channel"}) {
+        for (const std::string& plan : {billing, store, unnamed, std::string("{}")}) {
+            SCOPED_TRACE(std::string(noun) + " " + plan);
+            TestShell shell;
+            TestHub hub;
+            shell.Variable("NO_COLOR", "1").Terminals(true, true, false).Input("y\n");
+            OnHub(shell, hub, "shop");
+            hub.On("GET", std::string(kRoute),
+                   HubReply::Json(200, R"({"kind":"integration","name":"orders","project":"shop",)"
+                                       R"("spec":{"type":"event-channel"}})"));
+            hub.On("DELETE", std::string(kRoute) + "?dryRun=true", HubReply::Json(200, plan).With("ETag", "\"7\""));
+
+            auto run = shell.Run({"delete", noun, "shop/orders"});
+
+            EXPECT_EQ(run.ExitCode, 6) << run.Error;
+            EXPECT_TRUE(run.Error.starts_with("error: Unexpected reply from the server.\n")) << run.Error;
+            EXPECT_EQ(run.Out.find("Delete it?"), std::string::npos) << run.Out;
+            EXPECT_EQ(run.Out.find("will be deleted"), std::string::npos) << run.Out;
+            for (const auto& request : hub.Requests())
+                EXPECT_NE(request.method + " " + request.target, "DELETE " + std::string(kRoute));
+        }
+    }
+}
+
 TEST(IntegrationDeleteWords, TheConsequenceOfAPlan) {
     struct Case {
         const char* name;

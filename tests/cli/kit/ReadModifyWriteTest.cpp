@@ -1,8 +1,8 @@
 // Every command of the program that changes a stored record from what it read of it, run whole
-// against the test hub over four stored records each: one without its spec, one whose spec is null,
-// one that names another record, and the record itself with nulls inside its lists and maps. The
-// first three start no write (exit 6, or the command's own refusal); the last sends the stored
-// record back with only the user's change, each null where it stood. The rows below are the list of
+// against the test hub over five stored records each: one without its spec, one whose spec is null,
+// one that names another record, one of another kind, and the record itself with nulls inside its
+// lists and maps. The first four start no write (exit 6, or the command's own refusal); the last
+// sends the stored record back with only the user's change, each null where it stood. The rows below are the list of
 // those commands: a new one that builds a write from a stored record belongs here. (Every writing
 // command of the tree, each read it sends before its write answered oddly: ReadsBeforeWritesTest.cpp.)
 #include <gtest/gtest.h>
@@ -100,7 +100,7 @@ const std::set<std::string, std::less<>> kGuarded = {
 };
 
 // The stored record as one variant: its spec left out, its spec null, or another record's name.
-enum class Variant { NoSpec, NullSpec, OtherName, Nulls };
+enum class Variant { NoSpec, NullSpec, OtherName, OtherKind, Nulls };
 
 std::string Variation(const Command& c, Variant variant) {
     json::Value record = json::Parse(c.stored);
@@ -114,6 +114,10 @@ std::string Variation(const Command& c, Variant variant) {
             break;
         case Variant::OtherName:
             members.Set(c.named, json::Value::String("elsewhere"));
+            break;
+        case Variant::OtherKind:
+            // A kind that none of these commands writes from.
+            members.Set("kind", json::Value::String("acme-account"));
             break;
         case Variant::Nulls:
             break;
@@ -130,6 +134,8 @@ const char* NameOf(Variant variant) {
             return "\"spec\":null";
         case Variant::OtherName:
             return "another record's name";
+        case Variant::OtherKind:
+            return "a record of another kind";
         case Variant::Nulls:
             return "nulls inside lists and maps";
     }
@@ -252,10 +258,10 @@ TEST(ReadModifyWrite, EveryCommandWritesOnlyOverTheRecordItNamedAsItWasRead) {
         {"settings set",
          {"settings", "set", "--public-base-url", "https://hub.example", "--yes"},
          "/api/v1/settings/install",
-         R"({"kind":"settings","spec":{"bundleRetention":{"keepVersions":0},"twoFactorRequired":false,)"
-         R"("allowedNetworks":["10.0.0.0/8",null],"launchDefaults":{"properties":{"a":null},"jvmOptions":[null]},)"
-         R"("zz":{"k":null}}})",
-         "",
+         R"({"kind":"settings","id":"install","spec":{"bundleRetention":{"keepVersions":0},)"
+         R"("twoFactorRequired":false,"allowedNetworks":["10.0.0.0/8",null],)"
+         R"("launchDefaults":{"properties":{"a":null},"jvmOptions":[null]},"zz":{"k":null}}})",
+         "id",
          "PUT /api/v1/settings/install",
          R"({"publicBaseUrl":"https://hub.example","bundleRetention":{"keepVersions":0},)"
          R"("launchDefaults":{"properties":{"a":null},"jvmOptions":[null]},"twoFactorRequired":false,)"
@@ -576,8 +582,10 @@ TEST(ReadModifyWrite, EveryCommandWritesOnlyOverTheRecordItNamedAsItWasRead) {
     };
     for (const Command& c : commands) {
         for (const Variant variant :
-             {Variant::NoSpec, Variant::NullSpec, Variant::OtherName, Variant::Nulls}) {
-            if (c.flat && (variant == Variant::NoSpec || variant == Variant::NullSpec)) continue;
+             {Variant::NoSpec, Variant::NullSpec, Variant::OtherName, Variant::OtherKind, Variant::Nulls}) {
+            // A flat record has no spec, and says no kind of its own.
+            if (c.flat && (variant == Variant::NoSpec || variant == Variant::NullSpec || variant == Variant::OtherKind))
+                continue;
             if (c.named.empty() && variant == Variant::OtherName) continue;
             Check(c, variant);
         }

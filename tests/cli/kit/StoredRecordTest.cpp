@@ -23,7 +23,7 @@ using testing::TestHub;
 using testing::TestShell;
 
 constexpr std::string_view kThing = "api/v1/things/t";
-const RecordShape kShape = RecordShape::Of({{"name", "t"}, {"project", "p"}});
+const RecordShape kShape = RecordShape::Of("thing", {{"name", "t"}, {"project", "p"}});
 
 TEST(RecordShape, HoldsOnlyTheRecordNamedWithItsSpec) {
     struct Case {
@@ -42,6 +42,15 @@ TEST(RecordShape, HoldsOnlyTheRecordNamedWithItsSpec) {
         {"another project", R"({"name":"t","project":"q","spec":{}})", false},
         {"a name in other letters", R"({"NAME":"u","spec":{}})", false},
         {"a name that is no text", R"({"name":["t"],"spec":{}})", false},
+        {"its kind", R"({"kind":"thing","name":"t","spec":{}})", true},
+        {"a null kind says none", R"({"kind":null,"name":"t","spec":{}})", true},
+        {"another kind", R"({"kind":"user","name":"t","project":"p","spec":{}})", false},
+        {"another kind in other letters", R"({"KIND":"user","spec":{}})", false},
+        {"its kind in other letters", R"({"kind":"Thing","spec":{}})", false},
+        {"a kind that is no text", R"({"kind":["thing"],"spec":{}})", false},
+        {"the documents' version", R"({"apiVersion":"duvran/v1","kind":"thing","spec":{}})", true},
+        {"another API's document", R"({"apiVersion":"camel.apache.org/v1","kind":"thing","spec":{}})", false},
+        {"a version that is no text", R"({"ApiVersion":1,"spec":{}})", false},
         {"null", "null", false},
         {"an array", "[]", false},
         {"a number", "7", false},
@@ -52,10 +61,35 @@ TEST(RecordShape, HoldsOnlyTheRecordNamedWithItsSpec) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(kShape.Read(c.body).has_value(), c.holds);
     }
-    // A flat record has no spec to hold; a number names a record by its digits.
+    // A flat record has no spec to hold, and no kind of its own to say; a number names a record by
+    // its digits.
     EXPECT_TRUE(RecordShape::Flat({{"name", "t"}}).Read(R"({"name":"t"})"));
-    EXPECT_TRUE(RecordShape::Of({{"seq", "7"}}).Read(R"({"seq":7,"spec":{}})"));
-    EXPECT_FALSE(RecordShape::Of({{"seq", "7"}}).Read(R"({"seq":8,"spec":{}})"));
+    EXPECT_TRUE(RecordShape::Flat({{"name", "t"}}).Read(R"({"name":"t","kind":"x"})"));
+    EXPECT_TRUE(RecordShape::Of("thing", {{"seq", "7"}}).Read(R"({"seq":7,"spec":{}})"));
+    EXPECT_FALSE(RecordShape::Of("thing", {{"seq", "7"}}).Read(R"({"seq":8,"spec":{}})"));
+    // A row read for its names needs no spec, and is of its kind all the same.
+    EXPECT_TRUE(RecordShape::Of("thing", {}).WithoutSpec().Read(R"({"kind":"thing"})"));
+    EXPECT_FALSE(RecordShape::Of("thing", {}).WithoutSpec().Read(R"({"kind":"user"})"));
+}
+
+TEST(RecordShape, AnIntegrationIsOfAnyKindOfItsFamilyAndTheSettingsAreTheInstallation) {
+    const RecordShape integration = RecordShape::Integration({{"name", "orders"}});
+    for (const char* kind : {"integration", "event-channel", "schedule", "mft", "change-tracking"}) {
+        SCOPED_TRACE(kind);
+        EXPECT_TRUE(integration.Read(R"({"kind":")" + std::string(kind) + R"(","name":"orders","spec":{}})"));
+    }
+    EXPECT_FALSE(integration.Read(R"({"kind":"integration-version","name":"orders","spec":{}})"));
+    EXPECT_FALSE(integration.Read(R"({"kind":"kamelet","name":"orders","spec":{}})"));
+    // An integration's own value may go by its level's kind too.
+    const RecordShape value = RecordShape::Of("variable", {}).OrKind("integration-variable");
+    EXPECT_TRUE(value.Read(R"({"kind":"integration-variable","spec":{}})"));
+    EXPECT_FALSE(value.Read(R"({"kind":"secret","spec":{}})"));
+
+    const RecordShape settings = RecordShape::Settings();
+    EXPECT_TRUE(settings.Read(R"({"kind":"settings","id":"install","spec":{}})"));
+    EXPECT_TRUE(settings.Read(R"({"spec":{}})"));
+    EXPECT_FALSE(settings.Read(R"({"kind":"settings","id":"other","spec":{}})"));
+    EXPECT_FALSE(settings.Read(R"({"kind":"user","id":"u1","spec":{"email":"a@b.c"}})"));
 }
 
 TEST(StoredRecord, AReplyIsTheRecordOrTheReasonNothingIsWritten) {

@@ -320,7 +320,8 @@ TEST(ValueChange, RowsWithoutAnAddressAreLeftOut) {
     // An environment row without an id would ask for "environments//projects/..."; a deployment row
     // without a name would restart the collection's route, one without a spec with a guessed nonce,
     // and one of another project or environment a deployment here with that one's nonce. None is
-    // reached, and each is warned of.
+    // reached, and each is warned of once, by the restart itself; what is listed is restarted, and
+    // the restart that couldn't reach the rest ends with why, the change applied all the same.
     OnCalls on;
     on.List("/api/v1/environments",
             R"({"spec":{"isProduction":false}},{"id":"","spec":{}},{"id":"dev","spec":{}},{"id":"qa"},)"
@@ -339,10 +340,17 @@ TEST(ValueChange, RowsWithoutAnAddressAreLeftOut) {
     const auto run = on.Call([&](Session& call, const std::string&) {
         reach =
             ValueChange::Reached(call, "shop", std::nullopt, [](const ReachedDeployment&) { return true; });
-        ValueChange::WarnUnreadable(call.Shell, reach);
         return ValueChange::Restart(call, reach);
     });
-    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(run.ExitCode, 6) << run.Error;
+    EXPECT_TRUE(run.Error.ends_with("error: Unexpected reply from the server.\n"
+                                    "       The change was applied.\n"
+                                    "       To check the address, run:\n"
+                                    "         duvran context show\n"
+                                    "       To compare the CLI and server versions, run:\n"
+                                    "         duvran version\n"))
+        << run.Error;
+    EXPECT_EQ(run.Out, "deployment dev/shop/a restarted\n");
     EXPECT_EQ(Sent(on.hub),
               (Words{"GET /api/v1/environments", "GET /api/v1/environments/dev/projects/shop/deployments",
                      "GET /api/v1/environments/qa/projects/shop/deployments",
@@ -362,9 +370,9 @@ TEST(ValueChange, RowsWithoutAnAddressAreLeftOut) {
                              "listed.\n"),
               std::string::npos)
         << run.Error;
-    EXPECT_NE(run.Error.find("warning: Couldn't read the deployments of project 'shop' in environment 'qa'"),
-              std::string::npos)
-        << run.Error;
+    const std::string qa = "warning: Couldn't read the deployments of project 'shop' in environment 'qa'";
+    EXPECT_NE(run.Error.find(qa), std::string::npos) << run.Error;
+    EXPECT_EQ(run.Error.find(qa), run.Error.rfind(qa)) << run.Error;
 }
 
 TEST(ValueDeletion, WhatEachDeploymentTakesAfterADelete) {

@@ -11,8 +11,8 @@ using Replies = HubReads;
 namespace {
 
 const Replies kEnvironments = {
-    {"/api/v1/environments/dev", R"({"id":"dev","spec":{"isProduction":false}})"},
-    {"/api/v1/environments/prod", R"({"id":"prod","spec":{"isProduction":true}})"},
+    {"/api/v1/environments/dev", R"({"kind":"environment","id":"dev","spec":{"isProduction":false}})"},
+    {"/api/v1/environments/prod", R"({"kind":"environment","id":"prod","spec":{"isProduction":true}})"},
     {"/api/v1/version", R"({"productVersion":"2026.9.0"})"},
 };
 
@@ -28,6 +28,17 @@ const Replies kReach = {
 Replies Joined(Replies a, const Replies& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+
+// The reach's reads, each route once: those given in place of the reach's own.
+Replies Over(const Replies& reads, const Replies& with) {
+    Replies all = with;
+    for (const auto& read : reads) {
+        bool given = false;
+        for (const auto& [route, body] : with) given = given || route == read.first;
+        if (!given) all.push_back(read);
+    }
+    return all;
 }
 
 }  // namespace
@@ -48,7 +59,7 @@ std::vector<WritingCommand> WritingCommands() {
          "renamed to orders2"},
         {"rename channel", {"rename", "channel", "shop/orders", "orders2"},
          {{"/api/v1/projects/shop/integrations/orders",
-           R"({"project":"shop","name":"orders","spec":{"type":"event-channel"}})"}},
+           R"({"kind":"integration","project":"shop","name":"orders","spec":{"type":"event-channel"}})"}},
          "renamed to orders2"},
         {"create project", {"create", "project", "shop"}, {}, "project shop created"},
         {"create role", {"create", "role", "ops", "--verbs", "read"}, {}, "role ops created"},
@@ -72,14 +83,14 @@ std::vector<WritingCommand> WritingCommands() {
         {"delete environment", {"delete", "env", "test", "-y"}, {{"DELETE /api/v1/environments/test?dryRun=true", "{}"}},
          "environment test deleted"},
         {"delete integration", {"delete", "integration", "shop/orders", "-y"},
-         {{"DELETE /api/v1/projects/shop/integrations/orders?dryRun=true", "{}"}}},
+         {{"DELETE /api/v1/projects/shop/integrations/orders?dryRun=true", kDeletePlan}}},
         {"delete kamelet", {"delete", "kamelet", "shop/k", "-y"}, {}},
         {"delete variable", {"delete", "variable", "shop/x", "-y"}, kReach},
         {"delete secret", {"delete", "secret", "shop/x", "--env", "dev", "-y"}, kReach},
         {"delete channel", {"delete", "channel", "shop/orders", "-y"},
          {{"/api/v1/projects/shop/integrations/orders",
-           R"({"project":"shop","name":"orders","spec":{"type":"event-channel"}})"},
-          {"DELETE /api/v1/projects/shop/integrations/orders?dryRun=true", "{}"}}},
+           R"({"kind":"integration","project":"shop","name":"orders","spec":{"type":"event-channel"}})"},
+          {"DELETE /api/v1/projects/shop/integrations/orders?dryRun=true", kDeletePlan}}},
         {"delete api", {"delete", "api", "shop/orders", "-y"}, {}},
         {"delete apiversion", {"delete", "apiversion", "shop/orders@1", "-y"}, {}},
         {"delete subscription", {"delete", "subscription", "p/gold", "--env", "dev", "-y"}, {},
@@ -105,7 +116,7 @@ std::vector<WritingCommand> WritingCommands() {
         {"promote", {"promote", "shop/orders", "--from", "dev", "--to", "prod", "--yes"},
          {{deployment, kDeployment},
           {"/api/v1/environments/prod/projects/shop/deployments/orders",
-           R"({"project":"shop","environment":"prod","name":"orders","spec":{"version":"1.1.0"}})"}}},
+           R"({"kind":"deployment","project":"shop","environment":"prod","name":"orders","spec":{"version":"1.1.0"}})"}}},
         {"rollback", {"rollback", "shop/orders", "--env", "dev", "--yes"}, {{deployment, kDeployment}}},
         {"stop", {"stop", "shop/orders", "--env", "dev", "-y"}, {{deployment, kDeployment}}},
         {"start", {"start", "shop/orders", "--env", "dev", "-y"}, {{deployment, kDeployment}}},
@@ -114,25 +125,25 @@ std::vector<WritingCommand> WritingCommands() {
         // Configuration.
         {"project create", {"project", "create", "shop"}, {}, "project shop created"},
         {"project set", {"project", "set", "shop", "--description", "d"},
-         {{"/api/v1/projects/shop", R"({"id":"shop","spec":{"displayName":"S"}})"}}, "project shop updated"},
+         {{"/api/v1/projects/shop", R"({"kind":"project","id":"shop","spec":{"displayName":"S"}})"}}, "project shop updated"},
         {"project purge", {"project", "purge", "shop", "-y", "--no-wait"}, {}},
         {"env create", {"env", "create", "test"}, {}, "environment test created"},
         {"env set", {"env", "set", "dev", "--order", "5"},
-         {{"/api/v1/environments/dev", R"({"id":"dev","spec":{"order":1,"isProduction":false}})"},
+         {{"/api/v1/environments/dev", R"({"kind":"environment","id":"dev","spec":{"order":1,"isProduction":false}})"},
           {"/api/v1/environments/dev/streams", R"({"items":[]})"}},
          "environment dev updated"},
         {"variable set", {"variable", "set", "shop/x", "1"},
-         Joined({{"/api/v1/projects/shop/variables/x", R"({"project":"shop","name":"x","spec":{"value":"0"}})"}},
+         Joined({{"/api/v1/projects/shop/variables/x", R"({"kind":"variable","project":"shop","name":"x","spec":{"value":"0"}})"}},
                 kReach)},
         {"secret set", {"secret", "set", "shop/x", "--from-file", "value.txt", "--env", "dev"},
          Joined({{"/api/v1/environments/dev/projects/shop/secrets/x",
-                  R"({"project":"shop","environment":"dev","name":"x","spec":{"keyId":"k"}})"}},
+                  R"({"kind":"secret","project":"shop","environment":"dev","name":"x","spec":{"keyId":"k"}})"}},
                 kReach)},
         // Events and data.
         {"channel create", {"channel", "create", "shop/orders", "--type", "log-sink"}, {}},
         {"channel set", {"channel", "set", "shop/orders", "--description", "d"},
          {{"/api/v1/projects/shop/integrations/orders",
-           R"({"project":"shop","name":"orders","spec":{"type":"event-channel","source":{"type":"http"}}})"}}},
+           R"({"kind":"integration","project":"shop","name":"orders","spec":{"type":"event-channel","source":{"type":"http"}}})"}}},
         {"events resend", {"events", "resend", "--env", "dev", "--stream", "events", "--seq", "5"}, {},
          "event 5 resent"},
         {"events purge", {"events", "purge", "--env", "dev", "--family", "schedule", "-y"}, {}},
@@ -150,11 +161,11 @@ std::vector<WritingCommand> WritingCommands() {
         {"entities delete", {"entities", "delete", "shop/orders", "e1", "--env", "dev", "-y"}, {}},
         {"entitystore policy set", {"entitystore", "policy", "set", "shop/orders", "--env", "dev", "--history", "5"},
          {{"/api/v1/environments/dev/projects/shop/entity-store/orders/policy",
-           R"({"project":"shop","environment":"dev","name":"orders","spec":{"maxBytes":1}})"},
+           R"({"kind":"entity-store-policy","project":"shop","environment":"dev","name":"orders","spec":{"maxBytes":1}})"},
           {"/api/v1/whoami", "{}"}}},
         {"entitystore policy delete", {"entitystore", "policy", "delete", "shop/orders", "--env", "dev", "--yes"},
          {{"/api/v1/environments/dev/projects/shop/entity-store/orders/policy",
-           R"({"project":"shop","environment":"dev","name":"orders","uid":"p1","spec":{"maxBytes":1}})"},
+           R"({"kind":"entity-store-policy","project":"shop","environment":"dev","name":"orders","uid":"p1","spec":{"maxBytes":1}})"},
           {"/api/v1/environments/dev/projects/shop/entity-store", R"({"items":[]})"}}},
         // APIs.
         {"api deploy", {"api", "deploy", "p/orders@1", "--env", "dev", "--set", "K=V"},
@@ -162,7 +173,7 @@ std::vector<WritingCommand> WritingCommands() {
         {"api promote", {"api", "promote", "p/orders@1", "--from", "dev", "--to", "prod", "--yes"},
          Joined({{apiDeployment, kApiDeployment},
                  {"/api/v1/environments/prod/projects/p/api-deployments/orders/1",
-                  R"({"project":"p","api":"orders","version":"1","environment":"prod","spec":{"gateways":["a"]}})"}},
+                  R"({"kind":"api-deployment","project":"p","api":"orders","version":"1","environment":"prod","spec":{"gateways":["a"]}})"}},
                 kServed)},
         {"api rollback", {"api", "rollback", "p/orders@1", "--env", "dev"},
          Joined({{apiDeployment, kApiDeployment}}, kServed)},
@@ -191,7 +202,7 @@ std::vector<WritingCommand> WritingCommands() {
          "gateway edge updated"},
         {"gateway set", {"gateway", "set", "edge", "--hostname", "web"},
          {{"/api/v1/gateways/edge",
-           R"({"id":"edge","spec":{"environment":"dev","hostnames":["api"],"servedBy":"site"}})"}},
+           R"({"kind":"gateway","id":"edge","spec":{"environment":"dev","hostnames":["api"],"servedBy":"site"}})"}},
          "gateway edge updated"},
         // Agents.
         {"agent enrol", {"agent", "enrol", "edge", "--host", "linux-compose", "--capabilities", "environment=dev"},
@@ -223,25 +234,25 @@ std::vector<WritingCommand> WritingCommands() {
         {"member add", {"member", "add", "shop", "a@b.example", "--role", "viewer"},
          {{"/api/v1/users/_emails", kUserEmails},
           {"/api/v1/projects/shop/members/u1",
-           R"({"project":"shop","name":"u1","spec":{"role":"author","source":"local"}})"}}},
+           R"({"kind":"member","project":"shop","name":"u1","spec":{"role":"author","source":"local"}})"}}},
         {"member remove", {"member", "remove", "shop", "a@b.example", "--yes"},
          {{"/api/v1/users/_emails", kUserEmails}}},
         {"role create", {"role", "create", "ops", "--verbs", "read"}, {}, "role ops created"},
         {"role set", {"role", "set", "ops", "--verbs", "read"},
-         {{"/api/v1/roles/ops", R"({"id":"ops","spec":{"verbs":["x"]}})"}}, "role ops updated"},
+         {{"/api/v1/roles/ops", R"({"kind":"role","id":"ops","spec":{"verbs":["x"]}})"}}, "role ops updated"},
         {"provider set", {"provider", "set", "corp", "--client-id", "c2"},
          {{"/api/v1/providers/corp",
            R"({"kind":"provider","name":"corp","spec":{"kind":"oidc","authority":"https://id.example",)"
            R"("clientId":"c","clientSecretRef":"shop.oidc"}})"},
-          {"/api/v1/settings/install", R"({"spec":{}})"}}},
+          {"/api/v1/settings/install", R"({"kind":"settings","id":"install","spec":{}})"}}},
         {"mapping add", {"mapping", "add", "corp", "groups", "admins", "--grant", "shop/viewer"}, {}},
         // Administration.
         {"settings set", {"settings", "set", "--public-base-url", "https://hub.example", "--yes"},
-         {{"/api/v1/settings/install", R"({"kind":"settings","spec":{"bundleRetention":{"keepVersions":0}}})"},
+         {{"/api/v1/settings/install", R"({"kind":"settings","id":"install","spec":{"bundleRetention":{"keepVersions":0}}})"},
           {"/api/v1/agents", R"({"items":[]})"}},
          "settings installation updated"},
         {"platform secret set", {"platform", "secret", "set", "smtp", "--from-file", "value.txt"},
-         {{"/api/v1/platform/secrets/smtp", R"({"name":"smtp","spec":{"keyId":"k"}})"}}},
+         {{"/api/v1/platform/secrets/smtp", R"({"kind":"platform-secret","name":"smtp","spec":{"keyId":"k"}})"}}},
         {"platform secret delete", {"platform", "secret", "delete", "smtp", "-y"}, {}},
         {"certificates renew", {"certificates", "renew", "--client", "shop/orders", "--env", "dev"}, {},
          "client-certificate shop/orders renewing"},
@@ -268,11 +279,71 @@ std::vector<WritingCommand> WritingCommands() {
          "certificate authority x removed"},
         {"forwarding delete", {"forwarding", "delete", "-y"}, {}},
         {"forwarding audit-from", {"forwarding", "audit-from", "now", "-y"},
-         {{"/api/v1/forwarding", R"({"spec":{"revision":7}})"}}},
+         {{"/api/v1/forwarding", R"({"kind":"telemetry-forwarding","spec":{"revision":7}})"}}},
         {"notice set", {"notice", "set", "Maintenance tonight"},
-         {{"/api/v1/notice", R"({"spec":{"text":"Old","level":"info"}})"}}},
+         {{"/api/v1/notice", R"({"kind":"notice","spec":{"text":"Old","level":"info"}})"}}},
         {"notice delete", {"notice", "delete", "-y"}, {}},
     };
+}
+
+std::vector<WritingCommand> WritingInvocations() {
+    std::vector<WritingCommand> all = WritingCommands();
+    const std::string deployment = "/api/v1/environments/dev/projects/shop/deployments/orders";
+    // The one deployment a value reaches: its version reads the value.
+    const Replies reached = {
+        {"/api/v1/environments/dev/projects/shop/deployments", R"({"items":[)" + kDeployment + "]}"},
+        {"/api/v1/projects/shop/integrations/orders/versions/1.2.0",
+         R"({"kind":"integration-version","project":"shop","name":"orders","version":"1.2.0",)"
+         R"("spec":{"version":"1.2.0","variableNames":["x"],"secretNames":["x"]}})"},
+    };
+    const auto event = [](const char* seq) {
+        return std::pair<std::string, std::string>{
+            std::string("/api/v1/environments/dev/streams/events/events/") + seq,
+            std::string(R"({"stream":"events","seq":)") + seq +
+                R"(,"subject":"duvran.data.dev.ev.orders.01JCH"})"};
+    };
+    const std::pair<std::string, std::string> channel = {
+        "/api/v1/records/01JCH", R"({"kind":"integration","project":"shop","name":"orders"})"};
+    std::string letter8 = kDeadLetter;
+    letter8.replace(letter8.find("7"), 1, "8");
+    all.push_back({"create gateway --like",
+                   {"create", "gateway", "edge2", "--env", "dev", "--served-by", "site", "--networks",
+                    "internet", "--like", "edge"},
+                   {{"/api/v1/gateways/edge",
+                     R"({"kind":"gateway","id":"edge","spec":{"environment":"dev","hostnames":["api"],)"
+                     R"("servedBy":"site","callerLimit":{"requests":5,"per":"1m"}}})"}}});
+    all.push_back(
+        {"deploy --set",
+         {"deploy", "shop/orders", "--env", "dev", "--version", "1.2.0", "--set", "c=3", "--no-wait", "-y"},
+         {{deployment, kDeployment}}});
+    all.push_back({"undeploy --all",
+                   {"undeploy", "--all", "--project", "shop", "--env", "dev", "-y"},
+                   {{"/api/v1/environments/dev/projects/shop/deployments", R"({"items":[)" + kDeployment + "]}"}}});
+    all.push_back({"events resend --channel",
+                   {"events", "resend", "shop/orders", "--env", "dev", "--seq", "5"},
+                   {event("5"), channel}});
+    all.push_back({"events resend --channel --seq --seq",
+                   {"events", "resend", "shop/orders", "--env", "dev", "--seq", "5", "--seq", "6"},
+                   {event("5"), event("6"), channel},
+                   "event 5 resent"});
+    all.push_back({"deadletters resend --seq --seq",
+                   {"deadletters", "resend", "--env", "dev", "--seq", "7", "--seq", "8", "-y"},
+                   {{"/api/v1/environments/dev/dead-letters/7", kDeadLetter},
+                    {"/api/v1/environments/dev/dead-letters/8", letter8}},
+                   "dead letter 7 resent"});
+    all.push_back({"variable set --restart",
+                   {"variable", "set", "shop/x", "1", "--env", "dev", "--restart", "-y"},
+                   Joined({{"/api/v1/projects/shop/variables/x",
+                            R"({"kind":"variable","project":"shop","name":"x","spec":{"value":"0"}})"}},
+                          Over(kReach, reached))});
+    all.push_back({"secret set --restart",
+                   {"secret", "set", "shop/x", "--from-file", "value.txt", "--env", "dev", "--restart", "-y"},
+                   Joined({{"/api/v1/environments/dev/projects/shop/secrets/x",
+                            R"({"kind":"secret","project":"shop","environment":"dev","name":"x",)"
+                            R"("spec":{"keyId":"k"}})"}},
+                          Over(kReach, reached))});
+    all.push_back({"apply --prune", {"apply", "-f", "doc.yaml", "--prune", "team", "--env", "dev", "-y"}, {}});
+    return all;
 }
 
 const HubReads& CommonReads() {

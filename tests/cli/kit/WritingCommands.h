@@ -33,34 +33,47 @@ struct WritingCommand {
 
 // The stored records the writes start from.
 inline const std::string kAgents =
-    R"({"items":[{"id":"a1","spec":{"name":"edge","host":"linux-compose","environments":["dev"],)"
+    R"({"items":[{"kind":"agent","id":"a1","spec":{"name":"edge","host":"linux-compose","environments":["dev"],)"
     R"("capabilities":[{"identifier":"os","value":"mac"}],"projects":["billing"]}}]})";
 inline const std::string kDeadLetter =
     R"({"seq":7,"stream":"events","eventSeq":99,"owner":{"kind":"integration","project":"shop",)"
     R"("name":"billing"}})";
 inline const std::string kDeployment =
-    R"({"project":"shop","environment":"dev","name":"orders","spec":{"version":"1.2.0","state":"started",)"
+    R"({"kind":"deployment","project":"shop","environment":"dev","name":"orders","spec":{"version":"1.2.0",)"
+    R"("state":"started",)"
     R"("previousVersion":"1.1.0","restartNonce":4}})";
 inline const std::string kApiDeployment =
-    R"({"project":"p","api":"orders","version":"1","environment":"dev","spec":{"gateways":["a"],)"
+    R"({"kind":"api-deployment","project":"p","api":"orders","version":"1","environment":"dev",)"
+    R"("spec":{"gateways":["a"],)"
     R"("definition":{"type":"rest"}}})";
 inline const std::string kSubscription =
-    R"({"project":"p","environment":"dev","name":"gold","spec":{"type":"apikey","owner":"o","apis":["a"]}})";
+    R"({"kind":"api-subscription","project":"p","environment":"dev","name":"gold",)"
+    R"("spec":{"type":"apikey","owner":"o","apis":["a"]}})";
+// The plan of deleting shop/orders: the integration, its version and a variable, what stays.
+inline const std::string kDeletePlan =
+    R"({"integration":{"uid":"i1","project":"shop","name":"orders","type":"event-channel"},)"
+    R"("deletes":{"versions":1,"values":[{"kind":"variable","name":"orders.url"}]},)"
+    R"("keeps":[{"environment":"dev","runRecords":0,"deadLetters":1}],"namedBy":[]})";
 inline const std::string kResets =
     R"([{"family":"ev","project":"shop","name":"in","stream":"events","sequence":3,"events":2}])";
 inline const std::string kUserEmails = R"([{"id":"u1","email":"a@b.example"}])";
 inline const std::string kUser =
-    R"({"id":"u1","lockedUntil":null,"spec":{"kind":"local","email":"a@b.example","displayName":"a",)"
+    R"({"kind":"user","id":"u1","lockedUntil":null,"spec":{"kind":"local","email":"a@b.example","displayName":"a",)"
     R"("passwordResetRequired":false,"platformAdmin":false,"breakGlass":false,"disabled":false,)"
     R"("externalLogins":[],"mappedPlatformAdmin":false}})";
 inline const HubReads kServed = {
-    {"/api/v1/projects/p/apis/orders", R"({"spec":{"prefix":"orders"}})"},
-    {"/api/v1/gateways?environment=dev", R"({"items":[{"id":"a","spec":{"hostnames":["a.example.com"]}}]})"},
-    {"/api/v1/gateways?environment=prod", R"({"items":[{"id":"a","spec":{"hostnames":["a.example.com"]}}]})"},
+    {"/api/v1/projects/p/apis/orders", R"({"kind":"api","spec":{"prefix":"orders"}})"},
+    {"/api/v1/gateways?environment=dev", R"({"items":[{"kind":"gateway","id":"a","spec":{"hostnames":["a.example.com"]}}]})"},
+    {"/api/v1/gateways?environment=prod", R"({"items":[{"kind":"gateway","id":"a","spec":{"hostnames":["a.example.com"]}}]})"},
 };
 
 // Every command that writes, one row each.
 std::vector<WritingCommand> WritingCommands();
+
+// Those rows, and the options that make a command read more before or between its writes: a stored
+// record it reads nowhere else (--like, --set, --all, a channel), the deployments a restart goes to
+// (--restart), each of several events or letters (two --seq), the prune after an apply (--prune).
+std::vector<WritingCommand> WritingInvocations();
 
 // The reads nearly every write makes: the environments' production marks and the hub's version.
 const HubReads& CommonReads();
