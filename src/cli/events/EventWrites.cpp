@@ -23,6 +23,7 @@
 #include "contracts/api/EventPurge.h"
 #include "contracts/api/WhoAmI.h"
 #include "platform/json/JsonError.h"
+#include "platform/json/Parser.h"
 #include "platform/json/Writer.h"
 
 namespace duvran::cli {
@@ -80,7 +81,7 @@ int ResendEvents(Session& call, const ResendOptions& options) {
         if (stop.Stopped) return stop.ExitCode;
     }
 
-    std::string results;
+    json::Value::Array results;
     WriteEnd end(call);
     for (const std::int64_t sequence : sequences) {
         const EventCommands::Address address{name, stream, sequence};
@@ -89,8 +90,7 @@ int ResendEvents(Session& call, const ResendOptions& options) {
             if (read.Error) {
                 // Events already resent stay resent: the ones printed with json or yaml are kept.
                 if (!results.empty())
-                    Records::Write(shell.Out, results + "]", call.Invocation.Format,
-                                   contracts::RedactAs<std::vector<std::optional<contracts::StoredEvent>>>);
+                    EventCommands::WriteResent(shell.Out, std::move(results), call.Invocation.Format);
                 return shell.Fail(*read.Error);
             }
             if (dryRun) {
@@ -116,8 +116,7 @@ int ResendEvents(Session& call, const ResendOptions& options) {
                 if (table) {
                     shell.Out.WriteLine(TerminalText::Visible(EventCommands::ResentLine(sequence, resent, to)));
                 } else {
-                    results += results.empty() ? "[" : ",";
-                    results += reply.Body;
+                    results.push_back(EventCommands::Resent(resent, reply.Body));
                 }
             },
             [&] {
@@ -126,9 +125,7 @@ int ResendEvents(Session& call, const ResendOptions& options) {
             });
         if (!took) break;
     }
-    if (!results.empty())
-        Records::Write(shell.Out, results + "]", call.Invocation.Format,
-                       contracts::RedactAs<std::vector<std::optional<contracts::StoredEvent>>>);
+    if (!results.empty()) EventCommands::WriteResent(shell.Out, std::move(results), call.Invocation.Format);
     return end.End();
 }
 
@@ -250,6 +247,16 @@ std::string EventCommands::ResentLine(std::int64_t sequence, const std::optional
     if (to) receiver = "delivered to " + to->Qualified() + " only";
     return Written::Compose("event", Count(sequence), resent ? "resent as " + Count(resent->seq) : "resent",
                             {"Duvran-Resend-Of: " + Count(sequence), std::move(receiver)});
+}
+
+json::Value EventCommands::Resent(const StoredEvent& event, std::string_view reply) {
+    return Records::AsRead(json::Parse(DuvranClient::Write(event)), json::Parse(reply));
+}
+
+void EventCommands::WriteResent(console::TextWriter& out, json::Value::Array events, OutputFormat format) {
+    json::Value shown(std::move(events));
+    contracts::RedactAs<std::vector<std::optional<StoredEvent>>>(shown);
+    Records::Write(out, shown, format);
 }
 
 std::string EventCommands::Count(std::int64_t n) {
