@@ -14,20 +14,20 @@
 
 #include "cli/kit/CommandsOnHub.h"
 #include "cli/kit/PrintedReplies.h"
-#include "contracts/api/CliLogin.h"
-#include "contracts/api/Page.h"
-#include "contracts/api/Passwords.h"
-#include "contracts/api/Renamed.h"
-#include "contracts/api/SubscriptionCredentials.h"
-#include "contracts/api/Users.h"
-#include "contracts/json/Redaction.h"
 #include "contracts/api/AgentSpec.h"
 #include "contracts/api/ApiKeys.h"
 #include "contracts/api/ApiSubscriptions.h"
+#include "contracts/api/CliLogin.h"
 #include "contracts/api/Gateways.h"
 #include "contracts/api/InstallationSettings.h"
+#include "contracts/api/Page.h"
+#include "contracts/api/Passwords.h"
 #include "contracts/api/PlatformSecrets.h"
+#include "contracts/api/Renamed.h"
+#include "contracts/api/SubscriptionCredentials.h"
 #include "contracts/api/TelemetryForwarding.h"
+#include "contracts/api/Users.h"
+#include "contracts/json/Redaction.h"
 #include "contracts/specs/SecretSpec.h"
 #include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
@@ -157,7 +157,11 @@ const Row kRows[] = {
     {"problems", Written::AsSent},
     // The report's figures are written by the hub client; its counters, routes and metrics, copied
     // from their own replies, are rows of their own.
-    {"metrics", Written::Strict, false, {}, "/api/v1/metrics/summary?project=shop&integration=orders&environment=dev"},
+    {"metrics",
+     Written::Strict,
+     false,
+     {},
+     "/api/v1/metrics/summary?project=shop&integration=orders&environment=dev"},
     {"traces", Written::AsSent},
     {"trace", Written::AsSent},
     // Configuration.
@@ -177,7 +181,8 @@ const Row kRows[] = {
     {"channel create", Written::Strict},
     {"channel set", Written::Strict},
     {"events resend", Written::Strict},
-    {"events purge", Written::Composed},
+    // The total, one record of its own, written with the strict set.
+    {"events purge", Written::Strict},
     {"deadletters resend", Written::Strict},
     {"deadletters discard", Written::Strict},
     {"reader skip", Written::AsSent},
@@ -192,7 +197,10 @@ const Row kRows[] = {
     {"deadletters show", Written::AsSent},
     {"get readers", Written::AsSent},
     // The usage rows, each with its policy, as an object whose only member is the list of them.
-    {"get entity-store-policies", Written::Lenient, false, {"/api/v1/environments/dev/entity-store|items[]/policy"}},
+    {"get entity-store-policies",
+     Written::Lenient,
+     false,
+     {"/api/v1/environments/dev/entity-store|items[]/policy"}},
     {"describe entity-store-policy", Written::AsSent},
     {"entities list", Written::AsSent},
     {"entities get", Written::AsSent},
@@ -246,7 +254,8 @@ const Row kRows[] = {
     {"role set", Written::AsSent},
     {"provider set", Written::AsSent},
     {"mapping add", Written::AsSent},
-    {"get users", Written::AsSent, Holding<Page<contracts::UserRow>>()},
+    // The rows it shows, written with the strict set, each spec without its secrets.
+    {"get users", Written::Strict, Holding<Page<contracts::UserRow>>()},
     {"describe user", Written::AsSent, Holding<contracts::UserRow>()},
     {"get apikeys", Written::AsSent, Holding<Page<Document<contracts::ApiKeySpec>>>()},
     {"describe apikey", Written::AsSent, Holding<Document<contracts::ApiKeySpec>>()},
@@ -401,7 +410,8 @@ Outcome RunOnHub(const PrintingCommand& c, const Row& row, const char* format) {
         }
         return paths;
     };
-    const auto plant = [&](const std::string& target, const std::string& body, const std::vector<std::string>& paths) {
+    const auto plant = [&](const std::string& target, const std::string& body,
+                           const std::vector<std::string>& paths) {
         return row.in.empty() || row.in == target ? Planted(body, c, paths, planted) : body;
     };
     HubReads reads = c.reads;
@@ -409,7 +419,8 @@ Outcome RunOnHub(const PrintingCommand& c, const Row& row, const char* format) {
     AnswerReads(hub, reads);
     // The common reads too: a command may print one of them.
     for (const auto& [target, body] : CommonReads()) {
-        if (std::any_of(c.reads.begin(), c.reads.end(), [&](const auto& read) { return read.first == target; }))
+        if (std::any_of(c.reads.begin(), c.reads.end(),
+                        [&](const auto& read) { return read.first == target; }))
             continue;
         const std::string answer = plant(target, body, {});
         hub.Always("GET", target, [answer](const RecordedRequest&) { return HubReply::Json(200, answer); });
@@ -434,7 +445,8 @@ Outcome RunOnHub(const PrintingCommand& c, const Row& row, const char* format) {
 
 int Printed(const std::string& out) {
     int count = 0;
-    for (std::size_t at = out.find("NEWER-"); at != std::string::npos; at = out.find("NEWER-", at + 1)) ++count;
+    for (std::size_t at = out.find("NEWER-"); at != std::string::npos; at = out.find("NEWER-", at + 1))
+        ++count;
     return count;
 }
 
@@ -504,11 +516,13 @@ TEST(RecordOptionSetsTable, HoldsEveryCommandOfTheTreeThatPrintsRecords) {
     // The tree's commands that talk to a hub are the sweep's rows; those it leaves out print no
     // record with json, but the audit records of a correlation, which are a row here.
     std::set<std::string> words;
-    for (const std::string& name : commands) words.insert(name.substr(0, std::min(name.find(" --"), name.find(" ("))));
+    for (const std::string& name : commands)
+        words.insert(name.substr(0, std::min(name.find(" --"), name.find(" ("))));
     std::set<std::string> outside;
     for (const LeftOut& left : LeftOutOfTheSweep()) outside.insert(left.name);
     for (const std::string& command : CommandsOfTheTree()) {
-        EXPECT_TRUE(words.contains(command) || outside.contains(command)) << "'" << command << "' is in no table";
+        EXPECT_TRUE(words.contains(command) || outside.contains(command))
+            << "'" << command << "' is in no table";
     }
 }
 
