@@ -473,7 +473,6 @@ namespace {
 
 TEST_P(RecordOptionSets, AMemberANewerHubAddsIsPrintedAsTheCommandsRecordsAreWritten) {
     const PrintingCommand& c = GetParam();
-    if (PrintsNoRecord(c)) GTEST_SKIP() << "prints no record";
     const Row* row = RowOf(c.name);
     ASSERT_NE(row, nullptr) << "'" << c.name << "' prints records, but its option set is no row";
     for (const char* format : {"json", "yaml"}) {
@@ -495,8 +494,14 @@ std::string TestName(const ::testing::TestParamInfo<PrintingCommand>& info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCommandThatPrintsRecords, RecordOptionSets, ::testing::ValuesIn(Commands()),
-                         TestName);
+std::vector<PrintingCommand> PrintingRecords() {
+    std::vector<PrintingCommand> all = Commands();
+    std::erase_if(all, PrintsNoRecord);
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCommandThatPrintsRecords, RecordOptionSets,
+                         ::testing::ValuesIn(PrintingRecords()), TestName);
 
 TEST(RecordOptionSetsTable, HoldsEveryCommandOfTheTreeThatPrintsRecords) {
     std::set<std::string> commands;
