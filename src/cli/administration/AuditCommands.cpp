@@ -222,8 +222,9 @@ AuditCommands::ShowWriter::ShowWriter(Session& call, std::vector<AuditRecord> re
         writer.StartObject();
         writer.Name("items");
         writer.StartArray();
+        // Written leniently, so that what a newer hub adds to a record's origin is printed too.
         for (const AuditRecord& record : OldestFirst(std::move(records)))
-            contracts::DuvranJson::Write(writer, record, contracts::DuvranJson::Strict);
+            contracts::DuvranJson::Write(writer, record, contracts::DuvranJson::Lenient);
         writer.EndArray();
         writer.EndObject();
         Records::Write(call.Shell.Out, writer.Take(), run.Format,

@@ -80,6 +80,7 @@ struct Publish {
 
     struct DirectoryPlan {
         std::vector<Row> Rows;
+        // The hub's plan of the source; none after a failure or a refusal, and when it answered null.
         std::optional<contracts::SourceDryRun> Reply;
         std::optional<CliError> Failure;
     };

@@ -135,12 +135,14 @@ Publish::DirectoryPlan Publish::PlanDirectory(Session& session, const ApplySet& 
         return plan;
     }
     try {
-        plan.Reply = DuvranClient::Read<contracts::SourceDryRun>(reply.Body);
+        // A hub that has nothing to say of the plan answers null: the directory is planned unchanged.
+        plan.Reply = DuvranClient::Read<std::optional<contracts::SourceDryRun>>(reply.Body);
     } catch (const json::JsonError&) {
         plan.Failure = ApiFailure::UnreadableReply();
         return plan;
     }
     plan.Rows.push_back(Planned(directory, project, plan.Reply));
+    if (!plan.Reply) return plan;
     for (const std::string& warning : contracts::Present(plan.Reply->warnings)) {
         Row row = DirectoryRow(directory, project);
         row.outcome = "warning";

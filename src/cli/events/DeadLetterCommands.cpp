@@ -245,9 +245,7 @@ int OneByOne(Session& call, std::string_view verb, std::string_view environment,
                                           event.stream.value_or(""),
                                       details);
                     }
-                    if (!table)
-                        printed.push_back(Records::AsRead(json::Parse(DuvranClient::Write(event)),
-                                                          json::Parse(reply.Body)));
+                    if (!table) printed.push_back(EventCommands::Resent(event, reply.Body));
                 },
                 [&] { Written::Line(call, "dead letter", seq, "resent", details); });
         } else {
@@ -273,13 +271,13 @@ int OneByOne(Session& call, std::string_view verb, std::string_view environment,
         }
     }
     if (!table && end.Taken() > 0) {
-        json::Value shown(std::move(printed));
         if (verb == kResend) {
-            contracts::RedactAs<std::vector<std::optional<contracts::StoredEvent>>>(shown);
+            EventCommands::WriteResent(shell.Out, std::move(printed), call.Invocation.Format);
         } else {
+            json::Value shown(std::move(printed));
             contracts::RedactAs<std::vector<std::optional<DeadLetter>>>(shown);
+            Records::Write(shell.Out, shown, call.Invocation.Format);
         }
-        Records::Write(shell.Out, shown, call.Invocation.Format);
     }
     return end.End();
 }

@@ -18,9 +18,12 @@
 #include "cli/kit/EventSizes.h"
 #include "cli/kit/Groups.h"
 #include "cli/options/Verb.h"
+#include "cli/output/OutputFormat.h"
 #include "cli/session/Target.h"
 #include "contracts/api/StoredEvent.h"
 #include "platform/cmdline/Symbols.h"
+#include "platform/console/ConsoleStreams.h"
+#include "platform/json/Value.h"
 
 namespace duvran::cli {
 
@@ -69,6 +72,11 @@ struct EventCommands : EventSizes {
     // resent (...)" when the reply named no new event.
     static std::string ResentLine(std::int64_t sequence, const std::optional<contracts::StoredEvent>& resent,
                                   const std::optional<Target>& to);
+    // A resent event as json or yaml print it: the event record written again, less each member its
+    // reply did not hold, so a number the hub sent as text prints as the number it is.
+    static json::Value Resent(const contracts::StoredEvent& event, std::string_view reply);
+    // The resent events, each one `Resent`, as one array through the events' redaction.
+    static void WriteResent(console::TextWriter& out, json::Value::Array events, OutputFormat format);
     static std::string Count(std::int64_t n);
     // No target for a missing or empty text; else the resolved "project/name", or its refusal.
     static bool TryOptionalTarget(const Session& call, std::optional<std::string_view> text,

@@ -25,6 +25,7 @@
 #include "contracts/api/EventPurge.h"
 #include "contracts/api/WhoAmI.h"
 #include "platform/json/JsonError.h"
+#include "platform/json/Parser.h"
 #include "platform/json/Writer.h"
 
 namespace duvran::cli {
@@ -103,7 +104,7 @@ int ResendEvents(Session& call, const ResendOptions& options) {
         if (stop.Stopped) return stop.ExitCode;
     }
 
-    std::string results;
+    json::Value::Array results;
     // A read after the first resend ends as the resends do: events already resent stay resent, and
     // the end says which were left, with the command for them.
     WriteEnd end(call);
@@ -146,8 +147,7 @@ int ResendEvents(Session& call, const ResendOptions& options) {
                 if (table) {
                     shell.Out.WriteLine(TerminalText::Visible(EventCommands::ResentLine(sequence, resent, to)));
                 } else {
-                    results += results.empty() ? "[" : ",";
-                    results += reply.Body;
+                    results.push_back(EventCommands::Resent(resent, reply.Body));
                 }
             },
             [&] {
@@ -160,9 +160,7 @@ int ResendEvents(Session& call, const ResendOptions& options) {
         }
     }
     // Events already resent stay resent: the ones printed with json or yaml are kept.
-    if (!results.empty())
-        Records::Write(shell.Out, results + "]", call.Invocation.Format,
-                       contracts::RedactAs<std::vector<std::optional<contracts::StoredEvent>>>);
+    if (!results.empty()) EventCommands::WriteResent(shell.Out, std::move(results), call.Invocation.Format);
     return end.End();
 }
 
@@ -284,6 +282,16 @@ std::string EventCommands::ResentLine(std::int64_t sequence, const std::optional
     if (to) receiver = "delivered to " + to->Qualified() + " only";
     return Written::Compose("event", Count(sequence), resent ? "resent as " + Count(resent->seq) : "resent",
                             {"Duvran-Resend-Of: " + Count(sequence), std::move(receiver)});
+}
+
+json::Value EventCommands::Resent(const StoredEvent& event, std::string_view reply) {
+    return Records::AsRead(json::Parse(DuvranClient::Write(event)), json::Parse(reply));
+}
+
+void EventCommands::WriteResent(console::TextWriter& out, json::Value::Array events, OutputFormat format) {
+    json::Value shown(std::move(events));
+    contracts::RedactAs<std::vector<std::optional<StoredEvent>>>(shown);
+    Records::Write(out, shown, format);
 }
 
 std::string EventCommands::Count(std::int64_t n) {
