@@ -318,5 +318,40 @@ TEST(RedactedReplies, AnAnswerToAWriteThatIsNoRecordPrintsNothingOfIt) {
     }
 }
 
+// Every format reads the reply as its record before it prints anything: a reply that the table
+// refuses (a duration that is no duration text) is refused alike with json and yaml, as the
+// unreadable reply (exit 6) with nothing on standard output; one that reads is printed as it came.
+TEST(RedactedReplies, AReplyThatDoesNotReadIsRefusedInEveryFormat) {
+    const auto run = [](const std::string& timeout, const char* format) {
+        TestHub hub;
+        TestShell shell;
+        OnHub(shell, hub);
+        hub.On("GET", "/api/v1/projects/shop/apis/orders/versions/1",
+               HubReply::Json(200, R"({"project":"shop","api":"orders","name":"1","spec":{"type":"proxy",)"
+                                   R"("connection":{"connectTimeout":)" +
+                                       timeout + "}}}"));
+        std::vector<std::string> words = {"describe", "apiversion", "shop/orders@1"};
+        if (std::string_view(format) != "table") words.insert(words.end(), {"-o", format});
+        return shell.Run(words);
+    };
+    for (const char* timeout : {"90", R"("soon")", R"({"seconds":90})"}) {
+        for (const char* format : {"table", "json", "yaml"}) {
+            SCOPED_TRACE(std::string(timeout) + " as " + format);
+            const auto refused = run(timeout, format);
+            EXPECT_EQ(refused.ExitCode, ExitCodes::kUnavailable) << refused.Out << refused.Error;
+            EXPECT_EQ(refused.Out, "");
+            EXPECT_NE(refused.Error.find("error: Unexpected reply from the server.\n"), std::string::npos)
+                << refused.Error;
+        }
+    }
+    for (const char* format : {"json", "yaml"}) {
+        SCOPED_TRACE(format);
+        const auto read = run(R"("1h30m")", format);
+        EXPECT_EQ(read.ExitCode, 0) << read.Error;
+        EXPECT_NE(read.Out.find("connectTimeout"), std::string::npos) << read.Out;
+        EXPECT_NE(read.Out.find("1h30m"), std::string::npos) << read.Out;
+    }
+}
+
 }  // namespace
 }  // namespace duvran::cli
