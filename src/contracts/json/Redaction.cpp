@@ -60,9 +60,20 @@ bool IsSeparator(char c) {
            c == '\f';
 }
 
-bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view end) {
-    if (end.size() > text.size()) return false;
-    return text::EqualsIgnoreCase(text.substr(text.size() - end.size()), end);
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether the name, read from its end and passing over separators, ends with the (ASCII) secret's
+// name, in any case. Nothing is copied: this runs on every member name of what is scrubbed.
+bool EndsWithPassingSeparators(std::string_view name, std::string_view secret) {
+    std::size_t at = name.size();
+    for (std::size_t left = secret.size(); left > 0; --left) {
+        while (at > 0 && IsSeparator(name[at - 1])) --at;
+        if (at == 0 || LowerAscii(name[at - 1]) != LowerAscii(secret[left - 1])) return false;
+        --at;
+    }
+    return true;
 }
 
 // A name outside what a record declares goes by a secret's name when, without case and without the
@@ -70,11 +81,14 @@ bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view end) {
 // X-API-KEY are all a secret's name. Non-ASCII names are upper-cased first, as a lenient read compares
 // them, so a letter that upper-cases to an ASCII one counts as that letter.
 bool SecretName(std::span<const std::string_view> names, std::string_view name) {
-    if (names.empty()) return false;
-    std::string folded = IsAscii(name) ? std::string(name) : text::ToUpperInvariant(name);
-    std::erase_if(folded, IsSeparator);
+    if (names.empty() || name.empty()) return false;
+    std::string folded;
+    if (!IsAscii(name)) {
+        folded = text::ToUpperInvariant(name);
+        name = folded;
+    }
     for (std::string_view secret : names) {
-        if (EndsWithIgnoringAsciiCase(folded, secret)) return true;
+        if (EndsWithPassingSeparators(name, secret)) return true;
     }
     return false;
 }

@@ -273,10 +273,13 @@ bool KeepRevealed(const Plan& plan, json::Value& raw);
 // Throws json::JsonError where the JSON does not read as T with the lenient set, as a reply is read,
 // so that no format prints a reply that the table would refuse.
 template <class T>
-void ReadAsReply(const json::Value& raw) {
-    json::Value read = raw;  // a read may move from its value; the reply is printed from `raw`
-    T record{};
-    ReadInto(read, record, JsonOptions{});
+void ReadAsReply([[maybe_unused]] const json::Value& raw) {
+    // JSON of any shape reads as raw JSON: nothing to copy.
+    if constexpr (!kIsRaw<typename Unwrapped<T>::type>) {
+        json::Value read = raw;  // a read may move from its value; the reply is printed from `raw`
+        T record{};
+        ReadInto(read, record, JsonOptions{});
+    }
 }
 
 }  // namespace redaction_detail
