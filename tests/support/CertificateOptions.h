@@ -15,7 +15,7 @@
 namespace duvran::testing {
 
 struct CertificateOption {
-    const char* name;
+    std::string name;
     // FILE stands for the file tried; CHAIN and KEY for a good certificate file and a good key file.
     std::vector<std::string> words;
     std::vector<std::pair<std::string, HubReply>> replies;  // GET routes
@@ -47,7 +47,7 @@ inline std::vector<CertificateOption> CertificateOptions() {
     const std::vector<std::pair<std::string, HubReply>> newGateway{
         {"/api/v1/gateways/edge", HubReply::Json(404, R"({"code":"not_found"})")},
         {"/api/v1/environments/dev", environment}};
-    return {
+    std::vector<CertificateOption> options = {
         {"gateway set --authority",
          {"gateway", "set", "edge", "--authority", "p=FILE"},
          onGateway,
@@ -67,36 +67,6 @@ inline std::vector<CertificateOption> CertificateOptions() {
         {"gateway set --server-certificate, the key",
          {"gateway", "set", "edge", "--server-certificate", "s=CHAIN,FILE"},
          onGateway,
-         "error: File 'FILE' of certificate 's' " + noKey,
-         "error: File 'FILE' of certificate 's' " + encrypted},
-        {"gateway create --authority",
-         {"gateway", "create", "edge", "--env", "dev", "--networks", "internet", "--authority", "p=FILE"},
-         newGateway,
-         "error: File 'FILE' of authority 'p' " + noCertificate},
-        {"gateway create --server-certificate, the chain",
-         {"gateway", "create", "edge", "--env", "dev", "--networks", "internet", "--server-certificate",
-          "s=FILE"},
-         newGateway,
-         "error: File 'FILE' of certificate 's' " + noCertificate},
-        {"gateway create --server-certificate, the key",
-         {"gateway", "create", "edge", "--env", "dev", "--networks", "internet", "--server-certificate",
-          "s=CHAIN,FILE"},
-         newGateway,
-         "error: File 'FILE' of certificate 's' " + noKey,
-         "error: File 'FILE' of certificate 's' " + encrypted},
-        {"create gateway --authority",
-         {"create", "gateway", "edge", "--env", "dev", "--networks", "internet", "--authority", "p=FILE"},
-         newGateway,
-         "error: File 'FILE' of authority 'p' " + noCertificate},
-        {"create gateway --server-certificate, the chain",
-         {"create", "gateway", "edge", "--env", "dev", "--networks", "internet", "--server-certificate",
-          "s=FILE,KEY"},
-         newGateway,
-         "error: File 'FILE' of certificate 's' " + noCertificate},
-        {"create gateway --server-certificate, the key",
-         {"create", "gateway", "edge", "--env", "dev", "--networks", "internet", "--server-certificate",
-          "s=CHAIN,FILE"},
-         newGateway,
          "error: File 'FILE' of certificate 's' " + noKey,
          "error: File 'FILE' of certificate 's' " + encrypted},
         {"certificates authority add --trust",
@@ -140,6 +110,23 @@ inline std::vector<CertificateOption> CertificateOptions() {
           {"/api/v1/environments/dev/deployments", HubReply::Json(200, "[]")}},
          "error: Certificate file 'FILE' " + noCertificate},
     };
+    // A new gateway, through either verb of the tree.
+    for (const std::vector<std::string>& verb : {std::vector<std::string>{"gateway", "create"},
+                                                std::vector<std::string>{"create", "gateway"}}) {
+        const std::string name = verb[0] + " " + verb[1];
+        const auto words = [&verb](std::string option, std::string value) {
+            return std::vector<std::string>{verb[0], verb[1], "edge", "--env", "dev", "--networks", "internet",
+                                            std::move(option), std::move(value)};
+        };
+        options.push_back({name + " --authority", words("--authority", "p=FILE"), newGateway,
+                           "error: File 'FILE' of authority 'p' " + noCertificate});
+        options.push_back({name + " --server-certificate, the chain", words("--server-certificate", "s=FILE,KEY"),
+                           newGateway, "error: File 'FILE' of certificate 's' " + noCertificate});
+        options.push_back({name + " --server-certificate, the key", words("--server-certificate", "s=CHAIN,FILE"),
+                           newGateway, "error: File 'FILE' of certificate 's' " + noKey,
+                           "error: File 'FILE' of certificate 's' " + encrypted});
+    }
+    return options;
 }
 
 // The words of the option with its marks replaced by the paths given, in one pass, so that a path
