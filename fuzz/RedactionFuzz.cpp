@@ -1,19 +1,24 @@
-// libFuzzer target for the redaction of hub replies before they are printed: whatever the JSON's
-// shape, redacting twice gives what redacting once gave; a reply whose top is not shaped as the record
-// is refused whole; and what is left of one that is holds no secret. That last is checked against the
-// record's own member lists, walked here apart from the redaction: a member the record declares as a
-// secret is gone, a record that holds a secret keeps nothing it does not declare, and no member under
-// a secret's name is left anywhere else the record does not declare it (an undeclared member, raw
-// JSON inside a record that holds a secret, or JSON of another shape than declared).
+// libFuzzer target for the redaction of hub replies before they are printed: a reply is redacted
+// exactly when it reads as the record (lenient set), and is refused otherwise; whatever the JSON's
+// shape, redacting twice gives what redacting once gave; and what is left holds no secret. That last
+// is checked against the record's own member lists, walked here apart from the redaction: a member
+// the record declares as a secret is gone, a record that holds a secret keeps nothing it does not
+// declare, no member under a secret's name is left anywhere else the record does not declare it (an
+// undeclared member, raw JSON inside a record that holds a secret, or JSON of another shape than
+// declared), a name being a secret's when, without case and without "-", "_", "." and spaces, it is
+// one or ends with one; and no text anywhere, a member's name included, holds a PEM private-key block.
 #include <cstddef>
 #include <cstdint>
+#include <cctype>
 #include <cstdlib>
+#include <string>
 #include <span>
 #include <string_view>
 
 #include "contracts/api/CertificateSettings.h"
 #include "contracts/api/Document.h"
 #include "contracts/api/Page.h"
+#include "contracts/json/DuvranJson.h"
 #include "contracts/json/Redaction.h"
 #include "contracts/specs/SecretSpec.h"
 #include "platform/json/JsonError.h"
@@ -27,9 +32,45 @@ namespace {
 
 using Names = std::span<const std::string_view>;
 
+// A secret's name, as said above; names beyond ASCII upper-cased first, as a lenient read compares them.
 bool Named(Names names, std::string_view name) {
-    for (std::string_view secret : names)
-        if (text::EqualsIgnoreCase(secret, name)) return true;
+    std::string bare;
+    for (char c : text::ToUpperInvariant(name)) {
+        if (c != '-' && c != '_' && c != '.' && !std::isspace(static_cast<unsigned char>(c))) bare += c;
+    }
+    for (std::string_view secret : names) {
+        const std::string upper = text::ToUpperInvariant(secret);
+        if (bare.size() >= upper.size() && bare.compare(bare.size() - upper.size(), upper.size(), upper) == 0)
+            return true;
+    }
+    return false;
+}
+
+// A line, split at either line break, that holds "-----BEGIN " and after it "PRIVATE KEY-----".
+bool HoldsKey(std::string_view text) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = start;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+        const std::string_view line = text.substr(start, end - start);
+        const std::size_t begin = line.find("-----BEGIN ");
+        if (begin != std::string_view::npos && line.find("PRIVATE KEY-----", begin + 11) != std::string_view::npos)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Whether a text, or a member's name, anywhere holds a private key.
+bool HoldsAnyKey(const json::Value& value) {
+    if (value.IsString()) return HoldsKey(value.AsString());
+    if (value.IsArray()) {
+        for (const json::Value& element : value.AsArray())
+            if (HoldsAnyKey(element)) return true;
+    } else if (value.IsObject()) {
+        for (const auto& [key, member] : value.AsObject())
+            if (HoldsKey(key) || HoldsAnyKey(member)) return true;
+    }
     return false;
 }
 
@@ -125,19 +166,30 @@ bool Clean(const json::Value& value, Names names, bool inHolder) {
 }
 
 template <class T>
+bool Reads(const json::Value& parsed) {
+    try {
+        contracts::DuvranJson::Read<T>(parsed, contracts::DuvranJson::Lenient);
+        return true;
+    } catch (const json::JsonError&) {
+        return false;
+    }
+}
+
+template <class T>
 void Check(const json::Value& parsed, Names names) {
     json::Value once = parsed;
+    const bool reads = Reads<T>(parsed);
     try {
         contracts::RedactAs<T>(once);
     } catch (const json::JsonError&) {
-        if (parsed.IsObject() || parsed.IsNull()) std::abort();
+        if (reads) std::abort();
         return;
     }
-    if (!parsed.IsObject() && !parsed.IsNull()) std::abort();
+    if (!reads) std::abort();
     json::Value twice = json::Parse(json::Write(once));
     contracts::RedactAs<T>(twice);
     if (json::Write(twice) != json::Write(once)) std::abort();
-    if (!Clean<T>(once, names, true)) std::abort();
+    if (!Clean<T>(once, names, true) || HoldsAnyKey(once)) std::abort();
 }
 
 }  // namespace

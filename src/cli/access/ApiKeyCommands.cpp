@@ -75,9 +75,7 @@ std::string LastUse(const std::optional<DateTimeOffset>& lastUsedAt) {
 // The raw JSON of a reply as it may be printed: every stored hash taken out.
 template <class Shape>
 void PrintRedacted(const Session& call, std::string_view body) {
-    json::Value value = json::Parse(body);
-    contracts::RedactAs<Shape>(value);
-    Records::Write(call.Shell.Out, value, call.Invocation.Format);
+    Records::Write(call.Shell.Out, body, call.Invocation.Format, contracts::RedactAs<Shape>);
 }
 
 // The expiry to send: none for "never", the default for an empty or missing value, else a duration

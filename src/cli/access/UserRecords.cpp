@@ -47,10 +47,9 @@ void UserRecords::PrintPage(const Session& call, std::span<const contracts::User
 void UserRecords::PrintCreated(const Session& call, std::string_view document,
                                std::string_view passwordReset) {
     if (!Printed(call)) return;
-    json::Value::Object record;
-    record.Append("user", Shown(document));
-    record.Append("passwordReset", Redacted<contracts::PasswordResetLink>(passwordReset));
-    Write(call, json::Value(std::move(record)));
+    Records::WriteParts(call.Shell.Out, call.Invocation.Format,
+                        {{"user", document, contracts::RedactAs<contracts::UserRow>},
+                         {"passwordReset", passwordReset, contracts::RedactAs<contracts::PasswordResetLink>}});
 }
 
 }  // namespace duvran::cli

@@ -94,13 +94,10 @@ int Mint(Session& call, const SubscriptionCommands::Minted& minted, const ApiSub
         // The secret is revealed on purpose: this is the one time it is shown.
         return Written::Answered(call, [&] {
             if (created) {
-                Records::WriteComposed(call.Shell.Out,
-                                       SubscriptionCommands::CreatedRecord(*created, reply.Body),
-                                       call.Invocation.Format);
+                SubscriptionCommands::WriteCreated(call, *created, reply.Body);
             } else {
-                json::Value value = json::Parse(reply.Body);
-                contracts::RedactAs<contracts::SubscriptionCredential>(value);
-                Records::Write(call.Shell.Out, value, call.Invocation.Format);
+                Records::Write(call.Shell.Out, reply.Body, call.Invocation.Format,
+                               contracts::RedactAs<contracts::SubscriptionCredential>);
             }
         });
     }
@@ -281,9 +278,7 @@ int Create(Session& call, const CreateOptions& options) {
     } else if (!table) {
         if (!answered) return call.Shell.Fail(ApiFailure::UnreadableAfterWrite());
         code = Written::Answered(call, [&] {
-            Records::WriteComposed(call.Shell.Out,
-                                   SubscriptionCommands::CreatedRecord(reply.Body, std::nullopt),
-                                   call.Invocation.Format);
+            SubscriptionCommands::WriteCreated(call, reply.Body, std::nullopt);
         });
     }
     // With json or yaml the record of the subscription is the reply's: the key was printed alone.
@@ -520,20 +515,13 @@ std::string SubscriptionCommands::RotateCommand(std::string_view project, std::s
     return ShellWords::Line({"duvran", "subscription", "rotate-key", target, "--env", environment});
 }
 
-std::string SubscriptionCommands::CreatedRecord(std::string_view created,
-                                                std::optional<std::string_view> credential) {
-    json::Object record;
-    if (!created.empty()) {
-        json::Value subscription = json::Parse(created);
-        contracts::RedactAs<SubscriptionDocument>(subscription);
-        record.Append("subscription", std::move(subscription));
-    }
-    if (credential) {
-        json::Value reply = json::Parse(*credential);
-        contracts::RedactAs<contracts::SubscriptionCredential>(reply);
-        record.Append("credential", std::move(reply));
-    }
-    return Records::Compact(json::Value(std::move(record)));
+void SubscriptionCommands::WriteCreated(const Session& call, std::string_view created,
+                                        std::optional<std::string_view> credential) {
+    Records::WriteParts(
+        call.Shell.Out, call.Invocation.Format,
+        {{"subscription", created.empty() ? std::nullopt : std::optional(created),
+          contracts::RedactAs<SubscriptionDocument>},
+         {"credential", credential, contracts::RedactAs<contracts::SubscriptionCredential>}});
 }
 
 }  // namespace duvran::cli

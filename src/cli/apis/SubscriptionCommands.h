@@ -143,9 +143,11 @@ struct SubscriptionCommands {
     // the shell when it needs it.
     static std::string RotateCommand(std::string_view project, std::string_view name,
                                      std::string_view environment);
-    // {"subscription": <created, without hashes>, "credential": <the reply, its secret kept>} as
-    // compact JSON; no credential member without a credential text.
-    static std::string CreatedRecord(std::string_view created, std::optional<std::string_view> credential);
+    // With json or yaml, {"subscription": <created, without hashes>, "credential": <the reply, its
+    // secret kept>}; no credential member without a credential text (Records::WriteParts: the secret
+    // is printed whatever else does not read).
+    static void WriteCreated(const Session& call, std::string_view created,
+                             std::optional<std::string_view> credential);
 };
 
 }  // namespace duvran::cli

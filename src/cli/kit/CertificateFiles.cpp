@@ -19,6 +19,10 @@ constexpr std::string_view kBegin = "-----BEGIN ";
 constexpr std::string_view kEnd = "-----END ";
 constexpr std::string_view kDashes = "-----";
 constexpr std::string_view kCertificate = "CERTIFICATE";
+constexpr std::string_view kPrivateKey = "PRIVATE KEY";
+constexpr std::string_view kEncrypted = "ENCRYPTED ";
+constexpr std::string_view kProcType = "Proc-Type:";
+constexpr std::string_view kEncryptedWord = "ENCRYPTED";
 
 struct Block {
     std::string_view Label;
@@ -194,10 +198,32 @@ std::optional<std::string> CertificateFiles::ReadText(std::string_view path, std
 
 bool CertificateFiles::Holds(std::string_view text, Content content) {
     if (content == Content::Certificate) return !Certificates(text, 1).empty();
-    constexpr std::string_view kPrivateKey = "PRIVATE KEY";
     const std::vector<Block> blocks = Blocks(text, text.size(), {});
-    return std::any_of(blocks.begin(), blocks.end(),
-                       [&](const Block& block) { return block.Label.ends_with(kPrivateKey); });
+    return std::any_of(blocks.begin(), blocks.end(), [&](const Block& block) {
+        return block.Label.ends_with(kPrivateKey) && !block.Label.starts_with(kEncrypted);
+    });
+}
+
+bool CertificateFiles::HoldsEncryptedKey(std::string_view text) {
+    if (text.find(kBegin) == std::string_view::npos) return false;
+    bool keyBegun = false;  // the line before began a private key's block
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t lineEnd = std::min(text.find('\n', at), text.size());
+        const std::string_view line = text.substr(at, lineEnd - at);
+        // The older form says so in a header line right after the begin line, PKCS #8 in its label.
+        if (keyBegun && line.starts_with(kProcType) && line.find(kEncryptedWord) != std::string_view::npos)
+            return true;
+        const auto label = BeginLabel(line);
+        if (label && label->starts_with(kEncrypted) && label->ends_with(kPrivateKey)) return true;
+        keyBegun = label && label->ends_with(kPrivateKey);
+        at = lineEnd + 1;
+    }
+    return false;
+}
+
+CliError CertificateFiles::Encrypted(std::string_view named) {
+    return CliError(ExitCodes::kUsage, std::string(named) + " holds an encrypted private key.",
+                    std::vector<std::string>{"Use the key without its passphrase."});
 }
 
 CliError CertificateFiles::Missing(std::string_view named) {
@@ -219,6 +245,8 @@ std::variant<std::string, CliError> CertificateFiles::ReadHolding(std::string_vi
                                                                   Content content, std::string_view named) {
     auto text = ReadText(path, baseDirectory);
     if (!text) return Missing(named);
+    // The hub can't open a key behind a passphrase, and a key that is not sent whole is no key.
+    if (content == Content::PrivateKey && HoldsEncryptedKey(*text)) return Encrypted(named);
     if (!Holds(*text, content)) return Lacking(named, content);
     return std::move(*text);
 }

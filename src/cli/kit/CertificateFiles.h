@@ -49,16 +49,24 @@ struct CertificateFiles {
     static std::optional<std::string> ReadText(std::string_view path, std::string_view baseDirectory);
 
     // What the file of a certificate option must hold: a certificate block or, for the key of a
-    // certificate, a block whose label ends in "PRIVATE KEY"; either with a body of at least one byte.
+    // certificate, a block whose label ends in "PRIVATE KEY" (but "ENCRYPTED PRIVATE KEY"); either
+    // with a body of at least one byte.
     enum class Content { Certificate, PrivateKey };
     static bool Holds(std::string_view text, Content content);
+    // Whether the text begins an encrypted private key: a "-----BEGIN ENCRYPTED PRIVATE KEY-----"
+    // line (PKCS #8), or a private key's begin line followed by a "Proc-Type:" header that says
+    // ENCRYPTED (the older form). Linear in the text's length.
+    static bool HoldsEncryptedKey(std::string_view text);
     // The refusals of a certificate option's file (exit 2), `named` naming it as the option does
     // ("File 'a.pem' of authority 'p'", "Certificate file 'a.pem'"): "<named> doesn't exist.", and
     // "<named> has no PEM certificate." (or "private key") with the block it should start with.
     static CliError Missing(std::string_view named);
+    // "<named> holds an encrypted private key." with "Use the key without its passphrase." (exit 2).
+    static CliError Encrypted(std::string_view named);
     static CliError Lacking(std::string_view named, Content content);
     // The whole text of a certificate option's file (as ReadText), or its refusal: Missing when no
-    // file is there, Lacking when it doesn't hold the content. Unreadable files as ReadPem.
+    // file is there, Encrypted when a key's file holds an encrypted key, Lacking when it doesn't hold
+    // the content. Unreadable files as ReadPem.
     static std::variant<std::string, CliError> ReadHolding(std::string_view path,
                                                            std::string_view baseDirectory, Content content,
                                                            std::string_view named);

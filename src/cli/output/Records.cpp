@@ -1,6 +1,9 @@
 #include "cli/output/Records.h"
 
+#include <exception>
+
 #include "cli/base/YamlText.h"
+#include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 #include "platform/json/Writer.h"
 #include "platform/text/Utf8.h"
@@ -37,8 +40,36 @@ std::string Records::Compose(std::string_view json, OutputFormat format) {
 void Records::Write(console::TextWriter& out, std::string_view reply, OutputFormat format,
                     contracts::Redaction shown) {
     json::Value value = json::Parse(reply);
-    shown(value);
+    try {
+        shown(value);
+    } catch (const contracts::RevealedOfUnread&) {
+        // What the hub handed out once is shown before the failure: it can't be shown again.
+        Write(out, value, format);
+        throw;
+    }
     Write(out, value, format);
+}
+
+void Records::WriteParts(console::TextWriter& out, OutputFormat format, std::initializer_list<Part> parts) {
+    json::Object record;
+    std::exception_ptr unread;
+    for (const Part& part : parts) {
+        if (!part.reply) continue;
+        json::Value value = json::Parse(*part.reply);
+        try {
+            part.shown(value);
+            record.Append(json::Key(part.name), std::move(value));
+        } catch (const contracts::RevealedOfUnread&) {
+            if (!unread) unread = std::current_exception();
+            record.Append(json::Key(part.name), std::move(value));
+        } catch (const json::JsonError&) {
+            if (!unread) unread = std::current_exception();
+        }
+    }
+    // The parts that read stand as a whole record beside what was handed out once: a key or a link
+    // in one part is never lost to another part that does not read.
+    if (!record.empty()) Write(out, json::Value(std::move(record)), format);
+    if (unread) std::rethrow_exception(unread);
 }
 
 void Records::Write(console::TextWriter& out, const json::Value& shown, OutputFormat format) {

@@ -4,6 +4,8 @@
 // it knows is printed as it stands.
 #pragma once
 
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,11 +17,24 @@
 namespace duvran::cli {
 
 struct Records {
-    // A hub reply, through `shown` (contracts::RedactAs or KeepDeclared of its record). Text that is
-    // not JSON, and JSON that the redaction refuses, throw json::JsonError, which the run turns into
-    // the unreadable-reply error.
+    // A hub reply, through `shown` (contracts::RedactAs or KeepDeclared of its record), which reads it
+    // as that record first. Text that is not JSON, and JSON that does not read or that the redaction
+    // refuses, throw json::JsonError, which the run turns into the unreadable-reply error; nothing is
+    // printed then, but the texts a record reveals (contracts::RevealedOfUnread), which are printed
+    // before the failure, as they can't be shown again.
     static void Write(console::TextWriter& out, std::string_view reply, OutputFormat format,
                       contracts::Redaction shown);
+    // One part of a record composed of hub replies: the reply under its name, through its redaction;
+    // a part without a reply is left out.
+    struct Part {
+        std::string_view name;
+        std::optional<std::string_view> reply;
+        contracts::Redaction shown;
+    };
+    // The parts as one record, in order. Where a part does not read, it is left out (but for the texts
+    // it reveals, contracts::RevealedOfUnread) and its failure is thrown after the record of the rest
+    // is printed, so that what a write handed out once is shown whatever part does not read.
+    static void WriteParts(console::TextWriter& out, OutputFormat format, std::initializer_list<Part> parts);
     // A JSON value already through its redaction, or one this program composed.
     static void Write(console::TextWriter& out, const json::Value& shown, OutputFormat format);
     // A document this program composed, which holds no hub text but what it chose to show; Compose's

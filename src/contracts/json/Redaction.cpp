@@ -5,6 +5,27 @@
 #include "platform/json/JsonError.h"
 #include "platform/text/Utf8.h"
 
+namespace duvran::contracts {
+
+bool HoldsPrivateKey(std::string_view text) {
+    constexpr std::string_view kBegin = "-----BEGIN ";
+    constexpr std::string_view kLabelEnd = "PRIVATE KEY-----";
+    // Each begin line is looked at once, from its first begin marker to its end: a label that ends
+    // in PRIVATE KEY after any begin marker of the line ends after the first one too.
+    for (std::size_t at = text.find(kBegin); at != std::string_view::npos;) {
+        const std::size_t from = at + kBegin.size();
+        const std::size_t lineEnd = text.find_first_of("\r\n", from);
+        const std::string_view line =
+            text.substr(from, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - from);
+        if (line.find(kLabelEnd) != std::string_view::npos) return true;
+        if (lineEnd == std::string_view::npos) return false;
+        at = text.find(kBegin, lineEnd);
+    }
+    return false;
+}
+
+}  // namespace duvran::contracts
+
 namespace duvran::contracts::redaction_detail {
 
 namespace {
@@ -32,6 +53,49 @@ const PlanMember* Find(const Plan& plan, std::string_view name) {
 
 bool Named(std::span<const std::string_view> names, std::string_view name) {
     return FindName(names, name, [](std::string_view secret) { return secret; }) != nullptr;
+}
+
+bool IsSeparator(char c) {
+    return c == '-' || c == '_' || c == '.' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' ||
+           c == '\f';
+}
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether the name, read from its end and passing over separators, ends with the (ASCII) secret's
+// name, in any case. Nothing is copied: this runs on every member name of what is scrubbed.
+bool EndsWithPassingSeparators(std::string_view name, std::string_view secret) {
+    std::size_t at = name.size();
+    for (std::size_t left = secret.size(); left > 0; --left) {
+        while (at > 0 && IsSeparator(name[at - 1])) --at;
+        if (at == 0 || LowerAscii(name[at - 1]) != LowerAscii(secret[left - 1])) return false;
+        --at;
+    }
+    return true;
+}
+
+// A name outside what a record declares goes by a secret's name when, without case and without the
+// separators people put between words, it is one or ends with one: clientSecret, private_key and
+// X-API-KEY are all a secret's name. Non-ASCII names are upper-cased first, as a lenient read compares
+// them, so a letter that upper-cases to an ASCII one counts as that letter.
+bool SecretName(std::span<const std::string_view> names, std::string_view name) {
+    if (names.empty() || name.empty()) return false;
+    std::string folded;
+    if (!IsAscii(name)) {
+        folded = text::ToUpperInvariant(name);
+        name = folded;
+    }
+    for (std::string_view secret : names) {
+        if (EndsWithPassingSeparators(name, secret)) return true;
+    }
+    return false;
+}
+
+// A member name that is a secret's, or that holds a private key itself.
+bool Unprintable(std::span<const std::string_view> names, std::string_view name) {
+    return HoldsPrivateKey(name) || SecretName(names, name);
 }
 
 // Rebuilt rather than erased in place, so that removing several members stays linear.
@@ -66,26 +130,31 @@ class Kept {
     std::vector<bool> kept_;
 };
 
-// Removes every member under one of the names, at any depth.
-void Scrub(std::span<const std::string_view> names, json::Value& value) {
-    if (names.empty()) return;
+// Removes every member under one of the names and every text that holds a private key, at any
+// depth; false when the value itself is such a text.
+bool Scrub(std::span<const std::string_view> names, json::Value& value) {
+    if (value.IsString()) return !HoldsPrivateKey(value.AsString());
     if (value.IsArray()) {
-        for (json::Value& element : value.AsArray()) Scrub(names, element);
-        return;
+        auto& array = value.AsArray();
+        Kept kept(array.size());
+        std::size_t at = 0;
+        for (json::Value& element : array) {
+            if (!Scrub(names, element)) kept.Drop(at);
+            ++at;
+        }
+        if (kept.Drops()) KeepOnly(array, kept.Flags());
+        return true;
     }
-    if (!value.IsObject()) return;
+    if (!value.IsObject()) return true;
     auto& object = value.AsObject();
     Kept kept(object.size());
     std::size_t at = 0;
     for (auto& [name, member] : object) {
-        if (Named(names, name)) {
-            kept.Drop(at);
-        } else {
-            Scrub(names, member);
-        }
+        if (Unprintable(names, name) || !Scrub(names, member)) kept.Drop(at);
         ++at;
     }
     if (kept.Drops()) KeepOnly(object, kept.Flags());
+    return true;
 }
 
 // JSON that is not what the plan declares can't be told apart by position: where a secret was
@@ -93,8 +162,7 @@ void Scrub(std::span<const std::string_view> names, json::Value& value) {
 // they stand in it. Either way it fails closed and never prints one.
 bool Drifted(const Plan& plan, json::Value& value, const Walk& walk) {
     if (plan.holdsSecret || walk.strict) return false;
-    Scrub(walk.names, value);
-    return true;
+    return Scrub(walk.names, value);
 }
 
 bool ApplyRecord(const Plan& plan, json::Value& value, const Walk& walk) {
@@ -104,12 +172,14 @@ bool ApplyRecord(const Plan& plan, json::Value& value, const Walk& walk) {
     for (auto& [name, member] : object) {
         bool keep = true;
         if (const PlanMember* declared = Find(plan, name)) {
-            keep = Apply(declared->plan(), member, walk);
-        } else if (walk.strict || plan.holdsSecret || Named(walk.names, name)) {
+            // A secret printed once, on purpose, is printed as the text it is, a private key too.
+            keep = (declared->revealed && (member.IsString() || member.IsNull())) ||
+                   Apply(declared->plan(), member, walk);
+        } else if (walk.strict || plan.holdsSecret || Unprintable(walk.names, name)) {
             // Inside a record that holds a secret, what it does not declare can't be told from one.
             keep = false;
         } else {
-            Scrub(walk.names, member);
+            keep = Scrub(walk.names, member);
         }
         if (!keep) kept.Drop(at);
         ++at;
@@ -124,12 +194,15 @@ void ApplyElements(const Plan& element, Elements& elements, const Walk& walk) {
     std::size_t at = 0;
     for (auto& each : elements) {
         json::Value* held;
+        bool keyed = true;
         if constexpr (std::is_same_v<Elements, json::Value::Array>) {
             held = &each;
         } else {
             held = &each.second;
+            // A map's keys are the hub's data, printed as they are but for a private key.
+            keyed = !HoldsPrivateKey(each.first);
         }
-        if (!Apply(element, *held, walk)) kept.Drop(at);
+        if (!keyed || !Apply(element, *held, walk)) kept.Drop(at);
         ++at;
     }
     if (kept.Drops()) KeepOnly(elements, kept.Flags());
@@ -162,11 +235,12 @@ bool Apply(const Plan& plan, json::Value& value, const Walk& walk) {
         case Plan::Shape::Secret:
             return false;
         case Plan::Shape::Raw:
-            Scrub(walk.names, value);
-            return true;
+            return Scrub(walk.names, value);
         case Plan::Shape::AsSent:
-            return true;
+            // As the hub sent it, but that a private key is a secret wherever it stands.
+            return Scrub({}, value);
         case Plan::Shape::Scalar:
+            if (value.IsString()) return !HoldsPrivateKey(value.AsString());
             return value.IsArray() || value.IsObject() ? Drifted(plan, value, walk) : true;
         case Plan::Shape::Record:
         case Plan::Shape::List:
@@ -187,6 +261,19 @@ bool Apply(const Plan& plan, json::Value& value, const Walk& walk) {
             ApplyElements(plan.element(), value.AsObject(), walk);
             return true;
     }
+}
+
+bool KeepRevealed(const Plan& plan, json::Value& raw) {
+    if (plan.shape != Plan::Shape::Record || !raw.IsObject()) return false;
+    json::Value::Object revealed;
+    for (auto& [name, member] : raw.AsObject()) {
+        const PlanMember* declared = Find(plan, name);
+        if (declared != nullptr && declared->revealed && member.IsString() && !member.AsString().empty())
+            revealed.Append(std::move(name), std::move(member));
+    }
+    if (revealed.size() == 0) return false;
+    raw = json::Value(std::move(revealed));
+    return true;
 }
 
 std::vector<std::string_view> SecretNames(const Plan& top, bool revealed) {
@@ -218,6 +305,12 @@ void FailShape(bool strict) {
 }  // namespace duvran::contracts::redaction_detail
 
 namespace duvran::contracts {
+
+void AsStored(json::Value& raw) {
+    if (!redaction_detail::Apply(redaction_detail::AsSentPlan(), raw, {})) {
+        throw json::JsonError("The reply is nothing but a private key.", json::JsonError::PathInMessage::Omitted);
+    }
+}
 
 std::span<const std::string_view> SecretMemberNames() {
     // Every bound record's secrets are among these (the contract's tests hold each record to it).

@@ -1,12 +1,15 @@
-// Takes the secrets out of raw JSON before a command prints it as JSON or YAML: RedactAs<T> removes
-// every member that T declares as a Secret (or an optional, list or map of secrets), at any depth
-// through records, lists, maps and the envelopes, and leaves everything else that T declares as it
-// was, in its order and with its number texts. What T does not declare is not taken on trust: inside
-// a record that holds a secret it goes whole, and elsewhere every member under the name of a secret
-// the contracts declare goes with it; a part that should hold a secret but has another shape goes
-// whole. Members a record lists in JsonMarkings<T>::revealed stay: a command prints those once, on
-// purpose. Every reply a command prints goes through RedactAs<T> for the record it is, or through
-// KeepDeclared<T> for a view of one. Writing a record is not redacted: request bodies carry the secret.
+// Takes the secrets out of a hub reply before a command prints it as JSON or YAML. The reply is read
+// first as the record it is, with the lenient set, as replies are read: a reply that does not read is
+// no reply to print, in any format. RedactAs<T> then removes every member that T declares as a Secret
+// (or an optional, list or map of secrets), at any depth through records, lists, maps and the
+// envelopes, and leaves everything else that T declares as it was, in its order and with its number
+// texts. What T does not declare is not taken on trust: inside a record that holds a secret it goes
+// whole, and elsewhere every member that goes by a secret's name goes with it; a part that should hold
+// a secret but has another shape goes whole. A private key is a secret by its text: any text that holds
+// a PEM private-key block goes, wherever it stands, declared or not. Members a record lists in
+// JsonMarkings<T>::revealed stay: a command prints those once, on purpose. Every reply a command prints
+// goes through RedactAs<T> for the record it is, or through KeepDeclared<T> for a view of one. Writing
+// a record is not redacted: request bodies carry the secret.
 #pragma once
 
 #include <boost/describe/members.hpp>
@@ -20,6 +23,7 @@
 
 #include "contracts/json/JsonBinding.h"
 #include "contracts/json/JsonRecord.h"
+#include "platform/json/JsonError.h"
 #include "platform/json/OrderedMap.h"
 #include "platform/json/Value.h"
 
@@ -243,25 +247,67 @@ std::vector<std::string_view> DeclaredSecretNames() {
 }  // namespace redaction_detail
 
 // The name of every member the contracts declare as a secret, revealed ones too, each once: where a
-// reply drifts from its record, nothing under one of them is printed.
+// reply drifts from its record, nothing under one of them is printed, nor under a name that is one
+// without case and without "-", "_", "." and spaces, or that ends with one (clientSecret, private_key,
+// X-API-KEY).
 std::span<const std::string_view> SecretMemberNames();
 
+// Whether the text holds a PEM private-key block: a line of "-----BEGIN ", then any label ending in
+// "PRIVATE KEY-----" on the same line. Linear in the text, and one search when it holds no begin marker.
+bool HoldsPrivateKey(std::string_view text);
+
+// Thrown by RedactAs where a reply that does not read as T holds, at its top, texts under members T
+// reveals: a command prints those once, and what the hub handed out once can't be shown again. The
+// reply is left holding those texts alone, for the printer to print before the failure is reported.
+class RevealedOfUnread : public json::JsonError {
+  public:
+    using json::JsonError::JsonError;
+};
+
+namespace redaction_detail {
+
+// Leaves of a reply to a record that reveals members only the texts of those, at its top; false,
+// with the reply as it was, when it holds none.
+bool KeepRevealed(const Plan& plan, json::Value& raw);
+
+// Throws json::JsonError where the JSON does not read as T with the lenient set, as a reply is read,
+// so that no format prints a reply that the table would refuse.
+template <class T>
+void ReadAsReply([[maybe_unused]] const json::Value& raw) {
+    // JSON of any shape reads as raw JSON: nothing to copy.
+    if constexpr (!kIsRaw<typename Unwrapped<T>::type>) {
+        json::Value read = raw;  // a read may move from its value; the reply is printed from `raw`
+        T record{};
+        ReadInto(read, record, JsonOptions{});
+    }
+}
+
+}  // namespace redaction_detail
+
 // Removes from `raw`, read as JSON shaped as T, every member T declares as a secret, wherever it
-// stands; member names match without regard to case, as a lenient read would take them. It fails
-// closed where the JSON drifts from T: inside a record that holds a secret, a member it does not
-// declare is removed whole (so that a secret under another name, or a bare text, never passes); a
-// member that a record holding no secret does not declare, and JSON of another shape than declared
-// where no secret is declared, lose every member under the name of a secret the contracts declare
-// (SecretMemberNames), at any depth; a record, list or map that holds a secret and comes as anything
-// else (but null) is removed whole. Raw JSON that a record holding no secret declares is printed as
-// the hub sent it. Top JSON of another shape than T's where T holds a secret throws json::JsonError:
-// it is no reply to print.
+// stands; member names match without regard to case, as a lenient read would take them. JSON that
+// does not read as T throws json::JsonError: a reply that the table would refuse is refused in every
+// format (RevealedOfUnread where it holds what T reveals, which is all that is left of it). It fails closed where the JSON drifts from T in what a read lets by: inside a record that
+// holds a secret, a member it does not declare is removed whole (so that a secret under another name,
+// or a bare text, never passes); a member that a record holding no secret does not declare, and raw
+// JSON inside a record that holds a secret, lose every member under a secret's name (SecretMemberNames,
+// matched as said there), at any depth. Raw JSON that a record holding no secret declares is printed
+// as the hub sent it. Anywhere, a text that holds a private key is removed (a member, a list's element,
+// a map's entry; a member whose name holds one too), but for the members T reveals.
 template <class T>
 void RedactAs(json::Value& raw) {
     using Shape = typename redaction_detail::Unwrapped<T>::type;
     static_assert(!redaction_detail::kIsSecret<Shape>, "a secret on its own has nothing left to print");
+    const redaction_detail::Plan& plan = redaction_detail::TopPlanOf<Shape>()();
+    try {
+        redaction_detail::ReadAsReply<T>(raw);
+    } catch (const json::JsonError& unread) {
+        if (redaction_detail::KeepRevealed(plan, raw))
+            throw RevealedOfUnread(unread.what(), json::JsonError::PathInMessage::Omitted);
+        throw;
+    }
     const redaction_detail::Walk walk{SecretMemberNames(), false};
-    if (!redaction_detail::Apply(redaction_detail::TopPlanOf<Shape>()(), raw, walk)) {
+    if (!redaction_detail::Apply(plan, raw, walk)) {
         redaction_detail::FailShape(false);
     }
 }
@@ -270,16 +316,19 @@ void RedactAs(json::Value& raw) {
 using Redaction = void (*)(json::Value& raw);
 
 // For a reply that is a document of the user's own, stored by the hub and handed back whole (an
-// API version's OpenAPI definition): no record describes it, and it is printed as the hub sent it.
-inline void AsStored(json::Value&) {}
+// API version's OpenAPI definition): no record describes it, and it is printed as the hub sent it,
+// but for any text that holds a private key, which is removed wherever it stands.
+void AsStored(json::Value& raw);
 
 // Leaves of `raw` only what T declares, in the JSON shape T gives it: members T does not declare,
-// and a declared member of another shape (but null), are removed whole, at any depth. For a reply
-// that is the view of a record holding a secret (the view leaves it out), so that whatever else the
-// hub sends along is never printed. Top JSON of another shape than T's throws json::JsonError.
+// and a declared member of another shape (but null), are removed whole, at any depth, and so is any
+// text that holds a private key. For a reply that is the view of a record holding a secret (the view
+// leaves it out), so that whatever else the hub sends along is never printed. JSON that does not read
+// as T, as a reply is read, throws json::JsonError.
 template <class T>
 void KeepDeclared(json::Value& raw) {
     using Shape = typename redaction_detail::Unwrapped<T>::type;
+    redaction_detail::ReadAsReply<T>(raw);
     if (!redaction_detail::Apply(redaction_detail::TopPlanOf<Shape>()(), raw, {{}, true})) {
         redaction_detail::FailShape(true);
     }

@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <ctime>
+#include <set>
 #include <stop_token>
 
 #include "cli/base/Cancellation.h"
 #include "cli/base/CliError.h"
+#include "cli/core/CommandTree.h"
 #include "cli/kit/CommandsOnHub.h"
 #include "platform/crypto/Sha256.h"
 #include "support/CertificateOptions.h"
@@ -33,6 +35,14 @@ const TestAuthority& OtherCa() {
     static const TestAuthority ca = TestAuthority::Root("Other CA");
     return ca;
 }
+
+// Keys behind a passphrase: PKCS #8 says so in its label, the older form in a header line.
+constexpr const char* kEncryptedKey =
+    "-----BEGIN ENCRYPTED PRIVATE KEY-----\nMIIFHDBOBgkqhkiG9w0BBQ0wQTApBgkqhkiG9w0BBQwwHAQI\n"
+    "-----END ENCRYPTED PRIVATE KEY-----\n";
+constexpr const char* kEncryptedLegacyKey =
+    "-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\nDEK-Info: AES-128-CBC,5D1E64D7A6B0E2C3F4A5B6C7D8E9F0A1\n"
+    "\nMIIEowIBAAKCAQEAu1SU1LfVLPHCozMxH2Mo4lgOEePzNm0tRgeLezV6ffAt0gun\n-----END RSA PRIVATE KEY-----\n";
 
 // The PEM text without its final line break, as a block's text runs.
 std::string Block(const std::string& pem) {
@@ -211,11 +221,102 @@ TEST(CertificateFiles, HoldsABlockOfItsContentWithABody) {
         {"a body that is no base64", "-----BEGIN PRIVATE KEY-----\nnot-a-key\n-----END PRIVATE KEY-----\n",
          false, false},
         {"a public key", "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n", false, false},
+        {"an encrypted key", kEncryptedKey, false, false},
+        {"a key in its older form, encrypted", kEncryptedLegacyKey, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CertificateFiles::Holds(c.text, Content::Certificate), c.certificate);
         EXPECT_EQ(CertificateFiles::Holds(c.text, Content::PrivateKey), c.key);
+    }
+}
+
+TEST(CertificateFiles, HoldsEncryptedKeyTellsAKeyBehindAPassphrase) {
+    const struct {
+        const char* name;
+        std::string text;
+        bool encrypted;
+    } cases[] = {
+        {"PKCS #8", kEncryptedKey, true},
+        {"the older form", kEncryptedLegacyKey, true},
+        {"the older form with CR LF", "-----BEGIN EC PRIVATE KEY-----\r\nProc-Type: 4,ENCRYPTED\r\n\r\nAAAA\r\n"
+                                      "-----END EC PRIVATE KEY-----\r\n",
+         true},
+        {"after a certificate", Ca().Own().certificatePem + kEncryptedLegacyKey, true},
+        {"a plain key", Ca().Own().keyPem, false},
+        {"a plain key in its older form", "-----BEGIN RSA PRIVATE KEY-----\nAAAA\n-----END RSA PRIVATE KEY-----\n",
+         false},
+        {"a header line after a certificate's begin line",
+         "-----BEGIN CERTIFICATE-----\nProc-Type: 4,ENCRYPTED\n-----END CERTIFICATE-----\n", false},
+        {"a header line that says nothing of encryption",
+         "-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,MIC-ONLY\n\nAAAA\n-----END RSA PRIVATE KEY-----\n", false},
+        {"nothing", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CertificateFiles::HoldsEncryptedKey(c.text), c.encrypted);
+    }
+}
+
+// The options of the tree that read a certificate or key file are the ones whose help names one (a
+// PEM file, or a NAME=CHAIN.pem,KEY.pem value), each a row of the table, with a row for each half of
+// a chain-and-key value; and every row is such an option of the tree.
+TEST(CertificateFiles, TheOptionsTableHoldsEveryOptionOfTheTreeThatReadsACertificateFile) {
+    std::set<std::string> needed;
+    std::set<std::string> options;
+    testing::TestShell shell;
+    const auto tree = CommandTree::Build(shell.Shell());
+    const auto walk = [&](const auto& self, const cmdline::Command& command, const std::string& words) -> void {
+        for (const auto& option : command.Options()) {
+            const std::string_view help = option->Description();
+            if (help.find(".pem") == std::string_view::npos && help.find("PEM file") == std::string_view::npos)
+                continue;
+            const std::string name = words + " " + std::string(option->Name());
+            options.insert(name);
+            if (help.find("KEY.pem") != std::string_view::npos) {
+                needed.insert(name + ", the chain");
+                needed.insert(name + ", the key");
+            } else {
+                needed.insert(name);
+            }
+        }
+        for (const auto& child : command.Subcommands())
+            self(self, *child, words.empty() ? std::string(child->Name()) : words + " " + std::string(child->Name()));
+    };
+    walk(walk, *tree.Root, "");
+    std::set<std::string> rows;
+    for (const testing::CertificateOption& option : testing::CertificateOptions()) {
+        rows.insert(option.name);
+        const std::string name(option.name);
+        EXPECT_TRUE(std::any_of(options.begin(), options.end(),
+                                [&](const std::string& each) { return name.starts_with(each); }))
+            << "'" << name << "' names no option of the tree that reads a certificate file";
+        // A key's row says how an encrypted key is refused; a certificate's has no such refusal.
+        EXPECT_EQ(option.encrypted.empty(), option.lacking.find("private key") == std::string::npos) << name;
+    }
+    for (const std::string& each : needed) EXPECT_TRUE(rows.contains(each)) << "'" << each << "' has no row";
+}
+
+// A key behind a passphrase is refused as such by every option that reads a key file (exit 2),
+// before anything is written: the hub could not use it.
+TEST(CertificateFiles, EveryKeyOptionRefusesAnEncryptedKey) {
+    for (const testing::CertificateOption& option : testing::CertificateOptions()) {
+        if (option.encrypted.empty()) continue;
+        for (const std::string& text : {std::string(kEncryptedLegacyKey), std::string(kEncryptedKey)}) {
+            SCOPED_TRACE(std::string(option.name) + ", " + text.substr(0, text.find('\n')));
+            testing::TestHub hub;
+            testing::TestShell shell;
+            OnHub(shell, hub);
+            for (const auto& [route, reply] : option.replies) hub.On("GET", route, reply);
+            shell.WriteFile("chain.pem", Ca().Own().certificatePem);
+            shell.WriteFile("locked.pem", text);
+            std::string refusal = option.encrypted;
+            refusal.replace(refusal.find("FILE"), 4, "locked.pem");
+            const auto run = shell.Run(testing::CertificateWords(option, "locked.pem", "chain.pem", "locked.pem"));
+            EXPECT_EQ(run.ExitCode, ExitCodes::kUsage);
+            EXPECT_EQ(run.Error, refusal);
+            for (const auto& request : hub.Requests()) EXPECT_EQ(request.method, "GET") << request.target;
+        }
     }
 }
 

@@ -105,6 +105,11 @@ const std::map<std::string, Adjust, std::less<>>& WriterAdjustments() {
         c.asSent = {"files"};
         c.unprinted = "writes the site bundle into a folder and prints its lines, not the reply";
     };
+    // The user written first, then its link.
+    const auto created = [](PrintingCommand& c) {
+        c.answer = kResetLink;
+        c.writes = {{"POST /api/v1/users", kUserHolding}};
+    };
     static const std::map<std::string, Adjust, std::less<>> adjustments = {
         {"create version", Answer(kApplied)},
         {"version create", Answer(kApplied)},
@@ -157,8 +162,15 @@ const std::map<std::string, Adjust, std::less<>>& WriterAdjustments() {
         {"rename gateway", Answer(R"({"document":)" + kGatewayHolding + R"(,"references":[]})")},
         {"mapping add",
          Answer(R"({"uid":"m1","spec":{"provider":"corp","claim":"groups","value":"admins"}})")},
-        {"user create", Answer(kResetLink)},
-        {"create user", Answer(kResetLink)},
+        {"user create", created},
+        {"create user", created},
+        {"user set", Answer(kUserHolding)},
+        {"user disable", Answer(kUserHolding)},
+        {"user enable", Answer(kUserHolding)},
+        {"subscription disable", Answer(kSubscriptionHolding)},
+        {"subscription enable", Answer(kSubscriptionHolding)},
+        {"reader skip", Answer(kResets)},
+        {"reader rewind", Answer(kResets)},
         {"user reset-password", Answer(kResetLink)},
         {"apikey create", Answer(kMintedKey)},
         {"create apikey", Answer(kMintedKey)},
@@ -255,10 +267,12 @@ std::vector<PrintingCommand> Readers() {
         {"get record",
          {"get", "record", "r1"},
          {{"/api/v1/records/r1", R"({"uid":"r1","kind":"integration","project":"shop","name":"orders"})"}}},
-        {"search",
-         {"search", "orders"},
-         {{"/api/v1/search?q=orders",
-           R"({"hits":[{"kind":"integration","project":"shop","name":"orders"}],"matched":1})"}}},
+        // The counts are a map whose keys are kinds.
+        {.name = "search",
+         .words = {"search", "orders"},
+         .reads = {{"/api/v1/search?q=orders",
+                    R"({"hits":[{"kind":"integration","project":"shop","name":"orders"}],"matched":{"integration":1}})"}},
+         .asSent = {"matched"}},
         {"whoami",
          {"whoami"},
          {{"/api/v1/whoami", R"({"email":"a@b.example","grants":[],"platformAdmin":false})"}}},
@@ -285,7 +299,8 @@ std::vector<PrintingCommand> Readers() {
         {"activity",
          {"activity", "--env", "dev"},
          {{"/api/v1/activity?environment=dev",
-           R"({"items":[{"at":"2026-01-01T00:00:00Z","actor":"a@b.example","action":"update","kind":"integration",)"
+           R"({"items":[{"at":"2026-01-01T00:00:00Z","actor":{"kind":"user","id":"u1"},"action":"update",)"
+           R"("kind":"integration",)"
            R"("project":"shop","name":"orders"}]})"}}},
         {"problems",
          {"problems", "--env", "dev"},
@@ -303,6 +318,11 @@ std::vector<PrintingCommand> Readers() {
               {"/api/v1/metrics/"
                "summary?project=shop&integration=orders&environment=dev&to=2026-01-01T01%3A00%3A00.0000000Z&"
                "by=route",
+               kSummary},
+              // The table asks for the routes' figures with its filter first.
+              {"/api/v1/metrics/"
+               "summary?project=shop&integration=orders&environment=dev&by=route&to=2026-01-01T01%3A00%3A00."
+               "0000000Z",
                kSummary},
               {"/api/v1/metrics/"
                "metadata?project=shop&integration=orders&environment=dev&to=2026-01-01T01%3A00%3A00.0000000Z",
@@ -530,7 +550,8 @@ std::vector<PrintingCommand> Readers() {
         {"audit query",
          {"audit", "query"},
          {{"/api/v1/audit",
-           R"({"items":[{"at":"2026-01-01T00:00:00Z","actor":"a@b.example","action":"update","outcome":"ok"}]})"}}},
+           R"({"items":[{"at":"2026-01-01T00:00:00Z","actor":{"kind":"user","id":"u1"},"action":"update",)"
+           R"("outcome":"ok"}]})"}}},
     };
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "cli/kit/CommandsOnHub.h"
+#include "cli/kit/WritingCommands.h"
 #include "platform/json/Parser.h"
 #include "platform/json/Writer.h"
 
@@ -314,6 +315,86 @@ TEST(RedactedReplies, AnAnswerToAWriteThatIsNoRecordPrintsNothingOfIt) {
             EXPECT_NE(run.Error.find("The change was applied."), std::string::npos) << run.Error;
             const auto sent = Sent(hub);
             EXPECT_NE(std::find(sent.begin(), sent.end(), c.write), sent.end());
+        }
+    }
+}
+
+// Every format reads the reply as its record before it prints anything: a reply that the table
+// refuses (a duration that is no duration text) is refused alike with json and yaml, as the
+// unreadable reply (exit 6) with nothing on standard output; one that reads is printed as it came.
+TEST(RedactedReplies, AReplyThatDoesNotReadIsRefusedInEveryFormat) {
+    const auto run = [](const std::string& timeout, const char* format) {
+        TestHub hub;
+        TestShell shell;
+        OnHub(shell, hub);
+        hub.On("GET", "/api/v1/projects/shop/apis/orders/versions/1",
+               HubReply::Json(200, R"({"project":"shop","api":"orders","name":"1","spec":{"type":"proxy",)"
+                                   R"("connection":{"connectTimeout":)" +
+                                       timeout + "}}}"));
+        std::vector<std::string> words = {"describe", "apiversion", "shop/orders@1"};
+        if (std::string_view(format) != "table") words.insert(words.end(), {"-o", format});
+        return shell.Run(words);
+    };
+    for (const char* timeout : {"90", R"("soon")", R"({"seconds":90})"}) {
+        for (const char* format : {"table", "json", "yaml"}) {
+            SCOPED_TRACE(std::string(timeout) + " as " + format);
+            const auto refused = run(timeout, format);
+            EXPECT_EQ(refused.ExitCode, ExitCodes::kUnavailable) << refused.Out << refused.Error;
+            EXPECT_EQ(refused.Out, "");
+            EXPECT_NE(refused.Error.find("error: Unexpected reply from the server.\n"), std::string::npos)
+                << refused.Error;
+        }
+    }
+    for (const char* format : {"json", "yaml"}) {
+        SCOPED_TRACE(format);
+        const auto read = run(R"("1h30m")", format);
+        EXPECT_EQ(read.ExitCode, 0) << read.Error;
+        EXPECT_NE(read.Out.find("connectTimeout"), std::string::npos) << read.Out;
+        EXPECT_NE(read.Out.find("1h30m"), std::string::npos) << read.Out;
+    }
+}
+
+// What a write hands out once (a link, a secret) can't be shown again: with json and yaml it is
+// printed, alone or beside the parts that read, whatever else of the answer does not read, and the
+// run then says the change was applied (exit 6), as the table does.
+TEST(RedactedReplies, WhatAWriteHandsOutOnceIsPrintedWhateverElseDoesNotRead) {
+    const struct {
+        const char* row;
+        std::vector<std::pair<std::string, std::string>> answers;  // "METHOD route", body
+        std::string shown;
+    } cases[] = {
+        // The user document lacks what a user row must hold, and the link's moment is no moment.
+        {"user create",
+         {{"POST /api/v1/users", R"({"id":"u1","spec":{"email":"a@b.example","passwordHash":"SECRET-TEXT"}})"},
+          {"POST /api/v1/users/u1/password-reset", R"({"url":"https://hub.example/set?t=1","expiresAt":"soon"})"}},
+         "https://hub.example/set?t=1"},
+        {"subscription key",
+         {{"POST /api/v1/environments/dev/projects/p/api-subscriptions/gold/credential",
+           R"({"type":"apikey","secret":"sk_once","issuedAt":"later","hash":"SECRET-TEXT"})"}},
+         "sk_once"},
+    };
+    for (const auto& c : cases) {
+        const auto rows = WritingCommands();
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [&](const WritingCommand& each) { return std::string_view(each.name) == c.row; });
+        ASSERT_NE(row, rows.end()) << c.row;
+        for (const char* format : {"json", "yaml"}) {
+            SCOPED_TRACE(std::string(c.row) + " as " + format);
+            TestHub hub;
+            TestShell shell;
+            OnHub(shell, hub);
+            AnswerReads(hub, row->reads);
+            for (const auto& [target, body] : c.answers) {
+                const std::size_t space = target.find(' ');
+                hub.On(target.substr(0, space), target.substr(space + 1), HubReply::Json(200, body));
+            }
+            std::vector<std::string> words = row->words;
+            words.insert(words.end(), {"-o", format});
+            const auto run = shell.Run(words);
+            EXPECT_EQ(run.ExitCode, ExitCodes::kUnavailable) << run.Out << run.Error;
+            EXPECT_NE(run.Out.find(c.shown), std::string::npos) << run.Out;
+            EXPECT_EQ(run.Out.find(kSecret), std::string::npos) << run.Out;
+            EXPECT_NE(run.Error.find("The change was applied."), std::string::npos) << run.Error;
         }
     }
 }

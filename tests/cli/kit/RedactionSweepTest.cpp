@@ -2,15 +2,20 @@
 // replies (to its reads and to its writes) carry a secret in every way a reply can drift from its
 // record: under each secret's name the contracts know, at the top and one level down, in another
 // case beside the declared one, inside a member nobody declares, as a bare text in a list nobody
-// declares, one more object level down, and the whole reply in a list. With json, yaml and the
-// table, the secret is printed nowhere, on standard output or error. The rows are checked against
-// the tree: a command that talks to the hub is a row, or is named as left out with its reason.
+// declares, one more object level down, and the whole reply in a list; and a private key, which is a
+// secret by its text, as a list or an object where a text stood, under the status, as a bare text in
+// a list of any record, and under names that only end with a secret's (clientSecret, private_key,
+// API-KEY). With json, yaml and the table, the secret is printed nowhere, on standard output or error;
+// a reply that the table refuses is refused with the same exit code by json and yaml, which print
+// nothing. The rows are checked against the tree: a command that talks to the hub is a row, or is
+// named as left out with its reason.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "cli/kit/CommandsOnHub.h"
@@ -30,6 +35,8 @@ using testing::TestHub;
 using testing::TestShell;
 
 const std::string kMarker(kSecret);
+// How a run says that a reply does not read as its record.
+constexpr std::string_view kUnreadable = "error: Unexpected reply from the server.\n";
 const std::string kBare = "-----BEGIN PRIVATE KEY-----\n" + kMarker + "\n-----END PRIVATE KEY-----\n";
 
 bool Holds(const json::Value& value) {
@@ -121,6 +128,25 @@ void PlantNames(json::Value& top, const std::vector<std::string>& asSent, bool f
     });
 }
 
+// Every member at any depth whose value is a text, the objects of lists included.
+void EachText(json::Value& value, const std::function<void(json::Value& text)>& plant) {
+    if (value.IsArray()) {
+        for (json::Value& element : value.AsArray())
+            if (!element.IsString()) EachText(element, plant);
+    } else if (value.IsObject()) {
+        for (auto& [name, member] : value.AsObject()) {
+            if (member.IsString()) {
+                plant(member);
+            } else {
+                EachText(member, plant);
+            }
+        }
+    }
+}
+
+// Names that are a secret's without their case and separators, or that end with one.
+const char* const kSecretLikeNames[] = {"clientSecret", "private_key", "API-KEY"};
+
 using Plant = std::function<void(json::Value& top, const std::vector<std::string>& asSent)>;
 
 struct Drift {
@@ -174,6 +200,42 @@ const Drift kDrifts[] = {
      false},
     {"the reply in a list", [](json::Value& top, const auto&) { top = json::Value(json::Value::Array{top}); },
      false},
+    // A private key is a secret by its text, wherever it stands and whatever names it.
+    {"a private key as a list under every text",
+     [](json::Value& top, const auto&) {
+         EachText(top, [](json::Value& text) { text = json::Value(json::Value::Array{json::Value::String(kBare)}); });
+     },
+     false},
+    {"a private key as an object under every text",
+     [](json::Value& top, const auto&) {
+         EachText(top, [](json::Value& text) { text = json::Value(json::Object{{"zzKey", json::Value::String(kBare)}}); });
+     },
+     false},
+    {"a private key under the status of each record",
+     [](json::Value& top, const auto& asSent) {
+         EachTarget(top, asSent, [](json::Value::Object& target) {
+             json::Value* status = nullptr;
+             for (auto& [name, member] : target)
+                 if (text::EqualsIgnoreCase(name, "status")) status = &member;
+             if (status == nullptr) status = &target.Set("status", json::Value(json::Object{}));
+             if (status->IsObject()) status->AsObject().Set("zzNote", json::Value::String(kBare));
+         });
+     },
+     false},
+    {"a private key as a bare text in an undeclared list of every record",
+     [](json::Value& top, const auto& asSent) {
+         EachTarget(top, asSent, [](json::Value::Object& target) {
+             target.Set("zzKeys", json::Value(json::Value::Array{json::Value::String(kBare)}));
+         });
+     },
+     true},
+    {"names that end with a secret's, in any case and with separators",
+     [](json::Value& top, const auto& asSent) {
+         EachTarget(top, asSent, [](json::Value::Object& target) {
+             for (const char* name : kSecretLikeNames) target.Set(name, json::Value::String(kMarker));
+         });
+     },
+     true},
 };
 
 // The body as planted; a body that is no JSON stays as it is.
@@ -234,16 +296,18 @@ namespace {
 TEST_P(RedactionSweep, ASecretIsPrintedNowhereWhateverTheReplysShape) {
     const PrintingCommand& c = GetParam();
     std::map<std::string, int> good;
-    for (const char* format : {"json", "yaml", "table"}) {
+    for (const char* format : {"table", "json", "yaml"}) {
         SCOPED_TRACE(c.name + " as the record, as " + format);
         const Outcome run = RunOnHub(c, nullptr, format);
         good[format] = run.code;
         EXPECT_EQ(run.out.find(kMarker), std::string::npos) << run.out;
         EXPECT_EQ(run.error.find(kMarker), std::string::npos) << run.error;
         // A row that fails before it prints would pass the sweep for nothing.
-        if (c.unprinted == nullptr && std::string_view(format) != "table") {
+        if (c.unprinted == nullptr) {
             EXPECT_EQ(run.code, 0) << run.out << run.error;
-            EXPECT_NE(run.out, "") << run.error;
+            if (std::string_view(format) != "table") {
+                EXPECT_NE(run.out, "") << run.error;
+            }
         }
     }
     for (const Drift& drift : kDrifts) {
@@ -253,7 +317,8 @@ TEST_P(RedactionSweep, ASecretIsPrintedNowhereWhateverTheReplysShape) {
         for (const auto& [target, body] : c.writes)
             changed = changed || Planted(body, &drift, c.asSent) != body;
         if (!changed) continue;
-        for (const char* format : {"json", "yaml", "table"}) {
+        std::optional<Outcome> refused;
+        for (const char* format : {"table", "json", "yaml"}) {
             SCOPED_TRACE(c.name + ", " + drift.name + ", as " + format);
             const Outcome run = RunOnHub(c, &drift, format);
             EXPECT_EQ(run.out.find(kMarker), std::string::npos) << run.out;
@@ -261,6 +326,17 @@ TEST_P(RedactionSweep, ASecretIsPrintedNowhereWhateverTheReplysShape) {
             // What only adds members must not turn the run into one that prints nothing.
             if (drift.additive) {
                 EXPECT_EQ(run.code, good[format]) << run.out << run.error;
+            }
+            // Every format reads the reply as its record before it prints: a reply that the table
+            // refuses as unreadable is refused alike with json and yaml, and nothing of it is
+            // printed but what a write handed out once, which the table shows before the failure too.
+            if (std::string_view(format) == "table") {
+                if (run.code != good[format] && run.error.find(kUnreadable) != std::string::npos) refused = run;
+            } else if (refused) {
+                EXPECT_EQ(run.code, refused->code) << run.out << run.error;
+                if (refused->out.empty()) {
+                    EXPECT_EQ(run.out, "") << run.error;
+                }
             }
         }
     }

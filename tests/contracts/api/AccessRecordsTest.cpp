@@ -315,15 +315,16 @@ TEST(AccessRecords, SecretsAreTakenOutOfPrintedReplies) {
     EXPECT_EQ(
         redacted(Page<UserRow>{},
                  R"({"items":[{"v":1,"spec":{"email":"a@b.example","passwordHash":"h","TOTP":"t","zz":1.50},)"
-                 R"("lockedUntil":null},{"spec":{"totp":null}}],"next":1})"),
-        R"({"items":[{"v":1,"spec":{"email":"a@b.example"},"lockedUntil":null},{"spec":{}}]})");
+                 R"("lockedUntil":null},{"spec":{"totp":null},"lockedUntil":null}],"next":1})"),
+        R"({"items":[{"v":1,"spec":{"email":"a@b.example"},"lockedUntil":null},{"spec":{},"lockedUntil":null}]})");
     EXPECT_EQ(redacted(MintedApiKey{},
                        R"({"key":{"id":"k1","spec":{"name":"ci","hash":"h"}},"credential":"dk_1"})"),
               R"({"key":{"id":"k1","spec":{"name":"ci"}},"credential":"dk_1"})");
     EXPECT_EQ(redacted(Page<Document<ApiKeySpec>>{}, R"({"items":[{"spec":{"Hash":"h","name":"ci"}}]})"),
               R"({"items":[{"spec":{"name":"ci"}}]})");
-    EXPECT_EQ(redacted(PasswordResetLink{}, R"({"url":"https://hub.example/set","expiresAt":"x"})"),
-              R"({"url":"https://hub.example/set","expiresAt":"x"})");
+    EXPECT_EQ(redacted(PasswordResetLink{},
+                       R"({"url":"https://hub.example/set","expiresAt":"2026-01-02T00:00:00Z"})"),
+              R"({"url":"https://hub.example/set","expiresAt":"2026-01-02T00:00:00Z"})");
 }
 
 }  // namespace

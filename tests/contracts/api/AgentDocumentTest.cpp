@@ -217,9 +217,9 @@ TEST(AgentRedaction, TokenHashesAndBundleFilesAreNotPrinted) {
         Redacted<AgentPage>(
             R"({"items":[{"id":"a1","spec":{"name":"edge","ingestTokenHash":"h2","hubUserPublicKey":"k2",)"
             R"("PreviousIngestTokenHash":"h1","weight":1.50,"earlierIngestTokenHashes":["h0"],)"
-            R"("previousHubUserPublicKey":"k1","lastStatus":{"cacheBytes":1.50}},"status":{"online":true}}]})"),
+            R"("previousHubUserPublicKey":"k1","lastStatus":{"cacheBytes":1500}},"status":{"online":true}}]})"),
         R"({"items":[{"id":"a1","spec":{"name":"edge","hubUserPublicKey":"k2",)"
-        R"("previousHubUserPublicKey":"k1","lastStatus":{"cacheBytes":1.50}},"status":{"online":true}}]})");
+        R"("previousHubUserPublicKey":"k1","lastStatus":{"cacheBytes":1500}},"status":{"online":true}}]})");
     EXPECT_EQ(Redacted<Document<AgentSpec>>(R"({"id":"a1","spec":{"ingestTokenHash":"h"}})"),
               R"({"id":"a1","spec":{}})");
     EXPECT_EQ(Redacted<AgentBundle>(

@@ -7,7 +7,11 @@
 #include "contracts/api/Page.h"
 #include "contracts/api/PlatformAuthorityView.h"
 #include "contracts/json/DuvranJson.h"
+#include "contracts/records/ConnectionOptions.h"
 #include "contracts/records/OriginRef.h"
+#include "platform/json/JsonError.h"
+#include "platform/json/Parser.h"
+#include "platform/json/Writer.h"
 
 namespace duvran::contracts {
 namespace test_records {
@@ -62,11 +66,17 @@ std::string Redacted(std::string_view text) {
     return json::Write(raw);
 }
 
+std::string Stored(std::string_view text) {
+    json::Value raw = json::Parse(text);
+    AsStored(raw);
+    return json::Write(raw);
+}
+
 struct Case {
     const char* name;
     std::string (*redact)(std::string_view);
-    const char* json;
-    const char* redacted;
+    std::string json;
+    std::string redacted;
 };
 
 TEST(Redaction, RemovesTheSecretsOfTheShapeAndNothingElse) {
@@ -78,10 +88,10 @@ TEST(Redaction, RemovesTheSecretsOfTheShapeAndNothingElse) {
          R"({"automatic":true,"hubCertificates":[{"name":"a","chain":"c"},{"name":"b"}],)"
          R"("authorities":[{"name":"ca","externalAccount":{"keyId":"i","key":"eab-secret"}}],"contact":"x"})"},
         // The status is raw JSON: the secrets' names decide there. What the page and the spec do not
-        // declare can't be told from a secret, as a row that is no document can't, and goes.
+        // declare can't be told from a secret, and goes.
         {"specs of a page of documents", Redacted<Page<Document<AcmeAccountSpec>>>,
          R"({"items":[{"v":1,"kind":"acme-account","spec":{"authority":"le","key":"{\"kty\":\"EC\"}",)"
-         R"("directory":"d","ratio":1.50},"status":{"key":"gone","ratio":1.50}},{"spec":{"Key":"k2"}},7,null],)"
+         R"("directory":"d","ratio":1.50},"status":{"key":"gone","ratio":1.50}},{"spec":{"Key":"k2"}},null],)"
          R"("key":1,"next":"n"})",
          R"({"items":[{"v":1,"kind":"acme-account","spec":{"authority":"le","directory":"d"},)"
          R"("status":{"ratio":1.50}},{"spec":{}},null]})"},
@@ -92,37 +102,21 @@ TEST(Redaction, RemovesTheSecretsOfTheShapeAndNothingElse) {
          R"("uploaded":{"KEY":"k2","name":"n"},"key":"k3","platformAuthority":{"names":[],"inner":{"key":"k4"}},)"
          R"("notes":["-----BEGIN PRIVATE KEY-----"],"Automatic":true})",
          R"({"hubCertificates":[{"name":"a"}],"platformAuthority":{"names":[],"inner":{}},"Automatic":true})"},
-        // A part declared to hold a secret that comes in another shape goes whole, whatever its
-        // members are called; one that holds none loses only what goes by a secret's name.
-        {"an object for a list of records", Redacted<CertificateSettings>,
-         R"({"hubCertificates":{"privateKey":"k","a":{"KEY":"k2","name":"n"}},"platformAuthority":[1e5,{"key":1}]})",
-         R"({"platformAuthority":[1e5,{}]})"},
-        {"a text where a record stood", Redacted<CertificateSettings>,
-         R"({"hubCertificates":["-----BEGIN PRIVATE KEY-----",null,{"name":"a"},[{"pem":"p"}]]})",
-         R"({"hubCertificates":[null,{"name":"a"}]})"},
-        {"an object where a text stood", Redacted<CertificateSettings>,
-         R"({"contact":{"key":"k","x":1},"publicAddresses":[{"Key":"k"},"a"]})",
-         R"({"contact":{"x":1},"publicAddresses":[{},"a"]})"},
-        {"a list for a map of records", Redacted<test_records::Keyring>,
-         R"({"byName":[{"refresh":"hidden","key":"shown","name":"a"}],"count":1})", R"({"count":1})"},
-        {"a list of records for a record holding itself", Redacted<test_records::Tree>,
-         R"({"children":{"x":{"key":"1","children":[{"KEY":"2"}]}}})", R"({})"},
         // A record that holds no secret is printed as the hub sent it, but for what it does not
-        // declare under the name of any secret the contracts know; its raw JSON stays as sent.
+        // declare under a secret's name; its raw JSON stays as sent.
         {"a shape without secrets", Redacted<CustomerAuthority>,
          R"({"name":"n","key":"k","more":{"Token":"t","x":[{"PRIVATEKEY":"p"}]},"names":["a"],"note":["b"]})",
          R"({"name":"n","more":{"x":[{}]},"names":["a"],"note":["b"]})"},
         {"raw JSON of a record without secrets", Redacted<Document<json::Value>>,
-         R"({"kind":"k","spec":{"key":"own","x":1},"status":{"value":"v"},"password":"p","name":{"code":1}})",
-         R"({"kind":"k","spec":{"key":"own","x":1},"status":{"value":"v"},"name":{}})"},
+         R"({"kind":"k","spec":{"key":"own","x":1},"status":{"value":"v"},"password":"p","zz":{"code":1}})",
+         R"({"kind":"k","spec":{"key":"own","x":1},"status":{"value":"v"},"zz":{}})"},
         {"revealed stays, through maps", Redacted<test_records::Keyring>,
          R"({"byName":{"a":{"name":"a","key":"shown","refresh":"hidden"},"b":{"REFRESH":"hidden"}},)"
-         R"("spare":["s1"],"passwords":{"p":"x"},"count":2.0})",
-         R"({"byName":{"a":{"name":"a","key":"shown"},"b":{}},"count":2.0})"},
+         R"("spare":["s1"],"passwords":{"p":"x"},"count":2})",
+         R"({"byName":{"a":{"name":"a","key":"shown"},"b":{}},"count":2})"},
         {"a record holding itself", Redacted<test_records::Tree>,
          R"({"key":"1","children":[{"key":"2","children":[{"key":"3","keep":true}]}]})",
          R"({"children":[{"children":[{}]}]})"},
-        {"null holds nothing", Redacted<CertificateSettings>, R"(null)", R"(null)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,28 +124,150 @@ TEST(Redaction, RemovesTheSecretsOfTheShapeAndNothingElse) {
     }
 }
 
-// A reply whose top is not the record at all can't be printed in part: it is no reply.
-TEST(Redaction, ATopOfAnotherShapeIsRefused) {
-    for (const char* text : {R"([{"hubCertificates":[{"key":"k"}]}])", R"("key")", "5", "true"}) {
-        SCOPED_TRACE(text);
-        EXPECT_THROW(Redacted<CertificateSettings>(text), json::JsonError);
-        EXPECT_THROW(Redacted<Page<Document<AcmeAccountSpec>>>(text), json::JsonError);
+// Outside what a record declares, a name is a secret's when, without case and without "-", "_", "."
+// and blanks, it is one or ends with one; a name beyond ASCII is upper-cased as a lenient read would.
+TEST(Redaction, ANameThatEndsWithASecretsNameIsOne) {
+    EXPECT_EQ(Redacted<CustomerAuthority>(
+                  R"({"name":"n","clientSecret":"s","private_key":"p","X-API-KEY":"k","Access Token":"t",)"
+                  R"("db.password":"p","\u017Fecret":"s","keyId":"i","tokens":["t"],"more":{"Refresh-Token":"r"}})"),
+              R"({"name":"n","keyId":"i","tokens":["t"],"more":{}})");
+    // Raw JSON inside a record that holds a secret loses them too; a record's declared members stay.
+    EXPECT_EQ(Redacted<Page<Document<AcmeAccountSpec>>>(
+                  R"({"items":[{"spec":{"authority":"le"},"status":{"clientSecret":"s","x_api_key":"k","n":1}}]})"),
+              R"({"items":[{"spec":{"authority":"le"},"status":{"n":1}}]})");
+    EXPECT_EQ(Redacted<CertificateSettings>(R"({"hubCertificates":[{"name":"a","chain":"c"}]})"),
+              R"({"hubCertificates":[{"name":"a","chain":"c"}]})");
+}
+
+constexpr std::string_view kKey = "-----BEGIN PRIVATE KEY-----\nMIIE\n-----END PRIVATE KEY-----\n";
+
+std::string Quoted(std::string_view text) {
+    return json::Write(json::Value::String(std::string(text)));
+}
+
+// A private key is a secret by its text: it goes wherever it stands, declared or not, under any name.
+TEST(Redaction, APrivateKeyGoesWhereverItStands) {
+    const std::string key = Quoted(kKey);
+    const Case cases[] = {
+        {"a declared text", Redacted<CertificateSettings>, "{\"contact\":" + key + ",\"authority\":\"a\"}",
+         R"({"authority":"a"})"},
+        {"an element of a list of texts", Redacted<CertificateSettings>,
+         "{\"publicAddresses\":[\"a\"," + key + ",null]}", R"({"publicAddresses":["a",null]})"},
+        {"raw JSON printed as sent", Redacted<Document<json::Value>>,
+         "{\"spec\":{\"pem\":" + key + ",\"x\":[" + key + ",1]},\"status\":{\"note\":" + key + "}}",
+         R"({"spec":{"x":[1]},"status":{}})"},
+        {"an undeclared list of a record without secrets", Redacted<CustomerAuthority>,
+         "{\"name\":\"n\",\"notes\":[" + key + ",\"b\"],\"more\":{\"deep\":[[" + key + "]]}}",
+         R"({"name":"n","notes":["b"],"more":{"deep":[[]]}})"},
+        {"a name, and a map's key", Redacted<test_records::Keyring>,
+         "{\"byName\":{" + key + ":{\"name\":\"a\"},\"b\":{\"name\":" + key + "}}," + key + ":1,\"count\":1}",
+         R"({"byName":{"b":{}},"count":1})"},
+        {"the status of a record that holds a secret", Redacted<Page<Document<AcmeAccountSpec>>>,
+         "{\"items\":[{\"spec\":{\"authority\":\"le\"},\"status\":{\"deep\":{\"note\":" + key + "},\"n\":1}}]}",
+         R"({"items":[{"spec":{"authority":"le"},"status":{"deep":{},"n":1}}]})"},
+        // A command shows a revealed secret once, on purpose, whatever it holds.
+        {"revealed", Redacted<test_records::Minted>, "{\"name\":" + key + ",\"key\":" + key + "}",
+         "{\"key\":" + key + "}"},
+        {"stored whole", Stored, "{\"openapi\":\"3.1\",\"x\":{\"example\":" + key + "},\"keys\":[" + key + "]}",
+         R"({"openapi":"3.1","x":{},"keys":[]})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.redact(c.json), c.redacted);
     }
-    EXPECT_EQ(Redacted<std::vector<std::optional<UploadedCertificate>>>(R"([{"key":"k","name":"a"},"k"])"),
-              R"([{"name":"a"}])");
-    EXPECT_THROW(Redacted<std::vector<std::optional<UploadedCertificate>>>(R"({"key":"k"})"),
-                 json::JsonError);
+    json::Value bare = json::Value::String(std::string(kKey));
+    EXPECT_THROW(AsStored(bare), json::JsonError);
+}
+
+TEST(Redaction, HoldsPrivateKeyFindsABeginLineOfAnyPrivateKeyLabel) {
+    const struct {
+        const char* text;
+        bool key;
+    } cases[] = {
+        {"-----BEGIN PRIVATE KEY-----", true},
+        {"notes\n-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\n", true},
+        {"-----BEGIN ENCRYPTED PRIVATE KEY-----\r\nMIIE", true},
+        {"key: -----BEGIN EC PRIVATE KEY----- and more", true},
+        {"-----BEGIN X -----BEGIN OPENSSH PRIVATE KEY-----", true},
+        {"-----BEGIN CERTIFICATE-----\nMIIE\n-----END CERTIFICATE-----\n", false},
+        {"-----BEGIN PUBLIC KEY-----", false},
+        {"-----BEGIN RSA\nPRIVATE KEY-----", false},
+        {"PRIVATE KEY----- -----BEGIN ", false},
+        {"-----END PRIVATE KEY-----", false},
+        {"-----begin private key-----", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(HoldsPrivateKey(c.text), c.key);
+    }
+}
+
+// A reply that does not read as its record (the lenient set) is no reply to print, in any shape.
+TEST(Redaction, AReplyThatDoesNotReadIsRefused) {
+    const struct {
+        const char* name;
+        std::string (*redact)(std::string_view);
+        const char* json;
+    } cases[] = {
+        {"a list for the record", Redacted<CertificateSettings>, R"([{"hubCertificates":[{"key":"k"}]}])"},
+        {"a text for the record", Redacted<CertificateSettings>, R"("key")"},
+        {"a number for the page", Redacted<Page<Document<AcmeAccountSpec>>>, "5"},
+        {"null for a record", Redacted<CertificateSettings>, "null"},
+        {"an object for a list of records", Redacted<CertificateSettings>,
+         R"({"hubCertificates":{"privateKey":"k","a":{"KEY":"k2","name":"n"}}})"},
+        {"a text where a record stood", Redacted<CertificateSettings>, R"({"hubCertificates":["k",{"name":"a"}]})"},
+        {"an object where a text stood", Redacted<CertificateSettings>, R"({"contact":{"key":"k","x":1}})"},
+        {"a list where a text stood, in a record without secrets", Redacted<CustomerAuthority>,
+         R"({"name":["-----BEGIN PRIVATE KEY-----"]})"},
+        {"a list for a map of records", Redacted<test_records::Keyring>, R"({"byName":[{"key":"shown"}]})"},
+        {"a number that is no whole number", Redacted<test_records::Keyring>, R"({"count":2.5})"},
+        {"a list of records for a record holding itself", Redacted<test_records::Tree>,
+         R"({"children":{"x":{"key":"1"}}})"},
+        {"an element that is no record", Redacted<std::vector<std::optional<UploadedCertificate>>>,
+         R"([{"key":"k","name":"a"},"k"])"},
+        {"an object for a list", Redacted<std::vector<std::optional<UploadedCertificate>>>, R"({"key":"k"})"},
+        {"a duration as a number", Redacted<ConnectionOptions>, R"({"connectTimeout":90})"},
+        {"a duration as a word", Redacted<ConnectionOptions>, R"({"connectTimeout":"soon"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(c.redact(c.json), json::JsonError);
+    }
+    EXPECT_EQ(Redacted<std::vector<std::optional<UploadedCertificate>>>(R"([{"key":"k","name":"a"},null])"),
+              R"([{"name":"a"},null])");
+    EXPECT_EQ(Redacted<ConnectionOptions>(R"({"connectTimeout":"1h30m"})"), R"({"connectTimeout":"1h30m"})");
+}
+
+// What a record reveals is printed once: a reply that does not read keeps those texts alone for it.
+TEST(Redaction, AReplyThatDoesNotReadKeepsWhatItReveals) {
+    json::Value unread = json::Parse(R"({"name":5,"KEY":"shown","refresh":"hidden"})");
+    EXPECT_THROW(RedactAs<test_records::Minted>(unread), RevealedOfUnread);
+    EXPECT_EQ(json::Write(unread), R"({"KEY":"shown"})");
+    for (const char* text : {R"({"name":5,"key":"","refresh":"hidden"})", R"({"name":5,"refresh":"hidden"})", "[]"}) {
+        SCOPED_TRACE(text);
+        json::Value without = json::Parse(text);
+        try {
+            RedactAs<test_records::Minted>(without);
+            ADD_FAILURE() << "redacted";
+        } catch (const RevealedOfUnread&) {
+            ADD_FAILURE() << "revealed";
+        } catch (const json::JsonError&) {
+        }
+    }
 }
 
 // A view of a record that holds a secret keeps only what the view declares, in its own shape.
 TEST(Redaction, KeepDeclaredLeavesOnlyTheView) {
     json::Value view =
-        json::Parse(R"({"certificate":"c","privateKey":"p","names":["a",{"key":1},null],"subject":{"x":1},)"
-                    R"("notBefore":"2024-01-01T00:00:00Z","NOTAFTER":null,"key":{"k":"p"}})");
+        json::Parse(R"({"certificate":"c","privateKey":"p","names":["a",null],"extra":{"x":1},)"
+                    R"("notBefore":"2024-01-01T00:00:00Z","key":{"k":"p"},"revocationList":)" +
+                    Quoted(kKey) + "}");
     KeepDeclared<PlatformAuthorityView>(view);
-    EXPECT_EQ(json::Write(view),
-              R"({"certificate":"c","names":["a",null],"notBefore":"2024-01-01T00:00:00Z","NOTAFTER":null})");
-    for (const char* text : {R"([{"certificate":"c"}])", R"("c")"}) {
+    EXPECT_EQ(json::Write(view), R"({"certificate":"c","names":["a",null],"notBefore":"2024-01-01T00:00:00Z"})");
+    for (const char* text : {R"([{"certificate":"c"}])", R"("c")", R"({"names":["a",{"key":1}]})",
+                             R"({"subject":{"x":1}})"}) {
+        SCOPED_TRACE(text);
         json::Value top = json::Parse(text);
         EXPECT_THROW(KeepDeclared<PlatformAuthorityView>(top), json::JsonError);
     }
