@@ -132,10 +132,16 @@ std::vector<Nulled> Rows() {
     rows.back().nulled = kEmails + "?email=a%40b.example";
     // A user created whose reply names no user is looked up by e-mail to issue the link: none found,
     // the change stands and the line that issues the link is given.
-    for (const char* name : {"user create", "create user"}) {
+    const std::string linkAlone =
+        R"({"url":"https://hub.example/set?t=1","expiresAt":"2026-01-02T00:00:00Z"})";
+    for (const auto& [name, words] :
+         {std::pair{"user create",
+                    std::vector<std::string>{"user", "create", "a@b.example", "--display-name", "A"}},
+          std::pair{"create user",
+                    std::vector<std::string>{"create", "user", "a@b.example", "--display-name", "A"}}}) {
         rows.push_back({name,
-                        {},
-                        {},
+                        words,
+                        {{"POST /api/v1/users", linkAlone}},
                         kEmails,
                         false,
                         6,
