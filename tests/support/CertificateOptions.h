@@ -42,8 +42,7 @@ inline std::vector<CertificateOption> CertificateOptions() {
         "       Use a PEM file that starts with -----BEGIN PRIVATE KEY-----.\n";
     const std::string noFingerprint = "error: 'FILE' isn't a SHA-256 fingerprint or a certificate file.\n";
     const std::string encrypted =
-        "holds an encrypted private key.\n"
-        "       Use the key without its passphrase.\n";
+        "holds an encrypted private key. Use the key without its passphrase.\n";
     const std::vector<std::pair<std::string, HubReply>> newGateway{
         {"/api/v1/gateways/edge", HubReply::Json(404, R"({"code":"not_found"})")},
         {"/api/v1/environments/dev", environment}};

@@ -222,8 +222,8 @@ bool CertificateFiles::HoldsEncryptedKey(std::string_view text) {
 }
 
 CliError CertificateFiles::Encrypted(std::string_view named) {
-    return CliError(ExitCodes::kUsage, std::string(named) + " holds an encrypted private key.",
-                    std::vector<std::string>{"Use the key without its passphrase."});
+    return CliError(ExitCodes::kUsage,
+                    std::string(named) + " holds an encrypted private key. Use the key without its passphrase.");
 }
 
 CliError CertificateFiles::Missing(std::string_view named) {

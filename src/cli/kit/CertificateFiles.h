@@ -61,7 +61,7 @@ struct CertificateFiles {
     // ("File 'a.pem' of authority 'p'", "Certificate file 'a.pem'"): "<named> doesn't exist.", and
     // "<named> has no PEM certificate." (or "private key") with the block it should start with.
     static CliError Missing(std::string_view named);
-    // "<named> holds an encrypted private key." with "Use the key without its passphrase." (exit 2).
+    // "<named> holds an encrypted private key. Use the key without its passphrase." (exit 2).
     static CliError Encrypted(std::string_view named);
     static CliError Lacking(std::string_view named, Content content);
     // The whole text of a certificate option's file (as ReadText), or its refusal: Missing when no
