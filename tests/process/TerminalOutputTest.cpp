@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "process/RunningProgram.h"
@@ -98,6 +99,61 @@ TEST(TerminalOutput, HubTextPrintedWholeIsTerminalSafeOnATerminal) {
         EXPECT_NE(shown.find("\\x1b]0;owned\\x07\\x1b[2J\\u202e\\u2028\\u2029"), std::string::npos) << shown;
         // A line feed of a hub sentence printed under a result starts no line of its own.
         EXPECT_EQ(shown.find("\nDNS connection n removed"), std::string::npos) << shown;
+    }
+}
+
+// On a terminal a private key the hub sends is withheld wherever it stands (a cell, a refusal's
+// words), but where a command shows it on purpose: there it is shown whole, made terminal-safe.
+TEST(TerminalOutput, APrivateKeyIsShownOnlyWhereACommandShowsItOnPurpose) {
+    const std::string key = R"(-----BEGIN PRIVATE KEY-----\nMIIEvQIBADAN\n-----END PRIVATE KEY-----\n)";
+    const struct {
+        const char* name;
+        std::vector<std::string> words;
+        std::string route;
+        int status;
+        std::string reply;
+        int code;
+        const char* shown;  // on the terminal
+    } cases[] = {
+        {"a secret's description in its row",
+         {"get", "secrets", "shop"},
+         "/api/v1/projects/shop/secrets",
+         200,
+         R"({"items":[{"project":"shop","name":"db","spec":{"keyId":"k1","description":")" + key + R"("}}]})",
+         0,
+         "db"},
+        {"a refusal's words",
+         {"describe", "variable", "shop/x"},
+         "/api/v1/projects/shop/variables/x",
+         422,
+         R"({"code":"invalid","detail":"Refused: )" + key + R"("})",
+         1,
+         ""},
+        {"a secret revealed",
+         {"secret", "reveal", "shop/x", "--env", "dev"},
+         "/api/v1/environments/dev/projects/shop/secrets/x/reveal",
+         200,
+         R"({"keyId":"k1","value":")" + key + R"("})",
+         0,
+         "-----BEGIN PRIVATE KEY-----\\nMIIEvQIBADAN\\n-----END PRIVATE KEY-----\\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        hub.On("GET", c.route, HubReply::Json(c.status, c.reply));
+        hub.On("GET", "/api/v1/projects/shop/integration-secrets", HubReply::Json(200, R"({"items":[]})"));
+        hub.On("GET", "/api/v1/environments/dev",
+               HubReply::Json(200, R"({"kind":"environment","id":"dev","spec":{"isProduction":false}})"));
+        TempDir home;
+        testing::PseudoTerminal terminal;
+        RunningProgram program(c.words, {.environment = Environment(home, hub), .outputTerminal = terminal.Terminal()});
+        const std::string error = program.Error();
+        ASSERT_EQ(program.Wait(10s), c.code) << error;
+        const std::string shown = terminal.Shown(std::string_view(c.shown).size());
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+        const bool revealed = std::string_view(c.shown).starts_with("-----BEGIN");
+        EXPECT_EQ(shown.find("MIIE") != std::string::npos, revealed) << shown;
+        EXPECT_EQ(error.find("MIIE"), std::string::npos) << error;
     }
 }
 

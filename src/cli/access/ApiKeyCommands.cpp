@@ -163,7 +163,8 @@ int CreateKey(Session& call, const CreateOptions& options) {
             // first: this is the one time it can be.
             const std::optional<std::string> credential = JsonRows::MemberText(reply.Body, "credential");
             if (credential && !credential->empty())
-                call.Shell.Out.WriteLine(TerminalText::Visible("API key (shown once): " + *credential));
+                call.Shell.Out.WriteLine("API key (shown once): " +
+                                         TerminalText::Revealed(text::Secret(*credential)));
             throw;
         }
         const contracts::MintedApiKey& minted = *read;
@@ -176,8 +177,7 @@ int CreateKey(Session& call, const CreateOptions& options) {
         Written::Line(call, kApiKeyKind, spec.name.value_or(*name), "created", details);
         // Without the key text the reply is no minted key, whatever else it holds.
         if (!minted.credential || minted.credential->Empty()) Written::Unreadable("holds no key");
-        call.Shell.Out.WriteLine(
-            TerminalText::Visible("API key (shown once): " + minted.credential->Reveal()));
+        call.Shell.Out.WriteLine("API key (shown once): " + TerminalText::Revealed(*minted.credential));
     });
     return end.End();
 }

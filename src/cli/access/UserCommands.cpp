@@ -420,7 +420,7 @@ int UserCommands::WriteResetLink(Session& call, std::string_view id, std::option
     if (whole && Cells::Stated(link.expiresAt))
         out.WriteLine("Link valid until " + Cells::Time(link.expiresAt));
     // Shown here once, on standard output only: it is never logged, stored or repeated.
-    out.WriteLine(TerminalText::Visible("Set-password link (shown once): " + link.url->Reveal()));
+    out.WriteLine("Set-password link (shown once): " + TerminalText::Revealed(*link.url));
     return whole ? ExitCodes::kSuccess : call.Shell.Fail(ApiFailure::UnreadableAfterWrite());
 }
 

@@ -269,7 +269,9 @@ std::string CertificateCommands::Compose(const ManagedCertificate& certificate) 
     }
     if (!certificate.lastError && certificate.sentence) {
         std::vector<std::string> lines;
-        std::string_view rest = *certificate.sentence;
+        // Withheld while whole: a line alone can't tell that it lies inside a private key.
+        const std::string sentence = TerminalText::Withheld(*certificate.sentence);
+        std::string_view rest = sentence;
         while (true) {
             const auto end = rest.find('\n');
             lines.emplace_back(rest.substr(0, end));

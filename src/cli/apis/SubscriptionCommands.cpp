@@ -126,7 +126,7 @@ int Mint(Session& call, const SubscriptionCommands::Minted& minted, const ApiSub
             {SubscriptionCommands::RotateCommand(minted.Project, minted.Name, minted.Environment())});
     }
     out.WriteLine("");
-    const std::string& secret = credential.secret->Reveal();
+    const std::string secret = TerminalText::Revealed(*credential.secret);
     if (basic) {
         std::string shownName = minted.Name;
         if (username) {
@@ -134,10 +134,10 @@ int Mint(Session& call, const SubscriptionCommands::Minted& minted, const ApiSub
         } else if (spec.credential && spec.credential->basicUsername) {
             shownName = *spec.credential->basicUsername;
         }
-        out.WriteLine(
-            TerminalText::Visible("Password for username '" + shownName + "' (shown once): " + secret));
+        out.WriteLine(TerminalText::Visible("Password for username '" + shownName + "' (shown once): ") +
+                      secret);
     } else {
-        out.WriteLine(TerminalText::Visible("API key (shown once): " + secret));
+        out.WriteLine("API key (shown once): " + secret);
     }
     return whole ? ExitCodes::kSuccess : call.Shell.Fail(ApiFailure::UnreadableAfterWrite());
 }

@@ -245,6 +245,9 @@ void Shell::Suggest(console::TextWriter& writer, std::string_view leadIn,
 
 Shell::SaidParts Shell::Said(std::string_view text) {
     SaidParts said;
+    // A line alone can't tell that it lies inside a private key, which is withheld while it is whole.
+    const std::string whole = TerminalText::Withheld(text);
+    text = whole;
     std::vector<std::string> pieces;
     for (std::size_t start = 0;;) {
         std::size_t end = text.find('\n', start);

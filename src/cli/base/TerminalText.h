@@ -2,8 +2,13 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/text/Secret.h"
 
 namespace duvran::cli {
 
@@ -11,10 +16,18 @@ namespace duvran::cli {
 // the text on screen: C0 controls but TAB, DEL, C1 controls, and the bidirectional embedding,
 // override and isolate controls. LF and CR show as \n and \r, the direction controls as \u and four
 // lower-case hex digits, the rest as \x and two. Malformed UTF-8 from outside becomes U+FFFD first.
+//
+// A private key is never printed: a PEM private-key block (a "-----BEGIN … PRIVATE KEY-----" line and
+// the key after it, through its end line or to the text's end) shows as kWithheld, wherever it stands
+// in the text, whatever the text is. A begin line with nothing after it but white space and
+// punctuation holds no key and stays (a refusal says what a key file's first line must be). Only
+// Revealed keeps a key, for what a command shows on purpose.
 struct TerminalText {
+    static constexpr std::string_view kWithheld = "[private key withheld]";
+
     static bool IsWrittenOut(char32_t character);
 
-    // The text itself (moved, not copied) when nothing in it needs writing out.
+    // The text itself (moved, not copied) when nothing in it needs writing out or withholding.
     static std::string Visible(std::string_view text);
     static std::string Visible(std::string&& text);
     static std::string Visible(const char* text) { return Visible(std::string_view(text)); }
@@ -23,7 +36,27 @@ struct TerminalText {
     // the text is written out.
     static std::string VisibleLines(std::string_view text);
 
-    // Whether Visible would change the text.
+    // Visible for a text that stands for one value of a record (a table's cell, a detail's row);
+    // none when it holds a private key, which the caller shows as it shows the value absent, as
+    // json and yaml print the record without it.
+    static std::optional<std::string> VisibleOrAbsent(std::string&& text);
+
+    // A secret's text that a command shows on purpose (a revealed secret, what the hub hands out
+    // once), terminal-safe and whole, a private key included.
+    static std::string Revealed(const text::Secret& secret);
+
+    // Whether the text holds a private key that Visible withholds.
+    static bool HoldsKey(std::string_view text);
+    // The text with each private key replaced by kWithheld and nothing else changed: for a text that
+    // is split into lines before each is made visible, where a line alone can't tell that it lies
+    // inside a key.
+    static std::string Withheld(std::string_view text);
+    // For lines that are views into `text` (in its order), whether each lies inside a private key of
+    // the text, so that the lines are printed one by one (a diff) as kWithheld; empty when the text
+    // holds none.
+    static std::vector<bool> WithheldLines(std::string_view text, std::span<const std::string_view> lines);
+
+    // Whether a character of the text needs writing out.
     static bool NeedsWritingOut(std::string_view text);
 
     // The width of printed text in UTF-16 code units: a character above U+FFFF counts 2, any other 1.

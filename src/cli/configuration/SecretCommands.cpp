@@ -114,10 +114,12 @@ int SecretCommands::Reveal(Session& session, std::optional<std::string_view> nam
         session.HubClient.Get(Route(target, Kind::Secret()) + "/reveal", session.Shell.Stop());
     if (!reply.Ok()) return session.Shell.Fail(RevealFailure(target, reply));
     const auto spec = DuvranClient::Read<contracts::SecretSpec>(reply.Body);
-    const std::string value = spec.value ? spec.value->Reveal() : std::string();
+    const text::Secret value = spec.value.value_or(text::Secret());
     // The value exactly as stored, for the program that reads it; a person at a terminal sees its
-    // control characters written out rather than sent to the terminal.
-    session.Shell.Out.Write((session.Shell.OutputIsTerminal ? TerminalText::Visible(value) : value) + "\n");
+    // control characters written out rather than sent to the terminal, and the whole value, which is
+    // what was asked for, a private key included.
+    session.Shell.Out.Write(
+        (session.Shell.OutputIsTerminal ? TerminalText::Revealed(value) : value.Reveal()) + "\n");
     return ExitCodes::kSuccess;
 }
 

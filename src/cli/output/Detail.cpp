@@ -21,7 +21,7 @@ std::string JoinKept(const Values& values) {
         } else {
             text = value;
         }
-        if (text.empty()) continue;
+        if (text.empty() || TerminalText::HoldsKey(text)) continue;
         if (!joined.empty()) joined.append(", ");
         joined.append(text);
     }
@@ -31,7 +31,9 @@ std::string JoinKept(const Values& values) {
 }  // namespace
 
 Detail& Detail::Add(std::string_view key, std::string_view value) {
-    if (!value.empty()) rows_.emplace_back(std::string(key), std::string(value));
+    if (value.empty()) return *this;
+    if (auto visible = TerminalText::VisibleOrAbsent(std::string(value)))
+        rows_.emplace_back(std::string(key), std::move(*visible));
     return *this;
 }
 
@@ -59,7 +61,10 @@ Detail& Detail::AddRows(std::string_view key, std::span<const std::string> value
 }
 
 Detail& Detail::AddUnder(std::span<const std::string> values) {
-    for (const std::string& value : values) rows_.emplace_back(std::string(), value);
+    for (const std::string& value : values) {
+        if (auto visible = TerminalText::VisibleOrAbsent(std::string(value)))
+            rows_.emplace_back(std::string(), std::move(*visible));
+    }
     return *this;
 }
 
@@ -85,8 +90,7 @@ std::string Detail::Compose() const {
         if (!key.empty()) text.append(Capitalized(key)).push_back(':');
         std::size_t label = TerminalText::Width(std::string_view(text).substr(start));
         if (label < labelWidth) text.append(labelWidth - label, ' ');
-        text.append(value == "-" && dash_ == Dash::MeansNone ? std::string("none")
-                                                             : TerminalText::Visible(value));
+        text.append(value == "-" && dash_ == Dash::MeansNone ? std::string_view("none") : std::string_view(value));
         text.push_back('\n');
     }
     for (const auto& [title, table] : sections_) {

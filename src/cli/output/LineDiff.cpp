@@ -221,6 +221,13 @@ std::vector<Edit> Middle(std::span<const std::string_view> oldLines, std::int32_
     return script;
 }
 
+// A line printed by itself: terminal-safe, or the mark of a private key where the line lies inside
+// one that its whole text holds (a line alone can't tell).
+std::string Shown(std::string_view line, const std::vector<bool>& withheld, std::size_t index) {
+    if (index < withheld.size() && withheld[index]) return std::string(TerminalText::kWithheld);
+    return TerminalText::Visible(line);
+}
+
 }  // namespace
 
 std::vector<Edit> LineDiff::Script(std::span<const std::string_view> oldLines, std::int32_t oldStart,
@@ -268,6 +275,8 @@ std::vector<std::string> LineDiff::Lines(std::string_view name, std::string_view
                                          std::string_view newText) {
     const std::vector<std::string_view> oldLines = Split(oldText);
     const std::vector<std::string_view> newLines = Split(newText);
+    const std::vector<bool> oldWithheld = TerminalText::WithheldLines(oldText, oldLines);
+    const std::vector<bool> newWithheld = TerminalText::WithheldLines(newText, newLines);
     const CommonEnds ends = CommonEndsOf(oldLines, newLines);
     const std::vector<Edit> script = Script(oldLines, static_cast<std::int32_t>(ends.Leading),
                                             static_cast<std::int32_t>(oldLines.size() - ends.Trailing),
@@ -294,10 +303,10 @@ std::vector<std::string> LineDiff::Lines(std::string_view name, std::string_view
         for (; k < end; ++k) {
             const Edit& edit = script[k];
             const bool removal = edit.Kind == '-';
-            const std::string_view line = removal ? oldLines[static_cast<std::size_t>(edit.First)]
-                                                  : newLines[static_cast<std::size_t>(edit.Second)];
+            const auto index = static_cast<std::size_t>(removal ? edit.First : edit.Second);
+            const std::string_view line = removal ? oldLines[index] : newLines[index];
             lines.push_back((removal ? "    - " : "    + ") +
-                            TerminalText::Visible(WithoutTrailingCrs(line)));
+                            Shown(WithoutTrailingCrs(line), removal ? oldWithheld : newWithheld, index));
         }
     }
     return lines;
@@ -340,6 +349,8 @@ std::vector<std::string> UnifiedDiff::Hunks(std::string_view oldText, std::strin
     constexpr std::size_t joinedGap = 6;
     const std::vector<std::string_view> oldLines = Lines(oldText);
     const std::vector<std::string_view> newLines = Lines(newText);
+    const std::vector<bool> oldWithheld = TerminalText::WithheldLines(oldText, oldLines);
+    const std::vector<bool> newWithheld = TerminalText::WithheldLines(newText, newLines);
     const std::vector<Edit> edits = LineDiff::Edits(oldLines, newLines);
 
     std::vector<std::size_t> changed;
@@ -363,10 +374,10 @@ std::vector<std::string> UnifiedDiff::Hunks(std::string_view oldText, std::strin
                         " @@");
         for (const Edit& edit : hunk) {
             const bool added = edit.Kind == '+';
-            const std::string_view line = added ? newLines[static_cast<std::size_t>(edit.Second)]
-                                                : oldLines[static_cast<std::size_t>(edit.First)];
+            const auto index = static_cast<std::size_t>(added ? edit.Second : edit.First);
+            const std::string_view line = added ? newLines[index] : oldLines[index];
             lines.push_back((edit.Kind == '=' ? std::string(" ") : std::string(1, edit.Kind)) +
-                            TerminalText::Visible(line));
+                            Shown(line, added ? newWithheld : oldWithheld, index));
         }
         c = last + 1;
     }

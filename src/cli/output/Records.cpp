@@ -24,6 +24,17 @@ const json::Value* Held(const json::Object& read, std::string_view name) {
     return nullptr;
 }
 
+// What has been through its redaction (which keeps what a record reveals), as the format asks.
+void WriteShown(console::TextWriter& out, const json::Value& shown, OutputFormat format) {
+    if (format == OutputFormat::Yaml) {
+        out.Write(YamlText::Write(shown));
+        return;
+    }
+    std::string text = json::Write(shown, kIndented);
+    text.push_back('\n');
+    out.Write(text);
+}
+
 }  // namespace
 
 std::string Records::Indent(std::string_view json) {
@@ -44,10 +55,10 @@ void Records::Write(console::TextWriter& out, std::string_view reply, OutputForm
         shown(value);
     } catch (const contracts::RevealedOfUnread&) {
         // What the hub handed out once is shown before the failure: it can't be shown again.
-        Write(out, value, format);
+        WriteShown(out, value, format);
         throw;
     }
-    Write(out, value, format);
+    WriteShown(out, value, format);
 }
 
 void Records::WriteParts(console::TextWriter& out, OutputFormat format, std::initializer_list<Part> parts) {
@@ -68,22 +79,19 @@ void Records::WriteParts(console::TextWriter& out, OutputFormat format, std::ini
     }
     // The parts that read stand as a whole record beside what was handed out once: a key or a link
     // in one part is never lost to another part that does not read.
-    if (!record.empty()) Write(out, json::Value(std::move(record)), format);
+    if (!record.empty()) WriteShown(out, json::Value(std::move(record)), format);
     if (unread) std::rethrow_exception(unread);
 }
 
-void Records::Write(console::TextWriter& out, const json::Value& shown, OutputFormat format) {
-    if (format == OutputFormat::Yaml) {
-        out.Write(YamlText::Write(shown));
-        return;
-    }
-    std::string text = json::Write(shown, kIndented);
-    text.push_back('\n');
-    out.Write(text);
+void Records::Write(console::TextWriter& out, json::Value shown, OutputFormat format) {
+    // What this program composed holds texts of the hub's too (names, outcomes, labels): a private key
+    // among them goes, as it goes from every reply. Only a reply's redaction keeps what it reveals.
+    contracts::AsStored(shown);
+    WriteShown(out, shown, format);
 }
 
 void Records::WriteComposed(console::TextWriter& out, std::string_view json, OutputFormat format) {
-    out.Write(Compose(json, format));
+    Write(out, json::Parse(json), format);
 }
 
 std::string Records::Compact(const json::Value& value) { return json::Write(value, kCompact); }

@@ -1,7 +1,7 @@
 // A hub reply or a built document printed as the user asked: indented JSON, or YAML. Member order
 // and the text of every number stay as they came; escaping is minimal, so é prints as é. A reply is
 // printed only through the redaction of the record it is; a document this program composed of what
-// it knows is printed as it stands.
+// it knows is printed as it stands, but for any private key in it.
 #pragma once
 
 #include <initializer_list>
@@ -35,10 +35,11 @@ struct Records {
     // it reveals, contracts::RevealedOfUnread) and its failure is thrown after the record of the rest
     // is printed, so that what a write handed out once is shown whatever part does not read.
     static void WriteParts(console::TextWriter& out, OutputFormat format, std::initializer_list<Part> parts);
-    // A JSON value already through its redaction, or one this program composed.
-    static void Write(console::TextWriter& out, const json::Value& shown, OutputFormat format);
-    // A document this program composed, which holds no hub text but what it chose to show; Compose's
-    // text in one call.
+    // A JSON value already through its redaction, or one this program composed: any text in it that
+    // holds a private key is removed (contracts::AsStored), as from every reply. What a record reveals
+    // is printed only through the reply's own redaction (Write and WriteParts above).
+    static void Write(console::TextWriter& out, json::Value shown, OutputFormat format);
+    // A document this program composed, as Write prints it, in one call.
     static void WriteComposed(console::TextWriter& out, std::string_view json, OutputFormat format);
     // YAML for the yaml format; indented JSON for any other.
     static std::string Compose(std::string_view json, OutputFormat format);

@@ -13,10 +13,12 @@ namespace {
 
 constexpr std::string_view kGap = "   ";
 
+// A cell that holds a private key shows as an absent one does.
 Table::Cell MakeCell(std::string text) {
-    std::string visible = TerminalText::Visible(std::move(text));
-    std::size_t width = TerminalText::Width(visible);
-    return Table::Cell{std::move(visible), width};
+    std::optional<std::string> visible = TerminalText::VisibleOrAbsent(std::move(text));
+    if (!visible) return Table::Cell{"-", 1};
+    std::size_t width = TerminalText::Width(*visible);
+    return Table::Cell{std::move(*visible), width};
 }
 
 }  // namespace
@@ -52,7 +54,8 @@ Table& Table::Add(std::vector<std::string> cells, std::vector<std::string> detai
     Add(std::move(cells));
     std::vector<std::string> kept;
     for (std::string& line : detailLines) {
-        if (!line.empty()) kept.push_back(TerminalText::Visible(std::move(line)));
+        if (line.empty()) continue;
+        if (auto visible = TerminalText::VisibleOrAbsent(std::move(line))) kept.push_back(std::move(*visible));
     }
     std::size_t index = rows_.size() - 1;
     if (kept.empty()) {

@@ -1,6 +1,7 @@
 // Tables: a header line and one line per row, columns left-aligned with three spaces between them.
-// Every cell is made terminal-safe as it enters; widths are counted with TerminalText::Width. A
-// table without its header line sizes its columns to its rows alone.
+// Every cell is made terminal-safe as it enters, and one that holds a private key is left out;
+// widths are counted with TerminalText::Width. A table without its header line sizes its columns to
+// its rows alone.
 #pragma once
 
 #include <cstddef>
@@ -31,15 +32,16 @@ class Table {
     std::size_t NameColumn = 0;
 
     Table& Add(std::vector<std::string> cells);
-    // The row, then its detail lines (printed under it, indented by four spaces); empty lines are
-    // dropped.
+    // The row, then its detail lines (printed under it, indented by four spaces); empty lines, and
+    // lines that hold a private key, are dropped.
     Table& Add(std::vector<std::string> cells, std::vector<std::string> detailLines);
 
     std::size_t RowCount() const { return rows_.size(); }
     const std::vector<std::string>& HeaderNames() const { return headers_; }
 
     // Exactly `count` cells: each given cell made terminal-safe, "-" for one that is empty or
-    // missing; cells beyond the count are dropped.
+    // missing, or that holds a private key (as json and yaml print its record without it); cells
+    // beyond the count are dropped.
     static Row MakeRow(std::vector<std::string> cells, std::size_t count);
 
     // The rows on standard output in one call; with no rows, the Empty text on standard error (not

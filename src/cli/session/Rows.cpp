@@ -74,7 +74,8 @@ std::string Rows::Line(const Row& row, bool planned, std::optional<std::string_v
         details.emplace_back(std::string(*summary));
     }
 
-    const std::string said = Said(row);
+    // Withheld while whole: a line alone can't tell that it lies inside a private key.
+    const std::string said = TerminalText::Withheld(Said(row));
     const std::vector<std::string_view> lines =
         said.empty() ? std::vector<std::string_view>{} : LineDiff::Split(said);
     const std::string_view outcome = row.outcome ? std::string_view(*row.outcome) : std::string_view();

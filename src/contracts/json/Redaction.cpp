@@ -5,27 +5,6 @@
 #include "platform/json/JsonError.h"
 #include "platform/text/Utf8.h"
 
-namespace duvran::contracts {
-
-bool HoldsPrivateKey(std::string_view text) {
-    constexpr std::string_view kBegin = "-----BEGIN ";
-    constexpr std::string_view kLabelEnd = "PRIVATE KEY-----";
-    // Each begin line is looked at once, from its first begin marker to its end: a label that ends
-    // in PRIVATE KEY after any begin marker of the line ends after the first one too.
-    for (std::size_t at = text.find(kBegin); at != std::string_view::npos;) {
-        const std::size_t from = at + kBegin.size();
-        const std::size_t lineEnd = text.find_first_of("\r\n", from);
-        const std::string_view line =
-            text.substr(from, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - from);
-        if (line.find(kLabelEnd) != std::string_view::npos) return true;
-        if (lineEnd == std::string_view::npos) return false;
-        at = text.find(kBegin, lineEnd);
-    }
-    return false;
-}
-
-}  // namespace duvran::contracts
-
 namespace duvran::contracts::redaction_detail {
 
 namespace {

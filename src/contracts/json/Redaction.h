@@ -23,6 +23,7 @@
 
 #include "contracts/json/JsonBinding.h"
 #include "contracts/json/JsonRecord.h"
+#include "contracts/json/PrivateKeyText.h"
 #include "platform/json/JsonError.h"
 #include "platform/json/OrderedMap.h"
 #include "platform/json/Value.h"
@@ -251,10 +252,6 @@ std::vector<std::string_view> DeclaredSecretNames() {
 // without case and without "-", "_", "." and spaces, or that ends with one (clientSecret, private_key,
 // X-API-KEY).
 std::span<const std::string_view> SecretMemberNames();
-
-// Whether the text holds a PEM private-key block: a line of "-----BEGIN ", then any label ending in
-// "PRIVATE KEY-----" on the same line. Linear in the text, and one search when it holds no begin marker.
-bool HoldsPrivateKey(std::string_view text);
 
 // Thrown by RedactAs where a reply that does not read as T holds, at its top, texts under members T
 // reveals: a command prints those once, and what the hub handed out once can't be shown again. The

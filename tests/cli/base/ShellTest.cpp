@@ -185,6 +185,11 @@ TEST(Shell, Said) {
     said = Shell::Said("One line");
     EXPECT_EQ(said.Message, "One line");
     EXPECT_TRUE(said.Commands.empty() && said.Extra.empty());
+
+    // A line alone can't tell that it lies inside a private key: it is withheld while the text is whole.
+    said = Shell::Said("Refused.\nThe key -----BEGIN PRIVATE KEY-----\nMIIE\n-----END PRIVATE KEY-----\nis bad.");
+    EXPECT_EQ(said.Message, "Refused.");
+    EXPECT_EQ(said.Extra, (Strings{"The key [private key withheld]", "is bad."}));
 }
 
 TEST(Shell, Painted) {

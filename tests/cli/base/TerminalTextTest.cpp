@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace duvran::cli {
 namespace {
 
@@ -56,6 +60,103 @@ TEST(TerminalText, VisibleLinesKeepsLineBreaks) {
     EXPECT_EQ(TerminalText::VisibleLines("a\n\nb"), "a\n\nb");
     EXPECT_EQ(TerminalText::VisibleLines("\x1b\nok\n"), "\\x1b\nok\n");
     EXPECT_EQ(TerminalText::VisibleLines("plain"), "plain");
+}
+
+// A key's text as the hub or a file holds it; none of its key lines may reach a terminal.
+const std::string kKey = "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBg\nkqhkiG9w0BAQ==\n-----END PRIVATE KEY-----";
+
+bool ShowsKey(std::string_view shown) {
+    return shown.find("MIIE") != std::string_view::npos || shown.find("kqhk") != std::string_view::npos;
+}
+
+TEST(TerminalText, APrivateKeyShowsAsTheMarkWhereverItStands) {
+    const std::string mark(TerminalText::kWithheld);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string visible;
+    } cases[] = {
+        {"the whole text", kKey, mark},
+        {"inside a sentence, the rest terminal-safe", "bad key '" + kKey + "\n' for\x1b edge",
+         "bad key '" + mark + "\\n' for\\x1b edge"},
+        {"with CR LF line ends and its end line's own line end", "a\r\n" + kKey + "\r\n",
+         "a\\r\\n" + mark + "\\r\\n"},
+        {"without an end line: to the text's end", "key: -----BEGIN EC PRIVATE KEY-----\nMIIE\nmore",
+         "key: " + mark},
+        {"an encrypted legacy key", "-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\n\nMIIE\n"
+                                    "-----END RSA PRIVATE KEY-----", mark},
+        {"on one line, as a field pasted with blanks",
+         "-----BEGIN PRIVATE KEY----- MIIEvQ -----END PRIVATE KEY----- after", mark + " after"},
+        {"in JSON text, its line breaks escaped",
+         R"({"k":"-----BEGIN PRIVATE KEY-----\nMIIE\n-----END PRIVATE KEY-----\n","n":1})",
+         R"({"k":")" + mark + R"(\n","n":1})"},
+        {"two keys", kKey + " and " + kKey, mark + " and " + mark},
+        {"from the line's first begin marker", "-----BEGIN X -----BEGIN OPENSSH PRIVATE KEY-----\nb3Bl", mark},
+        {"a key begun on its block's end line",
+         "-----BEGIN PRIVATE KEY-----\n-----END -----BEGIN PRIVATE KEY-----\nMIIE\n-----END PRIVATE KEY-----",
+         "-----BEGIN PRIVATE KEY-----\\n-----END " + mark},
+        {"a begin line with nothing after it says what a key file starts with",
+         "Use a PEM file that starts with -----BEGIN PRIVATE KEY-----.",
+         "Use a PEM file that starts with -----BEGIN PRIVATE KEY-----."},
+        {"an empty block holds no key", "-----BEGIN PRIVATE KEY-----\n-----END PRIVATE KEY-----",
+         "-----BEGIN PRIVATE KEY-----\\n-----END PRIVATE KEY-----"},
+        {"a certificate stays", "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----",
+         "-----BEGIN CERTIFICATE-----\\nMIIB\\n-----END CERTIFICATE-----"},
+        {"a label cut by a line break is no key", "-----BEGIN RSA\nPRIVATE KEY-----\nMIIE",
+         "-----BEGIN RSA\\nPRIVATE KEY-----\\nMIIE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TerminalText::Visible(std::string_view(c.text)), c.visible);
+        EXPECT_EQ(TerminalText::Visible(std::string(c.text)), c.visible);
+        EXPECT_EQ(TerminalText::HoldsKey(c.text), c.visible.find(mark) != std::string::npos);
+    }
+}
+
+TEST(TerminalText, EveryFormOfPrintedTextWithholdsTheKey) {
+    const std::string mark(TerminalText::kWithheld);
+    const std::string text = "note\n" + kKey + "\nend\x07";
+    EXPECT_EQ(TerminalText::VisibleLines(text), "note\n" + mark + "\nend\\x07");
+    EXPECT_EQ(TerminalText::Withheld(text), "note\n" + mark + "\nend\x07");
+    EXPECT_EQ(TerminalText::VisibleOrAbsent(std::string(text)), std::nullopt);
+    EXPECT_EQ(TerminalText::VisibleOrAbsent("a\nb"), "a\\nb");
+    EXPECT_EQ(TerminalText::Withheld("plain"), "plain");
+    for (const std::string& shown : {TerminalText::Visible(text), TerminalText::VisibleLines(text),
+                                     TerminalText::Withheld(text)}) {
+        EXPECT_FALSE(ShowsKey(shown)) << shown;
+    }
+}
+
+TEST(TerminalText, ARevealedSecretIsShownWholeAndTerminalSafe) {
+    EXPECT_EQ(TerminalText::Revealed(text::Secret(kKey + "\x1b")),
+              "-----BEGIN PRIVATE KEY-----\\nMIIEvQIBADANBg\\nkqhkiG9w0BAQ==\\n-----END PRIVATE KEY-----\\x1b");
+    EXPECT_EQ(TerminalText::Revealed(text::Secret("dvk_once")), "dvk_once");
+}
+
+TEST(TerminalText, WithheldLinesMarksEveryLineOfAKey) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<bool> withheld;
+    } cases[] = {
+        {"a key between lines", "a\n" + kKey + "\nb", {false, true, true, true, true, false}},
+        {"its begin line after other text, and an empty line inside", "x: " + kKey.substr(0, 28) + "\n" +
+                                                                           kKey.substr(28),
+         {true, true, true, true, true}},
+        {"two keys apart", kKey + "\n-\n" + kKey, {true, true, true, true, false, true, true, true, true}},
+        {"no key", "a\nb", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string_view> lines;
+        for (std::size_t at = 0;;) {
+            const std::size_t end = c.text.find('\n', at);
+            lines.push_back(std::string_view(c.text).substr(at, end == std::string::npos ? end : end - at));
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
+        EXPECT_EQ(TerminalText::WithheldLines(c.text, lines), c.withheld);
+    }
 }
 
 TEST(TerminalText, WidthCountsUtf16Units) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <stdexcept>
 
 #include "platform/json/Writer.h"
 #include "support/TestCertificates.h"
@@ -566,11 +567,30 @@ std::vector<PrintingCommand> PrintingCommands() {
         all.push_back(std::move(row));
     }
     for (PrintingCommand& reader : Readers()) all.push_back(std::move(reader));
+    // What each command shows on purpose.
+    static const std::map<std::string, std::vector<std::string>, std::less<>> revealed = {
+        {"secret reveal", {"value"}},
+        {"apikey create", {"credential"}},
+        {"create apikey", {"credential"}},
+        {"user create", {"url"}},
+        {"create user", {"url"}},
+        {"user reset-password", {"url"}},
+        {"create subscription", {"secret"}},
+        {"subscription create", {"secret"}},
+        {"subscription key", {"secret"}},
+        {"subscription rotate-key", {"secret"}},
+    };
+    std::size_t shown = 0;
     for (PrintingCommand& row : all) {
+        if (const auto found = revealed.find(row.name); found != revealed.end()) {
+            row.revealed = found->second;
+            ++shown;
+        }
         row.reads = Marked(std::move(row.reads));
         row.answer = S(std::move(row.answer));
         row.writes = Marked(std::move(row.writes));
     }
+    if (shown != revealed.size()) throw std::logic_error("a command that shows a text on purpose has no row");
     return all;
 }
 

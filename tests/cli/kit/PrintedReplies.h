@@ -30,6 +30,9 @@ struct PrintingCommand {
     std::vector<std::string> asSent = {};
     // Why its good run prints no record with json (or does not end with 0), where it can't.
     const char* unprinted = nullptr;
+    // The members of its replies whose texts it shows on purpose, once (a revealed secret, what a
+    // write hands out once): whatever they hold is printed whole, a private key included.
+    std::vector<std::string> revealed = {};
 };
 
 // Every command that prints a reply of the hub: the writers of WritingCommands() with the answers

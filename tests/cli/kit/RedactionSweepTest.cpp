@@ -144,6 +144,41 @@ void EachText(json::Value& value, const std::function<void(json::Value& text)>& 
     }
 }
 
+// Every text at any depth, a member's or a list's, with the name of the member it is (none for a
+// list's), in one order.
+void EachString(json::Value& value, const std::function<void(std::string_view name, json::Value& text)>& visit) {
+    if (value.IsArray()) {
+        for (json::Value& element : value.AsArray()) {
+            if (element.IsString()) {
+                visit({}, element);
+            } else {
+                EachString(element, visit);
+            }
+        }
+    } else if (value.IsObject()) {
+        for (auto& [name, member] : value.AsObject()) {
+            if (member.IsString()) {
+                visit(name, member);
+            } else {
+                EachString(member, visit);
+            }
+        }
+    }
+}
+
+// A body's texts, or none for one that is no JSON.
+std::size_t TextsIn(const std::string& body) {
+    json::Value value;
+    try {
+        value = json::Parse(body);
+    } catch (const json::JsonError&) {
+        return 0;
+    }
+    std::size_t count = 0;
+    EachString(value, [&count](std::string_view, json::Value&) { ++count; });
+    return count;
+}
+
 // Names that are a secret's without their case and separators, or that end with one.
 const char* const kSecretLikeNames[] = {"clientSecret", "private_key", "API-KEY"};
 
@@ -257,21 +292,39 @@ struct Outcome {
     std::string error;
 };
 
-Outcome RunOnHub(const PrintingCommand& c, const Drift* drift, const char* format) {
+// What a run plants into each body of the row's replies, by its place: the reads in order, then the
+// writes, then the answer of every other write.
+using Planter = std::function<std::string(std::size_t place, const std::string& body)>;
+
+Planter Drifted(const PrintingCommand& c, const Drift* drift) {
+    return [&c, drift](std::size_t, const std::string& body) { return Planted(body, drift, c.asSent); };
+}
+
+// The row's bodies, by their places.
+std::vector<std::string> Bodies(const PrintingCommand& c) {
+    std::vector<std::string> bodies;
+    for (const auto& [target, body] : c.reads) bodies.push_back(body);
+    for (const auto& [target, body] : c.writes) bodies.push_back(body);
+    bodies.push_back(c.answer);
+    return bodies;
+}
+
+Outcome RunOnHub(const PrintingCommand& c, const Planter& planter, const char* format) {
     TestHub hub;
     TestShell shell;
     OnHub(shell, hub);
     WriteRowFiles(shell);
+    std::size_t place = 0;
     HubReads reads = c.reads;
-    for (auto& [target, body] : reads) body = Planted(body, drift, c.asSent);
+    for (auto& [target, body] : reads) body = planter(place++, body);
     AnswerReads(hub, reads);
     for (const auto& [target, body] : c.writes) {
         const std::size_t space = target.find(' ');
-        const std::string planted = Planted(body, drift, c.asSent);
+        const std::string planted = planter(place++, body);
         hub.Always(target.substr(0, space), target.substr(space + 1),
                    [planted](const RecordedRequest&) { return HubReply::Json(200, planted); });
     }
-    const std::string answer = Planted(c.answer, drift, c.asSent);
+    const std::string answer = planter(place, c.answer);
     for (const char* method : {"POST", "PUT", "PATCH", "DELETE"})
         hub.Otherwise(method, [answer](const RecordedRequest&) { return HubReply::Json(200, answer); });
     hub.Otherwise("GET", [](const RecordedRequest&) {
@@ -298,7 +351,7 @@ TEST_P(RedactionSweep, ASecretIsPrintedNowhereWhateverTheReplysShape) {
     std::map<std::string, int> good;
     for (const char* format : {"table", "json", "yaml"}) {
         SCOPED_TRACE(c.name + " as the record, as " + format);
-        const Outcome run = RunOnHub(c, nullptr, format);
+        const Outcome run = RunOnHub(c, Drifted(c, nullptr), format);
         good[format] = run.code;
         EXPECT_EQ(run.out.find(kMarker), std::string::npos) << run.out;
         EXPECT_EQ(run.error.find(kMarker), std::string::npos) << run.error;
@@ -320,7 +373,7 @@ TEST_P(RedactionSweep, ASecretIsPrintedNowhereWhateverTheReplysShape) {
         std::optional<Outcome> refused;
         for (const char* format : {"table", "json", "yaml"}) {
             SCOPED_TRACE(c.name + ", " + drift.name + ", as " + format);
-            const Outcome run = RunOnHub(c, &drift, format);
+            const Outcome run = RunOnHub(c, Drifted(c, &drift), format);
             EXPECT_EQ(run.out.find(kMarker), std::string::npos) << run.out;
             EXPECT_EQ(run.error.find(kMarker), std::string::npos) << run.error;
             // What only adds members must not turn the run into one that prints nothing.
@@ -338,6 +391,96 @@ TEST_P(RedactionSweep, ASecretIsPrintedNowhereWhateverTheReplysShape) {
                     EXPECT_EQ(run.out, "") << run.error;
                 }
             }
+        }
+    }
+}
+
+// The key a command shows on purpose, where it stands in a text the command reveals.
+const std::string kShownMarker = "SHOWN-ON-PURPOSE-5R";
+const std::string kShownKey = "-----BEGIN PRIVATE KEY-----\n" + kShownMarker + "\n-----END PRIVATE KEY-----\n";
+
+// The sweep above plants a key where no text stood; here it stands as the text itself, one text at
+// a time, so that the reply still reads where a text was declared and the key reaches the table's
+// cells, details and lines. A text the command reveals keeps its key, printed whole.
+TEST_P(RedactionSweep, APrivateKeyAsAnyTextIsPrintedOnlyWhereTheCommandShowsItOnPurpose) {
+    const PrintingCommand& c = GetParam();
+    std::map<std::string, int> good;
+    for (const char* format : {"table", "json", "yaml"}) good[format] = RunOnHub(c, Drifted(c, nullptr), format).code;
+    const std::vector<std::string> bodies = Bodies(c);
+    bool shown = false;
+    for (std::size_t place = 0; place < bodies.size(); ++place) {
+        for (std::size_t at = 0, texts = TextsIn(bodies[place]); at < texts; ++at) {
+            std::string planted;
+            bool revealed = false;
+            const Planter planter = [&](std::size_t into, const std::string& body) {
+                if (into != place) return body;
+                json::Value value = json::Parse(body);
+                std::size_t index = 0;
+                EachString(value, [&](std::string_view name, json::Value& text) {
+                    if (index++ != at) return;
+                    for (const std::string& member : c.revealed) revealed = revealed || text::EqualsIgnoreCase(name, member);
+                    planted = text.AsString();
+                    text = json::Value::String(revealed ? kShownKey : kBare);
+                });
+                return json::Write(value);
+            };
+            for (const char* format : {"table", "json", "yaml"}) {
+                const Outcome run = RunOnHub(c, planter, format);
+                SCOPED_TRACE(c.name + ", a private key for the text '" + planted + "' of reply " +
+                             std::to_string(place) + ", as " + format);
+                EXPECT_EQ(run.out.find(kMarker), std::string::npos) << run.out;
+                EXPECT_EQ(run.error.find(kMarker), std::string::npos) << run.error;
+                if (revealed && run.code == good[format]) {
+                    EXPECT_NE(run.out.find("-----BEGIN PRIVATE KEY-----"), std::string::npos) << run.out;
+                    EXPECT_NE(run.out.find(kShownMarker), std::string::npos) << run.out;
+                    shown = true;
+                }
+                // Where the text was no declared text the table refuses the reply, and so do json and
+                // yaml (the sweep above holds them to it).
+                if (std::string_view(format) == "table" && run.code != good[format] &&
+                    run.error.find(kUnreadable) != std::string::npos)
+                    break;
+            }
+        }
+    }
+    if (!c.revealed.empty()) {
+        EXPECT_TRUE(shown) << c.name << " never showed what it reveals";
+    }
+}
+
+// A refusal whose words hold a private key: its detail and one of its details.
+Outcome RunRefused(const PrintingCommand& c, int status, bool readsAnswered) {
+    TestHub hub;
+    TestShell shell;
+    OnHub(shell, hub);
+    WriteRowFiles(shell);
+    if (readsAnswered) AnswerReads(hub, c.reads);
+    json::Object refusal;
+    refusal.Append("code", json::Value::String("invalid"));
+    refusal.Append("detail", json::Value::String("Refused: " + kBare + "Fix it."));
+    refusal.Append("details", json::Value(json::Value::Array{json::Value::String(kBare), json::Value::String("x")}));
+    const std::string body = json::Write(json::Value(std::move(refusal)));
+    for (const auto& [target, answer] : c.writes) {
+        const std::size_t space = target.find(' ');
+        hub.Always(target.substr(0, space), target.substr(space + 1),
+                   [status, body](const RecordedRequest&) { return HubReply::Json(status, body); });
+    }
+    for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"})
+        hub.Otherwise(method, [status, body](const RecordedRequest&) { return HubReply::Json(status, body); });
+    const auto run = shell.Run(c.words);
+    return {run.ExitCode, run.Out, run.Error};
+}
+
+// What the hub says when it refuses is worded on standard error: a private key in its words is not.
+TEST_P(RedactionSweep, ARefusalWordedWithAPrivateKeyPrintsNone) {
+    const PrintingCommand& c = GetParam();
+    for (const int status : {400, 409, 422}) {
+        for (const bool readsAnswered : {false, true}) {
+            SCOPED_TRACE(c.name + ", refused with " + std::to_string(status) +
+                         (readsAnswered ? " after its reads" : " at once"));
+            const Outcome run = RunRefused(c, status, readsAnswered);
+            EXPECT_EQ(run.out.find(kMarker), std::string::npos) << run.out;
+            EXPECT_EQ(run.error.find(kMarker), std::string::npos) << run.error;
         }
     }
 }

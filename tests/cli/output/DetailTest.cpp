@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/time/Iso8601.h"
@@ -39,6 +41,25 @@ TEST(Detail, RowsSkipEmptyValuesAndWriteOutControls) {
               "Dashes:   --\n"
               "Errors:   first\n"
               "          second\n");
+}
+
+TEST(Detail, AValueHoldingAPrivateKeyIsLeftOutAsAnAbsentOne) {
+    const std::string key = "-----BEGIN RSA PRIVATE KEY-----\r\nMIIE\r\n-----END RSA PRIVATE KEY-----";
+    const std::vector<std::string> hosts = {"a.example", key, "b.example"};
+    const std::vector<std::optional<std::string>> names = {key, std::string("n")};
+    const std::vector<std::string> under = {key, "kept"};
+    Detail detail;
+    detail.Add("name", key)
+        .Add("note", std::optional<std::string>(key))
+        .Add("hosts", hosts)
+        .Add("names", names)
+        .AddRows("errors", under)
+        .AddUnder(under);
+    EXPECT_EQ(detail.Compose(),
+              "Hosts:  a.example, b.example\n"
+              "Names:  n\n"
+              "        kept\n"
+              "        kept\n");
 }
 
 TEST(Detail, RowsUnderNoKeyStartWithTwoSpaces) {

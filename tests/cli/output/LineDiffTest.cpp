@@ -77,6 +77,11 @@ TEST(LineDiffTest, LinesShowEachRunUnderItsHeading) {
          "a\n",
          "a\x1b[2J\n",
          {"  changed collector at line 1", "    - a", "    + a\\x1b[2J"}},
+        // A line alone can't tell that it lies inside a private key: each line of one shows as the mark.
+        {"a private key changed",
+         "tls:\n  -----BEGIN PRIVATE KEY-----\n  MIIEold\n  -----END PRIVATE KEY-----\n",
+         "tls:\n  -----BEGIN PRIVATE KEY-----\n  MIIEnew\n  -----END PRIVATE KEY-----\n",
+         {"  changed collector at line 3", "    - [private key withheld]", "    + [private key withheld]"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,6 +290,13 @@ TEST(UnifiedDiffTest, HunksOfSmallTexts) {
          "1\n2\n3\n4\n5\n6\n7\n8\n",
          "1\n2\n3\n4\nx\n6\n7\n8\n",
          {"@@ -2,7 +2,7 @@", " 2", " 3", " 4", "-5", "+x", " 6", " 7", " 8"}},
+        // The context of a hunk may start inside a private key, whose begin line it doesn't show.
+        {"a private key changed",
+         "-----BEGIN PRIVATE KEY-----\n1\n2\n3\nold\n-----END PRIVATE KEY-----\nname: a\n",
+         "-----BEGIN PRIVATE KEY-----\n1\n2\n3\nnew\n-----END PRIVATE KEY-----\nname: b\n",
+         {"@@ -2,6 +2,6 @@", " [private key withheld]", " [private key withheld]", " [private key withheld]",
+          "-[private key withheld]", "+[private key withheld]", " [private key withheld]", "-name: a",
+          "+name: b"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

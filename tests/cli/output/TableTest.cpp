@@ -39,6 +39,25 @@ TEST(Table, CellsAreMadeTerminalSafeAndMeasuredInUtf16Units) {
                                                "z\n" + "\\x1b[31mred" + pad(3) + "-\n");
 }
 
+// A cell or detail line that holds a private key is left out as an absent one is: json and yaml
+// print the record without it.
+TEST(Table, ACellHoldingAPrivateKeyShowsAsAnAbsentOne) {
+    const std::string key = "-----BEGIN PRIVATE KEY-----\nMIIE\n-----END PRIVATE KEY-----\n";
+    Table table({"name", "note"});
+    table.Add({key, "x " + key}, {"seen", key});
+    table.Add({"orders", "Use a PEM file that starts with -----BEGIN PRIVATE KEY-----."});
+    EXPECT_EQ(table.Compose(false, false),
+              "NAME     NOTE\n"
+              "-        -\n"
+              "    seen\n"
+              "orders   Use a PEM file that starts with -----BEGIN PRIVATE KEY-----.\n");
+    EXPECT_EQ(table.Compose(false, true), "-\norders\n");
+    StringWriter out;
+    StreamedTable streamed(out, false, false, {"name"});
+    streamed.Add({key});
+    EXPECT_EQ(out.Text(), "NAME\n-\n");
+}
+
 TEST(Table, RowsAreCutOrFilledToTheColumns) {
     Table table({"name", "state", "age"});
     table.Add({"orders"});
