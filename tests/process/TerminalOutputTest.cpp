@@ -146,7 +146,8 @@ TEST(TerminalOutput, APrivateKeyIsShownOnlyWhereACommandShowsItOnPurpose) {
                HubReply::Json(200, R"({"kind":"environment","id":"dev","spec":{"isProduction":false}})"));
         TempDir home;
         testing::PseudoTerminal terminal;
-        RunningProgram program(c.words, {.environment = Environment(home, hub), .outputTerminal = terminal.Terminal()});
+        RunningProgram program(
+            c.words, {.environment = Environment(home, hub), .outputTerminal = terminal.Terminal()});
         const std::string error = program.Error();
         ASSERT_EQ(program.Wait(10s), c.code) << error;
         const std::string shown = terminal.Shown(std::string_view(c.shown).size());

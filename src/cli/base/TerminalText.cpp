@@ -129,7 +129,8 @@ std::string TerminalText::Withheld(std::string_view text) {
     return key ? Withholding(text, key, AppendAsIs) : std::string(text);
 }
 
-std::vector<bool> TerminalText::WithheldLines(std::string_view text, std::span<const std::string_view> lines) {
+std::vector<bool> TerminalText::WithheldLines(std::string_view text,
+                                              std::span<const std::string_view> lines) {
     auto key = NextKey(text, 0);
     if (!key) return {};
     std::vector<bool> withheld(lines.size(), false);

@@ -90,7 +90,8 @@ std::string Detail::Compose() const {
         if (!key.empty()) text.append(Capitalized(key)).push_back(':');
         std::size_t label = TerminalText::Width(std::string_view(text).substr(start));
         if (label < labelWidth) text.append(labelWidth - label, ' ');
-        text.append(value == "-" && dash_ == Dash::MeansNone ? std::string_view("none") : std::string_view(value));
+        text.append(value == "-" && dash_ == Dash::MeansNone ? std::string_view("none")
+                                                             : std::string_view(value));
         text.push_back('\n');
     }
     for (const auto& [title, table] : sections_) {

@@ -55,7 +55,8 @@ Table& Table::Add(std::vector<std::string> cells, std::vector<std::string> detai
     std::vector<std::string> kept;
     for (std::string& line : detailLines) {
         if (line.empty()) continue;
-        if (auto visible = TerminalText::VisibleOrAbsent(std::move(line))) kept.push_back(std::move(*visible));
+        if (auto visible = TerminalText::VisibleOrAbsent(std::move(line)))
+            kept.push_back(std::move(*visible));
     }
     std::size_t index = rows_.size() - 1;
     if (kept.empty()) {

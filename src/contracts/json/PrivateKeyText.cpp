@@ -14,8 +14,8 @@ constexpr std::string_view kLabelEnd = "PRIVATE KEY-----";
 // the marker's offset and the end of its label. Each line is looked at once, from its first marker
 // to its end: a label that ends in PRIVATE KEY after any marker of the line ends after the first one
 // too.
-std::optional<std::pair<std::size_t, std::size_t>> FindLabelled(std::string_view text, std::string_view marker,
-                                                                std::size_t from) {
+std::optional<std::pair<std::size_t, std::size_t>> FindLabelled(std::string_view text,
+                                                                std::string_view marker, std::size_t from) {
     for (std::size_t at = text.find(marker, from); at != std::string_view::npos;) {
         const std::size_t labelFrom = at + marker.size();
         const std::size_t lineEnd = text.find_first_of("\r\n", labelFrom);

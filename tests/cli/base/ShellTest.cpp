@@ -187,7 +187,8 @@ TEST(Shell, Said) {
     EXPECT_TRUE(said.Commands.empty() && said.Extra.empty());
 
     // A line alone can't tell that it lies inside a private key: it is withheld while the text is whole.
-    said = Shell::Said("Refused.\nThe key -----BEGIN PRIVATE KEY-----\nMIIE\n-----END PRIVATE KEY-----\nis bad.");
+    said = Shell::Said(
+        "Refused.\nThe key -----BEGIN PRIVATE KEY-----\nMIIE\n-----END PRIVATE KEY-----\nis bad.");
     EXPECT_EQ(said.Message, "Refused.");
     EXPECT_EQ(said.Extra, (Strings{"The key [private key withheld]", "is bad."}));
 }

@@ -63,7 +63,8 @@ TEST(TerminalText, VisibleLinesKeepsLineBreaks) {
 }
 
 // A key's text as the hub or a file holds it; none of its key lines may reach a terminal.
-const std::string kKey = "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBg\nkqhkiG9w0BAQ==\n-----END PRIVATE KEY-----";
+const std::string kKey =
+    "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBg\nkqhkiG9w0BAQ==\n-----END PRIVATE KEY-----";
 
 bool ShowsKey(std::string_view shown) {
     return shown.find("MIIE") != std::string_view::npos || shown.find("kqhk") != std::string_view::npos;
@@ -83,15 +84,18 @@ TEST(TerminalText, APrivateKeyShowsAsTheMarkWhereverItStands) {
          "a\\r\\n" + mark + "\\r\\n"},
         {"without an end line: to the text's end", "key: -----BEGIN EC PRIVATE KEY-----\nMIIE\nmore",
          "key: " + mark},
-        {"an encrypted legacy key", "-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\n\nMIIE\n"
-                                    "-----END RSA PRIVATE KEY-----", mark},
+        {"an encrypted legacy key",
+         "-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\n\nMIIE\n"
+         "-----END RSA PRIVATE KEY-----",
+         mark},
         {"on one line, as a field pasted with blanks",
          "-----BEGIN PRIVATE KEY----- MIIEvQ -----END PRIVATE KEY----- after", mark + " after"},
         {"in JSON text, its line breaks escaped",
          R"({"k":"-----BEGIN PRIVATE KEY-----\nMIIE\n-----END PRIVATE KEY-----\n","n":1})",
          R"({"k":")" + mark + R"(\n","n":1})"},
         {"two keys", kKey + " and " + kKey, mark + " and " + mark},
-        {"from the line's first begin marker", "-----BEGIN X -----BEGIN OPENSSH PRIVATE KEY-----\nb3Bl", mark},
+        {"from the line's first begin marker", "-----BEGIN X -----BEGIN OPENSSH PRIVATE KEY-----\nb3Bl",
+         mark},
         {"a key begun on its block's end line",
          "-----BEGIN PRIVATE KEY-----\n-----END -----BEGIN PRIVATE KEY-----\nMIIE\n-----END PRIVATE KEY-----",
          "-----BEGIN PRIVATE KEY-----\\n-----END " + mark},
@@ -121,15 +125,16 @@ TEST(TerminalText, EveryFormOfPrintedTextWithholdsTheKey) {
     EXPECT_EQ(TerminalText::VisibleOrAbsent(std::string(text)), std::nullopt);
     EXPECT_EQ(TerminalText::VisibleOrAbsent("a\nb"), "a\\nb");
     EXPECT_EQ(TerminalText::Withheld("plain"), "plain");
-    for (const std::string& shown : {TerminalText::Visible(text), TerminalText::VisibleLines(text),
-                                     TerminalText::Withheld(text)}) {
+    for (const std::string& shown :
+         {TerminalText::Visible(text), TerminalText::VisibleLines(text), TerminalText::Withheld(text)}) {
         EXPECT_FALSE(ShowsKey(shown)) << shown;
     }
 }
 
 TEST(TerminalText, ARevealedSecretIsShownWholeAndTerminalSafe) {
-    EXPECT_EQ(TerminalText::Revealed(text::Secret(kKey + "\x1b")),
-              "-----BEGIN PRIVATE KEY-----\\nMIIEvQIBADANBg\\nkqhkiG9w0BAQ==\\n-----END PRIVATE KEY-----\\x1b");
+    EXPECT_EQ(
+        TerminalText::Revealed(text::Secret(kKey + "\x1b")),
+        "-----BEGIN PRIVATE KEY-----\\nMIIEvQIBADANBg\\nkqhkiG9w0BAQ==\\n-----END PRIVATE KEY-----\\x1b");
     EXPECT_EQ(TerminalText::Revealed(text::Secret("dvk_once")), "dvk_once");
 }
 
@@ -140,8 +145,8 @@ TEST(TerminalText, WithheldLinesMarksEveryLineOfAKey) {
         std::vector<bool> withheld;
     } cases[] = {
         {"a key between lines", "a\n" + kKey + "\nb", {false, true, true, true, true, false}},
-        {"its begin line after other text, and an empty line inside", "x: " + kKey.substr(0, 28) + "\n" +
-                                                                           kKey.substr(28),
+        {"its begin line after other text, and an empty line inside",
+         "x: " + kKey.substr(0, 28) + "\n" + kKey.substr(28),
          {true, true, true, true, true}},
         {"two keys apart", kKey + "\n-\n" + kKey, {true, true, true, true, false, true, true, true, true}},
         {"no key", "a\nb", {}},

@@ -5,10 +5,11 @@
 // declares, one more object level down, and the whole reply in a list; and a private key, which is a
 // secret by its text, as a list or an object where a text stood, under the status, as a bare text in
 // a list of any record, and under names that only end with a secret's (clientSecret, private_key,
-// API-KEY). With json, yaml and the table, the secret is printed nowhere, on standard output or error;
-// a reply that the table refuses is refused with the same exit code by json and yaml, which print
-// nothing. The rows are checked against the tree: a command that talks to the hub is a row, or is
-// named as left out with its reason.
+// API-KEY); a private key as each text of a reply in turn, which only a text the command reveals
+// keeps; and a refusal worded with a private key. With json, yaml and the table, the secret is
+// printed nowhere, on standard output or error; a reply that the table refuses is refused with the
+// same exit code by json and yaml, which print nothing. The rows are checked against the tree: a
+// command that talks to the hub is a row, or is named as left out with its reason.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -146,7 +147,8 @@ void EachText(json::Value& value, const std::function<void(json::Value& text)>& 
 
 // Every text at any depth, a member's or a list's, with the name of the member it is (none for a
 // list's), in one order.
-void EachString(json::Value& value, const std::function<void(std::string_view name, json::Value& text)>& visit) {
+void EachString(json::Value& value,
+                const std::function<void(std::string_view name, json::Value& text)>& visit) {
     if (value.IsArray()) {
         for (json::Value& element : value.AsArray()) {
             if (element.IsString()) {
@@ -301,7 +303,7 @@ Planter Drifted(const PrintingCommand& c, const Drift* drift) {
 }
 
 // The row's bodies, by their places.
-std::vector<std::string> Bodies(const PrintingCommand& c) {
+std::vector<std::string> BodiesOf(const PrintingCommand& c) {
     std::vector<std::string> bodies;
     for (const auto& [target, body] : c.reads) bodies.push_back(body);
     for (const auto& [target, body] : c.writes) bodies.push_back(body);
@@ -397,7 +399,8 @@ TEST_P(RedactionSweep, ASecretIsPrintedNowhereWhateverTheReplysShape) {
 
 // The key a command shows on purpose, where it stands in a text the command reveals.
 const std::string kShownMarker = "SHOWN-ON-PURPOSE-5R";
-const std::string kShownKey = "-----BEGIN PRIVATE KEY-----\n" + kShownMarker + "\n-----END PRIVATE KEY-----\n";
+const std::string kShownKey =
+    "-----BEGIN PRIVATE KEY-----\n" + kShownMarker + "\n-----END PRIVATE KEY-----\n";
 
 // The sweep above plants a key where no text stood; here it stands as the text itself, one text at
 // a time, so that the reply still reads where a text was declared and the key reaches the table's
@@ -405,8 +408,9 @@ const std::string kShownKey = "-----BEGIN PRIVATE KEY-----\n" + kShownMarker + "
 TEST_P(RedactionSweep, APrivateKeyAsAnyTextIsPrintedOnlyWhereTheCommandShowsItOnPurpose) {
     const PrintingCommand& c = GetParam();
     std::map<std::string, int> good;
-    for (const char* format : {"table", "json", "yaml"}) good[format] = RunOnHub(c, Drifted(c, nullptr), format).code;
-    const std::vector<std::string> bodies = Bodies(c);
+    for (const char* format : {"table", "json", "yaml"})
+        good[format] = RunOnHub(c, Drifted(c, nullptr), format).code;
+    const std::vector<std::string> bodies = BodiesOf(c);
     bool shown = false;
     for (std::size_t place = 0; place < bodies.size(); ++place) {
         for (std::size_t at = 0, texts = TextsIn(bodies[place]); at < texts; ++at) {
@@ -418,7 +422,8 @@ TEST_P(RedactionSweep, APrivateKeyAsAnyTextIsPrintedOnlyWhereTheCommandShowsItOn
                 std::size_t index = 0;
                 EachString(value, [&](std::string_view name, json::Value& text) {
                     if (index++ != at) return;
-                    for (const std::string& member : c.revealed) revealed = revealed || text::EqualsIgnoreCase(name, member);
+                    for (const std::string& member : c.revealed)
+                        revealed = revealed || text::EqualsIgnoreCase(name, member);
                     planted = text.AsString();
                     text = json::Value::String(revealed ? kShownKey : kBare);
                 });
@@ -458,7 +463,8 @@ Outcome RunRefused(const PrintingCommand& c, int status, bool readsAnswered) {
     json::Object refusal;
     refusal.Append("code", json::Value::String("invalid"));
     refusal.Append("detail", json::Value::String("Refused: " + kBare + "Fix it."));
-    refusal.Append("details", json::Value(json::Value::Array{json::Value::String(kBare), json::Value::String("x")}));
+    refusal.Append("details",
+                   json::Value(json::Value::Array{json::Value::String(kBare), json::Value::String("x")}));
     const std::string body = json::Write(json::Value(std::move(refusal)));
     for (const auto& [target, answer] : c.writes) {
         const std::size_t space = target.find(' ');
@@ -466,7 +472,8 @@ Outcome RunRefused(const PrintingCommand& c, int status, bool readsAnswered) {
                    [status, body](const RecordedRequest&) { return HubReply::Json(status, body); });
     }
     for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"})
-        hub.Otherwise(method, [status, body](const RecordedRequest&) { return HubReply::Json(status, body); });
+        hub.Otherwise(method,
+                      [status, body](const RecordedRequest&) { return HubReply::Json(status, body); });
     const auto run = shell.Run(c.words);
     return {run.ExitCode, run.Out, run.Error};
 }

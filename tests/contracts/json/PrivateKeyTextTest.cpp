@@ -26,7 +26,8 @@ TEST(PrivateKeyText, FindPrivateKeyGivesTheBlockItsKeyAndItsEnd) {
         {"the next block from an offset", begin + "\n" + end + "\n" + begin, 1,
          PrivateKeyBlock{begin.size() + end.size() + 2, 2 * begin.size() + end.size() + 2,
                          2 * begin.size() + end.size() + 2, 2 * begin.size() + end.size() + 2}},
-        {"a certificate is none", "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----", 0, std::nullopt},
+        {"a certificate is none", "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----", 0,
+         std::nullopt},
         {"a label cut by a line break is none", "-----BEGIN RSA\nPRIVATE KEY-----\nMIIE", 0, std::nullopt},
     };
     for (const auto& c : cases) {
