@@ -24,6 +24,20 @@ const json::Value* Held(const json::Object& read, std::string_view name) {
     return nullptr;
 }
 
+// Whether any text of the value, or any member's name, holds a private key: most records hold none
+// and are printed without a copy.
+bool AnyTextHoldsKey(const json::Value& value) {
+    if (value.IsString()) return contracts::HoldsPrivateKey(value.AsString());
+    if (value.IsArray()) {
+        for (const json::Value& element : value.AsArray())
+            if (AnyTextHoldsKey(element)) return true;
+    } else if (value.IsObject()) {
+        for (const auto& [name, member] : value.AsObject())
+            if (contracts::HoldsPrivateKey(name.View()) || AnyTextHoldsKey(member)) return true;
+    }
+    return false;
+}
+
 // What has been through its redaction (which keeps what a record reveals), as the format asks.
 void WriteShown(console::TextWriter& out, const json::Value& shown, OutputFormat format) {
     if (format == OutputFormat::Yaml) {
@@ -83,11 +97,16 @@ void Records::WriteParts(console::TextWriter& out, OutputFormat format, std::ini
     if (unread) std::rethrow_exception(unread);
 }
 
-void Records::Write(console::TextWriter& out, json::Value shown, OutputFormat format) {
+void Records::Write(console::TextWriter& out, const json::Value& shown, OutputFormat format) {
     // What this program composed holds texts of the hub's too (names, outcomes, labels): a private key
     // among them goes, as it goes from every reply. Only a reply's redaction keeps what it reveals.
-    contracts::AsStored(shown);
-    WriteShown(out, shown, format);
+    if (!AnyTextHoldsKey(shown)) {
+        WriteShown(out, shown, format);
+        return;
+    }
+    json::Value kept = shown;
+    contracts::AsStored(kept);
+    WriteShown(out, kept, format);
 }
 
 void Records::WriteComposed(console::TextWriter& out, std::string_view json, OutputFormat format) {

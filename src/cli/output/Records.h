@@ -38,7 +38,7 @@ struct Records {
     // A JSON value already through its redaction, or one this program composed: any text in it that
     // holds a private key is removed (contracts::AsStored), as from every reply. What a record reveals
     // is printed only through the reply's own redaction (Write and WriteParts above).
-    static void Write(console::TextWriter& out, json::Value shown, OutputFormat format);
+    static void Write(console::TextWriter& out, const json::Value& shown, OutputFormat format);
     // A document this program composed, as Write prints it, in one call.
     static void WriteComposed(console::TextWriter& out, std::string_view json, OutputFormat format);
     // YAML for the yaml format; indented JSON for any other.

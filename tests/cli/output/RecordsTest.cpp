@@ -64,6 +64,25 @@ TEST(Records, EveryWriteIsOneCallOfTheComposedText) {
     EXPECT_EQ(out.Text(), "");
 }
 
+// A record this program composes of the hub's texts prints none that holds a private key, as no reply
+// does; only a reply's own redaction keeps what the record reveals.
+TEST(Records, AComposedRecordPrintsNoPrivateKey) {
+    const std::string key = R"("-----BEGIN PRIVATE KEY-----\nMIIE\n-----END PRIVATE KEY-----\n")";
+    const std::string composed = R"({"kind":"user","name":)" + key + R"(,"rows":[)" + key + R"(,"a"],)" +
+                                 R"("outcome":"deleted",)" + key + R"(:1})";
+    const std::string shown = Records::Compose(R"({"kind":"user","rows":["a"],"outcome":"deleted"})",
+                                               OutputFormat::Json);
+    console::StringWriter written;
+    Records::WriteComposed(written, composed, OutputFormat::Json);
+    EXPECT_EQ(written.Text(), shown);
+    console::StringWriter value;
+    Records::Write(value, json::Parse(composed), OutputFormat::Json);
+    EXPECT_EQ(value.Text(), shown);
+    console::StringWriter revealed;
+    Records::Write(revealed, R"({"credential":)" + key + "}", OutputFormat::Json, [](json::Value&) {});
+    EXPECT_NE(revealed.Text().find("MIIE"), std::string::npos);
+}
+
 TEST(Records, CompactHasNoWhiteSpaceAndMinimalEscaping) {
     EXPECT_EQ(Records::Compact(json::Parse(R"({ "a" : [ 1 , "\u00e9<" ] , "b" : 1.50 })")),
               "{\"a\":[1,\"\xC3\xA9<\"],\"b\":1.50}");
