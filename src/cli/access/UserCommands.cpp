@@ -97,8 +97,8 @@ int CreateUser(Session& call, const std::string& email, const std::optional<std:
         const FoundUser found = Users::Find(call, email);
         if (!found.Found) {
             return call.Shell.Fail(ApiFailure::UnreadableAfterWrite(
-                call.Shell.Writes,
-                Fix{"To issue the user's set-password link, run:", "duvran user reset-password " + ShellWords::Word(email)}));
+                call.Shell.Writes, Fix{"To issue the user's set-password link, run:",
+                                       "duvran user reset-password " + ShellWords::Word(email)}));
         }
         id = *found.Id;
     }
@@ -405,7 +405,8 @@ int UserCommands::WriteResetLink(Session& call, std::string_view id, std::option
         if (auto url = JsonRows::MemberText(reply.Body, "url")) link.url = text::Secret(std::move(*url));
     }
     // The link is the reply's whole point: without one there is nothing to hand the user.
-    if (!link.url || link.url->Empty()) return call.Shell.Fail(ApiFailure::UnreadableAfterWrite(call.Shell.Writes));
+    if (!link.url || link.url->Empty())
+        return call.Shell.Fail(ApiFailure::UnreadableAfterWrite(call.Shell.Writes));
     console::TextWriter& out = call.Shell.Out;
     if (signOutNotes && EndsSignIns(call)) {
         out.WriteLine(

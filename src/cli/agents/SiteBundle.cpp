@@ -248,7 +248,8 @@ CliError SiteBundle::Unusable(const HubWrites& writes, const Reply& reply, std::
     // The agent exists on the hub now: a new bundle is issued for it, by its ID when the reply gave one.
     const std::string id = reply.Bundle.agentId.value_or("");
     CliError error = ApiFailure::UnreadableAfterWrite(
-        writes, Fix{"To issue its site bundle, run:", "duvran agent credentials " + ShellWords::Word(id.empty() ? name : id)});
+        writes, Fix{"To issue its site bundle, run:",
+                    "duvran agent credentials " + ShellWords::Word(id.empty() ? name : id)});
     if (!reply.Missing && reply.Unfit) {
         error.Message = "Bundle of agent '" + std::string(name) + "' not saved to '" + Shown(name, outDir) +
                         "': " + *reply.Unfit;

@@ -73,7 +73,8 @@ struct ApiFailure {
     // that failure, with its fix, whichever way the command read the answer; else the unexpected
     // reply. `next`, the way on from what the write left undone, stands in for the unexpected reply's
     // fixes (the hub is the API, so its address needs no check) and follows the address fix.
-    static CliError UnreadableAfterWrite(const HubWrites& writes, std::optional<cli::Fix> next = std::nullopt);
+    static CliError UnreadableAfterWrite(const HubWrites& writes,
+                                         std::optional<cli::Fix> next = std::nullopt);
 
     // Requests refused before anything is sent (exit code 2).
     // A header value holding CR, LF or NUL; only the header's name is shown, never its value.

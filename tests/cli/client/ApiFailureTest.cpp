@@ -196,12 +196,25 @@ TEST(ApiFailure, AnAcceptedWriteWhoseAnswerDoesNotRead) {
         Fixes fixes;
     };
     const Case cases[] = {
-        {"json that isn't the record", HubWrites{true, true, std::nullopt}, std::nullopt,
-         "Unexpected reply from the server.", {kAddress, kVersions}},
-        {"json that isn't the record, a way on", HubWrites{true, true, std::nullopt}, next,
-         "Unexpected reply from the server.", {next}},
-        {"no json", unusable, std::nullopt, "The reply from " + server + " isn't the platform's API.", {kAddress}},
-        {"no json, a way on", unusable, next, "The reply from " + server + " isn't the platform's API.",
+        {"json that isn't the record",
+         HubWrites{true, true, std::nullopt},
+         std::nullopt,
+         "Unexpected reply from the server.",
+         {kAddress, kVersions}},
+        {"json that isn't the record, a way on",
+         HubWrites{true, true, std::nullopt},
+         next,
+         "Unexpected reply from the server.",
+         {next}},
+        {"no json",
+         unusable,
+         std::nullopt,
+         "The reply from " + server + " isn't the platform's API.",
+         {kAddress}},
+        {"no json, a way on",
+         unusable,
+         next,
+         "The reply from " + server + " isn't the platform's API.",
          {kAddress, next}},
     };
     for (const Case& c : cases) {

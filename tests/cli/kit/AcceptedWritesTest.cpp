@@ -99,7 +99,8 @@ void Check(const Command& c, const Odd& odd, const char* format) {
         EXPECT_EQ(run.error.find(notTheApi, at + 1), std::string::npos) << run.error;
         EXPECT_EQ(run.error.substr(at + notTheApi.size()).rfind("       The change was applied.\n", 0), 0u)
             << run.error;
-        EXPECT_NE(run.error.find("To check the address, run:\n         duvran context show\n", at), std::string::npos)
+        EXPECT_NE(run.error.find("To check the address, run:\n         duvran context show\n", at),
+                  std::string::npos)
             << run.error;
         EXPECT_EQ(said.find(kUnexpected), std::string::npos) << run.out << run.error;
     }
@@ -194,7 +195,8 @@ TEST(AcceptedWrites, AnIntegrationsSourceTheHubTookIsNeverABareFailure) {
         OnHub(shell, hub);
         WriteRowFiles(shell);
         AnswerReads(hub, {});
-        hub.Always("PUT", "/api/v1/configuration", [](const RecordedRequest&) { return HubReply::Json(200, "[]"); });
+        hub.Always("PUT", "/api/v1/configuration",
+                   [](const RecordedRequest&) { return HubReply::Json(200, "[]"); });
         hub.Always("POST", "/api/v1/projects/shop/integrations/orders/source/missing",
                    [](const RecordedRequest&) { return HubReply::Json(200, "[]"); });
         hub.Always("PUT", "/api/v1/projects/shop/integrations/orders/source",
@@ -205,12 +207,14 @@ TEST(AcceptedWrites, AnIntegrationsSourceTheHubTookIsNeverABareFailure) {
         const auto run = shell.Run({"apply", "-f", "orders"});
         bool published = false;
         for (const auto& request : hub.Requests())
-            published = published || (request.method == "PUT" && request.target.find("/source") != std::string::npos);
+            published =
+                published || (request.method == "PUT" && request.target.find("/source") != std::string::npos);
         EXPECT_TRUE(published) << run.Out << run.Error;
         EXPECT_EQ(run.ExitCode, 6) << run.Out << run.Error;
-        const std::string said = odd.api ? std::string(kUnexpected)
-                                         : "The reply from " + hub.Url() + " isn't the platform's API.";
-        EXPECT_TRUE(run.Error.starts_with("error: " + said + "\n       The change was applied.\n")) << run.Error;
+        const std::string said =
+            odd.api ? std::string(kUnexpected) : "The reply from " + hub.Url() + " isn't the platform's API.";
+        EXPECT_TRUE(run.Error.starts_with("error: " + said + "\n       The change was applied.\n"))
+            << run.Error;
         EXPECT_EQ(run.Out.find("refused"), std::string::npos) << run.Out;
     }
 }
