@@ -52,7 +52,7 @@ class Parser::Walk {
             } else if (!TrySplit(word) && !TryUnbundle(word)) {
                 if (Accepts(word)) {
                     TakeValue(word);
-                } else if (IsDashed(word) && (InList() || TakesManyArguments())) {
+                } else if (IsDashed(word) && (InList() || !IsNegativeNumber(word))) {
                     Refuse(word);
                 } else {
                     Positional(word);
@@ -125,14 +125,6 @@ class Parser::Walk {
     // The option still open takes several values after one flag.
     bool InList() const { return open_ != nullptr && open_->GetOption().ManyPerToken(); }
 
-    // The command reached has an argument that takes several words.
-    bool TakesManyArguments() {
-        for (const auto& argument : Current().GetCommand().Arguments()) {
-            if (argument->Arity().Max > 1) return true;
-        }
-        return false;
-    }
-
     // A word that begins with "-" and names no option is a list's value only where the list takes
     // such words: another program's options, or negative numbers.
     bool TakesDashed(std::string_view word, bool first) const {
@@ -179,12 +171,14 @@ class Parser::Walk {
         if (word == "--" || Current().GetCommand().Subcommand(word) != nullptr || NamesOptions(word))
             return false;
         if (open_ != nullptr) return Accepts(word);
-        return !IsDashed(word) || !TakesManyArguments();
+        return !IsDashed(word) || IsNegativeNumber(word);
     }
 
-    // A word that begins with "-" and names no option, where a list or the command's arguments
+    // A word that begins with "-" and names no option, where a list or an argument of the command
     // would take it: it is no value and no argument, so that a mistyped option is never taken for a
-    // file, a name or a value. It stands among the list's values, which go on after it.
+    // file, a name or a value, whether the argument takes one word or several. A negative number is
+    // no mistyped option and stays an argument. The word stands among the list's values, which go on
+    // after it.
     void Refuse(const std::string& word) {
         const OptionBase* among = InList() ? &open_->GetOption() : nullptr;
         if (among == nullptr) Close();

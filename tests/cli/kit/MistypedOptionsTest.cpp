@@ -5,9 +5,11 @@
 // refused as that unrecognized word with exit code 2 before anything is sent; "-y" after it is
 // "--yes" where the command has it and refused where it has not. A list of another program's options
 // (the JVM's) takes "-z" as one of them. The rows are checked against the tree: a command given such
-// a list belongs here. The cases the issue named follow, each run whole.
+// a list belongs here. Every argument of the tree, of one word too, refuses such a word in its place.
+// Slips as they are typed follow, each run whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -255,6 +257,52 @@ TEST(MistypedOptions, AWordThatNamesNoOptionIsRefusedAfterEveryListOfTheTree) {
     }
 }
 
+// Every argument of the tree, of one word or several: a word in its place that begins with "-" and
+// names no option of the command is refused, never taken as the name or the value; a negative number
+// is no mistyped option, and the argument takes it (an optional argument then refuses it itself).
+TEST(MistypedOptions, NoArgumentOfTheTreeTakesAWordThatNamesNoOption) {
+    TestShell shell;
+    const auto tree = CommandTree::Build(shell.Shell());
+    std::size_t arguments = 0;
+    const auto walk = [&](const auto& self, const cmdline::Command& command, const Words& path) -> void {
+        if (command.GetAction() && !path.empty()) {
+            const auto& all = command.Arguments();
+            for (std::size_t a = 0; a < all.size(); ++a) {
+                ++arguments;
+                const TreeList list{&command, nullptr, all[a].get()};
+                const auto at = [&](const std::string& word) {
+                    Words words = path;
+                    words.insert(words.end(), a, "a");
+                    words.push_back(word);
+                    return cmdline::Parser::Parse(*tree.Root, words);
+                };
+                for (const std::string word : {"--no-such-option", "-z"}) {
+                    bool named = false;
+                    for (const auto& option : command.Options()) named = named || option->HasName(word);
+                    if (named) continue;
+                    SCOPED_TRACE(::testing::PrintToString(path) + " <" + std::string(all[a]->Name()) + "> " + word);
+                    const auto parse = at(word);
+                    const auto messages = Messages(parse);
+                    EXPECT_NE(std::find(messages.begin(), messages.end(), cmdline::Parser::Unrecognized(word)),
+                              messages.end());
+                    const Words taken = Taken(parse, list);
+                    EXPECT_EQ(std::find(taken.begin(), taken.end(), word), taken.end());
+                }
+                SCOPED_TRACE(::testing::PrintToString(path) + " <" + std::string(all[a]->Name()) + "> -5");
+                const Words taken = Taken(at("-5"), list);
+                EXPECT_NE(std::find(taken.begin(), taken.end(), "-5"), taken.end());
+            }
+        }
+        for (const auto& child : command.Subcommands()) {
+            Words words = path;
+            words.emplace_back(child->Name());
+            self(self, *child, words);
+        }
+    };
+    walk(walk, *tree.Root, Words{});
+    EXPECT_GT(arguments, 100u);
+}
+
 // The named cases, each run whole against the test hub.
 struct WholeRun {
     TestHub hub;
@@ -296,6 +344,32 @@ TEST(MistypedOptions, ASlipAfterTheIntegrationsDeploysNothing) {
             << run.result.Error;
         EXPECT_EQ(Sent(run.hub), std::vector<std::string>{});
     }
+}
+
+TEST(MistypedOptions, ASlipInPlaceOfANameOrAValueSendsNothing) {
+    struct Case {
+        Words words;
+        const char* slip;
+    } const cases[] = {
+        {{"stop", "--bogus", "--env", "dev"}, "--bogus"},
+        {{"variable", "set", "p/x", "--bogus"}, "--bogus"},
+        {{"variable", "set", "p/x", "-y1", "--env", "dev"}, "-y1"},
+        {{"describe", "integration", "--nmae"}, "--nmae"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slip);
+        const WholeRun run(c.words);
+        EXPECT_EQ(run.result.ExitCode, 2) << run.result.Error;
+        EXPECT_TRUE(run.result.Error.starts_with("error: " + cmdline::Parser::Unrecognized(c.slip) + "\n"))
+            << run.result.Error;
+        EXPECT_EQ(Sent(run.hub), std::vector<std::string>{});
+    }
+
+    // A negative number is a value as it stands.
+    TestShell shell;
+    const auto tree = CommandTree::Build(shell.Shell());
+    EXPECT_EQ(Messages(cmdline::Parser::Parse(*tree.Root, {"variable", "set", "p/x", "-1", "--env", "dev"})),
+              std::vector<std::string>{});
 }
 
 TEST(MistypedOptions, AnOptionUndeployLacksDeletesNothing) {

@@ -33,7 +33,8 @@ TEST(Verb, OptionalRefusesAnOptionLikeValue) {
         std::vector<std::string> errors;
         std::string value;
     } cases[] = {
-        {{"-x"}, {"Unrecognized command or argument '-x'."}, "-x"},
+        // The parser refuses the word before the argument could take it.
+        {{"-x"}, {"Unrecognized command or argument '-x'."}, ""},
         {{"-"}, {"Unrecognized command or argument '-'."}, "-"},
         {{}, {}, ""},
         {{"a-b"}, {}, "a-b"},
