@@ -32,8 +32,8 @@ struct PrintingCommand {
     const char* unprinted = nullptr;
 };
 
-// Every command that prints a reply of the hub: the writers of WritingCommands() with the answers
-// their writes need, and the readers.
+// Every command that prints a reply of the hub: the writers of WritingCommands() and the commands
+// that only ask with POST (AskingReads()) with the answers their requests need, and the readers.
 std::vector<PrintingCommand> PrintingCommands();
 
 // A command of the tree the sweep leaves out, and why.
