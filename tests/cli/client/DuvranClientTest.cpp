@@ -420,6 +420,8 @@ TEST(DuvranClient, APostThatOnlyAsksIsNoWrite) {
     const auto cut = client.Ask("cut", std::nullopt, {});
     ASSERT_FALSE(cut.Ok());
     EXPECT_FALSE(cut.Error->Extra);
+    // A dry run only tells what a write would do: its lost answer was acted on no more.
+    EXPECT_FALSE(client.Send("POST", "cut?dryRun=true", std::nullopt, {}).Error->Extra);
     EXPECT_FALSE(writes.Sent);
     EXPECT_FALSE(writes.Took);
     EXPECT_FALSE(writes.Unusable);

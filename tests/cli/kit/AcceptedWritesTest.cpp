@@ -6,7 +6,9 @@
 // the command reads it, the run ends once with the hub client's words for such a reply and the line
 // that the change was applied (exit 6), never as the unexpected reply. The rows below are the list of
 // those commands, and the test checks it against the tree: a new command that writes (one that
-// takes --reason) belongs here; the options that make a command read or write more run too.
+// takes --reason) belongs here; the options that make a command read or write more run too. A read
+// sent with POST (AskingReads) is no write: its failure says that the change was applied only when
+// the command's own write went before it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
