@@ -152,10 +152,15 @@ TEST_F(ConfigFolder, LoginsAtTheSameTimeKeepEveryContextAndKey) {
 TEST_F(ConfigFolder, AFullStandardOutputSaysWhatBecameOfTheChange) {
     // The lines that say what was done are lost on a full disk; what the message adds must be true:
     // a login or logout that saved its change says so, and a write to a hub that never left this
-    // machine does not say it may have been made.
+    // machine, or a POST that only asks, does not say it may have been made.
     TestHub hub;
     hub.Always("GET", "/api/v1/whoami", [](const RecordedRequest&) {
         return HubReply::Json(200, R"({"actor":{"kind":"api-key","id":"k1"},"email":"a@example.com"})");
+    });
+    hub.Always("POST", "/api/v1/settings/install/certificates/dns/n/test", [](const RecordedRequest&) {
+        return HubReply::Json(
+            200, R"({"connection":{"name":"n","provider":"cloudflare","zones":["example.com"],"credential":"cf",)"
+                 R"("publicView":"public"},"sentence":"Fine."})");
     });
     struct Case {
         const char* name;
@@ -169,6 +174,8 @@ TEST_F(ConfigFolder, AFullStandardOutputSaysWhatBecameOfTheChange) {
         {"logout", {"logout", "fulltest"}, "The change was saved; only what it printed was lost.", false},
         // Nothing listens on port 9 of this machine: the delete never leaves it.
         {"a hub write never sent", {"delete", "role", "ops", "-y", "--server", "http://127.0.0.1:9"}, nullptr, true},
+        // The record is printed after the hub answered the test, which changed nothing.
+        {"a DNS test", {"certificates", "dns", "test", "n", "-o", "json"}, nullptr, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

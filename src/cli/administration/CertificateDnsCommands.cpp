@@ -83,8 +83,9 @@ int WriteConnection(Session& call, const cmdline::ParseResult& parse,
 
 int TestConnection(Session& call, const std::string& name) {
     TargetLine::PrintServer(call);
-    const ApiResponse reply = call.HubClient.Send("POST", Routes::DnsConnectionTest(name), std::nullopt,
-                                                  call.Headers(), call.Shell.Stop());
+    // The test only asks: the hub tries the connection and answers how it went.
+    const ApiResponse reply =
+        call.HubClient.Ask(Routes::DnsConnectionTest(name), std::nullopt, call.Headers(), call.Shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
     return CertificateDnsCommands::Tested(call, reply, "tested");
 }
@@ -282,7 +283,7 @@ std::optional<CliError> CertificateDnsCommands::ServerRefusal(const cmdline::Par
 
 int CertificateDnsCommands::Tested(Session& session, const ApiResponse& reply, std::string_view verb) {
     // The test's outcome is the reply's alone: a reply without the connection tells none, though the
-    // write took.
+    // write of an add or a set took.
     int code = ExitCodes::kSuccess;
     WriteEnd end(session);
     end.Took(reply, [&] {

@@ -402,6 +402,14 @@ CliError ApiFailure::Oversized(std::string_view record, std::size_t bound) {
 }
 
 CliError ApiFailure::UnreadableAfterWrite(const HubWrites& writes, std::optional<cli::Fix> next) {
+    if (!writes.Took) {
+        CliError error = UnreadableReply();
+        if (next) {
+            if (!error.Fixes) error.Fixes.emplace();
+            error.Fixes->push_back(std::move(*next));
+        }
+        return error;
+    }
     if (writes.Unusable) {
         CliError error = *writes.Unusable;
         if (next) {
@@ -413,6 +421,13 @@ CliError ApiFailure::UnreadableAfterWrite(const HubWrites& writes, std::optional
     CliError error = UnreadableReply();
     error.Extra = std::vector<std::string>{std::string(kApplied)};
     if (next) error.Fixes = std::vector<cli::Fix>{std::move(*next)};
+    return error;
+}
+
+CliError ApiFailure::Applied(CliError error) {
+    if (!error.Extra) error.Extra.emplace();
+    if (std::find(error.Extra->begin(), error.Extra->end(), kApplied) == error.Extra->end())
+        error.Extra->emplace_back(kApplied);
     return error;
 }
 

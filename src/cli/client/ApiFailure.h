@@ -72,9 +72,14 @@ struct ApiFailure {
     // found the run's answer to a change to be no answer of the API (said to be JSON and isn't), it is
     // that failure, with its fix, whichever way the command read the answer; else the unexpected
     // reply. `next`, the way on from what the write left undone, stands in for the unexpected reply's
-    // fixes (the hub is the API, so its address needs no check) and follows the address fix.
+    // fixes (the hub is the API, so its address needs no check) and follows the address fix. When no
+    // change of the run took (the reply that does not read answered a read, such as a POST that only
+    // asks), it is the unexpected reply alone, `next` after its fixes.
     static CliError UnreadableAfterWrite(const HubWrites& writes,
                                          std::optional<cli::Fix> next = std::nullopt);
+    // A failure after a change the hub took, whose result nothing else tells: with the line that the
+    // change was applied, once.
+    static CliError Applied(CliError error);
 
     // Requests refused before anything is sent (exit code 2).
     // A header value holding CR, LF or NUL; only the header's name is shown, never its value.

@@ -34,9 +34,20 @@ bool IsSuccess(int status) {
     return status >= 200 && status <= 299;
 }
 
-// Whether the request may have changed something on the server before its reply was lost.
-bool MayHaveBeenDone(std::string_view method) {
+// Whether a request of this method may change something on the server: GET and HEAD never do.
+bool MayChange(std::string_view method) {
     return !http::EqualsIgnoringCase(method, "GET") && !http::EqualsIgnoringCase(method, "HEAD");
+}
+
+// A request that changes something: neither a read nor a dry run, which only tells what a write
+// would do.
+bool Changes(std::string_view method, std::string_view url) {
+    if (!MayChange(method)) return false;
+    const std::size_t query = url.find('?');
+    if (query == std::string_view::npos) return true;
+    const std::string_view pairs = url.substr(query);
+    return pairs.find("?dryRun=true") == std::string_view::npos &&
+           pairs.find("&dryRun=true") == std::string_view::npos;
 }
 
 // The path of a route as the server will read it: after the authority of an absolute address,
@@ -97,6 +108,10 @@ struct DuvranClient::Target {
     std::string url;
     bool absolute = false;    // the route named its own address
     bool sameOrigin = false;  // it goes to the run's own server
+    // The request may change something on the hub: no read (a GET, or a POST that only asks) and no
+    // dry run. Only such a request is kept in the run's HubWrites, and only its lost reply may have
+    // been acted on.
+    bool changes = false;
 };
 
 // One exchange's outcome: a whole reply, an open stream, or the failure it came to.
@@ -237,24 +252,9 @@ http::Request DuvranClient::Build(std::string_view method, const Target& target,
     return request;
 }
 
-namespace {
-
-// A request that changes something: neither a read nor a dry run, which only tells what a write
-// would do.
-bool Changes(std::string_view method, std::string_view url) {
-    if (!MayHaveBeenDone(method)) return false;
-    const std::size_t query = url.find('?');
-    if (query == std::string_view::npos) return true;
-    const std::string_view pairs = url.substr(query);
-    return pairs.find("?dryRun=true") == std::string_view::npos &&
-           pairs.find("&dryRun=true") == std::string_view::npos;
-}
-
-}  // namespace
-
 template <class Reply>
-void DuvranClient::Note(const http::Request& request, const http::Result<Reply>& result) const {
-    if (options_.writes == nullptr || !Changes(request.method, request.url)) return;
+void DuvranClient::Note(const Target& target, const http::Result<Reply>& result) const {
+    if (options_.writes == nullptr || !target.changes) return;
     if (result.Failed()) {
         switch (result.Error().kind) {
             case http::FailureKind::HeaderRefused:
@@ -269,8 +269,8 @@ void DuvranClient::Note(const http::Request& request, const http::Result<Reply>&
     options_.writes->Sent = true;
 }
 
-void DuvranClient::Took(const http::Request& request) const {
-    if (options_.writes != nullptr && Changes(request.method, request.url)) options_.writes->Took = true;
+void DuvranClient::Took(const Target& target) const {
+    if (options_.writes != nullptr && target.changes) options_.writes->Took = true;
 }
 
 template <class Completion>
@@ -279,7 +279,7 @@ DuvranClient::Exchange DuvranClient::SendOnce(const Target& target, const http::
     Exchange exchange;
     auto fail = [&](const http::Failure& failure) {
         const std::string& server = options_.server;
-        bool mayHaveBeenDone = MayHaveBeenDone(request.method);
+        const bool mayHaveBeenDone = target.changes;
         switch (failure.kind) {
             case http::FailureKind::HeaderRefused:
                 return ApiFailure::HeaderRefused(failure.header);
@@ -301,7 +301,7 @@ DuvranClient::Exchange DuvranClient::SendOnce(const Target& target, const http::
     };
     if constexpr (std::is_same_v<Completion, WholeReply>) {
         auto result = Transport().Send(request, cancel);
-        Note(request, result);
+        Note(target, result);
         if (result.WasCancelled()) ThrowCancelled();
         if (result.Failed()) {
             exchange.failure = ApiResponse::Failed(fail(result.Error()));
@@ -309,18 +309,18 @@ DuvranClient::Exchange DuvranClient::SendOnce(const Target& target, const http::
         }
         // Only the run's own server numbers the run's writes.
         if (target.sameOrigin) Raise(PositionOf(result.Value().headers));
-        if (IsSuccess(result.Value().status)) Took(request);
+        if (IsSuccess(result.Value().status)) Took(target);
         exchange.reply = std::move(result).Value();
     } else {
         auto result = Transport().Open(request, cancel);
-        Note(request, result);
+        Note(target, result);
         if (result.WasCancelled()) ThrowCancelled();
         if (result.Failed()) {
             exchange.failure = ApiResponse::Failed(fail(result.Error()));
             return exchange;
         }
         if (target.sameOrigin) Raise(PositionOf(result.Value().ReplyHeaders()));
-        if (IsSuccess(result.Value().Status())) Took(request);
+        if (IsSuccess(result.Value().Status())) Took(target);
         exchange.stream = std::move(result).Value();
     }
     return exchange;
@@ -340,7 +340,7 @@ DuvranClient::Exchange DuvranClient::SendCore(std::string_view method, const Tar
     if (status != 400) return exchange;
     if (exchange.stream) {
         // A refusal's body is short: read it whole, then judge it like any other.
-        ReadWhole(exchange, method, cancel);
+        ReadWhole(exchange, target.changes, cancel);
         if (exchange.failure) return exchange;
     }
     auto refusal = Refusal(exchange.reply->body);
@@ -391,7 +391,7 @@ std::optional<ApiResponse> DuvranClient::NotTheApi(int status, const std::option
     return rejected;
 }
 
-void DuvranClient::ReadWhole(Exchange& exchange, std::string_view method, std::stop_token cancel) const {
+void DuvranClient::ReadWhole(Exchange& exchange, bool mayHaveBeenDone, std::stop_token cancel) const {
     http::Reply reply{exchange.stream->Status(), exchange.stream->ReplyHeaders(), {}};
     auto read = exchange.stream->ReadToEnd(reply.body, cancel);
     if (read.status == http::ReadStatus::Cancelled) ThrowCancelled();
@@ -399,8 +399,8 @@ void DuvranClient::ReadWhole(Exchange& exchange, std::string_view method, std::s
     if (read.status == http::ReadStatus::Failed) {
         bool tooLarge = read.failure && read.failure->kind == http::FailureKind::TooLarge;
         exchange.failure =
-            ApiResponse::Failed(tooLarge ? UnreadableReply(MayHaveBeenDone(method))
-                                         : ApiFailure::ReplyEnded(options_.server, MayHaveBeenDone(method)));
+            ApiResponse::Failed(tooLarge ? UnreadableReply(mayHaveBeenDone)
+                                         : ApiFailure::ReplyEnded(options_.server, mayHaveBeenDone));
     } else {
         exchange.reply = std::move(reply);
     }
@@ -425,8 +425,20 @@ std::optional<RetryWait> DuvranClient::RetryAfter(const http::Headers& headers) 
 ApiResponse DuvranClient::Send(std::string_view method, std::string_view route,
                                const std::optional<RequestBody>& body, const RequestHeaders& headers,
                                std::stop_token cancel) {
+    return SendAs(method, route, body, headers, cancel, Changes(method, route));
+}
+
+ApiResponse DuvranClient::Ask(std::string_view route, const std::optional<RequestBody>& body,
+                              const RequestHeaders& headers, std::stop_token cancel) {
+    return SendAs("POST", route, body, headers, cancel, false);
+}
+
+ApiResponse DuvranClient::SendAs(std::string_view method, std::string_view route,
+                                 const std::optional<RequestBody>& body, const RequestHeaders& headers,
+                                 std::stop_token cancel, bool changes) {
     Target target;
     if (auto refused = Resolve(route, target)) return ApiResponse::Failed(std::move(*refused));
+    target.changes = changes;
     Exchange exchange = SendCore(method, target, body, headers, cancel, WholeReply{});
     if (exchange.failure) return std::move(*exchange.failure);
     ApiResponse response = ReadReply(*exchange.reply);
@@ -434,17 +446,12 @@ ApiResponse DuvranClient::Send(std::string_view method, std::string_view route,
         // A web page still isn't the hub. A write the hub took is not turned into a failure for a
         // body that says it is JSON and isn't: the command says what it sent, and the run ends as
         // the reply that isn't the API's, with the line that the change was applied.
-        const bool changed = Changes(method, route);
         if (auto rejected =
-                NotTheApi(response.Status, response.MediaType, changed ? std::string_view() : response.Body))
+                NotTheApi(response.Status, response.MediaType, changes ? std::string_view() : response.Body))
             return *rejected;
-        if (changed && options_.writes != nullptr && !options_.writes->Unusable) {
-            if (auto unusable = NotTheApi(response.Status, response.MediaType, response.Body)) {
-                CliError said = std::move(*unusable->Error);
-                if (!said.Extra) said.Extra.emplace();
-                said.Extra->emplace_back(ApiFailure::kApplied);
-                options_.writes->Unusable = std::move(said);
-            }
+        if (changes && options_.writes != nullptr && !options_.writes->Unusable) {
+            if (auto unusable = NotTheApi(response.Status, response.MediaType, response.Body))
+                options_.writes->Unusable = ApiFailure::Applied(std::move(*unusable->Error));
         }
     }
     return response;
@@ -481,7 +488,7 @@ OpenedReply DuvranClient::Open(std::string_view route, std::stop_token cancel) {
         }
         return {std::move(exchange.stream), std::nullopt};
     }
-    ReadWhole(exchange, "GET", cancel);
+    ReadWhole(exchange, false, cancel);
     if (exchange.failure) return {std::nullopt, std::move(exchange.failure)};
     return {std::nullopt, ReadReply(*exchange.reply)};
 }

@@ -88,6 +88,12 @@ class DuvranClient {
     ApiResponse Send(std::string_view method, std::string_view route, const std::optional<RequestBody>& body,
                      const RequestHeaders& headers, std::stop_token cancel = {});
     ApiResponse Get(std::string_view route, std::stop_token cancel = {});
+    // A POST that only asks: the hub works out its answer from what is sent (which of these blobs
+    // it lacks, whether a connection answers) and keeps nothing of it. It is no write of the run: a
+    // failure of it, or an answer that doesn't read, never says that a change was or may have been
+    // made, and a success says nothing of one.
+    ApiResponse Ask(std::string_view route, const std::optional<RequestBody>& body, const RequestHeaders& headers,
+                    std::stop_token cancel = {});
     // A GET of a binary reply (the bytes as received).
     BytesReply GetBytes(std::string_view route, std::stop_token cancel = {});
     // A GET whose reply is read as it arrives; the time-out covers only the wait for its headers.
@@ -157,6 +163,9 @@ class DuvranClient {
     struct Exchange;
 
     std::optional<CliError> Resolve(std::string_view route, Target& target) const;
+    // One request, the whole reply read; `changes` says whether it may change something on the hub.
+    ApiResponse SendAs(std::string_view method, std::string_view route, const std::optional<RequestBody>& body,
+                       const RequestHeaders& headers, std::stop_token cancel, bool changes);
     http::Request Build(std::string_view method, const Target& target, const std::optional<RequestBody>& body,
                         const RequestHeaders& headers, bool& carriesPosition) const;
     template <class Completion>
@@ -166,7 +175,7 @@ class DuvranClient {
     Exchange SendOnce(const Target& target, const http::Request& request, std::stop_token cancel,
                       Completion completion);
     ApiResponse ReadReply(const http::Reply& reply) const;
-    void ReadWhole(Exchange& exchange, std::string_view method, std::stop_token cancel) const;
+    void ReadWhole(Exchange& exchange, bool mayHaveBeenDone, std::stop_token cancel) const;
     // The failed reply of a success that isn't the platform's API, or none.
     std::optional<ApiResponse> NotTheApi(int status, const std::optional<std::string>& mediaType,
                                          std::string_view body) const;
@@ -177,8 +186,8 @@ class DuvranClient {
     // HubWrites: it went out unless the transport turned it down before sending or never reached
     // the server; the hub took it on a success.
     template <class Reply>
-    void Note(const http::Request& request, const http::Result<Reply>& result) const;
-    void Took(const http::Request& request) const;
+    void Note(const Target& target, const http::Result<Reply>& result) const;
+    void Took(const Target& target) const;
 
     DuvranClientOptions options_;
     std::string base_;                   // the server's address without query, ending in '/'

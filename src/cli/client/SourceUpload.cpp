@@ -43,8 +43,9 @@ MissingBlobs SourceUpload::Missing(DuvranClient& client, std::string_view projec
     writer.StartArray();
     for (const auto& file : files) writer.String(file.sha256.value_or(""));
     writer.EndArray();
-    ApiResponse reply = client.Send("POST", Routes::SourceMissing(project, integration),
-                                    DuvranClient::Json(writer.Take()), RequestHeaders{}, cancel);
+    // The hub only answers which of the digests it lacks.
+    ApiResponse reply = client.Ask(Routes::SourceMissing(project, integration), DuvranClient::Json(writer.Take()),
+                                   RequestHeaders{}, cancel);
     if (!reply.Ok()) return {{}, std::move(reply.Error)};
 
     MissingBlobs missing;

@@ -62,6 +62,11 @@ std::string Again(std::string_view name) {
     return "  " + ShellWords::Line({"duvran", "project", "purge", name});
 }
 
+// The way on from a read of the purge that failed: the purge was started, and goes on.
+Fix SeeItFinish(std::string_view name) {
+    return Fix{"To see it finish, run:", ShellWords::Line({"duvran", "project", "purge", name})};
+}
+
 // The store being erased now, as the purge lists it; none when it lists no such store.
 const contracts::ProjectTelemetryPurgeStore* Current(const ProjectTelemetryPurge& purge) {
     if (!purge.store || !purge.stores) return nullptr;
@@ -227,10 +232,17 @@ int ProjectCommands::Wait(Session& session, std::string_view name,
         } catch (const OperationCancelled&) {
             return Stopped(session, name);
         }
-        if (!reply.Ok()) return session.Fail(reply);
-        // The purge was started: a record that does not read says so with its failure.
+        // The purge was started: a read of it that fails, or a record that does not read, says so
+        // with its failure, and how to see the purge finish.
+        if (!reply.Ok()) {
+            CliError failure = ApiFailure::Applied(session.Failure(reply));
+            if (!failure.Fixes) failure.Fixes.emplace();
+            failure.Fixes->push_back(SeeItFinish(name));
+            return session.Shell.Fail(failure);
+        }
         purge = Readable(reply.Body);
-        if (!purge) return session.Shell.Fail(ApiFailure::UnreadableAfterWrite(session.Shell.Writes));
+        if (!purge)
+            return session.Shell.Fail(ApiFailure::UnreadableAfterWrite(session.Shell.Writes, SeeItFinish(name)));
     }
 }
 

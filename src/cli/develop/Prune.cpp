@@ -106,8 +106,8 @@ Publish::Pruning Publish::Prune(Session& session, const PublishRequest& request,
         pruning.Rows = contracts::PresentList(std::move(pruned.rows));
         pruning.NotAppliedBefore = contracts::PresentList(std::move(pruned.notAppliedBefore));
     } catch (const json::JsonError&) {
-        pruning.Failure = request.DryRun ? ApiFailure::UnreadableReply()
-                                         : ApiFailure::UnreadableAfterWrite(session.Shell.Writes);
+        // Says that the change was applied only after a write that took: a dry run's is a read's.
+        pruning.Failure = ApiFailure::UnreadableAfterWrite(session.Shell.Writes);
     }
     return pruning;
 }

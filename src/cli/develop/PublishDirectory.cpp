@@ -72,8 +72,10 @@ Publish::Step Publish::PublishOne(Session& session, const std::shared_ptr<Integr
         }
     }
 
+    // The declaration took, and the rows kept of it tell nothing of that: the upload's failure, of
+    // the ask for the missing blobs or of a blob, says that the change was applied.
     if (auto failure = Upload(session, directory, project)) {
-        return Noted(Outcome(directory, project, *failure), nextStarts);
+        return Noted(Outcome(directory, project, ApiFailure::Applied(std::move(*failure))), nextStarts);
     }
     const std::vector<contracts::FileRef> files = directory.FileRefs();
     const ApiResponse reply = SourceUpload::PutManifest(

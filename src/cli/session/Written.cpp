@@ -143,12 +143,7 @@ void WriteEnd::Fail(CliError error) {
     failure_ = std::move(error);
     // A write taken whose result is missing is told by nothing else: the failure that ends the run
     // says the change was applied, before what was left.
-    if (unread_ > 0) {
-        if (!failure_->Extra) failure_->Extra.emplace();
-        if (std::find(failure_->Extra->begin(), failure_->Extra->end(), ApiFailure::kApplied) ==
-            failure_->Extra->end())
-            failure_->Extra->emplace_back(ApiFailure::kApplied);
-    }
+    if (unread_ > 0) failure_ = ApiFailure::Applied(std::move(*failure_));
 }
 
 void WriteEnd::Left(std::string unsent, Fix rest) {

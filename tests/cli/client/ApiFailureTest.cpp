@@ -221,6 +221,17 @@ TEST(ApiFailure, AnAcceptedWriteWhoseAnswerDoesNotRead) {
         SCOPED_TRACE(c.name);
         ExpectError(ApiFailure::UnreadableAfterWrite(c.writes, c.next), 6, c.message, {applied}, c.fixes);
     }
+    // No change of the run took (the answer was a read's): the unexpected reply alone.
+    const CliError asked = ApiFailure::UnreadableAfterWrite(HubWrites{}, next);
+    EXPECT_EQ(asked.Message, "Unexpected reply from the server.");
+    EXPECT_FALSE(asked.Extra);
+    EXPECT_EQ(asked.Fixes, (Fixes{kAddress, kVersions, next}));
+}
+
+TEST(ApiFailure, AFailureAfterAChangeThatTookSaysItWasAppliedOnce) {
+    const CliError once = ApiFailure::Applied(ApiFailure::Applied(ApiFailure::UnreadableReply()));
+    EXPECT_EQ(once.Extra, (Lines{"The change was applied."}));
+    EXPECT_EQ(once.Message, "Unexpected reply from the server.");
 }
 
 TEST(ApiFailure, WordsForWaitsAndCounts) {

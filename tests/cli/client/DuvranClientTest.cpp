@@ -395,6 +395,44 @@ TEST(DuvranClient, AChangeAnsweredWithJsonThatIsNotJsonWasAppliedAllTheSame) {
     EXPECT_FALSE(writes.Unusable);
 }
 
+TEST(DuvranClient, APostThatOnlyAsksIsNoWrite) {
+    // The same route sent as a change and as an ask: only the change is kept in the run's writes, and
+    // only its failure may have been acted on.
+    const std::string applied = "The request may have been applied. Check it before you run the command again.";
+    TestHub hub;
+    hub.Always("POST", "/ok", [](const auto&) { return HubReply::Json(200, "[]"); });
+    hub.Always("POST", "/refused", [](const auto&) { return HubReply::Json(500, ""); });
+    hub.Always("POST", "/text", [](const auto&) { return HubReply::Text(200, "{", "application/json"); });
+    hub.Always("POST", "/cut", [](const auto&) {
+        return HubReply::Text(200, std::string(2000, 'x'), "application/json").CutAfter(1000);
+    });
+    HubWrites writes;
+    DuvranClientOptions options = For(hub.Url());
+    options.writes = &writes;
+    DuvranClient client(options);
+
+    EXPECT_TRUE(client.Ask("ok", DuvranClient::Json("[]"), {}).Ok());
+    EXPECT_FALSE(client.Ask("refused", std::nullopt, {}).Ok());
+    const auto text = client.Ask("text", std::nullopt, {});
+    ASSERT_FALSE(text.Ok());
+    EXPECT_EQ(text.Error->Message, "The reply from " + hub.Url() + " isn't the platform's API.");
+    EXPECT_FALSE(text.Error->Extra);
+    const auto cut = client.Ask("cut", std::nullopt, {});
+    ASSERT_FALSE(cut.Ok());
+    EXPECT_FALSE(cut.Error->Extra);
+    // A dry run only tells what a write would do: its lost answer was acted on no more.
+    EXPECT_FALSE(client.Send("POST", "cut?dryRun=true", std::nullopt, {}).Error->Extra);
+    EXPECT_FALSE(writes.Sent);
+    EXPECT_FALSE(writes.Took);
+    EXPECT_FALSE(writes.Unusable);
+
+    EXPECT_EQ(client.Send("POST", "cut", std::nullopt, {}).Error->Extra, std::vector<std::string>{applied});
+    EXPECT_TRUE(writes.Sent);
+    EXPECT_FALSE(writes.Took);
+    EXPECT_TRUE(client.Send("POST", "ok", std::nullopt, {}).Ok());
+    EXPECT_TRUE(writes.Took);
+}
+
 TEST(DuvranClient, TransportFailures) {
     const std::string applied =
         "The request may have been applied. Check it before you run the command again.";

@@ -282,6 +282,24 @@ TEST(ProjectPurge, AStartAnsweredWithoutTheRecordIsFollowedFromTheRecord) {
     EXPECT_EQ(failed.ExitCode, 6);
     EXPECT_EQ(failed.Error.substr(0, 71),
               "error: Unexpected reply from the server.\n       The change was applied.");
+    EXPECT_TRUE(failed.Error.ends_with("To see it finish, run:\n         duvran project purge shop\n"))
+        << failed.Error;
+}
+
+TEST(ProjectPurge, AReadOfTheStartedPurgeThatFailsSaysItWasStarted) {
+    OnPurge on;
+    on.hub.On("GET", kPurge, HubReply::Json(404, "{}"));
+    on.hub.On("POST", kPurge, Purge(kRunning));
+    on.hub.On("GET", kPurge, HubReply::Json(500, ""));
+    const auto run = on.Run({"timed-purge", "shop", "--yes"});
+    EXPECT_EQ(run.ExitCode, 1) << run.Error;
+    EXPECT_EQ(run.Error,
+              "error: Request failed with status 500: no reason given.\n"
+              "       The change was applied.\n"
+              "       Run the command again. To check the backend's logs, run:\n"
+              "         duvran platform logs backend\n"
+              "       To see it finish, run:\n"
+              "         duvran project purge shop\n");
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 // the command reads it, the run ends once with the hub client's words for such a reply and the line
 // that the change was applied (exit 6), never as the unexpected reply. The rows below are the list of
 // those commands, and the test checks it against the tree: a new command that writes (one that
-// takes --reason) belongs here; the options that make a command read or write more run too.
+// takes --reason) belongs here; the options that make a command read or write more run too. A read
+// sent with POST (AskingReads) is no write: its failure says that the change was applied only when
+// the command's own write went before it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -216,6 +218,82 @@ TEST(AcceptedWrites, AnIntegrationsSourceTheHubTookIsNeverABareFailure) {
         EXPECT_TRUE(run.Error.starts_with("error: " + said + "\n       The change was applied.\n"))
             << run.Error;
         EXPECT_EQ(run.Out.find("refused"), std::string::npos) << run.Out;
+    }
+}
+
+TEST(AcceptedWrites, APostThatOnlyAsksIsNoWrite) {
+    // A read sent with POST changes nothing: whatever stops it, its failure never says that a change
+    // was or may have been made, and an answer said to be JSON that isn't is the reply that isn't the
+    // API alone. When the command's own write went before it, the failure says that the change was
+    // applied, and nothing is sent after it.
+    struct Answer {
+        const char* name;
+        std::function<HubReply()> reply;
+    };
+    const Answer answers[] = {
+        {"500", [] { return HubReply::Json(500, ""); }},
+        {"{}", [] { return HubReply::Json(200, "{}"); }},
+        {"null", [] { return HubReply::Json(200, "null"); }},
+        {"text", [] { return HubReply::Json(200, "nope"); }},
+        {"cut", [] { return HubReply::Text(200, "[" + std::string(2000, ' '), "application/json").CutAfter(1000); }},
+    };
+    for (const AskingRead& c : AskingReads()) {
+        for (const Answer& answer : answers) {
+            SCOPED_TRACE(std::string(c.name) + ": " + c.ask + " answered " + answer.name);
+            TestHub hub;
+            TestShell shell;
+            OnHub(shell, hub);
+            WriteRowFiles(shell);
+            AnswerReads(hub, c.reads);
+            hub.Always("POST", c.ask.substr(c.ask.find(' ') + 1),
+                       [&answer](const RecordedRequest&) { return answer.reply(); });
+            for (const char* method : {"POST", "PUT", "PATCH", "DELETE"})
+                hub.Otherwise(method, [](const RecordedRequest&) { return HubReply::Json(200, "[]"); });
+            hub.Otherwise("GET", [](const RecordedRequest&) {
+                return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
+            });
+            const auto run = shell.Run(c.words);
+            const std::string said = run.Out + run.Error;
+            bool asked = false;
+            bool wroteFirst = false;
+            std::vector<std::string> after;
+            for (const auto& request : hub.Requests()) {
+                const std::string sent = request.method + " " + request.path;
+                if (sent == c.ask) {
+                    asked = true;
+                } else if (asked) {
+                    after.push_back(sent);
+                } else {
+                    wroteFirst = wroteFirst || sent == c.write;
+                }
+            }
+            EXPECT_TRUE(asked) << said;
+            EXPECT_TRUE(after.empty()) << "sent " << after.front() << " after the ask\n" << said;
+            EXPECT_NE(run.ExitCode, 0) << said;
+            EXPECT_EQ(said.find("may have been applied"), std::string::npos) << said;
+            EXPECT_EQ(said.find(kApplied) != std::string::npos, !c.write.empty()) << said;
+            if (!c.write.empty()) {
+                EXPECT_TRUE(wroteFirst) << said;
+            }
+            if (answer.name == std::string_view("text")) {
+                EXPECT_EQ(run.ExitCode, 6);
+                EXPECT_NE(run.Error.find("error: The reply from " + hub.Url() + " isn't the platform's API.\n"),
+                          std::string::npos)
+                    << run.Error;
+            }
+        }
+    }
+}
+
+TEST(AcceptedWrites, TheAsksAreOfCommandsOfTheTree) {
+    // A command that only asks is no writing command; one that writes before it asks is swept as one.
+    const std::set<std::string> tree = CommandsOfTheTree();
+    std::set<std::string> writing;
+    for (const Command& c : WritingInvocations()) writing.insert(c.name);
+    for (const AskingRead& c : AskingReads()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(tree.contains(std::string(c.name).substr(0, std::string_view(c.name).find(" --"))));
+        EXPECT_EQ(writing.contains(c.name), !c.write.empty());
     }
 }
 

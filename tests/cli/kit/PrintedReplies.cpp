@@ -560,12 +560,15 @@ std::vector<PrintingCommand> Readers() {
 
 std::vector<PrintingCommand> PrintingCommands() {
     std::vector<PrintingCommand> all;
-    for (const WritingCommand& writer : WritingCommands()) {
-        PrintingCommand row{writer.name, writer.words, writer.reads};
-        if (const auto found = WriterAdjustments().find(writer.name); found != WriterAdjustments().end())
+    const auto add = [&all](PrintingCommand row) {
+        if (const auto found = WriterAdjustments().find(row.name); found != WriterAdjustments().end())
             found->second(row);
         all.push_back(std::move(row));
-    }
+    };
+    for (const WritingCommand& writer : WritingCommands()) add({writer.name, writer.words, writer.reads});
+    // A command that only asks with POST is answered as a writer is.
+    for (const AskingRead& ask : AskingReads())
+        if (ask.write.empty()) add({ask.name, ask.words, ask.reads});
     for (PrintingCommand& reader : Readers()) all.push_back(std::move(reader));
     // What each command shows on purpose.
     static const std::map<std::string, std::vector<std::string>, std::less<>> revealed = {

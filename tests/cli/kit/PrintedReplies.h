@@ -35,8 +35,8 @@ struct PrintingCommand {
     std::vector<std::string> revealed = {};
 };
 
-// Every command that prints a reply of the hub: the writers of WritingCommands() with the answers
-// their writes need, and the readers.
+// Every command that prints a reply of the hub: the writers of WritingCommands() and the commands
+// that only ask with POST (AskingReads()) with the answers their requests need, and the readers.
 std::vector<PrintingCommand> PrintingCommands();
 
 // A command of the tree the sweep leaves out, and why.

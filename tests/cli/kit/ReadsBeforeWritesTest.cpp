@@ -80,6 +80,8 @@ const char* const kRestartWhy =
 const char* const kVersionWhy =
     "a version that can't be read doesn't say the deployment reads the value: it isn't reached, so it "
     "isn't restarted";
+const char* const kCreatedWhy =
+    "whether the integration is there only words its rows as created: the directory is published as it is";
 const std::string kRestart = "PATCH /api/v1/environments/dev/projects/shop/deployments/orders";
 
 const std::vector<Independent> kIndependent = {
@@ -111,11 +113,8 @@ const std::vector<Independent> kIndependent = {
      {},
      false,
      kReachWhy},
-    {"run",
-     {"GET /api/v1/projects/shop/integrations/orders"},
-     {},
-     false,
-     "whether the integration is there only words its rows as created: the directory is published as it is"},
+    {"run", {"GET /api/v1/projects/shop/integrations/orders"}, {}, false, kCreatedWhy},
+    {"apply --directory", {"GET /api/v1/projects/shop/integrations/orders"}, {}, false, kCreatedWhy},
     {"deploy", {"GET /api/v1/environments/dev"}, {}, true, kMarkWhy},
     {"deploy", {"GET /api/v1/environments/dev/projects/shop/deployments/orders"}, {}, false, kLineWhy},
     {"deploy --set", {"GET /api/v1/environments/dev"}, {}, true, kMarkWhy},
@@ -370,11 +369,13 @@ Outcome Sweep(const WritingCommand& c, const std::string& oddRead = {}, const st
     OnHub(shell, hub);
     WriteRowFiles(shell);
     for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
-        hub.Otherwise(method, [&reads, oddRead, oddBody, method = std::string(method)](const RecordedRequest& request) {
+        hub.Otherwise(method, [&c, &reads, oddRead, oddBody, method = std::string(method)](const RecordedRequest& request) {
             if (!oddRead.empty() && TargetOf(request) == oddRead)
                 return HubReply::Json(200, oddBody).With("ETag", "\"3\"");
             if (const std::string* body = Scripted(reads, method, request))
                 return HubReply::Json(200, *body).With("ETag", "\"3\"");
+            if (const std::string* body = Scripted(c.taken, method, request))
+                return HubReply::Json(200, *body).With("ETag", "\"4\"");
             if (method == "GET") return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
             return HubReply::Json(200, "{}").With("ETag", "\"4\"");
         });
@@ -545,7 +546,7 @@ TEST(ReadsBeforeWrites, EveryWritingCommandOfTheTreeIsSwept) {
     // The options that add reads are swept: a restart's deployments, each of several events or
     // letters, and the prune after an apply.
     for (const char* option : {"variable set --restart", "secret set --restart", "events resend --channel --seq --seq",
-                               "deadletters resend --seq --seq", "apply --prune"})
+                               "deadletters resend --seq --seq", "apply --prune", "apply --directory"})
         EXPECT_TRUE(swept.contains(option)) << option;
 }
 

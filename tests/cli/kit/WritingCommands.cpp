@@ -25,6 +25,11 @@ const Replies kReach = {
     {"/api/v1/environments/dev/projects/shop/deployments", R"({"items":[]})"},
 };
 
+// The ask of which of the directory's files the hub lacks.
+const std::string kMissing = "POST /api/v1/projects/shop/integrations/orders/source/missing";
+// The directory's declaration taken with no rows: it goes on to its upload.
+const Replies kDeclared = {{"PUT /api/v1/configuration", "[]"}};
+
 Replies Joined(Replies a, const Replies& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -109,7 +114,7 @@ std::vector<WritingCommand> WritingCommands() {
         // Develop, deploy and run.
         {"version create", {"version", "create", "shop/orders", "--camel-version", "4.8"}, {}},
         {"apply", {"apply", "-f", "doc.yaml"}, {}},
-        {"run", {"run", "orders", "--env", "dev", "--no-logs"}, {}},
+        {"run", {"run", "orders", "--env", "dev", "--no-logs"}, {{kMissing, "[]"}}, {}, kDeclared},
         {"invoke", {"invoke", "shop/orders", "--env", "dev", "--body", "hi", "--endpoint", "direct:in"}, {}},
         {"deploy", {"deploy", "shop/orders", "--env", "dev", "--version", "1.2.0", "--no-wait", "-y"},
          {{deployment, kDeployment}}},
@@ -262,7 +267,6 @@ std::vector<WritingCommand> WritingCommands() {
         {"certificates dns set", {"certificates", "dns", "set", "n", "--secret", "cf-token-2"},
          {{"/api/v1/settings/install/certificates/dns/n",
            R"({"name":"n","provider":"cloudflare","zones":["old.example"],"credential":"cf-token"})"}}},
-        {"certificates dns test", {"certificates", "dns", "test", "n"}, {}},
         {"certificates dns remove", {"certificates", "dns", "remove", "n", "-y"},
          {{"DELETE /api/v1/settings/install/certificates/dns/n?dryRun=true",
            R"({"connection":"n","credential":"cf","names":[]})"}},
@@ -343,7 +347,19 @@ std::vector<WritingCommand> WritingInvocations() {
                             R"("spec":{"keyId":"k"}})"}},
                           Over(kReach, reached))});
     all.push_back({"apply --prune", {"apply", "-f", "doc.yaml", "--prune", "team", "--env", "dev", "-y"}, {}});
+    // An integration directory: its declaration is written first, and the hub is asked which of its
+    // files it lacks before they and the source that publishes them are sent.
+    all.push_back({"apply --directory", {"apply", "-f", "orders"}, {{kMissing, "[]"}}, {}, kDeclared});
     return all;
+}
+
+std::vector<AskingRead> AskingReads() {
+    return {
+        {"certificates dns test", {"certificates", "dns", "test", "n"},
+         "POST /api/v1/settings/install/certificates/dns/n/test"},
+        {"apply --directory", {"apply", "-f", "orders"}, kMissing, "PUT /api/v1/configuration"},
+        {"run", {"run", "orders", "--env", "dev", "--no-logs"}, kMissing, "PUT /api/v1/configuration"},
+    };
 }
 
 const HubReads& CommonReads() {
@@ -397,6 +413,8 @@ std::set<std::string> WritingCommandsOfTheTree() {
         return command.HasOption(*options.Common.Reason);
     });
     found.erase("secret reveal");
+    for (const AskingRead& ask : AskingReads())
+        if (ask.write.empty()) found.erase(ask.name);
     return found;
 }
 

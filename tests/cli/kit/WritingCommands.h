@@ -29,6 +29,9 @@ struct WritingCommand {
     HubReads reads = {};
     // A line made of what was sent, printed in the table format whatever the write's reply.
     std::string said = {};
+    // "METHOD target" of its writes whose answer it goes on from only as given (a list of rows, where
+    // {} is none), each with that answer.
+    HubReads taken = {};
 };
 
 // The stored records the writes start from.
@@ -70,6 +73,21 @@ inline const HubReads kServed = {
 // Every command that writes, one row each.
 std::vector<WritingCommand> WritingCommands();
 
+// A read the program sends with POST: the hub works out its answer from what is sent (which of these
+// blobs it lacks, whether a DNS connection answers) and keeps nothing. Every such read of the tree has
+// a row, with a line that sends it.
+struct AskingRead {
+    const char* name;                // the command's words in the tree, and what makes it ask
+    std::vector<std::string> words;  // the line run
+    std::string ask;                 // "POST target"
+    // "METHOD target" of the command's write that goes before the ask; none when the ask is all the
+    // command sends.
+    std::string write = {};
+    // The other reads the line makes and the answers under which it goes on to ask.
+    HubReads reads = {};
+};
+std::vector<AskingRead> AskingReads();
+
 // Those rows, and the options that make a command read more before or between its writes: a stored
 // record it reads nowhere else (--like, --set, --all, a channel), the deployments a restart goes to
 // (--restart), each of several events or letters (two --seq), the prune after an apply (--prune).
@@ -93,7 +111,7 @@ std::set<std::string> CommandsOfTheTree(
     const std::function<bool(const cmdline::Command&, const TreeOptions&)>& keep = {});
 
 // The commands of the tree that take --reason, but for those that only read with a reason the hub
-// keeps (a reveal sends no write).
+// keeps (a reveal sends no write, a DNS test only asks).
 std::set<std::string> WritingCommandsOfTheTree();
 
 }  // namespace duvran::cli
