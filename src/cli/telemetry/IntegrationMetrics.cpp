@@ -10,6 +10,8 @@
 #include "cli/views/IntegrationFigures.h"
 #include "cli/views/MetricRows.h"
 #include "cli/views/TelemetryReads.h"
+#include "contracts/json/DuvranJson.h"
+#include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 #include "platform/text/Utf8.h"
 
@@ -59,6 +61,15 @@ json::Value RowsOf(std::string_view body) {
     return json::Value(json::Value::Array{});
 }
 
+// The metadata reply, which must be a JSON array (else json::JsonError, the unreadable reply), never
+// an empty part for one that does not read; the hub's null is the empty list, in every format.
+json::Value MetadataOf(std::string_view body) {
+    json::Value metrics = json::Parse(body);
+    if (metrics.IsNull()) return json::Value(json::Value::Array{});
+    if (!metrics.IsArray()) throw json::JsonError("The metric metadata must be a JSON array.");
+    return metrics;
+}
+
 void WriteTable(Session& session, const cli::Table& table) {
     MetricRows::Write(session, table, false);
 }
@@ -83,7 +94,11 @@ int IntegrationMetrics::Print(Session& session, const Target& target, std::strin
     const ApiResponse described =
         session.HubClient.Get(TelemetryFilter::Route(kMetadata, Joined(query, ended)), session.Shell.Stop());
     if (!described.Ok()) return session.Fail(described);
-    const auto metrics = DuvranClient::ReadArray<MetricMetadata>(described.Body);
+    json::Value metadata = MetadataOf(described.Body);
+    std::vector<MetricMetadata> metrics;
+    for (json::Value& each : metadata.AsArray())
+        metrics.push_back(
+            contracts::DuvranJson::Read<MetricMetadata>(std::move(each), contracts::DuvranJson::Lenient));
 
     TelemetryFilter::Pairs byRoute = query;
     byRoute.emplace_back("by", "route");
@@ -260,12 +275,9 @@ int IntegrationMetricRecords::Write(Session& session, const Target& target, std:
     if (!described.Ok()) return session.Fail(described);
 
     // A part that does not read (an empty body, text, another kind of value) is no part of the
-    // report: it fails as the unreadable reply, never as a part without rows. Metadata the hub
-    // answers with null is the empty list.
+    // report: it fails as the unreadable reply, never as a part without rows.
     json::Value routeRows = RowsOf(routes.Body);
-    json::Value metrics = json::Parse(described.Body);
-    if (metrics.IsNull()) metrics = json::Value(json::Value::Array{});
-    if (!metrics.IsArray()) throw json::JsonError("The metric metadata must be a JSON array.");
+    json::Value metrics = MetadataOf(described.Body);
     // The summary is written as read; the rows and the metadata are the hub's, each through its record.
     json::Value counters = RowsOf(figures.CountersBody);
     contracts::RedactAs<std::vector<std::optional<MetricSummaryRow>>>(counters);

@@ -276,6 +276,25 @@ bool KeepRevealed(const Plan& plan, json::Value& raw) {
     return true;
 }
 
+void RequireRevealed(const Plan& plan, const json::Value& raw) {
+    if (plan.shape != Plan::Shape::Record || !raw.IsObject()) return;
+    for (const PlanMember& member : plan.members) {
+        if (!member.revealed) continue;
+        bool held = false;
+        for (const auto& [name, value] : raw.AsObject()) {
+            if (Find(plan, name) == &member && value.IsString() && !value.AsString().empty()) {
+                held = true;
+                break;
+            }
+        }
+        if (!held) {
+            throw json::JsonError(
+                "The reply holds no '" + std::string(member.name) + "', which it hands out.",
+                json::JsonError::PathInMessage::Omitted);
+        }
+    }
+}
+
 std::vector<std::string_view> SecretNames(const Plan& top, bool revealed) {
     std::vector<std::string_view> names;
     std::vector<const Plan*> seen;
