@@ -96,10 +96,9 @@ int CreateUser(Session& call, const std::string& email, const std::optional<std:
     } else {
         const FoundUser found = Users::Find(call, email);
         if (!found.Found) {
-            CliError error = ApiFailure::UnreadableAfterWrite();
-            error.Fixes = std::vector<Fix>{
-                {"To issue the user's set-password link, run:", "duvran user reset-password " + ShellWords::Word(email)}};
-            return call.Shell.Fail(error);
+            return call.Shell.Fail(ApiFailure::UnreadableAfterWrite(
+                call.Shell.Writes, Fix{"To issue the user's set-password link, run:",
+                                       "duvran user reset-password " + ShellWords::Word(email)}));
         }
         id = *found.Id;
     }
@@ -406,7 +405,8 @@ int UserCommands::WriteResetLink(Session& call, std::string_view id, std::option
         if (auto url = JsonRows::MemberText(reply.Body, "url")) link.url = text::Secret(std::move(*url));
     }
     // The link is the reply's whole point: without one there is nothing to hand the user.
-    if (!link.url || link.url->Empty()) return call.Shell.Fail(ApiFailure::UnreadableAfterWrite());
+    if (!link.url || link.url->Empty())
+        return call.Shell.Fail(ApiFailure::UnreadableAfterWrite(call.Shell.Writes));
     console::TextWriter& out = call.Shell.Out;
     if (signOutNotes && EndsSignIns(call)) {
         out.WriteLine(
@@ -421,7 +421,7 @@ int UserCommands::WriteResetLink(Session& call, std::string_view id, std::option
         out.WriteLine("Link valid until " + Cells::Time(link.expiresAt));
     // Shown here once, on standard output only: it is never logged, stored or repeated.
     out.WriteLine(TerminalText::Visible("Set-password link (shown once): " + link.url->Reveal()));
-    return whole ? ExitCodes::kSuccess : call.Shell.Fail(ApiFailure::UnreadableAfterWrite());
+    return whole ? ExitCodes::kSuccess : call.Shell.Fail(ApiFailure::UnreadableAfterWrite(call.Shell.Writes));
 }
 
 bool UserCommands::EndsSignIns(Session& call) {

@@ -85,7 +85,7 @@ int Finish(Session& session, const SiteBundle::Reply& reply, std::string_view na
            bool hubNetwork, const std::optional<std::string>& outDir) {
     if (auto refusal = SiteBundle::TryWrite(session, reply, name, host, hubNetwork, outDir))
         return session.Shell.Fail(*refusal);
-    if (reply.Unread) return session.Shell.Fail(ApiFailure::UnreadableAfterWrite());
+    if (reply.Unread) return session.Shell.Fail(ApiFailure::UnreadableAfterWrite(session.Shell.Writes));
     return ExitCodes::kSuccess;
 }
 

@@ -111,7 +111,7 @@ std::optional<CliError> SiteBundle::TryWrite(Session& session, const Reply& repl
                                              const std::optional<std::string>& outDir) {
     const contracts::AgentBundle& bundle = reply.Bundle;
     const std::string agentId = bundle.agentId.value_or("");
-    if (reply.Missing || reply.Unfit) return Unusable(reply, name, outDir);
+    if (reply.Missing || reply.Unfit) return Unusable(session.Shell.Writes, reply, name, outDir);
     const std::string shown = Shown(name, outDir);
     const std::string directory = WithoutTrailingSlashes(
         shown.starts_with('/') ? shown : files::JoinPath(session.Shell.CurrentDirectory, shown));
@@ -243,17 +243,17 @@ std::vector<std::string> SiteBundle::NextSteps(const contracts::AgentBundle& bun
     return steps;
 }
 
-CliError SiteBundle::Unusable(const Reply& reply, std::string_view name,
+CliError SiteBundle::Unusable(const HubWrites& writes, const Reply& reply, std::string_view name,
                               const std::optional<std::string>& outDir) {
-    CliError error = ApiFailure::UnreadableAfterWrite();
+    // The agent exists on the hub now: a new bundle is issued for it, by its ID when the reply gave one.
+    const std::string id = reply.Bundle.agentId.value_or("");
+    CliError error = ApiFailure::UnreadableAfterWrite(
+        writes, Fix{"To issue its site bundle, run:",
+                    "duvran agent credentials " + ShellWords::Word(id.empty() ? name : id)});
     if (!reply.Missing && reply.Unfit) {
         error.Message = "Bundle of agent '" + std::string(name) + "' not saved to '" + Shown(name, outDir) +
                         "': " + *reply.Unfit;
     }
-    // The agent exists on the hub now: a new bundle is issued for it, by its ID when the reply gave one.
-    const std::string id = reply.Bundle.agentId.value_or("");
-    error.Fixes = std::vector<Fix>{{"To issue its site bundle, run:",
-                                    "duvran agent credentials " + ShellWords::Word(id.empty() ? name : id)}};
     return error;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/base/CliError.h"
+#include "cli/base/HubWrites.h"
 #include "contracts/api/AgentBodies.h"
 #include "platform/files/Files.h"
 
@@ -57,7 +58,7 @@ struct SiteBundle {
     // The end of a write the hub took whose bundle can't be used (no files, or files that can't be
     // written): the change was applied (exit 6), and `agent credentials` issues a new bundle. Said as
     // "Bundle of agent '<name>' not saved to '<shown>': <reason>" when the files can't be written.
-    static CliError Unusable(const Reply& reply, std::string_view name,
+    static CliError Unusable(const HubWrites& writes, const Reply& reply, std::string_view name,
                              const std::optional<std::string>& outDir);
     // The bundle whose writing the run's end cut short, taken away whole: said with the command that
     // issues it again.

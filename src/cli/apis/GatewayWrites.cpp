@@ -400,7 +400,7 @@ int GatewayWrites::Write(Session& session, std::string_view name, const json::Va
             Records::Write(session.Shell.Out, shown, session.Invocation.Format);
         } else if (!text::Trim(reply.Body).empty()) {
             // Not one document: never printed raw, and never a bare failure of a write that took.
-            return session.Shell.Fail(ApiFailure::UnreadableAfterWrite());
+            return session.Shell.Fail(ApiFailure::UnreadableAfterWrite(session.Shell.Writes));
         }
         return ExitCodes::kSuccess;
     }

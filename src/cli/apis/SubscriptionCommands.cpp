@@ -115,7 +115,7 @@ int Mint(Session& call, const SubscriptionCommands::Minted& minted, const ApiSub
     }
     // A reply without the secret issued nothing that can be shown, whatever else it holds.
     if (!credential.secret || credential.secret->Empty())
-        return call.Shell.Fail(ApiFailure::UnreadableAfterWrite());
+        return call.Shell.Fail(ApiFailure::UnreadableAfterWrite(call.Shell.Writes));
     const bool basic = credential.type == "basic";
     auto& out = call.Shell.Out;
     if (rotating) {
@@ -139,7 +139,7 @@ int Mint(Session& call, const SubscriptionCommands::Minted& minted, const ApiSub
     } else {
         out.WriteLine(TerminalText::Visible("API key (shown once): " + secret));
     }
-    return whole ? ExitCodes::kSuccess : call.Shell.Fail(ApiFailure::UnreadableAfterWrite());
+    return whole ? ExitCodes::kSuccess : call.Shell.Fail(ApiFailure::UnreadableAfterWrite(call.Shell.Writes));
 }
 
 // The subscription a credential is made for, read after the Target line and the guard.
@@ -276,14 +276,14 @@ int Create(Session& call, const CreateOptions& options) {
         code = Mint(call, MintedOf(where), answer, username,
                     answered ? std::optional<std::string_view>(reply.Body) : std::nullopt, false);
     } else if (!table) {
-        if (!answered) return call.Shell.Fail(ApiFailure::UnreadableAfterWrite());
+        if (!answered) return call.Shell.Fail(ApiFailure::UnreadableAfterWrite(call.Shell.Writes));
         code = Written::Answered(call, [&] {
             SubscriptionCommands::WriteCreated(call, reply.Body, std::nullopt);
         });
     }
     // With json or yaml the record of the subscription is the reply's: the key was printed alone.
     if (code == ExitCodes::kSuccess && !answered && !table)
-        return call.Shell.Fail(ApiFailure::UnreadableAfterWrite());
+        return call.Shell.Fail(ApiFailure::UnreadableAfterWrite(call.Shell.Writes));
     return code;
 }
 

@@ -16,7 +16,8 @@ struct HubWrites {
     bool Took = false;
     // Such a success answered with a body that says it is JSON and isn't: the reply isn't the API's,
     // said with the line that the change was applied. The command still tells what it sent; the run
-    // doesn't end as a plain success.
+    // doesn't end as a plain success, and an answer of the run's changes that doesn't read is said as
+    // this one (ApiFailure::UnreadableAfterWrite), never as the unexpected reply.
     std::optional<CliError> Unusable;
 };
 

@@ -401,9 +401,18 @@ CliError ApiFailure::Oversized(std::string_view record, std::size_t bound) {
                                       ByteSizes::Of(static_cast<double>(bound)) + ".");
 }
 
-CliError ApiFailure::UnreadableAfterWrite() {
+CliError ApiFailure::UnreadableAfterWrite(const HubWrites& writes, std::optional<cli::Fix> next) {
+    if (writes.Unusable) {
+        CliError error = *writes.Unusable;
+        if (next) {
+            if (!error.Fixes) error.Fixes.emplace();
+            error.Fixes->push_back(std::move(*next));
+        }
+        return error;
+    }
     CliError error = UnreadableReply();
     error.Extra = std::vector<std::string>{std::string(kApplied)};
+    if (next) error.Fixes = std::vector<cli::Fix>{std::move(*next)};
     return error;
 }
 

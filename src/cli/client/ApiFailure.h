@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "cli/base/CliError.h"
+#include "cli/base/HubWrites.h"
 #include "cli/client/ApiResponse.h"
 #include "contracts/api/ApiError.h"
 #include "platform/time/Moment.h"
@@ -66,9 +67,14 @@ struct ApiFailure {
     // one: "The server sent a log line larger than 4 MiB." (exit code 6). It is one record the server
     // wrote, so the address and the versions are no part of its fix.
     static CliError Oversized(std::string_view record, std::size_t bound);
-    // A write the hub accepted (2xx) whose reply does not read: the unreadable reply with the line
-    // that the change was applied, so that a change that took is never reported as a bare failure.
-    static CliError UnreadableAfterWrite();
+    // A write the hub accepted (2xx) whose reply does not read, with the line that the change was
+    // applied, so that a change that took is never reported as a bare failure. When the hub client
+    // found the run's answer to a change to be no answer of the API (said to be JSON and isn't), it is
+    // that failure, with its fix, whichever way the command read the answer; else the unexpected
+    // reply. `next`, the way on from what the write left undone, stands in for the unexpected reply's
+    // fixes (the hub is the API, so its address needs no check) and follows the address fix.
+    static CliError UnreadableAfterWrite(const HubWrites& writes,
+                                         std::optional<cli::Fix> next = std::nullopt);
 
     // Requests refused before anything is sent (exit code 2).
     // A header value holding CR, LF or NUL; only the header's name is shown, never its value.

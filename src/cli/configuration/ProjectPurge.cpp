@@ -230,7 +230,7 @@ int ProjectCommands::Wait(Session& session, std::string_view name,
         if (!reply.Ok()) return session.Fail(reply);
         // The purge was started: a record that does not read says so with its failure.
         purge = Readable(reply.Body);
-        if (!purge) return session.Shell.Fail(ApiFailure::UnreadableAfterWrite());
+        if (!purge) return session.Shell.Fail(ApiFailure::UnreadableAfterWrite(session.Shell.Writes));
     }
 }
 

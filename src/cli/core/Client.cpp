@@ -180,9 +180,8 @@ int Client::RunCommand(const cmdline::ParseResult& parse, const TreeOptions& opt
         return shell.Fail(RunRefusals::UnwritableJson(failure));
     } catch (const json::JsonError&) {
         // After a write the hub took, a reply that does not read never stands as a bare failure.
-        return shell.Fail(shell.Writes.Unusable ? *shell.Writes.Unusable
-                          : shell.Writes.Took   ? ApiFailure::UnreadableAfterWrite()
-                                                : RunRefusals::UnreadableReply());
+        return shell.Fail(shell.Writes.Took ? ApiFailure::UnreadableAfterWrite(shell.Writes)
+                                            : RunRefusals::UnreadableReply());
     } catch (const YamlError& failure) {
         return shell.Fail(RunRefusals::UnreadableYaml(&failure));
     } catch (const files::FileError& failure) {

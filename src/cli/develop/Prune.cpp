@@ -106,7 +106,8 @@ Publish::Pruning Publish::Prune(Session& session, const PublishRequest& request,
         pruning.Rows = contracts::PresentList(std::move(pruned.rows));
         pruning.NotAppliedBefore = contracts::PresentList(std::move(pruned.notAppliedBefore));
     } catch (const json::JsonError&) {
-        pruning.Failure = request.DryRun ? ApiFailure::UnreadableReply() : ApiFailure::UnreadableAfterWrite();
+        pruning.Failure = request.DryRun ? ApiFailure::UnreadableReply()
+                                         : ApiFailure::UnreadableAfterWrite(session.Shell.Writes);
     }
     return pruning;
 }

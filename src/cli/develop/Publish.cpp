@@ -264,7 +264,7 @@ Publish::Step Publish::Configure(Session& session, const PublishRequest& request
                 result.Failure = ApiFailure::UnreadableReply();
                 return result;
             }
-            result.Failure = ApiFailure::UnreadableAfterWrite();
+            result.Failure = ApiFailure::UnreadableAfterWrite(session.Shell.Writes);
             continue;
         }
         if (writes != nullptr) SetWrites::Refuse(*writes, group, rows, request.Project);

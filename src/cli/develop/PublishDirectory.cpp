@@ -84,7 +84,9 @@ Publish::Step Publish::PublishOne(Session& session, const std::shared_ptr<Integr
     try {
         result.Rows = DuvranClient::ReadArray<Row>(reply.Body);
     } catch (const json::JsonError&) {
-        return Noted(Outcome(directory, project, ApiFailure::UnreadableReply()), nextStarts);
+        // The hub took the source all the same: its rows are what is missing.
+        return Noted(Outcome(directory, project, ApiFailure::UnreadableAfterWrite(session.Shell.Writes)),
+                     nextStarts);
     }
     if (!exists) {
         for (Row& row : result.Rows) row = Rows::AsCreated(std::move(row));

@@ -150,7 +150,7 @@ int ChannelCommands::Write(Session& session, std::string_view channel, const Cha
     // A reply that isn't an array of rows is no answer to the write, not an empty one; the hub took
     // the write all the same.
     const std::optional<std::vector<ApplyResult>> read = ApplyResult::RowsOf(reply.Body);
-    if (!read || read->empty()) return shell.Fail(ApiFailure::UnreadableAfterWrite());
+    if (!read || read->empty()) return shell.Fail(ApiFailure::UnreadableAfterWrite(shell.Writes));
     const std::vector<ApplyResult>& rows = *read;
     const auto refused =
         std::find_if(rows.begin(), rows.end(), [](const ApplyResult& row) { return Rows::IsRefused(row); });

@@ -161,10 +161,7 @@ void WriteEnd::Left(std::string unsent, Fix rest) {
 
 int WriteEnd::End(int code) {
     if (failure_) return session_.Shell.Fail(*failure_);
-    if (unread_ > 0) {
-        const auto& unusable = session_.Shell.Writes.Unusable;
-        return session_.Shell.Fail(unusable ? *unusable : ApiFailure::UnreadableAfterWrite());
-    }
+    if (unread_ > 0) return session_.Shell.Fail(ApiFailure::UnreadableAfterWrite(session_.Shell.Writes));
     return code;
 }
 

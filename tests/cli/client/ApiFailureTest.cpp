@@ -177,6 +177,52 @@ TEST(ApiFailure, TransportAndShapeWordings) {
                 {kAddress, kVersions});
 }
 
+TEST(ApiFailure, AnAcceptedWriteWhoseAnswerDoesNotRead) {
+    // Once the hub client found an answer to a change to be no answer of the API, that is what an
+    // unreadable answer after the write says, its fix kept before the command's way on; else the
+    // unexpected reply, whose fixes the command's way on stands in for.
+    const std::string server = "https://hub.example.com/";
+    const std::string applied = "The change was applied.";
+    const Fix next{"To issue its site bundle, run:", "duvran agent credentials edge"};
+    HubWrites unusable;
+    unusable.Sent = unusable.Took = true;
+    unusable.Unusable = ApiFailure::NotJson(server);
+    unusable.Unusable->Extra = Lines{applied};
+    struct Case {
+        const char* name;
+        const HubWrites writes;
+        std::optional<Fix> next;
+        std::string message;
+        Fixes fixes;
+    };
+    const Case cases[] = {
+        {"json that isn't the record",
+         HubWrites{true, true, std::nullopt},
+         std::nullopt,
+         "Unexpected reply from the server.",
+         {kAddress, kVersions}},
+        {"json that isn't the record, a way on",
+         HubWrites{true, true, std::nullopt},
+         next,
+         "Unexpected reply from the server.",
+         {next}},
+        {"no json",
+         unusable,
+         std::nullopt,
+         "The reply from " + server + " isn't the platform's API.",
+         {kAddress}},
+        {"no json, a way on",
+         unusable,
+         next,
+         "The reply from " + server + " isn't the platform's API.",
+         {kAddress, next}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectError(ApiFailure::UnreadableAfterWrite(c.writes, c.next), 6, c.message, {applied}, c.fixes);
+    }
+}
+
 TEST(ApiFailure, WordsForWaitsAndCounts) {
     struct Case {
         Ticks wait;

@@ -2,8 +2,9 @@
 // every write is taken with an odd success: 204, 202 without a body, null, [], text said to be JSON,
 // plain text and {}. A write the hub took is never told as a bare failure: the command prints its
 // result line made of what was sent (exit 0), or the unreadable reply with the line that the change
-// was applied (exit 6). An answer said to be JSON that isn't is no answer of the API: the run never
-// ends as a plain success (exit 6, the change applied). The rows below are the list of
+// was applied (exit 6). An answer said to be JSON that isn't is no answer of the API: whichever way
+// the command reads it, the run ends once with the hub client's words for such a reply and the line
+// that the change was applied (exit 6), never as the unexpected reply. The rows below are the list of
 // those commands, and the test checks it against the tree: a new command that writes (one that
 // takes --reason) belongs here; the options that make a command read or write more run too.
 #include <gtest/gtest.h>
@@ -55,6 +56,7 @@ struct Outcome {
     std::string out;
     std::string error;
     std::size_t writes = 0;
+    std::string server;
 };
 
 Outcome Run(const Command& c, const Odd& odd, const char* format) {
@@ -73,7 +75,7 @@ Outcome Run(const Command& c, const Odd& odd, const char* format) {
     std::vector<std::string> words = c.words;
     if (std::string_view(format) != "table") words.insert(words.end(), {"-o", format});
     const auto run = shell.Run(words);
-    Outcome outcome{run.ExitCode, run.Out, run.Error, 0};
+    Outcome outcome{run.ExitCode, run.Out, run.Error, 0, hub.Url()};
     for (const auto& request : hub.Requests())
         if (Writes(request) && !IsPlannedRead(c, request)) ++outcome.writes;
     return outcome;
@@ -87,10 +89,20 @@ void Check(const Command& c, const Odd& odd, const char* format) {
     if (said.find(kUnexpected) != std::string::npos) {
         EXPECT_NE(run.error.find(kApplied), std::string::npos) << run.error;
     }
-    // The reply is said not to be the API's where the run ends it, or unreadable where the command
-    // reads it first; the change was applied either way.
+    // The reply is said not to be the API's, once, whether the command reads it first or prints
+    // what it sent; the change was applied.
     if (!odd.api) {
         EXPECT_EQ(run.code, 6) << run.out << run.error;
+        const std::string notTheApi = "error: The reply from " + run.server + " isn't the platform's API.\n";
+        const std::size_t at = run.error.find(notTheApi);
+        ASSERT_NE(at, std::string::npos) << run.out << run.error;
+        EXPECT_EQ(run.error.find(notTheApi, at + 1), std::string::npos) << run.error;
+        EXPECT_EQ(run.error.substr(at + notTheApi.size()).rfind("       The change was applied.\n", 0), 0u)
+            << run.error;
+        EXPECT_NE(run.error.find("To check the address, run:\n         duvran context show\n", at),
+                  std::string::npos)
+            << run.error;
+        EXPECT_EQ(said.find(kUnexpected), std::string::npos) << run.out << run.error;
     }
     if (run.code == 0) {
         EXPECT_EQ(run.error.find("error: "), std::string::npos) << run.error;
@@ -168,6 +180,42 @@ TEST(AcceptedWrites, AKeyShownOnceIsPrintedWhateverElseOfTheReplyDoesNotRead) {
             EXPECT_EQ(run.ExitCode, 6);
             EXPECT_NE(run.Error.find(kApplied), std::string::npos) << run.Error;
         }
+    }
+}
+
+TEST(AcceptedWrites, AnIntegrationsSourceTheHubTookIsNeverABareFailure) {
+    // The directory's declaration and upload read; the source's manifest, the write that publishes
+    // it, is taken with an answer that does not read. It is no refusal of the directory: the
+    // change was applied.
+    for (const Odd& odd : kOdd) {
+        if (odd.name != std::string_view("text") && odd.name != std::string_view("{}")) continue;
+        SCOPED_TRACE(odd.name);
+        TestHub hub;
+        TestShell shell;
+        OnHub(shell, hub);
+        WriteRowFiles(shell);
+        AnswerReads(hub, {});
+        hub.Always("PUT", "/api/v1/configuration",
+                   [](const RecordedRequest&) { return HubReply::Json(200, "[]"); });
+        hub.Always("POST", "/api/v1/projects/shop/integrations/orders/source/missing",
+                   [](const RecordedRequest&) { return HubReply::Json(200, "[]"); });
+        hub.Always("PUT", "/api/v1/projects/shop/integrations/orders/source",
+                   [&odd](const RecordedRequest&) { return odd.reply(); });
+        hub.Otherwise("GET", [](const RecordedRequest&) {
+            return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
+        });
+        const auto run = shell.Run({"apply", "-f", "orders"});
+        bool published = false;
+        for (const auto& request : hub.Requests())
+            published =
+                published || (request.method == "PUT" && request.target.find("/source") != std::string::npos);
+        EXPECT_TRUE(published) << run.Out << run.Error;
+        EXPECT_EQ(run.ExitCode, 6) << run.Out << run.Error;
+        const std::string said =
+            odd.api ? std::string(kUnexpected) : "The reply from " + hub.Url() + " isn't the platform's API.";
+        EXPECT_TRUE(run.Error.starts_with("error: " + said + "\n       The change was applied.\n"))
+            << run.Error;
+        EXPECT_EQ(run.Out.find("refused"), std::string::npos) << run.Out;
     }
 }
 
