@@ -282,7 +282,7 @@ int IntegrationMetricRecords::Write(Session& session, const Target& target, std:
     json::Value counters = RowsOf(figures.CountersBody);
     contracts::RedactAs<std::vector<std::optional<MetricSummaryRow>>>(counters);
     contracts::RedactAs<std::vector<std::optional<MetricSummaryRow>>>(routeRows);
-    contracts::RedactAs<std::vector<std::optional<contracts::MetricMetadata>>>(metrics);
+    contracts::RedactEachAs<MetricMetadata>(metrics);
     json::Value report = json::Parse(DuvranClient::Write(figures.Summary));
     json::Object& members = report.AsObject();
     members.Set("counters", std::move(counters));

@@ -324,6 +324,19 @@ void RedactAs(json::Value& raw) {
     }
 }
 
+// RedactAs for a list reply that a command reads element by element as a T, as
+// DuvranClient::ReadArray reads it: an element that is JSON null is no T, and the list is refused in
+// every format (json::JsonError), as the table refuses it.
+template <class T>
+void RedactEachAs(json::Value& raw) {
+    if (raw.IsArray()) {
+        for (const json::Value& element : raw.AsArray()) {
+            if (element.IsNull()) throw json::JsonError("An element of the list is null.");
+        }
+    }
+    RedactAs<std::vector<std::optional<T>>>(raw);
+}
+
 // What a command prints a reply through: RedactAs or KeepDeclared of the record the reply is.
 using Redaction = void (*)(json::Value& raw);
 

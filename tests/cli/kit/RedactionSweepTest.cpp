@@ -6,10 +6,10 @@
 // secret by its text, as a list or an object where a text stood, under the status, as a bare text in
 // a list of any record, and under names that only end with a secret's (clientSecret, private_key,
 // API-KEY). With json, yaml and the table, the secret is printed nowhere, on standard output or error.
-// Replies that the table refuses, drifted so or, one at a time, none, a list, a text, the empty object
-// or a record of the wrong shape, are refused with the same exit code by json and yaml, which print
-// nothing, but where the table refuses alone from what it alone does with a reply (each such reply
-// named with its reason). The rows are checked against the tree: a command that talks to the hub is a
+// Replies that the table refuses, drifted so or, one at a time, none, a list, a list of none, a text,
+// the empty object or a record of the wrong shape, are refused with the same exit code by json and
+// yaml, which print nothing, but where the table refuses alone from what it alone does with a reply
+// (each such reply named with its reason). The rows are checked against the tree: a command that talks to the hub is a
 // row, or is named as left out with its reason.
 #include <gtest/gtest.h>
 
@@ -443,8 +443,8 @@ std::string Misshapen(const std::string& body) {
     return json::Write(value);
 }
 
-// Every reply of every row, one at a time, in the shapes no record reads (none, a list, a text, each
-// member of another kind) and as the empty object: where the table refuses it, json and yaml refuse
+// Every reply of every row, one at a time, in the shapes no record reads (none, a list, a list of
+// none, a text, each member of another kind) and as the empty object: where the table refuses it, json and yaml refuse
 // it alike, but for the replies named as the table's alone.
 TEST_P(RedactionSweep, AReplyTheTableRefusesIsRefusedAlikeInEveryFormat) {
     const PrintingCommand& c = GetParam();
@@ -455,7 +455,7 @@ TEST_P(RedactionSweep, AReplyTheTableRefusesIsRefusedAlikeInEveryFormat) {
     std::set<std::string> alone;
     for (const auto& [reply, body] : replies) {
         for (const std::string& refused : {std::string("null"), std::string("[]"), std::string("{}"),
-                                           std::string(R"("no record")"), Misshapen(body)}) {
+                                           std::string("[null]"), std::string(R"("no record")"), Misshapen(body)}) {
             if (refused == body) continue;
             SCOPED_TRACE(c.name + ", " + (reply.empty() ? "its writes' answer" : reply) + " answered " +
                          refused);

@@ -295,6 +295,22 @@ TEST(Redaction, NoneAtTheTopIsRefusedForEveryShape) {
     EXPECT_THROW(KeepDeclared<PlatformAuthorityView>(none), json::JsonError);
 }
 
+// A list read element by element as its record: an element that is none is no record, and the list
+// is refused; a list of records is redacted as the list of them is.
+TEST(Redaction, AListOfRecordsEachOfThemRefusesAnElementThatIsNone) {
+    for (const char* text : {"[null]", R"([{"name":"n"},null])", "null", R"({"name":"n"})", "[7]"}) {
+        SCOPED_TRACE(text);
+        json::Value list = json::Parse(text);
+        EXPECT_THROW(RedactEachAs<test_records::Keyring>(list), json::JsonError);
+    }
+    json::Value list = json::Parse(R"([{"count":1,"spare":["s"]},{"count":2}])");
+    RedactEachAs<test_records::Keyring>(list);
+    EXPECT_EQ(json::Write(list), R"([{"count":1},{"count":2}])");
+    json::Value none = json::Parse("[]");
+    RedactEachAs<test_records::Keyring>(none);
+    EXPECT_EQ(json::Write(none), "[]");
+}
+
 // A view of a record that holds a secret keeps only what the view declares, in its own shape.
 TEST(Redaction, KeepDeclaredLeavesOnlyTheView) {
     json::Value view =
