@@ -208,6 +208,11 @@ void ApplyElements(const Plan& element, Elements& elements, const Walk& walk) {
     if (kept.Drops()) KeepOnly(elements, kept.Flags());
 }
 
+// Whether the member, which goes by the plan's member `declared`, is a text handed out on purpose.
+bool HandsOut(const PlanMember* declared, const json::Value& member) {
+    return declared != nullptr && declared->revealed && member.IsString() && !member.AsString().empty();
+}
+
 }  // namespace
 
 const Plan& SecretPlan() {
@@ -267,9 +272,7 @@ bool KeepRevealed(const Plan& plan, json::Value& raw) {
     if (plan.shape != Plan::Shape::Record || !raw.IsObject()) return false;
     json::Value::Object revealed;
     for (auto& [name, member] : raw.AsObject()) {
-        const PlanMember* declared = Find(plan, name);
-        if (declared != nullptr && declared->revealed && member.IsString() && !member.AsString().empty())
-            revealed.Append(std::move(name), std::move(member));
+        if (HandsOut(Find(plan, name), member)) revealed.Append(std::move(name), std::move(member));
     }
     if (revealed.size() == 0) return false;
     raw = json::Value(std::move(revealed));
@@ -282,7 +285,8 @@ void RequireRevealed(const Plan& plan, const json::Value& raw) {
         if (!member.revealed) continue;
         bool held = false;
         for (const auto& [name, value] : raw.AsObject()) {
-            if (Find(plan, name) == &member && value.IsString() && !value.AsString().empty()) {
+            const PlanMember* declared = Find(plan, name);
+            if (declared == &member && HandsOut(declared, value)) {
                 held = true;
                 break;
             }
