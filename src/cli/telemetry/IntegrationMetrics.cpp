@@ -53,10 +53,11 @@ TelemetryFilter::Pairs Joined(TelemetryFilter::Pairs pairs, const TelemetryFilte
     return pairs;
 }
 
-// The "rows" array of a reply's body, which must be an object (else json::JsonError, the unreadable
-// reply); an empty array when it has none.
+// The "rows" array of a summary reply, which must read as the summary the table reads (else
+// json::JsonError, the unreadable reply); an empty array when it has none.
 json::Value RowsOf(std::string_view body) {
     json::Value reply = JsonRows::Document(body);
+    contracts::DuvranJson::Read<MetricSummary>(reply, contracts::DuvranJson::Lenient);
     if (json::Value* rows = reply.AsObject().Find("rows"); rows && rows->IsArray()) return std::move(*rows);
     return json::Value(json::Value::Array{});
 }

@@ -9,8 +9,8 @@
 // Replies that the table refuses, drifted so or, one at a time, none, a list, a list of none, a text,
 // the empty object or a record of the wrong shape, are refused with the same exit code by json and
 // yaml, which print nothing, but where the table refuses alone from what it alone does with a reply
-// (each such reply named with its reason). The rows are checked against the tree: a command that talks to the hub is a
-// row, or is named as left out with its reason.
+// (each such reply named with its reason). The rows are checked against the tree: a command that
+// talks to the hub is a row, or is named as left out with its reason.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -203,12 +203,16 @@ const Drift kDrifts[] = {
     // A private key is a secret by its text, wherever it stands and whatever names it.
     {"a private key as a list under every text",
      [](json::Value& top, const auto&) {
-         EachText(top, [](json::Value& text) { text = json::Value(json::Value::Array{json::Value::String(kBare)}); });
+         EachText(top, [](json::Value& text) {
+             text = json::Value(json::Value::Array{json::Value::String(kBare)});
+         });
      },
      false},
     {"a private key as an object under every text",
      [](json::Value& top, const auto&) {
-         EachText(top, [](json::Value& text) { text = json::Value(json::Object{{"zzKey", json::Value::String(kBare)}}); });
+         EachText(top, [](json::Value& text) {
+             text = json::Value(json::Object{{"zzKey", json::Value::String(kBare)}});
+         });
      },
      false},
     {"a private key under the status of each record",
@@ -308,11 +312,6 @@ const TableAlone kTableAlone[] = {
     {"get eventsubscriptions", "/api/v1/projects/shop/integrations/out/status",
      "the table reads each subscription's status for its DEPLOYMENTS cell; json and yaml print the list "
      "alone"},
-    {"metrics",
-     "/api/v1/metrics/"
-     "summary?project=shop&integration=orders&environment=dev&by=route&to=2026-01-01T01%3A00%3A00.0000000Z",
-     "the table reads the routes' figures in a read of its own; the json and yaml report reads them with "
-     "the window first"},
     {"describe entity-store-policy", "/api/v1/environments/dev/projects/shop/entity-store",
      "the table reads the environment's store use beside the policy; json and yaml print the policy alone"},
     {"describe certificate", "/api/v1/certificates",
@@ -443,9 +442,28 @@ std::string Misshapen(const std::string& body) {
     return json::Write(value);
 }
 
+// Whether two of a row's reply targets name one reply: the same method and route, and the same query
+// pairs in any order (a format may ask with its own order).
+bool SameReply(const std::string& one, const std::string& other) {
+    const auto asked = [](const std::string& target) {
+        const std::size_t mark = target.find('?');
+        std::vector<std::string> pairs;
+        if (mark != std::string::npos) {
+            for (std::size_t from = mark + 1; from <= target.size();) {
+                const std::size_t end = std::min(target.find('&', from), target.size());
+                pairs.push_back(target.substr(from, end - from));
+                from = end + 1;
+            }
+        }
+        std::sort(pairs.begin(), pairs.end());
+        return std::pair{target.substr(0, mark), pairs};
+    };
+    return asked(one) == asked(other);
+}
+
 // Every reply of every row, one at a time, in the shapes no record reads (none, a list, a list of
-// none, a text, each member of another kind) and as the empty object: where the table refuses it, json and yaml refuse
-// it alike, but for the replies named as the table's alone.
+// none, a text, each member of another kind) and as the empty object: where the table refuses it,
+// json and yaml refuse it alike, but for the replies named as the table's alone.
 TEST_P(RedactionSweep, AReplyTheTableRefusesIsRefusedAlikeInEveryFormat) {
     const PrintingCommand& c = GetParam();
     const int good = RunOnHub(c, nullptr, "table").code;
@@ -454,13 +472,14 @@ TEST_P(RedactionSweep, AReplyTheTableRefusesIsRefusedAlikeInEveryFormat) {
     replies.emplace_back("", c.answer);
     std::set<std::string> alone;
     for (const auto& [reply, body] : replies) {
-        for (const std::string& refused : {std::string("null"), std::string("[]"), std::string("{}"),
-                                           std::string("[null]"), std::string(R"("no record")"), Misshapen(body)}) {
+        for (const std::string& refused :
+             {std::string("null"), std::string("[]"), std::string("{}"), std::string("[null]"),
+              std::string(R"("no record")"), Misshapen(body)}) {
             if (refused == body) continue;
             SCOPED_TRACE(c.name + ", " + (reply.empty() ? "its writes' answer" : reply) + " answered " +
                          refused);
             const Replying replying = [&](const std::string& target, const std::string& sent) {
-                return target == reply ? refused : sent;
+                return SameReply(target, reply) ? refused : sent;
             };
             const Outcome table = RunOnHub(c, replying, "table");
             if (table.code == good) continue;
