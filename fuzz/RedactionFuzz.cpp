@@ -1,12 +1,14 @@
 // libFuzzer target for the redaction of hub replies before they are printed: a reply is redacted
-// exactly when it reads as the record (lenient set), and is refused otherwise; whatever the JSON's
-// shape, redacting twice gives what redacting once gave; and what is left holds no secret. That last
+// exactly when it reads as the record (lenient set) and, for a record that reveals members, holds a
+// text under each of them at its top, and is refused otherwise; whatever the JSON's shape, redacting
+// twice gives what redacting once gave; and what is left holds no secret. That last
 // is checked against the record's own member lists, walked here apart from the redaction: a member
 // the record declares as a secret is gone, a record that holds a secret keeps nothing it does not
 // declare, no member under a secret's name is left anywhere else the record does not declare it (an
 // undeclared member, raw JSON inside a record that holds a secret, or JSON of another shape than
 // declared), a name being a secret's when, without case and without "-", "_", "." and spaces, it is
-// one or ends with one; and no text anywhere, a member's name included, holds a PEM private-key block.
+// one or ends with one; and no text anywhere, a member's name included, holds a PEM private-key block,
+// but for the texts a record reveals, which it prints once, on purpose, as they are.
 #include <cstddef>
 #include <cstdint>
 #include <cctype>
@@ -16,6 +18,7 @@
 #include <string_view>
 
 #include "contracts/api/CertificateSettings.h"
+#include "contracts/api/CliLogin.h"
 #include "contracts/api/Document.h"
 #include "contracts/api/Page.h"
 #include "contracts/json/DuvranJson.h"
@@ -108,6 +111,16 @@ struct Shape<json::OrderedMap<T>> {
 template <class T>
 bool Clean(const json::Value& value, Names names, bool inHolder);
 
+// Whether the record reveals the member of that name (matched as a lenient read matches it).
+template <class R>
+bool Reveals(std::string_view name) {
+    if constexpr (requires { contracts::JsonMarkings<R>::revealed; }) {
+        for (std::string_view revealed : contracts::JsonMarkings<R>::revealed)
+            if (text::EqualsIgnoreCase(revealed, name)) return true;
+    }
+    return false;
+}
+
 template <class R>
 bool CleanRecord(const json::Value::Object& object, Names names) {
     constexpr bool holder = contracts::redaction_detail::HoldsSecret<R>();
@@ -122,7 +135,9 @@ bool CleanRecord(const json::Value::Object& object, Names names) {
                     return;
                 declared = true;
                 using M = std::remove_cvref_t<decltype(std::declval<const R&>().*D::pointer)>;
-                clean = Clean<M>(member, names, holder);
+                // A text the record reveals is printed once, on purpose, as it is.
+                clean =
+                    Reveals<R>(key) ? member.IsString() || member.IsNull() : Clean<M>(member, names, holder);
             });
         // Inside a record that holds a secret nothing undeclared is left; elsewhere nothing under a
         // secret's name.
@@ -165,14 +180,39 @@ bool Clean(const json::Value& value, Names names, bool inHolder) {
     }
 }
 
+// A record that reveals members is a reply only with a text under each of them at its top.
+template <class T>
+bool HoldsRevealed(const json::Value& parsed) {
+    if constexpr (requires { contracts::JsonMarkings<T>::revealed; }) {
+        for (std::string_view name : contracts::JsonMarkings<T>::revealed) {
+            bool held = false;
+            for (const auto& [key, member] : parsed.AsObject())
+                held = held ||
+                       (text::EqualsIgnoreCase(key, name) && member.IsString() && !member.AsString().empty());
+            if (!held) return false;
+        }
+    }
+    return true;
+}
+
 template <class T>
 bool Reads(const json::Value& parsed) {
     try {
         contracts::DuvranJson::Read<T>(parsed, contracts::DuvranJson::Lenient);
-        return true;
     } catch (const json::JsonError&) {
         return false;
     }
+    return HoldsRevealed<T>(parsed);
+}
+
+// The redacted value less the texts the record reveals at its top, which are printed as they are.
+template <class T>
+json::Value Unrevealed(json::Value value) {
+    if (!value.IsObject()) return value;
+    json::Value::Object kept;
+    for (auto& [key, member] : value.AsObject())
+        if (!Reveals<T>(key)) kept.Append(std::move(key), std::move(member));
+    return json::Value(std::move(kept));
 }
 
 template <class T>
@@ -189,7 +229,7 @@ void Check(const json::Value& parsed, Names names) {
     json::Value twice = json::Parse(json::Write(once));
     contracts::RedactAs<T>(twice);
     if (json::Write(twice) != json::Write(once)) std::abort();
-    if (!Clean<T>(once, names, true) || HoldsAnyKey(once)) std::abort();
+    if (!Clean<T>(once, names, true) || HoldsAnyKey(Unrevealed<T>(once))) std::abort();
 }
 
 }  // namespace
@@ -197,6 +237,8 @@ void Check(const json::Value& parsed, Names names) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using Settings = contracts::CertificateSettings;
     using Secrets = contracts::Page<contracts::Document<contracts::SecretSpec>>;
+    // A key minted: its stored document, with the key's hash, and the key text it reveals.
+    using Minted = contracts::MintedApiKey;
     // The names secrets go by, which the check takes from the redaction, hold the known ones.
     const Names names = contracts::SecretMemberNames();
     if (!Named(names, "key") || !Named(names, "value")) std::abort();
@@ -209,5 +251,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Check<Settings>(parsed, names);
     Check<Secrets>(parsed, names);
+    Check<Minted>(parsed, names);
     return 0;
 }

@@ -182,7 +182,7 @@ int DiffOf(Session& call, const std::string& gateway, const std::string& other) 
         return ExitCodes::kSuccess;
     };
     return call.Read(Routes::GatewayDiff(gateway, other), print,
-                     contracts::RedactAs<std::vector<std::optional<contracts::GatewayDifference>>>,
+                     contracts::RedactEachAs<contracts::GatewayDifference>,
                      json::Value::Kind::Array);
 }
 

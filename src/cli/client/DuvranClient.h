@@ -131,8 +131,9 @@ class DuvranClient {
     static T Read(std::string_view body) {
         return contracts::DuvranJson::Read<T>(body, contracts::DuvranJson::Lenient);
     }
-    // Each element of a JSON array. Any other root throws json::JsonError: a reply that does not
-    // read is never an empty list.
+    // Each element of a JSON array. Any other root, and an element that is null, throw
+    // json::JsonError: a reply that does not read is never an empty list. contracts::RedactEachAs
+    // prints such a list by the same rule.
     template <class T>
     static std::vector<T> ReadArray(std::string_view body) {
         json::Value root = json::Parse(body);

@@ -153,7 +153,7 @@ int GetEntity(Session& call, const std::string& type, const std::string& id, boo
                 WriteRevisions(shell, run, body);
                 return ExitCodes::kSuccess;
             },
-            contracts::RedactAs<std::vector<std::optional<EsRevision>>>, json::Value::Kind::Array);
+            contracts::RedactEachAs<EsRevision>, json::Value::Kind::Array);
     const ApiResponse reply = call.HubClient.Get(route, shell.Stop());
     return call.PrintRead(
         reply,

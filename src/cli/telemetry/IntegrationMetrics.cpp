@@ -10,6 +10,8 @@
 #include "cli/views/IntegrationFigures.h"
 #include "cli/views/MetricRows.h"
 #include "cli/views/TelemetryReads.h"
+#include "contracts/json/DuvranJson.h"
+#include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 #include "platform/text/Utf8.h"
 
@@ -51,12 +53,22 @@ TelemetryFilter::Pairs Joined(TelemetryFilter::Pairs pairs, const TelemetryFilte
     return pairs;
 }
 
-// The "rows" array of a reply's body, which must be an object (else json::JsonError, the unreadable
-// reply); an empty array when it has none.
+// The "rows" array of a summary reply, which must read as the summary the table reads (else
+// json::JsonError, the unreadable reply); an empty array when it has none.
 json::Value RowsOf(std::string_view body) {
     json::Value reply = JsonRows::Document(body);
+    contracts::DuvranJson::Read<MetricSummary>(reply, contracts::DuvranJson::Lenient);
     if (json::Value* rows = reply.AsObject().Find("rows"); rows && rows->IsArray()) return std::move(*rows);
     return json::Value(json::Value::Array{});
+}
+
+// The metadata reply, which must be a JSON array (else json::JsonError, the unreadable reply), never
+// an empty part for one that does not read; the hub's null is the empty list, in every format.
+json::Value MetadataOf(std::string_view body) {
+    json::Value metrics = json::Parse(body);
+    if (metrics.IsNull()) return json::Value(json::Value::Array{});
+    if (!metrics.IsArray()) throw json::JsonError("The metric metadata must be a JSON array.");
+    return metrics;
 }
 
 void WriteTable(Session& session, const cli::Table& table) {
@@ -83,7 +95,11 @@ int IntegrationMetrics::Print(Session& session, const Target& target, std::strin
     const ApiResponse described =
         session.HubClient.Get(TelemetryFilter::Route(kMetadata, Joined(query, ended)), session.Shell.Stop());
     if (!described.Ok()) return session.Fail(described);
-    const auto metrics = DuvranClient::ReadArray<MetricMetadata>(described.Body);
+    json::Value metadata = MetadataOf(described.Body);
+    std::vector<MetricMetadata> metrics;
+    for (json::Value& each : metadata.AsArray())
+        metrics.push_back(
+            contracts::DuvranJson::Read<MetricMetadata>(std::move(each), contracts::DuvranJson::Lenient));
 
     TelemetryFilter::Pairs byRoute = query;
     byRoute.emplace_back("by", "route");
@@ -260,17 +276,14 @@ int IntegrationMetricRecords::Write(Session& session, const Target& target, std:
     if (!described.Ok()) return session.Fail(described);
 
     // A part that does not read (an empty body, text, another kind of value) is no part of the
-    // report: it fails as the unreadable reply, never as a part without rows. Metadata the hub
-    // answers with null is the empty list.
+    // report: it fails as the unreadable reply, never as a part without rows.
     json::Value routeRows = RowsOf(routes.Body);
-    json::Value metrics = json::Parse(described.Body);
-    if (metrics.IsNull()) metrics = json::Value(json::Value::Array{});
-    if (!metrics.IsArray()) throw json::JsonError("The metric metadata must be a JSON array.");
+    json::Value metrics = MetadataOf(described.Body);
     // The summary is written as read; the rows and the metadata are the hub's, each through its record.
     json::Value counters = RowsOf(figures.CountersBody);
     contracts::RedactAs<std::vector<std::optional<MetricSummaryRow>>>(counters);
     contracts::RedactAs<std::vector<std::optional<MetricSummaryRow>>>(routeRows);
-    contracts::RedactAs<std::vector<std::optional<contracts::MetricMetadata>>>(metrics);
+    contracts::RedactEachAs<MetricMetadata>(metrics);
     json::Value report = json::Parse(DuvranClient::Write(figures.Summary));
     json::Object& members = report.AsObject();
     members.Set("counters", std::move(counters));

@@ -118,7 +118,7 @@ void ProblemCommands::AddTo(TreeOptions& options, cmdline::Command& root, Shell&
             return call.Read(
                 Routes::WithQuery("api/v1/summary/problems", query),
                 [&call, &empty](std::string_view body) { return Print(call, body, empty); },
-                contracts::RedactAs<std::vector<std::optional<Problem>>>, json::Value::Kind::Array);
+                contracts::RedactEachAs<Problem>, json::Value::Kind::Array);
         }));
 }
 

@@ -187,6 +187,11 @@ void ApplyElements(const Plan& element, Elements& elements, const Walk& walk) {
     if (kept.Drops()) KeepOnly(elements, kept.Flags());
 }
 
+// Whether the member, which goes by the plan's member `declared`, is a text handed out on purpose.
+bool HandsOut(const PlanMember* declared, const json::Value& member) {
+    return declared != nullptr && declared->revealed && member.IsString() && !member.AsString().empty();
+}
+
 }  // namespace
 
 const Plan& SecretPlan() {
@@ -246,13 +251,31 @@ bool KeepRevealed(const Plan& plan, json::Value& raw) {
     if (plan.shape != Plan::Shape::Record || !raw.IsObject()) return false;
     json::Value::Object revealed;
     for (auto& [name, member] : raw.AsObject()) {
-        const PlanMember* declared = Find(plan, name);
-        if (declared != nullptr && declared->revealed && member.IsString() && !member.AsString().empty())
-            revealed.Append(std::move(name), std::move(member));
+        if (HandsOut(Find(plan, name), member)) revealed.Append(std::move(name), std::move(member));
     }
     if (revealed.size() == 0) return false;
     raw = json::Value(std::move(revealed));
     return true;
+}
+
+void RequireRevealed(const Plan& plan, const json::Value& raw) {
+    if (plan.shape != Plan::Shape::Record || !raw.IsObject()) return;
+    for (const PlanMember& member : plan.members) {
+        if (!member.revealed) continue;
+        bool held = false;
+        for (const auto& [name, value] : raw.AsObject()) {
+            const PlanMember* declared = Find(plan, name);
+            if (declared == &member && HandsOut(declared, value)) {
+                held = true;
+                break;
+            }
+        }
+        if (!held) {
+            throw json::JsonError(
+                "The reply holds no '" + std::string(member.name) + "', which it hands out.",
+                json::JsonError::PathInMessage::Omitted);
+        }
+    }
 }
 
 std::vector<std::string_view> SecretNames(const Plan& top, bool revealed) {

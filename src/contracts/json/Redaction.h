@@ -1,15 +1,17 @@
 // Takes the secrets out of a hub reply before a command prints it as JSON or YAML. The reply is read
 // first as the record it is, with the lenient set, as replies are read: a reply that does not read is
-// no reply to print, in any format. RedactAs<T> then removes every member that T declares as a Secret
-// (or an optional, list or map of secrets), at any depth through records, lists, maps and the
-// envelopes, and leaves everything else that T declares as it was, in its order and with its number
-// texts. What T does not declare is not taken on trust: inside a record that holds a secret it goes
-// whole, and elsewhere every member that goes by a secret's name goes with it; a part that should hold
-// a secret but has another shape goes whole. A private key is a secret by its text: any text that holds
-// a PEM private-key block goes, wherever it stands, declared or not. Members a record lists in
-// JsonMarkings<T>::revealed stay: a command prints those once, on purpose. Every reply a command prints
-// goes through RedactAs<T> for the record it is, or through KeepDeclared<T> for a view of one. Writing
-// a record is not redacted: request bodies carry the secret.
+// no reply to print, in any format, nor is the JSON null where a record, list or map stands, nor a
+// reply to a record that hands out what it reveals and holds none of it. RedactAs<T> then removes
+// every member that T declares as a Secret (or an optional, list or map of secrets), at any depth
+// through records, lists, maps and the envelopes, and leaves everything else that T declares as it
+// was, in its order and with its number texts. What T does not declare is not taken on trust: inside
+// a record that holds a secret it goes whole, and elsewhere every member that goes by a secret's name
+// goes with it; a part that should hold a secret but has another shape goes whole. A private key is a
+// secret by its text: any text that holds a PEM private-key block goes, wherever it stands, declared
+// or not. Members a record lists in JsonMarkings<T>::revealed stay: a command prints those once, on
+// purpose. Every reply a command prints goes through RedactAs<T> for the record it is, or through
+// KeepDeclared<T> for a view of one. Writing a record is not redacted: request bodies carry the
+// secret.
 #pragma once
 
 #include <boost/describe/members.hpp>
@@ -267,15 +269,25 @@ namespace redaction_detail {
 // with the reply as it was, when it holds none.
 bool KeepRevealed(const Plan& plan, json::Value& raw);
 
+// A record that reveals members exists to hand them out once: a reply that holds no text under one
+// of them, at its top, hands out nothing and is no such record (json::JsonError), as every command
+// that prints one refuses it in the table.
+void RequireRevealed(const Plan& plan, const json::Value& raw);
+
 // Throws json::JsonError where the JSON does not read as T with the lenient set, as a reply is read,
 // so that no format prints a reply that the table would refuse.
 template <class T>
 void ReadAsReply([[maybe_unused]] const json::Value& raw) {
+    // A reply that is none (the JSON null) is read as none by the command that allows it, before
+    // anything is printed: what is printed is a record, and null never reads as one.
+    static_assert(std::is_same_v<typename Unwrapped<T>::type, T>,
+                  "a reply is printed as the record it is, never as an optional one");
     // JSON of any shape reads as raw JSON: nothing to copy.
-    if constexpr (!kIsRaw<typename Unwrapped<T>::type>) {
+    if constexpr (!kIsRaw<T>) {
         json::Value read = raw;  // a read may move from its value; the reply is printed from `raw`
         T record{};
         ReadInto(read, record, JsonOptions{});
+        RequireRevealed(TopPlanOf<T>()(), raw);
     }
 }
 
@@ -307,6 +319,19 @@ void RedactAs(json::Value& raw) {
     if (!redaction_detail::Apply(plan, raw, walk)) {
         redaction_detail::FailShape(false);
     }
+}
+
+// RedactAs for a list reply that a command reads element by element as a T, as
+// DuvranClient::ReadArray reads it: an element that is JSON null is no T, and the list is refused in
+// every format (json::JsonError), as the table refuses it.
+template <class T>
+void RedactEachAs(json::Value& raw) {
+    if (raw.IsArray()) {
+        for (const json::Value& element : raw.AsArray()) {
+            if (element.IsNull()) throw json::JsonError("An element of the list is null.");
+        }
+    }
+    RedactAs<std::vector<std::optional<T>>>(raw);
 }
 
 // What a command prints a reply through: RedactAs or KeepDeclared of the record the reply is.

@@ -1,13 +1,15 @@
 // Replies that a record's reading lets be JSON null (and the empty object, where the record needs no
 // member), each given to the command that reads it: it reads as none, and the command does what its
-// rule says of none, with no unexpected-reply refusal. The rows are checked against the tree: every
-// command of the redaction sweep has each of its replies made null in turn, and one that reads a
-// null reply otherwise than it reads a reply that does not read at all (a text where a record
-// stands) is a row here, or a test fails.
+// rule says of none, with no unexpected-reply refusal, in the table, json and yaml alike (a row names
+// its format where what it prints differs by format). The rows are checked against the tree: every
+// command of the redaction sweep has each of its replies made null in turn, in every format, and one
+// that reads a null reply otherwise than it reads a reply that does not read at all (a text where a
+// record stands) is a row here, or a test fails.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <tuple>
 
 #include "cli/kit/CommandsOnHub.h"
 #include "cli/kit/PrintedReplies.h"
@@ -37,7 +39,9 @@ struct Nulled {
     // What standard output and standard error hold between them, and what neither holds.
     std::vector<std::string> holds;
     std::vector<std::string> lacks = {};
-    const char* format = "table";
+    // The one format whose output the row holds ("-o <format>" is added to the line, but for the
+    // table); without one, the row holds in the table, json and yaml alike.
+    const char* format = nullptr;
     // Another of its replies does not read, and the command says so (its write's answer).
     bool unreadable = false;
     // Files written beside the sweep's, path and text.
@@ -56,6 +60,14 @@ const HubReads kDirectoryPlan = {
     {"PUT /api/v1/configuration", "[]"},
 };
 const HubReads kAppliedRole = {{"PUT /api/v1/configuration", "[" + kRole + "]"}};
+// The version check before a run, and what the run then writes.
+const std::string kRunPlan = kSource + "?dryRun=true&version=1.2.0";
+const HubReads kRunReads = {
+    {"POST /api/v1/projects/shop/integrations/orders/source/missing", "[]"},
+    {"PATCH /api/v1/environments/dev/projects/shop/deployments/orders",
+     R"({"project":"shop","environment":"dev","name":"orders","spec":{"version":"1.2.0"}})"}};
+const std::vector<std::pair<std::string, std::string>> kRunFiles = {
+    {"orders/integration.yaml", "version: 1.2.0\n"}};
 
 std::vector<Nulled> Rows() {
     std::vector<Nulled> rows = {
@@ -67,16 +79,27 @@ std::vector<Nulled> Rows() {
          true,
          0,
          {"integration shop/orders unchanged"},
-         {"warning"}},
+         {"warning"},
+         "table"},
         {"apply",
-         {"apply", "--dry-run", "-f", "orders", "--env", "dev", "-o", "json"},
+         {"apply", "--dry-run", "-f", "orders", "--env", "dev"},
          kDirectoryPlan,
          kSource,
          true,
          0,
          {R"("kind": "integration",)", R"("name": "orders",)", R"("project": "shop",)",
           R"("outcome": "unchanged")"},
-         {"version", "error"}},
+         {"version", "error"},
+         "json"},
+        {"apply",
+         {"apply", "--dry-run", "-f", "orders", "--env", "dev"},
+         kDirectoryPlan,
+         kSource,
+         true,
+         0,
+         {"kind: integration\n", "name: orders\n", "project: shop\n", "outcome: unchanged\n"},
+         {"version", "error"},
+         "yaml"},
         {"diff",
          {"diff", "-f", "orders", "--env", "dev"},
          kDirectoryPlan,
@@ -85,35 +108,76 @@ std::vector<Nulled> Rows() {
          0,
          {"integration shop/orders unchanged"},
          // No file line: the plan names no file.
-         {"\n  "}},
+         {"\n  "},
+         "table"},
+        {"diff",
+         {"diff", "-f", "orders", "--env", "dev"},
+         kDirectoryPlan,
+         kSource,
+         true,
+         0,
+         {R"("name": "orders",)", R"("outcome": "unchanged")"},
+         {"version", "error"},
+         "json"},
+        {"diff",
+         {"diff", "-f", "orders", "--env", "dev"},
+         kDirectoryPlan,
+         kSource,
+         true,
+         0,
+         {"name: orders\n", "outcome: unchanged\n"},
+         {"version", "error"},
+         "yaml"},
         // The version check before a run: a plan that says nothing asks for no bump.
         {.name = "run",
          .words = {"run", "orders", "--project", "shop", "--env", "dev", "--no-logs"},
-         .reads = {{"POST /api/v1/projects/shop/integrations/orders/source/missing", "[]"},
-                   {"PATCH /api/v1/environments/dev/projects/shop/deployments/orders",
-                    R"({"project":"shop","environment":"dev","name":"orders","spec":{"version":"1.2.0"}})"}},
-         .nulled = kSource + "?dryRun=true&version=1.2.0",
+         .reads = kRunReads,
+         .nulled = kRunPlan,
          .empty = true,
          .code = 0,
          .holds = {"deployment dev/shop/orders"},
          .lacks = {"integration.yaml updated", "1.2.1"},
-         .files = {{"orders/integration.yaml", "version: 1.2.0\n"}}},
+         .format = "table",
+         .files = kRunFiles},
+        // With json and yaml the deployment written is printed: the version as it was.
+        {.name = "run",
+         .words = {"run", "orders", "--project", "shop", "--env", "dev", "--no-logs"},
+         .reads = kRunReads,
+         .nulled = kRunPlan,
+         .empty = true,
+         .code = 0,
+         .holds = {R"("version": "1.2.0")"},
+         .lacks = {"integration.yaml updated", "1.2.1"},
+         .format = "json",
+         .files = kRunFiles},
+        {.name = "run",
+         .words = {"run", "orders", "--project", "shop", "--env", "dev", "--no-logs"},
+         .reads = kRunReads,
+         .nulled = kRunPlan,
+         .empty = true,
+         .code = 0,
+         .holds = {"version: 1.2.0\n"},
+         .lacks = {"integration.yaml updated", "1.2.1"},
+         .format = "yaml",
+         .files = kRunFiles},
         // The report's metrics are the metadata reply's rows: none of a null one.
+        {"metrics", {}, {}, kMetadata, false, 0, {"Integration:", "ROUTES"}, {"METRIC"}, "table"},
         {"metrics", {}, {}, kMetadata, false, 0, {R"("metrics": [])"}, {}, "json"},
+        {"metrics", {}, {}, kMetadata, false, 0, {"\nmetrics: []\n"}, {}, "yaml"},
     };
-    // The deployment as stored is none: the write goes on from nothing known of it.
+    // The deployment as stored is none: the write goes on from nothing known of it, and with json
+    // and yaml the hub's answer to it is printed.
     const std::string deployment = "/api/v1/environments/dev/projects/shop/deployments/orders";
-    rows.push_back({"deploy", {}, {}, deployment, true, 0, {"deployment dev/shop/orders updated"}, {"->"}});
-    rows.push_back({"stop", {}, {}, deployment, true, 0, {"deployment dev/shop/orders stopped"}, {"->"}});
-    rows.push_back({"start", {}, {}, deployment, true, 0, {"deployment dev/shop/orders started"}, {"->"}});
-    rows.push_back({"promote",
-                    {},
-                    {},
-                    "/api/v1/environments/prod/projects/shop/deployments/orders",
-                    true,
-                    0,
-                    {"deployment prod/shop/orders updated"},
-                    {"->"}});
+    for (const auto& [name, stored, line] :
+         {std::tuple{"deploy", deployment, "deployment dev/shop/orders updated"},
+          std::tuple{"stop", deployment, "deployment dev/shop/orders stopped"},
+          std::tuple{"start", deployment, "deployment dev/shop/orders started"},
+          std::tuple{"promote", std::string("/api/v1/environments/prod/projects/shop/deployments/orders"),
+                     "deployment prod/shop/orders updated"}}) {
+        rows.push_back({name, {}, {}, stored, true, 0, {line}, {"->"}, "table"});
+        rows.push_back({name, {}, {}, stored, true, 0, {R"("name": "n",)"}, {"->"}, "json"});
+        rows.push_back({name, {}, {}, stored, true, 0, {"name: n\n"}, {"->"}, "yaml"});
+    }
     // A hub whose version reply says no version: a write that needs a release is refused as such.
     rows.push_back(
         {"delete environment",
@@ -147,7 +211,7 @@ std::vector<Nulled> Rows() {
                         6,
                         {"The change was applied.", "duvran user reset-password a@b.example"},
                         {},
-                        "table",
+                        nullptr,
                         true});
     }
     return rows;
@@ -155,32 +219,24 @@ std::vector<Nulled> Rows() {
 
 // A prune that deleted nothing and names no path: no rows and no notes.
 std::vector<Nulled> PruneRows() {
-    return {
-        {"apply",
-         {"apply", "-f", "doc.yaml", "--env", "dev", "--prune", "team-a", "-y"},
-         kAppliedRole,
-         kPrune,
-         true,
-         0,
-         {"role ops unchanged"},
-         {"note:", "deleted"}},
-        {"apply",
-         {"apply", "--dry-run", "-f", "doc.yaml", "--env", "dev", "--prune", "team-a"},
-         kAppliedRole,
-         kPrune,
-         true,
-         0,
-         {"role ops unchanged"},
-         {"note:", "would delete"}},
-        {"diff",
-         {"diff", "-f", "doc.yaml", "--env", "dev", "--prune", "team-a"},
-         kAppliedRole,
-         kPrune,
-         true,
-         0,
-         {"role ops unchanged"},
-         {"note:", "would delete"}},
+    const std::pair<const char*, std::vector<std::string>> lines[] = {
+        {"apply", {"apply", "-f", "doc.yaml", "--env", "dev", "--prune", "team-a", "-y"}},
+        {"apply", {"apply", "--dry-run", "-f", "doc.yaml", "--env", "dev", "--prune", "team-a"}},
+        {"diff", {"diff", "-f", "doc.yaml", "--env", "dev", "--prune", "team-a"}},
     };
+    // The rows are the role's alone, in the words of each format.
+    const std::pair<const char*, std::vector<std::string>> formats[] = {
+        {"table", {"role ops unchanged"}},
+        {"json", {R"("name": "ops",)", R"("outcome": "unchanged")"}},
+        {"yaml", {"name: ops\n", "outcome: unchanged\n"}},
+    };
+    std::vector<Nulled> rows;
+    for (const auto& [name, words] : lines) {
+        for (const auto& [format, holds] : formats) {
+            rows.push_back({name, words, kAppliedRole, kPrune, true, 0, holds, {"note:", "delete"}, format});
+        }
+    }
+    return rows;
 }
 
 const PrintingCommand* SweepRow(std::string_view name) {
@@ -239,12 +295,23 @@ Outcome RunOnHub(const std::vector<std::string>& words, const HubReads& reads, c
     return {run.ExitCode, unplaced(run.Out), unplaced(run.Error)};
 }
 
-Outcome RunRow(const Nulled& row, std::string_view body) {
-    if (!row.words.empty()) return RunOnHub(row.words, row.reads, {}, "[]", &row.nulled, body, row.files);
+constexpr const char* kFormats[] = {"table", "json", "yaml"};
+
+// The line in that format.
+std::vector<std::string> InFormat(std::vector<std::string> words, std::string_view format) {
+    if (format != "table") words.insert(words.end(), {"-o", std::string(format)});
+    return words;
+}
+
+bool Covers(const Nulled& row, std::string_view format) {
+    return row.format == nullptr || row.format == format;
+}
+
+Outcome RunRow(const Nulled& row, std::string_view format, std::string_view body) {
+    if (!row.words.empty())
+        return RunOnHub(InFormat(row.words, format), row.reads, {}, "[]", &row.nulled, body, row.files);
     const PrintingCommand* c = SweepRow(row.name);
-    std::vector<std::string> words = c->words;
-    if (std::string_view(row.format) != "table") words.insert(words.end(), {"-o", row.format});
-    return RunOnHub(words, c->reads, c->writes, c->answer, &row.nulled, body);
+    return RunOnHub(InFormat(c->words, format), c->reads, c->writes, c->answer, &row.nulled, body);
 }
 
 void HoldToTheirRule(const std::vector<Nulled>& rows) {
@@ -257,16 +324,21 @@ void HoldToTheirRule(const std::vector<Nulled>& rows) {
         ASSERT_TRUE(!row.words.empty() || SweepRow(row.name) != nullptr) << row.name;
         std::vector<std::string> bodies = {"null"};
         if (row.empty) bodies.push_back("{}");
-        for (const std::string& body : bodies) {
-            SCOPED_TRACE(line + ", " + (row.nulled.empty() ? "its write's answer" : row.nulled) +
-                         " answered " + body);
-            const Outcome run = RunRow(row, body);
-            EXPECT_EQ(run.code, row.code) << run.out << run.error;
-            const std::string both = run.out + run.error;
-            for (const std::string& text : row.holds) EXPECT_NE(both.find(text), std::string::npos) << both;
-            for (const std::string& text : row.lacks) EXPECT_EQ(both.find(text), std::string::npos) << both;
-            if (!row.unreadable) {
-                EXPECT_EQ(run.error.find("Unexpected reply"), std::string::npos) << run.error;
+        for (const char* format : kFormats) {
+            if (!Covers(row, format)) continue;
+            for (const std::string& body : bodies) {
+                SCOPED_TRACE(line + " as " + format + ", " +
+                             (row.nulled.empty() ? "its write's answer" : row.nulled) + " answered " + body);
+                const Outcome run = RunRow(row, format, body);
+                EXPECT_EQ(run.code, row.code) << run.out << run.error;
+                const std::string both = run.out + run.error;
+                for (const std::string& text : row.holds)
+                    EXPECT_NE(both.find(text), std::string::npos) << both;
+                for (const std::string& text : row.lacks)
+                    EXPECT_EQ(both.find(text), std::string::npos) << both;
+                if (!row.unreadable) {
+                    EXPECT_EQ(run.error.find("Unexpected reply"), std::string::npos) << run.error;
+                }
             }
         }
     }
@@ -286,8 +358,8 @@ TEST(NullReplies, APruneReplyOfNothingAddsNoRowsAndNoNotes) {
     HoldToTheirRule(PruneRows());
 }
 
-// The walk of the tree: each reply of each command of the sweep, made null, is read as the reply
-// that does not read at all would be, unless the table holds it.
+// The walk of the tree, in every format: each reply of each command of the sweep, made null, is
+// read as the reply that does not read at all would be, unless the table holds it in that format.
 class NullReplyWalk : public ::testing::TestWithParam<PrintingCommand> {};
 
 TEST_P(NullReplyWalk, ANullReplyReadsAsNoneOnlyWhereTheTableSaysSo) {
@@ -297,19 +369,21 @@ TEST_P(NullReplyWalk, ANullReplyReadsAsNoneOnlyWhereTheTableSaysSo) {
     for (const auto& [target, body] : c.writes) targets.push_back(target);
     targets.emplace_back();
     const std::vector<Nulled> rows = Rows();
-    for (const std::string& target : targets) {
-        const bool held = std::any_of(rows.begin(), rows.end(), [&](const Nulled& row) {
-            return row.name == c.name && row.words.empty() && row.nulled == target &&
-                   std::string_view(row.format) == "table";
-        });
-        if (held) continue;
-        SCOPED_TRACE(c.name + ", " + (target.empty() ? "its writes' answer" : target));
-        const Outcome none = RunOnHub(c.words, c.reads, c.writes, c.answer, &target, "null");
-        const Outcome unread = RunOnHub(c.words, c.reads, c.writes, c.answer, &target, R"("no record")");
-        EXPECT_EQ(none, unread)
-            << "a null reply reads as none, and the table holds no row of what that does:\n"
-            << none.out << none.error << "\n-- where a reply that does not read gives:\n"
-            << unread.out << unread.error;
+    for (const char* format : kFormats) {
+        const std::vector<std::string> words = InFormat(c.words, format);
+        for (const std::string& target : targets) {
+            const bool held = std::any_of(rows.begin(), rows.end(), [&](const Nulled& row) {
+                return row.name == c.name && row.words.empty() && row.nulled == target && Covers(row, format);
+            });
+            if (held) continue;
+            SCOPED_TRACE(c.name + " as " + format + ", " + (target.empty() ? "its writes' answer" : target));
+            const Outcome none = RunOnHub(words, c.reads, c.writes, c.answer, &target, "null");
+            const Outcome unread = RunOnHub(words, c.reads, c.writes, c.answer, &target, R"("no record")");
+            EXPECT_EQ(none, unread)
+                << "a null reply reads as none, and the table holds no row of what that does:\n"
+                << none.out << none.error << "\n-- where a reply that does not read gives:\n"
+                << unread.out << unread.error;
+        }
     }
 }
 

@@ -399,5 +399,48 @@ TEST(RedactedReplies, WhatAWriteHandsOutOnceIsPrintedWhateverElseDoesNotRead) {
     }
 }
 
+// A write whose answer is there to hand something out once (a key, a password, a link) and holds none
+// of it handed out nothing: every format says the change was applied and that its answer does not
+// read (exit 6), and json and yaml print nothing of the answer.
+TEST(RedactedReplies, AnAnswerThatHandsOutNothingIsRefusedInEveryFormat) {
+    const struct {
+        const char* row;
+        std::string answer;  // to the write that hands out
+        std::string target;  // "METHOD route" of that write
+    } cases[] = {
+        {"apikey create", R"({"key":{"id":"k1","spec":{"name":"ci"}}})", "POST /api/v1/api-keys"},
+        {"apikey create", R"({"key":{"id":"k1","spec":{"name":"ci"}},"credential":""})",
+         "POST /api/v1/api-keys"},
+        {"subscription key", R"({"type":"apikey","issuedAt":"2026-01-05T10:00:00Z"})",
+         "POST /api/v1/environments/dev/projects/p/api-subscriptions/gold/credential"},
+        {"user reset-password", R"({"expiresAt":"2026-01-02T00:00:00Z","url":null})",
+         "POST /api/v1/users/u1/password-reset"},
+    };
+    const auto rows = WritingCommands();
+    for (const auto& c : cases) {
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const WritingCommand& each) {
+            return std::string_view(each.name) == c.row;
+        });
+        ASSERT_NE(row, rows.end()) << c.row;
+        for (const char* format : {"table", "json", "yaml"}) {
+            SCOPED_TRACE(std::string(c.row) + " answered " + c.answer + " as " + format);
+            TestHub hub;
+            TestShell shell;
+            OnHub(shell, hub);
+            AnswerReads(hub, row->reads);
+            const std::size_t space = c.target.find(' ');
+            hub.On(c.target.substr(0, space), c.target.substr(space + 1), HubReply::Json(200, c.answer));
+            std::vector<std::string> words = row->words;
+            if (std::string_view(format) != "table") words.insert(words.end(), {"-o", format});
+            const auto run = shell.Run(words);
+            EXPECT_EQ(run.ExitCode, ExitCodes::kUnavailable) << run.Out << run.Error;
+            EXPECT_NE(run.Error.find("The change was applied."), std::string::npos) << run.Error;
+            if (std::string_view(format) != "table") {
+                EXPECT_EQ(run.Out, "") << run.Error;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace duvran::cli

@@ -7,9 +7,12 @@
 // a list of any record, and under names that only end with a secret's (clientSecret, private_key,
 // API-KEY); a private key as each text of a reply in turn, which only a text the command reveals
 // keeps; and a refusal worded with a private key. With json, yaml and the table, the secret is
-// printed nowhere, on standard output or error; a reply that the table refuses is refused with the
-// same exit code by json and yaml, which print nothing. The rows are checked against the tree: a
-// command that talks to the hub is a row, or is named as left out with its reason.
+// printed nowhere, on standard output or error. Replies that the table refuses, drifted so or, one at
+// a time, none, a list, a list of none, a text, the empty object or a record of the wrong shape, are
+// refused with the same exit code by json and yaml, which print nothing, but where the table refuses
+// alone from what it alone does with a reply (each such reply named with its reason). The rows are
+// checked against the tree: a command that talks to the hub is a row, or is named as left out with
+// its reason.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,9 +38,9 @@ using testing::RecordedRequest;
 using testing::TestHub;
 using testing::TestShell;
 
-const std::string kMarker(kSecret);
 // How a run says that a reply does not read as its record.
 constexpr std::string_view kUnreadable = "error: Unexpected reply from the server.\n";
+const std::string kMarker(kSecret);
 const std::string kBare = "-----BEGIN PRIVATE KEY-----\n" + kMarker + "\n-----END PRIVATE KEY-----\n";
 
 bool Holds(const json::Value& value) {
@@ -240,12 +243,16 @@ const Drift kDrifts[] = {
     // A private key is a secret by its text, wherever it stands and whatever names it.
     {"a private key as a list under every text",
      [](json::Value& top, const auto&) {
-         EachText(top, [](json::Value& text) { text = json::Value(json::Value::Array{json::Value::String(kBare)}); });
+         EachText(top, [](json::Value& text) {
+             text = json::Value(json::Value::Array{json::Value::String(kBare)});
+         });
      },
      false},
     {"a private key as an object under every text",
      [](json::Value& top, const auto&) {
-         EachText(top, [](json::Value& text) { text = json::Value(json::Object{{"zzKey", json::Value::String(kBare)}}); });
+         EachText(top, [](json::Value& text) {
+             text = json::Value(json::Object{{"zzKey", json::Value::String(kBare)}});
+         });
      },
      false},
     {"a private key under the status of each record",
@@ -292,14 +299,19 @@ struct Outcome {
     int code = 0;
     std::string out;
     std::string error;
+    std::vector<RecordedRequest> requests;
 };
 
-// What a run plants into each body of the row's replies, by its place: the reads in order, then the
-// writes, then the answer of every other write.
-using Planter = std::function<std::string(std::size_t place, const std::string& body)>;
+// What a run answers for each body of the row's replies, by its place (the reads in order, then the
+// writes, then the answer of every other write) and its target ("route" or "METHOD target" of the
+// row, "" for the answer of every other write), from its good body.
+using Planter =
+    std::function<std::string(std::size_t place, const std::string& target, const std::string& body)>;
 
 Planter Drifted(const PrintingCommand& c, const Drift* drift) {
-    return [&c, drift](std::size_t, const std::string& body) { return Planted(body, drift, c.asSent); };
+    return [&c, drift](std::size_t, const std::string&, const std::string& body) {
+        return Planted(body, drift, c.asSent);
+    };
 }
 
 // The row's bodies, by their places.
@@ -318,15 +330,15 @@ Outcome RunOnHub(const PrintingCommand& c, const Planter& planter, const char* f
     WriteRowFiles(shell);
     std::size_t place = 0;
     HubReads reads = c.reads;
-    for (auto& [target, body] : reads) body = planter(place++, body);
+    for (auto& [target, body] : reads) body = planter(place++, target, body);
     AnswerReads(hub, reads);
     for (const auto& [target, body] : c.writes) {
         const std::size_t space = target.find(' ');
-        const std::string planted = planter(place++, body);
+        const std::string sent = planter(place++, target, body);
         hub.Always(target.substr(0, space), target.substr(space + 1),
-                   [planted](const RecordedRequest&) { return HubReply::Json(200, planted); });
+                   [sent](const RecordedRequest&) { return HubReply::Json(200, sent); });
     }
-    const std::string answer = planter(place, c.answer);
+    const std::string answer = planter(place, "", c.answer);
     for (const char* method : {"POST", "PUT", "PATCH", "DELETE"})
         hub.Otherwise(method, [answer](const RecordedRequest&) { return HubReply::Json(200, answer); });
     hub.Otherwise("GET", [](const RecordedRequest&) {
@@ -335,7 +347,45 @@ Outcome RunOnHub(const PrintingCommand& c, const Planter& planter, const char* f
     std::vector<std::string> words = c.words;
     if (std::string_view(format) != "table") words.insert(words.end(), {"-o", format});
     const auto run = shell.Run(words);
-    return {run.ExitCode, run.Out, run.Error};
+    return {run.ExitCode, run.Out, run.Error, hub.Requests()};
+}
+
+Outcome RunOnHub(const PrintingCommand& c, const Drift* drift, const char* format) {
+    return RunOnHub(c, Drifted(c, drift), format);
+}
+
+// Where the table refuses a reply from what it alone does with it, json and yaml, which print the
+// replies as they read, can't refuse alike: each such row names the reply and why. A row named here
+// that the table no longer refuses alone fails the sweep, so the list holds no more than it must.
+struct TableAlone {
+    const char* row;
+    const char* reply;  // "route" or "METHOD target" of the row's replies
+    const char* reason;
+};
+const TableAlone kTableAlone[] = {
+    {"get eventsources", "/api/v1/projects/shop/integrations/in/status",
+     "the table reads each source's status for its DEPLOYMENTS cell; json and yaml print the list alone"},
+    {"get eventsubscriptions", "/api/v1/projects/shop/integrations/out/status",
+     "the table reads each subscription's status for its DEPLOYMENTS cell; json and yaml print the list "
+     "alone"},
+    {"describe entity-store-policy", "/api/v1/environments/dev/projects/shop/entity-store",
+     "the table reads the environment's store use beside the policy; json and yaml print the policy alone"},
+    {"describe certificate", "/api/v1/certificates",
+     "the table looks the name up in the list; json and yaml print the whole list, also when nothing in it "
+     "is named so"},
+};
+
+bool Alone(const PrintingCommand& c, std::string_view reply = {}) {
+    return std::any_of(std::begin(kTableAlone), std::end(kTableAlone), [&](const TableAlone& alone) {
+        return c.name == alone.row && (reply.empty() || reply == alone.reply);
+    });
+}
+
+// Whether a json or yaml run refused the replies as the table did: with the same exit code, and
+// nothing on standard output but what a write handed out once, which the table shows before its
+// failure too.
+bool RefusedAlike(const Outcome& table, const Outcome& run) {
+    return run.code == table.code && (!table.out.empty() || run.out.empty());
 }
 
 class RedactionSweep : public ::testing::TestWithParam<PrintingCommand> {};
@@ -382,13 +432,19 @@ TEST_P(RedactionSweep, ASecretIsPrintedNowhereWhateverTheReplysShape) {
             if (drift.additive) {
                 EXPECT_EQ(run.code, good[format]) << run.out << run.error;
             }
-            // Every format reads the reply as its record before it prints: a reply that the table
-            // refuses as unreadable is refused alike with json and yaml, and nothing of it is
-            // printed but what a write handed out once, which the table shows before the failure too.
+            // Every format reads the reply as its record before it prints: replies that the table
+            // refuses are refused alike with json and yaml. Where the table refuses alone from what
+            // it alone does with a reply, json and yaml still refuse what they read, with their own
+            // code.
             if (std::string_view(format) == "table") {
-                if (run.code != good[format] && run.error.find(kUnreadable) != std::string::npos) refused = run;
+                if (run.code != good[format]) refused = run;
+            } else if (refused && !Alone(c)) {
+                EXPECT_TRUE(RefusedAlike(*refused, run))
+                    << "the table refused with " << refused->code << ":\n"
+                    << refused->out << refused->error << "\n-- " << format << " gave " << run.code << ":\n"
+                    << run.out << run.error;
             } else if (refused) {
-                EXPECT_EQ(run.code, refused->code) << run.out << run.error;
+                EXPECT_NE(run.code, 0) << run.out << run.error;
                 if (refused->out.empty()) {
                     EXPECT_EQ(run.out, "") << run.error;
                 }
@@ -416,7 +472,7 @@ TEST_P(RedactionSweep, APrivateKeyAsAnyTextIsPrintedOnlyWhereTheCommandShowsItOn
         for (std::size_t at = 0, texts = TextsIn(bodies[place]); at < texts; ++at) {
             std::string planted;
             bool revealed = false;
-            const Planter planter = [&](std::size_t into, const std::string& body) {
+            const Planter planter = [&](std::size_t into, const std::string&, const std::string& body) {
                 if (into != place) return body;
                 json::Value value = json::Parse(body);
                 std::size_t index = 0;
@@ -488,6 +544,115 @@ TEST_P(RedactionSweep, ARefusalWordedWithAPrivateKeyPrintsNone) {
             const Outcome run = RunRefused(c, status, readsAnswered);
             EXPECT_EQ(run.out.find(kMarker), std::string::npos) << run.out;
             EXPECT_EQ(run.error.find(kMarker), std::string::npos) << run.error;
+        }
+    }
+}
+
+// Whether the run asked the hub for the row's reply of that target.
+bool Asked(const Outcome& run, const PrintingCommand& c, const std::string& target) {
+    const auto named = [](const RecordedRequest& request, const std::string& each) {
+        const std::size_t space = each.find(' ');
+        const std::string method = space == std::string::npos ? "GET" : each.substr(0, space);
+        const std::string route = space == std::string::npos ? each : each.substr(space + 1);
+        return request.method == method &&
+               (route.find('?') == std::string::npos ? request.path == route : request.target == route);
+    };
+    for (const RecordedRequest& request : run.requests) {
+        if (!target.empty()) {
+            if (named(request, target)) return true;
+            continue;
+        }
+        if (request.method == "GET") continue;
+        bool other = false;
+        for (const auto& [each, body] : c.reads) other = other || named(request, each);
+        for (const auto& [each, body] : c.writes) other = other || named(request, each);
+        if (!other) return true;
+    }
+    return false;
+}
+
+// A reply of the wrong shape: each member of the record (of each record of a list) of another kind.
+std::string Misshapen(const std::string& body) {
+    json::Value value;
+    try {
+        value = json::Parse(body);
+    } catch (const json::JsonError&) {
+        return body;
+    }
+    const auto record = [](json::Value& each) {
+        if (!each.IsObject()) return;
+        for (auto& [name, member] : each.AsObject())
+            member =
+                member.IsString() ? json::Value(json::Value::Array{member}) : json::Value::String("wrong");
+    };
+    if (value.IsArray()) {
+        for (json::Value& element : value.AsArray()) record(element);
+    } else {
+        record(value);
+    }
+    return json::Write(value);
+}
+
+// Whether two of a row's reply targets name one reply: the same method and route, and the same query
+// pairs in any order (a format may ask with its own order).
+bool SameReply(const std::string& one, const std::string& other) {
+    const auto asked = [](const std::string& target) {
+        const std::size_t mark = target.find('?');
+        std::vector<std::string> pairs;
+        if (mark != std::string::npos) {
+            for (std::size_t from = mark + 1; from <= target.size();) {
+                const std::size_t end = std::min(target.find('&', from), target.size());
+                pairs.push_back(target.substr(from, end - from));
+                from = end + 1;
+            }
+        }
+        std::sort(pairs.begin(), pairs.end());
+        return std::pair{target.substr(0, mark), pairs};
+    };
+    return asked(one) == asked(other);
+}
+
+// Every reply of every row, one at a time, in the shapes no record reads (none, a list, a list of
+// none, a text, each member of another kind) and as the empty object: where the table refuses it,
+// json and yaml refuse it alike, but for the replies named as the table's alone.
+TEST_P(RedactionSweep, AReplyTheTableRefusesIsRefusedAlikeInEveryFormat) {
+    const PrintingCommand& c = GetParam();
+    const int good = RunOnHub(c, nullptr, "table").code;
+    HubReads replies = c.reads;
+    replies.insert(replies.end(), c.writes.begin(), c.writes.end());
+    replies.emplace_back("", c.answer);
+    std::set<std::string> alone;
+    for (const auto& [reply, body] : replies) {
+        for (const std::string& refused :
+             {std::string("null"), std::string("[]"), std::string("{}"), std::string("[null]"),
+              std::string(R"("no record")"), Misshapen(body)}) {
+            if (refused == body) continue;
+            SCOPED_TRACE(c.name + ", " + (reply.empty() ? "its writes' answer" : reply) + " answered " +
+                         refused);
+            const Planter replying = [&](std::size_t, const std::string& target, const std::string& sent) {
+                return SameReply(target, reply) ? refused : sent;
+            };
+            const Outcome table = RunOnHub(c, replying, "table");
+            if (table.code == good) continue;
+            for (const char* format : {"json", "yaml"}) {
+                const Outcome run = RunOnHub(c, replying, format);
+                if (RefusedAlike(table, run)) continue;
+                if (Alone(c, reply)) {
+                    alone.insert(reply);
+                    continue;
+                }
+                ADD_FAILURE() << "the table refused with " << table.code << ":\n"
+                              << table.out << table.error << "\n-- " << format << " gave " << run.code
+                              << (Asked(run, c, reply) ? "" : ", never asking for that reply") << ":\n"
+                              << run.out << run.error;
+            }
+        }
+    }
+    for (const TableAlone& named : kTableAlone) {
+        if (c.name == named.row) {
+            EXPECT_TRUE(alone.contains(named.reply))
+                << named.reply << " is named as refused by the table alone (" << named.reason
+                << "), and json and yaml refuse it alike: take it off the list";
         }
     }
 }

@@ -257,6 +257,60 @@ TEST(Redaction, AReplyThatDoesNotReadKeepsWhatItReveals) {
     }
 }
 
+// A record that reveals members exists to hand them out: a reply that reads as it but holds no text
+// under one of them hands out nothing, and is refused; one that holds it keeps it, in any case.
+TEST(Redaction, AReplyThatHandsOutNothingOfWhatItRevealsIsRefused) {
+    for (const char* text : {"{}", R"({"name":"n","refresh":"hidden"})", R"({"name":"n","key":""})",
+                             R"({"name":"n","key":null})", R"({"name":"n","keyName":"shown"})"}) {
+        SCOPED_TRACE(text);
+        json::Value without = json::Parse(text);
+        try {
+            RedactAs<test_records::Minted>(without);
+            ADD_FAILURE() << "redacted";
+        } catch (const RevealedOfUnread&) {
+            ADD_FAILURE() << "revealed";
+        } catch (const json::JsonError&) {
+        }
+    }
+    EXPECT_EQ(Redacted<test_records::Minted>(R"({"name":"n","Key":"shown","refresh":"hidden"})"),
+              R"({"name":"n","Key":"shown"})");
+    // Only the record a reply is hands out: one it holds, in a map, may stand without its key.
+    EXPECT_EQ(Redacted<test_records::Keyring>(R"({"byName":{"a":{"name":"n","refresh":"hidden"}}})"),
+              R"({"byName":{"a":{"name":"n"}}})");
+}
+
+// None at the top of a reply is no record, list or map to print, in any shape.
+TEST(Redaction, NoneAtTheTopIsRefusedForEveryShape) {
+    const std::pair<const char*, std::string (*)(std::string_view)> shapes[] = {
+        {"a record", Redacted<CertificateSettings>},
+        {"a page", Redacted<Page<Document<AcmeAccountSpec>>>},
+        {"a list", Redacted<std::vector<std::optional<UploadedCertificate>>>},
+        {"a map", Redacted<json::OrderedMap<std::optional<UploadedCertificate>>>},
+    };
+    for (const auto& [name, redact] : shapes) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(redact("null"), json::JsonError);
+    }
+    json::Value none = json::Parse("null");
+    EXPECT_THROW(KeepDeclared<PlatformAuthorityView>(none), json::JsonError);
+}
+
+// A list read element by element as its record: an element that is none is no record, and the list
+// is refused; a list of records is redacted as the list of them is.
+TEST(Redaction, AListOfRecordsEachOfThemRefusesAnElementThatIsNone) {
+    for (const char* text : {"[null]", R"([{"name":"n"},null])", "null", R"({"name":"n"})", "[7]"}) {
+        SCOPED_TRACE(text);
+        json::Value list = json::Parse(text);
+        EXPECT_THROW(RedactEachAs<test_records::Keyring>(list), json::JsonError);
+    }
+    json::Value list = json::Parse(R"([{"count":1,"spare":["s"]},{"count":2}])");
+    RedactEachAs<test_records::Keyring>(list);
+    EXPECT_EQ(json::Write(list), R"([{"count":1},{"count":2}])");
+    json::Value none = json::Parse("[]");
+    RedactEachAs<test_records::Keyring>(none);
+    EXPECT_EQ(json::Write(none), "[]");
+}
+
 // A view of a record that holds a secret keeps only what the view declares, in its own shape.
 TEST(Redaction, KeepDeclaredLeavesOnlyTheView) {
     json::Value view =
