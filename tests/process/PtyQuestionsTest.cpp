@@ -354,6 +354,13 @@ std::vector<std::string> AtThePrompt(std::vector<std::string> environment) {
     return environment;
 }
 
+// The program's command line as typed at the shell's prompt.
+std::string TypedLine(const std::vector<std::string>& words) {
+    std::string line = "'" + std::string(DUVRAN_BINARY) + "'";
+    for (const auto& word : words) line += " " + word;
+    return line;
+}
+
 // A person's interactive shell with job control on the terminal, where the program runs as a job
 // of its own: stopped by Ctrl+Z, continued by fg, ended by kill.
 TEST(PtyQuestions, AHiddenValueStaysHiddenAcrossCtrlZ) {
@@ -368,9 +375,7 @@ TEST(PtyQuestions, AHiddenValueStaysHiddenAcrossCtrlZ) {
         TerminalProgram shell(kShell, {"--norc", "--noprofile", "--noediting", "-i"},
                               AtThePrompt(OnTheHub(hub, home)), work.Path());
         ASSERT_TRUE(shell.WaitFor("$ ")) << shell.Shown();
-        std::string line = "'" + std::string(DUVRAN_BINARY) + "'";
-        for (const auto& word : words) line += " " + word;
-        shell.Type(line + "\r");
+        shell.Type(TypedLine(words) + "\r");
         ASSERT_TRUE(shell.WaitFor("Value: ")) << shell.Shown();
         ASSERT_TRUE(shell.WaitForMode(ECHO, false));
         shell.Type(kFirstHalf);
@@ -430,9 +435,7 @@ TEST(PtyQuestions, AHangUpEndsAHiddenPromptStoppedInTheBackground) {
                           AtThePrompt(OnTheHub(hub, home)), work.Path());
     ASSERT_TRUE(shell.WaitFor("$ ")) << shell.Shown();
     const termios before = shell.Mode();
-    std::string line = "'" + std::string(DUVRAN_BINARY) + "'";
-    for (const auto& word : words) line += " " + word;
-    shell.Type(line + " &\r");
+    shell.Type(TypedLine(words) + " &\r");
     ASSERT_TRUE(shell.WaitFor("Value: ")) << shell.Shown();
     // The shell tells of the stop at its next prompt.
     std::size_t from = shell.Shown().size();

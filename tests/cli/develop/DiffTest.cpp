@@ -290,18 +290,23 @@ TEST(Diff, AFailedPlanStepEndsOne) {
     }
 }
 
-TEST(Diff, PrunePlansWithNothingWrittenAndNotesPathsNotPrunedBefore) {
-    TestHub hub;
-    TestShell shell;
-    OnHub(shell, hub);
+// An integration directory beside its deployment file, and the hub's plan of both: the deployment's
+// row with that outcome.
+void ServeDeployDirectory(TestShell& shell, TestHub& hub, const std::string& deployment) {
     WriteDirectory(shell, "deploy/prod/orders");
     shell.WriteFile("deploy/prod/deploy.yaml", kDeployment);
     hub.On("GET", "/api/v1/projects/shop", HubReply::Json(200, R"({"metadata":{"name":"shop"}})"));
     hub.On("PUT", "/api/v1/configuration", HubReply::Json(200, "[]"));
     hub.On("PUT", std::string(kSource) + "?dryRun=true&version=1.2.0",
            HubReply::Json(200, R"({"outcome":"would-create","version":"1.2.0"})"));
-    hub.On("PUT", "/api/v1/configuration",
-           HubReply::Json(200, "[" + Row("deployment", "orders", "refused") + "]"));
+    hub.On("PUT", "/api/v1/configuration", HubReply::Json(200, "[" + Row("deployment", "orders", deployment) + "]"));
+}
+
+TEST(Diff, PrunePlansWithNothingWrittenAndNotesPathsNotPrunedBefore) {
+    TestHub hub;
+    TestShell shell;
+    OnHub(shell, hub);
+    ServeDeployDirectory(shell, hub, "refused");
     hub.On("POST", "/api/v1/configuration/prune",
            HubReply::Json(200, R"({"rows":[{"kind":"variable","name":"old","project":"shop",)"
                                R"("outcome":"deleted"}],"notAppliedBefore":["deploy/prod"]})"));
@@ -332,13 +337,7 @@ TEST(Diff, APruneAnsweredNullStillPrintsThePlan) {
     TestHub hub;
     TestShell shell;
     OnHub(shell, hub);
-    WriteDirectory(shell, "deploy/prod/orders");
-    shell.WriteFile("deploy/prod/deploy.yaml", kDeployment);
-    hub.On("GET", "/api/v1/projects/shop", HubReply::Json(200, R"({"metadata":{"name":"shop"}})"));
-    hub.On("PUT", "/api/v1/configuration", HubReply::Json(200, "[]"));
-    hub.On("PUT", std::string(kSource) + "?dryRun=true&version=1.2.0",
-           HubReply::Json(200, R"({"outcome":"would-create","version":"1.2.0"})"));
-    hub.On("PUT", "/api/v1/configuration", HubReply::Json(200, "[" + Row("deployment", "orders", "would-create") + "]"));
+    ServeDeployDirectory(shell, hub, "would-create");
     hub.On("POST", "/api/v1/configuration/prune", HubReply::Json(200, "null"));
 
     const auto run =

@@ -69,6 +69,24 @@ const HubReads kRunReads = {
 const std::vector<std::pair<std::string, std::string>> kRunFiles = {
     {"orders/integration.yaml", "version: 1.2.0\n"}};
 
+// The row in one format, with what that format's output holds.
+Nulled Shown(Nulled row, const char* format, std::vector<std::string> holds) {
+    row.format = format;
+    row.holds = std::move(holds);
+    return row;
+}
+
+// The version check before a run, whose plan is null.
+const Nulled kRun = {.name = "run",
+                     .words = {"run", "orders", "--project", "shop", "--env", "dev", "--no-logs"},
+                     .reads = kRunReads,
+                     .nulled = kRunPlan,
+                     .empty = true,
+                     .code = 0,
+                     .holds = {},
+                     .lacks = {"integration.yaml updated", "1.2.1"},
+                     .files = kRunFiles};
+
 std::vector<Nulled> Rows() {
     std::vector<Nulled> rows = {
         // A plan of a source the hub has nothing to say of: the directory is planned unchanged.
@@ -128,38 +146,11 @@ std::vector<Nulled> Rows() {
          {"name: orders\n", "outcome: unchanged\n"},
          {"version", "error"},
          "yaml"},
-        // The version check before a run: a plan that says nothing asks for no bump.
-        {.name = "run",
-         .words = {"run", "orders", "--project", "shop", "--env", "dev", "--no-logs"},
-         .reads = kRunReads,
-         .nulled = kRunPlan,
-         .empty = true,
-         .code = 0,
-         .holds = {"deployment dev/shop/orders"},
-         .lacks = {"integration.yaml updated", "1.2.1"},
-         .format = "table",
-         .files = kRunFiles},
-        // With json and yaml the deployment written is printed: the version as it was.
-        {.name = "run",
-         .words = {"run", "orders", "--project", "shop", "--env", "dev", "--no-logs"},
-         .reads = kRunReads,
-         .nulled = kRunPlan,
-         .empty = true,
-         .code = 0,
-         .holds = {R"("version": "1.2.0")"},
-         .lacks = {"integration.yaml updated", "1.2.1"},
-         .format = "json",
-         .files = kRunFiles},
-        {.name = "run",
-         .words = {"run", "orders", "--project", "shop", "--env", "dev", "--no-logs"},
-         .reads = kRunReads,
-         .nulled = kRunPlan,
-         .empty = true,
-         .code = 0,
-         .holds = {"version: 1.2.0\n"},
-         .lacks = {"integration.yaml updated", "1.2.1"},
-         .format = "yaml",
-         .files = kRunFiles},
+        // The version check before a run: a plan that says nothing asks for no bump. With json and
+        // yaml the deployment written is printed: the version as it was.
+        Shown(kRun, "table", {"deployment dev/shop/orders"}),
+        Shown(kRun, "json", {R"("version": "1.2.0")"}),
+        Shown(kRun, "yaml", {"version: 1.2.0\n"}),
         // The report's metrics are the metadata reply's rows: none of a null one.
         {"metrics", {}, {}, kMetadata, false, 0, {"Integration:", "ROUTES"}, {"METRIC"}, "table"},
         {"metrics", {}, {}, kMetadata, false, 0, {R"("metrics": [])"}, {}, "json"},

@@ -583,7 +583,7 @@ TEST(ReadModifyWrite, EveryCommandWritesOnlyOverTheRecordItNamedAsItWasRead) {
     for (const Command& c : commands) {
         for (const Variant variant :
              {Variant::NoSpec, Variant::NullSpec, Variant::OtherName, Variant::OtherKind, Variant::Nulls}) {
-            // A flat record has no spec, and says no kind of its own.
+            // A flat record keeps its members at its top, with nothing nested to leave out, and says no kind.
             if (c.flat && (variant == Variant::NoSpec || variant == Variant::NullSpec || variant == Variant::OtherKind))
                 continue;
             if (c.named.empty() && variant == Variant::OtherName) continue;

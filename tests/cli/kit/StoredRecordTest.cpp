@@ -61,8 +61,8 @@ TEST(RecordShape, HoldsOnlyTheRecordNamedWithItsSpec) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(kShape.Read(c.body).has_value(), c.holds);
     }
-    // A flat record has no spec to hold, and no kind of its own to say; a number names a record by
-    // its digits.
+    // A flat record keeps its members at its top, with nothing nested to hold, and no kind of its own
+    // to say; a number names a record by its digits.
     EXPECT_TRUE(RecordShape::Flat({{"name", "t"}}).Read(R"({"name":"t"})"));
     EXPECT_TRUE(RecordShape::Flat({{"name", "t"}}).Read(R"({"name":"t","kind":"x"})"));
     EXPECT_TRUE(RecordShape::Of("thing", {{"seq", "7"}}).Read(R"({"seq":7,"spec":{}})"));

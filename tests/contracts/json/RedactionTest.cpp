@@ -239,6 +239,18 @@ TEST(Redaction, AReplyThatDoesNotReadIsRefused) {
     EXPECT_EQ(Redacted<ConnectionOptions>(R"({"connectTimeout":"1h30m"})"), R"({"connectTimeout":"1h30m"})");
 }
 
+// The reply is refused as one that does not read, with nothing of it kept as revealed.
+void ExpectUnreadableKeepingNothing(const char* text) {
+    json::Value without = json::Parse(text);
+    try {
+        RedactAs<test_records::Minted>(without);
+        ADD_FAILURE() << "redacted";
+    } catch (const RevealedOfUnread&) {
+        ADD_FAILURE() << "revealed";
+    } catch (const json::JsonError&) {
+    }
+}
+
 // What a record reveals is printed once: a reply that does not read keeps those texts alone for it.
 TEST(Redaction, AReplyThatDoesNotReadKeepsWhatItReveals) {
     json::Value unread = json::Parse(R"({"name":5,"KEY":"shown","refresh":"hidden"})");
@@ -246,14 +258,7 @@ TEST(Redaction, AReplyThatDoesNotReadKeepsWhatItReveals) {
     EXPECT_EQ(json::Write(unread), R"({"KEY":"shown"})");
     for (const char* text : {R"({"name":5,"key":"","refresh":"hidden"})", R"({"name":5,"refresh":"hidden"})", "[]"}) {
         SCOPED_TRACE(text);
-        json::Value without = json::Parse(text);
-        try {
-            RedactAs<test_records::Minted>(without);
-            ADD_FAILURE() << "redacted";
-        } catch (const RevealedOfUnread&) {
-            ADD_FAILURE() << "revealed";
-        } catch (const json::JsonError&) {
-        }
+        ExpectUnreadableKeepingNothing(text);
     }
 }
 
@@ -263,14 +268,7 @@ TEST(Redaction, AReplyThatHandsOutNothingOfWhatItRevealsIsRefused) {
     for (const char* text : {"{}", R"({"name":"n","refresh":"hidden"})", R"({"name":"n","key":""})",
                              R"({"name":"n","key":null})", R"({"name":"n","keyName":"shown"})"}) {
         SCOPED_TRACE(text);
-        json::Value without = json::Parse(text);
-        try {
-            RedactAs<test_records::Minted>(without);
-            ADD_FAILURE() << "redacted";
-        } catch (const RevealedOfUnread&) {
-            ADD_FAILURE() << "revealed";
-        } catch (const json::JsonError&) {
-        }
+        ExpectUnreadableKeepingNothing(text);
     }
     EXPECT_EQ(Redacted<test_records::Minted>(R"({"name":"n","Key":"shown","refresh":"hidden"})"),
               R"({"name":"n","Key":"shown"})");
