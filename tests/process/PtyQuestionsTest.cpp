@@ -599,5 +599,39 @@ TEST(PtyQuestions, CtrlZDuringTheAnimationShowsTheCursorWhileStopped) {
     EXPECT_TRUE(hidden) << "Ctrl+Z never came while the cursor was hidden";
 }
 
+// A reason left out as a person types it on a terminal: the mistyped option after the flag is no
+// reason, so nothing is asked and nothing removed; the terminal shows the line that gives it as the
+// reason, and a word that would steer the terminal shows as text.
+TEST(PtyQuestions, AMistypedOptionAfterTheReasonAsksNothingAndRemovesNothing) {
+    struct Case {
+        std::string word;
+        std::string shown;
+    } const cases[] = {
+        {"--dry-run",
+         "error: Unrecognized command or argument '--dry-run'.\n"
+         "       To give it to --reason, join it to the flag with '=':\n"
+         "         duvran undeploy shop/orders --env dev --reason=--dry-run\n"
+         "       To see options, run:\n"
+         "         duvran undeploy --help\n"},
+        {"--x\x1b[2J",
+         "error: Unrecognized command or argument '--x\\x1b[2J'.\n"
+         "       To give it to --reason, join it to the flag with '=':\n"
+         "         duvran undeploy shop/orders --env dev \"--reason=--x\\x1b[2J\"\n"
+         "       To see options, run:\n"
+         "         duvran undeploy --help\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        TestHub hub;
+        testing::TempDir home;
+        testing::TempDir work;
+        TerminalProgram program({"undeploy", "shop/orders", "--env", "dev", "--reason", c.word},
+                                OnTheHub(hub, home), work.Path());
+        EXPECT_EQ(program.Wait(), 2);
+        EXPECT_EQ(program.Shown(), c.shown);
+        EXPECT_TRUE(hub.Requests().empty());
+    }
+}
+
 }  // namespace
 }  // namespace duvran

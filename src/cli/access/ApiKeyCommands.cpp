@@ -55,7 +55,7 @@ struct CreateOptions {
 };
 
 std::shared_ptr<Verb::TextArgument> KeyId() {
-    return std::make_shared<Verb::TextArgument>("key-id", "The API key's ID.", cmdline::kExactlyOne);
+    return Verb::Required("key-id", "The API key's ID.", Verb::Place::Name);
 }
 
 bool FollowsOwner(const ApiKeySpec& spec) {
@@ -334,7 +334,8 @@ std::shared_ptr<cmdline::Command> ApiKeyCommands::Create(TreeOptions& options, S
             Verb::Text("--expires",
                        "When the key stops working, as a duration such as 90d, a date or never. Defaults "
                        "to 90d, or 30d for a platform admin key."),
-        .Grant = Verb::Values("--grant", "A grant, as project/role[@env,...]. Repeat for each grant."),
+        .Grant = Verb::Values("--grant", "A grant, as project/role[@env,...]. Repeat for each grant.",
+                              Verb::Place::Name),
         .Integrations =
             Verb::Text("--integrations", "Integrations the grant is limited to, comma separated."),
         .Apis = Verb::Text("--apis", "APIs the grant is limited to, comma separated."),

@@ -198,8 +198,8 @@ std::shared_ptr<cmdline::Command> MemberCommands::Add(TreeOptions& options, Shel
         "and "
         "--apis a new member's grant covers the whole project, and on an existing member only the values "
         "given change.");
-    auto project = Verb::Required("project", "Project name.");
-    auto user = Verb::Required("user", "The user, by ID or e-mail.");
+    auto project = Verb::Required("project", "Project name.", Verb::Place::Name);
+    auto user = Verb::Required("user", "The user, by ID or e-mail.", Verb::Place::Name);
     auto role = Verb::Text("--role", "The role to grant.");
     auto integrations = Verb::Text(
         "--integrations",
@@ -233,7 +233,7 @@ std::shared_ptr<cmdline::Command> MemberCommands::Add(TreeOptions& options, Shel
 std::shared_ptr<cmdline::Command> MemberCommands::List(TreeOptions& options, Shell& shell,
                                                        cmdline::SymbolText name) {
     auto command = Verb::Named(std::move(name), "List the members of a project.");
-    auto project = Verb::Required("project", "Project name.");
+    auto project = Verb::Required("project", "Project name.", Verb::Place::Name);
     command->Add(project);
     return CommandActions::OnServer(std::move(command), options, shell,
                                     [project](Session& call, const cmdline::ParseResult& parse) {
@@ -243,8 +243,8 @@ std::shared_ptr<cmdline::Command> MemberCommands::List(TreeOptions& options, She
 
 std::shared_ptr<cmdline::Command> MemberCommands::Remove(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("remove", "Remove a user from a project.");
-    auto project = Verb::Required("project", "Project name.");
-    auto user = Verb::Required("user", "The user, by ID or e-mail.");
+    auto project = Verb::Required("project", "Project name.", Verb::Place::Name);
+    auto user = Verb::Required("user", "The user, by ID or e-mail.", Verb::Place::Name);
     const auto yes = options.Common.Yes;
     command->Add(project);
     command->Add(user);

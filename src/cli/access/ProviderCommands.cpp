@@ -261,7 +261,8 @@ std::shared_ptr<cmdline::Command> ProviderCommands::SetProvider(TreeOptions& opt
     auto command = Verb::Named("set",
                                "Create an identity provider, or change the values given on an existing one, "
                                "which keeps every value not given.");
-    auto name = Verb::Required("name", "The provider's name, the last part of its redirect URI.");
+    auto name =
+        Verb::Required("name", "The provider's name, the last part of its redirect URI.", Verb::Place::Name);
     auto kind = Verb::Text("--kind", "The kind of provider: entra or oidc.");
     auto tenant = Verb::Text("--tenant",
                              "The tenant id, or organizations or common with --allowed-tenant (kind entra).");
@@ -270,13 +271,15 @@ std::shared_ptr<cmdline::Command> ProviderCommands::SetProvider(TreeOptions& opt
     auto reference = Verb::Text("--client-secret-ref",
                                 "The secret that has the client secret: platform-secret:NAME for a platform "
                                 "secret, or PROJECT.NAME for a project secret.");
-    auto scope = Verb::Values("--scope", "A scope to request. Repeat for each scope, or give '' for none.");
+    auto scope = Verb::Values("--scope", "A scope to request. Repeat for each scope, or give '' for none.",
+                              Verb::Place::Name);
     auto claimPath = Verb::Text(
         "--claim-path", "The claim this provider's mappings use, such as groups or roles, or '' for none.");
     auto allowedTenant =
         Verb::Values("--allowed-tenant",
                      "A tenant id to allow, when --tenant is organizations or common. Repeat "
-                     "for each tenant, or give '' for none.");
+                     "for each tenant, or give '' for none.",
+                     Verb::Place::Name);
     auto displayName =
         Verb::Text("--display-name",
                    "The name on the sign-in button, or '' for the provider's name, which is the default.");
@@ -315,7 +318,7 @@ std::shared_ptr<cmdline::Command> ProviderCommands::ListProviders(TreeOptions& o
 
 std::shared_ptr<cmdline::Command> ProviderCommands::DescribeProvider(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("provider", "Show an identity provider.");
-    auto name = Verb::Required("name", "The identity provider.");
+    auto name = Verb::Required("name", "The identity provider.", Verb::Place::Name);
     command->Add(name);
     return CommandActions::OnServer(std::move(command), options, shell,
                                     [name](Session& call, const cmdline::ParseResult& parse) {
@@ -325,7 +328,7 @@ std::shared_ptr<cmdline::Command> ProviderCommands::DescribeProvider(TreeOptions
 
 std::shared_ptr<cmdline::Command> ProviderCommands::DeleteProvider(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("provider", "Delete an identity provider and its claim mappings.");
-    auto name = Verb::Required("name", "The identity provider.");
+    auto name = Verb::Required("name", "The identity provider.", Verb::Place::Name);
     command->Add(name);
     command->Add(options.Common.Yes);
     command->Add(options.Common.Reason);
@@ -340,10 +343,11 @@ std::shared_ptr<cmdline::Command> ProviderCommands::AddMapping(TreeOptions& opti
     auto command = Verb::Named(
         "add",
         "Create a claim mapping. Without --integrations and --apis, a grant covers the whole project.");
-    auto provider = Verb::Required("provider", "The identity provider.");
-    auto claim = Verb::Required("claim", "The claim, such as groups.");
-    auto value = Verb::Required("value", "The claim value to match.");
-    auto grant = Verb::Values("--grant", "A grant, as project/role[@env,...]. Repeat for each grant.");
+    auto provider = Verb::Required("provider", "The identity provider.", Verb::Place::Name);
+    auto claim = Verb::Required("claim", "The claim, such as groups.", Verb::Place::Name);
+    auto value = Verb::Required("value", "The claim value to match.", Verb::Place::Value);
+    auto grant = Verb::Values("--grant", "A grant, as project/role[@env,...]. Repeat for each grant.",
+                              Verb::Place::Name);
     auto integrations = Verb::Text("--integrations",
                                    "The integrations the grant covers, comma separated (with one --grant).");
     auto apis = Verb::Text("--apis", "The APIs the grant covers, comma separated (with one --grant).");
@@ -380,7 +384,9 @@ std::shared_ptr<cmdline::Command> ProviderCommands::ListMappings(TreeOptions& op
 
 std::shared_ptr<cmdline::Command> ProviderCommands::DeleteMapping(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("mapping", "Delete a claim mapping by its ID.");
-    auto id = Verb::Required("id", "The mapping's ID. To list the mappings with their IDs, run:\nduvran get mappings");
+    auto id = Verb::Required(
+        "id", "The mapping's ID. To list the mappings with their IDs, run:\nduvran get mappings",
+        Verb::Place::Name);
     command->Add(id);
     command->Add(options.Common.Yes);
     command->Add(options.Common.Reason);

@@ -44,7 +44,7 @@ struct OrdinalLess {
 };
 
 std::shared_ptr<Verb::TextArgument> RoleName(cmdline::SymbolText description) {
-    return std::make_shared<Verb::TextArgument>("name", std::move(description), cmdline::kExactlyOne);
+    return Verb::Required("name", std::move(description), Verb::Place::Name);
 }
 
 // The verbs as one word of a suggested command: each verb quoted as it needs, joined by commas,

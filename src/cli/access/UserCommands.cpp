@@ -54,7 +54,7 @@ using UserVerb = std::function<int(Session& call, const FoundUser& user)>;
 // command's own options follow.
 std::shared_ptr<cmdline::Command> OnUser(TreeOptions& options, Shell& shell,
                                          std::shared_ptr<cmdline::Command> command, UserVerb verb) {
-    auto user = Verb::Required("user", "The user, by ID or e-mail.");
+    auto user = Verb::Required("user", "The user, by ID or e-mail.", Verb::Place::Name);
     command->Add(user);
     return CommandActions::OnServer(
         std::move(command), options, shell,
@@ -259,7 +259,7 @@ std::shared_ptr<cmdline::Command> UserCommands::Create(TreeOptions& options, She
         Verb::Named(std::move(name),
                     "Create a user and print their set-password link once, when the installation has a "
                     "public base URL.");
-    auto email = Verb::Required("email", "The user's e-mail address.");
+    auto email = Verb::Required("email", "The user's e-mail address.", Verb::Place::Name);
     auto displayName = Verb::Text("--display-name", "The user's display name.");
     auto platformAdmin = Verb::Flag("--platform-admin", "Make the user a platform admin.");
     command->Add(email);

@@ -86,8 +86,7 @@ int DescribeUser(Session& call, std::string_view named) {
 std::shared_ptr<cmdline::Command> UserCommands::Describe(TreeOptions& options, Shell& shell) {
     auto command =
         Verb::Named("user", "Show one user with memberships, API keys and the claims of their last sign-in.");
-    auto user =
-        std::make_shared<Verb::TextArgument>("user", "The user, by ID or e-mail.", cmdline::kExactlyOne);
+    auto user = Verb::Required("user", "The user, by ID or e-mail.", Verb::Place::Name);
     command->Add(user);
     return CommandActions::OnServer(std::move(command), options, shell,
                                     [user](Session& call, const cmdline::ParseResult& parse) {

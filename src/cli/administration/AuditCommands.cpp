@@ -279,8 +279,7 @@ void AuditCommands::AddTo(TreeOptions& options, cmdline::Command& root, Shell& s
 
     auto show =
         Verb::Named("show", "Print the audit records and log lines of a correlation id, oldest first.");
-    auto id = std::make_shared<cmdline::Argument<std::string>>("correlation-id", "The correlation id.",
-                                                               cmdline::kExactlyOne);
+    auto id = Verb::Required("correlation-id", "The correlation id.", Verb::Place::Name);
     show->Add(id);
     group->Add(CommandActions::OnServer(
         std::move(show), options, shell,

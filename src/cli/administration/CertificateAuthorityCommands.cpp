@@ -114,7 +114,7 @@ int RemoveAuthority(Session& call, const std::string& name, bool yes) {
 }
 
 std::shared_ptr<Verb::TextArgument> AuthorityArgument() {
-    return std::make_shared<Verb::TextArgument>("name", "The certificate authority.", cmdline::kExactlyOne);
+    return Verb::Required("name", "The certificate authority.", Verb::Place::Name);
 }
 
 }  // namespace
@@ -136,10 +136,12 @@ std::shared_ptr<cmdline::Command> CertificateAuthorityCommands::Write(TreeOption
     auto name = AuthorityArgument();
     const Flags flags{
         Verb::Text("--acme", "The authority's ACME directory URL."),
-        Verb::Values("--names", "Name suffixes, such as corp.example, comma separated or repeated."),
+        Verb::Values("--names", "Name suffixes, such as corp.example, comma separated or repeated.",
+                     Verb::Place::Name),
         Verb::Text("--eab-key-id", "Key id of the authority's external account binding (EAB)."),
         Verb::Text("--eab-secret", "The platform secret with the EAB key."),
-        Verb::Values("--trust", "PEM file with a CA certificate to trust. Repeat for each file."),
+        Verb::Values("--trust", "PEM file with a CA certificate to trust. Repeat for each file.",
+                     Verb::Place::Path),
         Verb::Text(
             "--orders",
             "Who orders from the authority: backend (the hub reaches it) or site (only the sites do)."),

@@ -181,7 +181,7 @@ std::shared_ptr<cmdline::Command> CertificateCommands::Renew(TreeOptions& option
         Verb::Named("renew",
                     "Renew a certificate: a gateway hostname, a hub address, or with --client an API's "
                     "upstream client certificate.");
-    auto hostname = Verb::Optional("hostname", "A gateway hostname or hub address.");
+    auto hostname = Verb::Optional("hostname", "A gateway hostname or hub address.", Verb::Place::Name);
     auto client = Verb::Text(
         "--client", "Renew an API's upstream client certificate, as project/api, in the --env environment.");
     command->Add(hostname);
@@ -216,9 +216,9 @@ std::shared_ptr<cmdline::Command> CertificateCommands::List(TreeOptions& options
 std::shared_ptr<cmdline::Command> CertificateCommands::Describe(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named(
         "certificate", "Show a certificate with its proof, failed checks and last error.", {"certificates"});
-    auto name = std::make_shared<Verb::TextArgument>(
-        "name", "A hostname, project/api for a client certificate, or 'platform authority'.",
-        cmdline::kExactlyOne);
+    auto name =
+        Verb::Required("name", "A hostname, project/api for a client certificate, or 'platform authority'.",
+                       Verb::Place::Name);
     command->Add(name);
     return CommandActions::OnServer(
         command, options, shell, [name](Session& call, const cmdline::ParseResult& parse) {

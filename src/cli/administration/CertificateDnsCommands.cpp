@@ -145,7 +145,7 @@ int PersistRecord(Session& call, std::string_view typed) {
 }
 
 std::shared_ptr<Verb::TextArgument> ConnectionArgument() {
-    return std::make_shared<Verb::TextArgument>("name", "The DNS connection.", cmdline::kExactlyOne);
+    return Verb::Required("name", "The DNS connection.", Verb::Place::Name);
 }
 
 }  // namespace
@@ -169,7 +169,7 @@ std::shared_ptr<cmdline::Command> CertificateDnsCommands::Write(TreeOptions& opt
     auto name = ConnectionArgument();
     const Flags flags{
         Verb::Text("--provider", "The zone's DNS provider: cloudflare, hetzner, azure or rfc2136."),
-        Verb::Values("--zone", "A zone, such as example.com. Repeat for each zone."),
+        Verb::Values("--zone", "A zone, such as example.com. Repeat for each zone.", Verb::Place::Name),
         Verb::Text("--secret",
                    "The platform secret with the provider's token or key. For azure, the secret with its "
                    "sign-in key."),
@@ -224,8 +224,8 @@ std::shared_ptr<cmdline::Command> CertificateDnsCommands::Persist(TreeOptions& o
         Verb::Named("persist",
                     "Print a DNS record that lets the platform order certificates for names under the "
                     "zone without a DNS connection.");
-    auto zone = std::make_shared<Verb::TextArgument>(
-        "zone", "The zone the record goes into, such as example.com.", cmdline::kExactlyOne);
+    auto zone =
+        Verb::Required("zone", "The zone the record goes into, such as example.com.", Verb::Place::Name);
     command->Add(zone);
     return CommandActions::OnServer(command, options, shell,
                                     [zone](Session& call, const cmdline::ParseResult& parse) {

@@ -47,7 +47,7 @@ LogSource DiagnosticCommands::HubSource(std::string_view word, std::string_view 
 
 std::shared_ptr<cmdline::Command> DiagnosticCommands::Logs(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("logs", "Read the log lines of a hub process.");
-    auto process = std::make_shared<Verb::TextArgument>("process", "backend or apim.", cmdline::kExactlyOne);
+    auto process = Verb::Required("process", "backend or apim.", Verb::Place::Name);
     command->Add(process);
     options.LogFlags.AddTo(*command);
     return CommandActions::OnServer(
@@ -64,9 +64,8 @@ std::shared_ptr<cmdline::Command> DiagnosticCommands::Logs(TreeOptions& options,
 
 std::shared_ptr<cmdline::Command> DiagnosticCommands::Metrics(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("metrics", "Print a part of the platform's figures over a window.");
-    auto part =
-        std::make_shared<Verb::TextArgument>("part", "backend, apim, agent or hub.", cmdline::kExactlyOne);
-    auto id = Verb::Optional("id", "The agent's ID or name when part is agent.");
+    auto part = Verb::Required("part", "backend, apim, agent or hub.", Verb::Place::Name);
+    auto id = Verb::Optional("id", "The agent's ID or name when part is agent.", Verb::Place::Name);
     auto since =
         Verb::Text("--since", "How far back the figures reach, such as 6h or 7d. Defaults to an hour.");
     auto top = Verb::Flag("--top", "With hub, list the metric names and services with the most metrics.");

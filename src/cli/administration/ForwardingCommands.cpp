@@ -226,11 +226,11 @@ std::shared_ptr<cmdline::Command> ForwardingCommands::Status(TreeOptions& option
 
 std::shared_ptr<cmdline::Command> ForwardingCommands::AuditFrom(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("audit-from", "Choose the first audit record the forwarder sends.");
-    auto time = std::make_shared<Verb::TextArgument>(
+    auto time = Verb::Required(
         "time",
         "The time to send audit records from, such as 2026-09-01 or 24h, or now to skip the records "
         "that wait.",
-        cmdline::kExactlyOne);
+        Verb::Place::Value);
     command->Add(time);
     command->Add(options.Common.Yes);
     command->Add(options.Common.Reason);

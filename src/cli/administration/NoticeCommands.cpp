@@ -178,9 +178,8 @@ void NoticeCommands::AddTo(TreeOptions& options, cmdline::Command& root, const G
 std::shared_ptr<cmdline::Command> NoticeCommands::Set(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("set", "Set the notice every page of the admin UI shows at its top.");
     NoticeFlags flags{
-        std::make_shared<Verb::TextArgument>(
-            "text", "The line the pages show, of at most 300 characters and on one line.",
-            cmdline::kExactlyOne),
+        Verb::Required("text", "The line the pages show, of at most 300 characters and on one line.",
+                       Verb::Place::Value),
         Verb::Text("--level", "info or warn. Defaults to info."),
         Verb::Text("--from",
                    "When the notice starts showing, as a duration from now such as 2h or a date such as "

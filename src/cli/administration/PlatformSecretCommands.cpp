@@ -61,7 +61,7 @@ std::shared_ptr<cmdline::Command> PlatformSecretCommands::Group(TreeOptions& opt
 
 std::shared_ptr<cmdline::Command> PlatformSecretCommands::Set(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("set", "Set a platform secret from a hidden prompt, a pipe or --from-file.");
-    auto name = std::make_shared<Verb::TextArgument>("name", "The secret's name.", cmdline::kExactlyOne);
+    auto name = Verb::Required("name", "The secret's name.", Verb::Place::Name);
     auto fromFile = Verb::Text("--from-file", "File to read the value from, instead of standard input.");
     command->Add(name);
     command->Add(fromFile);
@@ -81,7 +81,7 @@ std::shared_ptr<cmdline::Command> PlatformSecretCommands::List(TreeOptions& opti
 
 std::shared_ptr<cmdline::Command> PlatformSecretCommands::Delete(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("delete", "Delete a platform secret.");
-    auto name = std::make_shared<Verb::TextArgument>("name", "The secret's name.", cmdline::kExactlyOne);
+    auto name = Verb::Required("name", "The secret's name.", Verb::Place::Name);
     const auto yes = options.Common.Yes;
     command->Add(name);
     command->Add(yes);

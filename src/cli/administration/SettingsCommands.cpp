@@ -327,10 +327,11 @@ std::shared_ptr<cmdline::Command> SettingsCommands::Set(TreeOptions& options, Sh
         Verb::Text("--traces-retention", "How long the trace store keeps traces, in days, such as 7d.");
     flags.HubCertificate = Verb::Values(
         "--hub-certificate",
-        "A certificate for the hub addresses, as NAME=CHAIN.pem,KEY.pem. Repeat for each certificate.");
-    flags.RemoveHubCertificate =
-        Verb::Values("--remove-hub-certificate",
-                     "The name of an uploaded hub certificate to remove. Repeat for each certificate.");
+        "A certificate for the hub addresses, as NAME=CHAIN.pem,KEY.pem. Repeat for each certificate.",
+        Verb::Place::Name);
+    flags.RemoveHubCertificate = Verb::Values(
+        "--remove-hub-certificate",
+        "The name of an uploaded hub certificate to remove. Repeat for each certificate.", Verb::Place::Name);
     const std::shared_ptr<cmdline::OptionBase> ordered[] = {
         flags.PublicBaseUrl,    flags.LocalAccounts,     flags.BundleKeepVersions,
         flags.BundleMaxAge,     flags.NoBundleMaxAge,    flags.DefaultCamelVersion,

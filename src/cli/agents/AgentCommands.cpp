@@ -41,8 +41,7 @@ void AgentCommands::AddTo(TreeOptions& options, cmdline::Command& root, const Gr
 }
 
 std::shared_ptr<cmdline::Argument<std::string>> AgentCommands::AgentArgument() {
-    return std::make_shared<cmdline::Argument<std::string>>("agent", "Agent name or ID.",
-                                                            cmdline::kExactlyOne);
+    return Verb::Required("agent", "Agent name or ID.", Verb::Place::Name);
 }
 
 AgentCommands::Found AgentCommands::Find(Session& session, std::string_view agent) {

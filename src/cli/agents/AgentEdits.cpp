@@ -59,7 +59,8 @@ std::shared_ptr<cmdline::Command> AgentCommands::SetCapabilities(TreeOptions& op
         "Capabilities as k=v. The environment= pairs replace the agent's environments, the gateway= pairs "
         "its "
         "gateways and the other pairs its other capabilities. A key with no value, such as gateway=, empties "
-        "its list.");
+        "its list.",
+        Verb::Place::Name);
     command->Add(agent);
     command->Add(capabilities);
     command->Add(options.Common.Yes);
@@ -76,8 +77,8 @@ std::shared_ptr<cmdline::Command> AgentCommands::SetCapabilities(TreeOptions& op
 std::shared_ptr<cmdline::Command> AgentCommands::SetProjects(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("set-projects", "Replace the projects an agent may run.");
     auto agent = AgentArgument();
-    auto projects = std::make_shared<cmdline::Argument<std::string>>(
-        "projects", "The projects, comma separated, or \"\" for any project.", cmdline::kExactlyOne);
+    auto projects = Verb::Required("projects", "The projects, comma separated, or \"\" for any project.",
+                                   Verb::Place::Name);
     command->Add(agent);
     command->Add(projects);
     command->Add(options.Common.Yes);

@@ -39,7 +39,8 @@ std::shared_ptr<Verb::TextOption> RunsOption(cmdline::SymbolText defaultSentence
 std::shared_ptr<Verb::TextsOption> EntranceOption() {
     return Verb::Values("--entrance",
                         "An address the site's gateway listens on, as NAME=ADDRESS:PORT, such as "
-                        "lan=0.0.0.0:8443. Repeat for each entrance.");
+                        "lan=0.0.0.0:8443. Repeat for each entrance.",
+                        Verb::Place::Name);
 }
 
 AgentCommands::SiteChoice ChoiceOf(const cmdline::ParseResult& parse, const Verb::TextOption& runs,
@@ -93,8 +94,7 @@ int Finish(Session& session, const SiteBundle::Reply& reply, std::string_view na
 
 std::shared_ptr<cmdline::Command> AgentCommands::Enrol(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("enrol", "Enrol an agent and write its one-time site bundle.", {"enroll"});
-    auto name =
-        std::make_shared<cmdline::Argument<std::string>>("name", "The agent's name.", cmdline::kExactlyOne);
+    auto name = Verb::Required("name", "The agent's name.", Verb::Place::Name);
     auto host = Verb::Text("--host", "The kind of host: linux-compose or windows.");
     auto capabilities =
         Verb::Text("--capabilities", "Capabilities as k=v, comma separated (environment= can repeat).");

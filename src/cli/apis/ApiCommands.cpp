@@ -274,8 +274,8 @@ std::shared_ptr<cmdline::Command> OnArgument(TreeOptions& options, Shell& shell,
                                              std::string_view argumentDescription, bool writes,
                                              TextVerb verb) {
     auto command = Verb::Named(std::move(word), std::move(description));
-    auto argument = std::make_shared<Verb::TextArgument>(
-        std::move(argumentName), std::string(argumentDescription), cmdline::kExactlyOne);
+    auto argument =
+        Verb::Required(std::move(argumentName), std::string(argumentDescription), Verb::Place::Name);
     command->Add(argument);
     if (writes) {
         command->Add(options.Common.Yes);
@@ -320,8 +320,7 @@ std::shared_ptr<cmdline::Command> ApiCommands::ListVersions(TreeOptions& options
 
 std::shared_ptr<cmdline::Command> ApiCommands::DescribeVersion(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("apiversion", "Show an API version with its routes and clusters.");
-    auto argument = std::make_shared<Verb::TextArgument>("apiversion", std::string(kVersionArgument),
-                                                         cmdline::kExactlyOne);
+    auto argument = Verb::Required("apiversion", std::string(kVersionArgument), Verb::Place::Name);
     auto openApi = Verb::Flag("--openapi", "Print its OpenAPI document instead.");
     command->Add(argument);
     command->Add(openApi);

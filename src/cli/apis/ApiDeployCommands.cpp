@@ -310,7 +310,8 @@ std::shared_ptr<cmdline::Command> ApiDeployCommands::SetGateways(TreeOptions& op
     auto add = Verb::Text("--add", "Gateways to add, comma separated.");
     auto remove = Verb::Text("--remove", "Gateways to remove, comma separated.");
     auto via = Verb::Values(
-        "--via", "A hub gateway that relays calls to a site gateway, as HUB=SITE. Can be repeated.");
+        "--via", "A hub gateway that relays calls to a site gateway, as HUB=SITE. Can be repeated.",
+        Verb::Place::Name);
     return Command(options, shell, "set-gateways",
                    "Change the gateways of a deployment, keeping its definition.",
                    {add, remove, via, options.Common.Yes, options.Common.Reason},
@@ -324,8 +325,7 @@ std::shared_ptr<Verb::TextOption> ApiDeployCommands::GatewaysFlag() {
 }
 
 std::shared_ptr<Verb::TextArgument> ApiDeployCommands::VersionArgument() {
-    return std::make_shared<Verb::TextArgument>("apiversion", "The version, as project/api@version.",
-                                                cmdline::kExactlyOne);
+    return Verb::Required("apiversion", "The version, as project/api@version.", Verb::Place::Name);
 }
 
 ApiDeployCommands::Deployed ApiDeployCommands::One(Session& call, std::string_view argument) {

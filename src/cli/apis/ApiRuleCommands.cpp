@@ -25,7 +25,8 @@ struct RuleOptions {
     std::shared_ptr<Verb::TextOption> ClientCertificate = Verb::Text(
         "--client-certificate", "Whether callers need a client certificate: optional or required.");
     std::shared_ptr<Verb::TextsOption> Authority = Verb::Values(
-        "--authority", "A gateway authority whose client certificates this API accepts. Can be repeated.");
+        "--authority", "A gateway authority whose client certificates this API accepts. Can be repeated.",
+        Verb::Place::Name);
     std::shared_ptr<Verb::TextOption> CallerLimit =
         Verb::Text("--caller-limit", "Calls per caller address, as N/W, such as 600/1m.");
     std::shared_ptr<Verb::TextOption> SubscriptionLimit =

@@ -201,7 +201,7 @@ int DeleteOf(const TreeOptions& options, Session& call, const std::string& name)
 
 std::shared_ptr<cmdline::Command> NamedVerb(std::shared_ptr<cmdline::Command> command, TreeOptions& options,
                                             Shell& shell, int (*verb)(Session&, const std::string&)) {
-    auto name = std::make_shared<Verb::TextArgument>("name", "The gateway.", cmdline::kExactlyOne);
+    auto name = Verb::Required("name", "The gateway.", Verb::Place::Name);
     command->Add(name);
     return CommandActions::OnServer(command, options, shell,
                                     [name, verb](Session& call, const cmdline::ParseResult& parse) {
@@ -241,9 +241,8 @@ std::shared_ptr<cmdline::Command> GatewayCommands::Describe(TreeOptions& options
 
 std::shared_ptr<cmdline::Command> GatewayCommands::Diff(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("diff", "Compare the rules of two gateways.");
-    auto gateway = std::make_shared<Verb::TextArgument>("gateway", "One gateway.", cmdline::kExactlyOne);
-    auto other = std::make_shared<Verb::TextArgument>("other", "The gateway to compare it with.",
-                                                      cmdline::kExactlyOne);
+    auto gateway = Verb::Required("gateway", "One gateway.", Verb::Place::Name);
+    auto other = Verb::Required("other", "The gateway to compare it with.", Verb::Place::Name);
     command->Add(gateway);
     command->Add(other);
     return CommandActions::OnServer(command, options, shell,
@@ -254,7 +253,7 @@ std::shared_ptr<cmdline::Command> GatewayCommands::Diff(TreeOptions& options, Sh
 
 std::shared_ptr<cmdline::Command> GatewayCommands::Delete(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("gateway", "Delete a gateway.", {"gateways"});
-    auto name = std::make_shared<Verb::TextArgument>("name", "The gateway.", cmdline::kExactlyOne);
+    auto name = Verb::Required("name", "The gateway.", Verb::Place::Name);
     command->Add(name);
     command->Add(options.Common.Yes);
     command->Add(options.Common.Reason);

@@ -190,7 +190,8 @@ GatewayRuleFlags::GatewayRuleFlags(bool changes)
       Authority(
           Verb::Values("--authority",
                        "An authority whose client certificates the gateway accepts, as NAME=CA.pem[,CA.pem]. "
-                       "Replaces that authority's CA certificates. Repeat for each authority.")),
+                       "Replaces that authority's CA certificates. Repeat for each authority.",
+                       Verb::Place::Name)),
       CallerLimit(
           Verb::Text("--caller-limit",
                      "Calls allowed per caller address, as N/W, such as 600/1m. Each APIM instance counts "
@@ -209,18 +210,21 @@ GatewayRuleFlags::GatewayRuleFlags(bool changes)
       RemoveAuthority(changes
                           ? Verb::Values("--remove-authority",
                                          "Authority whose client certificates the gateway stops accepting. "
-                                         "Repeat for each authority.")
+                                         "Repeat for each authority.",
+                                         Verb::Place::Name)
                           : nullptr),
       RevokeCertificate(changes
                             ? Verb::Values("--revoke-certificate",
                                            "Client certificate the gateway refuses, as AUTHORITY=leaf.pem or "
-                                           "AUTHORITY=SHA256 fingerprint. Repeat for each certificate.")
+                                           "AUTHORITY=SHA256 fingerprint. Repeat for each certificate.",
+                                           Verb::Place::Name)
                             : nullptr),
       UnrevokeCertificate(changes
                               ? Verb::Values("--unrevoke-certificate",
                                              "Revoked client certificate the gateway accepts again, as "
                                              "AUTHORITY=leaf.pem or AUTHORITY=SHA256 fingerprint. Repeat for "
-                                             "each certificate.")
+                                             "each certificate.",
+                                             Verb::Place::Name)
                               : nullptr),
       NoCallerLimit(changes ? Verb::Flag("--no-caller-limit", "Remove the caller limit.") : nullptr),
       NoSubscriptionLimit(changes

@@ -146,7 +146,7 @@ int RunSet(const TreeOptions& options, const GatewayWrites::Flags& flags,
 std::shared_ptr<cmdline::Command> GatewayWrites::Create(TreeOptions& options, Shell& shell,
                                                         std::string_view word) {
     auto command = Verb::Named(cmdline::SymbolText(std::string(word)), "Create a gateway in an environment.");
-    auto name = std::make_shared<Verb::TextArgument>("name", "The gateway to create.", cmdline::kExactlyOne);
+    auto name = Verb::Required("name", "The gateway to create.", Verb::Place::Name);
     command->Add(name);
     auto like =
         Verb::Text("--like",
@@ -163,14 +163,14 @@ std::shared_ptr<cmdline::Command> GatewayWrites::Create(TreeOptions& options, Sh
 
 std::shared_ptr<cmdline::Command> GatewayWrites::Set(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("set", "Change a gateway, keeping the fields you don't set.");
-    auto name = std::make_shared<Verb::TextArgument>("name", "The gateway.", cmdline::kExactlyOne);
+    auto name = Verb::Required("name", "The gateway.", Verb::Place::Name);
     command->Add(name);
     auto noDefault = Verb::Flag("--no-default", "Make it no longer a default gateway.");
-    auto removeHostname =
-        Verb::Values("--remove-hostname", "A hostname to remove. Repeat for each hostname.");
-    auto removeCertificate =
-        Verb::Values("--remove-server-certificate",
-                     "An uploaded certificate to remove, by name. Repeat for each certificate.");
+    auto removeHostname = Verb::Values("--remove-hostname", "A hostname to remove. Repeat for each hostname.",
+                                       Verb::Place::Name);
+    auto removeCertificate = Verb::Values(
+        "--remove-server-certificate",
+        "An uploaded certificate to remove, by name. Repeat for each certificate.", Verb::Place::Name);
     command->Add(noDefault);
     command->Add(removeHostname);
     command->Add(removeCertificate);
@@ -187,7 +187,8 @@ std::shared_ptr<cmdline::Command> GatewayWrites::Set(TreeOptions& options, Shell
 GatewayWrites::Flags GatewayWrites::Declare(TreeOptions& options, cmdline::Command& command, bool changes) {
     Flags flags{
         Verb::Text("--display-name", "The gateway's display name, or \"\" to remove it."),
-        Verb::Values("--hostname", "A hostname callers use to reach the gateway. Repeat for each hostname."),
+        Verb::Values("--hostname", "A hostname callers use to reach the gateway. Repeat for each hostname.",
+                     Verb::Place::Name),
         Verb::Text("--networks",
                    "Who may call: internet, or address ranges such as 10.0.0.0/8, comma separated."),
         Verb::Text("--served-by",
@@ -195,7 +196,8 @@ GatewayWrites::Flags GatewayWrites::Declare(TreeOptions& options, cmdline::Comma
         Verb::Values(
             "--entrance",
             "An entrance the gateway listens on. Repeat for each. Defaults to the hub's entrance when the "
-            "hub has one."),
+            "hub has one.",
+            Verb::Place::Name),
         Verb::Text("--projects",
                    "The projects that may use the gateway, comma separated, or \"\" for any project."),
         Verb::Flag(
@@ -208,7 +210,8 @@ GatewayWrites::Flags GatewayWrites::Declare(TreeOptions& options, cmdline::Comma
             "separated."),
         Verb::Values(
             "--server-certificate",
-            "A certificate for its hostnames, as NAME=CHAIN.pem,KEY.pem. Repeat for each certificate."),
+            "A certificate for its hostnames, as NAME=CHAIN.pem,KEY.pem. Repeat for each certificate.",
+            Verb::Place::Name),
         Verb::Text(
             "--certificate-source",
             "Who signs its hostnames: automatic, public (the installation's public authority), platform, "

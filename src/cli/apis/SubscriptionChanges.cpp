@@ -244,7 +244,7 @@ std::shared_ptr<cmdline::Command> SubscriptionCommands::SetCommand(TreeOptions& 
         Verb::Values("--header",
                      "A header the gateway adds to this subscription's requests, as \"Name: value\". "
                      "Replaces the current headers. Repeat for each header.",
-                     {"-H"});
+                     Verb::Place::Name, {"-H"});
     auto issuer = Verb::Text("--oidc-issuer", "The issuer of the caller's tokens (type oidc).");
     auto audience = Verb::Text("--oidc-audience", "The audience the caller's tokens must have (type oidc).");
     auto authority =

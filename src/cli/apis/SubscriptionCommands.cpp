@@ -308,7 +308,7 @@ std::shared_ptr<cmdline::Command> CreateCommand(TreeOptions& options, Shell& she
         .Header = Verb::Values("--header",
                                "A header the gateway adds to this subscription's requests, as \"Name: "
                                "value\". Repeat for each header.",
-                               {"-H"}),
+                               Verb::Place::Name, {"-H"}),
         .Username = Username(),
         .OidcIssuer = Verb::Text("--oidc-issuer", "The issuer of the caller's tokens (type oidc)."),
         .OidcAudience =
@@ -371,7 +371,7 @@ RecordShape SubscriptionCommands::Place::Stored() const {
 }
 
 std::shared_ptr<Verb::TextArgument> SubscriptionCommands::Argument() {
-    return std::make_shared<Verb::TextArgument>("subscription", std::string(kArgument), cmdline::kExactlyOne);
+    return Verb::Required("subscription", std::string(kArgument), Verb::Place::Name);
 }
 
 bool SubscriptionCommands::TryTarget(const Session& call, const std::string& text, Place& place,

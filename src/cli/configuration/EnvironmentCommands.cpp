@@ -126,7 +126,7 @@ int DeleteEnvironment(Session& call, const cmdline::ParseResult& parse, const st
 }
 
 std::shared_ptr<Verb::TextArgument> EnvironmentArgument() {
-    return std::make_shared<Verb::TextArgument>("name", "The environment.", cmdline::kExactlyOne);
+    return Verb::Required("name", "The environment.", Verb::Place::Name);
 }
 
 }  // namespace

@@ -206,7 +206,8 @@ EnvironmentFlags EnvironmentWrites::Declare(TreeOptions& options, cmdline::Comma
         Verb::Text("--entity-store-bytes", "Entity store size. Defaults to 512MiB on create."),
         Verb::Text("--dead-letter-bytes", "Size limit for dead letters."),
         Verb::Text("--idempotency-bytes", "Size limit for handled events."),
-        Verb::Values("--trusted-certificates", "Trusted PEM file for deployments (may be repeated)."),
+        Verb::Values("--trusted-certificates", "Trusted PEM file for deployments (may be repeated).",
+                     Verb::Place::Path),
     };
     command.Add(flags.DisplayName);
     command.Add(flags.Order);
@@ -229,7 +230,7 @@ std::shared_ptr<cmdline::Command> EnvironmentWrites::Create(
     TreeOptions& options, Shell& shell, cmdline::SymbolText name,
     std::initializer_list<cmdline::SymbolText> aliases) {
     auto command = Verb::Named(std::move(name), "Create an environment.", aliases);
-    auto argument = std::make_shared<Verb::TextArgument>("name", "Environment name.", cmdline::kExactlyOne);
+    auto argument = Verb::Required("name", "Environment name.", Verb::Place::Name);
     command->Add(argument);
     auto production =
         Verb::Flag("--production", "Make this a production environment (can't be changed later).");
@@ -245,7 +246,7 @@ std::shared_ptr<cmdline::Command> EnvironmentWrites::Create(
 std::shared_ptr<cmdline::Command> EnvironmentWrites::Set(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named(
         "set", "Change the protection, budgets, certificates or launch defaults of an environment.");
-    auto argument = std::make_shared<Verb::TextArgument>("name", "The environment.", cmdline::kExactlyOne);
+    auto argument = Verb::Required("name", "The environment.", Verb::Place::Name);
     command->Add(argument);
     auto noCertificates =
         Verb::Flag("--no-trusted-certificates", "Remove the environment's trusted certificates.");

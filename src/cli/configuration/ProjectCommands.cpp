@@ -50,7 +50,7 @@ struct ProjectFlags {
 };
 
 std::shared_ptr<Verb::TextArgument> ProjectArgument() {
-    return std::make_shared<Verb::TextArgument>("name", "Project name.", cmdline::kExactlyOne);
+    return Verb::Required("name", "Project name.", Verb::Place::Name);
 }
 
 const json::Value* ObjectOf(const json::Value* node, std::string_view member) {
@@ -252,19 +252,20 @@ std::shared_ptr<cmdline::Command> ProjectCommands::Create(TreeOptions& options, 
     return Writing(Verb::Named(std::move(word), "Create a project."),
                    {Verb::Text("--display-name", "The project's display name."),
                     Verb::Text("--description", "Project description."),
-                    Verb::Values("--label", "Label in k=v form (may be repeated)."), nullptr,
-                    StoreBytesFlag("Defaults to 1GiB.")},
+                    Verb::Values("--label", "Label in k=v form (may be repeated).", Verb::Place::Name),
+                    nullptr, StoreBytesFlag("Defaults to 1GiB.")},
                    options, shell, &CreateProject);
 }
 
 std::shared_ptr<cmdline::Command> ProjectCommands::Set(TreeOptions& options, Shell& shell) {
-    return Writing(Verb::Named("set", "Change a project."),
-                   {Verb::Text("--display-name", "The project's display name. \"\" removes it."),
-                    Verb::Text("--description", "Project description."),
-                    Verb::Values("--label", "Label in k=v form to add or replace (may be repeated)."),
-                    Verb::Values("--unlabel", "Label key to remove (may be repeated)."),
-                    StoreBytesFlag("Must be above what the store uses.")},
-                   options, shell, &SetProject);
+    return Writing(
+        Verb::Named("set", "Change a project."),
+        {Verb::Text("--display-name", "The project's display name. \"\" removes it."),
+         Verb::Text("--description", "Project description."),
+         Verb::Values("--label", "Label in k=v form to add or replace (may be repeated).", Verb::Place::Name),
+         Verb::Values("--unlabel", "Label key to remove (may be repeated).", Verb::Place::Name),
+         StoreBytesFlag("Must be above what the store uses.")},
+        options, shell, &SetProject);
 }
 
 std::shared_ptr<cmdline::Command> ProjectCommands::List(TreeOptions& options, Shell& shell) {

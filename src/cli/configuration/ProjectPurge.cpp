@@ -148,7 +148,7 @@ int Stopped(Session& call, std::string_view name) {
 
 std::shared_ptr<cmdline::Command> ProjectCommands::Purge(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("purge", "Purge a deleted project's log lines, metrics and traces.");
-    auto name = std::make_shared<Verb::TextArgument>("name", "Project name.", cmdline::kExactlyOne);
+    auto name = Verb::Required("name", "Project name.", Verb::Place::Name);
     command->Add(name);
     command->Add(options.Common.Yes);
     auto noWait =

@@ -21,8 +21,7 @@ using Kind = SecretCommands::Kind;
 using ValueTarget = SecretCommands::ValueTarget;
 
 std::shared_ptr<Verb::TextArgument> ValueArgument(cmdline::SymbolText name, cmdline::SymbolText description) {
-    return std::make_shared<Verb::TextArgument>(std::move(name), std::move(description),
-                                                cmdline::kExactlyOne);
+    return Verb::Required(std::move(name), std::move(description), Verb::Place::Name);
 }
 
 // The command that sets the deleted value again at the same level. A secret's value is never part

@@ -161,7 +161,7 @@ int ListKind(Session& session, std::optional<std::string_view> argument,
 
 std::shared_ptr<cmdline::Command> SecretCommands::Variables(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("variables", "List the variables of a project and its integrations.");
-    auto project = Verb::Optional("project", "The project. Defaults to the current one.");
+    auto project = Verb::Optional("project", "The project. Defaults to the current one.", Verb::Place::Name);
     auto resolved = Verb::Flag("--resolved", "Show what one deployment receives. Requires --integration.");
     auto integration =
         Integration("The integration whose own variables to list, or whose deployment --resolved shows.");
@@ -179,7 +179,7 @@ std::shared_ptr<cmdline::Command> SecretCommands::Variables(TreeOptions& options
 std::shared_ptr<cmdline::Command> SecretCommands::Secrets(TreeOptions& options, Shell& shell) {
     auto command =
         Verb::Named("secrets", "List the secrets of a project and its integrations, without values.");
-    auto project = Verb::Optional("project", "The project. Defaults to the current one.");
+    auto project = Verb::Optional("project", "The project. Defaults to the current one.", Verb::Place::Name);
     auto integration = Integration("The integration whose own secrets to list.");
     command->Add(project);
     command->Add(integration);
@@ -192,8 +192,7 @@ std::shared_ptr<cmdline::Command> SecretCommands::Secrets(TreeOptions& options, 
 
 std::shared_ptr<cmdline::Command> SecretCommands::DescribeVariable(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("variable", "Show a variable's value and description.");
-    auto name = std::make_shared<Verb::TextArgument>("variable", "The variable, as project/name.",
-                                                     cmdline::kExactlyOne);
+    auto name = Verb::Required("variable", "The variable, as project/name.", Verb::Place::Name);
     auto integration = Integration("The integration whose own variable to show.");
     command->Add(name);
     command->Add(integration);

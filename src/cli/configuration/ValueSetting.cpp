@@ -41,9 +41,8 @@ std::shared_ptr<Verb::FlagOption> SecretCommands::Restart() {
 
 std::shared_ptr<cmdline::Command> SecretCommands::VariableSet(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("set", "Set a variable's default, or with --env one environment's override.");
-    auto name = std::make_shared<Verb::TextArgument>("variable", "The variable, as project/name.",
-                                                     cmdline::kExactlyOne);
-    auto value = std::make_shared<Verb::TextArgument>("value", "The value.", cmdline::kExactlyOne);
+    auto name = Verb::Required("variable", "The variable, as project/name.", Verb::Place::Name);
+    auto value = Verb::Required("value", "The value.", Verb::Place::Value);
     auto integration =
         Integration("The integration whose own variable to set (only its deployments receive it).");
     auto description = Verb::Text("--description", "Description of the variable.");
@@ -69,8 +68,7 @@ std::shared_ptr<cmdline::Command> SecretCommands::VariableSet(TreeOptions& optio
 
 std::shared_ptr<cmdline::Command> SecretCommands::SecretSet(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("set", "Set a secret's default, or with --env one environment's override.");
-    auto name =
-        std::make_shared<Verb::TextArgument>("secret", "The secret, as project/name.", cmdline::kExactlyOne);
+    auto name = Verb::Required("secret", "The secret, as project/name.", Verb::Place::Name);
     auto integration =
         Integration("The integration whose own secret to set (only its deployments receive it).");
     auto fromFile = Verb::Text("--from-file", "File to read the value from, instead of standard input.");

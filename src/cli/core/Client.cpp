@@ -96,11 +96,6 @@ int OutOfMemory(Shell& shell) {
     }
 }
 
-void AddNames(std::vector<std::string_view>& names, const cmdline::OptionBase& option) {
-    names.push_back(option.Name());
-    for (const auto& alias : option.Aliases()) names.push_back(alias.View());
-}
-
 }  // namespace
 
 int Client::Run(const std::vector<std::string>& arguments, Shell& shell, const TreeExtension& extend) {
@@ -141,22 +136,18 @@ int Client::RunCommand(const cmdline::ParseResult& parse, const TreeOptions& opt
         shell.NoColor = true;
     }
 
-    if (const auto* given = GivenAnOption(parse)) {
-        const auto& typed = given->IdentifierToken();
-        const std::string name = typed.empty() ? std::string(given->GetOption().Name()) : typed;
-        return shell.Fail(CliError(ExitCodes::kUsage, UsageRefusal::NeedsValue(name), std::nullopt,
-                                   std::vector<Fix>{UsageRefusal::Help(parse)}));
-    }
-    // A line that did not parse, or that reached a command group with nothing of its own to run.
+    // A line that did not parse, or that reached a command group with nothing of its own to run. The
+    // parser never takes a word that names an option for another option's value, so such a line
+    // ends here as that option's missing value.
     if (!parse.Errors().empty() || parse.GetAction() == nullptr) {
         CliError refusal = UsageRefusal::Of(parse);
-        // A word refused among another program's options: it is given there joined to the flag.
+        // A word its place refused where that place takes it as written: the line that gives it so.
         const auto& unmatched = parse.UnmatchedTokens();
-        if (auto joined = Paging::Joined(parse);
-            joined && !unmatched.empty() &&
+        if (auto written = Paging::AsWritten(parse);
+            written && !unmatched.empty() &&
             refusal.Message == cmdline::Parser::Unrecognized(unmatched.front())) {
             if (!refusal.Fixes) refusal.Fixes.emplace();
-            refusal.Fixes->insert(refusal.Fixes->begin(), std::move(*joined));
+            refusal.Fixes->insert(refusal.Fixes->begin(), std::move(*written));
         }
         return shell.Fail(refusal);
     }
@@ -197,38 +188,6 @@ int Client::RunCommand(const cmdline::ParseResult& parse, const TreeOptions& opt
         if (console::StandardStreams::IsBrokenPipe(failure)) throw;
         return shell.Fail(RunRefusals::FileFailure(failure.code().message()));
     }
-}
-
-const cmdline::OptionResult* Client::GivenAnOption(const cmdline::ParseResult& parse) {
-    const auto& innermost = parse.Innermost();
-    std::vector<std::string_view> names;
-    for (const auto& option : innermost.GetCommand().Options()) AddNames(names, *option);
-    for (const auto* above = innermost.Parent(); above != nullptr; above = above->Parent()) {
-        for (const auto& option : above->GetCommand().Options()) {
-            if (option->Recursive()) AddNames(names, *option);
-        }
-    }
-    for (const auto* result : Options(parse.RootCommandResult())) {
-        for (const auto& token : result->Tokens()) {
-            if (std::find(names.begin(), names.end(), token) != names.end()) return result;
-        }
-    }
-    return nullptr;
-}
-
-std::vector<const cmdline::OptionResult*> Client::Options(const cmdline::CommandResult& command) {
-    std::vector<const cmdline::OptionResult*> options;
-    const auto collect = [&options](const auto& self, const cmdline::CommandResult& at) -> void {
-        for (const auto* child : at.Children()) {
-            if (child->ResultKind() == cmdline::SymbolResult::Kind::Option) {
-                options.push_back(static_cast<const cmdline::OptionResult*>(child));
-            } else if (child->ResultKind() == cmdline::SymbolResult::Kind::Command) {
-                self(self, static_cast<const cmdline::CommandResult&>(*child));
-            }
-        }
-    };
-    collect(collect, command);
-    return options;
 }
 
 int Client::StoppedPartWay(Shell& shell) {

@@ -24,10 +24,6 @@ struct Client {
     // A parsed line: the colour switch, the refusals, then the action and the mapping of what
     // escapes it. A broken pipe passes through.
     static int RunCommand(const cmdline::ParseResult& parse, const TreeOptions& options, Shell& shell);
-    // The first option that took another option's name as its value ("--project --env dev").
-    static const cmdline::OptionResult* GivenAnOption(const cmdline::ParseResult& parse);
-    // Every option result below the command result, depth first in the order of the parse.
-    static std::vector<const cmdline::OptionResult*> Options(const cmdline::CommandResult& command);
     // The refusal of a writing command whose output's reader went away; 8 even when it cannot be
     // printed.
     static int StoppedPartWay(Shell& shell);

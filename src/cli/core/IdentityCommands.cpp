@@ -10,8 +10,7 @@ namespace duvran::cli {
 
 std::shared_ptr<cmdline::Command> IdentityCommands::Completion(Shell& shell) {
     auto command = Verb::Named("completion", "Print the completion script for one shell.");
-    auto name =
-        std::make_shared<Verb::TextArgument>("shell", "bash, zsh, fish or powershell.", cmdline::kExactlyOne);
+    auto name = Verb::Required("shell", "bash, zsh, fish or powershell.", Verb::Place::Name);
     command->Add(name);
     command->SetAction(std::make_shared<cmdline::FunctionAction>(
         [&shell, name](const cmdline::ParseResult& parse, const cmdline::InvocationSettings&) -> int {

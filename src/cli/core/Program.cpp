@@ -95,7 +95,7 @@ void AddTestHooks(cmdline::Command& root, TreeOptions& options, Shell& shell) {
 
     auto read = Verb::Named("__read", "Read a file to its end.");
     read->SetHidden(true);
-    auto readPath = Verb::Optional("path", "The file.");
+    auto readPath = Verb::Optional("path", "The file.", Verb::Place::Path);
     read->Add(readPath);
     read->SetAction(std::make_shared<cmdline::FunctionAction>(
         [&shell, readPath](const cmdline::ParseResult& parse, const cmdline::InvocationSettings&) -> int {
@@ -110,7 +110,7 @@ void AddTestHooks(cmdline::Command& root, TreeOptions& options, Shell& shell) {
 
     auto pause = Verb::Named("__pause-write", "Write a file and stop before its rename.");
     pause->SetHidden(true);
-    auto pausePath = Verb::Optional("path", "The file.");
+    auto pausePath = Verb::Optional("path", "The file.", Verb::Place::Path);
     pause->Add(pausePath);
     pause->SetAction(std::make_shared<cmdline::FunctionAction>(
         [pausePath](const cmdline::ParseResult& parse, const cmdline::InvocationSettings&) -> int {
@@ -120,7 +120,7 @@ void AddTestHooks(cmdline::Command& root, TreeOptions& options, Shell& shell) {
     root.Add(std::move(pause));
 
     auto list = Verb::Named("__list", "Print every row of a list route.");
-    auto route = Verb::Optional("route", "The list route.");
+    auto route = Verb::Optional("route", "The list route.", Verb::Place::Name);
     list->Add(route);
     list->SetHidden(true);
     root.Add(CommandActions::OnServer(list, options, shell,

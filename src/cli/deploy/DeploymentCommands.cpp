@@ -20,7 +20,8 @@ namespace {
 
 std::shared_ptr<cmdline::Command> Deploy(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("deploy", "Deploy a version of one or more integrations to an environment.");
-    auto integrations = Verb::Many("integrations", "The integrations, each as project/name.");
+    auto integrations =
+        Verb::Many("integrations", "The integrations, each as project/name.", Verb::Place::Name);
     command->Add(integrations);
     command->Add(options.Common.File);
     command->Add(options.DeliveryFlags.RunVersion);
@@ -40,8 +41,7 @@ std::shared_ptr<cmdline::Command> Deploy(TreeOptions& options, Shell& shell) {
 }
 
 std::shared_ptr<Verb::TextArgument> Integration() {
-    return std::make_shared<Verb::TextArgument>("integration", "Integration as project/name.",
-                                                cmdline::kExactlyOne);
+    return Verb::Required("integration", "Integration as project/name.", Verb::Place::Name);
 }
 
 // stop and start: the word and the desired state it writes.
@@ -106,7 +106,8 @@ std::shared_ptr<cmdline::Command> Rollback(TreeOptions& options, Shell& shell) {
 
 std::shared_ptr<cmdline::Command> Undeploy(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("undeploy", "Remove deployments from an environment.", {"remove"});
-    auto integrations = Verb::Many("integrations", "The integrations, each as project/name.");
+    auto integrations =
+        Verb::Many("integrations", "The integrations, each as project/name.", Verb::Place::Name);
     command->Add(integrations);
     command->Add(options.Common.File);
     command->Add(options.DeliveryFlags.All);

@@ -31,8 +31,7 @@ std::shared_ptr<cmdline::Command> Here(std::shared_ptr<cmdline::Command> command
 
 std::shared_ptr<cmdline::Command> Init(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("init", "Scaffold an integration directory or a generated document.");
-    auto name = Verb::Optional("name", "The integration name.");
-    name->SetArity(cmdline::kExactlyOne);
+    auto name = Verb::Required("name", "The integration name.", Verb::Place::Name);
     command->Add(name);
     command->Add(options.DeliveryFlags.InitKind);
     command->Add(options.DeliveryFlags.CamelVersion);
@@ -86,8 +85,8 @@ std::shared_ptr<cmdline::Command> Kamelets(TreeOptions& options, Shell& shell) {
         Verb::Named("pull",
                     "Write the project's and the platform's kamelets to a directory, for running with "
                     "plain Camel.");
-    auto directory =
-        Verb::Optional("directory", "The directory to write them to, outside any integration directory.");
+    auto directory = Verb::Optional(
+        "directory", "The directory to write them to, outside any integration directory.", Verb::Place::Path);
     pull->Add(directory);
     group->Add(CommandActions::OnServer(std::move(pull), options, shell,
                                         [directory](Session& session, const cmdline::ParseResult& parse) {
@@ -98,7 +97,7 @@ std::shared_ptr<cmdline::Command> Kamelets(TreeOptions& options, Shell& shell) {
 }
 
 std::shared_ptr<Verb::TextArgument> Required(cmdline::SymbolText name, cmdline::SymbolText description) {
-    return std::make_shared<Verb::TextArgument>(name, description, cmdline::kExactlyOne);
+    return Verb::Required(std::move(name), std::move(description), Verb::Place::Name);
 }
 
 std::shared_ptr<Verb::TextArgument> IntegrationArgument() {

@@ -36,11 +36,12 @@ constexpr std::string_view kBeforeCloudEvents = "a release before 2026.2.2";
 
 // The options of one channel write command; each command has its own.
 struct WriteOptions {
-    std::shared_ptr<Verb::TextArgument> Channel = Verb::Optional("channel", "The channel, as project/name.");
+    std::shared_ptr<Verb::TextArgument> Channel =
+        Verb::Optional("channel", "The channel, as project/name.", Verb::Place::Name);
     std::shared_ptr<Verb::TextOption> Type = Verb::Text(
         "--type", "The sink kamelet to deliver to, without its -sink suffix, such as http, or '' for none.");
-    std::shared_ptr<Verb::TextsOption> Param =
-        Verb::Values("--param", "A sink parameter, as key=value. Repeat for each parameter.");
+    std::shared_ptr<Verb::TextsOption> Param = Verb::Values(
+        "--param", "A sink parameter, as key=value. Repeat for each parameter.", Verb::Place::Name);
     std::shared_ptr<Verb::TextOption> CloudEvents = Verb::Text(
         "--cloud-events",
         "The CloudEvents content mode the sink receives events in: binary (the default) or structured.");

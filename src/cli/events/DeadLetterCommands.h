@@ -25,8 +25,8 @@ struct TreeOptions;
 struct DeadLetterCommands {
     // The filter that list, resend and discard share: a channel argument and five options.
     struct Flags {
-        std::shared_ptr<Verb::TextArgument> Channel =
-            Verb::Optional("channel", "The channel the events came from, as project/name.");
+        std::shared_ptr<Verb::TextArgument> Channel = Verb::Optional(
+            "channel", "The channel the events came from, as project/name.", Verb::Place::Name);
         std::shared_ptr<Verb::TextOption> Integration =
             Verb::Text("--integration", "The integration the events failed in, as project/name.");
         std::shared_ptr<Verb::TextOption> RecordId =

@@ -153,7 +153,7 @@ std::shared_ptr<cmdline::Command> EntityCommands::Describe(TreeOptions& options,
 }
 
 std::shared_ptr<Verb::TextArgument> EntityCommands::TypeArgument() {
-    return std::make_shared<Verb::TextArgument>("type", "The type, as project/type.", cmdline::kExactlyOne);
+    return Verb::Required("type", "The type, as project/type.", Verb::Place::Name);
 }
 
 bool EntityCommands::TryType(Session& call, std::optional<std::string_view> text, Target& target,

@@ -33,7 +33,7 @@ using contracts::EsRevision;
 constexpr std::string_view kEntityKind = "entity";
 
 std::shared_ptr<Verb::TextArgument> IdArgument() {
-    return std::make_shared<Verb::TextArgument>("id", "The entity's ID.", cmdline::kExactlyOne);
+    return Verb::Required("id", "The entity's ID.", Verb::Place::Value);
 }
 
 // An ID that is missing would name the type's listing instead of an entity.

@@ -135,7 +135,7 @@ int ListEvents(Session& call, const EventListOptions& options) {
 
 struct EventShowOptions {
     std::shared_ptr<Verb::TextArgument> Channel =
-        Verb::Optional("channel", "The channel the event belongs to, as project/name.");
+        Verb::Optional("channel", "The channel the event belongs to, as project/name.", Verb::Place::Name);
     std::shared_ptr<Verb::TextOption> Stream = EventCommands::StreamOption();
     std::shared_ptr<Verb::TextOption> Seq = Verb::Text("--seq", "The event's sequence number in its stream.");
     std::shared_ptr<Verb::FlagOption> Raw = Verb::Flag("--raw", "Print the body as it was stored.");
@@ -193,8 +193,7 @@ std::shared_ptr<cmdline::Command> DeleteChannel(TreeOptions& options, Shell& she
         "channel",
         "Delete an event channel that isn't deployed, with its versions and its own variables and secrets.",
         {"eventchannel"});
-    auto channel = Verb::Optional("channel", "The channel, as project/name.");
-    channel->SetArity(cmdline::kExactlyOne);
+    auto channel = Verb::Required("channel", "The channel, as project/name.", Verb::Place::Name);
     command->Add(channel);
     command->Add(options.Common.Yes);
     command->Add(options.Common.Reason);

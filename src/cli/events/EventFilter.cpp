@@ -33,7 +33,7 @@ std::string Phrase(std::string_view name, std::string_view value) {
 }  // namespace
 
 EventFilter::EventFilter(std::string_view verb)
-    : Channel(Verb::Optional("channel", "The channel, as project/name.")),
+    : Channel(Verb::Optional("channel", "The channel, as project/name.", Verb::Place::Name)),
       Family(Verb::Text("--family",
                         "The family: ev (channel events), hook (webhook receipts), mft (transfer runs), "
                         "schedule (schedule runs) or es (entity store events).")),

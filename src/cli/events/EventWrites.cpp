@@ -35,7 +35,8 @@ namespace {
 using contracts::StoredEvent;
 
 struct ResendOptions {
-    std::shared_ptr<Verb::TextArgument> Channel = Verb::Optional("channel", "The channel, as project/name.");
+    std::shared_ptr<Verb::TextArgument> Channel =
+        Verb::Optional("channel", "The channel, as project/name.", Verb::Place::Name);
     std::shared_ptr<Verb::TextOption> Stream = EventCommands::StreamOption();
     std::shared_ptr<Verb::TextsOption> Seq =
         Verb::Numbers("--seq", "The sequence number of an event to resend. Repeat for each event.");

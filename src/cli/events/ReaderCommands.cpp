@@ -33,8 +33,8 @@ std::vector<ReaderReset> ResetsOf(std::string_view body) {
 }
 
 struct MoveOptions {
-    std::shared_ptr<Verb::TextArgument> Integration = std::make_shared<Verb::TextArgument>(
-        "integration", "The deployed integration, as project/name.", cmdline::kExactlyOne);
+    std::shared_ptr<Verb::TextArgument> Integration =
+        Verb::Required("integration", "The deployed integration, as project/name.", Verb::Place::Name);
     std::shared_ptr<Verb::TextOption> Channel =
         Verb::Text("--channel",
                    "The channel it reads, as project/name or, in the integration's project, the name alone.");
@@ -56,7 +56,8 @@ struct MoveOptions {
 
 struct ReaderListOptions {
     std::shared_ptr<Verb::TextArgument> Channel =
-        Verb::Optional("channel", "The channel read, as project/name or, in the project, the name alone.");
+        Verb::Optional("channel", "The channel read, as project/name or, in the project, the name alone.",
+                       Verb::Place::Name);
     std::shared_ptr<Verb::TextOption> Integration = Verb::Text(
         "--integration", "The reading integration, as project/name or, in the project, the name alone.");
 };

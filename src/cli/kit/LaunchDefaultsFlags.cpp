@@ -21,11 +21,11 @@ using PropertyMap = LaunchDefaultsFlags::PropertyMap;
 
 LaunchDefaultsFlags Make(cmdline::Command& command, cmdline::SymbolText property, cmdline::SymbolText option,
                          cmdline::SymbolText none) {
-    auto jvmOptions = Verb::Values("--launch-jvm-option", std::move(option));
-    jvmOptions->SetDashedValues(true);
+    auto jvmOptions = Verb::Values("--launch-jvm-option", std::move(option), Verb::Place::Value);
     return LaunchDefaultsFlags::Add(
-        command, LaunchDefaultsFlags{Verb::Values("--launch-property", std::move(property)), std::move(jvmOptions),
-                                     Verb::Flag("--no-launch-defaults", std::move(none))});
+        command,
+        LaunchDefaultsFlags{Verb::Values("--launch-property", std::move(property), Verb::Place::Name),
+                            std::move(jvmOptions), Verb::Flag("--no-launch-defaults", std::move(none))});
 }
 
 CliError NotKeyValue(std::string_view value) {

@@ -33,8 +33,9 @@ CommonOptions::CommonOptions()
       NoOrigin(Verb::Flag("--no-origin", "Send no origin, even in a pipeline.")),
       Yes(Verb::Flag("--yes", "Don't ask for confirmation.", {"-y"})),
       DryRun(Verb::Flag("--dry-run", "Print what would happen and change nothing.")),
-      File(Verb::Values("--file", "A file, a directory or - for standard input. May be repeated.", {"-f"})),
-      Labels(Verb::Values("-l", "Show only rows with every k=v label given.")),
+      File(Verb::Values("--file", "A file, a directory or - for standard input. May be repeated.",
+                        Verb::Place::Input, {"-f"})),
+      Labels(Verb::Values("-l", "Show only rows with every k=v label given.", Verb::Place::Name)),
       OutDir(Verb::Text("--out-dir", "Directory to write the files into.", {"-d", "--out"})) {
     Output->SetDefault([] { return std::string("table"); });
     Output->AddValidator([this](cmdline::OptionResult& result) { RefuseWhatIsNoFormat(result); });

@@ -50,15 +50,16 @@ DeliveryFlags::DeliveryFlags()
                           "The endpoint URI to send to. Defaults to the running version's only endpoint that "
                           "accepts a message.")),
       MessageBody(Verb::Text("--body", "The body, or @file to read it from a file.")),
-      Headers(Verb::Values("--header", "A header as \"Name: value\" or k=v (repeatable).", {"-H"})),
+      Headers(Verb::Values("--header", "A header as \"Name: value\" or k=v (repeatable).", Verb::Place::Name,
+                           {"-H"})),
       Timeout(Verb::Text("--timeout", "How long to wait for the reply, such as 1m. Defaults to 30s.")),
       InvokeAgent(Verb::Text("--agent", "The agent to send through when several run it, by name or ID.")),
       LogAgent(Verb::Text("--agent", "Show only the lines written by the agent with this ID.")),
       RunVersion(Verb::Text("--version", "The version to run, or latest.")),
       Stopped(Verb::Flag("--stopped", "Create the deployment without starting it.", {"--no-start"})),
-      Set(Verb::Values("--set",
-                       "An override as k=v, added to the deployment's other overrides (repeatable).")),
-      Unset(Verb::Values("--unset", "The name of an override to remove (repeatable).")),
+      Set(Verb::Values("--set", "An override as k=v, added to the deployment's other overrides (repeatable).",
+                       Verb::Place::Name)),
+      Unset(Verb::Values("--unset", "The name of an override to remove (repeatable).", Verb::Place::Name)),
       Force(Verb::Flag(
           "--force",
           "Deploy even if no online agent matches yet, or a matching agent runs an older release than "

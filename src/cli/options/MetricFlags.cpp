@@ -5,7 +5,7 @@
 namespace duvran::cli {
 
 MetricFlags::MetricFlags()
-    : Integration(Verb::Optional("integration", "Integration as project/name.")),
+    : Integration(Verb::Optional("integration", "Integration as project/name.", Verb::Place::Name)),
       Api(Verb::Text("--api", "API as project/name, or project/name@version for one version.")),
       Name(Verb::Text(
           "--name",

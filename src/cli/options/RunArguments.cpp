@@ -1,9 +1,10 @@
 #include "cli/options/RunArguments.h"
 
+#include "cli/options/Verb.h"
+
 namespace duvran::cli {
 
 RunArguments::RunArguments()
-    : Directory(std::make_shared<cmdline::Argument<std::string>>("directory", "The integration directory.",
-                                                                 cmdline::kExactlyOne)) {}
+    : Directory(Verb::Required("directory", "The integration directory.", Verb::Place::Path)) {}
 
 }  // namespace duvran::cli

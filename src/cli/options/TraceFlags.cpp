@@ -5,7 +5,7 @@
 namespace duvran::cli {
 
 TraceFlags::TraceFlags()
-    : Integration(Verb::Optional("integration", "Integration as project/name.")),
+    : Integration(Verb::Optional("integration", "Integration as project/name.", Verb::Place::Name)),
       Api(Verb::Text("--api", "API to list traces for, as project/name, with @version for one version.")),
       Errors(Verb::Flag("--errors", "List only failed traces.")),
       MinDuration(Verb::Text("--min-duration",

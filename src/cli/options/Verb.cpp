@@ -1,6 +1,5 @@
 #include "cli/options/Verb.h"
 
-#include "platform/cmdline/Parser.h"
 #include "platform/text/Numbers.h"
 
 namespace duvran::cli {
@@ -13,10 +12,19 @@ bool IsNumberBlank(char c) {
 
 template <class T>
 std::shared_ptr<cmdline::Option<T>> MakeOption(cmdline::SymbolText name, cmdline::SymbolText description,
-                                               std::initializer_list<cmdline::SymbolText> aliases) {
+                                               std::initializer_list<cmdline::SymbolText> aliases,
+                                               cmdline::Place place) {
     auto option = std::make_shared<cmdline::Option<T>>(std::move(name), std::move(description));
     for (const auto& alias : aliases) option->AddAlias(alias);
+    option->SetPlace(place);
     return option;
+}
+
+std::shared_ptr<Verb::TextArgument> MakeArgument(cmdline::SymbolText name, cmdline::SymbolText description,
+                                                 cmdline::ArgumentArity arity, cmdline::Place place) {
+    auto argument = std::make_shared<Verb::TextArgument>(std::move(name), std::move(description), arity);
+    argument->SetPlace(place);
+    return argument;
 }
 
 }  // namespace
@@ -28,49 +36,47 @@ std::shared_ptr<cmdline::Command> Verb::Named(cmdline::SymbolText name, cmdline:
     return command;
 }
 
-std::shared_ptr<Verb::TextArgument> Verb::Required(cmdline::SymbolText name,
-                                                   cmdline::SymbolText description) {
-    return std::make_shared<TextArgument>(std::move(name), std::move(description), cmdline::kExactlyOne);
+std::shared_ptr<Verb::TextArgument> Verb::Required(cmdline::SymbolText name, cmdline::SymbolText description,
+                                                   Place place) {
+    return MakeArgument(std::move(name), std::move(description), cmdline::kExactlyOne, place);
 }
 
-std::shared_ptr<Verb::TextArgument> Verb::Optional(cmdline::SymbolText name,
-                                                   cmdline::SymbolText description) {
+std::shared_ptr<Verb::TextArgument> Verb::Optional(cmdline::SymbolText name, cmdline::SymbolText description,
+                                                   Place place) {
+    return MakeArgument(std::move(name), std::move(description), cmdline::kZeroOrOne, place);
+}
+
+std::shared_ptr<Verb::TextsArgument> Verb::Many(cmdline::SymbolText name, cmdline::SymbolText description,
+                                                Place place) {
     auto argument =
-        std::make_shared<TextArgument>(std::move(name), std::move(description), cmdline::kZeroOrOne);
-    argument->AddValidator([](cmdline::ArgumentResult& result) {
-        if (result.Tokens().empty()) return;
-        const auto& first = result.Tokens().front();
-        if (!first.empty() && first.front() == '-') result.AddError(cmdline::Parser::Unrecognized(first));
-    });
+        std::make_shared<TextsArgument>(std::move(name), std::move(description), cmdline::kZeroOrMore);
+    argument->SetPlace(place);
     return argument;
 }
 
-std::shared_ptr<Verb::TextsArgument> Verb::Many(cmdline::SymbolText name, cmdline::SymbolText description) {
-    return std::make_shared<TextsArgument>(std::move(name), std::move(description), cmdline::kZeroOrMore);
-}
-
 std::shared_ptr<Verb::TextsOption> Verb::Values(cmdline::SymbolText name, cmdline::SymbolText description,
+                                                Place place,
                                                 std::initializer_list<cmdline::SymbolText> aliases) {
-    auto option = MakeOption<std::vector<std::string>>(std::move(name), std::move(description), aliases);
+    auto option =
+        MakeOption<std::vector<std::string>>(std::move(name), std::move(description), aliases, place);
     option->SetArity(cmdline::kOneOrMore);
     option->SetManyPerToken(true);
     return option;
 }
 
 std::shared_ptr<Verb::TextsOption> Verb::Numbers(cmdline::SymbolText name, cmdline::SymbolText description) {
-    auto option = Values(std::move(name), std::move(description));
-    option->SetNumberValues(true);
-    return option;
+    return Values(std::move(name), std::move(description), Place::Number);
 }
 
 std::shared_ptr<Verb::TextOption> Verb::Text(cmdline::SymbolText name, cmdline::SymbolText description,
                                              std::initializer_list<cmdline::SymbolText> aliases) {
-    return MakeOption<std::string>(std::move(name), std::move(description), aliases);
+    return MakeOption<std::string>(std::move(name), std::move(description), aliases, Place::Value);
 }
 
 std::shared_ptr<Verb::FlagOption> Verb::Flag(cmdline::SymbolText name, cmdline::SymbolText description,
                                              std::initializer_list<cmdline::SymbolText> aliases) {
-    return MakeOption<bool>(std::move(name), std::move(description), aliases);
+    // A switch's only words are "true" and "false": it has no place of its own to read others by.
+    return MakeOption<bool>(std::move(name), std::move(description), aliases, Place::Undeclared);
 }
 
 std::shared_ptr<Verb::NumberOption> Verb::Number(cmdline::SymbolText name, cmdline::SymbolText description,
@@ -78,7 +84,7 @@ std::shared_ptr<Verb::NumberOption> Verb::Number(cmdline::SymbolText name, cmdli
     auto option = std::make_shared<NumberOption>(name, std::move(description));
     option->SetParser([name = std::move(name), expected = std::move(expected)](
                           cmdline::OptionResult& result) { return WholeNumber(result, name, expected); });
-    option->SetNumberValues(true);
+    option->SetPlace(Place::Number);
     return option;
 }
 

@@ -4,6 +4,7 @@
 
 #include "cli/base/CommandLines.h"
 #include "cli/output/ShellWords.h"
+#include "platform/cmdline/Parser.h"
 
 namespace duvran::cli {
 
@@ -59,26 +60,72 @@ void Paging::Keep(Shell& shell, const cmdline::ParseResult& parse) {
     shell.TypedOptionsEnd = line.optionsEnd;
 }
 
-std::optional<Fix> Paging::Joined(const cmdline::ParseResult& parse) {
-    std::vector<cmdline::Token> tokens = parse.Tokens();
-    const auto joins = [&tokens](const cmdline::UnmatchedWord& word) {
-        return word.Among != nullptr && word.Among->DashedValues() && word.Text.starts_with("--") &&
-               word.Token < tokens.size();
-    };
+std::optional<Fix> Paging::AsWritten(const cmdline::ParseResult& parse) {
     const auto& words = parse.UnmatchedWords();
-    if (words.empty() || !joins(words.front())) return std::nullopt;
-    const cmdline::OptionBase* option = words.front().Among;
-    std::size_t joined = 0;
+    if (words.empty()) return std::nullopt;
     for (const auto& word : words) {
-        if (!joins(word)) continue;
-        tokens[word.Token] = {std::string(word.Among->Name()) + "=" + word.Text,
-                              cmdline::TokenKind::Argument};
-        ++joined;
+        const auto* place = word.Among != nullptr ? static_cast<const cmdline::Placed*>(word.Among)
+                                                  : static_cast<const cmdline::Placed*>(word.In);
+        if (place == nullptr || !cmdline::Parser::TakesAsWritten(place->GetPlace())) return std::nullopt;
+        if (word.Token >= parse.Tokens().size()) return std::nullopt;
     }
-    return Fix{std::string(joined == 1 ? "To give it to " : "To give them to ") +
-                   std::string(option->Name()) + ", join " + (joined == 1 ? "it" : "each") +
-                   " to the flag with '=':",
-               Written(tokens, {}).text};
+
+    std::vector<cmdline::Token> tokens = parse.Tokens();
+    std::vector<const cmdline::OptionBase*> options;
+    std::size_t joined = 0;
+    std::size_t moved = 0;
+    std::size_t firstMoved = tokens.size();
+    const cmdline::ArgumentBase* argument = nullptr;
+    for (const auto& word : words) {
+        if (word.Among == nullptr) {
+            ++moved;
+            firstMoved = std::min(firstMoved, word.Token);
+            argument = word.In;
+            continue;
+        }
+        ++joined;
+        if (std::find(options.begin(), options.end(), word.Among) == options.end())
+            options.push_back(word.Among);
+        auto& token = tokens[word.Token];
+        const bool afterItsFlag = word.Token > 0 &&
+                                  tokens[word.Token - 1].Kind == cmdline::TokenKind::Option &&
+                                  word.Among->HasName(tokens[word.Token - 1].Text);
+        if (afterItsFlag) {
+            token.StaysJoined = true;
+        } else {
+            token = {std::string(word.Among->Name()) + "=" + word.Text, cmdline::TokenKind::Argument};
+        }
+    }
+    if (moved > 0) {
+        // From the first such word on, the options stay where the parser reads them as options and
+        // the arguments follow one "--", in the order typed.
+        std::vector<cmdline::Token> line(tokens.begin(),
+                                         tokens.begin() + static_cast<std::ptrdiff_t>(firstMoved));
+        std::vector<cmdline::Token> arguments;
+        for (std::size_t index = firstMoved; index < tokens.size(); ++index) {
+            if (tokens[index].Kind == cmdline::TokenKind::DoubleDash) continue;
+            (parse.IsPositional(index) ? arguments : line).push_back(std::move(tokens[index]));
+        }
+        line.push_back({"--", cmdline::TokenKind::DoubleDash});
+        line.insert(line.end(), std::make_move_iterator(arguments.begin()),
+                    std::make_move_iterator(arguments.end()));
+        tokens = std::move(line);
+    }
+
+    std::string leadIn;
+    if (moved == 0 && options.size() == 1) {
+        leadIn = std::string(joined == 1 ? "To give it to " : "To give them to ") +
+                 std::string(options[0]->Name()) + ", join " + (joined == 1 ? "it" : "each") +
+                 " to the flag with '=':";
+    } else if (moved == 0) {
+        leadIn = "To give them as written, join each to its flag with '=':";
+    } else if (joined == 0) {
+        leadIn = moved == 1 ? "To give it as <" + std::string(argument->Name()) + ">, put it after '--':"
+                            : std::string("To give them as arguments, put them after '--':");
+    } else {
+        leadIn = "To give them as written:";
+    }
+    return Fix{std::move(leadIn), Written(tokens, {}).text};
 }
 
 void Paging::WriteNext(Shell& shell, const cmdline::ParseResult& parse, std::string_view leadIn,

@@ -25,11 +25,11 @@ struct Paging {
                              std::span<const std::string_view> drops = {});
     // Sets the shell's typed line to `Again` of the parse, with where options may be added to it.
     static void Keep(Shell& shell, const cmdline::ParseResult& parse);
-    // For a line whose first unmatched word begins with "--" and was refused among the values of a
-    // list of another program's options (a JVM's): the same line with each such word joined to its
-    // list's flag by "=" ("--launch-jvm-option=--add-opens=..."), the one way such a word is given
-    // there. None for any other line.
-    static std::optional<Fix> Joined(const cmdline::ParseResult& parse);
+    // For a line whose every unmatched word was refused by a place that takes it as written (a
+    // value, a file): the same line with each such word given so, joined to its option by "="
+    // ("--reason=--dryrun") or put after a "--" with the arguments that follow it, the options kept
+    // before it. None for any other line, where no form takes the word.
+    static std::optional<Fix> AsWritten(const cmdline::ParseResult& parse);
     // Suggests that changed line on standard error under the lead-in: what follows a listing is
     // never mixed into the data on standard output.
     static void WriteNext(Shell& shell, const cmdline::ParseResult& parse, std::string_view leadIn,

@@ -28,9 +28,7 @@ namespace {
 constexpr std::size_t kRowsBetweenStopChecks = 1024;
 
 std::shared_ptr<Verb::TextArgument> Required(cmdline::SymbolText name, cmdline::SymbolText description) {
-    auto argument = Verb::Optional(std::move(name), std::move(description));
-    argument->SetArity(cmdline::kExactlyOne);
-    return argument;
+    return Verb::Required(std::move(name), std::move(description), Verb::Place::Name);
 }
 
 void Say(Shell& shell, std::string_view line) {
@@ -107,7 +105,7 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextUse(TreeOptions& optio
 
 std::shared_ptr<cmdline::Command> ContextCommands::ContextShow(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("show", "Show a context and the ID of its API key.");
-    auto name = Verb::Optional("name", "The context. Defaults to the current one.");
+    auto name = Verb::Optional("name", "The context. Defaults to the current one.", Verb::Place::Name);
     command->Add(name);
     return CommandActions::OnThisMachine(
         command, options, shell, [&shell, name](Invocation& invocation, const cmdline::ParseResult& parse) {
@@ -147,7 +145,7 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextShow(TreeOptions& opti
 std::shared_ptr<cmdline::Command> ContextCommands::ContextSet(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named(
         "set", "Change a context's server, project or environment (a new server removes its stored key).");
-    auto name = Verb::Optional("name", "The context. Defaults to the current one.");
+    auto name = Verb::Optional("name", "The context. Defaults to the current one.", Verb::Place::Name);
     command->Add(name);
     return CommandActions::OnThisMachine(
         command, options, shell, [&options, name](Invocation& invocation, const cmdline::ParseResult& parse) {

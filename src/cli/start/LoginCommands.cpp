@@ -110,8 +110,7 @@ void LoginCommands::AddTo(TreeOptions& options, cmdline::Command& root, Shell& s
 
 std::shared_ptr<cmdline::Command> LoginCommands::Login(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("login", "Log in to a server and make it the current context.");
-    auto server = Verb::Optional("server-url", "The base URL of the server.");
-    server->SetArity(cmdline::kExactlyOne);
+    auto server = Verb::Required("server-url", "The base URL of the server.", Verb::Place::Name);
     auto name = Verb::Text("--name", "The context's name. Defaults to the server's host[:port].");
     auto fingerprint =
         Verb::Text("--authority-fingerprint",
@@ -293,7 +292,7 @@ std::string LoginCommands::Describe(const std::optional<std::string>& project,
 
 std::shared_ptr<cmdline::Command> LoginCommands::Logout(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("logout", "Remove a context's stored key (the context is kept).");
-    auto context = Verb::Optional("context", "The context. Defaults to the current one.");
+    auto context = Verb::Optional("context", "The context. Defaults to the current one.", Verb::Place::Name);
     command->Add(context);
     return CommandActions::OnThisMachine(
         command, options, shell,

@@ -62,8 +62,8 @@ void RecordCommands::AddTo(TreeOptions& options, const Groups& groups, Shell& sh
 
 std::shared_ptr<cmdline::Command> RecordCommands::Get(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("record", "Print a record's kind and address from its ID.");
-    auto id = std::make_shared<Verb::TextArgument>(
-        "id", "The record's ID, from a listing, an audit record or the admin UI.", cmdline::kExactlyOne);
+    auto id = Verb::Required("id", "The record's ID, from a listing, an audit record or the admin UI.",
+                             Verb::Place::Name);
     command->Add(id);
     return CommandActions::OnServer(std::move(command), options, shell,
                                     [id](Session& call, const cmdline::ParseResult& parse) {

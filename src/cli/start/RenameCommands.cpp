@@ -160,10 +160,8 @@ std::shared_ptr<cmdline::Command> Subcommand(TreeOptions& options, Shell& shell,
                                              cmdline::SymbolText argument, std::string argumentDescription,
                                              std::string newNameDescription, Body body) {
     auto command = Verb::Named(std::move(name), std::move(description), aliases);
-    auto first = std::make_shared<Verb::TextArgument>(std::move(argument), std::move(argumentDescription),
-                                                      cmdline::kExactlyOne);
-    auto second =
-        std::make_shared<Verb::TextArgument>("new-name", std::move(newNameDescription), cmdline::kExactlyOne);
+    auto first = Verb::Required(std::move(argument), std::move(argumentDescription), Verb::Place::Name);
+    auto second = Verb::Required("new-name", std::move(newNameDescription), Verb::Place::Name);
     command->Add(first);
     command->Add(second);
     command->Add(options.Common.Reason);

@@ -58,8 +58,8 @@ int Print(Session& call, const std::string& text, std::string_view body) {
 
 void SearchCommands::AddTo(TreeOptions& options, cmdline::Command& root, Shell& shell) {
     auto search = Verb::Named("search", "Find projects, integrations, APIs and other things by name.");
-    auto text = Verb::Optional("text", "Two to a hundred characters of the name to find.");
-    text->SetArity(cmdline::kExactlyOne);
+    auto text =
+        Verb::Required("text", "Two to a hundred characters of the name to find.", Verb::Place::Value);
     search->Add(text);
     root.Add(CommandActions::OnServer(
         std::move(search), options, shell, [text](Session& call, const cmdline::ParseResult& parse) {

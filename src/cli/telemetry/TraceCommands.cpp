@@ -111,8 +111,8 @@ void TraceCommands::AddTo(TreeOptions& options, cmdline::Command& root, Shell& s
         [&options](Session& call, const cmdline::ParseResult& parse) { return List(options, call, parse); }));
 
     auto trace = Verb::Named("trace", "Print one trace as its steps.");
-    auto id = Verb::Optional("trace", "The trace id, a traceparent header or a message id.");
-    id->SetArity(cmdline::kExactlyOne);
+    auto id =
+        Verb::Required("trace", "The trace id, a traceparent header or a message id.", Verb::Place::Name);
     trace->Add(id);
     root.Add(CommandActions::OnServer(std::move(trace), options, shell,
                                       [id](Session& call, const cmdline::ParseResult& parse) {

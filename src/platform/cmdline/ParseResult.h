@@ -24,12 +24,13 @@ struct Token {
     friend bool operator==(const Token&, const Token&) = default;
 };
 
-// A word that nothing took: where it stands on the line, and, when it was refused among the values
-// of a list option, that option.
+// A word that nothing took: where it stands on the line, and, when a place refused it, that place:
+// the option whose value it stood as, or the argument it stood in. A word of neither is one too many.
 struct UnmatchedWord {
     std::string Text;
     std::size_t Token = 0;  // its index in the tokens
     const OptionBase* Among = nullptr;
+    const ArgumentBase* In = nullptr;
     friend bool operator==(const UnmatchedWord&, const UnmatchedWord&) = default;
 };
 
@@ -55,6 +56,9 @@ class ParseResult {
     const std::vector<std::string>& UnmatchedTokens() const { return unmatched_; }
     // The same words with where each stands, in the same order.
     const std::vector<UnmatchedWord>& UnmatchedWords() const { return unmatchedWords_; }
+    // Whether the token stood where an argument is read (not as an option's value), so that a line
+    // made again of the tokens can put it after a "--".
+    bool IsPositional(std::size_t token) const { return token < positional_.size() && positional_[token]; }
 
     // The action to run: that of the first option on the line that has one, else the innermost
     // command's; null when neither has one.
@@ -90,6 +94,7 @@ class ParseResult {
     std::vector<ParseError> errors_;
     std::vector<std::string> unmatched_;
     std::vector<UnmatchedWord> unmatchedWords_;
+    std::vector<bool> positional_;  // by token
     const Action* action_ = nullptr;
 };
 

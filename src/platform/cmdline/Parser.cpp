@@ -12,21 +12,47 @@ bool IsTruthText(std::string_view word) {
     return text::EqualsIgnoreCase(word, "true") || text::EqualsIgnoreCase(word, "false");
 }
 
-// A word that looks like an option: it begins with "-" and is more than that ("-" alone is standard
-// input where a file is taken).
-bool IsDashed(std::string_view word) {
-    return word.size() > 1 && word.front() == '-';
+bool IsBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-bool IsNegativeNumber(std::string_view word) {
-    if (word.size() < 2 || word.front() != '-') return false;
-    return std::all_of(word.begin() + 1, word.end(), [](char c) { return c >= '0' && c <= '9'; });
+bool IsAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool BeginsWithDash(std::string_view word) {
+    return !word.empty() && word.front() == '-';
 }
 
 }  // namespace
 
+bool Parser::LooksLikeALongOption(std::string_view word) {
+    if (word.size() < 3 || word[0] != '-' || word[1] != '-' || !IsAsciiLetter(word[2])) return false;
+    return std::none_of(word.begin(), word.end(), IsBlank);
+}
+
+bool Parser::Takes(Place place, std::string_view word) {
+    switch (place) {
+        case Place::Value:
+        case Place::Number:
+            return !LooksLikeALongOption(word);
+        case Place::Input:
+            return word == "-" || !BeginsWithDash(word);
+        case Place::Path:
+        case Place::Name:
+        case Place::Undeclared:
+            break;
+    }
+    return !BeginsWithDash(word);
+}
+
+bool Parser::TakesAsWritten(Place place) {
+    return place == Place::Value || place == Place::Path || place == Place::Input;
+}
+
 // One pass over the words: each word is classified against the command reached so far, so the
-// tokens, the results and the unmatched words come out together.
+// tokens, the results and the unmatched words come out together. The words an argument takes are
+// known only once the line is read, so an argument's place reads them then.
 class Parser::Walk {
   public:
     Walk(ParseResult& result, const Command& root) : r_(result) {
@@ -38,24 +64,24 @@ class Parser::Walk {
         bool afterDoubleDash = false;
         for (const auto& word : words) {
             if (afterDoubleDash) {
-                Positional(word);
-            } else if (NeedsValue() && TakesFirst(word)) {
-                TakeValue(word);
+                Positional(word, /*asWritten=*/true);
+            } else if (WantsFirst() && word != "--" && !NamesOptions(word)) {
+                Fill(word);
             } else if (word == "--") {
                 Close();
                 r_.tokens_.push_back({word, TokenKind::DoubleDash});
                 afterDoubleDash = true;
             } else if (const Command* subcommand = Current().GetCommand().Subcommand(word)) {
                 Enter(*subcommand, word);
+            } else if (ListGoesOn() && !NamesOptions(word)) {
+                Fill(word);
             } else if (const OptionBase* option = FindOption(word)) {
                 Open(*option, word);
             } else if (!TrySplit(word) && !TryUnbundle(word)) {
-                if (Accepts(word)) {
+                if (TakesTruth(word)) {
                     TakeValue(word);
-                } else if (IsDashed(word) && (InList() || !IsNegativeNumber(word))) {
-                    Refuse(word);
                 } else {
-                    Positional(word);
+                    Positional(word, /*asWritten=*/false);
                 }
             }
         }
@@ -78,14 +104,23 @@ class Parser::Walk {
         return nullptr;
     }
 
-    // Whether the word is read as options of the command: one by its name or alias, one with its
-    // value after "=", or single letters bundled ("-qy").
+    // Whether the word is read as options of the command rather than as the open option's value:
+    // one by its name or alias, one with its value after "=", or single letters bundled ("-qy").
+    // Where free text is taken, a bundle is options only when no letter of it takes a value, so that
+    // a text such as "-hotfix" is never a help and an output format.
     bool NamesOptions(std::string_view word) const {
         if (FindOption(word) != nullptr) return true;
         const auto equals = word.find('=');
         if (equals != std::string_view::npos && equals > 0 && FindOption(word.substr(0, equals)) != nullptr)
             return true;
-        return !Bundled(word).empty();
+        const auto letters = Bundled(word);
+        if (letters.empty()) return false;
+        if (open_ == nullptr) return true;
+        const Place place = open_->GetOption().GetPlace();
+        if (place != Place::Value && place != Place::Number) return true;
+        return std::none_of(letters.begin(), letters.end(), [](const Letter& letter) {
+            return letter.option->Arity().Max > 0 && !letter.option->IsTruthValue();
+        });
     }
 
     void Enter(const Command& command, const std::string& typed) {
@@ -120,36 +155,36 @@ class Parser::Walk {
         taken_ = 0;
     }
 
-    bool NeedsValue() const { return open_ != nullptr && taken_ == 0 && open_->GetOption().Arity().Min > 0; }
+    // The option just opened takes words and has none yet in this occurrence: the next word stands
+    // in its place, unless it is "--" or names options of the command.
+    bool WantsFirst() const { return open_ != nullptr && taken_ == 0 && !open_->GetOption().IsTruthValue(); }
 
-    // The option still open takes several values after one flag.
-    bool InList() const { return open_ != nullptr && open_->GetOption().ManyPerToken(); }
-
-    // A word that begins with "-" and names no option is a list's value only where the list takes
-    // such words: another program's options, or negative numbers.
-    bool TakesDashed(std::string_view word, bool first) const {
+    // The option open is a list that has taken a word and may take more.
+    bool ListGoesOn() const {
+        if (open_ == nullptr || taken_ == 0) return false;
         const auto& option = open_->GetOption();
-        if (option.NumberValues() && IsNegativeNumber(word)) return true;
-        return option.DashedValues() && (first || word[1] != '-');
+        return option.ManyPerToken() && static_cast<int>(open_->Tokens().size()) < option.Arity().Max;
     }
 
-    // The first word after an option that needs a value. An option of one value takes the next word
-    // whatever it is (the runner refuses another option's name given so). A list never takes a word
-    // that names an option of the command, nor "--", and takes a word that begins with "-" only as
-    // `TakesDashed` says.
-    bool TakesFirst(std::string_view word) const {
-        if (!open_->GetOption().ManyPerToken()) return true;
-        if (word == "--" || NamesOptions(word)) return false;
-        return !IsDashed(word) || TakesDashed(word, true);
+    // A true-or-false option just opened takes a following "true" or "false".
+    bool TakesTruth(std::string_view word) const {
+        return open_ != nullptr && taken_ == 0 && open_->GetOption().IsTruthValue() &&
+               static_cast<int>(open_->Tokens().size()) < open_->GetOption().Arity().Max && IsTruthText(word);
     }
 
-    bool Accepts(std::string_view word) const {
-        if (open_ == nullptr) return false;
-        const auto& option = open_->GetOption();
-        if (taken_ > 0 && !option.ManyPerToken()) return false;
-        if (static_cast<int>(open_->Tokens().size()) >= option.Arity().Max) return false;
-        if (option.IsTruthValue()) return IsTruthText(word);
-        return !option.ManyPerToken() || !IsDashed(word) || TakesDashed(word, taken_ == 0);
+    // A word in the open option's place: its value when the place takes it, else refused there (the
+    // place counts as given, so the refusal is the word's, not a missing value). A list goes on
+    // after a refused word; an option of one value is done with its place.
+    void Fill(const std::string& word) {
+        if (Parser::Takes(open_->GetOption().GetPlace(), word)) {
+            TakeValue(word);
+            return;
+        }
+        unmatched_.push_back({word, r_.tokens_.size(), &open_->GetOption(), nullptr});
+        r_.tokens_.push_back({word, TokenKind::Argument});
+        refusedIn_.push_back(open_);
+        ++taken_;
+        if (!open_->GetOption().ManyPerToken()) Close();
     }
 
     void TakeValue(const std::string& word, bool staysJoined = false) {
@@ -158,35 +193,28 @@ class Parser::Walk {
         ++taken_;
     }
 
-    void Positional(const std::string& word, bool staysJoined = false) {
+    // A word for the command's arguments. One typed after "--" or joined to an option that takes no
+    // value is taken as written; any other is read by the place it lands in.
+    void Positional(const std::string& word, bool asWritten, bool staysJoined = false) {
         Close();
-        positional_.back().push_back({word, r_.tokens_.size()});
+        positional_.back().push_back({word, r_.tokens_.size(), asWritten});
         r_.tokens_.push_back({word, TokenKind::Argument, staysJoined});
     }
 
     // Whether the word, typed on its own just after the option opened last, would be read as it is
     // read joined to it: as the option's value while it is open, else as an argument.
-    bool ReadsApart(const std::string& word) {
-        if (NeedsValue()) return TakesFirst(word);
-        if (word == "--" || Current().GetCommand().Subcommand(word) != nullptr || NamesOptions(word))
+    bool ReadsApart(const std::string& word) const {
+        if (WantsFirst())
+            return word != "--" && !NamesOptions(word) && Parser::Takes(open_->GetOption().GetPlace(), word);
+        if (word == "--" || r_.commands_.back().GetCommand().Subcommand(word) != nullptr ||
+            NamesOptions(word))
             return false;
-        if (open_ != nullptr) return Accepts(word);
-        return !IsDashed(word) || IsNegativeNumber(word);
+        if (open_ != nullptr) return TakesTruth(word);
+        return !BeginsWithDash(word);
     }
 
-    // A word that begins with "-" and names no option, where a list or an argument of the command
-    // would take it: it is no value and no argument, so that a mistyped option is never taken for a
-    // file, a name or a value, whether the argument takes one word or several. A negative number is
-    // no mistyped option and stays an argument. The word stands among the list's values, which go on
-    // after it.
-    void Refuse(const std::string& word) {
-        const OptionBase* among = InList() ? &open_->GetOption() : nullptr;
-        if (among == nullptr) Close();
-        unmatched_.push_back({word, r_.tokens_.size(), among});
-        r_.tokens_.push_back({word, TokenKind::Argument});
-    }
-
-    // "--name=value": the option and its value, when the text before '=' names an option here.
+    // "--name=value": the option and its value, as written, when the text before '=' names an
+    // option here.
     bool TrySplit(const std::string& word) {
         const auto at = word.find('=');
         if (at == std::string::npos || at == 0) return false;
@@ -196,7 +224,7 @@ class Parser::Walk {
         const std::string value = word.substr(at + 1);
         const bool staysJoined = !ReadsApart(value);
         if (open_ == nullptr) {
-            Positional(value, staysJoined);  // after an option of no value, an argument as written
+            Positional(value, /*asWritten=*/true, staysJoined);  // after an option of no value
         } else {
             TakeValue(value, staysJoined);
         }
@@ -226,7 +254,7 @@ class Parser::Walk {
     }
 
     // "-qy" is "-q -y" when every letter is a known single-letter option; a letter whose option
-    // takes a value takes the rest of the word as that value.
+    // takes a value takes the rest of the word as that value, as written.
     bool TryUnbundle(const std::string& word) {
         const auto letters = Bundled(word);
         if (letters.empty()) return false;
@@ -243,31 +271,43 @@ class Parser::Walk {
     }
 
     // Hands each command's positional words to its arguments in order: each argument takes as many
-    // as it may while leaving enough for the least the later ones need; the rest are unmatched.
+    // as it may while leaving enough for the least the later ones need; the rest are unmatched. A
+    // word its argument's place does not take is refused there, and fills it all the same.
     void AssignArguments() {
+        r_.positional_.assign(r_.tokens_.size(), false);
         for (std::size_t index = 0; index < r_.commands_.size(); ++index) {
             CommandResult& command = r_.commands_[index];
             const auto& arguments = command.GetCommand().Arguments();
             const auto& words = positional_[index];
+            for (const auto& word : words) r_.positional_[word.token] = true;
             std::vector<std::size_t> laterMinimum(arguments.size() + 1, 0);
             for (std::size_t a = arguments.size(); a-- > 0;) {
                 laterMinimum[a] = laterMinimum[a + 1] + static_cast<std::size_t>(arguments[a]->Arity().Min);
             }
             std::size_t next = 0;
             for (std::size_t a = 0; a < arguments.size(); ++a) {
-                const auto arity = arguments[a]->Arity();
+                const auto& argument = *arguments[a];
+                const auto arity = argument.Arity();
                 const std::size_t available = words.size() - next;
                 std::size_t take = available > laterMinimum[a + 1] ? available - laterMinimum[a + 1] : 0;
                 take = std::min(take, static_cast<std::size_t>(arity.Max));
                 if (take < static_cast<std::size_t>(arity.Min)) {
                     take = std::min(available, static_cast<std::size_t>(arity.Min));
                 }
-                auto& result = r_.arguments_.emplace_back(*arguments[a], &command);
-                for (std::size_t k = 0; k < take; ++k) result.AddToken(words[next++].text);
+                auto& result = r_.arguments_.emplace_back(argument, &command);
+                for (std::size_t k = 0; k < take; ++k) {
+                    const Word& word = words[next++];
+                    if (word.asWritten || Parser::Takes(argument.GetPlace(), word.text)) {
+                        result.AddToken(word.text);
+                    } else {
+                        unmatched_.push_back({word.text, word.token, nullptr, &argument});
+                        refusedIn_.push_back(&result);
+                    }
+                }
                 command.AddChild(&result);
             }
             for (; next < words.size(); ++next)
-                unmatched_.push_back({words[next].text, words[next].token, nullptr});
+                unmatched_.push_back({words[next].text, words[next].token, nullptr, nullptr});
         }
         // In the order typed, whichever way each was left.
         std::stable_sort(
@@ -277,6 +317,11 @@ class Parser::Walk {
             r_.unmatched_.push_back(word.Text);
             r_.unmatchedWords_.push_back(std::move(word));
         }
+    }
+
+    // A place given a word it refused: that word is the error, not a value missing.
+    bool Refused(const SymbolResult& result) const {
+        return std::find(refusedIn_.begin(), refusedIn_.end(), &result) != refusedIn_.end();
     }
 
     void Validate() {
@@ -309,6 +354,10 @@ class Parser::Walk {
         const auto arity = option.Arity();
         const auto given = static_cast<int>(result.Tokens().size());
         const auto& name = result.IdentifierToken();
+        if (Refused(result)) {
+            Collect(result);
+            return;
+        }
         if (given < arity.Min) {
             result.AddError("Required argument missing for option: '" + name + "'.");
         } else if (given > arity.Max) {
@@ -327,6 +376,10 @@ class Parser::Walk {
 
     void Check(ArgumentResult& result) {
         const auto& argument = result.GetArgument();
+        if (Refused(result)) {
+            Collect(result);
+            return;
+        }
         if (static_cast<int>(result.Tokens().size()) < argument.Arity().Min) {
             result.AddError("Required argument missing for command: '" +
                             std::string(result.Parent()->GetCommand().Name()) + "'.");
@@ -345,11 +398,13 @@ class Parser::Walk {
     struct Word {
         std::string text;
         std::size_t token;
+        bool asWritten;
     };
 
     ParseResult& r_;
     std::vector<std::vector<Word>> positional_;         // per command result
     std::vector<UnmatchedWord> unmatched_;              // the words nothing takes, as they are found
+    std::vector<const SymbolResult*> refusedIn_;        // the places that refused a word
     OptionResult* open_ = nullptr;                      // the option occurrence still taking values
     int taken_ = 0;                                     // values it took in this occurrence
 };

@@ -3,17 +3,20 @@
 // The rules users see:
 // - A word that names a subcommand of the command reached so far enters it; one that names an
 //   option of that command, or a recursive option of a command above it, is that option, wherever
-//   it stands: it ends any list before it.
-// - "--name=value" is the option and its value, as written; "-qy" is "-q -y" when every letter is a
-//   known single-letter option (a letter that takes a value takes the rest of the word, "-ojson").
-// - An option of one value takes the next word whatever it is, even another option's name.
-// - A list option ("-f a b") and an argument of several words take the words that follow, but
-//   never one that begins with "-" and names no option: that word is unrecognized, so a mistyped
-//   option is never taken for a file, a name or a value. A lone "-" (standard input) is a value; a
-//   list of numbers takes a negative number; a list of another program's options takes words that
-//   begin with a single "-", and the first word after its flag whatever it begins with.
+//   it stands: it ends any list before it, and is never an option's value.
+// - "--name=value" is the option and its value, as written, whatever the value is; "-qy" is
+//   "-q -y" when every letter is a known single-letter option (a letter that takes a value takes
+//   the rest of the word, as written: "-ojson").
+// - Every other word stands in a place, an option's value or an argument, and the place's kind
+//   (`Place`) reads it: free text takes any word but one shaped like a long option ("--dryrun"), a
+//   name takes no word that begins with "-", a file to read takes a lone "-" for standard input, a
+//   number is read as free text (its own grammar refuses what is no number). A word its place refuses is
+//   unrecognized there, so a mistyped option is never taken for a name, a file or a value; the place counts
+//   as given.
+// - Where free text is taken, a bundle is options only when no letter of it takes a value
+//   ("-hotfix" is a text, "-qy" two switches).
 // - A true-or-false option takes a following "true" or "false" (any letter case) as its value.
-// - After "--" every word is an argument.
+// - After a lone "--" every word is an argument, taken as written.
 // - A word starting with "@" is an ordinary word: there are no response files.
 // - Words that nothing takes are errors, one "Unrecognized command or argument" each, listed last
 //   in the order typed.
@@ -33,6 +36,14 @@ class Parser {
     static ParseResult Parse(const Command& root, const std::vector<std::string>& words);
 
     static std::string Unrecognized(std::string_view word);
+    // Whether a place of the kind takes the word typed on its own (not after "--", not joined to
+    // its option) that names no option.
+    static bool Takes(Place place, std::string_view word);
+    // Whether the place takes a word it refuses when that word is given as written: after "--" for
+    // an argument, joined by "=" for an option. A name's grammar has no name that begins with "-".
+    static bool TakesAsWritten(Place place);
+    // "--" and a letter, with no blank in the word: what a mistyped long option looks like.
+    static bool LooksLikeALongOption(std::string_view word);
     static constexpr std::string_view kRequiredCommand = "Required command was not provided.";
 
   private:

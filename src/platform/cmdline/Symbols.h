@@ -104,6 +104,36 @@ class Symbol {
     bool hidden_ = false;
 };
 
+// What a place of the line takes: a value of one option, each value of a list, an argument. The
+// parser reads a word that stands in it by it, so the kind is given where the place is made.
+enum class Place : std::uint8_t {
+    // Made without its kind: read as a name, the strictest reading (the tree's tests refuse it).
+    Undeclared,
+    // Free text (a variable's value, a reason, another program's option): any word that names no
+    // option, but for one shaped like a long option ("--" and a letter, no blank), which is refused.
+    Value,
+    // A record's name, an id, a host: never a word that begins with "-", which no such name does.
+    Name,
+    // A file or a folder: never a word that begins with "-" typed on its own, since a mistyped
+    // option is no file; given as written ("-- -x.yaml", "--file=-x.yaml") it is one.
+    Path,
+    // A file to read, or a lone "-" for standard input; otherwise as `Path`.
+    Input,
+    // A whole number, read as `Value` is, so that a negative number is one and any other text is
+    // refused in the command's own words; but no form gives a number shaped like a long option.
+    Number,
+};
+
+// A symbol that takes words: its place's kind.
+class Placed {
+  public:
+    Place GetPlace() const { return place_; }
+    void SetPlace(Place place) { place_ = place; }
+
+  private:
+    Place place_ = Place::Undeclared;
+};
+
 // A name and its aliases, any of which may be typed.
 class Aliased {
   public:
@@ -137,7 +167,7 @@ std::any DefaultValue(SymbolResult& result, std::string_view shownName) {
 }
 }  // namespace detail
 
-class OptionBase : public Symbol, public Aliased {
+class OptionBase : public Symbol, public Aliased, public Placed {
   public:
     using Validator = std::function<void(OptionResult&)>;
 
@@ -154,16 +184,6 @@ class OptionBase : public Symbol, public Aliased {
     // Several values may follow one flag ("-f a b").
     bool ManyPerToken() const { return manyPerToken_; }
     void SetManyPerToken(bool many) { manyPerToken_ = many; }
-    // The values of a list are options of another program (a JVM's), which begin with "-": after the
-    // flag, a word that begins with a single "-" and names no option of the command is one of them,
-    // and so is the first word after the flag whatever it begins with. A later word that begins with
-    // "--" and names no option is refused, as after any list ("--flag=--value" gives it).
-    bool DashedValues() const { return dashedValues_; }
-    void SetDashedValues(bool dashed) { dashedValues_ = dashed; }
-    // The values are whole numbers, so a list takes a negative number ("-3") as one of them rather than
-    // refusing it as an option the command lacks.
-    bool NumberValues() const { return numberValues_; }
-    void SetNumberValues(bool numbers) { numberValues_ = numbers; }
     // The name shown between angle brackets in help; empty shows the name without its dashes.
     std::string_view HelpName() const { return helpName_; }
     void SetHelpName(SymbolText helpName) { helpName_ = std::move(helpName); }
@@ -184,8 +204,6 @@ class OptionBase : public Symbol, public Aliased {
     bool truthValue_;
     bool recursive_ = false;
     bool manyPerToken_ = false;
-    bool dashedValues_ = false;
-    bool numberValues_ = false;
     SymbolText helpName_;
     std::function<std::string()> default_;
     std::shared_ptr<const Action> action_;
@@ -221,7 +239,7 @@ class Option final : public OptionBase {
     Parser parser_;
 };
 
-class ArgumentBase : public Symbol {
+class ArgumentBase : public Symbol, public Placed {
   public:
     using Validator = std::function<void(ArgumentResult&)>;
 

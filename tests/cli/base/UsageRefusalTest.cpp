@@ -42,7 +42,7 @@ class UsageRefusalTest : public ::testing::Test {
     // A command that carries the write options, as the groups that write will add.
     cmdline::Command& AddWriter() {
         auto writer = Verb::Named("writer", "Writes.");
-        writer->Add(Verb::Optional("name", "The name."));
+        writer->Add(Verb::Optional("name", "The name.", Verb::Place::Name));
         writer->Add(tree_.Options->Common.Reason);
         writer->Add(tree_.Options->Common.Yes);
         writer->SetAction(std::make_shared<cmdline::FunctionAction>(
@@ -127,7 +127,7 @@ TEST_F(UsageRefusalTest, AcceptedLines) {
     AddWriter();
     for (const auto& words :
          {Words{"metrics", "-o", "csv"}, Words{"-o", "csv", "metrics"}, Words{"get", "--bogus", "--help"},
-          Words{"writer", "a-b", "--reason", "--yes"}, Words{"writer", "@args.txt"}}) {
+          Words{"writer", "a-b", "--reason=--yes"}, Words{"writer", "@args.txt"}}) {
         const auto parse = Parse(words);
         EXPECT_TRUE(parse.Errors().empty()) << words.front();
     }

@@ -71,7 +71,7 @@ TEST(Client, AnOptionGivenAnotherOptionAsItsValueIsRefusedBeforeAnythingRuns) {
         {"an alias of the option taken",
          {"get", "integrations", "--project", "--environment", "dev"},
          "--project"},
-        {"the help option's alias", {"get", "integrations", "--server", "-?"}, "--server"},
+        {"a switch of the program", {"get", "integrations", "--server", "-q"}, "--server"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,6 +81,12 @@ TEST(Client, AnOptionGivenAnotherOptionAsItsValueIsRefusedBeforeAnythingRuns) {
         EXPECT_EQ(run.Out, "");  // the listing never ran
         EXPECT_EQ(run.TypedLine, "duvran");
     }
+
+    // The help option is never a value either: it shows the command's help, and nothing runs.
+    const auto help = testing::RunInProcess({"get", "integrations", "--server", "-?"}, ListingIntegrations());
+    EXPECT_EQ(help.ExitCode, 0);
+    EXPECT_TRUE(help.Out.starts_with("Description:\n")) << help.Out;
+    EXPECT_EQ(help.Out.find("NAME\n"), std::string::npos);
 }
 
 TEST(Client, NoEscapeSequenceReachesEitherStreamWhenColourIsOff) {

@@ -14,7 +14,7 @@ using CallVerb = std::function<int(Session& call, const std::string& argument)>;
 inline Client::TreeExtension Calls(CallVerb verb) {
     return [verb = std::move(verb)](cmdline::Command& root, TreeOptions& options, Shell& shell) {
         auto command = Verb::Named("call", "A library call of the API commands.");
-        auto argument = Verb::Optional("argument", "What the call is given.");
+        auto argument = Verb::Optional("argument", "What the call is given.", Verb::Place::Name);
         command->Add(argument);
         command->Add(options.Common.Reason);
         root.Add(CommandActions::OnServer(command, options, shell,

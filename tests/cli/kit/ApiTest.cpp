@@ -22,7 +22,7 @@ Client::TreeExtension ThingCommands() {
         auto things = Verb::Named("things", "Things on the hub.");
         const auto add = [&](const char* name, std::function<int(Session&, const std::string&)> verb) {
             auto command = Verb::Named(std::string(name), "A call.");
-            auto argument = Verb::Optional("name", "The thing.");
+            auto argument = Verb::Optional("name", "The thing.", Verb::Place::Name);
             command->Add(argument);
             command->Add(options.Common.Reason);
             things->Add(CommandActions::OnServer(

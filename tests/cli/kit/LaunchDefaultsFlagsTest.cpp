@@ -103,9 +103,9 @@ TEST(LaunchDefaultsFlags, AppliesTheOptionsToTheStoredLaunchDefaults) {
          {"--launch-jvm-option", "-Xmx2g", "-Dx=1"},
          kEnvironment,
          R"({"properties":{"a":"1"},"jvmOptions":["-Xmx2g","-Dx=1"]})"},
-        {"Java options that begin with two dashes are Java options",
+        {"Java options that begin with two dashes are Java options, joined to the flag",
          R"({"jvmOptions":[]})",
-         {"--launch-jvm-option", "--enable-preview", "-Xmx2g"},
+         {"--launch-jvm-option=--enable-preview", "-Xmx2g"},
          kEnvironment,
          R"({"jvmOptions":["--enable-preview","-Xmx2g"]})"},
         {"a property on an installation without launch defaults gets an empty list",
@@ -132,11 +132,10 @@ TEST(LaunchDefaultsFlags, AppliesTheOptionsToTheStoredLaunchDefaults) {
     }
 }
 
-// --launch-jvm-option takes Java options, which begin with "-": the words after the flag that begin
-// with a single "-" and name no option of the command, and the first word after the flag whatever it
-// begins with. A later word that begins with "--" is refused (joined to the flag by "=" it is a Java
-// option); a word that names an option of the command is that option. --launch-property takes no
-// word that begins with "-".
+// --launch-jvm-option takes Java options, which begin with "-": the words after the flag that name no
+// option of the command, but for one shaped like a long option, which is refused wherever it stands
+// (joined to the flag by "=" it is a Java option); a word that names an option of the command is
+// that option. --launch-property takes no word that begins with "-".
 TEST(LaunchDefaultsFlags, TheJavaOptionFlagTakesJavaOptionsAndNoMistypedOption) {
     struct Case {
         const char* name;
@@ -149,6 +148,11 @@ TEST(LaunchDefaultsFlags, TheJavaOptionFlagTakesJavaOptionsAndNoMistypedOption) 
          {"-Xmx1g", "-Xms256m", "-Dx=1"}},
         {"two dashes, first after each flag",
          {"--launch-jvm-option", "--enable-preview", "-Xmx1g", "--launch-jvm-option", "--add-exports=a=b"},
+         {"-Xmx1g"},
+         {"Unrecognized command or argument '--enable-preview'.",
+          "Unrecognized command or argument '--add-exports=a=b'."}},
+        {"two dashes, joined to each flag",
+         {"--launch-jvm-option=--enable-preview", "-Xmx1g", "--launch-jvm-option=--add-exports=a=b"},
          {"--enable-preview", "-Xmx1g", "--add-exports=a=b"}},
         {"joined to the flag",
          {"--launch-jvm-option=--add-opens=java.base/java.lang=ALL-UNNAMED"},

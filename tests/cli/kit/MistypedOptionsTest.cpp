@@ -1,22 +1,27 @@
-// A mistyped option is never a name, a value or a write. Every list of the tree (an option that
-// takes several words after one flag, or an argument of several words) has a row: its command line
-// with good values up to the list's last one. Run whole against the test hub with a word after it
-// that begins with "-" and names no option of the command ("--no-such-option", then "-z"), the line is
-// refused as that unrecognized word with exit code 2 before anything is sent; "-y" after it is
-// "--yes" where the command has it and refused where it has not. A list of another program's options
-// (the JVM's) takes "-z" as one of them. The rows are checked against the tree: a command given such
-// a list belongs here. Every argument of the tree, of one word too, refuses such a word in its place.
-// Slips as they are typed follow, each run whole.
+// A mistyped option is never a name, a value or a write, and a text that begins with "-" is a value
+// where a value is taken. Every place of the tree that takes words (the value of an option, each
+// value of a list, an argument) says what it takes, and the walk below reads each by its kind: a value
+// takes "-Xmx1g", "-1.5", "- text" and "-x" but refuses "--dryrun" and "--no-such" with the line that
+// gives it as written; a name refuses "-", "-5" and "-x"; a file to read takes "-"; after "--" and
+// joined by "=" every word is taken. A refused word is run whole against the test hub: exit 2, the
+// word named, nothing sent, and the line it suggests gives that word to that place. A place made
+// without its kind fails the walk. Every command that writes is run with a slip as its reason. The
+// lists of the tree (an option that takes several words after one flag, or an argument of several
+// words) keep their rows of good lines, each run with a word after its last value. Slips as they are
+// typed follow, each run whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <set>
 
+#include "cli/base/UsageRefusal.h"
 #include "cli/core/CommandTree.h"
 #include "cli/kit/CommandsOnHub.h"
 #include "cli/kit/WritingCommands.h"
+#include "cli/output/Paging.h"
 #include "platform/cmdline/Parser.h"
+#include "support/BashWords.h"
 
 namespace duvran::cli {
 namespace {
@@ -122,7 +127,7 @@ std::vector<ListRow> Rows() {
         {"settings set --remove-hub-certificate", {"settings", "set", "--remove-hub-certificate", "ab12"}},
         {"settings set --launch-property", {"settings", "set", "--launch-property", "a=1"}},
         {"settings set --launch-jvm-option",
-         {"settings", "set", "--launch-jvm-option", "--enable-preview", "-Xmx1g"}},
+         {"settings", "set", "--launch-jvm-option=--enable-preview", "-Xmx1g"}},
         {"certificates authority add --names",
          {"certificates", "authority", "add", "corp", "--names", "corp.example"}},
         {"certificates authority add --trust",
@@ -231,8 +236,11 @@ TEST(MistypedOptions, AWordThatNamesNoOptionIsRefusedAfterEveryListOfTheTree) {
         // A long word that names no option.
         ExpectRefused(with("--no-such-option"), "--no-such-option");
 
-        // A short word that names no option: a JVM option after --launch-jvm-option.
-        if (list.option != nullptr && list.option->DashedValues()) {
+        // A short word that names no option: a value where the list takes free text or numbers (whose
+        // command refuses what is no number in its own words).
+        const cmdline::Place kind =
+            list.option != nullptr ? list.option->GetPlace() : list.argument->GetPlace();
+        if (kind == cmdline::Place::Value || kind == cmdline::Place::Number) {
             const auto parse = cmdline::Parser::Parse(*tree.Root, with("-z"));
             EXPECT_EQ(Messages(parse), std::vector<std::string>{});
             EXPECT_EQ(Taken(parse, list).back(), "-z");
@@ -257,50 +265,347 @@ TEST(MistypedOptions, AWordThatNamesNoOptionIsRefusedAfterEveryListOfTheTree) {
     }
 }
 
-// Every argument of the tree, of one word or several: a word in its place that begins with "-" and
-// names no option of the command is refused, never taken as the name or the value; a negative number
-// is no mistyped option, and the argument takes it (an optional argument then refuses it itself).
-TEST(MistypedOptions, NoArgumentOfTheTreeTakesAWordThatNamesNoOption) {
-    TestShell shell;
-    const auto tree = CommandTree::Build(shell.Shell());
-    std::size_t arguments = 0;
-    const auto walk = [&](const auto& self, const cmdline::Command& command, const Words& path) -> void {
+// A place of the tree that takes words: an option's value, or an argument, of a command that runs.
+struct PlaceOf {
+    std::string name;  // the command's words, then the option's name or the argument's in <>
+    Words path;        // the command's words, as typed
+    const cmdline::Command* command = nullptr;
+    const cmdline::OptionBase* option = nullptr;
+    const cmdline::ArgumentBase* argument = nullptr;
+    std::size_t index = 0;  // the argument's position among its command's
+
+    cmdline::Place Kind() const { return option != nullptr ? option->GetPlace() : argument->GetPlace(); }
+    // Every name the command reads as one of its options: its own and the recursive ones above it.
+    std::set<std::string> optionNames;
+};
+
+void AddNames(std::set<std::string>& names, const cmdline::OptionBase& option) {
+    names.emplace(option.Name());
+    for (const auto& alias : option.Aliases()) names.emplace(alias.View());
+}
+
+// Every place of the tree. The root's own options are valid on every command: they stand on the
+// line of the first command that runs without an argument.
+std::vector<PlaceOf> PlacesOf(const cmdline::Command& root) {
+    std::vector<PlaceOf> places;
+    std::vector<PlaceOf> rootOptions;
+    const auto takesWords = [](const cmdline::OptionBase& option) {
+        return option.Arity().Max > 0 && !option.IsTruthValue();
+    };
+    const auto walk = [&](const auto& self, const cmdline::Command& command, const Words& path,
+                          std::set<std::string> recursive) -> void {
+        std::set<std::string> names = recursive;
+        for (const auto& option : command.Options()) {
+            AddNames(names, *option);
+            if (option->Recursive()) AddNames(recursive, *option);
+        }
         if (command.GetAction() && !path.empty()) {
-            const auto& all = command.Arguments();
-            for (std::size_t a = 0; a < all.size(); ++a) {
-                ++arguments;
-                const TreeList list{&command, nullptr, all[a].get()};
-                const auto at = [&](const std::string& word) {
-                    Words words = path;
-                    words.insert(words.end(), a, "a");
-                    words.push_back(word);
-                    return cmdline::Parser::Parse(*tree.Root, words);
-                };
-                for (const std::string word : {"--no-such-option", "-z"}) {
-                    bool named = false;
-                    for (const auto& option : command.Options()) named = named || option->HasName(word);
-                    if (named) continue;
-                    SCOPED_TRACE(::testing::PrintToString(path) + " <" + std::string(all[a]->Name()) + "> " + word);
-                    const auto parse = at(word);
-                    const auto messages = Messages(parse);
-                    EXPECT_NE(std::find(messages.begin(), messages.end(), cmdline::Parser::Unrecognized(word)),
-                              messages.end());
-                    const Words taken = Taken(parse, list);
-                    EXPECT_EQ(std::find(taken.begin(), taken.end(), word), taken.end());
+            std::string words;
+            for (const auto& word : path) words += (words.empty() ? "" : " ") + word;
+            const auto& arguments = command.Arguments();
+            for (std::size_t a = 0; a < arguments.size(); ++a)
+                places.push_back({words + " <" + std::string(arguments[a]->Name()) + ">", path, &command,
+                                  nullptr, arguments[a].get(), a, names});
+            for (const auto& option : command.Options()) {
+                if (takesWords(*option))
+                    places.push_back({words + " " + std::string(option->Name()), path, &command, option.get(),
+                                      nullptr, 0, names});
+            }
+            if (rootOptions.empty() && arguments.empty()) {
+                for (const auto& option : root.Options()) {
+                    if (takesWords(*option))
+                        rootOptions.push_back({"duvran " + std::string(option->Name()), path, &command,
+                                               option.get(), nullptr, 0, names});
                 }
-                SCOPED_TRACE(::testing::PrintToString(path) + " <" + std::string(all[a]->Name()) + "> -5");
-                const Words taken = Taken(at("-5"), list);
-                EXPECT_NE(std::find(taken.begin(), taken.end(), "-5"), taken.end());
             }
         }
         for (const auto& child : command.Subcommands()) {
             Words words = path;
             words.emplace_back(child->Name());
-            self(self, *child, words);
+            self(self, *child, words, recursive);
         }
     };
-    walk(walk, *tree.Root, Words{});
-    EXPECT_GT(arguments, 100u);
+    walk(walk, root, Words{}, {});
+    places.insert(places.end(), rootOptions.begin(), rootOptions.end());
+    return places;
+}
+
+// A good word for a place of the kind: the fillers of the other places of a line.
+std::string Good(cmdline::Place kind) {
+    return kind == cmdline::Place::Number ? "1" : "a";
+}
+
+// The line that puts the word in the place: the command, a good word in each argument before it and
+// in each one after it that must have one, then for an option its flag (after a good value of its
+// own, for a list given `afterAValue`) and the word; after "--" for an argument given `afterDoubleDash`,
+// joined to the flag by "=" for an option given `joined`.
+struct LineOf {
+    bool afterDoubleDash = false;
+    bool joined = false;
+    bool afterAValue = false;
+};
+
+Words Line(const PlaceOf& at, const std::string& word, LineOf how = {}) {
+    Words words = at.path;
+    const auto& arguments = at.command->Arguments();
+    if (at.argument != nullptr) {
+        if (how.afterDoubleDash) words.emplace_back("--");
+        for (std::size_t a = 0; a < at.index; ++a) words.push_back(Good(arguments[a]->GetPlace()));
+        words.push_back(word);
+        for (std::size_t a = at.index + 1; a < arguments.size(); ++a)
+            if (arguments[a]->Arity().Min > 0) words.push_back(Good(arguments[a]->GetPlace()));
+        return words;
+    }
+    for (const auto& argument : arguments)
+        if (argument->Arity().Min > 0) words.push_back(Good(argument->GetPlace()));
+    const std::string flag(at.option->Name());
+    if (how.joined) {
+        words.push_back(flag + "=" + word);
+    } else if (how.afterAValue) {
+        words.insert(words.end(), {flag, Good(at.Kind()), word});
+    } else {
+        words.insert(words.end(), {flag, word});
+    }
+    return words;
+}
+
+// The words the place took on the line.
+Words TakenBy(const cmdline::ParseResult& parse, const PlaceOf& at) {
+    if (at.option != nullptr) {
+        const auto* result = parse.Find(*at.option);
+        return result == nullptr ? Words{} : result->Tokens();
+    }
+    const auto* result = parse.Find(*at.argument);
+    return result == nullptr ? Words{} : result->Tokens();
+}
+
+bool Holds(const Words& words, const std::string& word) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// The words each kind of place takes and refuses, typed on their own.
+struct KindWords {
+    Words taken;
+    Words refused;
+};
+
+KindWords WordsOf(const PlaceOf& at) {
+    switch (at.Kind()) {
+        case cmdline::Place::Value: {
+            KindWords words{{"-Xmx1g", "-Xmx512m -Xms256m", "-1.5", "-1", "- text", "-x", "-"},
+                            {"--dryrun", "--no-such"}};
+            // A text in the value of an option is never a bundle of the command's options.
+            if (at.option != nullptr) words.taken.emplace_back("-hotfix");
+            return words;
+        }
+        case cmdline::Place::Number: {
+            KindWords words{{"-5", "-1", "-x", "-1.5"}, {"--dryrun", "--no-such"}};
+            if (at.option != nullptr) words.taken.emplace_back("-hotfix");
+            return words;
+        }
+        case cmdline::Place::Input:
+            return {{"-"}, {"-5", "-x", "--dryrun"}};
+        case cmdline::Place::Name:
+        case cmdline::Place::Path:
+        case cmdline::Place::Undeclared:
+            break;
+    }
+    return {{}, {"-", "-5", "-x", "--dryrun"}};
+}
+
+// The line of a fix printed under a refusal ("To give it ...:"), without its leading "duvran"; none
+// when the refusal has no such fix.
+std::optional<std::string> AsWrittenFix(const std::string& error) {
+    const std::string lead = "\n       To give ";
+    const auto at = error.find(lead);
+    if (at == std::string::npos) return std::nullopt;
+    const auto line = error.find('\n', at + 1);
+    if (line == std::string::npos) return std::nullopt;
+    const auto end = error.find('\n', line + 1);
+    std::string command =
+        error.substr(line + 1, end == std::string::npos ? std::string::npos : end - line - 1);
+    const auto first = command.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : command.substr(first);
+}
+
+TEST(MistypedOptions, EveryPlaceOfTheTreeSaysWhatItTakes) {
+    TestShell shell;
+    const auto tree = CommandTree::Build(shell.Shell());
+    const auto places = PlacesOf(*tree.Root);
+    EXPECT_GT(places.size(), 400u);
+    for (const PlaceOf& at : places) {
+        SCOPED_TRACE(at.name);
+        EXPECT_NE(at.Kind(), cmdline::Place::Undeclared);
+        // The value of an option of one value is free text or a number: its own grammar refuses what
+        // it must.
+        if (at.option != nullptr && !at.option->ManyPerToken()) {
+            EXPECT_TRUE(at.Kind() == cmdline::Place::Value || at.Kind() == cmdline::Place::Number);
+        }
+    }
+}
+
+// The arguments that take text other than a name: values where the Parts say any text, and the
+// folders a command writes into or runs. Every other argument of the tree is a name.
+const std::map<std::string, cmdline::Place> kArgumentsThatAreNoNames = {
+    {"variable set <value>", cmdline::Place::Value},
+    {"notice set <text>", cmdline::Place::Value},
+    {"mapping add <value>", cmdline::Place::Value},
+    {"entities get <id>", cmdline::Place::Value},
+    {"entities delete <id>", cmdline::Place::Value},
+    {"search <text>", cmdline::Place::Value},
+    {"forwarding audit-from <time>", cmdline::Place::Value},
+    {"kamelets pull <directory>", cmdline::Place::Path},
+    {"run <directory>", cmdline::Place::Path},
+    {"dev run <directory>", cmdline::Place::Path},
+};
+
+TEST(MistypedOptions, AnArgumentIsANameUnlessItTakesText) {
+    TestShell shell;
+    const auto tree = CommandTree::Build(shell.Shell());
+    std::map<std::string, cmdline::Place> found;
+    for (const PlaceOf& at : PlacesOf(*tree.Root)) {
+        if (at.argument == nullptr) continue;
+        if (at.Kind() != cmdline::Place::Name) found.emplace(at.name, at.Kind());
+    }
+    EXPECT_EQ(found, kArgumentsThatAreNoNames);
+}
+
+// Each place of the tree, given the words of its kind: the ones it takes are its own as typed, and
+// after "--" or joined to the flag by "=" every one is; each one it refuses ends the run whole with
+// exit 2, names the word, sends nothing, and where the place takes the word as written suggests the
+// line that does, which gives that place the word.
+TEST(MistypedOptions, EveryPlaceOfTheTreeReadsAWordByWhatItTakes) {
+    TestShell treeShell;
+    const auto tree = CommandTree::Build(treeShell.Shell());
+    // One shell on one hub for every run: a refused line changes nothing either holds.
+    TestHub hub;
+    TestShell shell;
+    OnHub(shell, hub, "p");
+    std::size_t runs = 0;
+    for (const PlaceOf& at : PlacesOf(*tree.Root)) {
+        const KindWords words = WordsOf(at);
+        bool ranWhole[2] = {false, false};
+        Words all = words.taken;
+        all.insert(all.end(), words.refused.begin(), words.refused.end());
+        for (const std::string& word : all) {
+            if (at.optionNames.contains(word)) continue;
+            SCOPED_TRACE(at.name + " " + word);
+            const bool taken = Holds(words.taken, word);
+            std::vector<LineOf> ways{{}};
+            if (at.option != nullptr && at.option->ManyPerToken()) ways.push_back({.afterAValue = true});
+            for (std::size_t way = 0; way < ways.size(); ++way) {
+                const LineOf& how = ways[way];
+                const Words line = Line(at, word, how);
+                SCOPED_TRACE(::testing::PrintToString(line));
+                const auto parse = cmdline::Parser::Parse(*tree.Root, line);
+                bool refusedHere = false;
+                for (const auto& unmatched : parse.UnmatchedWords()) {
+                    refusedHere = refusedHere || (unmatched.Text == word && unmatched.Among == at.option &&
+                                                  unmatched.In == at.argument);
+                }
+                if (taken) {
+                    EXPECT_TRUE(Holds(TakenBy(parse, at), word));
+                    EXPECT_EQ(parse.UnmatchedTokens(), Words{});
+                    continue;
+                }
+                EXPECT_TRUE(refusedHere);
+                EXPECT_FALSE(Holds(TakenBy(parse, at), word));
+                // The first word refused in each line is run whole; the refusal of the others is the
+                // same parse, so their message and fix are read from it as the run reads them.
+                if (ranWhole[way]) {
+                    EXPECT_EQ(UsageRefusal::Of(parse).Message, cmdline::Parser::Unrecognized(word));
+                    EXPECT_EQ(Paging::AsWritten(parse).has_value(),
+                              cmdline::Parser::TakesAsWritten(at.Kind()));
+                    continue;
+                }
+                ranWhole[way] = true;
+
+                const std::size_t before = hub.Requests().size();
+                const std::size_t out = shell.Out().size();
+                const std::size_t error = shell.Error().size();
+                const auto run = shell.Run(line);
+                const std::string said = run.Error.substr(error);
+                ++runs;
+                EXPECT_EQ(run.ExitCode, ExitCodes::kUsage) << said;
+                EXPECT_TRUE(said.starts_with("error: " + cmdline::Parser::Unrecognized(word) + "\n")) << said;
+                EXPECT_EQ(run.Out.size(), out);
+                EXPECT_EQ(hub.Requests().size(), before);
+                const auto fix = AsWrittenFix(said);
+                if (!cmdline::Parser::TakesAsWritten(at.Kind())) {
+                    EXPECT_EQ(fix, std::nullopt) << said;
+                    continue;
+                }
+                ASSERT_TRUE(fix.has_value()) << said;
+                ASSERT_TRUE(fix->starts_with("duvran ")) << *fix;
+                const auto fixed = cmdline::Parser::Parse(*tree.Root, testing::BashWords(*fix));
+                EXPECT_EQ(fixed.UnmatchedTokens(), Words{}) << *fix;
+                EXPECT_TRUE(Holds(TakenBy(fixed, at), word)) << *fix;
+            }
+            // Given as written, every word is the place's own.
+            const auto written = cmdline::Parser::Parse(
+                *tree.Root,
+                Line(at, word,
+                     at.option != nullptr ? LineOf{.joined = true} : LineOf{.afterDoubleDash = true}));
+            EXPECT_TRUE(Holds(TakenBy(written, at), word));
+            EXPECT_EQ(written.UnmatchedTokens(), Words{});
+        }
+    }
+    EXPECT_GT(runs, 500u);
+}
+
+// Every command that writes, run with its reason typed in each way a script may leave it: a text
+// that begins with "-" is the reason sent, as is a mistyped option joined to the flag; a mistyped
+// option after the flag, as an empty variable leaves it, writes nothing and shows the line that
+// gives it as the reason.
+TEST(MistypedOptions, AReasonIsNeverAMistypedOptionOfAWrite) {
+    struct Case {
+        const char* name;
+        Words reason;
+        std::optional<std::string> sent;  // the reason the writes carry; none: refused
+    } const cases[] = {
+        {"a text that begins with a dash", {"--reason", "-hotfix"}, "-hotfix"},
+        {"an option's name joined to the flag", {"--reason=-y"}, "-y"},
+        {"a mistyped option joined to the flag", {"--reason=--dry-run"}, "--dry-run"},
+        {"a mistyped option after the flag", {"--reason", "--dryrun"}, std::nullopt},
+    };
+    std::set<std::string> rows;
+    for (const WritingCommand& row : WritingCommands()) {
+        if (!rows.insert(row.name).second) continue;
+        const auto doubleDash = std::find(row.words.begin(), row.words.end(), "--");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(row.name) + ", " + c.name);
+            Words words(row.words.begin(), doubleDash);
+            words.insert(words.end(), c.reason.begin(), c.reason.end());
+            words.insert(words.end(), doubleDash, row.words.end());
+            TestHub hub;
+            TestShell shell;
+            OnHub(shell, hub);
+            WriteRowFiles(shell);
+            AnswerReads(hub, row.reads);
+            for (const char* method : {"POST", "PUT", "PATCH", "DELETE"})
+                hub.Otherwise(method, [](const RecordedRequest&) { return HubReply::Json(200, "{}"); });
+            hub.Otherwise("GET", [](const RecordedRequest&) {
+                return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
+            });
+            const auto run = shell.Run(words);
+            std::vector<RecordedRequest> writes;
+            for (const auto& request : hub.Requests())
+                if (request.method != "GET" && !IsPlannedRead(row, request)) writes.push_back(request);
+            if (!c.sent) {
+                EXPECT_EQ(run.ExitCode, ExitCodes::kUsage) << run.Error;
+                EXPECT_EQ(Sent(hub), std::vector<std::string>{});
+                EXPECT_TRUE(
+                    run.Error.starts_with("error: Unrecognized command or argument '--dryrun'.\n"
+                                          "       To give it to --reason, join it to the flag with '=':\n"))
+                    << run.Error;
+                EXPECT_NE(run.Error.find(" --reason=--dryrun"), std::string::npos) << run.Error;
+                continue;
+            }
+            ASSERT_FALSE(writes.empty()) << run.Error;
+            for (const auto& write : writes)
+                EXPECT_EQ(write.Header("Duvran-Reason"), c.sent) << write.method << " " << write.target;
+        }
+    }
 }
 
 // The named cases, each run whole against the test hub.
@@ -353,7 +658,11 @@ TEST(MistypedOptions, ASlipInPlaceOfANameOrAValueSendsNothing) {
     } const cases[] = {
         {{"stop", "--bogus", "--env", "dev"}, "--bogus"},
         {{"variable", "set", "p/x", "--bogus"}, "--bogus"},
-        {{"variable", "set", "p/x", "-y1", "--env", "dev"}, "-y1"},
+        {{"stop", "-y1", "--env", "dev"}, "-y1"},
+        {{"undeploy", "hello", "-", "--env", "dev", "-y"}, "-"},
+        {{"project", "create", "-"}, "-"},
+        {{"user", "disable", "-"}, "-"},
+        {{"delete", "integration", "-5"}, "-5"},
         {{"describe", "integration", "--nmae"}, "--nmae"},
     };
     for (const Case& c : cases) {
@@ -365,11 +674,16 @@ TEST(MistypedOptions, ASlipInPlaceOfANameOrAValueSendsNothing) {
         EXPECT_EQ(Sent(run.hub), std::vector<std::string>{});
     }
 
-    // A negative number is a value as it stands.
+    // A negative number, and any text that begins with "-" but for a long option's shape, is a value
+    // as it stands.
     TestShell shell;
     const auto tree = CommandTree::Build(shell.Shell());
-    EXPECT_EQ(Messages(cmdline::Parser::Parse(*tree.Root, {"variable", "set", "p/x", "-1", "--env", "dev"})),
-              std::vector<std::string>{});
+    for (const char* value : {"-1", "-1.5", "-y1", "-Xmx1g"}) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(
+            Messages(cmdline::Parser::Parse(*tree.Root, {"variable", "set", "p/x", value, "--env", "dev"})),
+            std::vector<std::string>{});
+    }
 }
 
 TEST(MistypedOptions, AnOptionUndeployLacksDeletesNothing) {
@@ -394,6 +708,18 @@ TEST(MistypedOptions, AnOptionAfterAJavaOptionIsNoJavaOption) {
     EXPECT_EQ(Sent(run.hub), std::vector<std::string>{});
 }
 
+TEST(MistypedOptions, AJavaOptionShapedLikeAnOptionOfOursIsGivenJoinedToTheFlag) {
+    const WholeRun run({"env", "set", "dev", "--launch-jvm-option", "--enable-preview", "-y"}, kStoredDev);
+    EXPECT_EQ(run.result.ExitCode, 2) << run.result.Error;
+    EXPECT_EQ(run.result.Error,
+              "error: Unrecognized command or argument '--enable-preview'.\n"
+              "       To give it to --launch-jvm-option, join it to the flag with '=':\n"
+              "         duvran env set dev --launch-jvm-option=--enable-preview -y\n"
+              "       To see options, run:\n"
+              "         duvran env set --help\n");
+    EXPECT_EQ(Sent(run.hub), std::vector<std::string>{});
+}
+
 TEST(MistypedOptions, JavaOptionsAreStoredAsGiven) {
     struct Case {
         const char* name;
@@ -403,9 +729,9 @@ TEST(MistypedOptions, JavaOptionsAreStoredAsGiven) {
         {"several after one flag",
          {"--launch-jvm-option", "-Xmx1g", "-Xms256m", "-y"},
          R"(["-Xmx1g","-Xms256m"])"},
-        {"one that begins with two dashes, first after the flag",
-         {"--launch-jvm-option", "--enable-preview", "-y"},
-         R"(["--enable-preview"])"},
+        {"one that begins with two dashes, joined to the flag",
+         {"--launch-jvm-option=--enable-preview", "-Xmx1g", "-y"},
+         R"(["--enable-preview","-Xmx1g"])"},
         {"one joined to the flag",
          {"--launch-jvm-option=--add-opens=java.base/java.lang=ALL-UNNAMED", "-y"},
          R"(["--add-opens=java.base/java.lang=ALL-UNNAMED"])"},
@@ -465,6 +791,146 @@ TEST(MistypedOptions, TheConfirmationIsAddedBeforeTheDoubleDash) {
               "       To confirm, run:\n"
               "         duvran undeploy --env dev -y -- --x -y\n");
     EXPECT_TRUE(run.Writes().empty());
+}
+
+// A reason left empty by a script: the option after it is no reason, and nothing is deployed or
+// deleted; the line that gives it as the reason is shown.
+TEST(MistypedOptions, AReasonLeftEmptyWritesNothing) {
+    struct Case {
+        Words words;
+        std::string error;
+    } const cases[] = {
+        {{"deploy", "hello", "--env", "dev", "--reason", "--dryrun"},
+         "error: Unrecognized command or argument '--dryrun'.\n"
+         "       To give it to --reason, join it to the flag with '=':\n"
+         "         duvran deploy hello --env dev --reason=--dryrun\n"
+         "       To see options, run:\n"
+         "         duvran deploy --help\n"},
+        {{"undeploy", "hello", "--env", "dev", "--reason", "--dry-run", "-y"},
+         "error: Unrecognized command or argument '--dry-run'.\n"
+         "       To give it to --reason, join it to the flag with '=':\n"
+         "         duvran undeploy hello --env dev --reason=--dry-run -y\n"
+         "       To see options, run:\n"
+         "         duvran undeploy --help\n"},
+        {{"project", "create", "a", "--display-name", "--no-such"},
+         "error: Unrecognized command or argument '--no-such'.\n"
+         "       To give it to --display-name, join it to the flag with '=':\n"
+         "         duvran project create a --display-name=--no-such\n"
+         "       To see options, run:\n"
+         "         duvran project create --help\n"},
+        // An option the command has is never the value: the reason is missing.
+        {{"undeploy", "hello", "--env", "dev", "--reason", "-y"},
+         "error: Option '--reason' needs a value.\n"
+         "       To see options, run:\n"
+         "         duvran undeploy --help\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        const WholeRun run(c.words);
+        EXPECT_EQ(run.result.ExitCode, ExitCodes::kUsage);
+        EXPECT_EQ(run.result.Error, c.error);
+        EXPECT_EQ(Sent(run.hub), std::vector<std::string>{});
+    }
+}
+
+// A value that begins with "-" is the value typed, given on its own, joined or after "--".
+TEST(MistypedOptions, AValueIsTheTextTyped) {
+    TestShell shell;
+    const auto tree = CommandTree::Build(shell.Shell());
+    const auto places = PlacesOf(*tree.Root);
+    const auto place = [&places](const std::string& name) -> const PlaceOf& {
+        for (const PlaceOf& at : places)
+            if (at.name == name) return at;
+        throw std::logic_error(name);
+    };
+    struct Case {
+        Words words;
+        std::string place;
+        std::string value;
+    } const cases[] = {
+        {{"variable", "set", "shop/JAVA_OPTS", "-Xmx1g"}, "variable set <value>", "-Xmx1g"},
+        {{"variable", "set", "shop/JAVA_OPTS", "-Xmx512m -Xms256m"},
+         "variable set <value>",
+         "-Xmx512m -Xms256m"},
+        {{"variable", "set", "shop/ratio", "-1.5"}, "variable set <value>", "-1.5"},
+        {{"variable", "set", "shop/ratio", "--", "--x"}, "variable set <value>", "--x"},
+        {{"notice", "set", "- Maintenance tonight"}, "notice set <text>", "- Maintenance tonight"},
+        {{"notice", "set", "-maintenance"}, "notice set <text>", "-maintenance"},
+        {{"mapping", "add", "corp", "groups", "-admins"}, "mapping add <value>", "-admins"},
+        {{"entities", "get", "p/t", "-AbC"}, "entities get <id>", "-AbC"},
+        {{"undeploy", "p/hello", "--reason=-y"}, "undeploy --reason", "-y"},
+        {{"deploy", "p/hello", "--set=--yes"}, "deploy --set", "--yes"},
+        {{"validate", "-f=-x.yaml"}, "validate --file", "-x.yaml"},
+        {{"traces", "--", "-x"}, "traces <integration>", "-x"},
+        {{"metrics", "--", "-x"}, "metrics <integration>", "-x"},
+        {{"context", "show", "--", "-x"}, "context show <name>", "-x"},
+        {{"get", "variables", "--", "-5"}, "get variables <project>", "-5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        const auto parse = cmdline::Parser::Parse(*tree.Root, c.words);
+        EXPECT_EQ(Messages(parse), std::vector<std::string>{});
+        EXPECT_EQ(TakenBy(parse, place(c.place)), Words{c.value});
+    }
+}
+
+// A file named as an option would be is refused as the word it is, with the line that names it.
+TEST(MistypedOptions, AFileThatBeginsWithADashIsGivenJoinedToTheFlag) {
+    const WholeRun run({"validate", "-f", "-x.yaml"});
+    EXPECT_EQ(run.result.ExitCode, ExitCodes::kUsage);
+    EXPECT_EQ(run.result.Error,
+              "error: Unrecognized command or argument '-x.yaml'.\n"
+              "       To give it to --file, join it to the flag with '=':\n"
+              "         duvran validate \"-f=-x.yaml\"\n"
+              "       To see options, run:\n"
+              "         duvran validate --help\n");
+}
+
+// Every command that writes whose line holds a value argument of any text: each text that begins
+// with "-" is sent as typed, in the body or in the address. (The time of `forwarding audit-from` is a
+// value with a grammar of its own, which refuses these.)
+TEST(MistypedOptions, AValueThatBeginsWithADashIsWritten) {
+    TestShell treeShell;
+    const auto tree = CommandTree::Build(treeShell.Shell());
+    std::size_t written = 0;
+    std::set<std::string> rows;
+    for (const WritingCommand& row : WritingCommands()) {
+        if (!rows.insert(row.name).second) continue;
+        const auto parse = cmdline::Parser::Parse(*tree.Root, row.words);
+        for (const auto& argument : parse.Innermost().GetCommand().Arguments()) {
+            if (argument->GetPlace() != cmdline::Place::Value ||
+                std::string_view(row.name) == "forwarding audit-from")
+                continue;
+            const auto* result = parse.Find(*argument);
+            if (result == nullptr || result->Tokens().size() != 1) continue;
+            const auto at = std::find(row.words.begin(), row.words.end(), result->Tokens().front());
+            ASSERT_NE(at, row.words.end());
+            for (const std::string value : {"-Xmx1g", "-Xmx512m -Xms256m", "-1.5", "- text", "-x"}) {
+                SCOPED_TRACE(std::string(row.name) + " " + value);
+                Words words = row.words;
+                words[static_cast<std::size_t>(at - row.words.begin())] = value;
+                TestHub hub;
+                TestShell shell;
+                OnHub(shell, hub);
+                WriteRowFiles(shell);
+                AnswerReads(hub, row.reads);
+                for (const char* method : {"POST", "PUT", "PATCH", "DELETE"})
+                    hub.Otherwise(method, [](const RecordedRequest&) { return HubReply::Json(200, "{}"); });
+                const auto run = shell.Run(words);
+                bool sent = false;
+                for (const auto& request : hub.Requests()) {
+                    if (request.method == "GET" || IsPlannedRead(row, request)) continue;
+                    std::string addressed;
+                    for (const char c : value) addressed += c == ' ' ? std::string("%20") : std::string(1, c);
+                    sent = sent || request.body.find("\"" + value + "\"") != std::string::npos ||
+                           request.target.ends_with("/" + addressed);
+                }
+                EXPECT_TRUE(sent) << run.Error << ::testing::PrintToString(Sent(hub));
+                ++written;
+            }
+        }
+    }
+    EXPECT_GE(written, 15u);  // variable set, notice set, mapping add
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ class CommonOptionsTest : public ::testing::Test {
     CommonOptionsTest() {
         // A command carrying the shared options, the way the groups that use them will add them.
         auto probe = Verb::Named("probe", "Probes.");
-        probe->Add(Verb::Many("names", "Names."));
+        probe->Add(Verb::Many("names", "Names.", Verb::Place::Name));
         probe->Add(common().File);
         probe->Add(common().Labels);
         probe->Add(common().Yes);
@@ -71,14 +71,22 @@ TEST_F(CommonOptionsTest, ParseResults) {
          {"@args.txt"}},
         {"-o before the command", {"-o", "json", "probe"}, {}, false, false, {}, "json"},
         {"-o after the command", {"probe", "-o", "json"}, {}, false, false, {}, "json"},
-        {"a value that names another option",
-         {"probe", "--reason", "--yes"},
+        {"a value that names another option, joined to its flag",
+         {"probe", "--reason=--yes"},
          {},
          false,
          false,
          {},
          {},
          "--yes"},
+        {"a value that begins with a dash",
+         {"probe", "--reason", "-hotfix", "-y"},
+         {},
+         true,
+         false,
+         {},
+         {},
+         "-hotfix"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -41,7 +41,7 @@ TEST(DeliveryFlags, PruneTakesOnlyAResourceName) {
 TEST(DeliveryFlags, SharedObjectsReadAlike) {
     const DeliveryFlags flags;
     auto deploy = Verb::Named("deploy", "Deploy.");
-    deploy->Add(Verb::Many("integrations", "Integrations."));
+    deploy->Add(Verb::Many("integrations", "Integrations.", Verb::Place::Name));
     deploy->Add(flags.Set);
     deploy->Add(flags.Stopped);
     const auto parse =

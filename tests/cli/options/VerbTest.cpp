@@ -24,21 +24,23 @@ TEST(Verb, NamedKeepsAliasesInOrder) {
     EXPECT_EQ(command->GetAction(), nullptr);
 }
 
-TEST(Verb, OptionalRefusesAnOptionLikeValue) {
+TEST(Verb, AnOptionalNameRefusesAnOptionLikeValue) {
     auto command = Verb::Named("c", "C.");
-    auto argument = Verb::Optional("name", "The name.");
+    auto argument = Verb::Optional("name", "The name.", Verb::Place::Name);
     command->Add(argument);
     struct Case {
         Words words;
         std::vector<std::string> errors;
         std::string value;
     } cases[] = {
-        // The parser refuses the word before the argument could take it.
+        // The parser refuses the word in the argument's place, so the argument never takes it.
         {{"-x"}, {"Unrecognized command or argument '-x'."}, ""},
-        {{"-"}, {"Unrecognized command or argument '-'."}, "-"},
+        {{"-"}, {"Unrecognized command or argument '-'."}, ""},
+        {{"-1"}, {"Unrecognized command or argument '-1'."}, ""},
         {{}, {}, ""},
         {{"a-b"}, {}, "a-b"},
-        {{"--", "-x"}, {"Unrecognized command or argument '-x'."}, "-x"},
+        // After "--" every word is taken as written.
+        {{"--", "-x"}, {}, "-x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words.empty() ? "none" : c.words.back());
@@ -46,6 +48,20 @@ TEST(Verb, OptionalRefusesAnOptionLikeValue) {
         EXPECT_EQ(Messages(parse), c.errors);
         EXPECT_EQ(parse.GetValue(*argument), c.value);
     }
+}
+
+TEST(Verb, AnOptionalValueTakesTextThatBeginsWithADash) {
+    auto command = Verb::Named("c", "C.");
+    auto argument = Verb::Optional("text", "The text.", Verb::Place::Value);
+    command->Add(argument);
+    for (const std::string word : {"-x", "-", "-1.5", "- text"}) {
+        SCOPED_TRACE(word);
+        const auto parse = cmdline::Parser::Parse(*command, {word});
+        EXPECT_EQ(Messages(parse), std::vector<std::string>{});
+        EXPECT_EQ(parse.GetValue(*argument), word);
+    }
+    EXPECT_EQ(Messages(cmdline::Parser::Parse(*command, {"--x"})),
+              std::vector<std::string>{"Unrecognized command or argument '--x'."});
 }
 
 TEST(Verb, WholeNumber) {
@@ -92,7 +108,7 @@ TEST(Verb, WholeNumber) {
 
 TEST(Verb, ValuesAddUpAndNeedOne) {
     auto command = Verb::Named("c", "C.");
-    auto set = Verb::Values("--set", "Overrides.", {"-s"});
+    auto set = Verb::Values("--set", "Overrides.", Verb::Place::Name, {"-s"});
     command->Add(set);
     const auto parse = cmdline::Parser::Parse(*command, {"--set", "a", "b", "-s", "c"});
     EXPECT_TRUE(parse.Errors().empty());
@@ -103,7 +119,7 @@ TEST(Verb, ValuesAddUpAndNeedOne) {
 
 TEST(Verb, ManyTakesAnyNumber) {
     auto command = Verb::Named("c", "C.");
-    auto many = Verb::Many("names", "Names.");
+    auto many = Verb::Many("names", "Names.", Verb::Place::Name);
     command->Add(many);
     EXPECT_TRUE(cmdline::Parser::Parse(*command, {}).GetValue(*many).empty());
     EXPECT_EQ(cmdline::Parser::Parse(*command, {"a", "b"}).GetValue(*many), (Words{"a", "b"}));
@@ -112,7 +128,7 @@ TEST(Verb, ManyTakesAnyNumber) {
 // A stand-in for a listing command: it says what it read, so a refused line shows it never ran.
 void AddListing(cmdline::Command& root, TreeOptions&, Shell& shell) {
     auto listing = Verb::Named("listing", "List things.");
-    auto name = Verb::Optional("name", "The name.");
+    auto name = Verb::Optional("name", "The name.", Verb::Place::Name);
     auto limit = Verb::Number("--limit", "How many.", "the number of traces to list, at most 1,000");
     listing->Add(name);
     listing->Add(limit);

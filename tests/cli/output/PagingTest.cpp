@@ -17,24 +17,30 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-// "remove <names...>" with a list, a switch and another program's options.
+// "remove <names...>" with a list of files, a switch and another program's options; "note <text>".
 struct Tree {
     std::shared_ptr<cmdline::Command> root = Verb::Named("duvran", "");
     std::shared_ptr<cmdline::Command> remove = Verb::Named("remove", "");
-    std::shared_ptr<Verb::TextsOption> file = Verb::Values("--file", "", {"-f"});
+    std::shared_ptr<Verb::TextsOption> file = Verb::Values("--file", "", Verb::Place::Input, {"-f"});
     std::shared_ptr<Verb::FlagOption> yes = Verb::Flag("--yes", "", {"-y"});
     std::shared_ptr<Verb::TextOption> before = Verb::Text("--before", "");
-    std::shared_ptr<Verb::TextsOption> jvm = Verb::Values("--jvm", "");
+    std::shared_ptr<cmdline::Command> note = Verb::Named("note", "");
+    std::shared_ptr<Verb::TextArgument> text = Verb::Required("text", "", Verb::Place::Value);
+    std::shared_ptr<Verb::TextsOption> jvm = Verb::Values("--jvm", "", Verb::Place::Value);
 
     Tree() {
-        jvm->SetDashedValues(true);
-        remove->Add(Verb::Many("names", ""));
+        remove->Add(Verb::Many("names", "", Verb::Place::Name));
         for (const auto& option : {file, jvm}) remove->Add(option);
         remove->Add(yes);
         remove->Add(before);
         remove->SetAction(std::make_shared<cmdline::FunctionAction>(
             [](const cmdline::ParseResult&, const cmdline::InvocationSettings&) { return 0; }));
         root->Add(remove);
+        note->Add(text);
+        note->Add(yes);
+        note->Add(before);
+        note->SetAction(remove->GetAction());
+        root->Add(note);
     }
 
     cmdline::ParseResult Parse(const Words& words) const { return cmdline::Parser::Parse(*root, words); }
@@ -100,12 +106,12 @@ TEST(Paging, AValueJoinedToItsOptionStaysJoinedWhereItMust) {
         {"in the word of the short flag", {"remove", "-f-odd.yaml"}, "duvran remove \"-f=-odd.yaml\""},
         {"a value that names an option", {"remove", "--file=--yes"}, "duvran remove --file=--yes"},
         {"a slash word that names no option", {"remove", "--file=/?"}, "duvran remove --file \"/?\""},
-        {"another program's option, first after the flag",
+        {"another program's option shaped like a long option of ours",
          {"remove", "--jvm", "-Xmx1g", "--jvm=--add-opens=a=b"},
-         "duvran remove --jvm -Xmx1g --jvm --add-opens=a=b"},
-        {"another program's option, later after the flag",
+         "duvran remove --jvm -Xmx1g --jvm=--add-opens=a=b"},
+        {"another program's options, each joined",
          {"remove", "--jvm=-Xmx1g", "--jvm=--add-opens=a=b", "--jvm=--yes"},
-         "duvran remove --jvm -Xmx1g --jvm --add-opens=a=b --jvm=--yes"},
+         "duvran remove --jvm -Xmx1g --jvm=--add-opens=a=b --jvm=--yes"},
         {"a plain value comes back as two words",
          {"remove", "--file=a.yaml", "--before=3"},
          "duvran remove --file a.yaml --before 3"},
@@ -128,23 +134,34 @@ TEST(Paging, AValueJoinedToItsOptionStaysJoinedWhereItMust) {
     }
 }
 
-// A word refused among another program's options is given there joined to the flag: the fix shows
-// that line.
-TEST(Paging, AWordRefusedAmongAnotherProgramsOptionsIsShownJoinedToTheFlag) {
+// A word refused where free text or a file is taken is given there as written: joined to its flag,
+// or after "--" with the arguments after it and the options kept before it. The fix shows that line.
+TEST(Paging, AWordRefusedWhereItIsTakenAsWrittenIsShownSo) {
     Tree tree;
     const auto refused = tree.Parse({"remove", "a", "--jvm", "-Xmx1g", "--dry-run", "-Xms1m", "--bogus"});
     ASSERT_EQ(refused.UnmatchedTokens(), (Words{"--dry-run", "--bogus"}));
-    EXPECT_EQ(Paging::Joined(refused),
+    EXPECT_EQ(Paging::AsWritten(refused),
               (Fix{"To give them to --jvm, join each to the flag with '=':",
                    "duvran remove a --jvm -Xmx1g --jvm=--dry-run -Xms1m --jvm=--bogus"}));
     const auto one =
         tree.Parse({"remove", "a", "--jvm", "-Xmx1g", "--add-opens=java.base/java.lang=ALL-UNNAMED"});
-    EXPECT_EQ(Paging::Joined(one),
+    EXPECT_EQ(Paging::AsWritten(one),
               (Fix{"To give it to --jvm, join it to the flag with '=':",
                    "duvran remove a --jvm -Xmx1g \"--jvm=--add-opens=java.base/java.lang=ALL-UNNAMED\""}));
-    // Refused elsewhere, or among a list of files: no such fix.
-    EXPECT_EQ(Paging::Joined(tree.Parse({"remove", "a", "--bogus", "--jvm", "-X", "--b"})), std::nullopt);
-    EXPECT_EQ(Paging::Joined(tree.Parse({"remove", "a", "--file", "x", "--bogus"})), std::nullopt);
+    EXPECT_EQ(Paging::AsWritten(tree.Parse({"remove", "a", "--file", "x", "-x.yaml"})),
+              (Fix{"To give it to --file, join it to the flag with '=':",
+                   "duvran remove a --file x \"--file=-x.yaml\""}));
+    EXPECT_EQ(Paging::AsWritten(tree.Parse({"remove", "a", "-f", "-x.yaml"})),
+              (Fix{"To give it to --file, join it to the flag with '=':", "duvran remove a \"-f=-x.yaml\""}));
+    EXPECT_EQ(
+        Paging::AsWritten(tree.Parse({"note", "--maintenance", "--before", "3", "-y"})),
+        (Fix{"To give it as <text>, put it after '--':", "duvran note --before 3 -y -- --maintenance"}));
+    EXPECT_EQ(Paging::AsWritten(tree.Parse({"note", "--maintenance", "--", "-y"})), std::nullopt);
+    EXPECT_EQ(Paging::AsWritten(tree.Parse({"note", "--before", "--x", "--y"})),
+              (Fix{"To give them as written:", "duvran note --before=--x -- --y"}));
+    // Refused as a name, or one word too many: no such fix.
+    EXPECT_EQ(Paging::AsWritten(tree.Parse({"remove", "a", "--bogus", "--jvm", "-X", "--b"})), std::nullopt);
+    EXPECT_EQ(Paging::AsWritten(tree.Parse({"remove", "-"})), std::nullopt);
 }
 
 // The production rule's refusal suggests the typed line with the environment named: before "--" too.

@@ -36,7 +36,7 @@ TEST(ProductionRule, TheTypedLineQuotesOnlyEmptyWordsAndWordsWithWhiteSpace) {
     auto root = Verb::Named("duvran", "");
     auto command = Verb::Named("set", "");
     command->Add(Verb::Text("--reason", ""));
-    command->Add(Verb::Optional("name", ""));
+    command->Add(Verb::Optional("name", "", Verb::Place::Name));
     root->Add(command);
 
     auto parse = cmdline::Parser::Parse(*root, {"set", "a\u00a0b\"c", "--reason", "", "--reason=two words"});

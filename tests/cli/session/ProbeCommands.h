@@ -89,7 +89,7 @@ inline Client::TreeExtension ProbeCommands() {
             }));
 
         auto project = Verb::Named("project", "Print the target line of the project.");
-        auto directory = Verb::Optional("directory", "Where to look for project.yaml.");
+        auto directory = Verb::Optional("directory", "Where to look for project.yaml.", Verb::Place::Path);
         project->Add(directory);
         probe->Add(CommandActions::OnServer(
             project, options, shell, [directory](Session& session, const cmdline::ParseResult& parse) {
@@ -107,7 +107,7 @@ inline Client::TreeExtension ProbeCommands() {
             }));
 
         auto target = Verb::Named("target", "Print the target of a project/name argument.");
-        auto text = Verb::Optional("name", "project/name");
+        auto text = Verb::Optional("name", "project/name", Verb::Place::Name);
         target->Add(text);
         probe->Add(CommandActions::OnServer(
             target, options, shell, [text](Session& session, const cmdline::ParseResult& parse) {
@@ -145,7 +145,7 @@ inline Client::TreeExtension ProbeCommands() {
             }));
 
         auto remove = Verb::Named("delete", "Delete a thing.");
-        auto named = Verb::Optional("name", "The thing.");
+        auto named = Verb::Optional("name", "The thing.", Verb::Place::Name);
         remove->Add(named);
         remove->Add(common.Yes);
         probe->Add(CommandActions::OnServer(

@@ -49,6 +49,11 @@ struct Tree {
         help->SetArity(kZero);
         help->SetRecursive(true);
         help->SetAction(std::make_shared<HelpAction>());
+        for (auto value : {output, reason}) value->SetPlace(Place::Value);
+        limit->SetPlace(Place::Value);
+        file->SetPlace(Place::Input);
+        for (auto name : {from, to}) name->SetPlace(Place::Name);
+        rest->SetPlace(Place::Name);
         output->AddAlias("-o");
         output->SetRecursive(true);
         quiet->SetRecursive(true);
@@ -140,13 +145,65 @@ TEST(Parser, ValuesAndErrors) {
     }
 }
 
-TEST(Parser, AnOptionThatNeedsAValueTakesTheNextWordWhateverItIs) {
+// The value of an option of one value is free text: any word but one that names an option of the
+// command, which is that option, and one shaped like a long option, which is refused in its place.
+TEST(Parser, AnOptionOfOneValueTakesTextButNoOption) {
+    struct Case {
+        const char* name;
+        Words words;  // after "group copy a b --reason"
+        std::vector<std::string> reason;
+        std::vector<std::string> errors;
+        bool yes = false;
+    } cases[] = {
+        {"a text that begins with a dash", {"-hotfix"}, {"-hotfix"}, {}},
+        {"a negative number", {"-1.5"}, {"-1.5"}, {}},
+        {"a lone dash", {"-"}, {"-"}, {}},
+        {"a text with blanks", {"--not an option"}, {"--not an option"}, {}},
+        {"a text after three dashes", {"---"}, {"---"}, {}},
+        {"the option's value joined, whatever it is", {"=--yes"}, {"--yes"}, {}},
+        {"an option of the command",
+         {"--yes"},
+         {},
+         {"Required argument missing for option: '--reason'."},
+         true},
+        {"the short form of an option of the command",
+         {"-y"},
+         {},
+         {"Required argument missing for option: '--reason'."},
+         true},
+        {"a bundle of switches of the command",
+         {"-qy"},
+         {},
+         {"Required argument missing for option: '--reason'."},
+         true},
+        {"the end of the options", {"--"}, {}, {"Required argument missing for option: '--reason'."}},
+        {"a word shaped like an option the command lacks",
+         {"--dryrun"},
+         {},
+         {"Unrecognized command or argument '--dryrun'."}},
+        {"its place is done after a refused word",
+         {"--dryrun", "c"},
+         {},
+         {"Unrecognized command or argument '--dryrun'.", "Unrecognized command or argument 'c'."}},
+    };
     Tree tree;
-    const auto parse = tree.Parse({"group", "copy", "a", "b", "--reason", "--yes"});
-    EXPECT_TRUE(parse.Errors().empty());
-    EXPECT_EQ(parse.GetValue(*tree.reason), "--yes");
-    EXPECT_EQ(parse.Find(*tree.yes), nullptr);
-    EXPECT_EQ(parse.Tokens().back(), (Token{"--yes", TokenKind::Argument}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Words words{"group", "copy", "a", "b"};
+        if (c.words.front().starts_with("=")) {
+            words.push_back("--reason" + c.words.front());
+        } else {
+            words.push_back("--reason");
+            words.insert(words.end(), c.words.begin(), c.words.end());
+        }
+        const auto parse = tree.Parse(words);
+        EXPECT_EQ(Messages(parse), c.errors);
+        ASSERT_NE(parse.Find(*tree.reason), nullptr);
+        EXPECT_EQ(parse.Find(*tree.reason)->Tokens(), c.reason);
+        EXPECT_EQ(parse.Find(*tree.yes) != nullptr, c.yes);
+    }
+    const auto refused = tree.Parse({"group", "copy", "a", "b", "--reason", "--dryrun"});
+    EXPECT_EQ(refused.UnmatchedWords(), (std::vector<UnmatchedWord>{{"--dryrun", 5, tree.reason.get()}}));
 }
 
 TEST(Parser, TruthValues) {
@@ -203,7 +260,7 @@ TEST(Parser, ListsLeaveWordsThatBeginWithTwoDashesToTheOptions) {
         {"an option the command lacks, in place of the value",
          {"-f", "--bogus"},
          {},
-         {"Required argument missing for option: '-f'.", "Unrecognized command or argument '--bogus'."},
+         {"Unrecognized command or argument '--bogus'."},
          false},
         {"an option the command has, in place of the value",
          {"--file", "--yes"},
@@ -261,22 +318,24 @@ TEST(Parser, ListsLeaveWordsThatBeginWithTwoDashesToTheOptions) {
     }
 }
 
-// A list of numbers takes a negative number, for the command to refuse in its own words; any other
-// word that begins with "-" and names no option is refused there too.
+// A list of numbers takes a negative number, and any other word but one shaped like a long option,
+// for the command to refuse in its own words.
 TEST(Parser, AListOfNumbersTakesNegativeNumbers) {
     Tree tree;
     auto seq = std::make_shared<Option<std::vector<std::string>>>("--seq", "Numbers.");
-    seq->SetNumberValues(true);
+    seq->SetPlace(Place::Number);
     tree.copy->Add(seq);
     const auto parse = tree.Parse({"group", "copy", "a", "b", "--seq", "-1", "2", "-30"});
     EXPECT_EQ(Messages(parse), std::vector<std::string>{});
     EXPECT_EQ(parse.GetValue(*seq), (std::vector<std::string>{"-1", "2", "-30"}));
-    EXPECT_EQ(Messages(tree.Parse({"group", "copy", "a", "b", "--seq", "1", "-1x"})),
-              std::vector<std::string>{"Unrecognized command or argument '-1x'."});
+    EXPECT_EQ(tree.Parse({"group", "copy", "a", "b", "--seq", "1", "-1x"}).GetValue(*seq),
+              (std::vector<std::string>{"1", "-1x"}));
+    EXPECT_EQ(Messages(tree.Parse({"group", "copy", "a", "b", "--seq", "1", "--x"})),
+              std::vector<std::string>{"Unrecognized command or argument '--x'."});
 }
 
-// An argument of several words takes no word that begins with "-" and names no option: a mistyped
-// option is never one more name. After "--" every word is an argument; a lone "-" is an argument.
+// An argument of names takes no word that begins with "-" and names no option: a mistyped option is
+// never one more name, nor is a lone "-". After "--" every word is an argument, taken as written.
 TEST(Parser, AnArgumentOfSeveralWordsTakesNoWordThatLooksLikeAnOption) {
     struct Case {
         const char* name;
@@ -302,7 +361,8 @@ TEST(Parser, AnArgumentOfSeveralWordsTakesNoWordThatLooksLikeAnOption) {
          {"a"},
          {"Unrecognized command or argument '--b'.", "Unrecognized command or argument '-c'."}},
         {"after '--' they are names", {"a", "--", "--x", "-y", "-"}, {"a", "--x", "-y", "-"}, {}},
-        {"a lone dash", {"a", "-"}, {"a", "-"}, {}},
+        {"a lone dash", {"a", "-"}, {"a"}, {"Unrecognized command or argument '-'."}},
+        {"a negative number", {"a", "-5"}, {"a"}, {"Unrecognized command or argument '-5'."}},
         {"an option of the command stands anywhere", {"a", "-q", "b"}, {"a", "b"}, {}},
     };
     Tree tree;
@@ -329,11 +389,10 @@ TEST(Parser, UnmatchedWordsSayWhereTheyStand) {
     EXPECT_EQ(parse.Find(*tree.file)->Tokens(), (Words{"x", "d"}));
 }
 
-// A list of another program's options takes the words that begin with a single "-" and name no
-// option of the command, and the first word after its flag whatever it begins with; a later word
-// that begins with "--" and names no option is refused, as after any list, and the flag joined to
-// it by "=" gives it.
-TEST(Parser, AListOfAnotherProgramsOptionsTakesDashedWordsButNotTheCommandsOwn) {
+// A list of free text (another program's options) takes the words that begin with "-" and name no
+// option of the command, but for one shaped like a long option, which is refused wherever it stands;
+// the flag joined to it by "=" gives it.
+TEST(Parser, AListOfTextTakesDashedWordsButNotTheCommandsOwn) {
     struct Case {
         const char* name;
         Words words;  // after "group copy a b"
@@ -345,10 +404,12 @@ TEST(Parser, AListOfAnotherProgramsOptionsTakesDashedWordsButNotTheCommandsOwn) 
          {"--jvm", "-Xmx1g", "-Xms256m", "-Dx=1", "-z"},
          {"-Xmx1g", "-Xms256m", "-Dx=1", "-z"},
          false},
-        {"the first word whatever it begins with",
+        {"a double-dash word first after the flag is refused, and the list goes on",
          {"--jvm", "--enable-preview", "-Xmx2g"},
-         {"--enable-preview", "-Xmx2g"},
-         false},
+         {"-Xmx2g"},
+         false,
+         {"Unrecognized command or argument '--enable-preview'."}},
+        {"a bundle that takes a value is text", {"--jvm", "-Xmx1g", "-hotfix"}, {"-Xmx1g", "-hotfix"}, false},
         {"a later double-dash word is refused",
          {"--jvm", "-Xmx1g", "--dry-run"},
          {"-Xmx1g"},
@@ -374,7 +435,7 @@ TEST(Parser, AListOfAnotherProgramsOptionsTakesDashedWordsButNotTheCommandsOwn) 
         SCOPED_TRACE(c.name);
         Tree tree;
         auto jvm = std::make_shared<Option<std::vector<std::string>>>("--jvm", "JVM options.");
-        jvm->SetDashedValues(true);
+        jvm->SetPlace(Place::Value);
         tree.copy->Add(jvm);
         Words words{"group", "copy", "a", "b"};
         words.insert(words.end(), c.words.begin(), c.words.end());
@@ -415,7 +476,7 @@ TEST(Parser, BundlesAndSplits) {
     EXPECT_EQ(marks, (std::vector<std::pair<std::string, bool>>{{"a", false},
                                                                 {"b", false},
                                                                 {"json", false},
-                                                                {"--yes", false},
+                                                                {"--yes", true},
                                                                 {"-x", true},
                                                                 {"y", false},
                                                                 {"--yes", true},
