@@ -10,11 +10,11 @@
 // - Every other word stands in a place, an option's value or an argument, and the place's kind
 //   (`Place`) reads it: free text takes any word but one shaped like a long option ("--dryrun"), a
 //   name takes no word that begins with "-", a file to read takes a lone "-" for standard input, a
-//   number is read as free text (its own grammar refuses what is no number). A word its place refuses is
-//   unrecognized there, so a mistyped option is never taken for a name, a file or a value; the place counts
-//   as given.
-// - Where free text is taken, a bundle is options only when no letter of it takes a value
-//   ("-hotfix" is a text, "-qy" two switches).
+//   number is read as free text (its own grammar refuses what is no number). A word its place
+//   refuses is unrecognized there, so a mistyped option is never taken for a name, a file or a
+//   value; the place counts as given.
+// - Where free text or a number is taken, a bundle is options only when no letter of it takes a
+//   value ("-hotfix" is a text, "-qy" two switches).
 // - A true-or-false option takes a following "true" or "false" (any letter case) as its value.
 // - After a lone "--" every word is an argument, taken as written.
 // - A word starting with "@" is an ordinary word: there are no response files.

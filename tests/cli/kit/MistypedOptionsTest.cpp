@@ -172,14 +172,19 @@ std::map<std::string, TreeList> ListsOf(const cmdline::Command& root) {
     return lists;
 }
 
-// The words the list took on the line.
-Words Taken(const cmdline::ParseResult& parse, const TreeList& list) {
-    if (list.option != nullptr) {
-        const auto* result = parse.Find(*list.option);
+// The words the option or the argument took on the line.
+Words TakenAt(const cmdline::ParseResult& parse, const cmdline::OptionBase* option,
+              const cmdline::ArgumentBase* argument) {
+    if (option != nullptr) {
+        const auto* result = parse.Find(*option);
         return result == nullptr ? Words{} : result->Tokens();
     }
-    const auto* result = parse.Find(*list.argument);
+    const auto* result = parse.Find(*argument);
     return result == nullptr ? Words{} : result->Tokens();
+}
+
+Words Taken(const cmdline::ParseResult& parse, const TreeList& list) {
+    return TakenAt(parse, list.option, list.argument);
 }
 
 std::vector<std::string> Messages(const cmdline::ParseResult& parse) {
@@ -369,14 +374,8 @@ Words Line(const PlaceOf& at, const std::string& word, LineOf how = {}) {
     return words;
 }
 
-// The words the place took on the line.
 Words TakenBy(const cmdline::ParseResult& parse, const PlaceOf& at) {
-    if (at.option != nullptr) {
-        const auto* result = parse.Find(*at.option);
-        return result == nullptr ? Words{} : result->Tokens();
-    }
-    const auto* result = parse.Find(*at.argument);
-    return result == nullptr ? Words{} : result->Tokens();
+    return TakenAt(parse, at.option, at.argument);
 }
 
 bool Holds(const Words& words, const std::string& word) {
@@ -582,11 +581,7 @@ TEST(MistypedOptions, AReasonIsNeverAMistypedOptionOfAWrite) {
             OnHub(shell, hub);
             WriteRowFiles(shell);
             AnswerReads(hub, row.reads);
-            for (const char* method : {"POST", "PUT", "PATCH", "DELETE"})
-                hub.Otherwise(method, [](const RecordedRequest&) { return HubReply::Json(200, "{}"); });
-            hub.Otherwise("GET", [](const RecordedRequest&) {
-                return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
-            });
+            TakeEveryWrite(hub);
             const auto run = shell.Run(words);
             std::vector<RecordedRequest> writes;
             for (const auto& request : hub.Requests())
@@ -696,28 +691,35 @@ TEST(MistypedOptions, AnOptionUndeployLacksDeletesNothing) {
     EXPECT_EQ(Sent(run.hub), std::vector<std::string>{});
 }
 
-TEST(MistypedOptions, AnOptionAfterAJavaOptionIsNoJavaOption) {
-    const WholeRun run({"env", "set", "dev", "--launch-jvm-option", "-Xmx1g", "--dry-run"}, kStoredDev);
-    EXPECT_EQ(run.result.ExitCode, 2) << run.result.Error;
-    EXPECT_EQ(run.result.Error,
-              "error: Unrecognized command or argument '--dry-run'.\n"
-              "       To give it to --launch-jvm-option, join it to the flag with '=':\n"
-              "         duvran env set dev --launch-jvm-option -Xmx1g --launch-jvm-option=--dry-run\n"
-              "       To see options, run:\n"
-              "         duvran env set --help\n");
-    EXPECT_EQ(Sent(run.hub), std::vector<std::string>{});
-}
-
-TEST(MistypedOptions, AJavaOptionShapedLikeAnOptionOfOursIsGivenJoinedToTheFlag) {
-    const WholeRun run({"env", "set", "dev", "--launch-jvm-option", "--enable-preview", "-y"}, kStoredDev);
-    EXPECT_EQ(run.result.ExitCode, 2) << run.result.Error;
-    EXPECT_EQ(run.result.Error,
-              "error: Unrecognized command or argument '--enable-preview'.\n"
-              "       To give it to --launch-jvm-option, join it to the flag with '=':\n"
-              "         duvran env set dev --launch-jvm-option=--enable-preview -y\n"
-              "       To see options, run:\n"
-              "         duvran env set --help\n");
-    EXPECT_EQ(Sent(run.hub), std::vector<std::string>{});
+// A word shaped like a long option is no Java option, after a Java option or first after the flag:
+// the line that gives it joined to the flag is shown, and nothing is sent.
+TEST(MistypedOptions, AnOptionShapedWordIsNoJavaOption) {
+    struct Case {
+        Words words;  // after "env set dev"
+        std::string error;
+    } const cases[] = {
+        {{"--launch-jvm-option", "-Xmx1g", "--dry-run"},
+         "error: Unrecognized command or argument '--dry-run'.\n"
+         "       To give it to --launch-jvm-option, join it to the flag with '=':\n"
+         "         duvran env set dev --launch-jvm-option -Xmx1g --launch-jvm-option=--dry-run\n"
+         "       To see options, run:\n"
+         "         duvran env set --help\n"},
+        {{"--launch-jvm-option", "--enable-preview", "-y"},
+         "error: Unrecognized command or argument '--enable-preview'.\n"
+         "       To give it to --launch-jvm-option, join it to the flag with '=':\n"
+         "         duvran env set dev --launch-jvm-option=--enable-preview -y\n"
+         "       To see options, run:\n"
+         "         duvran env set --help\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        Words words{"env", "set", "dev"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        const WholeRun run(words, kStoredDev);
+        EXPECT_EQ(run.result.ExitCode, 2) << run.result.Error;
+        EXPECT_EQ(run.result.Error, c.error);
+        EXPECT_EQ(Sent(run.hub), std::vector<std::string>{});
+    }
 }
 
 TEST(MistypedOptions, JavaOptionsAreStoredAsGiven) {
@@ -914,8 +916,7 @@ TEST(MistypedOptions, AValueThatBeginsWithADashIsWritten) {
                 OnHub(shell, hub);
                 WriteRowFiles(shell);
                 AnswerReads(hub, row.reads);
-                for (const char* method : {"POST", "PUT", "PATCH", "DELETE"})
-                    hub.Otherwise(method, [](const RecordedRequest&) { return HubReply::Json(200, "{}"); });
+                TakeEveryWrite(hub);
                 const auto run = shell.Run(words);
                 bool sent = false;
                 for (const auto& request : hub.Requests()) {

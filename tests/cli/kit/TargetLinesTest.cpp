@@ -47,11 +47,7 @@ TEST(TargetLines, AProjectNoArgumentNamedIsShownWithItsOwnSource) {
         OnHub(shell, hub);
         WriteRowFiles(shell);
         AnswerReads(hub, c.reads);
-        for (const char* method : {"POST", "PUT", "PATCH", "DELETE"})
-            hub.Otherwise(method, [](const RecordedRequest&) { return HubReply::Json(200, "{}"); });
-        hub.Otherwise("GET", [](const RecordedRequest&) {
-            return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
-        });
+        TakeEveryWrite(hub);
 
         const auto run = shell.Run(c.words);
 

@@ -388,6 +388,14 @@ void AnswerReads(testing::TestHub& hub, const HubReads& reads) {
     }
 }
 
+void TakeEveryWrite(testing::TestHub& hub, const std::string& body) {
+    for (const char* method : {"POST", "PUT", "PATCH", "DELETE"})
+        hub.Otherwise(method, [body](const RecordedRequest&) { return HubReply::Json(200, body); });
+    hub.Otherwise("GET", [](const RecordedRequest&) {
+        return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
+    });
+}
+
 bool IsPlannedRead(const WritingCommand& command, const RecordedRequest& request) {
     for (const auto& [target, body] : command.reads)
         if (target == request.method + " " + request.target) return true;

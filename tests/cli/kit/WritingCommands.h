@@ -102,6 +102,10 @@ void WriteRowFiles(testing::TestShell& shell);
 // Answers each read of the list (and the common reads) on the hub with its body, an ETag beside it.
 void AnswerReads(testing::TestHub& hub, const HubReads& reads);
 
+// Takes every write on the hub with 200 and the body, and finds nothing that no read scripts: such a
+// read is not found, so a command that needs it stops before it writes.
+void TakeEveryWrite(testing::TestHub& hub, const std::string& body = "{}");
+
 // Whether the request is one the row plans as no write of its own ("METHOD target" in its reads).
 bool IsPlannedRead(const WritingCommand& command, const testing::RecordedRequest& request);
 
