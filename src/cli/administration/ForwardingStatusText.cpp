@@ -247,8 +247,9 @@ std::string ForwardingStatusText::Compose(
         for (const auto* forwarder : forwarders) {
             text += "\nLAST LINES   " + TerminalText::Visible(forwarder->name.value_or("")) + "\n";
             if (!forwarder->status || !forwarder->status->lastLines) continue;
+            contracts::KeyRun run;
             for (const auto& line : contracts::TextsOf(forwarder->status->lastLines))
-                text += TerminalText::Visible(line) + "\n";
+                text += TerminalText::Visible(TerminalText::InRun(run, line)) + "\n";
         }
     }
     return text;

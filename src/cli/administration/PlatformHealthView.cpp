@@ -217,7 +217,9 @@ int PlatformHealthView::Write(Shell& shell, const contracts::PlatformHealth& rep
     }
     if (report.notes) {
         // A null note has nothing to say, so it takes no line.
-        for (const std::string& note : contracts::Present(*report.notes)) lines.push_back(note);
+        contracts::KeyRun run;
+        for (const std::string& note : contracts::Present(*report.notes))
+            lines.push_back(TerminalText::InRun(run, note));
     }
     if (report.problems) {
         lines.emplace_back();
@@ -229,7 +231,9 @@ int PlatformHealthView::Write(Shell& shell, const contracts::PlatformHealth& rep
             lines.push_back(problem.title.value_or(""));
             if (problem.detail && !problem.detail->empty()) lines.push_back(*problem.detail);
             if (problem.commands) {
-                for (const auto& command : *problem.commands) lines.push_back("  " + command.value_or(""));
+                contracts::KeyRun run;
+                for (const auto& command : *problem.commands)
+                    lines.push_back("  " + TerminalText::InRun(run, command.value_or("")));
             }
         }
     }
@@ -357,10 +361,11 @@ void PlatformHealthView::Latest(Session& session, int lines) {
     }
     out.WriteLine("Every 30 s. Latest warnings and errors:");
     bool ended = false;
+    LogLines logLines(OutputFormat::Table, session.Shell.OutputIsTerminal);
     try {
         ended = stream.Read(
-            [&out](const std::string& line) {
-                const LogEntry entry = LogEntry::Parse(line);
+            [&out, &logLines](const std::string& line) {
+                const LogEntry entry = logLines.Entry(line);
                 std::string text = Cells::Clock(entry.Time);
                 text += ' ';
                 text += entry.Level;

@@ -115,6 +115,11 @@ void Records::WriteComposed(console::TextWriter& out, std::string_view json, Out
 
 std::string Records::Compact(const json::Value& value) { return json::Write(value, kCompact); }
 
+std::string Records::Readable(json::Value value, bool indented) {
+    contracts::WithholdKeys(value, contracts::KeyWithholding::Mark);
+    return json::Write(value, indented ? kIndented : kCompact);
+}
+
 json::Value Records::AsRead(json::Value written, const json::Value& read) {
     if (!written.IsObject() || !read.IsObject()) return written;
     json::Object kept;

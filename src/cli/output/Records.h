@@ -41,6 +41,11 @@ struct Records {
     static void Write(console::TextWriter& out, const json::Value& shown, OutputFormat format);
     // A document this program composed, as Write prints it, in one call.
     static void WriteComposed(console::TextWriter& out, std::string_view json, OutputFormat format);
+    // JSON of the hub's that a person reads in the table format (an event's body, an entity's data,
+    // a section of a description): indented, or compact for a cell, with every private key shown as
+    // the mark where it stands, a key spread over a list's texts included (contracts::WithholdKeys).
+    // The text ends without a line end.
+    static std::string Readable(json::Value value, bool indented = true);
     // YAML for the yaml format; indented JSON for any other.
     static std::string Compose(std::string_view json, OutputFormat format);
     // Two spaces per level, "\n" line ends, one final "\n".
