@@ -175,7 +175,7 @@ Withheld WithholdKeyRuns(json::Value& value, KeyWithholding how) {
 }
 
 Withheld KeyStream::Next(json::Value& line) {
-    return Walker{how_, true}.Element(line, runs_);
+    return Walker{how_, !runsOnly_}.Element(line, runs_);
 }
 
 bool KeyStream::Open() const {

@@ -42,7 +42,10 @@ Withheld WithholdKeyRuns(json::Value& value, KeyWithholding how);
 // of the lines after it, up to its end line or KeyRun::kLongestKeyLines lines.
 class KeyStream {
   public:
-    explicit KeyStream(KeyWithholding how) : how_(how) {}
+    // A list read one element at a time (the rows of a paged listing) has no bound but its end; with
+    // `runsOnly` the elements' own keys are left to what reads them next (the row's redaction).
+    explicit KeyStream(KeyWithholding how, std::size_t bound = KeyRun::kLongestKeyLines, bool runsOnly = false)
+        : how_(how), runsOnly_(runsOnly), runs_(bound) {}
     Withheld Next(json::Value& line);
     // Whether a line that holds no begin marker of its own may still lie within a key.
     bool Open() const;
@@ -62,7 +65,8 @@ class KeyStream {
 
   private:
     KeyWithholding how_;
-    Runs runs_{KeyRun::kLongestKeyLines};
+    bool runsOnly_;
+    Runs runs_;
 };
 
 }  // namespace duvran::contracts
