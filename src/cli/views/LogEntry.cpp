@@ -237,7 +237,7 @@ std::function<void(const ServerSentEvent&)> LogOutput::Tail(Session& session,
 namespace {
 
 // A line as it is printed when nothing of it is withheld.
-std::string Plain(std::string_view line, OutputFormat format, const LogColumns& columns, bool late,
+std::string PlainLine(std::string_view line, OutputFormat format, const LogColumns& columns, bool late,
                   bool terminal) {
     switch (format) {
         case OutputFormat::Json:
@@ -268,11 +268,11 @@ bool LogLines::MayHoldKey(std::string_view line) const {
 }
 
 std::string LogLines::Format(std::string_view line, const LogColumns& columns, bool late) {
-    if (!MayHoldKey(line)) return Plain(line, format_, columns, late, terminal_);
+    if (!MayHoldKey(line)) return PlainLine(line, format_, columns, late, terminal_);
     json::Value node = LogOutput::Node(line);
     const contracts::Withheld withheld = keys_.Next(node);
     if (withheld == contracts::Withheld::Whole) return {};
-    if (withheld == contracts::Withheld::Nothing) return Plain(line, format_, columns, late, terminal_);
+    if (withheld == contracts::Withheld::Nothing) return PlainLine(line, format_, columns, late, terminal_);
     switch (format_) {
         case OutputFormat::Json:
             return Records::Compact(node) + "\n";

@@ -3,54 +3,26 @@
 #include <algorithm>
 #include <string_view>
 
+#include "contracts/json/KeptMembers.h"
+
 namespace duvran::contracts {
 
 namespace {
 
-constexpr std::string_view kBegin = "-----BEGIN ";
+constexpr std::string_view kKeyBegins = "-----BEGIN ";
 
 // The more of the two: a value that goes whole is withheld whatever else was.
-Withheld Either(Withheld a, Withheld b) {
+Withheld MoreWithheld(Withheld a, Withheld b) {
     return std::max(a, b);
 }
 
-// Which of a container's members or elements stay: nothing is held until the first one goes, and the
-// container is rebuilt once, so that removing several stays linear.
-class Kept {
-  public:
-    explicit Kept(std::size_t count) : count_(count) {}
-    void Drop(std::size_t at) {
-        if (kept_.empty()) kept_.assign(count_, true);
-        kept_[at] = false;
-    }
-    bool Drops() const { return !kept_.empty(); }
-
-    void Apply(json::Value::Object& object) const {
-        json::Value::Object rebuilt;
-        rebuilt.Reserve(object.size());
-        std::size_t at = 0;
-        for (auto& [name, member] : object) {
-            if (kept_[at++]) rebuilt.Append(std::move(name), std::move(member));
-        }
-        object = std::move(rebuilt);
-    }
-    void Apply(json::Value::Array& array) const {
-        std::size_t at = 0;
-        std::erase_if(array, [&](const json::Value&) { return !kept_[at++]; });
-    }
-
-  private:
-    std::size_t count_;
-    std::vector<bool> kept_;
-};
-
 // The member at `path` of an element, with the object that holds it.
-struct Placed {
+struct PlacedText {
     json::Value::Object* holder = nullptr;
     json::Value* member = nullptr;
 };
 
-Placed At(json::Value& element, const std::vector<std::string>& path) {
+PlacedText MemberAt(json::Value& element, const std::vector<std::string>& path) {
     json::Value* at = &element;
     json::Value::Object* holder = nullptr;
     for (const std::string& name : path) {
@@ -62,7 +34,7 @@ Placed At(json::Value& element, const std::vector<std::string>& path) {
     return {holder, at};
 }
 
-struct Walker {
+struct KeyWalker {
     KeyWithholding how;
     // Whether a text that holds a key itself is withheld too, not only the texts of a key's run.
     bool ownKeys;
@@ -87,7 +59,7 @@ struct Walker {
     Withheld Continue(json::Value& element, KeyStream::Runs& runs) const {
         Withheld done = Withheld::Nothing;
         for (KeyStream::Column& column : runs.columns) {
-            const Placed placed = At(element, column.path);
+            const PlacedText placed = MemberAt(element, column.path);
             if (placed.member == nullptr || !placed.member->IsString()) {
                 column.run.Pass();
                 continue;
@@ -102,17 +74,17 @@ struct Walker {
 
     Withheld Element(json::Value& element, KeyStream::Runs& runs) const {
         Withheld done = runs.columns.empty() ? Withheld::Nothing : Continue(element, runs);
-        if (element.IsString()) return Either(done, Text(element, runs.texts.Next(element.AsString())));
+        if (element.IsString()) return MoreWithheld(done, Text(element, runs.texts.Next(element.AsString())));
         runs.texts.Pass();
         std::vector<std::string_view> path;
-        return Either(done, Walk(element, &runs, path));
+        return MoreWithheld(done, Walk(element, &runs, path));
     }
 
     // `runs` are those of the list whose element holds the value at `path` (none outside lists).
     Withheld Walk(json::Value& value, KeyStream::Runs* runs, std::vector<std::string_view>& path) const {
         if (value.IsString()) {
             const std::string_view text = value.AsString();
-            if (text.find(kBegin) == std::string_view::npos) return Withheld::Nothing;
+            if (text.find(kKeyBegins) == std::string_view::npos) return Withheld::Nothing;
             if (runs != nullptr && !path.empty()) {
                 if (const auto begins = UnendedKey(text)) {
                     KeyStream::Column column{{path.begin(), path.end()}, KeyRun(runs->bound)};
@@ -126,21 +98,21 @@ struct Walker {
         if (value.IsArray()) {
             auto& array = value.AsArray();
             KeyStream::Runs inner(KeyRun::kWholeList);
-            Kept kept(array.size());
+            KeptMembers kept(array.size());
             Withheld done = Withheld::Nothing;
             std::size_t at = 0;
             for (json::Value& element : array) {
                 const Withheld each = Element(element, inner);
                 if (each == Withheld::Whole) kept.Drop(at);
-                done = Either(done, each);
+                done = MoreWithheld(done, each);
                 ++at;
             }
-            if (kept.Drops()) kept.Apply(array);
+            kept.Apply(array);
             return done == Withheld::Nothing ? done : Withheld::Some;
         }
         if (!value.IsObject()) return Withheld::Nothing;
         auto& object = value.AsObject();
-        Kept kept(object.size());
+        KeptMembers kept(object.size());
         Withheld done = Withheld::Nothing;
         std::size_t at = 0;
         for (auto& [name, member] : object) {
@@ -154,10 +126,10 @@ struct Walker {
                 path.pop_back();
             }
             if (each == Withheld::Whole) kept.Drop(at);
-            done = Either(done, each);
+            done = MoreWithheld(done, each);
             ++at;
         }
-        if (kept.Drops()) kept.Apply(object);
+        kept.Apply(object);
         return done == Withheld::Nothing ? done : Withheld::Some;
     }
 };
@@ -166,16 +138,16 @@ struct Walker {
 
 Withheld WithholdKeys(json::Value& value, KeyWithholding how) {
     std::vector<std::string_view> path;
-    return Walker{how, true}.Walk(value, nullptr, path);
+    return KeyWalker{how, true}.Walk(value, nullptr, path);
 }
 
 Withheld WithholdKeyRuns(json::Value& value, KeyWithholding how) {
     std::vector<std::string_view> path;
-    return Walker{how, false}.Walk(value, nullptr, path);
+    return KeyWalker{how, false}.Walk(value, nullptr, path);
 }
 
 Withheld KeyStream::Next(json::Value& line) {
-    return Walker{how_, !runsOnly_}.Element(line, runs_);
+    return KeyWalker{how_, !runsOnly_}.Element(line, runs_);
 }
 
 bool KeyStream::Open() const {

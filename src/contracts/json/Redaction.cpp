@@ -4,6 +4,7 @@
 #include <iterator>
 #include <optional>
 
+#include "contracts/json/KeptMembers.h"
 #include "platform/json/JsonError.h"
 #include "platform/text/Base64.h"
 #include "platform/text/Utf8.h"
@@ -95,62 +96,30 @@ bool Unprintable(bool names, std::string_view name) {
     return HoldsPrivateKey(name) || (names && SecretName(name));
 }
 
-// Rebuilt rather than erased in place, so that removing several members stays linear.
-void KeepOnly(json::Value::Object& object, const std::vector<bool>& kept) {
-    json::Value::Object rebuilt;
-    rebuilt.Reserve(object.size());
-    std::size_t at = 0;
-    for (auto& [name, member] : object) {
-        if (kept[at++]) rebuilt.Append(std::move(name), std::move(member));
-    }
-    object = std::move(rebuilt);
-}
-
-void KeepOnly(json::Value::Array& array, const std::vector<bool>& kept) {
-    std::size_t at = 0;
-    std::erase_if(array, [&](const json::Value&) { return !kept[at++]; });
-}
-
-// Which of a container's members or elements stay: nothing is held until the first one goes.
-class Kept {
-  public:
-    explicit Kept(std::size_t count) : count_(count) {}
-    void Drop(std::size_t at) {
-        if (kept_.empty()) kept_.assign(count_, true);
-        kept_[at] = false;
-    }
-    bool Drops() const { return !kept_.empty(); }
-    const std::vector<bool>& Flags() const { return kept_; }
-
-  private:
-    std::size_t count_;
-    std::vector<bool> kept_;
-};
-
 // Removes every member under one of the names and every text that holds a private key, at any
 // depth; false when the value itself is such a text.
 bool Scrub(bool names, json::Value& value) {
     if (value.IsString()) return !HoldsPrivateKey(value.AsString());
     if (value.IsArray()) {
         auto& array = value.AsArray();
-        Kept kept(array.size());
+        KeptMembers kept(array.size());
         std::size_t at = 0;
         for (json::Value& element : array) {
             if (!Scrub(names, element)) kept.Drop(at);
             ++at;
         }
-        if (kept.Drops()) KeepOnly(array, kept.Flags());
+        kept.Apply(array);
         return true;
     }
     if (!value.IsObject()) return true;
     auto& object = value.AsObject();
-    Kept kept(object.size());
+    KeptMembers kept(object.size());
     std::size_t at = 0;
     for (auto& [name, member] : object) {
         if (Unprintable(names, name) || !Scrub(names, member)) kept.Drop(at);
         ++at;
     }
-    if (kept.Drops()) KeepOnly(object, kept.Flags());
+    kept.Apply(object);
     return true;
 }
 
@@ -172,7 +141,7 @@ bool BytesHoldKey(const json::Value& value) {
 
 bool ApplyRecord(const Plan& plan, json::Value& value, const Walk& walk) {
     auto& object = value.AsObject();
-    Kept kept(object.size());
+    KeptMembers kept(object.size());
     std::size_t at = 0;
     for (auto& [name, member] : object) {
         bool keep = true;
@@ -189,13 +158,13 @@ bool ApplyRecord(const Plan& plan, json::Value& value, const Walk& walk) {
         if (!keep) kept.Drop(at);
         ++at;
     }
-    if (kept.Drops()) KeepOnly(object, kept.Flags());
+    kept.Apply(object);
     return true;
 }
 
 template <class Elements>
 void ApplyElements(const Plan& element, Elements& elements, const Walk& walk) {
-    Kept kept(elements.size());
+    KeptMembers kept(elements.size());
     std::size_t at = 0;
     for (auto& each : elements) {
         json::Value* held;
@@ -210,7 +179,7 @@ void ApplyElements(const Plan& element, Elements& elements, const Walk& walk) {
         if (!keyed || !Apply(element, *held, walk)) kept.Drop(at);
         ++at;
     }
-    if (kept.Drops()) KeepOnly(elements, kept.Flags());
+    kept.Apply(elements);
 }
 
 // Whether the member, which goes by the plan's member `declared`, is a text handed out on purpose.
