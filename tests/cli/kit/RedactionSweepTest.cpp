@@ -534,6 +534,22 @@ TEST_P(RedactionSweep, APrivateKeyAsAnyTextIsPrintedOnlyWhereTheCommandShowsItOn
     }
 }
 
+// The body's JSON; none for a body that is no JSON.
+std::optional<json::Value> JsonOf(const std::string& body) {
+    try {
+        return json::Parse(body);
+    } catch (const json::JsonError&) {
+        return std::nullopt;
+    }
+}
+
+// The planted body in the place of the row's reply at `place`, every other reply as it was.
+Planter InPlace(std::size_t place, std::string planted) {
+    return [place, planted = std::move(planted)](std::size_t into, const std::string&, const std::string& body) {
+        return into == place ? planted : body;
+    };
+}
+
 // Each member path of a record, through its objects, at which it holds a text.
 void TextPaths(const json::Value& value, std::vector<std::string>& path,
                std::vector<std::vector<std::string>>& found) {
@@ -627,11 +643,7 @@ struct LineReply {
     std::vector<std::string> lines;
 
     static std::optional<LineReply> Of(const std::string& body) {
-        try {
-            json::Parse(body);
-            return std::nullopt;
-        } catch (const json::JsonError&) {
-        }
+        if (JsonOf(body)) return std::nullopt;
         LineReply reply;
         reply.events = body.starts_with("data: ");
         const std::string_view apart = reply.events ? "\n\n" : "\n";
@@ -658,17 +670,13 @@ struct LineReply {
 std::vector<std::string> KeyLinesBefore(const std::string& first) {
     std::vector<std::string> planted;
     std::size_t spelled = 0;
-    json::Value record;
-    try {
-        record = json::Parse(first);
-    } catch (const json::JsonError&) {
-    }
-    if (record.IsObject()) {
-        json::Value whole = record;
-        for (const std::vector<std::string>& path : TextPathsOf(record))
+    const std::optional<json::Value> record = JsonOf(first);
+    if (record && record->IsObject()) {
+        json::Value whole = *record;
+        for (const std::vector<std::string>& path : TextPathsOf(*record))
             At(whole, path) = json::Value::String(SpellingAt(spelled++).Whole());
         planted.push_back(json::Write(whole));
-        for (const json::Value& copy : KeyOverAColumn(record, spelled)) planted.push_back(json::Write(copy));
+        for (const json::Value& copy : KeyOverAColumn(*record, spelled)) planted.push_back(json::Write(copy));
     }
     for (const Spelling& spelling : kSpellings) {
         for (const std::string* line : {&spelling.begin, &spelling.body, &spelling.end}) planted.push_back(*line);
@@ -680,12 +688,9 @@ std::vector<std::string> KeyLinesBefore(const std::string& first) {
 std::vector<std::string> MessagesOf(const LineReply& reply) {
     std::vector<std::string> messages;
     for (const std::string& line : reply.lines) {
-        try {
-            const json::Value record = json::Parse(line);
-            if (const json::Value* message = record.IsObject() ? record.AsObject().Find("_msg") : nullptr)
-                messages.emplace_back(message->AsString());
-        } catch (const json::JsonError&) {
-        }
+        const std::optional<json::Value> record = JsonOf(line);
+        if (const json::Value* message = record && record->IsObject() ? record->AsObject().Find("_msg") : nullptr)
+            messages.emplace_back(message->AsString());
     }
     return messages;
 }
@@ -708,19 +713,12 @@ TEST_P(RedactionSweep, APrivateKeySpreadOverSeveralTextsIsPrintedNowhere) {
             lines->lines.insert(lines->lines.begin(), keys.begin(), keys.end());
             planted = lines->Body();
         } else {
-            json::Value value;
-            try {
-                value = json::Parse(bodies[place]);
-            } catch (const json::JsonError&) {
-                continue;
-            }
+            std::optional<json::Value> value = JsonOf(bodies[place]);
             std::size_t spelled = 0;
-            if (!SplitOverLists(value, spelled)) continue;
-            planted = json::Write(value);
+            if (!value || !SplitOverLists(*value, spelled)) continue;
+            planted = json::Write(*value);
         }
-        const Planter planter = [&](std::size_t into, const std::string&, const std::string& body) {
-            return into == place ? planted : body;
-        };
+        const Planter planter = InPlace(place, planted);
         for (const char* format : {"table", "json", "yaml"}) {
             SCOPED_TRACE(c.name + ", a key spread over the texts of reply " + std::to_string(place) + ", as " +
                          format + ":\n" + planted);
@@ -763,19 +761,12 @@ TEST_P(RedactionSweep, OrdinaryNamesArePrintedWhereverUndeclaredMembersAre) {
     const PrintingCommand& c = GetParam();
     const std::vector<std::string> bodies = BodiesOf(c);
     for (std::size_t place = 0; place < bodies.size(); ++place) {
-        json::Value value;
-        try {
-            value = json::Parse(bodies[place]);
-        } catch (const json::JsonError&) {
-            continue;
-        }
+        std::optional<json::Value> value = JsonOf(bodies[place]);
+        if (!value) continue;
         std::size_t objects = 0;
-        PlantOrdinary(value, objects);
+        PlantOrdinary(*value, objects);
         if (objects == 0) continue;
-        const std::string planted = json::Write(value);
-        const Planter planter = [&](std::size_t into, const std::string&, const std::string& body) {
-            return into == place ? planted : body;
-        };
+        const Planter planter = InPlace(place, json::Write(*value));
         for (const char* format : {"json", "yaml"}) {
             SCOPED_TRACE(c.name + ", ordinary names in reply " + std::to_string(place) + ", as " + format);
             const Outcome run = RunOnHub(c, planter, format);
