@@ -247,9 +247,8 @@ std::string ForwardingStatusText::Compose(
         for (const auto* forwarder : forwarders) {
             text += "\nLAST LINES   " + TerminalText::Visible(forwarder->name.value_or("")) + "\n";
             if (!forwarder->status || !forwarder->status->lastLines) continue;
-            contracts::KeyRun run;
             for (const auto& line : contracts::TextsOf(forwarder->status->lastLines))
-                text += TerminalText::Visible(TerminalText::InRun(run, line)) + "\n";
+                text += TerminalText::Visible(line) + "\n";
         }
     }
     return text;

@@ -217,9 +217,7 @@ int PlatformHealthView::Write(Shell& shell, const contracts::PlatformHealth& rep
     }
     if (report.notes) {
         // A null note has nothing to say, so it takes no line.
-        contracts::KeyRun run;
-        for (const std::string& note : contracts::Present(*report.notes))
-            lines.push_back(TerminalText::InRun(run, note));
+        for (const std::string& note : contracts::Present(*report.notes)) lines.push_back(note);
     }
     if (report.problems) {
         lines.emplace_back();
@@ -231,9 +229,7 @@ int PlatformHealthView::Write(Shell& shell, const contracts::PlatformHealth& rep
             lines.push_back(problem.title.value_or(""));
             if (problem.detail && !problem.detail->empty()) lines.push_back(*problem.detail);
             if (problem.commands) {
-                contracts::KeyRun run;
-                for (const auto& command : *problem.commands)
-                    lines.push_back("  " + TerminalText::InRun(run, command.value_or("")));
+                for (const auto& command : *problem.commands) lines.push_back("  " + command.value_or(""));
             }
         }
     }
@@ -299,7 +295,9 @@ PlatformHealthView::Drawing PlatformHealthView::DrawOnce(Session& session) {
     }
     contracts::PlatformHealth report;
     try {
-        report = DuvranClient::Read<contracts::PlatformHealth>(reply.Body);
+        // The report is told in lines: a key written over a list's texts shows the mark in each.
+        const auto shown = format == OutputFormat::Table ? Records::ForTable(reply.Body) : std::nullopt;
+        report = DuvranClient::Read<contracts::PlatformHealth>(shown ? *shown : reply.Body);
     } catch (const json::JsonError&) {
         // Caught here, not by the runner, so that a watch draws the failure and goes on.
         drawing.ExitCode = session.Shell.Fail(RunRefusals::UnreadableReply());
