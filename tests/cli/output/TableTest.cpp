@@ -39,8 +39,6 @@ TEST(Table, CellsAreMadeTerminalSafeAndMeasuredInUtf16Units) {
                                                "z\n" + "\\x1b[31mred" + pad(3) + "-\n");
 }
 
-// A cell or detail line that holds a private key is left out as an absent one is: json and yaml
-// print the record without it.
 // A cell that holds a private key shows the mark where the key stands, and a key written over the
 // cells of one column, one row a line, shows it in each of them through its end line.
 TEST(Table, APrivateKeyShowsAsTheMarkInItsCellsAndOverAColumn) {
