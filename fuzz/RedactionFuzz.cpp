@@ -7,7 +7,7 @@
 // declare, no member under a secret's name is left anywhere else the record does not declare it (an
 // undeclared member, raw JSON inside a record that holds a secret, or JSON of another shape than
 // declared), a name being a secret's when, without case and without "-", "_", "." and spaces, it is
-// one or ends with one; and no text anywhere, a member's name included, holds a PEM private-key block,
+// one or ends with one (a generic word such as "value" or "key" only as the whole name); and no text anywhere, a member's name included, holds a PEM private-key block,
 // but for the texts a record reveals, which it prints once, on purpose, as they are.
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +35,12 @@ namespace {
 
 using Names = std::span<const std::string_view>;
 
+bool Generic(std::string_view secret) {
+    for (std::string_view word : contracts::GenericSecretWords())
+        if (word == secret) return true;
+    return false;
+}
+
 // A secret's name, as said above; names beyond ASCII upper-cased first, as a lenient read compares them.
 bool Named(Names names, std::string_view name) {
     std::string bare;
@@ -43,7 +49,9 @@ bool Named(Names names, std::string_view name) {
     }
     for (std::string_view secret : names) {
         const std::string upper = text::ToUpperInvariant(secret);
-        if (bare.size() >= upper.size() && bare.compare(bare.size() - upper.size(), upper.size(), upper) == 0)
+        if (Generic(secret) ? bare == upper
+                            : bare.size() >= upper.size() &&
+                                  bare.compare(bare.size() - upper.size(), upper.size(), upper) == 0)
             return true;
     }
     return false;

@@ -13,8 +13,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "contracts/BoundTypes.h"
+#include "platform/json/Writer.h"
 
 namespace duvran::contracts {
 namespace {
@@ -722,6 +724,101 @@ TEST(BoundRegistry, EverySecretGoesByANameTheRedactionKnows) {
         for (const auto& [type, names] : ListedSecretNames())
             declared = declared || std::find(names.begin(), names.end(), name) != names.end();
         EXPECT_TRUE(declared) << "no listed type holds a secret named \"" << name << "\"";
+    }
+}
+
+
+// The members a record does not declare that go by ordinary words, which are no secret's names
+// though they end like some: where a record keeps what it does not declare, they stay.
+constexpr std::string_view kOrdinaryNames[] = {"setsValue",  "maxValue",    "defaultValue", "statusCode",
+                                               "publicKey",  "routingKey",  "partitionKey", "profiles"};
+
+// JSON shaped as a plan says, with a text of its own under every declared member that is no secret
+// (and, where undeclared members are kept, under every ordinary name): each text is "KEPT-<n>".
+class Planted {
+  public:
+    json::Value Of(const redaction_detail::Plan& plan) {
+        using Shape = redaction_detail::Plan::Shape;
+        if (std::find(path_.begin(), path_.end(), &plan) != path_.end()) return json::Value::Null();
+        path_.push_back(&plan);
+        json::Value made;
+        switch (plan.shape) {
+            case Shape::Secret:
+                made = json::Value::Null();
+                break;
+            case Shape::Scalar:
+                made = Text();
+                break;
+            case Shape::Bytes:
+                // The bytes of "KEPT".
+                made = json::Value::String("S0VQVA==");
+                ++kept_;
+                break;
+            case Shape::Raw:
+            case Shape::AsSent: {
+                json::Object raw;
+                raw.Append("note", Text());
+                for (std::string_view name : kOrdinaryNames) raw.Append(std::string(name), Text());
+                made = json::Value(std::move(raw));
+                break;
+            }
+            case Shape::List:
+                made = json::Value(json::Value::Array{Of(plan.element())});
+                break;
+            case Shape::Map: {
+                json::Object map;
+                map.Append("entry", Of(plan.element()));
+                made = json::Value(std::move(map));
+                break;
+            }
+            case Shape::Record: {
+                json::Object record;
+                for (const redaction_detail::PlanMember& member : plan.members)
+                    record.Append(std::string(member.name), member.revealed ? Text() : Of(member.plan()));
+                if (!plan.holdsSecret) {
+                    for (std::string_view name : kOrdinaryNames) {
+                        if (record.Find(name) == nullptr) record.Append(std::string(name), Text());
+                    }
+                }
+                made = json::Value(std::move(record));
+                break;
+            }
+        }
+        path_.pop_back();
+        return made;
+    }
+    std::size_t Kept() const { return kept_; }
+
+  private:
+    json::Value Text() { return json::Value::String("KEPT-" + std::to_string(kept_++)); }
+
+    std::vector<const redaction_detail::Plan*> path_;
+    std::size_t kept_ = 0;
+};
+
+std::size_t KeptIn(const json::Value& value) {
+    if (value.IsString()) return std::string_view(value.AsString()).starts_with("KEPT-") || value.AsString() == "S0VQVA==";
+    std::size_t count = 0;
+    if (value.IsArray()) {
+        for (const json::Value& element : value.AsArray()) count += KeptIn(element);
+    } else if (value.IsObject()) {
+        for (const auto& [name, member] : value.AsObject()) count += KeptIn(member);
+    }
+    return count;
+}
+
+// Over-redaction, derived from every listed type: what a type declares, but its secrets, is printed
+// whatever it is named (a member called value, key, code, url, files or hash; a document's status
+// read as its kind's status record), and so are the undeclared members that go by ordinary words,
+// wherever the type keeps what it does not declare.
+TEST(BoundRegistry, EveryDeclaredMemberAndEveryOrdinaryNameSurvivesTheRedaction) {
+    for (const auto& [type, plan] : ListedPlans()) {
+        SCOPED_TRACE(type);
+        Planted planted;
+        json::Value value = planted.Of(plan());
+        const std::string before = json::Write(value);
+        ASSERT_TRUE(redaction_detail::Apply(plan(), value, {true, false})) << before;
+        EXPECT_EQ(KeptIn(value), planted.Kept()) << before << "\n-- redacted to --\n" << json::Write(value);
     }
 }
 

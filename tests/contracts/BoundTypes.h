@@ -63,10 +63,18 @@ inline std::map<std::string, std::vector<std::string_view>>& ListedSecretNames()
     static std::map<std::string, std::vector<std::string_view>> names;
     return names;
 }
+// How the redaction walks each listed type's JSON, by type.
+inline std::map<std::string, redaction_detail::PlanRef>& ListedPlans() {
+    static std::map<std::string, redaction_detail::PlanRef> plans;
+    return plans;
+}
 template <class... T>
 bool ListBoundTypes(::testing::Types<T...>*) {
     (ListedBoundTypes().insert(BoundTypeName<T>::Get()), ...);
     ((ListedSecretNames()[BoundTypeName<T>::Get()] = redaction_detail::DeclaredSecretNames<T>()), ...);
+    ((ListedPlans()[BoundTypeName<T>::Get()] =
+          redaction_detail::TopPlanOf<typename redaction_detail::Unwrapped<T>::type>()),
+     ...);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text/Base64.h"
 #include "process/RunningProgram.h"
 #include "support/PseudoTerminal.h"
 #include "support/TempDir.h"
@@ -129,6 +130,28 @@ TEST(TerminalOutput, APrivateKeyIsShownOnlyWhereACommandShowsItOnPurpose) {
          R"({"code":"invalid","detail":"Refused: )" + key + R"("})",
          1,
          ""},
+        {"a key a log's writer wrote line by line",
+         {"logs", "shop/orders", "--env", "dev", "--since", "10m"},
+         "/api/v1/logs",
+         200,
+         R"({"_id":"1","_msg":"-----BEGIN PRIVATE KEY-----"})"
+         "\n"
+         R"({"_id":"2","_msg":"MIIEvQIBADAN"})"
+         "\n"
+         R"({"_id":"3","_msg":"-----END PRIVATE KEY-----"})"
+         "\n"
+         R"({"_id":"4","_msg":"Started orders"})"
+         "\n",
+         0,
+         "Started orders"},
+        {"an event's JSON body, pretty-printed",
+         {"events", "show", "--env", "dev", "--stream", "events", "--seq", "5"},
+         "/api/v1/environments/dev/streams/events/events/5",
+         200,
+         R"({"stream":"events","seq":5,"subject":"s","time":"2026-01-01T00:00:00Z","size":2,"body":")" +
+             text::Base64Encode(R"({"tls":{"key":")" + key + R"(","kept":"yes"}})") + R"("})",
+         0,
+         "\"kept\": \"yes\""},
         {"a secret revealed",
          {"secret", "reveal", "shop/x", "--env", "dev"},
          "/api/v1/environments/dev/projects/shop/secrets/x/reveal",

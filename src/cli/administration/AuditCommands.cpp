@@ -215,7 +215,8 @@ std::vector<AuditRecord> AuditCommands::OldestFirst(std::vector<AuditRecord> rec
     return records;
 }
 
-AuditCommands::ShowWriter::ShowWriter(Session& call, std::vector<AuditRecord> records) : call_(call) {
+AuditCommands::ShowWriter::ShowWriter(Session& call, std::vector<AuditRecord> records)
+    : call_(call), logLines_(call.Invocation.Format, call.Shell.OutputIsTerminal) {
     const Invocation& run = call.Invocation;
     if (run.Format != OutputFormat::Table) {
         json::Writer writer;
@@ -242,12 +243,14 @@ AuditCommands::ShowWriter::ShowWriter(Session& call, std::vector<AuditRecord> re
 void AuditCommands::ShowWriter::Line(const std::string& line) {
     const Invocation& run = call_.Invocation;
     if (!table_) {
+        const std::string text = logLines_.Format(line, {}, false);
+        if (text.empty()) return;
         if (run.Format == OutputFormat::Yaml && lines_ == 0) call_.Shell.Out.Write("---\n");
-        call_.Shell.Out.Write(LogOutput::Format(line, run.Format, {}, false, call_.Shell.OutputIsTerminal));
+        call_.Shell.Out.Write(text);
         ++lines_;
         return;
     }
-    const LogEntry entry = LogEntry::Parse(line);
+    const LogEntry entry = logLines_.Entry(line);
     if (entry.Time) RecordsUntil(*entry.Time);
     std::string source = entry.Service.value_or("");
     if (entry.Source) source += (source.empty() ? "" : " ") + *entry.Source;

@@ -10,6 +10,7 @@
 
 #include "cli/client/Routes.h"
 #include "cli/output/Table.h"
+#include "cli/views/LogEntry.h"
 #include "contracts/records/AuditRecord.h"
 #include "platform/cmdline/Symbols.h"
 #include "platform/time/Moment.h"
@@ -54,6 +55,8 @@ struct AuditCommands {
         std::vector<contracts::AuditRecord> queue_;
         std::size_t next_ = 0;
         std::optional<StreamedTable> table_;
+        // The correlation's log lines are one stream: a key written over several is withheld whole.
+        LogLines logLines_;
         std::int64_t lines_ = 0;
     };
 };

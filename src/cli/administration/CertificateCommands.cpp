@@ -9,6 +9,7 @@
 #include "cli/administration/CertificateDnsCommands.h"
 #include "cli/base/TerminalText.h"
 #include "cli/client/DuvranClient.h"
+#include "cli/output/Records.h"
 #include "cli/client/Routes.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
@@ -112,7 +113,9 @@ int RenewHostname(Session& call, const std::string& hostname) {
     const ApiResponse listed = call.HubClient.Get(kCertificates, shell.Stop());
     if (!listed.Ok()) return call.Fail(listed);
     std::vector<ManagedCertificate> selected;
-    for (auto& certificate : CertificatesOf(listed.Body)) {
+    // Told in sentences in every format: a key written over one member of the list shows the mark.
+    const auto shown = Records::ForTable(listed.Body);
+    for (auto& certificate : CertificatesOf(shown ? *shown : listed.Body)) {
         const bool served =
             certificate.kind == "gateway" || certificate.kind == "hub" || certificate.kind == "site";
         if (served && text::EqualsIgnoreCase(certificate.name.value_or(""), hostname)) {

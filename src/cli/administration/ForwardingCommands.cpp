@@ -267,9 +267,11 @@ int ForwardingCommands::PrintStatus(Session& call, bool lines) {
     if (!last.Ok()) return call.Fail(last);
     std::string text;
     try {
+        // The forwarders' last lines are told one a line: a key they wrote over several shows the mark.
+        const auto shown = Records::ForTable(status->Body);
         text = ForwardingStatusText::Compose(
             DuvranClient::Read<ForwardingDocument>(document.Body),
-            DuvranClient::Read<contracts::ForwardingStatusReply>(status->Body), lines);
+            DuvranClient::Read<contracts::ForwardingStatusReply>(shown ? *shown : status->Body), lines);
     } catch (const YamlError& failure) {
         // The collector text is the hub's, not a file of the user's.
         return call.Shell.Fail(RunRefusals::UnreadableStoredYaml(failure, "the stored document's collector"));

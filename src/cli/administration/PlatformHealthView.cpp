@@ -295,7 +295,9 @@ PlatformHealthView::Drawing PlatformHealthView::DrawOnce(Session& session) {
     }
     contracts::PlatformHealth report;
     try {
-        report = DuvranClient::Read<contracts::PlatformHealth>(reply.Body);
+        // The report is told in lines: a key written over a list's texts shows the mark in each.
+        const auto shown = format == OutputFormat::Table ? Records::ForTable(reply.Body) : std::nullopt;
+        report = DuvranClient::Read<contracts::PlatformHealth>(shown ? *shown : reply.Body);
     } catch (const json::JsonError&) {
         // Caught here, not by the runner, so that a watch draws the failure and goes on.
         drawing.ExitCode = session.Shell.Fail(RunRefusals::UnreadableReply());
@@ -357,10 +359,11 @@ void PlatformHealthView::Latest(Session& session, int lines) {
     }
     out.WriteLine("Every 30 s. Latest warnings and errors:");
     bool ended = false;
+    LogLines logLines(OutputFormat::Table, session.Shell.OutputIsTerminal);
     try {
         ended = stream.Read(
-            [&out](const std::string& line) {
-                const LogEntry entry = LogEntry::Parse(line);
+            [&out, &logLines](const std::string& line) {
+                const LogEntry entry = logLines.Entry(line);
                 std::string text = Cells::Clock(entry.Time);
                 text += ' ';
                 text += entry.Level;

@@ -462,7 +462,7 @@ void ApiCommands::WriteJsonSection(Session& call, std::string_view title,
                                    const std::optional<std::vector<json::Value>>& values) {
     std::string text = "\n" + std::string(title) + "\n";
     if (values) {
-        for (const json::Value& value : *values) text += Records::Indent(Records::Compact(value));
+        for (const json::Value& value : *values) text += Records::Readable(value) + "\n";
     }
     call.Shell.Out.Write(text);
 }

@@ -70,44 +70,6 @@ void AppendVisible(std::string& out, std::string_view text) {
     AppendWrittenOut(out, text, from == std::string_view::npos ? text.size() : from);
 }
 
-bool IsAsciiAlphanumeric(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-// The next block from `from` on that holds a key: a key, in any of its encodings, holds a letter or a
-// digit. The search goes on at a block's end line, which may begin another block itself; a block
-// without a key holds no begin marker before it, so every line is looked at a few times at most.
-std::optional<contracts::PrivateKeyBlock> NextKey(std::string_view text, std::size_t from) {
-    while (auto block = contracts::FindPrivateKey(text, from)) {
-        const std::string_view key = text.substr(block->key, block->keyEnd - block->key);
-        if (std::any_of(key.begin(), key.end(), IsAsciiAlphanumeric)) return block;
-        from = block->keyEnd;
-    }
-    return std::nullopt;
-}
-
-// The text with each key from `key` on replaced by the mark (blocks that overlap by one line as one);
-// each piece around them through `piece`.
-template <class Piece>
-std::string Withholding(std::string_view text, std::optional<contracts::PrivateKeyBlock> key, Piece piece) {
-    std::string out;
-    out.reserve(text.size() + 16);
-    std::size_t at = 0;
-    for (; key; key = NextKey(text, key->keyEnd)) {
-        if (key->begin >= at) {
-            piece(out, text.substr(at, key->begin - at));
-            out.append(TerminalText::kWithheld);
-        }
-        at = std::max(at, key->end);
-    }
-    piece(out, text.substr(at));
-    return out;
-}
-
-void AppendAsIs(std::string& out, std::string_view text) {
-    out.append(text);
-}
-
 }  // namespace
 
 // Besides the controls, the marks of text::IsWrittenOutMark. What lies above U+00FF is written \u
@@ -121,22 +83,21 @@ bool TerminalText::NeedsWritingOut(std::string_view text) {
 }
 
 bool TerminalText::HoldsKey(std::string_view text) {
-    return NextKey(text, 0).has_value();
+    return contracts::FindKeyToWithhold(text).has_value();
 }
 
 std::string TerminalText::Withheld(std::string_view text) {
-    const auto key = NextKey(text, 0);
-    return key ? Withholding(text, key, AppendAsIs) : std::string(text);
+    return contracts::WithholdKeysIn(text);
 }
 
 std::vector<bool> TerminalText::WithheldLines(std::string_view text,
                                               std::span<const std::string_view> lines) {
-    auto key = NextKey(text, 0);
+    auto key = contracts::FindKeyToWithhold(text);
     if (!key) return {};
     std::vector<bool> withheld(lines.size(), false);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto begin = static_cast<std::size_t>(lines[i].data() - text.data());
-        while (key && begin >= key->end) key = NextKey(text, key->keyEnd);
+        while (key && begin >= key->end) key = contracts::FindKeyToWithhold(text, key->keyEnd);
         if (!key) break;
         withheld[i] = begin + lines[i].size() > key->begin;
     }
@@ -144,21 +105,21 @@ std::vector<bool> TerminalText::WithheldLines(std::string_view text,
 }
 
 std::string TerminalText::Visible(std::string_view text) {
-    if (const auto key = NextKey(text, 0)) return Withholding(text, key, AppendVisible);
+    if (const auto key = contracts::FindKeyToWithhold(text)) return contracts::WithholdingKeys(text, key, AppendVisible);
     std::size_t from = FirstToWriteOut(text);
     return from == std::string_view::npos ? std::string(text) : WriteOut(text, from);
 }
 
 std::string TerminalText::Visible(std::string&& text) {
-    if (const auto key = NextKey(text, 0)) return Withholding(text, key, AppendVisible);
+    if (const auto key = contracts::FindKeyToWithhold(text)) return contracts::WithholdingKeys(text, key, AppendVisible);
     std::size_t from = FirstToWriteOut(text);
     return from == std::string_view::npos ? std::move(text) : WriteOut(text, from);
 }
 
-std::optional<std::string> TerminalText::VisibleOrAbsent(std::string&& text) {
-    if (NextKey(text, 0)) return std::nullopt;
-    std::size_t from = FirstToWriteOut(text);
-    return from == std::string_view::npos ? std::move(text) : WriteOut(text, from);
+std::string TerminalText::InRun(contracts::KeyRun& run, std::string text) {
+    const contracts::KeyRun::Step step = run.Next(text);
+    if (step.place == contracts::KeyRun::Place::Outside) return text;
+    return contracts::KeyRun::Shown(text, step);
 }
 
 std::string TerminalText::Revealed(const text::Secret& secret) {
@@ -169,8 +130,8 @@ std::string TerminalText::Revealed(const text::Secret& secret) {
 
 std::string TerminalText::VisibleLines(std::string_view text) {
     std::string kept;
-    if (const auto key = NextKey(text, 0)) {
-        kept = Withholding(text, key, AppendAsIs);
+    if (const auto key = contracts::FindKeyToWithhold(text)) {
+        kept = contracts::WithholdKeysIn(text);
         text = kept;
     }
     if (!NeedsWritingOut(text)) return std::string(text);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "contracts/json/PrivateKeyText.h"
 #include "platform/text/Secret.h"
 
 namespace duvran::cli {
@@ -23,7 +24,7 @@ namespace duvran::cli {
 // punctuation holds no key and stays (a refusal says what a key file's first line must be). Only
 // Revealed keeps a key, for what a command shows on purpose.
 struct TerminalText {
-    static constexpr std::string_view kWithheld = "[private key withheld]";
+    static constexpr std::string_view kWithheld = contracts::kKeyWithheld;
 
     static bool IsWrittenOut(char32_t character);
 
@@ -36,10 +37,11 @@ struct TerminalText {
     // the text is written out.
     static std::string VisibleLines(std::string_view text);
 
-    // Visible for a text that stands for one value of a record (a table's cell, a detail's row);
-    // none when it holds a private key, which the caller shows as it shows the value absent, as
-    // json and yaml print the record without it.
-    static std::optional<std::string> VisibleOrAbsent(std::string&& text);
+    // A text of a sequence printed one text at a time (a table's column, the lines of a list, a
+    // stream's lines): where it lies within a key that an earlier text of the sequence began, or
+    // begins one it does not end, the key's part is kWithheld (contracts::KeyRun), before the text
+    // is made visible.
+    static std::string InRun(contracts::KeyRun& run, std::string text);
 
     // A secret's text that a command shows on purpose (a revealed secret, what the hub hands out
     // once), terminal-safe and whole, a private key included.

@@ -38,7 +38,8 @@ int LoopVerbs::Diff(const TreeOptions& options, Session& session, const cmdline:
             Publish::PlanDirectory(session, *request->Set, project, directory, request->Version);
         if (plan.Failure) return failed(*plan.Failure);
         if (table && !plan.Rows.empty()) {
-            const std::span<const Publish::Row> rows(plan.Rows);
+            const std::vector<Publish::Row> told = Rows::Told(plan.Rows);
+            const std::span<const Publish::Row> rows(told);
             Rows::Write(shell, OutputFormat::Table, rows.first(1), true);
             WriteFileChanges(shell, plan.Reply);
             Rows::Write(shell, OutputFormat::Table, rows.subspan(1), true);
@@ -62,8 +63,9 @@ int LoopVerbs::Diff(const TreeOptions& options, Session& session, const cmdline:
 
     if (table) {
         const std::vector<FieldDiff::Shown> changes = FieldDiff::Read(session, *request, planned);
+        const std::vector<Publish::Row> told = Rows::Told(planned);
         for (std::size_t k = 0; k < planned.size(); ++k) {
-            shell.Out.WriteLine(Rows::Line(planned[k], true));
+            shell.Out.WriteLine(Rows::Line(told[k], true));
             for (const std::string& line : changes[k]) shell.Out.WriteLine(line);
         }
     } else {

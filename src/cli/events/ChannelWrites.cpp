@@ -317,7 +317,7 @@ std::string ChannelCommands::Document(std::string_view project, std::string_view
 
 void ChannelCommands::WriteRows(Session& session, std::span<const ApplyResult> rows) {
     console::TextWriter& lines = session.Lines();
-    for (const ApplyResult& row : rows) lines.WriteLine(Rows::Line(row, false));
+    for (const ApplyResult& row : Rows::Told(rows)) lines.WriteLine(Rows::Line(row, false));
     const OutputFormat format = session.Invocation.Format;
     if (format == OutputFormat::Table) return;
     for (const ApplyResult& row : rows) {

@@ -113,7 +113,7 @@ void WriteRevisions(Shell& shell, const Invocation& run, std::string_view body) 
     Table table({"REVISION", "OP", "TIME", "DATA"});
     for (const EsRevision& revision : DuvranClient::ReadArray<EsRevision>(body)) {
         table.Add({std::to_string(revision.rev), revision.op.value_or(""), Cells::Second(revision.at),
-                   revision.data ? Records::Compact(*revision.data) : std::string()});
+                   revision.data ? Records::Readable(*revision.data, false) : std::string()});
     }
     table.Write(shell.Out, shell.Error, run.NoHeaders, run.Quiet);
 }
@@ -132,9 +132,7 @@ void WriteEntity(Shell& shell, const Target& target, const ApiResponse& reply) {
         detail.Write(shell.Out);
         return;
     }
-    std::string text = Records::Indent(*data);
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    shell.Out.Write(detail.Compose() + "\n" + text + "\n");
+    shell.Out.Write(detail.Compose() + "\n" + Records::Readable(json::Parse(*data)) + "\n");
 }
 
 int GetEntity(Session& call, const std::string& type, const std::string& id, bool revisions) {

@@ -33,6 +33,7 @@
 #include "contracts/grammars/ConfigurationKinds.h"
 #include "contracts/grammars/EventFamilies.h"
 #include "platform/json/JsonError.h"
+#include "platform/json/Parser.h"
 #include "platform/text/Utf8.h"
 
 namespace duvran::cli {
@@ -409,10 +410,8 @@ std::string EventCommands::Body(const std::optional<contracts::Bytes>& bytes, bo
     std::string text = bytes ? text::ToValidUtf8(std::string(bytes->begin(), bytes->end())) : std::string();
     if (raw || text.empty()) return text;
     try {
-        std::string indented = Records::Indent(text);
         // Printed JSON escapes every control itself, so only text that isn't JSON needs writing out.
-        while (!indented.empty() && (indented.back() == '\n' || indented.back() == '\r')) indented.pop_back();
-        return indented;
+        return Records::Readable(json::Parse(text));
     } catch (const json::JsonError&) {
         return TerminalText::VisibleLines(text);
     }

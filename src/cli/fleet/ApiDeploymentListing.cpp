@@ -184,6 +184,9 @@ std::vector<Row> ApiDeploymentListing::Read(Session& call, std::string_view proj
         }
     }
     if (failed) return {};
+    // A key written over one member of consecutive deployments is withheld before they are ordered.
+    contracts::KeyStream keys = Records::ListRuns(call.Invocation.Format);
+    for (json::Value& document : documents) keys.Next(document);
 
     struct Placed {
         std::int64_t Order;

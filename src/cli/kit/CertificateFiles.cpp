@@ -204,8 +204,32 @@ bool CertificateFiles::Holds(std::string_view text, Content content) {
     });
 }
 
+namespace {
+
+constexpr std::string_view kOpenSshKey = "OPENSSH PRIVATE KEY";
+constexpr std::string_view kOpenSshMagic{"openssh-key-v1\0", 15};
+
+// An OpenSSH key names its cipher in its body: after the magic, a length of four bytes (big-endian)
+// and the cipher's name, "none" for a key without a passphrase.
+bool OpenSshKeyIsEncrypted(std::string_view body) {
+    if (!body.starts_with(kOpenSshMagic)) return false;
+    body.remove_prefix(kOpenSshMagic.size());
+    if (body.size() < 4) return false;
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < 4; ++i) length = (length << 8) | static_cast<unsigned char>(body[i]);
+    body.remove_prefix(4);
+    if (length > body.size()) return false;
+    return body.substr(0, length) != "none";
+}
+
+}  // namespace
+
 bool CertificateFiles::HoldsEncryptedKey(std::string_view text) {
     if (text.find(kBegin) == std::string_view::npos) return false;
+    if (text.find(kOpenSshKey) != std::string_view::npos) {
+        for (const Block& block : Blocks(text, text.size(), {}))
+            if (block.Label == kOpenSshKey && OpenSshKeyIsEncrypted(block.Der)) return true;
+    }
     bool keyBegun = false;  // the line before began a private key's block
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t lineEnd = std::min(text.find('\n', at), text.size());

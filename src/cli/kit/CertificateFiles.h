@@ -54,8 +54,9 @@ struct CertificateFiles {
     enum class Content { Certificate, PrivateKey };
     static bool Holds(std::string_view text, Content content);
     // Whether the text begins an encrypted private key: a "-----BEGIN ENCRYPTED PRIVATE KEY-----"
-    // line (PKCS #8), or a private key's begin line followed by a "Proc-Type:" header that says
-    // ENCRYPTED (the older form). Linear in the text's length.
+    // line (PKCS #8), a private key's begin line followed by a "Proc-Type:" header that says
+    // ENCRYPTED (the older form), or an OpenSSH key whose body names a cipher. Linear in the text's
+    // length.
     static bool HoldsEncryptedKey(std::string_view text);
     // The refusals of a certificate option's file (exit 2), `named` naming it as the option does
     // ("File 'a.pem' of authority 'p'", "Certificate file 'a.pem'"): "<named> doesn't exist.", and

@@ -2,6 +2,7 @@
 
 #include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
+#include "cli/output/Records.h"
 #include "cli/client/Routes.h"
 #include "cli/kit/StoredRecord.h"
 #include "cli/output/Confirmation.h"
@@ -187,7 +188,9 @@ int IntegrationDelete::Delete(Session& session, const Target& target, std::strin
                                                        std::nullopt, session.PublishHeaders(), shell.Stop());
     if (!planned.Ok()) return session.Fail(planned);
     // A body that is no plan is an unreadable reply (the run's refusal); missing lists count as empty.
-    const auto plan = DuvranClient::Read<contracts::IntegrationDeletePlan>(planned.Body);
+    // The plan is told in lines: a key written over one member of its lists shows the mark in each.
+    const auto shownPlan = Records::ForTable(planned.Body);
+    const auto plan = DuvranClient::Read<contracts::IntegrationDeletePlan>(shownPlan ? *shownPlan : planned.Body);
     // The question is worded from the plan: a plan of another integration, or of none, asks about
     // what the delete would not touch, and nothing is asked from it.
     if (!PlanOf(plan, target)) return shell.Fail(ApiFailure::UnreadableReply());

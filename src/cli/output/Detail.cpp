@@ -13,6 +13,7 @@ namespace {
 template <typename Values>
 std::string JoinKept(const Values& values) {
     std::string joined;
+    contracts::KeyRun run;
     for (const auto& value : values) {
         std::string_view text;
         if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::optional<std::string>>) {
@@ -21,9 +22,12 @@ std::string JoinKept(const Values& values) {
         } else {
             text = value;
         }
-        if (text.empty() || TerminalText::HoldsKey(text)) continue;
+        if (text.empty()) {
+            run.Pass();
+            continue;
+        }
         if (!joined.empty()) joined.append(", ");
-        joined.append(text);
+        joined.append(TerminalText::InRun(run, std::string(text)));
     }
     return joined;
 }
@@ -32,8 +36,7 @@ std::string JoinKept(const Values& values) {
 
 Detail& Detail::Add(std::string_view key, std::string_view value) {
     if (value.empty()) return *this;
-    if (auto visible = TerminalText::VisibleOrAbsent(std::string(value)))
-        rows_.emplace_back(std::string(key), std::move(*visible));
+    rows_.emplace_back(std::string(key), TerminalText::Visible(value));
     return *this;
 }
 
@@ -56,15 +59,19 @@ Detail& Detail::Add(std::string_view key, std::optional<Moment> moment) {
 
 Detail& Detail::AddRows(std::string_view key, std::span<const std::string> values) {
     if (values.empty()) return *this;
-    Add(key, std::string_view(values.front()));
-    return AddUnder(values.subspan(1));
+    contracts::KeyRun run;
+    Add(key, std::string_view(TerminalText::InRun(run, values.front())));
+    return AddUnder(values.subspan(1), run);
 }
 
 Detail& Detail::AddUnder(std::span<const std::string> values) {
-    for (const std::string& value : values) {
-        if (auto visible = TerminalText::VisibleOrAbsent(std::string(value)))
-            rows_.emplace_back(std::string(), std::move(*visible));
-    }
+    contracts::KeyRun run;
+    return AddUnder(values, run);
+}
+
+Detail& Detail::AddUnder(std::span<const std::string> values, contracts::KeyRun& run) {
+    for (const std::string& value : values)
+        rows_.emplace_back(std::string(), TerminalText::Visible(TerminalText::InRun(run, value)));
     return *this;
 }
 

@@ -1,6 +1,7 @@
 // One resource as an aligned block of "Key:  value" rows, followed by titled tables: the layout of
-// every describe. Each value is made terminal-safe as it enters; one that holds a private key is left
-// out, as json and yaml print the record without it.
+// every describe. Each value is made terminal-safe as it enters, a private key in it shown as
+// TerminalText::kWithheld, and so is every value of a list from one that begins a key it does not end
+// through the one that ends it.
 #pragma once
 
 #include <optional>
@@ -25,20 +26,19 @@ class Detail {
     Detail() = default;
     explicit Detail(Dash dash) : dash_(dash) {}
 
-    // The row, unless the value is missing or empty, or holds a private key.
+    // The row, unless the value is missing or empty.
     Detail& Add(std::string_view key, std::string_view value);
     Detail& Add(std::string_view key, const char* value) { return Add(key, std::string_view(value)); }
     Detail& Add(std::string_view key, const std::string& value) { return Add(key, std::string_view(value)); }
     Detail& Add(std::string_view key, const std::optional<std::string>& value);
-    // The values that are neither empty nor hold a private key, joined with ", "; nothing when none
-    // is left.
+    // The values that are not empty, joined with ", "; nothing when none is left.
     Detail& Add(std::string_view key, std::span<const std::string> values);
     Detail& Add(std::string_view key, std::span<const std::optional<std::string>> values);
     // The moment as a cell time, when there is one.
     Detail& Add(std::string_view key, std::optional<Moment> moment);
     // The first value on the key's row (skipped when empty), the others on rows of their own below.
     Detail& AddRows(std::string_view key, std::span<const std::string> values);
-    // One row without a key for every value, whatever it holds but a private key.
+    // One row without a key for every value.
     Detail& AddUnder(std::span<const std::string> values);
     // A titled table, when it has rows.
     Detail& AddTable(std::string_view title, Table table);
@@ -50,6 +50,8 @@ class Detail {
     static std::string Capitalized(std::string_view key);
 
   private:
+    Detail& AddUnder(std::span<const std::string> values, contracts::KeyRun& run);
+
     Dash dash_ = Dash::MeansNone;
     std::vector<std::pair<std::string, std::string>> rows_;
     std::vector<std::pair<std::string, Table>> sections_;

@@ -115,6 +115,39 @@ void Records::WriteComposed(console::TextWriter& out, std::string_view json, Out
 
 std::string Records::Compact(const json::Value& value) { return json::Write(value, kCompact); }
 
+namespace {
+
+// Whether a body may hold a begin marker: written out, or behind an escape.
+bool MayHoldKey(std::string_view body) {
+    return body.find("-----BEGIN ") != std::string_view::npos || body.find("\\u") != std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<std::string> Records::ForTable(std::string_view body) {
+    if (!MayHoldKey(body)) return std::nullopt;
+    json::Value value;
+    try {
+        value = json::Parse(body);
+    } catch (const json::JsonError&) {
+        return std::nullopt;
+    }
+    if (contracts::WithholdKeyRuns(value, contracts::KeyWithholding::Mark) == contracts::Withheld::Nothing)
+        return std::nullopt;
+    return json::Write(value, kCompact);
+}
+
+contracts::KeyStream Records::ListRuns(OutputFormat format) {
+    return contracts::KeyStream(
+        format == OutputFormat::Table ? contracts::KeyWithholding::Mark : contracts::KeyWithholding::Remove,
+        contracts::KeyRun::kWholeList, true);
+}
+
+std::string Records::Readable(json::Value value, bool indented) {
+    contracts::WithholdKeys(value, contracts::KeyWithholding::Mark);
+    return json::Write(value, indented ? kIndented : kCompact);
+}
+
 json::Value Records::AsRead(json::Value written, const json::Value& read) {
     if (!written.IsObject() || !read.IsObject()) return written;
     json::Object kept;

@@ -5,13 +5,17 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
+#include <vector>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "cli/output/OutputFormat.h"
+#include "contracts/json/DuvranJson.h"
 #include "contracts/json/Redaction.h"
 #include "platform/console/ConsoleStreams.h"
+#include "platform/json/Parser.h"
 #include "platform/json/Value.h"
 
 namespace duvran::cli {
@@ -41,6 +45,26 @@ struct Records {
     static void Write(console::TextWriter& out, const json::Value& shown, OutputFormat format);
     // A document this program composed, as Write prints it, in one call.
     static void WriteComposed(console::TextWriter& out, std::string_view json, OutputFormat format);
+    // JSON of the hub's that a person reads in the table format (an event's body, an entity's data,
+    // a section of a description): indented, or compact for a cell, with every private key shown as
+    // the mark where it stands, a key spread over a list's texts included (contracts::WithholdKeys).
+    // The text ends without a line end.
+    static std::string Readable(json::Value value, bool indented = true);
+    // A reply's body as the table format reads it: a private key spread over several texts of a
+    // list (its texts, or one member of its records) shows the mark in each of them, so that whatever
+    // the table makes of them, cell, line or sentence, holds no part of it; a key in one text is left
+    // to TerminalText. None where that changes nothing (no begin marker, or no JSON).
+    static std::optional<std::string> ForTable(std::string_view body);
+    // The same for the records of a list taken one at a time (a listing's rows read page by page, a
+    // command's records before it orders them), the runs going on across them: each record through
+    // Next before it is read, shown as the mark for the table, removed for json and yaml (where the
+    // record's redaction then withholds the texts that hold a key themselves).
+    static contracts::KeyStream ListRuns(OutputFormat format);
+    // Records read from a reply and printed one by one in the table format (result lines,
+    // sentences): a key spread over one member of several of them shows the mark in each, as
+    // ForTable shows it in the reply. None where that changes nothing.
+    template <class T>
+    static std::optional<std::vector<T>> ForTable(std::span<const T> records);
     // YAML for the yaml format; indented JSON for any other.
     static std::string Compose(std::string_view json, OutputFormat format);
     // Two spaces per level, "\n" line ends, one final "\n".
@@ -52,5 +76,25 @@ struct Records {
     // member the reply left out is never printed with the empty value the record gave it.
     static json::Value AsRead(json::Value written, const json::Value& read);
 };
+
+template <class T>
+std::optional<std::vector<T>> Records::ForTable(std::span<const T> records) {
+    json::Value::Array written;
+    written.reserve(records.size());
+    bool begins = false;
+    for (const T& record : records) {
+        std::string text = contracts::DuvranJson::Write(record, contracts::DuvranJson::Lenient);
+        begins = begins || text.find("-----BEGIN ") != std::string::npos;
+        written.push_back(json::Parse(text));
+    }
+    json::Value list(std::move(written));
+    if (!begins || contracts::WithholdKeyRuns(list, contracts::KeyWithholding::Mark) == contracts::Withheld::Nothing)
+        return std::nullopt;
+    std::vector<T> shown;
+    shown.reserve(records.size());
+    for (json::Value& each : list.AsArray())
+        shown.push_back(contracts::DuvranJson::Read<T>(std::move(each), contracts::DuvranJson::Lenient));
+    return shown;
+}
 
 }  // namespace duvran::cli

@@ -13,25 +13,32 @@ namespace {
 
 constexpr std::string_view kGap = "   ";
 
-// A cell that holds a private key shows as an absent one does.
 Table::Cell MakeCell(std::string text) {
-    std::optional<std::string> visible = TerminalText::VisibleOrAbsent(std::move(text));
-    if (!visible) return Table::Cell{"-", 1};
-    std::size_t width = TerminalText::Width(*visible);
-    return Table::Cell{std::move(*visible), width};
+    std::string visible = TerminalText::Visible(std::move(text));
+    const std::size_t width = TerminalText::Width(visible);
+    return Table::Cell{std::move(visible), width};
+}
+
+std::vector<contracts::KeyRun> Runs(std::size_t columns, std::size_t bound) {
+    return std::vector<contracts::KeyRun>(columns, contracts::KeyRun(bound));
 }
 
 }  // namespace
 
-Table::Table(std::vector<std::string> headerNames) : headers_(std::move(headerNames)) {}
+Table::Table(std::vector<std::string> headerNames)
+    : headers_(std::move(headerNames)), runs_(Runs(headers_.size(), contracts::KeyRun::kWholeList)) {}
 
-Table::Row Table::MakeRow(std::vector<std::string> cells, std::size_t count) {
+Table::Row Table::MakeRow(std::vector<std::string> cells, std::size_t count,
+                          std::vector<contracts::KeyRun>* runs) {
     Row row;
     row.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
+        contracts::KeyRun* run = runs != nullptr && i < runs->size() ? &(*runs)[i] : nullptr;
         if (i < cells.size() && !cells[i].empty()) {
-            row.push_back(MakeCell(std::move(cells[i])));
+            row.push_back(MakeCell(run != nullptr ? TerminalText::InRun(*run, std::move(cells[i]))
+                                                  : std::move(cells[i])));
         } else {
+            if (run != nullptr) run->Pass();
             row.push_back(Cell{"-", 1});
         }
     }
@@ -46,17 +53,17 @@ Table::Row Table::HeaderRow(const std::vector<std::string>& headerNames) {
 }
 
 Table& Table::Add(std::vector<std::string> cells) {
-    rows_.push_back(MakeRow(std::move(cells), headers_.size()));
+    rows_.push_back(MakeRow(std::move(cells), headers_.size(), &runs_));
     return *this;
 }
 
 Table& Table::Add(std::vector<std::string> cells, std::vector<std::string> detailLines) {
     Add(std::move(cells));
     std::vector<std::string> kept;
+    contracts::KeyRun run;
     for (std::string& line : detailLines) {
         if (line.empty()) continue;
-        if (auto visible = TerminalText::VisibleOrAbsent(std::move(line)))
-            kept.push_back(std::move(*visible));
+        kept.push_back(TerminalText::Visible(TerminalText::InRun(run, std::move(line))));
     }
     std::size_t index = rows_.size() - 1;
     if (kept.empty()) {
@@ -120,7 +127,11 @@ void Table::Write(console::TextWriter& out, console::TextWriter& error, bool noH
 
 StreamedTable::StreamedTable(console::TextWriter& out, bool noHeaders, bool namesOnly,
                              std::vector<std::string> headerNames)
-    : out_(out), noHeaders_(noHeaders), namesOnly_(namesOnly), header_(Table::HeaderRow(headerNames)) {
+    : out_(out),
+      noHeaders_(noHeaders),
+      namesOnly_(namesOnly),
+      header_(Table::HeaderRow(headerNames)),
+      runs_(Runs(header_.size(), contracts::KeyRun::kLongestKeyLines)) {
     widths_.reserve(header_.size());
     for (const Table::Cell& cell : header_) widths_.push_back(noHeaders ? 0 : cell.Width);
 }
@@ -144,7 +155,7 @@ void StreamedTable::Start() {
 
 void StreamedTable::Add(std::vector<std::string> cells) {
     Start();
-    Table::Row row = Table::MakeRow(std::move(cells), header_.size());
+    Table::Row row = Table::MakeRow(std::move(cells), header_.size(), &runs_);
     std::string line;
     if (namesOnly_) {
         if (!row.empty()) line.append(row[0].Text);

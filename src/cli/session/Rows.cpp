@@ -41,13 +41,18 @@ void Rows::Write(Shell& shell, OutputFormat format, std::span<const Row> rows, b
         Records::WriteComposed(shell.Out, DuvranClient::WriteArray(rows), format);
         return;
     }
-    for (const Row& row : rows) {
+    for (const Row& row : Told(rows)) {
         const bool keyed = flows != nullptr || summaries != nullptr;
         const std::string key =
             keyed ? FlowKey(row.kind.value_or(""), row.project, row.name.value_or(""), row.integration)
                   : std::string();
         shell.Out.WriteLine(Line(row, planned, Find(flows, key), Find(summaries, key)));
     }
+}
+
+std::vector<Rows::Row> Rows::Told(std::span<const Row> rows) {
+    auto shown = Records::ForTable(rows);
+    return shown ? std::move(*shown) : std::vector<Row>(rows.begin(), rows.end());
 }
 
 std::string Rows::Line(const Row& row, bool planned, std::optional<std::string_view> flow,

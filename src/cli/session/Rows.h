@@ -27,6 +27,10 @@ struct Rows : RowKey {
     // (outcomes kept as the hub gave them).
     static void Write(Shell& shell, OutputFormat format, std::span<const Row> rows, bool planned,
                       const Texts* flows = nullptr, const Texts* summaries = nullptr);
+    // The rows as their lines tell them, one after the other: a key written over one member of
+    // several rows shows the mark in each (Records::ForTable). What prints rows line by line takes
+    // them from here, all of a list at once.
+    static std::vector<Row> Told(std::span<const Row> rows);
     // The text of one row: one line, and each further error line indented by four spaces.
     static std::string Line(const Row& row, bool planned, std::optional<std::string_view> flow = std::nullopt,
                             std::optional<std::string_view> summary = std::nullopt);

@@ -225,18 +225,29 @@ int Session::ReadRows(std::string_view route, const RowPrinter& print, contracts
     std::size_t leftOut = 0;
     std::size_t* counted = nonObjects == NonObjectRows::LeftOut ? &leftOut : nullptr;
     if (Invocation.Format == OutputFormat::Table) {
-        const ApiResponse reply = Pages::EachRow(HubClient, route, *Wait, Shell.Stop(), print.row, counted);
+        // A key written over one member of consecutive rows shows the mark in each of them.
+        contracts::KeyStream keys = Records::ListRuns(OutputFormat::Table);
+        const ApiResponse reply = Pages::EachRow(
+            HubClient, route, *Wait, Shell.Stop(),
+            [&](json::Value& each) {
+                keys.Next(each);
+                print.row(each);
+            },
+            counted);
         if (!reply.Ok()) return Fail(reply);
         const int code = print.done();
         Pages::WarnLeftOut(Shell, leftOut);
         return code;
     }
     RecordRows records(Shell.Out, Invocation.Format);
+    // A key written over one member of consecutive rows goes from each of them, as from one list.
+    contracts::KeyStream keys = Records::ListRuns(Invocation.Format);
     ApiResponse reply;
     try {
         reply = Pages::EachRow(
             HubClient, route, *Wait, Shell.Stop(),
             [&](json::Value& each) {
+                keys.Next(each);
                 row(each);
                 if (!print.shown || print.shown(each)) records.Add(each);
             },
@@ -262,7 +273,8 @@ int Session::ReadAll(std::string_view route, const BodyPrinter& print, contracts
     const ApiResponse reply = Pages::ReadAll(HubClient, route, *Wait, Shell.Stop(),
                                              nonObjects == NonObjectRows::LeftOut ? &leftOut : nullptr);
     if (!reply.Ok()) return Fail(reply);
-    const int code = print(reply.Body);
+    const auto shownBody = Records::ForTable(reply.Body);
+    const int code = print(shownBody ? *shownBody : reply.Body);
     if (reply.Ok()) Pages::WarnLeftOut(Shell, leftOut);
     return code;
 }
@@ -287,7 +299,15 @@ int Session::PrintWritten(const ApiResponse& reply, const ReplyPrinter& print, c
 int Session::Print(const ApiResponse& reply, const ReplyPrinter& print, contracts::Redaction shown) {
     if (!reply.Ok()) return Fail(reply);
     return Print(
-        reply.Body, [&](std::string_view) { return print(reply); }, shown);
+        reply.Body,
+        [&](std::string_view body) {
+            // The body as the table reads it, when that is not the reply's own.
+            if (body.data() == reply.Body.data()) return print(reply);
+            ApiResponse shownReply = reply;
+            shownReply.Body = std::string(body);
+            return print(shownReply);
+        },
+        shown);
 }
 
 int Session::Print(std::string_view body, const BodyPrinter& print, contracts::Redaction shown) {
@@ -297,7 +317,8 @@ int Session::Print(std::string_view body, const BodyPrinter& print, contracts::R
         if (!text::Trim(body).empty()) Records::Write(Shell.Out, body, Invocation.Format, shown);
         return ExitCodes::kSuccess;
     }
-    return print(body);
+    const auto shownBody = Records::ForTable(body);
+    return print(shownBody ? std::string_view(*shownBody) : body);
 }
 
 int Session::Fail(const ApiResponse& reply) {

@@ -106,7 +106,8 @@ int IntegrationMetrics::Print(Session& session, const Target& target, std::strin
     const ApiResponse routes = session.HubClient.Get(
         TelemetryFilter::Route(MetricRows::kSummary, Joined(byRoute, ended)), session.Shell.Stop());
     if (!routes.Ok()) return session.Fail(routes);
-    const RouteRows rows = RouteRows::Build(DuvranClient::Read<MetricSummary>(routes.Body));
+    const auto shown = Records::ForTable(routes.Body);
+    const RouteRows rows = RouteRows::Build(DuvranClient::Read<MetricSummary>(shown ? *shown : routes.Body));
 
     Lines(figures, target, environment).Write(session.Shell.Out);
     if (!figures.Counters.empty()) {

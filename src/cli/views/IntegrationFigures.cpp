@@ -4,6 +4,7 @@
 
 #include "cli/client/DuvranClient.h"
 #include "cli/output/Cells.h"
+#include "cli/output/Records.h"
 #include "cli/session/Session.h"
 #include "cli/views/Figures.h"
 #include "cli/views/TelemetryReads.h"
@@ -67,7 +68,9 @@ FiguresReply IntegrationFigures::Read(Session& session, const Target& target, st
     ApiResponse countersReply =
         session.HubClient.Get(TelemetryFilter::Route(kSummaryRoute, byCounter), session.Shell.Stop());
     if (!countersReply.Ok()) return {std::nullopt, std::move(countersReply)};
-    const std::optional<contracts::MetricSummary> split = Readable(countersReply.Body);
+    // The counters are ordered by name for the table: a key written over them is withheld first.
+    const auto shown = Records::ForTable(countersReply.Body);
+    const std::optional<contracts::MetricSummary> split = Readable(shown ? *shown : countersReply.Body);
     if (!split) return {std::nullopt, TelemetryReads::Unreadable()};
     if (split->rows) {
         figures.Counters.reserve(split->rows->size());

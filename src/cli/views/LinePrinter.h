@@ -1,5 +1,6 @@
 // Prints the lines of one page as they are read, in the run's output format, counting them and
-// keeping the ids a following stream must not print again.
+// keeping the ids a following stream must not print again; the stream goes on from the page's lines,
+// a key begun in them included.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,7 @@ class LinePrinter {
 
     std::int32_t Printed() const { return printed_; }
     const std::set<std::string>& Ids() const { return ids_; }
+    LogLines& Lines() { return lines_; }
 
     // A page holds at most 5,000 lines; a hub that sends more does not grow the set past this.
     static constexpr std::size_t kMostIds = 100'000;
@@ -31,6 +33,7 @@ class LinePrinter {
     Session& session_;
     bool follows_;
     LogColumns columns_;
+    LogLines lines_;
     std::int32_t printed_ = 0;
     std::set<std::string> ids_;
 };

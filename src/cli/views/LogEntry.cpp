@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <memory>
 
 #include "cli/base/Shell.h"
 #include "cli/base/TerminalText.h"
@@ -110,18 +111,24 @@ std::optional<Moment> LogEntry::TimeOf(const std::optional<std::string>& text) {
 LogEntry LogEntry::Parse(std::string_view line) {
     const std::optional<json::Value> parsed = ParsedObject(line);
     if (!parsed) return Unread(line);
+    return Of(*parsed);
+}
+
+LogEntry LogEntry::Of(const json::Value& parsed) {
+    if (parsed.IsString()) return Unread(parsed.AsString());
+    if (!parsed.IsObject()) return Unread(Records::Compact(parsed));
     LogEntry entry;
-    entry.Service = Text(*parsed, "service.name");
-    entry.Time = TimeOf(Text(*parsed, "_time"));
-    entry.Id = Text(*parsed, "_id");
-    entry.Level = LogLevels::Of(*parsed);
-    const std::optional<std::string> project = Text(*parsed, "duvran.project.name");
+    entry.Service = Text(parsed, "service.name");
+    entry.Time = TimeOf(Text(parsed, "_time"));
+    entry.Id = Text(parsed, "_id");
+    entry.Level = LogLevels::Of(parsed);
+    const std::optional<std::string> project = Text(parsed, "duvran.project.name");
     entry.Integration = contracts::LogResource::IntegrationOf(
         entry.Service ? std::optional<std::string_view>(*entry.Service) : std::nullopt,
         project ? std::optional<std::string_view>(*project) : std::nullopt);
-    entry.Source = Text(*parsed, "camel.routeId");
-    entry.Agent = Text(*parsed, "duvran.agent.id");
-    entry.Message = Text(*parsed, "_msg").value_or("");
+    entry.Source = Text(parsed, "camel.routeId");
+    entry.Agent = Text(parsed, "duvran.agent.id");
+    entry.Message = Text(parsed, "_msg").value_or("");
     return entry;
 }
 
@@ -205,6 +212,33 @@ std::optional<std::string> LogOutput::IdOf(std::string_view line) {
 
 std::string LogOutput::Format(std::string_view line, OutputFormat format, const LogColumns& columns,
                               bool late, bool terminal) {
+    return LogLines(format, terminal).Format(line, columns, late);
+}
+
+std::function<void(const ServerSentEvent&)> LogOutput::Tail(Session& session,
+                                                            const std::set<std::string>* printed,
+                                                            LogColumns columns, LogLines* lines) {
+    std::shared_ptr<LogLines> own;
+    if (lines == nullptr) {
+        own = std::make_shared<LogLines>(session.Invocation.Format, session.Shell.OutputIsTerminal);
+        lines = own.get();
+    }
+    return [&session, printed, columns = std::move(columns), lines, own](const ServerSentEvent& event) {
+        const std::string& line = event.Data;
+        if (printed != nullptr && !printed->empty()) {
+            const auto id = IdOf(line);
+            if (id && printed->contains(*id)) return;
+        }
+        const std::string text = lines->Format(line, columns, event.Type == "late");
+        if (!text.empty()) session.Shell.Out.Write(text);
+    };
+}
+
+namespace {
+
+// A line as it is printed when nothing of it is withheld.
+std::string PlainLine(std::string_view line, OutputFormat format, const LogColumns& columns, bool late,
+                  bool terminal) {
     switch (format) {
         case OutputFormat::Json:
             if (terminal && TerminalText::NeedsWritingOut(line)) {
@@ -213,24 +247,47 @@ std::string LogOutput::Format(std::string_view line, OutputFormat format, const 
             }
             return std::string(line) + "\n";
         case OutputFormat::Yaml:
-            return YamlText::Write(json::Value(json::Value::Array{Node(line)}));
+            return YamlText::Write(json::Value(json::Value::Array{LogOutput::Node(line)}));
         default:
             return LogEntry::Parse(line).Write(columns, late) + "\n";
     }
 }
 
-std::function<void(const ServerSentEvent&)> LogOutput::Tail(Session& session,
-                                                            const std::set<std::string>* printed,
-                                                            LogColumns columns) {
-    return [&session, printed, columns = std::move(columns)](const ServerSentEvent& event) {
-        const std::string& line = event.Data;
-        if (printed != nullptr && !printed->empty()) {
-            const auto id = IdOf(line);
-            if (id && printed->contains(*id)) return;
-        }
-        session.Shell.Out.Write(Format(line, session.Invocation.Format, columns, event.Type == "late",
-                                       session.Shell.OutputIsTerminal));
-    };
+contracts::KeyWithholding WithholdingFor(OutputFormat format) {
+    return format == OutputFormat::Table ? contracts::KeyWithholding::Mark : contracts::KeyWithholding::Remove;
+}
+
+}  // namespace
+
+LogLines::LogLines(OutputFormat format, bool terminal)
+    : format_(format), terminal_(terminal), keys_(WithholdingFor(format)) {}
+
+bool LogLines::MayHoldKey(std::string_view line) const {
+    return keys_.Open() || line.find("-----BEGIN ") != std::string_view::npos ||
+           line.find("\\u") != std::string_view::npos;
+}
+
+std::string LogLines::Format(std::string_view line, const LogColumns& columns, bool late) {
+    if (!MayHoldKey(line)) return PlainLine(line, format_, columns, late, terminal_);
+    json::Value node = LogOutput::Node(line);
+    const contracts::Withheld withheld = keys_.Next(node);
+    if (withheld == contracts::Withheld::Whole) return {};
+    if (withheld == contracts::Withheld::Nothing) return PlainLine(line, format_, columns, late, terminal_);
+    switch (format_) {
+        case OutputFormat::Json:
+            return Records::Compact(node) + "\n";
+        case OutputFormat::Yaml:
+            return YamlText::Write(json::Value(json::Value::Array{std::move(node)}));
+        default:
+            return LogEntry::Of(node).Write(columns, late) + "\n";
+    }
+}
+
+LogEntry LogLines::Entry(std::string_view line) {
+    if (!MayHoldKey(line)) return LogEntry::Parse(line);
+    json::Value node = LogOutput::Node(line);
+    keys_.Next(node);
+    return LogEntry::Of(node);
 }
 
 }  // namespace duvran::cli

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "cli/output/OutputFormat.h"
+#include "contracts/json/KeyWithholding.h"
 #include "platform/json/Value.h"
 #include "platform/time/Moment.h"
 
@@ -17,6 +18,7 @@ namespace duvran::cli {
 
 class Session;
 struct ServerSentEvent;
+class LogLines;
 
 struct LogColumns {
     bool Integration = false;
@@ -41,6 +43,9 @@ struct LogEntry {
 
     static LogEntry Parse(std::string_view line);
     static LogEntry Unread(std::string_view line);
+    // The entry of a line already parsed: `parsed` is its JSON, or a JSON string holding a line that
+    // isn't JSON (LogOutput::Node).
+    static LogEntry Of(const json::Value& parsed);
     // A string member when not empty; a number or a boolean as written; nothing otherwise.
     static std::optional<std::string> Text(const json::Value& element, std::string_view name);
     // ISO 8601 with fractions beyond seven digits dropped; UTC when the text names no zone.
@@ -73,10 +78,35 @@ struct LogOutput {
     static std::optional<std::string> IdOf(std::string_view line);
     // The line's JSON, or a JSON string holding a line that isn't JSON.
     static json::Value Node(std::string_view line);
-    // The handler of a followed stream: lines whose "_id" is among `printed` are skipped.
+    // The handler of a followed stream: lines whose "_id" is among `printed` are skipped. The lines
+    // go on the stream of `lines` when given (a page printed before it), else on one of its own.
     static std::function<void(const ServerSentEvent&)> Tail(Session& session,
                                                             const std::set<std::string>* printed,
-                                                            LogColumns columns);
+                                                            LogColumns columns, LogLines* lines = nullptr);
+};
+
+// The lines of one log stream, printed one by one in one output format: a private key in a line is
+// withheld (left out of json and yaml, shown as TerminalText::kWithheld in a table), and so is a key
+// its writer spread over several lines, in the same member of each, from its begin line through its
+// end line or as many lines as the longest key has. A line that holds no begin marker, and follows no
+// begun key, is printed as LogOutput::Format prints it, byte for byte as JSON.
+class LogLines {
+  public:
+    LogLines(OutputFormat format, bool terminal);
+
+    // The text to print for the line, line end included; empty when nothing of it is left to print.
+    std::string Format(std::string_view line, const LogColumns& columns, bool late);
+    // The line read for cells of the caller's own table, its keys shown as the mark.
+    LogEntry Entry(std::string_view line);
+
+  private:
+    // Whether the line may hold what is withheld: a begin marker, written out or escaped, or any
+    // line while a key begun before goes on.
+    bool MayHoldKey(std::string_view line) const;
+
+    OutputFormat format_;
+    bool terminal_;
+    contracts::KeyStream keys_;
 };
 
 }  // namespace duvran::cli

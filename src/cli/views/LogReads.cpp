@@ -46,7 +46,8 @@ LogReads::AgentNameMap LogReads::AgentNames(Session& session) {
 }
 
 std::optional<ApiResponse> LogReads::Follow(Session& session, const std::vector<QueryPair>& pairs,
-                                            const LogColumns& columns, const std::set<std::string>* printed) {
+                                            const LogColumns& columns, const std::set<std::string>* printed,
+                                            LogLines* lines) {
     std::vector<QueryPair> query = pairs;
     query.emplace_back("whole", "true");
     EventStream stream = EventStream::Open(session.HubClient, Routes::WithQuery("api/v1/logs/tail", query),
@@ -66,7 +67,7 @@ std::optional<ApiResponse> LogReads::Follow(Session& session, const std::vector<
     const Session::HubReleaseReply release = session.ReadHubRelease();
     if (release.Release && *release.Release >= HubRelease{2026, 2, 2}) quiet = QuietBound;
     const std::optional<CliError> lost =
-        stream.Read(LogOutput::Tail(session, printed, columns), quiet, session.Shell.Stop());
+        stream.Read(LogOutput::Tail(session, printed, columns, lines), quiet, session.Shell.Stop());
     stream.Dispose();
     if (!lost) {
         session.Shell.Error.WriteLine(
@@ -156,8 +157,9 @@ int LogReads::Run(const TreeOptions& options, Session& session, const LogSource&
     }
 
     pairs.resize(based);
-    const std::optional<ApiResponse> failed =
-        Follow(session, pairs, source.Columns, printer ? &printer->Ids() : nullptr);
+    const std::optional<ApiResponse> failed = Follow(session, pairs, source.Columns,
+                                                     printer ? &printer->Ids() : nullptr,
+                                                     printer ? &printer->Lines() : nullptr);
     if (failed) return shell.Fail(Reworded(options, session, *failed, query, narrowed));
     return ExitCodes::kSuccess;
 }

@@ -117,4 +117,10 @@ BOOST_DESCRIBE_STRUCT(AgentPresenceStatus, (),
                        reachNarrows))
 DUVRAN_JSON_BOUND_ONCE(AgentPresenceStatus)
 
+// The status of its documents, read as this record wherever one is printed.
+template <>
+struct DocumentStatusOf<AgentSpec> {
+    using type = AgentPresenceStatus;
+};
+
 }  // namespace duvran::contracts

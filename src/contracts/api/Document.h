@@ -45,6 +45,14 @@ struct Document {
                          (), ())
 };
 
+// A document's status is its kind's status record, where the kind declares one.
+template <class T>
+    requires requires { typename DocumentStatusOf<T>::type; }
+struct RawMemberRecord<Document<T>> {
+    static constexpr std::string_view member = "status";
+    using type = typename DocumentStatusOf<T>::type;
+};
+
 // The names of a document as text for tables and messages: empty when there is no document or
 // it lacks the name.
 struct Served {

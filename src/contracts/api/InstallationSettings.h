@@ -81,6 +81,12 @@ BOOST_DESCRIBE_STRUCT(SettingsStatus, (),
                        callerAddress, callerLine))
 DUVRAN_JSON_BOUND_ONCE(SettingsStatus)
 
+// The status of its documents, read as this record wherever one is printed.
+template <>
+struct DocumentStatusOf<SettingsSpec> {
+    using type = SettingsStatus;
+};
+
 // The spec of a "settings" resource document as a user writes it: the stored settings without the
 // members the hub fills and with the certificates in their write shape. Bound, never built here.
 struct SettingsWrite {

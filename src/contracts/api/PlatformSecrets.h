@@ -43,6 +43,12 @@ struct PlatformSecretStatus {
 BOOST_DESCRIBE_STRUCT(PlatformSecretStatus, (), (usedBy))
 DUVRAN_JSON_BOUND_ONCE(PlatformSecretStatus)
 
+// The status of its documents, read as this record wherever one is printed.
+template <>
+struct DocumentStatusOf<PlatformSecretSpec> {
+    using type = PlatformSecretStatus;
+};
+
 // A value on its own; bound for the hub, never sent by this program.
 struct PlatformSecretWrite {
     std::optional<Secret> value;

@@ -50,6 +50,12 @@ struct ForwardingEffective {
 BOOST_DESCRIBE_STRUCT(ForwardingEffective, (), (platformYaml))
 DUVRAN_JSON_BOUND_ONCE(ForwardingEffective)
 
+// The status of its documents, read as this record wherever one is printed.
+template <>
+struct DocumentStatusOf<TelemetryForwardingSpec> {
+    using type = ForwardingEffective;
+};
+
 enum class ForwardingState : std::int32_t {
     // No revision started yet.
     idle = 0,

@@ -204,4 +204,16 @@ struct JsonOwnConverter {
 template <class T>
 struct JsonMarkings {};
 
+// The record that a record's member held as raw JSON is declared as, where the record's kind declares
+// one: a stored document's status is the status record of its kind. `member` names it (its JSON name)
+// and `type` is the record; what prints the record reads that member as it (RedactAs). Empty where no
+// record is declared.
+template <class R>
+struct RawMemberRecord {};
+
+// The status record of the stored documents whose spec is `Spec`, where its kind declares one: a
+// specialization beside the spec names it as `type`.
+template <class Spec>
+struct DocumentStatusOf {};
+
 }  // namespace duvran::contracts

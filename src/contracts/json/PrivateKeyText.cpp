@@ -1,5 +1,6 @@
 #include "contracts/json/PrivateKeyText.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace duvran::contracts {
@@ -29,6 +30,14 @@ std::optional<std::pair<std::size_t, std::size_t>> FindLabelled(std::string_view
     return std::nullopt;
 }
 
+bool IsAsciiAlphanumeric(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+void AppendAsIs(std::string& out, std::string_view text) {
+    out.append(text);
+}
+
 }  // namespace
 
 bool HoldsPrivateKey(std::string_view text) {
@@ -44,6 +53,64 @@ std::optional<PrivateKeyBlock> FindPrivateKey(std::string_view text, std::size_t
         block.end = end->second;
     }
     return block;
+}
+
+// The search goes on at a block's end line, which may begin another block itself; a block without a
+// key holds no begin marker before it, so every line is looked at a few times at most.
+std::optional<PrivateKeyBlock> FindKeyToWithhold(std::string_view text, std::size_t from) {
+    while (auto block = FindPrivateKey(text, from)) {
+        const std::string_view key = text.substr(block->key, block->keyEnd - block->key);
+        if (std::any_of(key.begin(), key.end(), IsAsciiAlphanumeric)) return block;
+        from = block->keyEnd;
+    }
+    return std::nullopt;
+}
+
+std::string WithholdKeysIn(std::string_view text) {
+    const auto key = FindKeyToWithhold(text);
+    return key ? WithholdingKeys(text, key, AppendAsIs) : std::string(text);
+}
+
+std::optional<std::size_t> UnendedKey(std::string_view text, std::size_t from) {
+    // An end line lies after every key but the last, so the walk is one pass over the text.
+    for (auto block = FindPrivateKey(text, from); block; block = FindPrivateKey(text, block->end)) {
+        if (block->keyEnd == text.size()) return block->begin;
+    }
+    return std::nullopt;
+}
+
+KeyRun::Step KeyRun::Next(std::string_view text) {
+    if (!open_) {
+        const auto begins = UnendedKey(text);
+        if (!begins) return {};
+        open_ = true;
+        within_ = 1;
+        return {Place::Begins, *begins};
+    }
+    if (const auto end = FindLabelled(text, kEnd, 0)) {
+        // A key may begin again on the line after its end: the run goes on from there.
+        open_ = UnendedKey(text, end->second).has_value();
+        within_ = 1;
+    } else {
+        Pass();
+    }
+    return {Place::Within, 0};
+}
+
+void KeyRun::Pass() {
+    if (open_ && ++within_ >= bound_) open_ = false;
+}
+
+std::string KeyRun::Shown(std::string_view text, Step step) {
+    switch (step.place) {
+        case Place::Outside:
+            return std::string(text);
+        case Place::Begins:
+            return WithholdKeysIn(text.substr(0, step.from)).append(kKeyWithheld);
+        case Place::Within:
+            break;
+    }
+    return std::string(kKeyWithheld);
 }
 
 }  // namespace duvran::contracts

@@ -1,8 +1,12 @@
 #include "contracts/json/Redaction.h"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 
+#include "contracts/json/KeptMembers.h"
 #include "platform/json/JsonError.h"
+#include "platform/text/Base64.h"
 #include "platform/text/Utf8.h"
 
 namespace duvran::contracts::redaction_detail {
@@ -43,96 +47,79 @@ char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// Whether the name, read from its end and passing over separators, ends with the (ASCII) secret's
-// name, in any case. Nothing is copied: this runs on every member name of what is scrubbed.
-bool EndsWithPassingSeparators(std::string_view name, std::string_view secret) {
+// Names that are secrets by themselves though no record declares a secret by them; with the secrets
+// the contracts declare (but the generic words), they count as a name's ending too.
+constexpr std::string_view kSecretWords[] = {"apiKey", "secretKey", "passphrase"};
+
+bool IsGeneric(std::string_view secret) {
+    const auto words = GenericSecretWords();
+    return std::find(words.begin(), words.end(), secret) != words.end();
+}
+
+// The secrets' names split once by how they match.
+struct SecretNameRule {
+    std::vector<std::string_view> whole;
+    std::vector<std::string_view> endings;
+};
+
+const SecretNameRule& Rule() {
+    static const SecretNameRule rule = [] {
+        SecretNameRule made;
+        for (std::string_view secret : SecretMemberNames()) {
+            (IsGeneric(secret) ? made.whole : made.endings).push_back(secret);
+        }
+        made.endings.insert(made.endings.end(), std::begin(kSecretWords), std::end(kSecretWords));
+        return made;
+    }();
+    return rule;
+}
+
+// The name read from its end, passing over separators, down to where the (ASCII) secret's name
+// begins in it, in any case; none when it does not end with it. Nothing is copied: this runs on every
+// member name of what is scrubbed.
+std::optional<std::size_t> EndingFrom(std::string_view name, std::string_view secret) {
     std::size_t at = name.size();
     for (std::size_t left = secret.size(); left > 0; --left) {
         while (at > 0 && IsSeparator(name[at - 1])) --at;
-        if (at == 0 || LowerAscii(name[at - 1]) != LowerAscii(secret[left - 1])) return false;
+        if (at == 0 || LowerAscii(name[at - 1]) != LowerAscii(secret[left - 1])) return std::nullopt;
         --at;
     }
-    return true;
+    return at;
 }
 
-// A name outside what a record declares goes by a secret's name when, without case and without the
-// separators people put between words, it is one or ends with one: clientSecret, private_key and
-// X-API-KEY are all a secret's name. Non-ASCII names are upper-cased first, as a lenient read compares
-// them, so a letter that upper-cases to an ASCII one counts as that letter.
-bool SecretName(std::span<const std::string_view> names, std::string_view name) {
-    if (names.empty() || name.empty()) return false;
-    std::string folded;
-    if (!IsAscii(name)) {
-        folded = text::ToUpperInvariant(name);
-        name = folded;
-    }
-    for (std::string_view secret : names) {
-        if (EndsWithPassingSeparators(name, secret)) return true;
-    }
-    return false;
+bool OnlySeparators(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), IsSeparator);
 }
 
 // A member name that is a secret's, or that holds a private key itself.
-bool Unprintable(std::span<const std::string_view> names, std::string_view name) {
-    return HoldsPrivateKey(name) || SecretName(names, name);
+bool Unprintable(bool names, std::string_view name) {
+    return HoldsPrivateKey(name) || (names && SecretName(name));
 }
-
-// Rebuilt rather than erased in place, so that removing several members stays linear.
-void KeepOnly(json::Value::Object& object, const std::vector<bool>& kept) {
-    json::Value::Object rebuilt;
-    rebuilt.Reserve(object.size());
-    std::size_t at = 0;
-    for (auto& [name, member] : object) {
-        if (kept[at++]) rebuilt.Append(std::move(name), std::move(member));
-    }
-    object = std::move(rebuilt);
-}
-
-void KeepOnly(json::Value::Array& array, const std::vector<bool>& kept) {
-    std::size_t at = 0;
-    std::erase_if(array, [&](const json::Value&) { return !kept[at++]; });
-}
-
-// Which of a container's members or elements stay: nothing is held until the first one goes.
-class Kept {
-  public:
-    explicit Kept(std::size_t count) : count_(count) {}
-    void Drop(std::size_t at) {
-        if (kept_.empty()) kept_.assign(count_, true);
-        kept_[at] = false;
-    }
-    bool Drops() const { return !kept_.empty(); }
-    const std::vector<bool>& Flags() const { return kept_; }
-
-  private:
-    std::size_t count_;
-    std::vector<bool> kept_;
-};
 
 // Removes every member under one of the names and every text that holds a private key, at any
 // depth; false when the value itself is such a text.
-bool Scrub(std::span<const std::string_view> names, json::Value& value) {
+bool Scrub(bool names, json::Value& value) {
     if (value.IsString()) return !HoldsPrivateKey(value.AsString());
     if (value.IsArray()) {
         auto& array = value.AsArray();
-        Kept kept(array.size());
+        KeptMembers kept(array.size());
         std::size_t at = 0;
         for (json::Value& element : array) {
             if (!Scrub(names, element)) kept.Drop(at);
             ++at;
         }
-        if (kept.Drops()) KeepOnly(array, kept.Flags());
+        kept.Apply(array);
         return true;
     }
     if (!value.IsObject()) return true;
     auto& object = value.AsObject();
-    Kept kept(object.size());
+    KeptMembers kept(object.size());
     std::size_t at = 0;
     for (auto& [name, member] : object) {
         if (Unprintable(names, name) || !Scrub(names, member)) kept.Drop(at);
         ++at;
     }
-    if (kept.Drops()) KeepOnly(object, kept.Flags());
+    kept.Apply(object);
     return true;
 }
 
@@ -144,9 +131,17 @@ bool Drifted(const Plan& plan, json::Value& value, const Walk& walk) {
     return Scrub(walk.names, value);
 }
 
+// A byte string holds a private key where the bytes it stands for do: its base64 text hides it from
+// every search of texts.
+bool BytesHoldKey(const json::Value& value) {
+    if (!value.IsString()) return false;
+    const auto bytes = text::Base64Decode(value.AsString());
+    return bytes && HoldsPrivateKey(*bytes);
+}
+
 bool ApplyRecord(const Plan& plan, json::Value& value, const Walk& walk) {
     auto& object = value.AsObject();
-    Kept kept(object.size());
+    KeptMembers kept(object.size());
     std::size_t at = 0;
     for (auto& [name, member] : object) {
         bool keep = true;
@@ -163,13 +158,13 @@ bool ApplyRecord(const Plan& plan, json::Value& value, const Walk& walk) {
         if (!keep) kept.Drop(at);
         ++at;
     }
-    if (kept.Drops()) KeepOnly(object, kept.Flags());
+    kept.Apply(object);
     return true;
 }
 
 template <class Elements>
 void ApplyElements(const Plan& element, Elements& elements, const Walk& walk) {
-    Kept kept(elements.size());
+    KeptMembers kept(elements.size());
     std::size_t at = 0;
     for (auto& each : elements) {
         json::Value* held;
@@ -184,7 +179,7 @@ void ApplyElements(const Plan& element, Elements& elements, const Walk& walk) {
         if (!keyed || !Apply(element, *held, walk)) kept.Drop(at);
         ++at;
     }
-    if (kept.Drops()) KeepOnly(elements, kept.Flags());
+    kept.Apply(elements);
 }
 
 // Whether the member, which goes by the plan's member `declared`, is a text handed out on purpose.
@@ -196,6 +191,11 @@ bool HandsOut(const PlanMember* declared, const json::Value& member) {
 
 const Plan& SecretPlan() {
     static const Plan plan{Plan::Shape::Secret, true, {}, nullptr};
+    return plan;
+}
+
+const Plan& BytesPlan() {
+    static const Plan plan{Plan::Shape::Bytes, false, {}, nullptr};
     return plan;
 }
 
@@ -222,7 +222,10 @@ bool Apply(const Plan& plan, json::Value& value, const Walk& walk) {
             return Scrub(walk.names, value);
         case Plan::Shape::AsSent:
             // As the hub sent it, but that a private key is a secret wherever it stands.
-            return Scrub({}, value);
+            return Scrub(false, value);
+        case Plan::Shape::Bytes:
+            if (BytesHoldKey(value)) return false;
+            return value.IsArray() || value.IsObject() ? Drifted(plan, value, walk) : true;
         case Plan::Shape::Scalar:
             if (value.IsString()) return !HoldsPrivateKey(value.AsString());
             return value.IsArray() || value.IsObject() ? Drifted(plan, value, walk) : true;
@@ -299,6 +302,25 @@ std::vector<std::string_view> SecretNames(const Plan& top, bool revealed) {
     return names;
 }
 
+bool SecretName(std::string_view name) {
+    if (name.empty()) return false;
+    std::string folded;
+    // Non-ASCII names are upper-cased first, as a lenient read compares them, so a letter that
+    // upper-cases to an ASCII one counts as that letter.
+    if (!IsAscii(name)) {
+        folded = text::ToUpperInvariant(name);
+        name = folded;
+    }
+    const SecretNameRule& rule = Rule();
+    for (std::string_view secret : rule.endings) {
+        if (EndingFrom(name, secret)) return true;
+    }
+    for (std::string_view secret : rule.whole) {
+        if (const auto from = EndingFrom(name, secret); from && OnlySeparators(name.substr(0, *from))) return true;
+    }
+    return false;
+}
+
 void FailShape(bool strict) {
     throw json::JsonError(strict ? "The reply is not shaped as the record it shows."
                                  : "The reply is not shaped as the record it holds, which holds a secret.");
@@ -309,7 +331,7 @@ void FailShape(bool strict) {
 namespace duvran::contracts {
 
 void AsStored(json::Value& raw) {
-    if (!redaction_detail::Apply(redaction_detail::AsSentPlan(), raw, {})) {
+    if (WithholdKeys(raw, KeyWithholding::Remove) == Withheld::Whole) {
         throw json::JsonError("The reply is nothing but a private key.", json::JsonError::PathInMessage::Omitted);
     }
 }
@@ -346,6 +368,11 @@ std::span<const std::string_view> SecretMemberNames() {
         "ingestToken",
     };
     return kNames;
+}
+
+std::span<const std::string_view> GenericSecretWords() {
+    static constexpr std::string_view kWords[] = {"value", "key", "code", "url", "files", "hash"};
+    return kWords;
 }
 
 }  // namespace duvran::contracts

@@ -8,7 +8,8 @@
 // a record that holds a secret it goes whole, and elsewhere every member that goes by a secret's name
 // goes with it; a part that should hold a secret but has another shape goes whole. A private key is a
 // secret by its text: any text that holds a PEM private-key block goes, wherever it stands, declared
-// or not. Members a record lists in JsonMarkings<T>::revealed stay: a command prints those once, on
+// or not, and so does every text of a list from one that begins a key it does not end through the one
+// that ends it (KeyWithholding.h). Members a record lists in JsonMarkings<T>::revealed stay: a command prints those once, on
 // purpose. Every reply a command prints goes through RedactAs<T> for the record it is, or through
 // KeepDeclared<T> for a view of one. Writing a record is not redacted: request bodies carry the
 // secret.
@@ -25,6 +26,7 @@
 
 #include "contracts/json/JsonBinding.h"
 #include "contracts/json/JsonRecord.h"
+#include "contracts/json/KeyWithholding.h"
 #include "contracts/json/PrivateKeyText.h"
 #include "platform/json/JsonError.h"
 #include "platform/json/OrderedMap.h"
@@ -143,8 +145,8 @@ struct PlanMember {
 struct Plan {
     // Secret: removed whole. Raw: JSON of any shape, kept but for members under a secret's name.
     // AsSent: JSON of any shape in a record that holds no secret, printed as the hub sent it.
-    // Scalar: a text, number, flag, date or enumeration.
-    enum class Shape : unsigned char { Secret, Raw, AsSent, Scalar, Record, List, Map };
+    // Scalar: a text, number, flag, date or enumeration. Bytes: a byte string as its base64 text.
+    enum class Shape : unsigned char { Secret, Raw, AsSent, Scalar, Bytes, Record, List, Map };
     Shape shape = Shape::Scalar;
     // A secret stands at or below it, so JSON of another shape than its own is removed whole.
     bool holdsSecret = false;
@@ -155,18 +157,27 @@ struct Plan {
 };
 
 const Plan& SecretPlan();
+const Plan& BytesPlan();
 const Plan& RawPlan();
 const Plan& AsSentPlan();
 const Plan& ScalarPlan();
 
-// What a walk takes from JSON that is not as the plan says. Redacting, a member that a record holding
-// no secret does not declare, or JSON of another shape that holds no secret by declaration, loses
-// every member under one of `names` at any depth; what a record holding a secret does not declare is
-// removed whole. Strict, all of it is removed whole.
+// What a walk takes from JSON that is not as the plan says. Redacting (`names`), a member that a
+// record holding no secret does not declare, or JSON of another shape that holds no secret by
+// declaration, loses every member under a secret's name (SecretName) at any depth; what a record
+// holding a secret does not declare is removed whole. Strict, all of it is removed whole. Neither,
+// only private keys go.
 struct Walk {
-    std::span<const std::string_view> names;
+    bool names = false;
     bool strict = false;
 };
+
+// Whether a member's name, outside what a record declares, is a secret's: without case and without
+// the separators people put between words ("-", "_", ".", blanks), a name that is a secret by itself
+// (password, token, privateKey, apiKey, clientSecret...) is one whole or as its ending, and a generic
+// word that the contracts also name secrets by (value, key, code, url, files, hash) is one only as
+// the whole name, so that maxValue, publicKey, statusCode and profiles are no secrets.
+bool SecretName(std::string_view name);
 
 // False when the value itself must go: the caller removes it from its record, list or map.
 bool Apply(const Plan& plan, json::Value& value, const Walk& walk);
@@ -188,6 +199,8 @@ constexpr PlanRef PlanOf() {
     using U = typename Unwrapped<T>::type;
     if constexpr (kIsSecret<U>) {
         return &SecretPlan;
+    } else if constexpr (std::is_same_v<U, Bytes>) {
+        return &BytesPlan;
     } else if constexpr (kIsRaw<U>) {
         return InHolder ? &RawPlan : &AsSentPlan;
     } else if constexpr (!std::is_void_v<typename Element<U>::type>) {
@@ -219,9 +232,13 @@ Plan BuildPlan() {
                     const std::string_view name = binding_detail::JsonNameOf(D::name);
                     // A revealed secret is printed once, on purpose, as the text it is.
                     const bool revealed = IsRevealed<T>(name);
-                    plan.members.push_back(
-                        {name, revealed ? &ScalarPlan : PlanOf<MemberType<T, D>, HoldsSecret<T>()>(),
-                         revealed});
+                    PlanRef member = revealed ? &ScalarPlan : PlanOf<MemberType<T, D>, HoldsSecret<T>()>();
+                    // Raw JSON that the record's kind declares as a record of its own is that record.
+                    if constexpr (requires { typename RawMemberRecord<T>::type; }) {
+                        if (name == RawMemberRecord<T>::member)
+                            member = PlanOf<typename RawMemberRecord<T>::type, HoldsSecret<T>()>();
+                    }
+                    plan.members.push_back({name, member, revealed});
                 }
             });
     }
@@ -250,10 +267,12 @@ std::vector<std::string_view> DeclaredSecretNames() {
 }  // namespace redaction_detail
 
 // The name of every member the contracts declare as a secret, revealed ones too, each once: where a
-// reply drifts from its record, nothing under one of them is printed, nor under a name that is one
-// without case and without "-", "_", "." and spaces, or that ends with one (clientSecret, private_key,
-// X-API-KEY).
+// reply drifts from its record, nothing under one of them is printed (matched as
+// redaction_detail::SecretName says: clientSecret, private_key and X-API-KEY are secrets' names,
+// maxValue and publicKey are not).
 std::span<const std::string_view> SecretMemberNames();
+// The generic words among them, which name a secret only as a whole name.
+std::span<const std::string_view> GenericSecretWords();
 
 // Thrown by RedactAs where a reply that does not read as T holds, at its top, texts under members T
 // reveals: a command prints those once, and what the hub handed out once can't be shown again. The
@@ -315,7 +334,10 @@ void RedactAs(json::Value& raw) {
             throw RevealedOfUnread(unread.what(), json::JsonError::PathInMessage::Omitted);
         throw;
     }
-    const redaction_detail::Walk walk{SecretMemberNames(), false};
+    // A key spread over a list's texts goes from its first text to its last; the texts that hold a
+    // key themselves go below, but for what the record reveals.
+    WithholdKeyRuns(raw, KeyWithholding::Remove);
+    const redaction_detail::Walk walk{true, false};
     if (!redaction_detail::Apply(plan, raw, walk)) {
         redaction_detail::FailShape(false);
     }
@@ -351,7 +373,8 @@ template <class T>
 void KeepDeclared(json::Value& raw) {
     using Shape = typename redaction_detail::Unwrapped<T>::type;
     redaction_detail::ReadAsReply<T>(raw);
-    if (!redaction_detail::Apply(redaction_detail::TopPlanOf<Shape>()(), raw, {{}, true})) {
+    WithholdKeyRuns(raw, KeyWithholding::Remove);
+    if (!redaction_detail::Apply(redaction_detail::TopPlanOf<Shape>()(), raw, {false, true})) {
         redaction_detail::FailShape(true);
     }
 }

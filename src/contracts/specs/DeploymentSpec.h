@@ -67,4 +67,10 @@ BOOST_DESCRIBE_STRUCT(DeploymentStatus, (),
                       (running, failed, stopped, total, offline, agent, detail, warnings))
 DUVRAN_JSON_BOUND_ONCE(DeploymentStatus)
 
+// The status of its documents, read as this record wherever one is printed.
+template <>
+struct DocumentStatusOf<DeploymentSpec> {
+    using type = DeploymentStatus;
+};
+
 }  // namespace duvran::contracts

@@ -32,4 +32,10 @@ struct NoticeStatus {
 BOOST_DESCRIBE_STRUCT(NoticeStatus, (), (showing))
 DUVRAN_JSON_BOUND_ONCE(NoticeStatus)
 
+// The status of its documents, read as this record wherever one is printed.
+template <>
+struct DocumentStatusOf<NoticeSpec> {
+    using type = NoticeStatus;
+};
+
 }  // namespace duvran::contracts

@@ -332,6 +332,38 @@ TEST(PlatformHealthCommand, WatchDrawsAgainWithTheLatestWarningsUntilInterrupted
               (Words{"level=warn&limit=10&whole=true", "level=warn&limit=10&whole=true"}));
 }
 
+// A key the hub's processes wrote line by line, or the report's notes hold line by line, shows the
+// mark in each of its lines; the lines after it are printed.
+TEST(PlatformHealthCommand, WatchWithholdsAKeyWrittenOverSeveralLines) {
+    OnHealthHub on;
+    PausingClock clock;
+    on.shell.WaitClock(clock);
+    clock.OnDelay = [&] { on.shell.Shell().Cancellation.Request(RunCancellation::Reason::Interrupt); };
+    on.Healthy();
+    on.hub.On("GET", std::string(kReport),
+              HubReply::Json(200, R"({"checkedAt":"2024-01-02T03:04:00Z","notes":["-----BEGIN PRIVATE KEY-----",)"
+                                  R"("MIIEvQ","-----END PRIVATE KEY-----","Backups run nightly."]})"));
+    std::string lines;
+    for (const char* message : {"-----BEGIN PRIVATE KEY-----", "MIIEvQ", "-----END PRIVATE KEY-----", "disk low"}) {
+        std::string line(kWarning);
+        line.replace(line.find("disk low"), 8, message);
+        lines += line + "\n";
+    }
+    on.hub.On("GET", "/api/v1/logs", HubReply::Text(200, lines, "application/x-ndjson"));
+    const auto run = on.Run({"--watch"});
+    EXPECT_EQ(run.ExitCode, 130);
+    EXPECT_EQ(run.Out.find("MIIE"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("[private key withheld]\n[private key withheld]\n[private key withheld]\n"
+                           "Backups run nightly.\n"),
+              std::string::npos)
+        << run.Out;
+    EXPECT_NE(run.Out.find("WARN  duvran-backend  [private key withheld]\n"
+                           "10:00:00.123 UTC WARN  duvran-backend  [private key withheld]\n"),
+              std::string::npos)
+        << run.Out;
+    EXPECT_NE(run.Out.find("WARN  duvran-backend  disk low\n"), std::string::npos) << run.Out;
+}
+
 TEST(PlatformHealthCommand, WatchEndsOnAnAccessRefusal) {
     OnHealthHub on;
     PausingClock clock;

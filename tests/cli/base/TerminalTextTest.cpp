@@ -122,13 +122,24 @@ TEST(TerminalText, EveryFormOfPrintedTextWithholdsTheKey) {
     const std::string text = "note\n" + kKey + "\nend\x07";
     EXPECT_EQ(TerminalText::VisibleLines(text), "note\n" + mark + "\nend\\x07");
     EXPECT_EQ(TerminalText::Withheld(text), "note\n" + mark + "\nend\x07");
-    EXPECT_EQ(TerminalText::VisibleOrAbsent(std::string(text)), std::nullopt);
-    EXPECT_EQ(TerminalText::VisibleOrAbsent("a\nb"), "a\\nb");
     EXPECT_EQ(TerminalText::Withheld("plain"), "plain");
     for (const std::string& shown :
          {TerminalText::Visible(text), TerminalText::VisibleLines(text), TerminalText::Withheld(text)}) {
         EXPECT_FALSE(ShowsKey(shown)) << shown;
     }
+}
+
+// Texts printed one after the other (a column, a list's lines): a key written over several shows
+// as the mark in each of them, from its begin line through its end line, what stood before the begin
+// marker staying.
+TEST(TerminalText, AKeyOverSeveralTextsIsTheMarkInEachOfThem) {
+    const std::string mark(TerminalText::kWithheld);
+    contracts::KeyRun run;
+    std::vector<std::string> shown;
+    for (const char* text : {"a", "key: -----BEGIN PRIVATE KEY-----\r", "  MIIE\x1b\r", "-----END PRIVATE KEY-----",
+                             "b\x1b"})
+        shown.push_back(TerminalText::Visible(TerminalText::InRun(run, text)));
+    EXPECT_EQ(shown, (std::vector<std::string>{"a", "key: " + mark, mark, mark, "b\\x1b"}));
 }
 
 TEST(TerminalText, ARevealedSecretIsShownWholeAndTerminalSafe) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <ctime>
 #include <set>
 #include <stop_token>
@@ -17,6 +18,7 @@
 #include "cli/core/CommandTree.h"
 #include "cli/kit/CommandsOnHub.h"
 #include "platform/crypto/Sha256.h"
+#include "platform/text/Base64.h"
 #include "support/CertificateOptions.h"
 #include "support/TempDir.h"
 #include "support/TestCertificates.h"
@@ -43,6 +45,28 @@ constexpr const char* kEncryptedKey =
 constexpr const char* kEncryptedLegacyKey =
     "-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\nDEK-Info: AES-128-CBC,5D1E64D7A6B0E2C3F4A5B6C7D8E9F0A1\n"
     "\nMIIEowIBAAKCAQEAu1SU1LfVLPHCozMxH2Mo4lgOEePzNm0tRgeLezV6ffAt0gun\n-----END RSA PRIVATE KEY-----\n";
+
+// An OpenSSH key file whose body names its cipher and key derivation: "none" for a key without a
+// passphrase. Only the head of the body matters here; the key itself is a stand-in.
+std::string OpenSshKey(std::string_view cipher, std::string_view kdf) {
+    std::string body("openssh-key-v1", 14);
+    body.push_back('\0');
+    const auto field = [&body](std::string_view text) {
+        const auto size = static_cast<std::uint32_t>(text.size());
+        for (int shift = 24; shift >= 0; shift -= 8) body.push_back(static_cast<char>((size >> shift) & 0xFF));
+        body.append(text);
+    };
+    field(cipher);
+    field(kdf);
+    field(kdf == "none" ? "" : std::string_view("\0\0\0\x10salt-of-16-bytes\0\0\0\x10", 24));
+    body.append(std::string_view("\0\0\0\x01", 4));
+    field("ssh-ed25519 public half");
+    field("the key's private half, encrypted or not");
+    const std::string encoded = text::Base64Encode(body);
+    std::string pem = "-----BEGIN OPENSSH PRIVATE KEY-----\n";
+    for (std::size_t at = 0; at < encoded.size(); at += 70) pem += encoded.substr(at, 70) + "\n";
+    return pem + "-----END OPENSSH PRIVATE KEY-----\n";
+}
 
 // The PEM text without its final line break, as a block's text runs.
 std::string Block(const std::string& pem) {
@@ -243,6 +267,12 @@ TEST(CertificateFiles, HoldsEncryptedKeyTellsAKeyBehindAPassphrase) {
                                       "-----END EC PRIVATE KEY-----\r\n",
          true},
         {"after a certificate", Ca().Own().certificatePem + kEncryptedLegacyKey, true},
+        {"an OpenSSH key behind a passphrase", OpenSshKey("aes256-ctr", "bcrypt"), true},
+        {"an OpenSSH key behind a passphrase, with CR LF", WithCrLf(OpenSshKey("aes256-gcm@openssh.com", "bcrypt")),
+         true},
+        {"an OpenSSH key without one", OpenSshKey("none", "none"), false},
+        {"an OpenSSH key whose body is cut before its cipher",
+         "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n-----END OPENSSH PRIVATE KEY-----\n", false},
         {"a plain key", Ca().Own().keyPem, false},
         {"a plain key in its older form", "-----BEGIN RSA PRIVATE KEY-----\nAAAA\n-----END RSA PRIVATE KEY-----\n",
          false},
@@ -302,7 +332,8 @@ TEST(CertificateFiles, TheOptionsTableHoldsEveryOptionOfTheTreeThatReadsACertifi
 TEST(CertificateFiles, EveryKeyOptionRefusesAnEncryptedKey) {
     for (const testing::CertificateOption& option : testing::CertificateOptions()) {
         if (option.encrypted.empty()) continue;
-        for (const std::string& text : {std::string(kEncryptedLegacyKey), std::string(kEncryptedKey)}) {
+        for (const std::string& text : {std::string(kEncryptedLegacyKey), std::string(kEncryptedKey),
+                                        OpenSshKey("aes256-ctr", "bcrypt")}) {
             SCOPED_TRACE(std::string(option.name) + ", " + text.substr(0, text.find('\n')));
             testing::TestHub hub;
             testing::TestShell shell;

@@ -89,6 +89,12 @@ const Nulled kRun = {.name = "run",
 
 std::vector<Nulled> Rows() {
     std::vector<Nulled> rows = {
+        // A page of log lines is lines, not a record: a line "null" is printed as the line it is, as
+        // any line that isn't a JSON object is.
+        {"logs", {}, {}, "/api/v1/logs", false, 0, {"null"}},
+        {"agent logs", {}, {}, "/api/v1/logs", false, 0, {"null"}},
+        {"platform logs", {}, {}, "/api/v1/logs", false, 0, {"null"}},
+        {"audit show", {}, {}, "/api/v1/logs", false, 0, {"null"}},
         // A plan of a source the hub has nothing to say of: the directory is planned unchanged.
         {"apply",
          {"apply", "--dry-run", "-f", "orders", "--env", "dev"},

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/json/Writer.h"
+#include "platform/text/Base64.h"
 #include "support/TestCertificates.h"
 
 namespace duvran::cli {
@@ -52,6 +53,19 @@ const std::string kSummary =
     R"("rows":[{"labels":{"route":"r1","counter":"exchanges"},"values":{"calls":3}}]})";
 const std::string kChart =
     R"({"name":"storage","unit":"bytes","series":[{"labels":{"name":"a"},"times":[1767225600],"values":[1.5]}]})";
+
+// Log lines as the hub's log store hands them out, one JSON record each: a page holds one a line, a
+// followed stream one an event.
+const std::string kLogLine =
+    R"({"_id":"x1","_time":"2026-01-05T10:00:00Z","severity_text":"info","service.name":"shop/orders",)"
+    R"("duvran.project.name":"shop","camel.routeId":"r1","duvran.agent.id":"a1","_msg":"Started orders",)"
+    R"("exception.message":"none","http":{"route":"/orders"}})";
+const std::string kOtherLogLine = R"({"_id":"x2","_time":"2026-01-05T10:00:01Z","severity_number":17,"_msg":"Delivered 3"})";
+const std::string kLogPage = kLogLine + "\n" + kOtherLogLine + "\n";
+const std::string kLogEvents = "data: " + kLogLine + "\n\n" + "data: " + kOtherLogLine + "\n\n";
+
+// An event's body: JSON text, sent as its bytes.
+const std::string kEventBody = text::Base64Encode(R"({"order":{"id":"o1","lines":["a","b"],"note":"n"}})");
 
 // The platform authority's view, with the authority's key beside it.
 std::string AuthorityView() {
@@ -302,7 +316,7 @@ std::vector<PrintingCommand> Readers() {
          {{"/api/v1/activity?environment=dev",
            R"({"items":[{"at":"2026-01-01T00:00:00Z","actor":{"kind":"user","id":"u1"},"action":"update",)"
            R"("kind":"integration",)"
-           R"("project":"shop","name":"orders"}]})"}}},
+           R"("project":"shop","name":"orders","reason":"Rolled out"}]})"}}},
         {"problems",
          {"problems", "--env", "dev"},
          {{"/api/v1/summary/problems?environment=dev",
@@ -371,7 +385,8 @@ std::vector<PrintingCommand> Readers() {
         {"events show",
          {"events", "show", "--env", "dev", "--stream", "events", "--seq", "5"},
          {{"/api/v1/environments/dev/streams/events/events/5",
-           R"({"stream":"events","seq":5,"subject":"s","time":"2026-01-01T00:00:00Z","size":2})"}}},
+           R"({"stream":"events","seq":5,"subject":"s","time":"2026-01-01T00:00:00Z","size":2,"body":")" +
+               kEventBody + R"("})"}}},
         {"get streams",
          {"get", "streams", "--env", "dev"},
          {{"/api/v1/environments/dev/streams",
@@ -381,7 +396,8 @@ std::vector<PrintingCommand> Readers() {
          {{"/api/v1/environments/dev/dead-letters", R"({"items":[)" + kDeadLetter + "]}"}}},
         {"deadletters show",
          {"deadletters", "show", "--env", "dev", "--seq", "7"},
-         {{"/api/v1/environments/dev/dead-letters/7", kDeadLetter}}},
+         {{"/api/v1/environments/dev/dead-letters/7",
+           kDeadLetter.substr(0, kDeadLetter.size() - 1) + R"(,"body":")" + kEventBody + R"("})"}}},
         {"get readers",
          {"get", "readers", "--env", "dev"},
          {{"/api/v1/environments/dev/readers",
@@ -402,7 +418,7 @@ std::vector<PrintingCommand> Readers() {
         {.name = "entities get",
          .words = {"entities", "get", "shop/orders", "e1", "--env", "dev"},
          .reads = {{"/api/v1/environments/dev/projects/shop/entities/orders/e1",
-                    R"({"id":"e1","data":{"n":1},"updatedAt":"2026-01-01T00:00:00Z"})"}},
+                    R"({"id":"e1","data":{"n":1,"name":"widget","tags":["a","b"]},"updatedAt":"2026-01-01T00:00:00Z"})"}},
          .asSent = {"data"}},
         // APIs.
         {"get apis",
@@ -510,6 +526,13 @@ std::vector<PrintingCommand> Readers() {
         {"forwarding status",
          {"forwarding", "status"},
          {{"/api/v1/forwarding/status", R"({"state":"applied","revision":1})"}}},
+        // The forwarders' last lines are the collector's own JSON log records, one a text.
+        {"forwarding status --lines",
+         {"forwarding", "status", "--lines"},
+         {{"/api/v1/forwarding", R"({"kind":"telemetry-forwarding","spec":{"revision":1}})"},
+          {"/api/v1/forwarding/status",
+           R"({"collector":"0.98","forwarders":[{"name":"hub","status":{"revision":1,"state":"running",)"
+           R"("lastLines":["{\"level\":\"info\",\"msg\":\"Everything is ready.\"}","retrying"]}}]})"}}},
         {"get notice", {"get", "notice"}, {{"/api/v1/notice", R"({"spec":{"text":"Hi","level":"info"}})"}}},
         {"notice get", {"notice", "get"}, {{"/api/v1/notice", R"({"spec":{"text":"Hi","level":"info"}})"}}},
         {"get certificates", {"get", "certificates"}, {{"/api/v1/certificates", kCertificates}}},
@@ -540,7 +563,8 @@ std::vector<PrintingCommand> Readers() {
          {{"/healthz", "{}"},
           {"/readyz", "{}"},
           {"/.well-known/openid-configuration", "{}"},
-          {"/api/v1/platform/health", R"({"parts":[{"name":"hub","state":"ok"}]})"}}},
+          {"/api/v1/platform/health",
+           R"({"parts":[{"name":"hub","state":"ok"}],"notes":["Backups run nightly.","Disks are fine."]})"}}},
         {"platform metrics",
          {"platform", "metrics", "hub"},
          {{"/api/v1/platform/health", R"({"parts":[{"name":"hub","state":"ok"}]})"},
@@ -548,6 +572,32 @@ std::vector<PrintingCommand> Readers() {
         {"platform secret list",
          {"platform", "secret", "list"},
          {{"/api/v1/platform/secrets", R"({"items":[{"name":"smtp","spec":{"keyId":"k","value":"@S"}}]})"}}},
+        // Log lines, read as they were written.
+        {"logs",
+         {"logs", "shop/orders", "--env", "dev", "--since", "10m"},
+         {{"/api/v1/logs", kLogPage}, {"/api/v1/agents", kAgentsHolding}}},
+        {"logs --follow",
+         {"logs", "shop/orders", "--env", "dev", "--follow"},
+         {{"/api/v1/logs/tail", kLogEvents},
+          {"/api/v1/agents", kAgentsHolding},
+          {"/api/v1/projects/shop/integrations/orders", kIntegration}}},
+        {"agent logs",
+         {"agent", "logs", "edge", "--since", "10m"},
+         {{"/api/v1/agents", kAgentsHolding}, {"/api/v1/logs", kLogPage}}},
+        {"agent logs --follow",
+         {"agent", "logs", "edge", "--follow"},
+         {{"/api/v1/agents", kAgentsHolding}, {"/api/v1/logs/tail", kLogEvents}}},
+        {"platform logs",
+         {"platform", "logs", "backend", "--since", "10m"},
+         {{"/api/v1/whoami", R"({"email":"a@b.example","grants":[],"platformAdmin":true})"},
+          {"/api/v1/logs", kLogPage}}},
+        {"audit show",
+         {"audit", "show", "c1"},
+         {{"/api/v1/audit?correlationId=c1&limit=1000",
+           R"({"items":[{"at":"2026-01-05T09:59:00Z","actor":{"kind":"user","id":"u1"},"action":"update",)"
+           R"("outcome":"ok","correlationId":"c1",)"
+           R"("origin":{"repository":"https://git.example/shop","ref":"main","commit":"abc"}}]})"},
+          {"/api/v1/logs", kLogPage}}},
         {"audit query",
          {"audit", "query"},
          {{"/api/v1/audit",
@@ -615,11 +665,6 @@ std::span<const LeftOut> LeftOutOfTheSweep() {
          "by design; the launcher's output is its own"},
         {"export", "prints the hub's export byte for byte, as the YAML documents apply reads back"},
         {"kamelets pull", "writes the project's kamelet files as stored, and prints their paths"},
-        {"logs", "prints the log lines the integrations wrote, as they wrote them"},
-        {"agent logs", "prints the log lines the agent wrote, as it wrote them"},
-        {"platform logs", "prints the log lines the hub's processes wrote, as they wrote them"},
-        {"audit show",
-         "prints the log lines of a correlation beside its audit records, as they were written"},
     };
     return kLeftOut;
 }

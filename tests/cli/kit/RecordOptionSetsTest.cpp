@@ -288,6 +288,7 @@ const Row kRows[] = {
     {"get forwarding", Written::AsSent, Holding<Document<contracts::TelemetryForwardingSpec>>()},
     {"forwarding get", Written::AsSent, Holding<Document<contracts::TelemetryForwardingSpec>>()},
     {"forwarding status", Written::AsSent},
+    {"forwarding status --lines", Written::AsSent},
     {"get notice", Written::AsSent},
     {"notice get", Written::AsSent},
     {"get certificates", Written::AsSent},
@@ -312,19 +313,16 @@ struct NoRecord {
 const NoRecord kNoRecords[] = {
     {"invoke", "prints the endpoint's answer as it came, status, headers and body, in every format"},
     {"secret reveal", "prints the secret's value alone, for a program to read"},
+    {"logs", "prints each log line as the hub sent it, one JSON record a line"},
+    {"logs --follow", "prints each log line as the hub sent it, one JSON record a line"},
+    {"agent logs", "prints each log line as the hub sent it, one JSON record a line"},
+    {"agent logs --follow", "prints each log line as the hub sent it, one JSON record a line"},
+    {"platform logs", "prints each log line as the hub sent it, one JSON record a line"},
 };
 
-// The rows of the redaction sweep, and the commands it leaves out that print records.
+// The rows of the redaction sweep.
 std::vector<PrintingCommand> Commands() {
-    std::vector<PrintingCommand> all = PrintingCommands();
-    const std::string audit =
-        R"({"items":[{"at":"2026-01-05T10:00:00Z","action":"SecretRevealed","outcome":"ok","correlationId":"c1",)"
-        R"("origin":{"repository":"https://git.example/shop","ref":"main","commit":"abc"}}]})";
-    all.push_back({.name = "audit show",
-                   .words = {"audit", "show", "c1"},
-                   .reads = {{"/api/v1/audit?correlationId=c1&limit=1000", audit},
-                             {"/api/v1/logs?correlationId=c1&limit=5000&order=oldest&whole=true", ""}}});
-    return all;
+    return PrintingCommands();
 }
 
 const std::string kMember = "newerMember";

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -28,6 +29,7 @@
 #include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 #include "platform/json/Writer.h"
+#include "platform/text/Base64.h"
 #include "platform/text/Utf8.h"
 
 namespace duvran::cli {
@@ -42,6 +44,26 @@ using testing::TestShell;
 constexpr std::string_view kUnreadable = "error: Unexpected reply from the server.\n";
 const std::string kMarker(kSecret);
 const std::string kBare = "-----BEGIN PRIVATE KEY-----\n" + kMarker + "\n-----END PRIVATE KEY-----\n";
+
+// The ways a key's lines are written: as a file holds them, with CR LF, indented as in a YAML block.
+struct Spelling {
+    const char* name;
+    std::string begin;
+    std::string body;
+    std::string end;
+
+    // The key as one text.
+    std::string Whole() const { return begin + "\n" + body + "\n" + end + "\n"; }
+};
+const Spelling kSpellings[] = {
+    {"its lines", "-----BEGIN PRIVATE KEY-----", kMarker, "-----END PRIVATE KEY-----"},
+    {"CR LF", "-----BEGIN RSA PRIVATE KEY-----\r", kMarker + "\r", "-----END RSA PRIVATE KEY-----\r"},
+    {"indented", "    -----BEGIN EC PRIVATE KEY-----", "    " + kMarker, "    -----END EC PRIVATE KEY-----"},
+};
+// The spellings taken in turn, so that the plants of one reply hold each of them.
+const Spelling& SpellingAt(std::size_t at) {
+    return kSpellings[at % std::size(kSpellings)];
+}
 
 bool Holds(const json::Value& value) {
     if (value.IsString()) return std::string_view(value.AsString()).find(kMarker) != std::string_view::npos;
@@ -370,6 +392,9 @@ const TableAlone kTableAlone[] = {
      "alone"},
     {"describe entity-store-policy", "/api/v1/environments/dev/projects/shop/entity-store",
      "the table reads the environment's store use beside the policy; json and yaml print the policy alone"},
+    {"forwarding status --lines", "/api/v1/forwarding",
+     "the table reads the forwarding document for the revision and collector it tells beside the "
+     "status; json and yaml print the status alone"},
     {"describe certificate", "/api/v1/certificates",
      "the table looks the name up in the list; json and yaml print the whole list, also when nothing in it "
      "is named so"},
@@ -481,7 +506,7 @@ TEST_P(RedactionSweep, APrivateKeyAsAnyTextIsPrintedOnlyWhereTheCommandShowsItOn
                     for (const std::string& member : c.revealed)
                         revealed = revealed || text::EqualsIgnoreCase(name, member);
                     planted = text.AsString();
-                    text = json::Value::String(revealed ? kShownKey : kBare);
+                    text = json::Value::String(revealed ? kShownKey : SpellingAt(at).Whole());
                 });
                 return json::Write(value);
             };
@@ -506,6 +531,252 @@ TEST_P(RedactionSweep, APrivateKeyAsAnyTextIsPrintedOnlyWhereTheCommandShowsItOn
     }
     if (!c.revealed.empty()) {
         EXPECT_TRUE(shown) << c.name << " never showed what it reveals";
+    }
+}
+
+// The body's JSON; none for a body that is no JSON.
+std::optional<json::Value> JsonOf(const std::string& body) {
+    try {
+        return json::Parse(body);
+    } catch (const json::JsonError&) {
+        return std::nullopt;
+    }
+}
+
+// The planted body in the place of the row's reply at `place`, every other reply as it was.
+Planter InPlace(std::size_t place, std::string planted) {
+    return [place, planted = std::move(planted)](std::size_t into, const std::string&, const std::string& body) {
+        return into == place ? planted : body;
+    };
+}
+
+// Each member path of a record, through its objects, at which it holds a text.
+void TextPaths(const json::Value& value, std::vector<std::string>& path,
+               std::vector<std::vector<std::string>>& found) {
+    if (value.IsString()) {
+        found.push_back(path);
+    } else if (value.IsObject()) {
+        for (const auto& [name, member] : value.AsObject()) {
+            path.emplace_back(name);
+            TextPaths(member, path, found);
+            path.pop_back();
+        }
+    }
+}
+
+std::vector<std::vector<std::string>> TextPathsOf(const json::Value& record) {
+    std::vector<std::string> path;
+    std::vector<std::vector<std::string>> found;
+    TextPaths(record, path, found);
+    return found;
+}
+
+json::Value& At(json::Value& record, const std::vector<std::string>& path) {
+    json::Value* at = &record;
+    for (const std::string& name : path) at = at->AsObject().Find(name);
+    return *at;
+}
+
+// Copies of the record, three for each of its texts, that hold the key's begin line, its body and
+// its end line there: one column of the list they stand in holds the key line by line.
+std::vector<json::Value> KeyOverAColumn(const json::Value& record, std::size_t& spelled) {
+    std::vector<json::Value> copies;
+    for (const std::vector<std::string>& path : TextPathsOf(record)) {
+        const Spelling& spelling = SpellingAt(spelled++);
+        for (const std::string* line : {&spelling.begin, &spelling.body, &spelling.end}) {
+            json::Value copy = record;
+            At(copy, path) = json::Value::String(*line);
+            copies.push_back(std::move(copy));
+        }
+    }
+    return copies;
+}
+
+// A key split over the texts of every list of the value, at any depth: its lines as elements before
+// the first text of a list of texts, and copies of the first record of a list of records that hold
+// it over one of its members each (KeyOverAColumn). A text that is the base64 of JSON (an event's
+// body) is planted in as JSON. The plants take the spellings in turn; the list's own elements stay,
+// so that what the command reads by them still reads.
+bool SplitOverLists(json::Value& value, std::size_t& spelled) {
+    bool planted = false;
+    if (value.IsString()) {
+        const auto bytes = text::Base64Decode(value.AsString());
+        if (!bytes || bytes->empty() || (bytes->front() != '{' && bytes->front() != '[')) return false;
+        json::Value inner;
+        try {
+            inner = json::Parse(*bytes);
+        } catch (const json::JsonError&) {
+            return false;
+        }
+        if (!SplitOverLists(inner, spelled)) return false;
+        value = json::Value::String(text::Base64Encode(json::Write(inner)));
+        return true;
+    }
+    if (value.IsObject()) {
+        for (auto& [name, member] : value.AsObject()) planted = SplitOverLists(member, spelled) || planted;
+        return planted;
+    }
+    if (!value.IsArray()) return false;
+    json::Value::Array& array = value.AsArray();
+    for (json::Value& element : array) planted = SplitOverLists(element, spelled) || planted;
+    const auto text = std::find_if(array.begin(), array.end(), [](const json::Value& e) { return e.IsString(); });
+    if (text != array.end()) {
+        const Spelling& spelling = SpellingAt(spelled++);
+        array.insert(text, {json::Value::String(spelling.begin), json::Value::String(spelling.body),
+                            json::Value::String(spelling.end)});
+        planted = true;
+    }
+    const auto record = std::find_if(array.begin(), array.end(), [](const json::Value& e) { return e.IsObject(); });
+    if (record != array.end()) {
+        std::vector<json::Value> copies = KeyOverAColumn(*record, spelled);
+        if (!copies.empty()) {
+            array.insert(record, std::make_move_iterator(copies.begin()), std::make_move_iterator(copies.end()));
+            planted = true;
+        }
+    }
+    return planted;
+}
+
+// A reply of log lines: one a line (a page), or one an event (a followed stream).
+struct LineReply {
+    bool events = false;
+    std::vector<std::string> lines;
+
+    static std::optional<LineReply> Of(const std::string& body) {
+        if (JsonOf(body)) return std::nullopt;
+        LineReply reply;
+        reply.events = body.starts_with("data: ");
+        const std::string_view apart = reply.events ? "\n\n" : "\n";
+        for (std::size_t at = 0; at < body.size();) {
+            const std::size_t end = std::min(body.find(apart, at), body.size());
+            std::string line = body.substr(at, end - at);
+            if (reply.events) line.erase(0, std::string_view("data: ").size());
+            if (!line.empty()) reply.lines.push_back(std::move(line));
+            at = end + apart.size();
+        }
+        if (reply.lines.empty()) return std::nullopt;
+        return reply;
+    }
+    std::string Body() const {
+        std::string body;
+        for (const std::string& line : lines) body += events ? "data: " + line + "\n\n" : line + "\n";
+        return body;
+    }
+};
+
+// The lines a key is planted in ahead of a reply's own: a copy of its first record with the whole key
+// as each text, the key written line by line over consecutive lines in each of its members
+// (KeyOverAColumn), and the key's lines as lines that are no JSON.
+std::vector<std::string> KeyLinesBefore(const std::string& first) {
+    std::vector<std::string> planted;
+    std::size_t spelled = 0;
+    const std::optional<json::Value> record = JsonOf(first);
+    if (record && record->IsObject()) {
+        json::Value whole = *record;
+        for (const std::vector<std::string>& path : TextPathsOf(*record))
+            At(whole, path) = json::Value::String(SpellingAt(spelled++).Whole());
+        planted.push_back(json::Write(whole));
+        for (const json::Value& copy : KeyOverAColumn(*record, spelled)) planted.push_back(json::Write(copy));
+    }
+    for (const Spelling& spelling : kSpellings) {
+        for (const std::string* line : {&spelling.begin, &spelling.body, &spelling.end}) planted.push_back(*line);
+    }
+    return planted;
+}
+
+// The messages of a reply's own lines, which must still be printed after the keys before them.
+std::vector<std::string> MessagesOf(const LineReply& reply) {
+    std::vector<std::string> messages;
+    for (const std::string& line : reply.lines) {
+        const std::optional<json::Value> record = JsonOf(line);
+        if (const json::Value* message = record && record->IsObject() ? record->AsObject().Find("_msg") : nullptr)
+            messages.emplace_back(message->AsString());
+    }
+    return messages;
+}
+
+// A private key spread over several texts of a reply: over the elements of each list of texts, over
+// one member of consecutive records of each list (an event's body and an entity's data too), and, in
+// a reply of log lines, over consecutive lines in each member, or as lines that are no JSON; in each
+// spelling. Its body is printed nowhere, in any format, and the lines after it are still printed.
+TEST_P(RedactionSweep, APrivateKeySpreadOverSeveralTextsIsPrintedNowhere) {
+    const PrintingCommand& c = GetParam();
+    std::map<std::string, Outcome> good;
+    for (const char* format : {"table", "json", "yaml"}) good[format] = RunOnHub(c, Drifted(c, nullptr), format);
+    const std::vector<std::string> bodies = BodiesOf(c);
+    for (std::size_t place = 0; place < bodies.size(); ++place) {
+        std::string planted;
+        std::vector<std::string> messages;
+        if (auto lines = LineReply::Of(bodies[place])) {
+            messages = MessagesOf(*lines);
+            std::vector<std::string> keys = KeyLinesBefore(lines->lines.front());
+            lines->lines.insert(lines->lines.begin(), keys.begin(), keys.end());
+            planted = lines->Body();
+        } else {
+            std::optional<json::Value> value = JsonOf(bodies[place]);
+            std::size_t spelled = 0;
+            if (!value || !SplitOverLists(*value, spelled)) continue;
+            planted = json::Write(*value);
+        }
+        const Planter planter = InPlace(place, planted);
+        for (const char* format : {"table", "json", "yaml"}) {
+            SCOPED_TRACE(c.name + ", a key spread over the texts of reply " + std::to_string(place) + ", as " +
+                         format + ":\n" + planted);
+            const Outcome run = RunOnHub(c, planter, format);
+            EXPECT_EQ(run.out.find(kMarker), std::string::npos) << run.out;
+            EXPECT_EQ(run.error.find(kMarker), std::string::npos) << run.error;
+            if (messages.empty()) continue;
+            // A log goes on after the keys in it: its own lines are printed as before.
+            EXPECT_EQ(run.code, good[format].code) << run.out << run.error;
+            for (const std::string& message : messages)
+                EXPECT_NE(run.out.find(message), std::string::npos) << message << " is missing:\n" << run.out;
+        }
+    }
+}
+
+// The ordinary words a member may be named by that end like a secret's name, and one name that ends
+// like none.
+const char* const kOrdinaryNames[] = {"setsValue",  "maxValue",     "defaultValue", "statusCode", "publicKey",
+                                      "routingKey", "partitionKey", "profiles",     "zzPlain"};
+
+// Plants each ordinary name in every object of the value, at any depth, with a text of its own that
+// names the object and the member.
+void PlantOrdinary(json::Value& value, std::size_t& objects) {
+    if (value.IsArray()) {
+        for (json::Value& element : value.AsArray()) PlantOrdinary(element, objects);
+    } else if (value.IsObject()) {
+        for (auto& [name, member] : value.AsObject()) PlantOrdinary(member, objects);
+        const std::size_t object = objects++;
+        for (const char* name : kOrdinaryNames) {
+            if (value.AsObject().Find(name) == nullptr)
+                value.AsObject().Append(name, json::Value::String("KEPT-" + std::to_string(object) + "-" + name));
+        }
+    }
+}
+
+// Over-redaction: a member whose name ends like a secret's but is an ordinary word is no secret. In
+// every object of every reply, wherever json and yaml keep a member the record does not declare (the
+// plain name printed), every ordinary name is printed beside it.
+TEST_P(RedactionSweep, OrdinaryNamesArePrintedWhereverUndeclaredMembersAre) {
+    const PrintingCommand& c = GetParam();
+    const std::vector<std::string> bodies = BodiesOf(c);
+    for (std::size_t place = 0; place < bodies.size(); ++place) {
+        std::optional<json::Value> value = JsonOf(bodies[place]);
+        if (!value) continue;
+        std::size_t objects = 0;
+        PlantOrdinary(*value, objects);
+        if (objects == 0) continue;
+        const Planter planter = InPlace(place, json::Write(*value));
+        for (const char* format : {"json", "yaml"}) {
+            SCOPED_TRACE(c.name + ", ordinary names in reply " + std::to_string(place) + ", as " + format);
+            const Outcome run = RunOnHub(c, planter, format);
+            for (std::size_t object = 0; object < objects; ++object) {
+                const std::string kept = "KEPT-" + std::to_string(object) + "-";
+                if (run.out.find(kept + "zzPlain") == std::string::npos) continue;
+                for (const char* name : kOrdinaryNames)
+                    EXPECT_NE(run.out.find(kept + name), std::string::npos) << name << " is missing:\n" << run.out;
+            }
+        }
     }
 }
 

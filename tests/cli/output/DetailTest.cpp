@@ -43,11 +43,15 @@ TEST(Detail, RowsSkipEmptyValuesAndWriteOutControls) {
               "          second\n");
 }
 
-TEST(Detail, AValueHoldingAPrivateKeyIsLeftOutAsAnAbsentOne) {
+// A value that holds a private key shows the mark where the key stands, and a key written over a
+// list's values, one a line, shows it in each of them through its end line.
+TEST(Detail, APrivateKeyShowsAsTheMarkInItsValueAndOverAList) {
     const std::string key = "-----BEGIN RSA PRIVATE KEY-----\r\nMIIE\r\n-----END RSA PRIVATE KEY-----";
     const std::vector<std::string> hosts = {"a.example", key, "b.example"};
-    const std::vector<std::optional<std::string>> names = {key, std::string("n")};
-    const std::vector<std::string> under = {key, "kept"};
+    const std::vector<std::optional<std::string>> names = {"-----BEGIN PRIVATE KEY-----", "MIIE", std::nullopt,
+                                                           "-----END PRIVATE KEY-----", std::string("n")};
+    const std::vector<std::string> under = {"  -----BEGIN PRIVATE KEY-----", "  MIIE", "  -----END PRIVATE KEY-----",
+                                            "kept"};
     Detail detail;
     detail.Add("name", key)
         .Add("note", std::optional<std::string>(key))
@@ -56,10 +60,18 @@ TEST(Detail, AValueHoldingAPrivateKeyIsLeftOutAsAnAbsentOne) {
         .AddRows("errors", under)
         .AddUnder(under);
     EXPECT_EQ(detail.Compose(),
-              "Hosts:  a.example, b.example\n"
-              "Names:  n\n"
-              "        kept\n"
-              "        kept\n");
+              "Name:    [private key withheld]\n"
+              "Note:    [private key withheld]\n"
+              "Hosts:   a.example, [private key withheld], b.example\n"
+              "Names:   [private key withheld], [private key withheld], [private key withheld], n\n"
+              "Errors:    [private key withheld]\n"
+              "         [private key withheld]\n"
+              "         [private key withheld]\n"
+              "         kept\n"
+              "           [private key withheld]\n"
+              "         [private key withheld]\n"
+              "         [private key withheld]\n"
+              "         kept\n");
 }
 
 TEST(Detail, RowsUnderNoKeyStartWithTwoSpaces) {

@@ -39,23 +39,42 @@ TEST(Table, CellsAreMadeTerminalSafeAndMeasuredInUtf16Units) {
                                                "z\n" + "\\x1b[31mred" + pad(3) + "-\n");
 }
 
-// A cell or detail line that holds a private key is left out as an absent one is: json and yaml
-// print the record without it.
-TEST(Table, ACellHoldingAPrivateKeyShowsAsAnAbsentOne) {
+// A cell that holds a private key shows the mark where the key stands, and a key written over the
+// cells of one column, one row a line, shows it in each of them through its end line.
+TEST(Table, APrivateKeyShowsAsTheMarkInItsCellsAndOverAColumn) {
     const std::string key = "-----BEGIN PRIVATE KEY-----\nMIIE\n-----END PRIVATE KEY-----\n";
     Table table({"name", "note"});
-    table.Add({key, "x " + key}, {"seen", key});
-    table.Add({"orders", "Use a PEM file that starts with -----BEGIN PRIVATE KEY-----."});
+    table.Add({key, "x " + key}, {"seen", key, "-----BEGIN PRIVATE KEY-----", "MIIE"});
+    table.Add({"orders", "key: -----BEGIN PRIVATE KEY-----\r"});
+    table.Add({"", "  MIIE\r"});
+    table.Add({"b", "  -----END PRIVATE KEY-----\r"});
+    table.Add({"c", "after"});
+    // The key's last line end stays a written-out line end after the mark.
     EXPECT_EQ(table.Compose(false, false),
-              "NAME     NOTE\n"
-              "-        -\n"
+              "NAME                       NOTE\n"
+              "[private key withheld]\\n   x [private key withheld]\\n\n"
               "    seen\n"
-              "orders   Use a PEM file that starts with -----BEGIN PRIVATE KEY-----.\n");
-    EXPECT_EQ(table.Compose(false, true), "-\norders\n");
+              "    [private key withheld]\\n\n"
+              "    [private key withheld]\n"
+              "    [private key withheld]\n"
+              "orders                     key: [private key withheld]\n"
+              "-                          [private key withheld]\n"
+              "b                          [private key withheld]\n"
+              "c                          after\n");
+    EXPECT_EQ(table.Compose(false, true), "[private key withheld]\\n\norders\n-\nb\nc\n");
+}
+
+// A table printed as its rows come is a stream: a begin line no key follows withholds its column no
+// longer than the longest key's lines.
+TEST(Table, AStreamedTableGoesOnAfterABeginLineNoKeyFollows) {
     StringWriter out;
-    StreamedTable streamed(out, false, false, {"name"});
-    streamed.Add({key});
-    EXPECT_EQ(out.Text(), "NAME\n-\n");
+    StreamedTable streamed(out, true, false, {"note"});
+    streamed.Add({"-----BEGIN PRIVATE KEY-----"});
+    for (std::size_t line = 1; line < contracts::KeyRun::kLongestKeyLines; ++line) streamed.Add({"MIIE"});
+    streamed.Add({"goes on"});
+    const std::string text = out.Text();
+    EXPECT_EQ(text.find("MIIE"), std::string::npos);
+    EXPECT_TRUE(text.ends_with("[private key withheld]\ngoes on\n")) << text.substr(text.size() - 80);
 }
 
 TEST(Table, RowsAreCutOrFilledToTheColumns) {

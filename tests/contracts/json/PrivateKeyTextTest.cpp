@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace duvran::contracts {
 namespace {
@@ -41,6 +42,96 @@ TEST(PrivateKeyText, FindPrivateKeyGivesTheBlockItsKeyAndItsEnd) {
         EXPECT_EQ(found->end, c.block->end);
         EXPECT_TRUE(HoldsPrivateKey(c.text));
     }
+}
+
+
+TEST(PrivateKeyText, UnendedKeyIsWhereTheLastKeyBeginsWithoutAnEndLine) {
+    const std::string begin = "-----BEGIN PRIVATE KEY-----";
+    const std::string end = "-----END PRIVATE KEY-----";
+    const struct {
+        const char* name;
+        std::string text;
+        std::optional<std::size_t> begins;
+    } cases[] = {
+        {"a begin line alone", begin, 0},
+        {"after other words, indented", "key:   " + begin + "\r\nMIIE", 7},
+        {"a whole key", begin + "\nMIIE\n" + end, std::nullopt},
+        {"a whole key, then another begun", begin + "\nA\n" + end + "\n" + begin, begin.size() + end.size() + 4},
+        {"an end line alone", end, std::nullopt},
+        {"a certificate's begin line", "-----BEGIN CERTIFICATE-----", std::nullopt},
+        {"no marker", "MIIE", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UnendedKey(c.text), c.begins);
+    }
+}
+
+// Where each text of a sequence stands: a key begun and not ended in one text goes on through the
+// texts after it, up to and with the one that holds its end line, however the lines were cut.
+TEST(PrivateKeyText, AKeyRunGoesFromItsBeginLineThroughItsEndLine) {
+    using Place = KeyRun::Place;
+    const struct {
+        const char* name;
+        std::vector<std::string> texts;
+        std::vector<Place> places;
+    } cases[] = {
+        {"a key's lines, one text each",
+         {"a", "-----BEGIN PRIVATE KEY-----", "MIIE", "kqhk==", "-----END PRIVATE KEY-----", "b"},
+         {Place::Outside, Place::Begins, Place::Within, Place::Within, Place::Within, Place::Outside}},
+        {"with CR LF",
+         {"-----BEGIN RSA PRIVATE KEY-----\r", "MIIE\r", "-----END RSA PRIVATE KEY-----\r", "b\r"},
+         {Place::Begins, Place::Within, Place::Within, Place::Outside}},
+        {"indented, as in a YAML block",
+         {"  key: |", "    -----BEGIN EC PRIVATE KEY-----", "    MIIE", "    -----END EC PRIVATE KEY-----", "  x"},
+         {Place::Outside, Place::Begins, Place::Within, Place::Within, Place::Outside}},
+        {"cut inside its lines", {"x -----BEGIN PRIVATE KEY-----\nMII", "Ekq", "hk\n-----END PRIVATE KEY-----"},
+         {Place::Begins, Place::Within, Place::Within}},
+        {"ended and begun again in one text",
+         {"-----BEGIN PRIVATE KEY-----", "A", "-----END PRIVATE KEY-----\n-----BEGIN PRIVATE KEY-----", "B",
+          "-----END PRIVATE KEY-----", "c"},
+         {Place::Begins, Place::Within, Place::Within, Place::Within, Place::Within, Place::Outside}},
+        {"a whole key in one text begins no run", {"-----BEGIN PRIVATE KEY-----\nA\n-----END PRIVATE KEY-----", "b"},
+         {Place::Outside, Place::Outside}},
+        {"no end line: to the end", {"-----BEGIN PRIVATE KEY-----", "A", "-----END CERTIFICATE-----", "b"},
+         {Place::Begins, Place::Within, Place::Within, Place::Within}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyRun run;
+        std::vector<Place> places;
+        for (const std::string& text : c.texts) places.push_back(run.Next(text).place);
+        EXPECT_EQ(places, c.places);
+    }
+}
+
+// A stream's run ends after the longest key's lines, whether the places hold texts or not, so that a
+// followed stream goes on after a begin line that no key followed.
+TEST(PrivateKeyText, AStreamsRunEndsAfterTheLongestKeysLines) {
+    KeyRun run(KeyRun::kLongestKeyLines);
+    EXPECT_EQ(run.Next("-----BEGIN PRIVATE KEY-----").place, KeyRun::Place::Begins);
+    // The begin line is the first of the key's lines, the text below the last.
+    for (std::size_t line = 2; line < KeyRun::kLongestKeyLines; ++line) {
+        if (line % 2 == 0) {
+            run.Pass();
+        } else {
+            EXPECT_EQ(run.Next("line").place, KeyRun::Place::Within) << line;
+        }
+    }
+    EXPECT_EQ(run.Next("the last line a key may have").place, KeyRun::Place::Within);
+    EXPECT_FALSE(run.Open());
+    EXPECT_EQ(run.Next("goes on").place, KeyRun::Place::Outside);
+}
+
+TEST(PrivateKeyText, ARunShowsTheMarkForTheKeysPartOfEachText) {
+    const std::string mark(kKeyWithheld);
+    EXPECT_EQ(KeyRun::Shown("key: -----BEGIN PRIVATE KEY-----", {KeyRun::Place::Begins, 5}), "key: " + mark);
+    EXPECT_EQ(KeyRun::Shown("MIIE", {KeyRun::Place::Within, 0}), mark);
+    EXPECT_EQ(KeyRun::Shown("plain", {}), "plain");
+    // What stood before the begun key holds a whole key of its own.
+    const std::string whole = "-----BEGIN PRIVATE KEY-----\nA\n-----END PRIVATE KEY-----";
+    EXPECT_EQ(KeyRun::Shown(whole + " -----BEGIN PRIVATE KEY-----", {KeyRun::Place::Begins, whole.size() + 1}),
+              mark + " " + mark);
 }
 
 }  // namespace

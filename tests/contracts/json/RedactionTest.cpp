@@ -6,12 +6,14 @@
 #include "contracts/api/Document.h"
 #include "contracts/api/Page.h"
 #include "contracts/api/PlatformAuthorityView.h"
+#include "contracts/api/StoredEvent.h"
 #include "contracts/json/DuvranJson.h"
 #include "contracts/records/ConnectionOptions.h"
 #include "contracts/records/OriginRef.h"
 #include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 #include "platform/json/Writer.h"
+#include "platform/text/Base64.h"
 
 namespace duvran::contracts {
 namespace test_records {
@@ -322,6 +324,52 @@ TEST(Redaction, KeepDeclaredLeavesOnlyTheView) {
         SCOPED_TRACE(text);
         json::Value top = json::Parse(text);
         EXPECT_THROW(KeepDeclared<PlatformAuthorityView>(top), json::JsonError);
+    }
+}
+
+// A key spread over a list's texts goes from its begin text through its end text, in a record's
+// declared list and in what it does not declare, and the bytes of a body go when they hold a key.
+TEST(Redaction, AKeyOverAListsTextsAndInABodysBytesGoesWhole) {
+    const std::string body = text::Base64Encode(R"({"key":")" + std::string("-----BEGIN PRIVATE KEY-----\\nMIIE") +
+                                                R"("})");
+    const Case cases[] = {
+        {"a declared list of texts", Redacted<CertificateSettings>,
+         R"({"publicAddresses":["a","-----BEGIN PRIVATE KEY-----","MIIE","-----END PRIVATE KEY-----","b"]})",
+         R"({"publicAddresses":["a","b"]})"},
+        {"one member of a list's records", Redacted<CertificateSettings>,
+         R"({"authorities":[{"name":"-----BEGIN PRIVATE KEY-----"},{"name":"MIIE"},{"name":"ca"}]})",
+         R"({"authorities":[{},{},{}]})"},
+        {"raw JSON, to its end", Redacted<Document<json::Value>>,
+         R"({"spec":{"notes":["x","  -----BEGIN EC PRIVATE KEY-----\r","  MIIE\r"]}})", R"({"spec":{"notes":["x"]}})"},
+        {"an event's body", Redacted<StoredEvent>,
+         R"({"stream":"events","seq":1,"body":")" + body + R"(","subject":"s"})",
+         R"({"stream":"events","seq":1,"subject":"s"})"},
+        {"an event's body without one", Redacted<StoredEvent>,
+         R"({"stream":"events","seq":1,"body":"eyJhIjoxfQ=="})", R"({"stream":"events","seq":1,"body":"eyJhIjoxfQ=="})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.redact(c.json), c.redacted);
+    }
+}
+
+// Outside what a record declares, a generic word names a secret only as the whole name; the names
+// that are secrets by themselves do as an ending too.
+TEST(Redaction, AGenericWordIsASecretsNameOnlyAsTheWholeName) {
+    const struct {
+        const char* name;
+        bool secret;
+    } cases[] = {
+        {"value", true},       {"Value", true},         {"_KEY_", true},       {"url", true},
+        {"setsValue", false},  {"maxValue", false},     {"defaultValue", false}, {"statusCode", false},
+        {"publicKey", false},  {"routingKey", false},   {"partitionKey", false}, {"profiles", false},
+        {"keyId", false},      {"hashes", false},       {"clientSecret", true},  {"private_key", true},
+        {"X-API-KEY", true},   {"db.password", true},   {"Access Token", true},  {"ingestTokenHash", true},
+        {"secretKey", true},   {"sshPassphrase", true}, {"recoveryCodes", true}, {"zipCode", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(redaction_detail::SecretName(c.name), c.secret);
     }
 }
 

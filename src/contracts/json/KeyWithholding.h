@@ -1,0 +1,72 @@
+// Withholds the private keys of JSON that is printed: a text that holds one, and a key spread over
+// several texts of one list (its texts, or one member of its records at any depth of members) or of
+// one stream of records (the log lines a command prints as they come). What is withheld is removed,
+// as JSON and YAML print it, or shows kKeyWithheld, as a person reads it on a terminal. One walk;
+// the texts that hold no begin marker cost one search each.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "contracts/json/PrivateKeyText.h"
+#include "platform/json/Value.h"
+
+namespace duvran::contracts {
+
+enum class KeyWithholding : std::uint8_t {
+    // A withheld text goes from its list, map or record.
+    Remove,
+    // The key shows as kKeyWithheld in its text.
+    Mark,
+};
+
+// What a walk did to a value.
+enum class Withheld : std::uint8_t {
+    Nothing,
+    Some,
+    // The value is itself a text to remove: its holder takes it out.
+    Whole,
+};
+
+// Every private key of the value, in its texts and its members' names at any depth, and across the
+// texts of each list.
+Withheld WithholdKeys(json::Value& value, KeyWithholding how);
+
+// Only the keys spread over several texts of a list: the texts that begin a key and those that lie
+// within one. The redaction withholds a text that holds a key itself, but for what a record reveals.
+Withheld WithholdKeyRuns(json::Value& value, KeyWithholding how);
+
+// One stream of records, one at a time (a command's log lines): every private key of each, as
+// WithholdKeys, and a key begun in a text of one line and not ended there through the same member
+// of the lines after it, up to its end line or KeyRun::kLongestKeyLines lines.
+class KeyStream {
+  public:
+    // A list read one element at a time (the rows of a paged listing) has no bound but its end; with
+    // `runsOnly` the elements' own keys are left to what reads them next (the row's redaction).
+    explicit KeyStream(KeyWithholding how, std::size_t bound = KeyRun::kLongestKeyLines, bool runsOnly = false)
+        : how_(how), runsOnly_(runsOnly), runs_(bound) {}
+    Withheld Next(json::Value& line);
+    // Whether a line that holds no begin marker of its own may still lie within a key.
+    bool Open() const;
+
+    // The runs of one list or stream: its texts' own, and one per member path of its records that
+    // a key was begun in.
+    struct Column {
+        std::vector<std::string> path;
+        KeyRun run;
+    };
+    struct Runs {
+        explicit Runs(std::size_t bound) : texts(bound), bound(bound) {}
+        KeyRun texts;
+        std::size_t bound;
+        std::vector<Column> columns;
+    };
+
+  private:
+    KeyWithholding how_;
+    bool runsOnly_;
+    Runs runs_;
+};
+
+}  // namespace duvran::contracts
