@@ -59,7 +59,7 @@ int WriteConnection(Session& call, const cmdline::ParseResult& parse,
         }
         if (read.Status != HttpStatus::kNotFound) return call.Fail(read);
     } else {
-        const StoredRecord current = StoredRecord::Of(call, read, RecordShape::Flat({{"name", name}}));
+        const StoredRecord current = StoredRecord::Of(call, read, RecordShape::Flat<DnsConnection>("dns-connection", {.name = name}));
         if (current.Refusal()) return shell.Fail(*current.Refusal());
         stored = current.As<DnsConnection>();
     }

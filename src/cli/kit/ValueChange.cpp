@@ -99,7 +99,7 @@ Reach ValueChange::Reached(Session& session, std::string_view project, const Env
         // without a spec (its restart would send a guessed nonce), nor one of another project or
         // environment (its restart would go to a deployment of this one that holds another nonce).
         const RecordShape shape =
-            RecordShape::Of("deployment", {{"project", std::string(project)}, {"environment", entry.Name}});
+            RecordShape::Of("deployment", {.project = std::string(project), .environment = entry.Name});
         std::vector<ReachedDeployment> listed;
         bool unreadable = false;
         const ApiResponse reply = ValueReaders::EachRow(

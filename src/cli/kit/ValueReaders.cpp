@@ -62,9 +62,10 @@ std::optional<contracts::IntegrationVersionSpec> ValueReaders::VersionOf(
         if (!reply.Ok() || reply.Body.empty()) return std::nullopt;
         // Only the version the deployment runs says whether it reads the value.
         const StoredRecord version = StoredRecord::Of(
-            reply, RecordShape::Of("integration-version", {{"project", deployment.Project},
-                                                           {"name", deployment.Name},
-                                                           {"version", deployment.Version}}));
+            reply, RecordShape::Of("integration-version", {.name = deployment.Name,
+                                                           .project = deployment.Project,
+                                                           .integration = deployment.Name,
+                                                           .version = deployment.Version}));
         if (!version.Found()) return std::nullopt;
         return version.As<contracts::Document<contracts::IntegrationVersionSpec>>().spec;
     } catch (const json::JsonError&) {

@@ -238,7 +238,7 @@ TEST(ReadModifyWrite, EveryCommandWritesOnlyOverTheRecordItNamedAsItWasRead) {
         {"subscription set",
          {"subscription", "set", "p/gold", "--env", "dev", "--owner", "o2"},
          "/api/v1/environments/dev/projects/p/api-subscriptions/gold",
-         R"({"project":"p","environment":"dev","name":"gold","id":"i-1","spec":{"owner":"o","apis":["a",null],)"
+         R"({"project":"p","environment":"dev","name":"gold","id":"dev.p.gold","spec":{"owner":"o","apis":["a",null],)"
          R"("type":"anonymous","additionalHeaders":{"X":null}}})",
          "name",
          "PUT /api/v1/environments/dev/projects/p/api-subscriptions/gold",

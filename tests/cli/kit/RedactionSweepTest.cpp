@@ -370,6 +370,12 @@ const TableAlone kTableAlone[] = {
      "alone"},
     {"describe entity-store-policy", "/api/v1/environments/dev/projects/shop/entity-store",
      "the table reads the environment's store use beside the policy; json and yaml print the policy alone"},
+    {"deploy", "/api/v1/environments/dev/projects/shop/deployments/orders",
+     "the table follows the deployment written until its agents run it, and a progress read that isn't "
+     "it ends the run; json and yaml print the write's answer and follow nothing"},
+    {"promote", "/api/v1/environments/prod/projects/shop/deployments/orders",
+     "the table follows the deployment written until its agents run it, and a progress read that isn't "
+     "it ends the run; json and yaml print the write's answer and follow nothing"},
     {"describe certificate", "/api/v1/certificates",
      "the table looks the name up in the list; json and yaml print the whole list, also when nothing in it "
      "is named so"},
