@@ -237,49 +237,63 @@ TEST(AcceptedWrites, APostThatOnlyAsksIsNoWrite) {
         {"text", [] { return HubReply::Json(200, "nope"); }},
         {"cut", [] { return HubReply::Text(200, "[" + std::string(2000, ' '), "application/json").CutAfter(1000); }},
     };
+    // The write before the ask, as the hub answers it: taken without a row to tell it, or with every
+    // row unchanged, which changed nothing.
+    const struct {
+        const char* name;
+        const char* body;
+        bool changed;
+    } writes[] = {
+        {"taken", "[]", true},
+        {"unchanged", R"([{"kind":"integration","name":"orders","project":"shop","outcome":"unchanged"}])", false},
+    };
     for (const AskingRead& c : AskingReads()) {
-        for (const Answer& answer : answers) {
-            SCOPED_TRACE(std::string(c.name) + ": " + c.ask + " answered " + answer.name);
-            TestHub hub;
-            TestShell shell;
-            OnHub(shell, hub);
-            WriteRowFiles(shell);
-            AnswerReads(hub, c.reads);
-            hub.Always("POST", c.ask.substr(c.ask.find(' ') + 1),
-                       [&answer](const RecordedRequest&) { return answer.reply(); });
-            for (const char* method : {"POST", "PUT", "PATCH", "DELETE"})
-                hub.Otherwise(method, [](const RecordedRequest&) { return HubReply::Json(200, "[]"); });
-            hub.Otherwise("GET", [](const RecordedRequest&) {
-                return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
-            });
-            const auto run = shell.Run(c.words);
-            const std::string said = run.Out + run.Error;
-            bool asked = false;
-            bool wroteFirst = false;
-            std::vector<std::string> after;
-            for (const auto& request : hub.Requests()) {
-                const std::string sent = request.method + " " + request.path;
-                if (sent == c.ask) {
-                    asked = true;
-                } else if (asked) {
-                    after.push_back(sent);
-                } else {
-                    wroteFirst = wroteFirst || sent == c.write;
+        for (const auto& write : writes) {
+            for (const Answer& answer : answers) {
+                SCOPED_TRACE(std::string(c.name) + ": " + c.write + " " + write.name + ", " + c.ask + " answered " +
+                             answer.name);
+                TestHub hub;
+                TestShell shell;
+                OnHub(shell, hub);
+                WriteRowFiles(shell);
+                AnswerReads(hub, c.reads);
+                hub.Always("POST", c.ask.substr(c.ask.find(' ') + 1),
+                           [&answer](const RecordedRequest&) { return answer.reply(); });
+                const std::string taken = write.body;
+                for (const char* method : {"POST", "PUT", "PATCH", "DELETE"})
+                    hub.Otherwise(method, [taken](const RecordedRequest&) { return HubReply::Json(200, taken); });
+                hub.Otherwise("GET", [](const RecordedRequest&) {
+                    return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
+                });
+                const auto run = shell.Run(c.words);
+                const std::string said = run.Out + run.Error;
+                bool asked = false;
+                bool wroteFirst = false;
+                std::vector<std::string> after;
+                for (const auto& request : hub.Requests()) {
+                    const std::string sent = request.method + " " + request.path;
+                    if (sent == c.ask) {
+                        asked = true;
+                    } else if (asked) {
+                        after.push_back(sent);
+                    } else {
+                        wroteFirst = wroteFirst || sent == c.write;
+                    }
                 }
-            }
-            EXPECT_TRUE(asked) << said;
-            EXPECT_TRUE(after.empty()) << "sent " << after.front() << " after the ask\n" << said;
-            EXPECT_NE(run.ExitCode, 0) << said;
-            EXPECT_EQ(said.find("may have been applied"), std::string::npos) << said;
-            EXPECT_EQ(said.find(kApplied) != std::string::npos, !c.write.empty()) << said;
-            if (!c.write.empty()) {
-                EXPECT_TRUE(wroteFirst) << said;
-            }
-            if (answer.name == std::string_view("text")) {
-                EXPECT_EQ(run.ExitCode, 6);
-                EXPECT_NE(run.Error.find("error: The reply from " + hub.Url() + " isn't the platform's API.\n"),
-                          std::string::npos)
-                    << run.Error;
+                EXPECT_TRUE(asked) << said;
+                EXPECT_TRUE(after.empty()) << "sent " << after.front() << " after the ask\n" << said;
+                EXPECT_NE(run.ExitCode, 0) << said;
+                EXPECT_EQ(said.find("may have been applied"), std::string::npos) << said;
+                EXPECT_EQ(said.find(kApplied) != std::string::npos, !c.write.empty() && write.changed) << said;
+                if (!c.write.empty()) {
+                    EXPECT_TRUE(wroteFirst) << said;
+                }
+                if (answer.name == std::string_view("text")) {
+                    EXPECT_EQ(run.ExitCode, 6);
+                    EXPECT_NE(run.Error.find("error: The reply from " + hub.Url() + " isn't the platform's API.\n"),
+                              std::string::npos)
+                        << run.Error;
+                }
             }
         }
     }

@@ -267,6 +267,11 @@ std::vector<WritingCommand> WritingCommands() {
         {"certificates dns set", {"certificates", "dns", "set", "n", "--secret", "cf-token-2"},
          {{"/api/v1/settings/install/certificates/dns/n",
            R"({"name":"n","provider":"cloudflare","zones":["old.example"],"credential":"cf-token"})"}}},
+        // The hub keeps the test's outcome on the connection.
+        {"certificates dns test", {"certificates", "dns", "test", "n"}, {}, {},
+         {{"POST /api/v1/settings/install/certificates/dns/n/test",
+           R"({"connection":{"name":"n","provider":"cloudflare","zones":["example.com"],"credential":"cf",)"
+           R"("publicView":"public"},"sentence":"Fine."})"}}},
         {"certificates dns remove", {"certificates", "dns", "remove", "n", "-y"},
          {{"DELETE /api/v1/settings/install/certificates/dns/n?dryRun=true",
            R"({"connection":"n","credential":"cf","names":[]})"}},
@@ -355,8 +360,6 @@ std::vector<WritingCommand> WritingInvocations() {
 
 std::vector<AskingRead> AskingReads() {
     return {
-        {"certificates dns test", {"certificates", "dns", "test", "n"},
-         "POST /api/v1/settings/install/certificates/dns/n/test"},
         {"apply --directory", {"apply", "-f", "orders"}, kMissing, "PUT /api/v1/configuration"},
         {"run", {"run", "orders", "--env", "dev", "--no-logs"}, kMissing, "PUT /api/v1/configuration"},
     };

@@ -74,7 +74,7 @@ inline const HubReads kServed = {
 std::vector<WritingCommand> WritingCommands();
 
 // A read the program sends with POST: the hub works out its answer from what is sent (which of these
-// blobs it lacks, whether a DNS connection answers) and keeps nothing. Every such read of the tree has
+// blobs it lacks) and keeps nothing. Every such read of the tree has
 // a row, with a line that sends it.
 struct AskingRead {
     const char* name;                // the command's words in the tree, and what makes it ask
@@ -111,7 +111,7 @@ std::set<std::string> CommandsOfTheTree(
     const std::function<bool(const cmdline::Command&, const TreeOptions&)>& keep = {});
 
 // The commands of the tree that take --reason, but for those that only read with a reason the hub
-// keeps (a reveal sends no write, a DNS test only asks).
+// keeps (a reveal sends no write).
 std::set<std::string> WritingCommandsOfTheTree();
 
 }  // namespace duvran::cli
