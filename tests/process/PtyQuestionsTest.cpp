@@ -327,6 +327,93 @@ TEST(PtyQuestions, OnlyAPlanOfTheIntegrationTypedIsAskedAbout) {
     }
 }
 
+TEST(PtyQuestions, AnotherProjectsPurgeIsNeitherWaitedForNorAskedAbout) {
+    // A purge of project shop read as another project's running purge: the run neither skips its
+    // question for it nor asks it, and starts nothing. This project's own purge, none yet, is asked
+    // about.
+    constexpr std::string_view kPurge = "/api/v1/projects/shop/telemetry/purge";
+    const std::string asked =
+        "The log lines, metrics and traces of project 'shop' will be purged. You can't undo this.\n"
+        "Purge them? [y/N] ";
+    for (const bool foreign : {true, false}) {
+        SCOPED_TRACE(foreign ? "another project's purge" : "no purge yet");
+        TestHub hub;
+        Serve(hub, "GET", kPurge,
+              foreign ? HubReply::Json(200, R"({"project":"other","state":"running","startedAt":"2026-01-01T00:00:00Z"})")
+                      : HubReply::Json(404, R"({"code":"not_found","detail":"No purge."})"));
+        Serve(hub, "POST", kPurge, HubReply::Json(202, R"({"project":"shop","state":"running"})"));
+        testing::TempDir home;
+        testing::TempDir work;
+        TerminalProgram program({"project", "purge", "shop"}, OnTheHub(hub, home), work.Path());
+        if (!foreign) {
+            ASSERT_TRUE(program.WaitFor(asked)) << program.Shown();
+            program.Type("n\r");
+        }
+        const auto exitCode = program.Wait();
+        std::vector<std::string> sent;
+        for (const auto& request : hub.Requests()) sent.push_back(request.method + " " + request.target);
+        EXPECT_EQ(sent, std::vector<std::string>{"GET " + std::string(kPurge)});
+        if (foreign) {
+            EXPECT_EQ(exitCode, 6);
+            EXPECT_EQ(Replaced(program.Shown(), hub.Url(), "<hub>"),
+                      "Target: <hub>\n"
+                      "error: Unexpected reply from the server.\n"
+                      "       To check the address, run:\n"
+                      "         duvran context show\n"
+                      "       To compare the CLI and server versions, run:\n"
+                      "         duvran version\n");
+        } else {
+            EXPECT_EQ(exitCode, 0);
+            EXPECT_EQ(Replaced(program.Shown(), hub.Url(), "<hub>"),
+                      "Target: <hub>\n" + asked + "n\nNothing was changed.\n");
+        }
+    }
+}
+
+TEST(PtyQuestions, APromoteFollowedOverAnotherDeploymentsProgressStopsThere) {
+    // Followed on a terminal, the promoted deployment's progress is read as another deployment's,
+    // whose agents all failed: the result line stands, then the unexpected reply says the change was
+    // applied, and nothing of that record's counts or detail is shown.
+    constexpr std::string_view kDev = "/api/v1/environments/dev/projects/shop/deployments/orders";
+    const std::string prod = "/api/v1/environments/prod/projects/shop/deployments/orders";
+    TestHub hub;
+    Serve(hub, "GET", "/api/v1/environments/prod",
+          HubReply::Json(200, R"({"kind":"environment","id":"prod","spec":{"isProduction":true}})"));
+    Serve(hub, "GET", kDev,
+          HubReply::Json(200, R"({"kind":"deployment","project":"shop","environment":"dev","name":"orders",)"
+                              R"("spec":{"version":"1.2.0","state":"started"}})"));
+    const std::string before = R"({"kind":"deployment","project":"shop","environment":"prod","name":"orders",)"
+                               R"("spec":{"version":"1.1.0","state":"started"}})";
+    const std::string written = R"({"kind":"deployment","project":"shop","environment":"prod","name":"orders",)"
+                                R"("spec":{"version":"1.2.0","state":"started"}})";
+    const std::string other =
+        R"({"kind":"deployment","project":"shop","environment":"prod","name":"billing","spec":{"state":"started"},)"
+        R"("status":{"total":3,"running":0,"failed":3,"detail":"billing's own failure"}})";
+    hub.On("GET", prod, HubReply::Json(200, before));
+    hub.Always("GET", prod, [other](const RecordedRequest&) { return HubReply::Json(200, other); });
+    Serve(hub, "PATCH", prod, HubReply::Json(200, written));
+    testing::TempDir home;
+    testing::TempDir work;
+    TerminalProgram program({"promote", "shop/orders", "--from", "dev", "--to", "prod", "--yes"},
+                            OnTheHub(hub, home), work.Path());
+    const auto exitCode = program.Wait();
+    const std::string shown = Replaced(program.Shown(), hub.Url(), "<hub>");
+    EXPECT_EQ(exitCode, 6) << shown;
+    const std::string line = "deployment prod/shop/orders updated (version 1.1.0 -> 1.2.0)\n";
+    const std::string failure = "error: Unexpected reply from the server.\n"
+                                "       The change was applied.\n"
+                                "       To see each copy as its agent reports it, run:\n"
+                                "         duvran status shop/orders --env prod --watch\n";
+    EXPECT_NE(shown.find(line), std::string::npos) << shown;
+    EXPECT_TRUE(shown.ends_with(failure)) << shown;
+    EXPECT_LT(shown.find(line), shown.find(failure)) << shown;
+    for (const char* counted : {"Agents", "failed on", "billing"})
+        EXPECT_EQ(shown.find(counted), std::string::npos) << counted << "\n" << shown;
+    std::size_t patches = 0;
+    for (const auto& request : hub.Requests()) patches += request.method == "PATCH" ? 1 : 0;
+    EXPECT_EQ(patches, 1u);
+}
+
 // The two halves of a secret typed on both sides of a Ctrl+Z: neither shows.
 constexpr std::string_view kFirstHalf = "Q7";
 constexpr std::string_view kSecondHalf = "wz9X";

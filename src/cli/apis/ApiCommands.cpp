@@ -202,7 +202,8 @@ int DescribeVersionOf(Session& call, const std::string& text, bool openApi) {
     }
     return call.Read(
         route,
-        RecordShape::Of("api-version", {.project = name.Project, .api = name.Api, .version = name.Version})
+        RecordShape::Of("api-version",
+                        {.name = name.Version, .project = name.Project, .api = name.Api, .version = name.Version})
             .WithoutSpec(),
         [&](std::string_view body) {
             const auto version = DuvranClient::Read<Document<ApiVersionSpec>>(body);

@@ -70,10 +70,16 @@ class JoinedNames {
     std::vector<std::uint8_t> tried_;
 };
 
+// The record's own name, which its id is or holds: the id or the name asked by, else (an API's
+// deployment goes by no name) its version.
+const std::optional<std::string>& OwnName(const RecordShape::Asked& asked) {
+    return asked.id ? asked.id : asked.name ? asked.name : asked.version;
+}
+
 // Whether the reply's id names the record: its name (the command asked by it or by the id), or its
 // address made of what the command asked for, its own name among them.
 bool IdNames(std::string_view id, const RecordShape::Asked& asked) {
-    const std::optional<std::string>& self = asked.id ? asked.id : asked.name;
+    const std::optional<std::string>& self = OwnName(asked);
     if (!self) return true;
     if (id == *self) return true;
     // Joined names are a few resource names long; anything longer names no record asked for.
@@ -91,7 +97,7 @@ bool IdNames(std::string_view id, const RecordShape::Asked& asked) {
 std::optional<std::string> AskedBy(const RecordShape::Asked& asked, RecordName name) {
     switch (name) {
         case RecordName::id:
-            return asked.id ? asked.id : asked.name;
+            return OwnName(asked);
         case RecordName::uid:
             return asked.uid;
         case RecordName::name:

@@ -11,9 +11,10 @@
 // name the command didn't ask by isn't held. Member names are compared without regard to case, as
 // replies are bound.
 //
-// A record's id and its name are one: a command that asked by either holds both to it. An id may
-// also be the record's address, its names joined ("dev.shop.orders", "orders@1.2.0"), as long as
-// it holds the record's own name and nothing the command didn't ask for.
+// A record's id and its name are one: a command that asked by either holds both to it (a version's
+// name is its version; a record of no name, an API's deployment, goes by its version). An id may
+// also be the record's address, its names joined ("dev.shop.orders", "orders@1.2.0"), as long as it
+// holds the record's own name and nothing the command didn't ask for.
 //
 // The one rule of every read that a write, a question, a wait or a printed record depends on: the
 // kit's StoredRecord reads through it, and so do the production mark, the purge, a deployment's

@@ -91,7 +91,7 @@ int IntegrationVerbs::DescribeVersion(Session& session, std::optional<std::strin
     if (!session.TryTarget(integration.value_or(""), target, refusal)) return session.Shell.Fail(*refusal);
     return session.Read(
         Routes::Version(target.Project.Value, target.Name, version),
-        RecordShape::Of("integration-version", {.name = target.Name,
+        RecordShape::Of("integration-version", {.name = std::string(version),
                                                 .project = target.Project.Value,
                                                 .integration = target.Name,
                                                 .version = std::string(version)})

@@ -67,7 +67,7 @@ std::optional<contracts::IntegrationVersionSpec> ValueReaders::VersionOf(
         if (reply.Body.empty()) return unread(ApiFailure::UnreadableReply());
         // Only the version the deployment runs says whether it reads the value.
         const StoredRecord version = StoredRecord::Of(
-            reply, RecordShape::Of("integration-version", {.name = deployment.Name,
+            reply, RecordShape::Of("integration-version", {.name = deployment.Version,
                                                            .project = deployment.Project,
                                                            .integration = deployment.Name,
                                                            .version = deployment.Version}));

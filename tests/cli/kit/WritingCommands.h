@@ -42,15 +42,16 @@ inline const std::string kDeadLetter =
     R"({"seq":7,"stream":"events","eventSeq":99,"owner":{"kind":"integration","project":"shop",)"
     R"("name":"billing"}})";
 inline const std::string kDeployment =
-    R"({"kind":"deployment","project":"shop","environment":"dev","name":"orders","spec":{"version":"1.2.0",)"
+    R"({"apiVersion":"duvran/v1","kind":"deployment","id":"dev.shop.orders","project":"shop","environment":"dev",)"
+    R"("name":"orders","integration":"orders","spec":{"version":"1.2.0",)"
     R"("state":"started",)"
     R"("previousVersion":"1.1.0","restartNonce":4}})";
 inline const std::string kApiDeployment =
-    R"({"kind":"api-deployment","project":"p","api":"orders","version":"1","environment":"dev",)"
+    R"({"kind":"api-deployment","id":"dev.p.orders.1","project":"p","api":"orders","version":"1","environment":"dev",)"
     R"("spec":{"gateways":["a"],)"
     R"("definition":{"type":"rest"}}})";
 inline const std::string kSubscription =
-    R"({"kind":"api-subscription","project":"p","environment":"dev","name":"gold",)"
+    R"({"kind":"api-subscription","id":"dev.p.gold","project":"p","environment":"dev","name":"gold",)"
     R"("spec":{"type":"apikey","owner":"o","apis":["a"]}})";
 // The plan of deleting shop/orders: the integration, its version and a variable, what stays.
 inline const std::string kDeletePlan =
