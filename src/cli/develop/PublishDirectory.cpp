@@ -280,6 +280,8 @@ Publish::Step Publish::Outcome(const IntegrationSource& directory, const std::st
     for (const std::string& line : failure.Commands.value_or(std::vector<std::string>{}))
         error += "\n" + line;
     for (const std::string& line : failure.Extra.value_or(std::vector<std::string>{})) error += "\n" + line;
+    // The way on from a failure that left something undone stands in the row too.
+    for (const Fix& fix : failure.Fixes.value_or(std::vector<Fix>{})) error += "\n" + fix.LeadIn + "\n  " + fix.Command;
     return {{Refused(directory, project, std::move(error))}, std::nullopt};
 }
 

@@ -221,6 +221,56 @@ TEST(AcceptedWrites, AnIntegrationsSourceTheHubTookIsNeverABareFailure) {
     }
 }
 
+TEST(AcceptedWrites, ASourceRefusedAfterItsDeclarationTookSaysWhatWasLeft) {
+    // The declaration created the integration; the manifest that publishes its source is refused.
+    // The failure says the change was applied, that the source wasn't published, and the command
+    // that publishes it; after a declaration the hub left unchanged it is the refusal alone.
+    const struct {
+        const char* name;
+        const char* declared;
+        bool applied;
+    } declarations[] = {
+        {"created", R"([{"kind":"integration","name":"orders","project":"shop","outcome":"created"}])", true},
+        {"unchanged", R"([{"kind":"integration","name":"orders","project":"shop","outcome":"unchanged"}])", false},
+    };
+    for (const auto& declaration : declarations) {
+        for (const char* command : {"apply", "run"}) {
+            SCOPED_TRACE(std::string(command) + " after a declaration " + declaration.name);
+            TestHub hub;
+            TestShell shell;
+            OnHub(shell, hub);
+            WriteRowFiles(shell);
+            AnswerReads(hub, {});
+            const std::string declared = declaration.declared;
+            hub.Always("PUT", "/api/v1/configuration",
+                       [declared](const RecordedRequest&) { return HubReply::Json(200, declared); });
+            hub.Always("POST", "/api/v1/projects/shop/integrations/orders/source/missing",
+                       [](const RecordedRequest&) { return HubReply::Json(200, "[]"); });
+            hub.Always("PUT", "/api/v1/projects/shop/integrations/orders/source", [](const RecordedRequest&) {
+                return HubReply::Json(500, R"({"code":"down","detail":"The builder is down."})");
+            });
+            hub.Otherwise("GET", [](const RecordedRequest&) {
+                return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
+            });
+            const std::vector<std::string> words =
+                command == std::string_view("apply") ? std::vector<std::string>{"apply", "-f", "orders"}
+                                                     : std::vector<std::string>{"run", "orders", "--env", "dev", "--no-logs"};
+            const auto run = shell.Run(words);
+            const std::string said = run.Out + run.Error;
+            EXPECT_NE(run.ExitCode, 0) << said;
+            EXPECT_NE(said.find("The builder is down."), std::string::npos) << said;
+            EXPECT_EQ(said.find(kApplied) != std::string::npos, declaration.applied) << said;
+            EXPECT_EQ(said.find("The source of integration 'shop/orders' wasn't published.") != std::string::npos,
+                      declaration.applied)
+                << said;
+            if (declaration.applied) {
+                EXPECT_NE(said.find("To publish it, run:\n"), std::string::npos) << said;
+                EXPECT_NE(said.find("  duvran " + std::string(command) + " "), std::string::npos) << said;
+            }
+        }
+    }
+}
+
 TEST(AcceptedWrites, APostThatOnlyAsksIsNoWrite) {
     // A read sent with POST changes nothing: whatever stops it, its failure never says that a change
     // was or may have been made, and an answer said to be JSON that isn't is the reply that isn't the

@@ -89,8 +89,8 @@ const char* const kRestartWhy =
     "the value is written whatever uses it; the deployments that can't be read aren't restarted, and the "
     "run ends with why";
 const char* const kVersionWhy =
-    "a version that can't be read doesn't say the deployment reads the value: it isn't reached, so it "
-    "isn't restarted";
+    "a version that can't be read doesn't say the deployment reads the value: it isn't restarted, and the "
+    "run ends with why and the command that restarts it";
 const char* const kCreatedWhy =
     "whether the integration is there only words its rows as created: the directory is published as it is";
 const std::string kRestart = "PATCH /api/v1/environments/dev/projects/shop/deployments/orders";
@@ -168,7 +168,8 @@ const std::vector<Independent> kIndependent = {
      {},
      false,
      kVersionWhy,
-     {kRestart}},
+     {kRestart},
+     true},
     {"secret set --restart", kReach, {}, false, kReachWhy},
     {"secret set --restart", {"GET /api/v1/environments/dev"}, {}, true, kMarkWhy},
     {"secret set --restart",
@@ -183,7 +184,8 @@ const std::vector<Independent> kIndependent = {
      {},
      false,
      kVersionWhy,
-     {kRestart}},
+     {kRestart},
+     true},
     {"api promote", {"GET /api/v1/environments/prod"}, {}, true, kMarkWhy},
     {"subscription key", {"GET /api/v1/environments/dev"}, {}, true, kMarkWhy},
     {"subscription disable", {"GET /api/v1/environments/dev"}, {}, true, kMarkWhy},
