@@ -124,6 +124,13 @@ std::vector<std::string> OnTheHub(const TestHub& hub, const testing::TempDir& ho
     return environment;
 }
 
+// "METHOD target" of each request the hub took, in order.
+std::vector<std::string> Sent(const TestHub& hub) {
+    std::vector<std::string> sent;
+    for (const auto& request : hub.Requests()) sent.push_back(request.method + " " + request.target);
+    return sent;
+}
+
 std::string Replaced(std::string text, const std::string& from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -267,8 +274,7 @@ TEST(PtyQuestions, EveryKindOfQuestionAnsweredOnATerminal) {
         // The answer (or the Ctrl+C) ends the question at once: well within the bound of a second
         // that a person notices, with room for a loaded machine.
         EXPECT_LT(took, std::chrono::seconds(3));
-        std::vector<std::string> sent;
-        for (const auto& request : hub.Requests()) sent.push_back(request.method + " " + request.target);
+        const std::vector<std::string> sent = Sent(hub);
         EXPECT_EQ(sent, c.requests);
         EXPECT_EQ(Replaced(program.Shown(), hub.Url(), "<hub>"), c.shown);
         if (c.command == Command::SetSecret && !hub.Requests().empty()) {
@@ -306,8 +312,7 @@ TEST(PtyQuestions, OnlyAPlanOfTheIntegrationTypedIsAskedAbout) {
         const auto exitCode = program.Wait();
 
         const std::string target = "Target: <hub>, project shop (argument)\n";
-        std::vector<std::string> sent;
-        for (const auto& request : hub.Requests()) sent.push_back(request.method + " " + request.target);
+        const std::vector<std::string> sent = Sent(hub);
         if (foreign) {
             EXPECT_EQ(exitCode, 6);
             EXPECT_EQ(sent, std::vector<std::string>{"DELETE " + std::string(kIntegration) + "?dryRun=true"});
@@ -350,8 +355,7 @@ TEST(PtyQuestions, AnotherProjectsPurgeIsNeitherWaitedForNorAskedAbout) {
             program.Type("n\r");
         }
         const auto exitCode = program.Wait();
-        std::vector<std::string> sent;
-        for (const auto& request : hub.Requests()) sent.push_back(request.method + " " + request.target);
+        const std::vector<std::string> sent = Sent(hub);
         EXPECT_EQ(sent, std::vector<std::string>{"GET " + std::string(kPurge)});
         if (foreign) {
             EXPECT_EQ(exitCode, 6);

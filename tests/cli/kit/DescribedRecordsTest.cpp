@@ -58,29 +58,6 @@ const Unnamed kUnnamed[] = {
     {"describe certificate", "looks the name up in the certificate list, which is read whole"},
 };
 
-const std::vector<std::string> kNames = {"kind",        "apiVersion", "id",      "name",   "project", "environment",
-                                         "integration", "api",        "version", "stream", "seq"};
-
-// The record with the name changed to another record's; none when it doesn't carry the name.
-std::optional<std::string> Another(const std::string& body, const std::string& member) {
-    json::Value record = json::Parse(body);
-    if (!record.IsObject()) return std::nullopt;
-    json::Value* named = record.AsObject().Find(member);
-    if (named == nullptr) return std::nullopt;
-    if (member == "kind") {
-        *named = json::Value::String("acme-account");
-    } else if (member == "apiVersion") {
-        *named = json::Value::String("duvran/v0");
-    } else if (named->IsNumber()) {
-        *named = json::Value::Number(std::string(named->AsNumberText()) + "0");
-    } else if (named->IsString() && !named->AsString().empty()) {
-        *named = json::Value::String("elsewhere");
-    } else {
-        return std::nullopt;
-    }
-    return json::Write(record);
-}
-
 struct Printed {
     int code = 0;
     std::string out;
@@ -125,12 +102,13 @@ TEST(DescribedRecords, ADescribeOverAnotherRecordPrintsNothingOfIt) {
             const Printed good = RunOver(*row, described.read, *record, format);
             EXPECT_EQ(good.code, 0) << good.error;
             std::size_t answered = 0;
-            for (const std::string& member : kNames) {
-                const std::optional<std::string> foreign = Another(*record, member);
+            for (const std::string& member : RecordNames()) {
+                const std::optional<json::Value> foreign = AsAnotherRecord(json::Parse(*record), member);
                 if (!foreign) continue;
                 ++answered;
-                SCOPED_TRACE("another " + member + ": " + *foreign);
-                const Printed run = RunOver(*row, described.read, *foreign, format);
+                const std::string body = json::Write(*foreign);
+                SCOPED_TRACE("another " + member + ": " + body);
+                const Printed run = RunOver(*row, described.read, body, format);
                 EXPECT_EQ(run.code, 6) << run.error;
                 EXPECT_NE(run.error.find("error: Unexpected reply from the server.\n"), std::string::npos) << run.error;
                 // At most the line that names the server the command works on.

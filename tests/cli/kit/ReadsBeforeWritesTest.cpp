@@ -208,11 +208,6 @@ const std::vector<Independent> kIndependent = {
     {"agent set-projects", {"GET /api/v1/agents/a1/desired"}, {}, false, kForecastWhy},
 };
 
-// The names a record goes by: a reply that carries one names its record by it, so each, changed,
-// makes the reply another record's.
-const std::vector<std::string> kRecordNames = {"kind",        "apiVersion", "id",  "name",    "project", "environment",
-                                               "integration", "api",        "version", "stream", "seq"};
-
 // The members by which a row of a list or a plan names what the user named.
 const std::set<std::string, std::less<>> kNaming = {"id",          "uid",         "name",       "project",
                                                     "environment", "api",         "version",    "seq",
@@ -413,28 +408,6 @@ std::optional<json::Value> Renamed(const json::Value& value, const std::vector<s
         deep);
 }
 
-// The record with one of its names naming another record: a text of another record, a number of
-// another, the documents of another API, another kind. None when the record doesn't carry the name.
-std::optional<json::Value> Foreign(const json::Value& record, std::string_view member) {
-    if (!record.IsObject()) return std::nullopt;
-    json::Value changed = record;
-    json::Value* named = changed.AsObject().Find(member);
-    if (named == nullptr) return std::nullopt;
-    if (member == "kind") {
-        if (!named->IsString()) return std::nullopt;
-        *named = json::Value::String(AnotherKind(named->AsString()));
-    } else if (member == "apiVersion") {
-        *named = json::Value::String("duvran/v0");
-    } else if (named->IsNumber()) {
-        *named = json::Value::Number(std::to_string(std::stoll(std::string(named->AsNumberText())) + 1000));
-    } else if (named->IsString() && !named->AsString().empty()) {
-        *named = json::Value::String("elsewhere");
-    } else {
-        return std::nullopt;
-    }
-    return changed;
-}
-
 // The odd answers to a read. A single record is answered as another record by each name it carries,
 // that name changed; a list's rows by the names the user typed and their kind; a plan's (a dry run or
 // a count: no write of its own) at any depth.
@@ -449,9 +422,9 @@ std::vector<Odd> OddAnswers(const WritingCommand& c, const std::string& read, co
             if (auto without = WithSpec(value, true)) odd.push_back({"without spec", Text(*without)});
             if (auto nulled = WithSpec(value, false)) odd.push_back({"\"spec\":null", Text(*nulled)});
             if (!plan && value.IsObject() && !IsList(value)) {
-                for (const std::string& member : kRecordNames) {
+                for (const std::string& member : RecordNames()) {
                     if (NamesAnother(c, read, member)) continue;
-                    if (auto foreign = Foreign(value, member))
+                    if (auto foreign = AsAnotherRecord(value, member))
                         odd.push_back({"another " + member, Text(*foreign), true});
                 }
                 // The hub's unique id is a name only where the user typed it.
@@ -794,7 +767,7 @@ TEST(ReadsBeforeWrites, TheForeignAnswersAreTheRecordWithEachOfItsNamesChanged) 
     EXPECT_EQ(odd["another apiVersion"], R"({"apiVersion":"duvran/v0","kind":"provider","id":"corp","name":"corp","seq":7,"spec":{}})");
     EXPECT_EQ(odd["another id"], R"({"apiVersion":"duvran/v1","kind":"provider","id":"elsewhere","name":"corp","seq":7,"spec":{}})");
     EXPECT_EQ(odd["another name"], R"({"apiVersion":"duvran/v1","kind":"provider","id":"corp","name":"elsewhere","seq":7,"spec":{}})");
-    EXPECT_EQ(odd["another seq"], R"({"apiVersion":"duvran/v1","kind":"provider","id":"corp","name":"corp","seq":1007,"spec":{}})");
+    EXPECT_EQ(odd["another seq"], R"({"apiVersion":"duvran/v1","kind":"provider","id":"corp","name":"corp","seq":70,"spec":{}})");
     EXPECT_FALSE(odd.contains("another project"));
     // A list's rows by the names typed and their kind; a plan at any depth.
     const std::string page = R"({"items":[{"kind":"deployment","project":"shop","name":"orders"}]})";

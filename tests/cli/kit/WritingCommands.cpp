@@ -49,6 +49,33 @@ Replies Over(const Replies& reads, const Replies& with) {
 
 }  // namespace
 
+const std::vector<std::string>& RecordNames() {
+    static const std::vector<std::string> names = {"kind",    "apiVersion",  "id",  "name",    "project", "environment",
+                                                   "integration", "api", "version", "stream", "seq"};
+    return names;
+}
+
+std::optional<json::Value> AsAnotherRecord(const json::Value& record, std::string_view member) {
+    if (!record.IsObject()) return std::nullopt;
+    json::Value changed = record;
+    json::Value* named = changed.AsObject().Find(member);
+    if (named == nullptr) return std::nullopt;
+    if (member == "kind") {
+        if (!named->IsString()) return std::nullopt;
+        // A kind no command writes from, and another for a record that is of it.
+        *named = json::Value::String(named->AsString() == "acme-account" ? "hub-networks" : "acme-account");
+    } else if (member == "apiVersion") {
+        *named = json::Value::String("duvran/v0");
+    } else if (named->IsNumber()) {
+        *named = json::Value::Number(std::string(named->AsNumberText()) + "0");
+    } else if (named->IsString() && !named->AsString().empty()) {
+        *named = json::Value::String("elsewhere");
+    } else {
+        return std::nullopt;
+    }
+    return changed;
+}
+
 std::vector<WritingCommand> WritingCommands() {
     const std::string deployment = "/api/v1/environments/dev/projects/shop/deployments/orders";
     const std::string apiDeployment = "/api/v1/environments/dev/projects/p/api-deployments/orders/1";

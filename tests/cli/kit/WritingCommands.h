@@ -6,12 +6,14 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cli/options/TreeOptions.h"
+#include "platform/json/Value.h"
 #include "platform/cmdline/Symbols.h"
 #include "support/TestHub.h"
 #include "support/TestShell.h"
@@ -70,6 +72,14 @@ inline const HubReads kServed = {
     {"/api/v1/gateways?environment=dev", R"({"items":[{"kind":"gateway","id":"a","spec":{"hostnames":["a.example.com"]}}]})"},
     {"/api/v1/gateways?environment=prod", R"({"items":[{"kind":"gateway","id":"a","spec":{"hostnames":["a.example.com"]}}]})"},
 };
+
+// The names a stored record goes by, in the order the sweeps change them: a reply that carries one
+// names its record by it.
+const std::vector<std::string>& RecordNames();
+
+// The record answered as another record by one of its names: another kind, the documents of another
+// API version, another text, another number. None when the record doesn't carry the name.
+std::optional<json::Value> AsAnotherRecord(const json::Value& record, std::string_view member);
 
 // Every command that writes, one row each.
 std::vector<WritingCommand> WritingCommands();
