@@ -131,6 +131,28 @@ std::vector<std::string> Sent(const TestHub& hub) {
     return sent;
 }
 
+std::string Replaced(std::string text, const std::string& from, std::string_view to);
+
+// A run on a terminal against the hub, its question (when one is given) answered with the keys once
+// it shows; what it ended with, and all the terminal showed, the hub's address as "<hub>".
+struct OnTerminal {
+    int exitCode = -1;
+    std::string shown;
+};
+
+OnTerminal RunAnswering(const TestHub& hub, const std::vector<std::string>& words,
+                        const std::optional<std::string>& question, std::string_view keys) {
+    testing::TempDir home;
+    testing::TempDir work;
+    TerminalProgram program(words, OnTheHub(hub, home), work.Path());
+    if (question) {
+        EXPECT_TRUE(program.WaitFor(*question)) << program.Shown();
+        program.Type(keys);
+    }
+    const std::optional<int> exitCode = program.Wait();
+    return {exitCode.value_or(-1), Replaced(program.Shown(), hub.Url(), "<hub>")};
+}
+
 std::string Replaced(std::string text, const std::string& from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -302,21 +324,16 @@ TEST(PtyQuestions, OnlyAPlanOfTheIntegrationTypedIsAskedAbout) {
               HubReply::Json(200, R"({"kind":"integration","project":"shop","name":"orders",)"
                                   R"("spec":{"type":"integration"}})"));
         Serve(hub, "DELETE", kIntegration, HubReply::Status(204));
-        testing::TempDir home;
-        testing::TempDir work;
-        TerminalProgram program({"delete", "integration", "shop/orders"}, OnTheHub(hub, home), work.Path());
-        if (!foreign) {
-            ASSERT_TRUE(program.WaitFor(asked)) << program.Shown();
-            program.Type("y\r");
-        }
-        const auto exitCode = program.Wait();
+        const OnTerminal program = RunAnswering(hub, {"delete", "integration", "shop/orders"},
+                                                foreign ? std::nullopt : std::optional(asked), "y\r");
+        const int exitCode = program.exitCode;
 
         const std::string target = "Target: <hub>, project shop (argument)\n";
         const std::vector<std::string> sent = Sent(hub);
         if (foreign) {
             EXPECT_EQ(exitCode, 6);
             EXPECT_EQ(sent, std::vector<std::string>{"DELETE " + std::string(kIntegration) + "?dryRun=true"});
-            EXPECT_EQ(Replaced(program.Shown(), hub.Url(), "<hub>"),
+            EXPECT_EQ(program.shown,
                       target +
                           "error: Unexpected reply from the server.\n"
                           "       To check the address, run:\n"
@@ -326,8 +343,7 @@ TEST(PtyQuestions, OnlyAPlanOfTheIntegrationTypedIsAskedAbout) {
         } else {
             EXPECT_EQ(exitCode, 0);
             EXPECT_EQ(sent.back(), "DELETE " + std::string(kIntegration));
-            EXPECT_EQ(Replaced(program.Shown(), hub.Url(), "<hub>"),
-                      target + asked + "y\nintegration shop/orders deleted\n");
+            EXPECT_EQ(program.shown, target + asked + "y\nintegration shop/orders deleted\n");
         }
     }
 }
@@ -347,19 +363,13 @@ TEST(PtyQuestions, AnotherProjectsPurgeIsNeitherWaitedForNorAskedAbout) {
               foreign ? HubReply::Json(200, R"({"project":"other","state":"running","startedAt":"2026-01-01T00:00:00Z"})")
                       : HubReply::Json(404, R"({"code":"not_found","detail":"No purge."})"));
         Serve(hub, "POST", kPurge, HubReply::Json(202, R"({"project":"shop","state":"running"})"));
-        testing::TempDir home;
-        testing::TempDir work;
-        TerminalProgram program({"project", "purge", "shop"}, OnTheHub(hub, home), work.Path());
-        if (!foreign) {
-            ASSERT_TRUE(program.WaitFor(asked)) << program.Shown();
-            program.Type("n\r");
-        }
-        const auto exitCode = program.Wait();
-        const std::vector<std::string> sent = Sent(hub);
-        EXPECT_EQ(sent, std::vector<std::string>{"GET " + std::string(kPurge)});
+        const OnTerminal program =
+            RunAnswering(hub, {"project", "purge", "shop"}, foreign ? std::nullopt : std::optional(asked), "n\r");
+        const int exitCode = program.exitCode;
+        EXPECT_EQ(Sent(hub), std::vector<std::string>{"GET " + std::string(kPurge)});
         if (foreign) {
             EXPECT_EQ(exitCode, 6);
-            EXPECT_EQ(Replaced(program.Shown(), hub.Url(), "<hub>"),
+            EXPECT_EQ(program.shown,
                       "Target: <hub>\n"
                       "error: Unexpected reply from the server.\n"
                       "       To check the address, run:\n"
@@ -368,8 +378,7 @@ TEST(PtyQuestions, AnotherProjectsPurgeIsNeitherWaitedForNorAskedAbout) {
                       "         duvran version\n");
         } else {
             EXPECT_EQ(exitCode, 0);
-            EXPECT_EQ(Replaced(program.Shown(), hub.Url(), "<hub>"),
-                      "Target: <hub>\n" + asked + "n\nNothing was changed.\n");
+            EXPECT_EQ(program.shown, "Target: <hub>\n" + asked + "n\nNothing was changed.\n");
         }
     }
 }
@@ -396,13 +405,10 @@ TEST(PtyQuestions, APromoteFollowedOverAnotherDeploymentsProgressStopsThere) {
     hub.On("GET", prod, HubReply::Json(200, before));
     hub.Always("GET", prod, [other](const RecordedRequest&) { return HubReply::Json(200, other); });
     Serve(hub, "PATCH", prod, HubReply::Json(200, written));
-    testing::TempDir home;
-    testing::TempDir work;
-    TerminalProgram program({"promote", "shop/orders", "--from", "dev", "--to", "prod", "--yes"},
-                            OnTheHub(hub, home), work.Path());
-    const auto exitCode = program.Wait();
-    const std::string shown = Replaced(program.Shown(), hub.Url(), "<hub>");
-    EXPECT_EQ(exitCode, 6) << shown;
+    const OnTerminal program =
+        RunAnswering(hub, {"promote", "shop/orders", "--from", "dev", "--to", "prod", "--yes"}, std::nullopt, "");
+    const std::string& shown = program.shown;
+    EXPECT_EQ(program.exitCode, 6) << shown;
     const std::string line = "deployment prod/shop/orders updated (version 1.1.0 -> 1.2.0)\n";
     const std::string failure = "error: Unexpected reply from the server.\n"
                                 "       The change was applied.\n"
