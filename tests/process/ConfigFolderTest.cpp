@@ -151,8 +151,9 @@ TEST_F(ConfigFolder, LoginsAtTheSameTimeKeepEveryContextAndKey) {
 
 TEST_F(ConfigFolder, AFullStandardOutputSaysWhatBecameOfTheChange) {
     // The lines that say what was done are lost on a full disk; what the message adds must be true:
-    // a login or logout that saved its change says so, and a write to a hub that never left this
-    // machine, or a POST that only asks, does not say it may have been made.
+    // a login or logout that saved its change says so, a write to a hub that never left this
+    // machine does not say it may have been made, and a DNS test, which the hub keeps on the
+    // connection, does.
     TestHub hub;
     hub.Always("GET", "/api/v1/whoami", [](const RecordedRequest&) {
         return HubReply::Json(200, R"({"actor":{"kind":"api-key","id":"k1"},"email":"a@example.com"})");
@@ -174,8 +175,9 @@ TEST_F(ConfigFolder, AFullStandardOutputSaysWhatBecameOfTheChange) {
         {"logout", {"logout", "fulltest"}, "The change was saved; only what it printed was lost.", false},
         // Nothing listens on port 9 of this machine: the delete never leaves it.
         {"a hub write never sent", {"delete", "role", "ops", "-y", "--server", "http://127.0.0.1:9"}, nullptr, true},
-        // The record is printed after the hub answered the test, which changed nothing.
-        {"a DNS test", {"certificates", "dns", "test", "n", "-o", "json"}, nullptr, true},
+        // The record is printed after the hub answered the test, which it keeps on the connection.
+        {"a DNS test", {"certificates", "dns", "test", "n", "-o", "json"},
+         "The change may have been made. Check it before you run the command again.", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,7 +191,9 @@ TEST_F(ConfigFolder, AFullStandardOutputSaysWhatBecameOfTheChange) {
         EXPECT_NE(program.Wait(), 0);
         const std::string error = program.Error();
         EXPECT_NE(error.find("Couldn't write to standard output"), std::string::npos) << error;
-        EXPECT_EQ(error.find("may have been made"), std::string::npos) << error;
+        if (c.extra == nullptr || std::string_view(c.extra).find("may have been made") == std::string_view::npos) {
+            EXPECT_EQ(error.find("may have been made"), std::string::npos) << error;
+        }
         if (c.extra != nullptr) {
             EXPECT_NE(error.find(c.extra), std::string::npos) << error;
         }

@@ -124,6 +124,35 @@ std::vector<std::string> OnTheHub(const TestHub& hub, const testing::TempDir& ho
     return environment;
 }
 
+// "METHOD target" of each request the hub took, in order.
+std::vector<std::string> Sent(const TestHub& hub) {
+    std::vector<std::string> sent;
+    for (const auto& request : hub.Requests()) sent.push_back(request.method + " " + request.target);
+    return sent;
+}
+
+std::string Replaced(std::string text, const std::string& from, std::string_view to);
+
+// A run on a terminal against the hub, its question (when one is given) answered with the keys once
+// it shows; what it ended with, and all the terminal showed, the hub's address as "<hub>".
+struct OnTerminal {
+    int exitCode = -1;
+    std::string shown;
+};
+
+OnTerminal RunAnswering(const TestHub& hub, const std::vector<std::string>& words,
+                        const std::optional<std::string>& question, std::string_view keys) {
+    testing::TempDir home;
+    testing::TempDir work;
+    TerminalProgram program(words, OnTheHub(hub, home), work.Path());
+    if (question) {
+        EXPECT_TRUE(program.WaitFor(*question)) << program.Shown();
+        program.Type(keys);
+    }
+    const std::optional<int> exitCode = program.Wait();
+    return {exitCode.value_or(-1), Replaced(program.Shown(), hub.Url(), "<hub>")};
+}
+
 std::string Replaced(std::string text, const std::string& from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -267,8 +296,7 @@ TEST(PtyQuestions, EveryKindOfQuestionAnsweredOnATerminal) {
         // The answer (or the Ctrl+C) ends the question at once: well within the bound of a second
         // that a person notices, with room for a loaded machine.
         EXPECT_LT(took, std::chrono::seconds(3));
-        std::vector<std::string> sent;
-        for (const auto& request : hub.Requests()) sent.push_back(request.method + " " + request.target);
+        const std::vector<std::string> sent = Sent(hub);
         EXPECT_EQ(sent, c.requests);
         EXPECT_EQ(Replaced(program.Shown(), hub.Url(), "<hub>"), c.shown);
         if (c.command == Command::SetSecret && !hub.Requests().empty()) {
@@ -296,22 +324,16 @@ TEST(PtyQuestions, OnlyAPlanOfTheIntegrationTypedIsAskedAbout) {
               HubReply::Json(200, R"({"kind":"integration","project":"shop","name":"orders",)"
                                   R"("spec":{"type":"integration"}})"));
         Serve(hub, "DELETE", kIntegration, HubReply::Status(204));
-        testing::TempDir home;
-        testing::TempDir work;
-        TerminalProgram program({"delete", "integration", "shop/orders"}, OnTheHub(hub, home), work.Path());
-        if (!foreign) {
-            ASSERT_TRUE(program.WaitFor(asked)) << program.Shown();
-            program.Type("y\r");
-        }
-        const auto exitCode = program.Wait();
+        const OnTerminal program = RunAnswering(hub, {"delete", "integration", "shop/orders"},
+                                                foreign ? std::nullopt : std::optional(asked), "y\r");
+        const int exitCode = program.exitCode;
 
         const std::string target = "Target: <hub>, project shop (argument)\n";
-        std::vector<std::string> sent;
-        for (const auto& request : hub.Requests()) sent.push_back(request.method + " " + request.target);
+        const std::vector<std::string> sent = Sent(hub);
         if (foreign) {
             EXPECT_EQ(exitCode, 6);
             EXPECT_EQ(sent, std::vector<std::string>{"DELETE " + std::string(kIntegration) + "?dryRun=true"});
-            EXPECT_EQ(Replaced(program.Shown(), hub.Url(), "<hub>"),
+            EXPECT_EQ(program.shown,
                       target +
                           "error: Unexpected reply from the server.\n"
                           "       To check the address, run:\n"
@@ -321,10 +343,85 @@ TEST(PtyQuestions, OnlyAPlanOfTheIntegrationTypedIsAskedAbout) {
         } else {
             EXPECT_EQ(exitCode, 0);
             EXPECT_EQ(sent.back(), "DELETE " + std::string(kIntegration));
-            EXPECT_EQ(Replaced(program.Shown(), hub.Url(), "<hub>"),
-                      target + asked + "y\nintegration shop/orders deleted\n");
+            EXPECT_EQ(program.shown, target + asked + "y\nintegration shop/orders deleted\n");
         }
     }
+}
+
+TEST(PtyQuestions, AnotherProjectsPurgeIsNeitherWaitedForNorAskedAbout) {
+    // A purge of project shop read as another project's running purge: the run neither skips its
+    // question for it nor asks it, and starts nothing. This project's own purge, none yet, is asked
+    // about.
+    constexpr std::string_view kPurge = "/api/v1/projects/shop/telemetry/purge";
+    const std::string asked =
+        "The log lines, metrics and traces of project 'shop' will be purged. You can't undo this.\n"
+        "Purge them? [y/N] ";
+    for (const bool foreign : {true, false}) {
+        SCOPED_TRACE(foreign ? "another project's purge" : "no purge yet");
+        TestHub hub;
+        Serve(hub, "GET", kPurge,
+              foreign ? HubReply::Json(200, R"({"project":"other","state":"running","startedAt":"2026-01-01T00:00:00Z"})")
+                      : HubReply::Json(404, R"({"code":"not_found","detail":"No purge."})"));
+        Serve(hub, "POST", kPurge, HubReply::Json(202, R"({"project":"shop","state":"running"})"));
+        const OnTerminal program =
+            RunAnswering(hub, {"project", "purge", "shop"}, foreign ? std::nullopt : std::optional(asked), "n\r");
+        const int exitCode = program.exitCode;
+        EXPECT_EQ(Sent(hub), std::vector<std::string>{"GET " + std::string(kPurge)});
+        if (foreign) {
+            EXPECT_EQ(exitCode, 6);
+            EXPECT_EQ(program.shown,
+                      "Target: <hub>\n"
+                      "error: Unexpected reply from the server.\n"
+                      "       To check the address, run:\n"
+                      "         duvran context show\n"
+                      "       To compare the CLI and server versions, run:\n"
+                      "         duvran version\n");
+        } else {
+            EXPECT_EQ(exitCode, 0);
+            EXPECT_EQ(program.shown, "Target: <hub>\n" + asked + "n\nNothing was changed.\n");
+        }
+    }
+}
+
+TEST(PtyQuestions, APromoteFollowedOverAnotherDeploymentsProgressStopsThere) {
+    // Followed on a terminal, the promoted deployment's progress is read as another deployment's,
+    // whose agents all failed: the result line stands, then the unexpected reply says the change was
+    // applied, and nothing of that record's counts or detail is shown.
+    constexpr std::string_view kDev = "/api/v1/environments/dev/projects/shop/deployments/orders";
+    const std::string prod = "/api/v1/environments/prod/projects/shop/deployments/orders";
+    TestHub hub;
+    Serve(hub, "GET", "/api/v1/environments/prod",
+          HubReply::Json(200, R"({"kind":"environment","id":"prod","spec":{"isProduction":true}})"));
+    Serve(hub, "GET", kDev,
+          HubReply::Json(200, R"({"kind":"deployment","project":"shop","environment":"dev","name":"orders",)"
+                              R"("spec":{"version":"1.2.0","state":"started"}})"));
+    const std::string before = R"({"kind":"deployment","project":"shop","environment":"prod","name":"orders",)"
+                               R"("spec":{"version":"1.1.0","state":"started"}})";
+    const std::string written = R"({"kind":"deployment","project":"shop","environment":"prod","name":"orders",)"
+                                R"("spec":{"version":"1.2.0","state":"started"}})";
+    const std::string other =
+        R"({"kind":"deployment","project":"shop","environment":"prod","name":"billing","spec":{"state":"started"},)"
+        R"("status":{"total":3,"running":0,"failed":3,"detail":"billing's own failure"}})";
+    hub.On("GET", prod, HubReply::Json(200, before));
+    hub.Always("GET", prod, [other](const RecordedRequest&) { return HubReply::Json(200, other); });
+    Serve(hub, "PATCH", prod, HubReply::Json(200, written));
+    const OnTerminal program =
+        RunAnswering(hub, {"promote", "shop/orders", "--from", "dev", "--to", "prod", "--yes"}, std::nullopt, "");
+    const std::string& shown = program.shown;
+    EXPECT_EQ(program.exitCode, 6) << shown;
+    const std::string line = "deployment prod/shop/orders updated (version 1.1.0 -> 1.2.0)\n";
+    const std::string failure = "error: Unexpected reply from the server.\n"
+                                "       The change was applied.\n"
+                                "       To see each copy as its agent reports it, run:\n"
+                                "         duvran status shop/orders --env prod --watch\n";
+    EXPECT_NE(shown.find(line), std::string::npos) << shown;
+    EXPECT_TRUE(shown.ends_with(failure)) << shown;
+    EXPECT_LT(shown.find(line), shown.find(failure)) << shown;
+    for (const char* counted : {"Agents", "failed on", "billing"})
+        EXPECT_EQ(shown.find(counted), std::string::npos) << counted << "\n" << shown;
+    std::size_t patches = 0;
+    for (const auto& request : hub.Requests()) patches += request.method == "PATCH" ? 1 : 0;
+    EXPECT_EQ(patches, 1u);
 }
 
 // The two halves of a secret typed on both sides of a Ctrl+Z: neither shows.

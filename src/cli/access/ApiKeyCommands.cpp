@@ -5,6 +5,7 @@
 
 #include "cli/access/Users.h"
 #include "cli/base/TerminalText.h"
+#include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Pages.h"
 #include "cli/client/Routes.h"
@@ -285,6 +286,8 @@ void WriteGrants(const Session& call, const KeyDocument& document, const ApiKeyS
 int DescribeKey(Session& call, std::string_view id) {
     const ApiResponse reply = call.HubClient.Get(Routes::ApiKey(id), call.Shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
+    if (!RecordShape::Of("api-key", {.id = std::string(id)}).WithoutSpec().Read(reply.Body))
+        return call.Shell.Fail(ApiFailure::UnreadableReply());
     if (call.Invocation.Format != OutputFormat::Table) {
         JsonRows::RequireAnswer(reply.Body);
         PrintRedacted<KeyDocument>(call, reply.Body);

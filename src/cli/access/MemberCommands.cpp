@@ -141,7 +141,7 @@ int AddMember(Session& call, std::string_view project, std::string_view user,
     Built built;
     const ApiResponse reply = StoredRecord::Put(
         call, Routes::Member(project, *found.Id),
-        RecordShape::Of("member", {{"project", std::string(project)}, {"name", *found.Id}}),
+        RecordShape::Of("member", {.name = *found.Id, .project = std::string(project)}),
         StoredRecord::Absent::NotFound,
         [&](const StoredRecord& current) { return BuildBody(current, project, user, *role, limits, built); });
     const int code = call.PrintWritten(

@@ -72,7 +72,7 @@ int SetProvider(Session& call, const std::string& name, const ProviderCommands::
 
     const std::string route = Routes::Provider(name);
     const StoredRecord read =
-        StoredRecord::Read(call, route, RecordShape::Of("provider", {{"name", name}}), StoredRecord::Absent::NotFound);
+        StoredRecord::Read(call, route, RecordShape::Of("provider", {.name = name}), StoredRecord::Absent::NotFound);
     if (read.Refusal()) return call.Shell.Fail(*read.Refusal());
     std::optional<ProviderSpec> stored;
     const bool exists = read.Found();
@@ -134,7 +134,7 @@ int ListProviders(Session& call) {
 
 int DescribeProvider(Session& call, const std::string& name) {
     return call.Read(
-        Routes::Provider(name),
+        Routes::Provider(name), RecordShape::Of("provider", {.name = name}).WithoutSpec(),
         [&call, &name](std::string_view body) {
             const auto document = DuvranClient::Read<Document<ProviderSpec>>(body);
             const ProviderSpec spec = document.spec.value_or(ProviderSpec{});
@@ -222,7 +222,7 @@ int ListMappings(Session& call, const std::optional<std::string>& provider) {
 int DeleteMapping(Session& call, const std::string& id, bool yes) {
     const std::string route = Routes::Mapping(id);
     const ApiResponse read = call.HubClient.Get(route, call.Shell.Stop());
-    const StoredRecord stored = StoredRecord::Of(call, read, RecordShape::Of("mapping", {{"uid", id}}));
+    const StoredRecord stored = StoredRecord::Of(call, read, RecordShape::Of("mapping", {.uid = id}));
     if (stored.Refusal()) return call.Shell.Fail(*stored.Refusal());
     const auto document = stored.As<Document<MappingSpec>>();
     const std::string label = LabelOf(document.spec.value_or(MappingSpec{}));

@@ -68,7 +68,7 @@ int WriteRole(Session& call, const std::string& name, const std::optional<std::s
     const std::string route = Routes::Role(name);
     std::optional<Precondition> revision;
     if (set) {
-        const StoredRecord current = StoredRecord::Read(call, route, RecordShape::Of("role", {{"id", name}}));
+        const StoredRecord current = StoredRecord::Read(call, route, RecordShape::Of("role", {.id = name}));
         if (current.Refusal()) return call.Shell.Fail(*current.Refusal());
         revision = current.Revision();
         if (!description) {
@@ -191,8 +191,9 @@ std::shared_ptr<cmdline::Command> RoleCommands::Describe(TreeOptions& options, S
     command->Add(role);
     return CommandActions::OnServer(
         std::move(command), options, shell, [role](Session& call, const cmdline::ParseResult& parse) {
+            const std::string name = parse.GetValue(*role);
             return Api::Read(
-                call, Routes::Role(parse.GetValue(*role)),
+                call, Routes::Role(name), RecordShape::Of("role", {.id = name}).WithoutSpec(),
                 [&call](const json::Value& document) { PrintRole(call, document); },
                 contracts::RedactAs<contracts::Document<contracts::RoleSpec>>);
         });

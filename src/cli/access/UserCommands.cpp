@@ -129,7 +129,7 @@ UserSpec Changed(UserSpec spec, const std::optional<std::string>& displayName,
 int SetUser(Session& call, const FoundUser& user, const std::optional<std::string>& displayName,
             std::optional<bool> platformAdmin, std::optional<bool> breakGlass) {
     const std::string route = Routes::User(*user.Id);
-    const StoredRecord read = StoredRecord::Read(call, route, RecordShape::Of("user", {{"id", *user.Id}}));
+    const StoredRecord read = StoredRecord::Read(call, route, RecordShape::Of("user", {.id = *user.Id}));
     if (read.Refusal()) return call.Shell.Fail(*read.Refusal());
     const auto row = read.As<UserRow>();
     const UserSpec spec = Changed(row.spec.value_or(UserSpec{}), displayName, platformAdmin, breakGlass);

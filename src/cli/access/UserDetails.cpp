@@ -8,6 +8,7 @@
 #include "cli/access/UserCommands.h"
 #include "cli/access/UserRecords.h"
 #include "cli/access/Users.h"
+#include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Pages.h"
 #include "cli/client/Routes.h"
@@ -58,6 +59,8 @@ int DescribeUser(Session& call, std::string_view named) {
     if (!found.Found) return call.Shell.Fail(*found.Error);
     const ApiResponse reply = call.HubClient.Get(Routes::User(*found.Id), call.Shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
+    if (!RecordShape::Of("user", {.id = *found.Id}).WithoutSpec().Read(reply.Body))
+        return call.Shell.Fail(ApiFailure::UnreadableReply());
     if (call.Invocation.Format != OutputFormat::Table) {
         UserRecords::Print(call, reply.Body);
         return ExitCodes::kSuccess;

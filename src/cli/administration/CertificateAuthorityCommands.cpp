@@ -56,7 +56,7 @@ int WriteAuthority(Session& call, const cmdline::ParseResult& parse,
         }
         if (read.Status != HttpStatus::kNotFound) return call.Fail(read);
     } else {
-        const StoredRecord current = StoredRecord::Of(call, read, RecordShape::Flat({{"name", name}}));
+        const StoredRecord current = StoredRecord::Of(call, read, RecordShape::Flat<contracts::CustomerAuthority>("authority", {.name = name}));
         if (current.Refusal()) return shell.Fail(*current.Refusal());
         stored = current.As<CustomerAuthority>();
     }

@@ -59,7 +59,7 @@ int WriteConnection(Session& call, const cmdline::ParseResult& parse,
         }
         if (read.Status != HttpStatus::kNotFound) return call.Fail(read);
     } else {
-        const StoredRecord current = StoredRecord::Of(call, read, RecordShape::Flat({{"name", name}}));
+        const StoredRecord current = StoredRecord::Of(call, read, RecordShape::Flat<DnsConnection>("dns-connection", {.name = name}));
         if (current.Refusal()) return shell.Fail(*current.Refusal());
         stored = current.As<DnsConnection>();
     }
@@ -78,16 +78,17 @@ int WriteConnection(Session& call, const cmdline::ParseResult& parse,
     const ApiResponse reply = call.HubClient.Send(
         "PUT", route, DuvranClient::Json(DuvranClient::Write(*request)), call.Headers(), shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
-    return CertificateDnsCommands::Tested(call, reply, adding ? "added" : "changed");
+    return CertificateDnsCommands::Tested(call, reply, name, adding ? "added" : "changed");
 }
 
 int TestConnection(Session& call, const std::string& name) {
     TargetLine::PrintServer(call);
-    // The test only asks: the hub tries the connection and answers how it went.
-    const ApiResponse reply =
-        call.HubClient.Ask(Routes::DnsConnectionTest(name), std::nullopt, call.Headers(), call.Shell.Stop());
+    // The hub tries the connection and keeps how it went on it (when it was tested, the result, the
+    // public view): a test is a write.
+    const ApiResponse reply = call.HubClient.Send("POST", Routes::DnsConnectionTest(name), std::nullopt,
+                                                  call.Headers(), call.Shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
-    return CertificateDnsCommands::Tested(call, reply, "tested");
+    return CertificateDnsCommands::Tested(call, reply, name, "tested");
 }
 
 int RemoveConnection(Session& call, const std::string& name, bool yes) {
@@ -281,13 +282,19 @@ std::optional<CliError> CertificateDnsCommands::ServerRefusal(const cmdline::Par
         std::vector<std::string>{"To choose the hub for this command, set DUVRAN_SERVER or use --context."});
 }
 
-int CertificateDnsCommands::Tested(Session& session, const ApiResponse& reply, std::string_view verb) {
+int CertificateDnsCommands::Tested(Session& session, const ApiResponse& reply, std::string_view name,
+                                   std::string_view verb) {
     // The test's outcome is the reply's alone: a reply without the connection tells none, though the
     // write of an add or a set took.
     int code = ExitCodes::kSuccess;
     WriteEnd end(session);
     end.Took(reply, [&] {
-        Written::Holding(reply.Body, {"connection"});
+        const json::Value answer = Written::Holding(reply.Body, {"connection"});
+        const RecordShape shape = RecordShape::Flat<DnsConnection>("dns-connection", {.name = std::string(name)});
+        for (const auto& [member, stored] : answer.AsObject()) {
+            if (text::EqualsIgnoreCase(member, "connection") && !stored.IsNull() && !shape.Holds(stored))
+                Written::Unreadable("names another connection");
+        }
         const auto result = DuvranClient::Read<DnsConnectionResult>(reply.Body);
         const DnsConnection connection = result.connection.value_or(DnsConnection{});
         const std::string words =

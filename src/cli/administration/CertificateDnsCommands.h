@@ -56,8 +56,9 @@ struct CertificateDnsCommands {
     // name server, so it can't choose the hub); none when the provider is not known yet.
     static std::optional<CliError> ServerRefusal(const cmdline::ParseResult& parse, const Flags& flags,
                                                  const std::optional<std::string>& provider);
-    // The result line and sentence of a written or tested connection; 1 when its test failed.
-    static int Tested(Session& session, const ApiResponse& reply, std::string_view verb);
+    // The result line and sentence of the written or tested connection named; 1 when its test
+    // failed. An answer about another connection tells nothing of this one: the change was applied.
+    static int Tested(Session& session, const ApiResponse& reply, std::string_view name, std::string_view verb);
     // What a removal leaves behind, shown before it is asked.
     static std::vector<std::string> RemovalLines(const contracts::DnsConnectionRemovePlan& plan);
 };

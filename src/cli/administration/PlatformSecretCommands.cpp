@@ -103,7 +103,7 @@ int PlatformSecretCommands::SetSecret(Session& session, std::string_view name,
     spec.keyId = std::string();
     spec.value = std::move(value);
     const ApiResponse reply = StoredRecord::Put(
-        session, Routes::PlatformSecret(name), RecordShape::Of("platform-secret", {{"name", std::string(name)}}),
+        session, Routes::PlatformSecret(name), RecordShape::Of("platform-secret", {.name = std::string(name)}),
         StoredRecord::Absent::NotFoundOrForbidden,
         [body = DuvranClient::Write(spec)](const StoredRecord&) -> std::variant<std::string, CliError> {
             return body;

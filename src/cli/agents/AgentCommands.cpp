@@ -86,7 +86,7 @@ AgentCommands::Found AgentCommands::FindStored(Session& session, std::string_vie
     Found found = Find(session, agent);
     if (!found.Agent) return found;
     const StoredRecord stored =
-        StoredRecord::Row(*found.Agent, RecordShape::Of("agent", {{"id", found.Agent->id.value_or("")}}));
+        StoredRecord::Row(*found.Agent, RecordShape::Of("agent", {.id = found.Agent->id.value_or("")}));
     if (stored.Refusal()) return {std::nullopt, stored.Refusal()};
     return found;
 }

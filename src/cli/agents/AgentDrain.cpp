@@ -176,7 +176,7 @@ int AgentCommands::DrainAgent(Session& session, std::string_view agent, bool yes
     WriteEnd end(session);
     end.Took(
         [&] {
-            if (!RecordShape::Of("agent", {{"id", id}}).Read(reply.Body)) Written::Unreadable("isn't the agent");
+            if (!RecordShape::Of("agent", {.id = id}).Read(reply.Body)) Written::Unreadable("isn't the agent");
             drained = DuvranClient::Read<AgentDocument>(reply.Body);
         },
         [] {});

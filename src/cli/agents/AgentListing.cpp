@@ -8,6 +8,7 @@
 
 #include "cli/agents/AgentCommands.h"
 #include "cli/base/TerminalText.h"
+#include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Pages.h"
 #include "cli/client/Routes.h"
@@ -261,6 +262,8 @@ int AgentCommands::DescribeAgent(Session& session, std::string_view agent) {
     const std::string id = found.Agent->id.value_or("");
     const ApiResponse reply = session.HubClient.Get(Routes::Agent(id), session.Shell.Stop());
     if (!reply.Ok()) return session.Fail(reply);
+    if (!RecordShape::Of("agent", {.id = id}).WithoutSpec().Read(reply.Body))
+        return session.Shell.Fail(ApiFailure::UnreadableReply());
     if (session.Invocation.Format != OutputFormat::Table) {
         // A body that is no record is no description: the unreadable reply, never nothing.
         JsonRows::RequireAnswer(reply.Body);

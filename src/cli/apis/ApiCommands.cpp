@@ -7,6 +7,7 @@
 #include "cli/apis/ApiFigures.h"
 #include "cli/apis/GatewayRules.h"
 #include "cli/apis/SubscriptionCommands.h"
+#include "cli/client/ApiFailure.h"
 #include "cli/client/Pages.h"
 #include "cli/client/Routes.h"
 #include "cli/fleet/ApiDeployments.h"
@@ -126,7 +127,7 @@ int DescribeApiOf(Session& call, const std::string& text) {
     if (!call.TryTarget(text, target, refusal)) return call.Shell.Fail(*refusal);
     const std::string& project = target.Project.Value;
     return call.Read(
-        Routes::Api(project, target.Name),
+        Routes::Api(project, target.Name), RecordShape::Of("api", {.name = target.Name, .project = project}).WithoutSpec(),
         [&](std::string_view body) {
             const auto api = DuvranClient::Read<Document<ApiSpec>>(body);
             Detail()
@@ -201,6 +202,9 @@ int DescribeVersionOf(Session& call, const std::string& text, bool openApi) {
     }
     return call.Read(
         route,
+        RecordShape::Of("api-version",
+                        {.name = name.Version, .project = name.Project, .api = name.Api, .version = name.Version})
+            .WithoutSpec(),
         [&](std::string_view body) {
             const auto version = DuvranClient::Read<Document<ApiVersionSpec>>(body);
             const ApiVersionSpec spec = version.spec.value_or(ApiVersionSpec{});

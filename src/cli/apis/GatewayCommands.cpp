@@ -10,6 +10,7 @@
 #include "cli/apis/GatewayWrites.h"
 #include "cli/base/Shell.h"
 #include "cli/base/TerminalText.h"
+#include "cli/client/ApiFailure.h"
 #include "cli/client/Pages.h"
 #include "cli/client/Routes.h"
 #include "cli/fleet/GatewayInstances.h"
@@ -128,6 +129,8 @@ void WriteCertificates(Shell& shell, const json::Value& document, std::span<cons
 int DescribeOf(Session& call, const std::string& name) {
     const ApiResponse reply = call.HubClient.Get(Routes::Gateway(name), call.Shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
+    if (!RecordShape::Of("gateway", {.id = name}).WithoutSpec().Read(reply.Body))
+        return call.Shell.Fail(ApiFailure::UnreadableReply());
     if (call.Invocation.Format != OutputFormat::Table) {
         // A reply that is not one gateway document is no reply to print: it fails as unreadable.
         PrintRedacted(call, reply.Body);

@@ -47,7 +47,7 @@ bool Holds(const json::Value& spec, std::string_view member) {
 
 // The stored gateway; its refusal ends the command.
 StoredRecord Stored(Session& call, std::string_view name) {
-    return StoredRecord::Read(call, Routes::Gateway(name), RecordShape::Of("gateway", {{"id", std::string(name)}}));
+    return StoredRecord::Read(call, Routes::Gateway(name), RecordShape::Of("gateway", {.id = std::string(name)}));
 }
 
 Confirmation::Stop Confirm(const TreeOptions& options, Session& call, std::string_view environment,

@@ -367,7 +367,7 @@ std::string SubscriptionCommands::Place::Route() const {
 }
 
 RecordShape SubscriptionCommands::Place::Stored() const {
-    return RecordShape::Of("api-subscription", {{"project", Project}, {"name", Name}, {"environment", Env()}});
+    return RecordShape::Of("api-subscription", {.name = Name, .project = Project, .environment = Env()});
 }
 
 std::shared_ptr<Verb::TextArgument> SubscriptionCommands::Argument() {

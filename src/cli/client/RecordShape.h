@@ -1,51 +1,77 @@
-// What a hub reply must be to be read as the stored record a command named: a JSON object of the
-// record's kind that holds the kind's spec as an object (a "spec" of null is none) and that, wherever
-// it names its record (id, name, project, environment, seq...), names the one the user typed. A
-// reply says what it is by "kind" (and a document by "apiVersion" too): a reply that carries a kind
-// names the kind it is, so a kind other than the record's is another record, whatever its names
-// say. Member names are compared without regard to case, as replies are bound. The one rule of
-// every read a write starts from: the kit's StoredRecord reads through it, and so does the
-// production mark. It reads; it prints and sends nothing.
+// What a hub reply must be to be read as the record a command asked for: a JSON object of the
+// record's kind that holds the kind's spec as an object (a "spec" of null is none) and that names,
+// by every name it carries, the record asked for. The names held are the record's own, read from
+// its description (contracts/json/RecordNames.h: a stored document's id, uid, name, project,
+// environment, integration, api and version; a stored event's stream and seq), never a list a
+// command writes: the command says what it asked for (`Asked`), and each name the reply carries is
+// held against that. A reply says what it is by "kind" (and a document by "apiVersion" too): one
+// that carries a kind names the kind it is, so a kind other than the record's is another record,
+// whatever its names say; a record without a spec (a DNS connection, an authority, an event) goes
+// by a kind word too. A name the reply leaves out, or holds as null or empty, names nothing; a
+// name the command didn't ask by isn't held. Member names are compared without regard to case, as
+// replies are bound.
+//
+// A record's id and its name are one: a command that asked by either holds both to it (a version's
+// name is its version; a record of no name, an API's deployment, goes by its version). An id may
+// also be the record's address, its names joined ("dev.shop.orders", "orders@1.2.0"), as long as it
+// holds the record's own name and nothing the command didn't ask for.
+//
+// The one rule of every read that a write, a question, a wait or a printed record depends on: the
+// kit's StoredRecord reads through it, and so do the production mark, the purge, a deployment's
+// progress and the describe verbs. It reads; it prints and sends nothing.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "contracts/json/RecordNames.h"
 #include "platform/json/Value.h"
 
 namespace duvran::cli {
 
 struct RecordShape {
-    using Named = std::vector<std::pair<std::string, std::string>>;
+    // What the command asked for, by the names it typed (or a lookup resolved, or a singleton's
+    // route fixes). Unset: it didn't ask by that name.
+    struct Asked {
+        std::optional<std::string> id;
+        std::optional<std::string> uid;
+        std::optional<std::string> name;
+        std::optional<std::string> project;
+        std::optional<std::string> environment;
+        std::optional<std::string> integration;
+        std::optional<std::string> api;
+        std::optional<std::string> version;
+        std::optional<std::string> stream;
+        std::optional<std::int64_t> seq;
+    };
 
-    // The kind words the record goes by: one, or for an integration any kind of its family. None
-    // for a flat record, which says no kind of its own: its reply's "kind" isn't read.
+    // The kind words the record goes by: one, or for an integration any kind of its family.
     std::vector<std::string> Kinds;
-    // The members by which a reply names its record, each with the text the user typed (or the one
-    // a lookup resolved it to, or the one a singleton's route fixes). A reply that leaves a member
-    // out, or holds null there, doesn't name the record by it; any other value must be that text (a
-    // number, its digits). "kind" and "apiVersion" are read the same way.
-    Named Names;
+    Asked Names;
+    // The names the record goes by, from its description.
+    contracts::RecordNames Members;
     // Whether the reply must hold the kind's content under "spec"; flat records (a DNS connection,
-    // an authority) don't, nor a row of a list read only for its names.
+    // an authority, an event) don't, nor a row of a list read only for its names.
     bool HasSpec = true;
 
-    // A stored document of the kind, named by these members.
-    static RecordShape Of(std::string_view kind, Named names);
+    // A stored document of the kind (contracts::Document).
+    static RecordShape Of(std::string_view kind, Asked asked);
     // An integration of any kind of its family (a channel is an integration of kind
-    // "event-channel"), named by these members.
-    static RecordShape Integration(Named names);
+    // "event-channel").
+    static RecordShape Integration(Asked asked);
     // The installation's settings: the one document of kind "settings", whose id its route fixes.
     static RecordShape Settings();
-    // A flat record without a kind or a spec, named by these members.
-    static RecordShape Flat(Named names) { return RecordShape{{}, std::move(names), false}; }
+    // A record of type T without a spec, going by the kind word.
+    template <class T>
+    static RecordShape Flat(std::string_view kind, Asked asked) {
+        return RecordShape{{std::string(kind)}, std::move(asked), contracts::NamesOf<T>(), false};
+    }
     // The same shape, also of one more kind.
     RecordShape OrKind(std::string kind) const;
-    // The same shape, also named by one more member.
-    RecordShape And(std::string member, std::string text) const;
     // The same shape without a spec to hold: a row whose spec isn't read.
     RecordShape WithoutSpec() const;
 

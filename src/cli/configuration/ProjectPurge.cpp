@@ -5,6 +5,7 @@
 #include "cli/base/TerminalText.h"
 #include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
+#include "cli/client/RecordShape.h"
 #include "cli/client/Routes.h"
 #include "cli/configuration/ProjectCommands.h"
 #include "cli/options/CommonOptions.h"
@@ -19,6 +20,7 @@
 #include "contracts/grammars/DocumentNames.h"
 #include "contracts/json/DuvranJson.h"
 #include "platform/json/JsonError.h"
+#include "platform/json/Parser.h"
 #include "platform/text/Numbers.h"
 #include "platform/text/Utf8.h"
 
@@ -34,28 +36,49 @@ using contracts::TelemetryPurgeStoreState;
 
 constexpr std::int64_t kPause = 1'000;
 constexpr std::int64_t kReportEvery = 30'000;
+constexpr std::string_view kPurgeKind = "telemetry-purge";
 
-// The purge record of a reply. It reads only as a whole purge: one that leaves out its state or its
-// start (or holds null there) would read as a purge running since the zero moment, so it throws
-// json::JsonError (the unreadable reply) instead.
-ProjectTelemetryPurge ReadPurge(std::string_view body) {
-    json::Value document = JsonRows::Document(body);
-    for (const std::string_view member : {"state", "startedAt"}) {
-        const bool held = std::ranges::any_of(document.AsObject(), [member](const auto& each) {
-            return text::EqualsIgnoreCase(each.first, member) && !each.second.IsNull();
-        });
-        if (!held) throw json::JsonError("A purge must say its " + std::string(member) + ".");
-    }
-    return DuvranJson::Read<ProjectTelemetryPurge>(std::move(document), DuvranJson::Lenient);
+// Whether the object says the member, in any spelling, as something other than null.
+bool Says(const json::Value& document, std::string_view member) {
+    return std::ranges::any_of(document.AsObject(), [member](const auto& each) {
+        return text::EqualsIgnoreCase(each.first, member) && !each.second.IsNull();
+    });
 }
 
-// The purge record of a reply to the start or to a later read, or none when the body does not read.
-std::optional<ProjectTelemetryPurge> Readable(std::string_view body) {
+// The purge record of a reply: the purge of the project named, of no other project or kind, and
+// what was erased of that project alone. Its state decides what the purge is, so a reply that
+// doesn't say one is no purge (it would read as one running since ever, and pass the question);
+// every other member may be left out. None when the body is no such purge.
+std::optional<ProjectTelemetryPurge> ReadPurge(std::string_view name, std::string_view body) {
+    const std::string project(name);
+    const std::optional<json::Value> document =
+        RecordShape::Flat<ProjectTelemetryPurge>(kPurgeKind, {.project = project}).Read(body);
+    if (!document || !Says(*document, "state")) return std::nullopt;
+    for (const auto& [member, value] : document->AsObject()) {
+        if (text::EqualsIgnoreCase(member, "erased") && value.IsObject() &&
+            !RecordShape::Flat<ProjectTelemetryPurged>(kPurgeKind, {.project = project}).Holds(value))
+            return std::nullopt;
+    }
     try {
-        return ReadPurge(body);
+        return DuvranJson::Read<ProjectTelemetryPurge>(json::Value(*document), DuvranJson::Lenient);
     } catch (const json::JsonError&) {
         return std::nullopt;
     }
+}
+
+// Whether an answer to the start that isn't this project's purge is about another record: an
+// object of another project or kind, or one that says a state and still doesn't read. A bare answer
+// (nothing, a text, an object that says no state) is followed as any start.
+bool Foreign(std::string_view name, std::string_view body) {
+    json::Value document;
+    try {
+        document = json::Parse(body);
+    } catch (const json::JsonError&) {
+        return false;
+    }
+    if (!document.IsObject()) return false;
+    return !RecordShape::Flat<ProjectTelemetryPurge>(kPurgeKind, {.project = std::string(name)}).Holds(document) ||
+           Says(document, "state");
 }
 
 std::string Again(std::string_view name) {
@@ -172,13 +195,19 @@ int ProjectCommands::Purge(Session& session, std::string_view name, bool yes, bo
     const ApiResponse known = session.HubClient.Get(route, shell.Stop());
     if (!known.Ok() && known.Status != 404) return session.Fail(known);
     std::optional<ProjectTelemetryPurge> before;
-    if (known.Ok()) before = ReadPurge(known.Body);
+    if (known.Ok()) {
+        // What the question is skipped for, or asked over, is this project's purge alone.
+        before = ReadPurge(name, known.Body);
+        if (!before) return shell.Fail(ApiFailure::UnreadableReply());
+    }
 
     if (before &&
         (before->state == TelemetryPurgeState::running || before->state == TelemetryPurgeState::waiting)) {
-        shell.Note(TerminalText::Visible("A purge of project '" + std::string(name) + "' started " +
-                                         Cells::Ago(before->startedAt.utc, shell.Clock.Now()) +
-                                         " and is still running, so this command waits for it."));
+        // A purge that doesn't say when it started is still the one under way.
+        const std::string age = Cells::Ago(before->startedAt, shell.Clock.Now());
+        shell.Note(TerminalText::Visible("A purge of project '" + std::string(name) + "' " +
+                                         (age.empty() ? std::string() : "started " + age + " and ") +
+                                         "is still running, so this command waits for it."));
     } else {
         const auto answer =
             Confirmation::Ask(shell,
@@ -192,9 +221,12 @@ int ProjectCommands::Purge(Session& session, std::string_view name, bool yes, bo
     headers.PreferAsync = true;
     const ApiResponse started = session.HubClient.Send("POST", route, std::nullopt, headers, shell.Stop());
     if (!started.Ok()) return session.Fail(started);
-    // The hub took the purge; a reply without the purge record (a bare 202) is followed like any
-    // other, from the record itself.
-    std::optional<ProjectTelemetryPurge> purge = Readable(started.Body);
+    // The hub took the purge; a reply without the purge record (a bare 202, or one that says no
+    // state) is followed like any other, from the record itself. One about another purge says
+    // nothing of this one: the change was applied, and how to see it finish.
+    std::optional<ProjectTelemetryPurge> purge = ReadPurge(name, started.Body);
+    if (!purge && Foreign(name, started.Body))
+        return shell.Fail(ApiFailure::UnreadableAfterWrite(shell.Writes, SeeItFinish(name)));
     // A purge that is held up or over is told as it stands, waited for or not.
     if (noWait && (!purge || purge->state == TelemetryPurgeState::running)) {
         return RunsOn(session, name, purge ? std::string_view(started.Body) : std::string_view());
@@ -240,7 +272,7 @@ int ProjectCommands::Wait(Session& session, std::string_view name,
             failure.Fixes->push_back(SeeItFinish(name));
             return session.Shell.Fail(failure);
         }
-        purge = Readable(reply.Body);
+        purge = ReadPurge(name, reply.Body);
         if (!purge)
             return session.Shell.Fail(ApiFailure::UnreadableAfterWrite(session.Shell.Writes, SeeItFinish(name)));
     }

@@ -285,7 +285,7 @@ int SecretCommands::Describe(Session& session, std::optional<std::string_view> n
     if (!TryValue(session, name, integration, target, error)) return session.Shell.Fail(*error);
     const ApiResponse reply = session.HubClient.Get(Route(target, Kind::Variable()), session.Shell.Stop());
     return session.PrintRead(
-        reply,
+        reply, Shape(target, Kind::Variable()).WithoutSpec(),
         [&](std::string_view body) {
             const auto document = DuvranClient::Read<VariableDocument>(body);
             const std::vector<std::string> actors = document.updatedBy

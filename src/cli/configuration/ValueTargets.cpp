@@ -108,12 +108,12 @@ std::string SecretCommands::Collection(const Kind& kind, std::string_view projec
 }
 
 RecordShape SecretCommands::Shape(const ValueTarget& target, const Kind& kind) {
-    RecordShape shape =
-        RecordShape::Of(kind.Noun, {{"project", target.Target.Project.Value}, {"name", target.Target.Name}});
-    if (target.Target.Environment) shape = shape.And("environment", *target.Target.Environment);
+    RecordShape shape = RecordShape::Of(kind.Noun, {.name = target.Target.Name,
+                                                    .project = target.Target.Project.Value,
+                                                    .environment = target.Target.Environment,
+                                                    .integration = target.Integration});
     // An integration's own value may go by the kind of its level.
-    if (target.Integration)
-        shape = shape.And("integration", *target.Integration).OrKind("integration-" + kind.Noun);
+    if (target.Integration) shape = shape.OrKind("integration-" + kind.Noun);
     return shape;
 }
 

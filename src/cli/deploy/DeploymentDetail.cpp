@@ -5,6 +5,7 @@
 #include "cli/client/Routes.h"
 #include "cli/deploy/DeploymentVerbs.h"
 #include "cli/fleet/AgentWords.h"
+#include "cli/fleet/DeploymentWrites.h"
 #include "cli/kit/ActorEmails.h"
 #include "cli/output/Cells.h"
 #include "cli/session/Session.h"
@@ -99,6 +100,7 @@ int DeploymentVerbs::Describe(Session& session, const cmdline::ParseResult& /*pa
     const std::string& e = environment.Value.Value;
     return session.Read(
         Routes::Deployment(e, target.Project.Value, target.Name),
+        DeploymentWrites::Stored(e, target).WithoutSpec(),
         [&](std::string_view body) { return WriteOne(session, e, target, body); },
         contracts::RedactAs<contracts::Document<contracts::DeploymentSpec>>);
 }

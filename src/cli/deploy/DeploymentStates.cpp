@@ -94,8 +94,9 @@ std::vector<Target> DeploymentVerbs::All(Session& session, std::string_view envi
     // has no route of its own (the empty name is the collection's), so it is left out.
     // A row that names another environment, or another project than the one asked for, is no row of
     // this list: its name would become a delete of a deployment the user didn't ask to remove.
-    RecordShape shape = RecordShape::Of("deployment", {{"environment", std::string(environment)}}).WithoutSpec();
-    if (project) shape = shape.And("project", project->Value);
+    RecordShape::Asked asked{.environment = std::string(environment)};
+    if (project) asked.project = project->Value;
+    const RecordShape shape = RecordShape::Of("deployment", std::move(asked)).WithoutSpec();
     std::vector<Target> targets;
     std::size_t nameless = 0;
     bool unreadable = false;

@@ -216,7 +216,7 @@ int IntegrationVerbs::Describe(Session& session, std::optional<std::string_view>
     if (!reply.Ok()) return session.Fail(reply);
     // A body that is no integration document (no spec, another integration's) is the unreadable
     // reply in every format, never an empty detail.
-    if (!RecordShape::Integration({{"name", target.Name}}).Read(reply.Body))
+    if (!RecordShape::Integration({.name = target.Name, .project = target.Project.Value}).Read(reply.Body))
         throw json::JsonError("An integration must be its document.");
     return session.Print(
         reply.Body,

@@ -91,6 +91,11 @@ int IntegrationVerbs::DescribeVersion(Session& session, std::optional<std::strin
     if (!session.TryTarget(integration.value_or(""), target, refusal)) return session.Shell.Fail(*refusal);
     return session.Read(
         Routes::Version(target.Project.Value, target.Name, version),
+        RecordShape::Of("integration-version", {.name = std::string(version),
+                                                .project = target.Project.Value,
+                                                .integration = target.Name,
+                                                .version = std::string(version)})
+            .WithoutSpec(),
         [&](std::string_view body) {
             WriteVersion(session, target, body);
             return ExitCodes::kSuccess;

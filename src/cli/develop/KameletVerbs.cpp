@@ -98,7 +98,7 @@ int KameletVerbs::Describe(Session& session, std::optional<std::string_view> kam
                          {"Pull it with:", "duvran kamelets pull <dir> --project " + target.Project.Value}}));
     }
     return session.PrintRead(
-        reply,
+        reply, RecordShape::Of("kamelet", {.name = target.Name, .project = target.Project.Value}).WithoutSpec(),
         [&shell](std::string_view body) {
             const auto document = DuvranClient::Read<contracts::Document<contracts::KameletSpec>>(body);
             std::string text =

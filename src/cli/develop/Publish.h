@@ -138,6 +138,12 @@ struct Publish {
         Session& session, IntegrationSource& directory, const PublishRequest& request);
     static Step Outcome(const IntegrationSource& directory, const std::string& project,
                         const CliError& failure);
+    // A failure after the directory's declaration: when the declaration changed what the hub stores,
+    // it says the change was applied, that the source wasn't published, and the command that
+    // publishes it; after a declaration the hub left unchanged, it is the failure alone.
+    static CliError AfterDeclaration(Session& session, bool changed,
+                                     const IntegrationSource& directory, const std::string& project,
+                                     CliError failure);
     static Row Refused(const IntegrationSource& directory, const std::string& project, std::string error);
     static Step Noted(Step result, std::span<const Row> nextStarts);
     static Row Planned(const IntegrationSource& directory, const std::string& project,

@@ -62,6 +62,13 @@ Publish::Step Publish::PublishOne(Session& session, const std::shared_ptr<Integr
     if (declared.Failure) return Outcome(directory, project, *declared.Failure);
     if (auto refused = DeclarationRefusal(declared.Rows, directory, project))
         return {{std::move(*refused)}, std::nullopt};
+    // Whether the declaration changed what the hub stores, as its rows tell it: one taken without a
+    // row may have.
+    const bool changed = declared.Rows.empty() ||
+                         std::any_of(declared.Rows.begin(), declared.Rows.end(), [](const Row& row) {
+                             const std::string outcome = row.outcome.value_or("");
+                             return outcome != "unchanged" && outcome != "warning" && outcome != "refused";
+                         });
     std::vector<Row> kameletWarnings;
     std::vector<Row> nextStarts;
     for (Row& row : declared.Rows) {
@@ -72,16 +79,23 @@ Publish::Step Publish::PublishOne(Session& session, const std::shared_ptr<Integr
         }
     }
 
-    // The declaration took, and the rows kept of it tell nothing of that: the upload's failure, of
-    // the ask for the missing blobs or of a blob, says that the change was applied.
+    // The declaration's rows kept tell nothing of what it changed: a failure of the upload (the ask
+    // for the missing blobs, a blob) or of the manifest says it.
     if (auto failure = Upload(session, directory, project)) {
-        return Noted(Outcome(directory, project, ApiFailure::Applied(std::move(*failure))), nextStarts);
+        return Noted(Outcome(directory, project,
+                             AfterDeclaration(session, changed, directory, project, std::move(*failure))),
+                     nextStarts);
     }
     const std::vector<contracts::FileRef> files = directory.FileRefs();
     const ApiResponse reply = SourceUpload::PutManifest(
         client, project, directory.Name, files, false, version ? version : directory.DeclaredVersion(),
         std::nullopt, session.PublishHeaders(), session.Shell.Stop());
-    if (!reply.Ok()) return Noted(Outcome(directory, project, *reply.Error), nextStarts);
+    if (!reply.Ok()) {
+        return Noted(Outcome(directory, project,
+                             AfterDeclaration(session, changed, directory, project,
+                                              reply.Error.value_or(ApiFailure::UnreadableReply()))),
+                     nextStarts);
+    }
     Step result;
     try {
         result.Rows = DuvranClient::ReadArray<Row>(reply.Body);
@@ -266,7 +280,20 @@ Publish::Step Publish::Outcome(const IntegrationSource& directory, const std::st
     for (const std::string& line : failure.Commands.value_or(std::vector<std::string>{}))
         error += "\n" + line;
     for (const std::string& line : failure.Extra.value_or(std::vector<std::string>{})) error += "\n" + line;
+    // The way on from a failure that left something undone stands in the row too.
+    for (const Fix& fix : failure.Fixes.value_or(std::vector<Fix>{})) error += "\n" + fix.LeadIn + "\n  " + fix.Command;
     return {{Refused(directory, project, std::move(error))}, std::nullopt};
+}
+
+CliError Publish::AfterDeclaration(Session& session, bool changed, const IntegrationSource& directory,
+                                   const std::string& project, CliError failure) {
+    if (!changed) return failure;
+    CliError applied = ApiFailure::Applied(std::move(failure));
+    applied.Extra->push_back("The source of integration '" + project + "/" + directory.Name +
+                             "' wasn't published.");
+    if (!applied.Fixes) applied.Fixes.emplace();
+    applied.Fixes->push_back({"To publish it, run:", session.Shell.TypedLine});
+    return applied;
 }
 
 Publish::Row Publish::Refused(const IntegrationSource& directory, const std::string& project,

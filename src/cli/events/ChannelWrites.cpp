@@ -221,7 +221,7 @@ bool ChannelCommands::TryStored(Session& session, std::string_view project, std:
         return false;
     }
     const StoredRecord current = StoredRecord::Of(
-        session, reply, RecordShape::Integration({{"project", std::string(project)}, {"name", std::string(name)}}));
+        session, reply, RecordShape::Integration({.name = std::string(name), .project = std::string(project)}));
     if (current.Refusal()) {
         refusal = current.Refusal();
         return false;

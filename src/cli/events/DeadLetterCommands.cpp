@@ -498,7 +498,7 @@ DeadLetterCommands::ReadOutcome DeadLetterCommands::Read(Session& call, std::str
     }
     // A reply about another letter than the one asked for doesn't read: nothing is acted on from it.
     const StoredRecord stored =
-        StoredRecord::Of(call, reply, RecordShape::Flat({{"seq", std::to_string(seq)}}));
+        StoredRecord::Of(call, reply, RecordShape::Flat<DeadLetter>("dead-letter", {.seq = seq}));
     if (stored.Refusal()) return {std::nullopt, {}, stored.Refusal()};
     auto letter = stored.As<DeadLetter>();
     // Sequence numbers start at 1, so a reply without one reads as 0 and names no letter.

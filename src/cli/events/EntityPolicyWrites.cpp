@@ -50,9 +50,9 @@ std::string TypeName(std::string_view environment, const Target& target) {
 
 // The stored policy of the entity type named, in the environment named.
 RecordShape Shape(std::string_view environment, const Target& target) {
-    return RecordShape::Of("entity-store-policy", {{"project", target.Project.Value},
-                            {"name", target.Name},
-                            {"environment", std::string(environment)}});
+    return RecordShape::Of("entity-store-policy", {.name = target.Name,
+                                            .project = target.Project.Value,
+                                            .environment = std::string(environment)});
 }
 
 void PrintTarget(const Session& call, const Target& target, const ResolvedEnvironment& environment) {

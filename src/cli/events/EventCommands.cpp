@@ -345,7 +345,7 @@ EventCommands::ReadOutcome EventCommands::Read(Session& call, std::string_view v
     // says which channel it belongs to.
     const StoredRecord stored = StoredRecord::Of(
         call, reply,
-        RecordShape::Flat({{"seq", std::to_string(address.Sequence)}, {"stream", address.Stream}}));
+        RecordShape::Flat<StoredEvent>("event", {.stream = address.Stream, .seq = address.Sequence}));
     if (stored.Refusal()) return {std::nullopt, {}, stored.Refusal()};
     auto event = stored.As<StoredEvent>();
     if (channel && !InChannel(call, event.subject.value_or(""), *channel)) {

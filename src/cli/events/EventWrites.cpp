@@ -110,8 +110,8 @@ int ResendEvents(Session& call, const ResendOptions& options) {
     // the end says which were left, with the command for them.
     WriteEnd end(call);
     const auto leave = [&](std::size_t at) {
-        // Stopped before anything was resent, the command as typed is the one to run again.
-        if (end.Taken() == 0 || at >= sequences.size()) return;
+        // One event asked for and not resent: the command as typed is the one to run again.
+        if (at >= sequences.size() || (end.Taken() == 0 && sequences.size() == 1)) return;
         const auto rest = std::span<const std::int64_t>(sequences).subspan(at);
         end.Left(UnsentEvents(rest), ResendCommand(channel, name, stream, rest, to));
     };

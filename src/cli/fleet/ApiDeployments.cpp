@@ -84,10 +84,10 @@ std::span<const std::string_view> ApiDeployments::ServerManaged() {
 
 StoredRecord ApiDeployments::Read(Session& call, std::string_view environment, const ApiVersionName& name) {
     return StoredRecord::Read(call, Route(environment, name),
-                              RecordShape::Of("api-deployment", {{"project", name.Project},
-                                               {"api", name.Api},
-                                               {"version", name.Version},
-                                               {"environment", std::string(environment)}}),
+                              RecordShape::Of("api-deployment", {.project = name.Project,
+                                                                 .environment = std::string(environment),
+                                                                 .api = name.Api,
+                                                                 .version = name.Version}),
                               StoredRecord::Absent::NotFound);
 }
 

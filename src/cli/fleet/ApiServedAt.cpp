@@ -189,7 +189,7 @@ std::vector<ServedAt> ApiDeployments::Urls(Session& call, std::string_view envir
     if (!list.Ok()) return {};
     // The addresses are worded from the API named: a reply that isn't it gives none.
     const auto document =
-        RecordShape::Of("api", {{"project", name.Project}, {"name", name.Api}}).Read(api.Body);
+        RecordShape::Of("api", {.name = name.Api, .project = name.Project}).Read(api.Body);
     if (!document) return {};
     std::string path = PathOf(document);
     while (path.ends_with('/')) path.pop_back();

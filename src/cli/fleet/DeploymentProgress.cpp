@@ -1,7 +1,10 @@
 #include "cli/fleet/DeploymentProgress.h"
 
 #include "cli/base/Cancellation.h"
+#include "cli/client/ApiFailure.h"
 #include "cli/client/Routes.h"
+#include "cli/fleet/DeploymentWrites.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/session/Session.h"
 #include "contracts/api/DocumentStatus.h"
 #include "platform/json/JsonError.h"
@@ -31,16 +34,22 @@ bool AllReachableRun(const DeploymentStatus& status) {
 
 }  // namespace
 
-DeploymentProgress::ReadResult DeploymentProgress::Read(Session& session, std::string_view route) {
+DeploymentProgress::ReadResult DeploymentProgress::Read(Session& session, std::string_view environment,
+                                                        const Target& target) {
+    const std::string route = Routes::Deployment(environment, target.Project.Value, target.Name);
     ApiResponse reply = session.HubClient.Get(route, session.Shell.Stop());
     if (!reply.Ok()) return {std::nullopt, std::move(reply), DesiredState::unknown};
-    if (text::Trim(reply.Body).empty()) return {};
+    // Nothing, or none, tells no progress.
+    if (text::Trim(reply.Body).empty() || text::Trim(reply.Body) == "null") return {};
+    // Only the deployment written is followed: another's counts are no progress of it, whatever its
+    // spec holds.
+    const StoredRecord read = StoredRecord::Of(reply, DeploymentWrites::Stored(environment, target).WithoutSpec());
+    if (!read.Found()) return {std::nullopt, std::nullopt, DesiredState::unknown, true};
     try {
-        const auto document = DuvranClient::Read<contracts::Document<contracts::DeploymentSpec>>(reply.Body);
-        return {StatusOf(document), std::nullopt,
-                document.spec ? document.spec->state : DesiredState::unknown};
+        const auto document = read.As<contracts::Document<contracts::DeploymentSpec>>();
+        return {StatusOf(document), std::nullopt, document.spec ? document.spec->state : DesiredState::unknown};
     } catch (const json::JsonError&) {
-        return {};
+        return {std::nullopt, std::nullopt, DesiredState::unknown, true};
     }
 }
 
@@ -87,14 +96,26 @@ std::string DeploymentProgress::Agents(const DeploymentStatus& status) {
 int DeploymentProgress::Report(Session& session, std::string_view environment, const Target& target,
                                bool follow, bool several) {
     if (session.Invocation.Format != OutputFormat::Table) return 0;
-    const std::string route = Routes::Deployment(environment, target.Project.Value, target.Name);
     const std::string qualified = target.Qualified();
     const std::string deployment = std::string(environment) + "/" + qualified;
     animation::IWaitClock& clock = *session.Wait;
     const std::int64_t started = clock.Milliseconds();
 
-    ReadResult read = Read(session, route);
-    if (read.Failed) return session.Fail(*read.Failed);
+    // The write took: a progress read that fails, or that isn't the deployment's, says so, and how
+    // to follow it from here.
+    const Fix watch{"To see each copy as its agent reports it, run:",
+                     "duvran status " + qualified + " --env " + std::string(environment) + " --watch"};
+    const auto unfollowed = [&](const ReadResult& failed) {
+        if (failed.Failed) {
+            CliError error = ApiFailure::Applied(session.Failure(*failed.Failed));
+            if (!error.Fixes) error.Fixes.emplace();
+            error.Fixes->push_back(watch);
+            return session.Shell.Fail(error);
+        }
+        return session.Shell.Fail(ApiFailure::UnreadableAfterWrite(session.Shell.Writes, watch));
+    };
+    ReadResult read = Read(session, environment, target);
+    if (read.Failed || read.Unread) return unfollowed(read);
     if (!read.Status) return 0;
     if (read.Status->total == 0) {
         session.Shell.Labelled(Shell::kWarning,
@@ -117,9 +138,7 @@ int DeploymentProgress::Report(Session& session, std::string_view environment, c
                 Shell::kNote,
                 "Deployment '" + deployment +
                     "' isn't running on any agent yet: its agents start it at their next sync.",
-                {}, {},
-                {{"To see each copy as its agent reports it, run:",
-                  "duvran status " + qualified + " --env " + std::string(environment) + " --watch"}});
+                {}, {}, {watch});
         }
         return 0;
     }
@@ -128,8 +147,8 @@ int DeploymentProgress::Report(Session& session, std::string_view environment, c
     while (true) {
         clock.Delay(kIntervalMilliseconds, session.Shell.Stop());
         ThrowIfCancelled(session.Shell.Stop());
-        read = Read(session, route);
-        if (read.Failed) return session.Shell.Fail(session.Failure(*read.Failed));
+        read = Read(session, environment, target);
+        if (read.Failed || read.Unread) return unfollowed(read);
         if (!read.Status) return 0;
         const DeploymentStatus& status = *read.Status;
         const std::string counted = Counted(status);

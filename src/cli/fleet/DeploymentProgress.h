@@ -28,12 +28,14 @@ struct DeploymentProgress {
         std::optional<contracts::DeploymentStatus> Status;
         std::optional<ApiResponse> Failed;
         contracts::DesiredState Desired = contracts::DesiredState::unknown;
+        // The reply came and isn't the deployment's progress: another deployment's, or no record.
+        bool Unread = false;
     };
 
     // Nothing is read with json or yaml. `several` heads the lines with the deployment's name.
     static int Report(Session& session, std::string_view environment, const Target& target, bool follow,
                       bool several);
-    static ReadResult Read(Session& session, std::string_view route);
+    static ReadResult Read(Session& session, std::string_view environment, const Target& target);
     static std::optional<contracts::DeploymentStatus> StatusOf(
         const contracts::Document<contracts::DeploymentSpec>& document);
     static std::optional<std::string> Actual(contracts::DesiredState desired,

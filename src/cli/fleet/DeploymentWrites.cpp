@@ -25,8 +25,10 @@ namespace {
 using contracts::DesiredState;
 using DeploymentDocument = contracts::Document<contracts::DeploymentSpec>;
 
-std::optional<DeploymentDocument> DocumentOf(std::string_view body) {
-    if (text::Trim(body).empty()) return std::nullopt;
+// The deployment of the body, when it is the one named: another's version and warnings are none of
+// this write's.
+std::optional<DeploymentDocument> DocumentOf(std::string_view body, const RecordShape& shape) {
+    if (text::Trim(body).empty() || !shape.WithoutSpec().Read(body)) return std::nullopt;
     try {
         return DuvranClient::Read<DeploymentDocument>(body);
     } catch (const json::JsonError&) {
@@ -66,9 +68,10 @@ std::vector<QueryPair> WithDryRun(std::vector<QueryPair> query, bool dryRun) {
 }  // namespace
 
 RecordShape DeploymentWrites::Stored(std::string_view environment, const Target& target) {
-    return RecordShape::Of("deployment", {{"project", target.Project.Value},
-                            {"name", target.Name},
-                            {"environment", std::string(environment)}});
+    return RecordShape::Of("deployment", {.name = target.Name,
+                                   .project = target.Project.Value,
+                                   .environment = std::string(environment),
+                                   .integration = target.Name});
 }
 
 void DeploymentWrites::WriteTarget(Session& session, const Target& target,
@@ -104,8 +107,9 @@ std::vector<std::optional<std::string>> DeploymentWrites::LineDetails(std::strin
     const std::string was = before && before->version ? *before->version : "";
     const std::string now = after && after->version ? *after->version : "";
     std::vector<std::optional<std::string>> details;
-    details.push_back(!was.empty() && was != now ? std::optional("version " + was + " -> " + now)
-                                                 : Written::Version(now));
+    // A change is told with both sides; an answer that names no version tells none.
+    details.push_back(!was.empty() && !now.empty() && was != now ? std::optional("version " + was + " -> " + now)
+                                                                 : Written::Version(now));
     if (after && after->state == DesiredState::stopped && verb != "stopped") details.emplace_back("stopped");
     if (showPrevious && after && after->previousVersion && !after->previousVersion->empty()) {
         details.push_back("previous " + *after->previousVersion);
@@ -130,7 +134,7 @@ DeploymentWrites::WriteResult DeploymentWrites::WriteOne(Session& session, std::
     if (read.Found()) {
         if (write.AtRevision) {
             current = read.As<DeploymentDocument>().spec;
-        } else if (auto document = DocumentOf(read.Body())) {
+        } else if (auto document = DocumentOf(read.Body(), Stored(environment, target))) {
             current = document->spec;
         }
     }
@@ -139,7 +143,7 @@ DeploymentWrites::WriteResult DeploymentWrites::WriteOne(Session& session, std::
         "PATCH", Routes::WithQuery(route, WithDryRun(query, dryRun)), DuvranClient::Json(body),
         write.AtRevision ? read.PublishHeaders(session) : session.PublishHeaders(), session.Shell.Stop());
     if (reply.Ok()) {
-        const auto document = DocumentOf(reply.Body);
+        const auto document = DocumentOf(reply.Body, Stored(environment, target));
         Spec after = document ? document->spec : std::nullopt;
         if (dryRun) return {std::move(current), std::move(after), 0};
         const std::string name = std::string(environment) + "/" + target.Qualified();

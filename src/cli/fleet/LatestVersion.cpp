@@ -52,10 +52,14 @@ std::optional<std::string> LatestVersion::Of(const std::vector<VersionDocument>&
 
 std::optional<contracts::IntegrationVersionSpec> LatestVersion::Spec(Session& session,
                                                                      std::string_view project,
-                                                                     std::string_view name) {
-    std::optional<CliError> failure;
-    auto documents = ReadVersions(session, project, name, failure);
-    if (!documents) return std::nullopt;
+                                                                     std::string_view name,
+                                                                     std::optional<CliError>* failure) {
+    std::optional<CliError> unread;
+    auto documents = ReadVersions(session, project, name, unread);
+    if (!documents) {
+        if (failure != nullptr) *failure = unread.value_or(ApiFailure::UnreadableReply());
+        return std::nullopt;
+    }
     std::vector<contracts::IntegrationVersionSpec> specs = SpecsOf(*documents);
     const std::optional<std::string> latest = contracts::IntegrationVersions::Latest(specs);
     if (!latest) return std::nullopt;

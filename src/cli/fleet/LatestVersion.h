@@ -25,9 +25,11 @@ struct LatestVersion {
 
     static std::optional<std::string> Of(
         const std::vector<contracts::Document<contracts::IntegrationVersionSpec>>& versions);
-    // The spec of that version; none also when the versions can't be read.
+    // The spec of that version; none also when the versions can't be read, which `failure` (when
+    // given) then holds.
     static std::optional<contracts::IntegrationVersionSpec> Spec(Session& session, std::string_view project,
-                                                                 std::string_view name);
+                                                                 std::string_view name,
+                                                                 std::optional<CliError>* failure = nullptr);
     // A failed read is handed back as the refusal, unchanged.
     static Resolved Resolve(Session& session, const Target& target);
 };

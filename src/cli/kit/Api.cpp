@@ -43,10 +43,11 @@ int Api::List(Session& call, std::string_view route, std::vector<std::string> co
                          shown, Session::NonObjectRows::LeftOut);
 }
 
-int Api::Read(Session& call, std::string_view route, const PrintOf& print, contracts::Redaction shown) {
+int Api::Read(Session& call, std::string_view route, const RecordShape& shape, const PrintOf& print,
+              contracts::Redaction shown) {
     if (!print) throw std::invalid_argument("print");
     return call.Read(
-        route,
+        route, shape,
         [&print](std::string_view body) {
             print(JsonRows::Document(body));
             return ExitCodes::kSuccess;

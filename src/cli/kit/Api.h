@@ -12,6 +12,7 @@
 
 #include "cli/base/CliError.h"
 #include "cli/client/ApiResponse.h"
+#include "cli/client/RecordShape.h"
 #include "cli/client/RequestHeaders.h"
 #include "cli/session/Written.h"
 #include "contracts/json/Redaction.h"
@@ -31,7 +32,8 @@ struct Api {
                     std::string emptyText, contracts::Redaction shown);
     // One resource, printed by `print` when the body is a JSON object; with json or yaml through
     // `shown`, the redaction of its record.
-    static int Read(Session& call, std::string_view route, const PrintOf& print, contracts::Redaction shown);
+    static int Read(Session& call, std::string_view route, const RecordShape& shape, const PrintOf& print,
+                    contracts::Redaction shown);
     // A PUT of the body, "created" on 201 and "updated" otherwise; over the revision of a record read
     // through StoredRecord when one is given. With json or yaml the reply through `shown`.
     static int Put(Session& call, std::string_view route, std::string body, contracts::Redaction shown,

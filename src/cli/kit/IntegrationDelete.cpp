@@ -22,7 +22,7 @@ constexpr std::string_view kChannel = "event-channel";
 
 // The shape of the integration or channel the target names.
 RecordShape NamedBy(const Target& target) {
-    return RecordShape::Integration({{"project", target.Project.Value}, {"name", target.Name}});
+    return RecordShape::Integration({.name = target.Name, .project = target.Project.Value});
 }
 
 // Whether the plan is the one of the integration the target names.

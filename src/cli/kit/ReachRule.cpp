@@ -167,8 +167,16 @@ bool ReachRule::Reaches(const ReachedDeployment& deployment) {
             return false;
         }
     }
-    const auto version = ValueReaders::VersionOf(*session_, deployment);
-    if (!version) return false;
+    std::optional<CliError> unread;
+    const auto version = ValueReaders::VersionOf(*session_, deployment, &unread);
+    if (!version) {
+        // Whether it reads the value isn't known: it isn't listed, and what it left is said.
+        if (unread) {
+            versionUnread_.push_back(deployment);
+            if (!versionFailure_) versionFailure_ = std::move(unread);
+        }
+        return false;
+    }
     if (ValueReaders::DefinedByFile(*version, w.Name)) {
         Said said{InDeployment(deployment) + " defines '" + w.Name +
                       "' in a properties file of its own, so this project value doesn't reach it.",

@@ -71,6 +71,9 @@ class ReachRule {
 
     const Written& Value() const { return written_; }
     const std::vector<Said>& Notes() const { return notes_; }
+    // The deployments whose version couldn't be read, which it left out, and why the first couldn't.
+    const std::vector<ReachedDeployment>& VersionUnread() const { return versionUnread_; }
+    const std::optional<CliError>& VersionFailure() const { return versionFailure_; }
 
   private:
     ReachRule(Session& session, Written written, std::set<Held> held,
@@ -93,6 +96,8 @@ class ReachRule {
     std::map<std::string, std::set<std::string, std::less<>>, std::less<>> environmentValues_;
     std::optional<bool> projectSecret_;
     std::vector<Said> notes_;
+    std::vector<ReachedDeployment> versionUnread_;
+    std::optional<CliError> versionFailure_;
 };
 
 }  // namespace duvran::cli

@@ -77,6 +77,8 @@ Reach ValueChange::Reached(Session& session, std::string_view project, std::stri
     Reach reach = Reached(session, project, environment,
                           [&rule](const ReachedDeployment& deployment) { return rule.Reaches(deployment); });
     rule.WriteNotes(session.Shell);
+    reach.VersionUnread = rule.VersionUnread();
+    if (!reach.Unread) reach.Unread = rule.VersionFailure();
     if (integration) return reach;
     return ValueReaders::Add(session, std::move(reach), project, name, environment);
 }
@@ -99,7 +101,7 @@ Reach ValueChange::Reached(Session& session, std::string_view project, const Env
         // without a spec (its restart would send a guessed nonce), nor one of another project or
         // environment (its restart would go to a deployment of this one that holds another nonce).
         const RecordShape shape =
-            RecordShape::Of("deployment", {{"project", std::string(project)}, {"environment", entry.Name}});
+            RecordShape::Of("deployment", {.project = std::string(project), .environment = entry.Name});
         std::vector<ReachedDeployment> listed;
         bool unreadable = false;
         const ApiResponse reply = ValueReaders::EachRow(
@@ -171,6 +173,13 @@ void ValueChange::WarnUnreadable(Shell& shell, const Reach& reach) {
             "Couldn't read the environments: deployments of project '" + reach.Project + "' aren't listed.",
             {Fix{"To see why, run:", "duvran get environments"}});
     }
+    for (const ReachedDeployment& deployment : reach.VersionUnread) {
+        shell.Warn("Couldn't read the version deployment " + deployment.Id() +
+                       " runs: whether the change reaches it isn't known, and it isn't listed.",
+                   {Fix{"To see why, run:", ShellWords::Line({"duvran", "describe", "deployment",
+                                                              deployment.Project + "/" + deployment.Name,
+                                                              "--env", deployment.Environment})}});
+    }
     for (const std::string& environment : reach.Unreadable) {
         shell.Warn("Couldn't read the deployments of project '" + reach.Project + "' in environment '" +
                        environment + "': they aren't listed.",
@@ -209,7 +218,10 @@ int ValueChange::Restart(Session& session, const Reach& reach) {
     // What couldn't be read is said as without --restart; what it lists isn't restarted, so the
     // restart asked for didn't happen there, and the run ends with why once the rest is restarted.
     WarnUnreadable(session.Shell, reach);
-    int result = ExitCodes::kSuccess;
+    // The value was written: whatever is left unrestarted ends the run as a failure that says so,
+    // with the command for each deployment left.
+    std::optional<CliError> failure;
+    std::vector<const ReachedDeployment*> left;
     for (const ReachedDeployment& deployment : reach.Deployments) {
         // No revision: a restart only raises the nonce, whatever else changed meanwhile.
         const ApiResponse reply = session.HubClient.Send(
@@ -217,18 +229,22 @@ int ValueChange::Restart(Session& session, const Reach& reach) {
             DuvranClient::Json(Body::Restart(Body::NextNonce(deployment.RestartNonce))), session.Headers(),
             session.Shell.Stop());
         if (!reply.Ok()) {
-            result = session.Fail(reply);
+            if (!failure) failure = session.Failure(reply);
+            left.push_back(&deployment);
             continue;
         }
         session.Lines().WriteLine(TerminalText::Visible(deployment.Restarted()));
     }
-    if (reach.Unread) {
-        CliError unread = *reach.Unread;
-        if (!unread.Extra) unread.Extra.emplace();
-        unread.Extra->emplace_back(ApiFailure::kApplied);
-        return session.Shell.Fail(unread);
+    for (const ReachedDeployment& deployment : reach.VersionUnread) left.push_back(&deployment);
+    if (!failure) failure = reach.Unread;
+    if (!failure) return ExitCodes::kSuccess;
+    CliError error = ApiFailure::Applied(std::move(*failure));
+    for (const ReachedDeployment* deployment : left) {
+        error.Extra->push_back(deployment->NotRestarted());
+        if (!error.Fixes) error.Fixes.emplace();
+        error.Fixes->push_back(deployment->RestartFix());
     }
-    return result;
+    return session.Shell.Fail(error);
 }
 
 void ValueDeletion::WriteWhatTheyTake(Session& session, const Reach& reach, std::string_view name,

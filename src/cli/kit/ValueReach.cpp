@@ -1,6 +1,7 @@
 #include "cli/kit/ValueReach.h"
 
 #include "cli/client/Routes.h"
+#include "cli/output/ShellWords.h"
 
 namespace duvran::cli {
 
@@ -26,6 +27,14 @@ std::string ReachedDeployment::Route() const {
 
 std::string ReachedDeployment::Restarted() const {
     return "deployment " + Id() + " restarted";
+}
+
+std::string ReachedDeployment::NotRestarted() const {
+    return "Deployment " + Id() + " was not restarted.";
+}
+
+Fix ReachedDeployment::RestartFix() const {
+    return {"To restart it, run:", ShellWords::Line({"duvran", "restart", Project + "/" + Name, "--env", Environment})};
 }
 
 std::vector<std::string> Reach::ProductionReached() const {

@@ -37,6 +37,9 @@ struct ReachedDeployment {
     std::string Route() const;
     // "deployment <Id> restarted".
     std::string Restarted() const;
+    // "Deployment <Id> was not restarted." and the command that restarts it.
+    std::string NotRestarted() const;
+    Fix RestartFix() const;
 
     friend bool operator==(const ReachedDeployment&, const ReachedDeployment&) = default;
 };
@@ -54,8 +57,11 @@ struct Reach {
     std::vector<std::pair<std::string, std::string>> Subscriptions;
     // The list of environments itself couldn't be read, so nothing in any of them is listed.
     bool EnvironmentsUnread = false;
-    // Why the first list that couldn't be read (of the environments, or of one's deployments)
-    // couldn't be: a restart of what it lists can't be told apart from one of nothing.
+    // Deployments whose version couldn't be read, so whether they read the value isn't known.
+    std::vector<ReachedDeployment> VersionUnread;
+    // Why the first list that couldn't be read (of the environments, or of one's deployments), or
+    // the first version, couldn't be: a restart of what it lists can't be told apart from one of
+    // nothing.
     std::optional<CliError> Unread;
 
     // The environments of the reached deployments that are production, once each, in ordinal order.

@@ -53,22 +53,28 @@ ApiResponse ValueReaders::EachRow(Session& session, std::string_view route,
 }
 
 std::optional<contracts::IntegrationVersionSpec> ValueReaders::VersionOf(
-    Session& session, const ReachedDeployment& deployment) {
+    Session& session, const ReachedDeployment& deployment, std::optional<CliError>* failure) {
+    const auto unread = [failure](CliError why) -> std::optional<contracts::IntegrationVersionSpec> {
+        if (failure != nullptr) *failure = std::move(why);
+        return std::nullopt;
+    };
     try {
         if (deployment.Version == "latest")
-            return LatestVersion::Spec(session, deployment.Project, deployment.Name);
+            return LatestVersion::Spec(session, deployment.Project, deployment.Name, failure);
         const ApiResponse reply = session.HubClient.Get(
             Routes::Version(deployment.Project, deployment.Name, deployment.Version), session.Shell.Stop());
-        if (!reply.Ok() || reply.Body.empty()) return std::nullopt;
+        if (!reply.Ok()) return unread(session.Failure(reply));
+        if (reply.Body.empty()) return unread(ApiFailure::UnreadableReply());
         // Only the version the deployment runs says whether it reads the value.
         const StoredRecord version = StoredRecord::Of(
-            reply, RecordShape::Of("integration-version", {{"project", deployment.Project},
-                                                           {"name", deployment.Name},
-                                                           {"version", deployment.Version}}));
-        if (!version.Found()) return std::nullopt;
+            reply, RecordShape::Of("integration-version", {.name = deployment.Version,
+                                                           .project = deployment.Project,
+                                                           .integration = deployment.Name,
+                                                           .version = deployment.Version}));
+        if (!version.Found()) return unread(ApiFailure::UnreadableReply());
         return version.As<contracts::Document<contracts::IntegrationVersionSpec>>().spec;
     } catch (const json::JsonError&) {
-        return std::nullopt;
+        return unread(ApiFailure::UnreadableReply());
     }
 }
 

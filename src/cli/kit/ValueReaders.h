@@ -39,9 +39,11 @@ struct ValueReaders {
     }
 
     // The built version the deployment runs ("latest": the highest deployable one); none when it
-    // can't be read.
+    // can't be read, and then `failure` (when given) holds why: a failed read, or a reply that isn't
+    // that version.
     static std::optional<contracts::IntegrationVersionSpec> VersionOf(Session& session,
-                                                                      const ReachedDeployment& deployment);
+                                                                      const ReachedDeployment& deployment,
+                                                                      std::optional<CliError>* failure = nullptr);
     // The version defines the name in a properties file of its own.
     static bool DefinedByFile(const contracts::IntegrationVersionSpec& version, std::string_view name);
     // The version reads the name and doesn't define it itself.

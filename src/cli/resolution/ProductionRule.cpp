@@ -74,7 +74,7 @@ bool SpecFlag(std::string_view body, std::span<const std::string_view> path) {
 // holding its spec, can say whether it is production, and only a boolean says it; a spec without the
 // mark holds the hub's default, which is not production.
 ProductionRule::Marked ProductionRule::MarkOf(std::string_view name, std::string_view body) {
-    const std::optional<json::Value> document = RecordShape::Of("environment", {{"id", std::string(name)}}).Read(body);
+    const std::optional<json::Value> document = RecordShape::Of("environment", {.id = std::string(name), .environment = std::string(name)}).Read(body);
     const json::Value* mark = document ? SpecMember(*document, kMark) : nullptr;
     if (!document || (mark != nullptr && !mark->IsBool()))
         return {Mark::Unknown, ApiFailure::UnreadableReply()};

@@ -220,6 +220,18 @@ int Session::PrintRead(const ApiResponse& reply, const BodyPrinter& print, contr
     return Print(reply.Body, print, shown);
 }
 
+int Session::Read(std::string_view route, const RecordShape& shape, const BodyPrinter& print,
+                  contracts::Redaction shown) {
+    return PrintRead(HubClient.Get(route, Shell.Stop()), shape, print, shown);
+}
+
+int Session::PrintRead(const ApiResponse& reply, const RecordShape& shape, const BodyPrinter& print,
+                       contracts::Redaction shown) {
+    if (!reply.Ok()) return Fail(reply);
+    if (!shape.Read(reply.Body)) return Shell.Fail(ApiFailure::UnreadableReply());
+    return Print(reply.Body, print, shown);
+}
+
 int Session::ReadRows(std::string_view route, const RowPrinter& print, contracts::Redaction row,
                       NonObjectRows nonObjects) {
     std::size_t leftOut = 0;

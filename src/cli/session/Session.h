@@ -19,6 +19,7 @@
 #include "cli/client/ApiResponse.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/HubReleases.h"
+#include "cli/client/RecordShape.h"
 #include "cli/client/RequestHeaders.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/resolution/Invocation.h"
@@ -145,6 +146,13 @@ class Session {
     // reply in every format (json::JsonError), never an empty answer; else as Print(body, print).
     int PrintRead(const ApiResponse& reply, const BodyPrinter& print, contracts::Redaction shown,
                   json::Value::Kind answer = json::Value::Kind::Object);
+    // The same for a read of the one record the command asked for: a reply that isn't that record
+    // (cli/client/RecordShape.h: another kind, another record's name) is the unexpected reply in
+    // every format, and nothing of it is printed.
+    int Read(std::string_view route, const RecordShape& shape, const BodyPrinter& print,
+             contracts::Redaction shown);
+    int PrintRead(const ApiResponse& reply, const RecordShape& shape, const BodyPrinter& print,
+                  contracts::Redaction shown);
     // Every page of a list, row by row, so that a long list is never held whole: with json or yaml the
     // rows are written as their pages arrive, each through `row` (the redaction of the row's
     // record), in the form of the whole list ({"items":[...]}); in the table format they go to the

@@ -141,9 +141,9 @@ bool WriteEnd::Took(const std::function<void()>& print, const std::function<void
 
 void WriteEnd::Fail(CliError error) {
     failure_ = std::move(error);
-    // A write taken whose result is missing is told by nothing else: the failure that ends the run
-    // says the change was applied, before what was left.
-    if (unread_ > 0) failure_ = ApiFailure::Applied(std::move(*failure_));
+    // After a write that took, the failure that ends the run is no bare one: it says the change was
+    // applied, before what was left.
+    if (taken_ > 0) failure_ = ApiFailure::Applied(std::move(*failure_));
 }
 
 void WriteEnd::Left(std::string unsent, Fix rest) {

@@ -85,8 +85,8 @@ struct Written {
 
 // The one way a command finishes the writes it sent to the hub, one or several, and the reads that
 // follow its first write. A refused reply (outside 2xx), or a read after a write that did not read,
-// is the command's failure, and nothing more is sent; when a write taken had no result to tell it,
-// that failure says the change was applied. After a success the result is
+// is the command's failure, and nothing more is sent; after a write that took, that failure says the
+// change was applied. After a success the result is
 // printed from the reply. Where the reply does not read as what the result needs (the printer
 // throws json::JsonError), the line made from what was sent is printed instead, and a command of
 // several writes goes on with the next one; in the table format that line is the result, while a
@@ -117,7 +117,7 @@ class WriteEnd {
     bool Took(const std::function<void()>& print, const std::function<void()>& sent = {});
     // A refusal of the command's own after writes that may have taken (a bundle that can't be
     // written, a read after a write that didn't read); End prints it, with the line that the change
-    // was applied when a write taken had no result to tell it.
+    // was applied when a write took.
     void Fail(CliError error);
     // Under the failure kept, what was never sent after it and the command that sends it, so that
     // a command of several writes that stopped part way says what it left.

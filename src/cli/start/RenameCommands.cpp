@@ -265,7 +265,7 @@ std::shared_ptr<cmdline::Command> Channel(TreeOptions& options, Shell& shell) {
             // Renamed only when the record read is this channel: a reply that isn't it says nothing of
             // its type.
             const StoredRecord stored = StoredRecord::Of(
-                call, read, RecordShape::Integration({{"project", target.Project.Value}, {"name", target.Name}}));
+                call, read, RecordShape::Integration({.name = target.Name, .project = target.Project.Value}));
             if (stored.Refusal()) return call.Shell.Fail(*stored.Refusal());
             const auto integration = stored.As<Document<contracts::IntegrationSpec>>();
             const std::string type = integration.spec ? integration.spec->type.value_or("") : "";

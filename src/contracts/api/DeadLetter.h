@@ -6,6 +6,7 @@
 
 #include "contracts/api/RecordOwner.h"
 #include "contracts/json/JsonRecord.h"
+#include "contracts/json/RecordNames.h"
 #include "platform/json/OrderedMap.h"
 
 namespace duvran::contracts {
@@ -38,6 +39,12 @@ BOOST_DESCRIBE_STRUCT(DeadLetter, (),
                       (seq, owner, eventOwner, stream, eventSeq, subject, at, deliveries, reason, headers,
                        size, body))
 DUVRAN_JSON_BOUND_ONCE(DeadLetter)
+
+// A letter is named by its own number: its "stream" is the stream of the event it holds.
+template <>
+struct RecordNaming<DeadLetter> {
+    static constexpr std::string_view others[] = {"stream"};
+};
 
 // Each member given narrows the choice; an empty filter chooses every letter.
 struct DeadLetterFilter {

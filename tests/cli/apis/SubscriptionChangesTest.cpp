@@ -28,7 +28,7 @@ constexpr const char* kSpec =
 
 std::string Document(const std::string& spec, const std::string& env = "dev") {
     return R"({"kind":"api-subscription","project":"p","environment":")" + env +
-           R"(","name":"gold","id":"i-1","uid":"u-1","spec":)" + spec + "}";
+           R"(","name":"gold","id":"dev.p.gold","uid":"u-1","spec":)" + spec + "}";
 }
 
 struct OnSubscriptions {
@@ -277,7 +277,7 @@ TEST(SubscriptionChanges, DeleteAsJsonPrintsTheDeletedRecord) {
     EXPECT_EQ(run.ExitCode, 0) << run.Error;
     EXPECT_EQ(run.Error, on.Target() + "api-subscription dev/p/gold deleted\n");
     EXPECT_EQ(run.Out, Records::Indent(R"({"kind":"api-subscription","name":"gold","project":"p",)"
-                                       R"("environment":"dev","outcome":"deleted","id":"i-1","uid":"u-1"})"));
+                                       R"("environment":"dev","outcome":"deleted","id":"dev.p.gold","uid":"u-1"})"));
     EXPECT_EQ(Sent(on.hub), (Words{std::string("GET ") + kRoute, std::string("DELETE ") + kRoute}));
 }
 

@@ -304,3 +304,115 @@ TEST(ProjectPurge, AReadOfTheStartedPurgeThatFailsSaysItWasStarted) {
 
 }  // namespace
 }  // namespace duvran::cli
+
+namespace duvran::cli {
+namespace {
+
+TEST(ProjectPurge, AnotherProjectsPurgeIsNoPurgeOfThisOne) {
+    // The purge read before the question, or the start's answer, or a later read, that names another
+    // project (or another kind) says nothing of this project's purge: before the start nothing is
+    // asked or sent; after it, the change was applied and how to see it finish.
+    const std::string other = R"({"project":"other","state":"running","startedAt":"2024-01-02T02:59:05Z"})";
+    const std::string kind = R"({"kind":"user","project":"shop","state":"running"})";
+    const std::string erased =
+        R"({"project":"shop","state":"finished","erased":{"project":"other","logLines":5,"traces":1}})";
+    for (const std::string& foreign : {other, kind}) {
+        for (const bool yes : {false, true}) {
+            SCOPED_TRACE(foreign + (yes ? " with --yes" : ""));
+            OnPurge on;
+            on.hub.On("GET", kPurge, HubReply::Json(200, foreign));
+            Words words{"timed-purge", "shop"};
+            if (yes) words.emplace_back("--yes");
+            const auto run = on.Run(words);
+            EXPECT_EQ(run.ExitCode, 6) << run.Error;
+            EXPECT_EQ(run.Error, "error: Unexpected reply from the server.\n"
+                                 "       To check the address, run:\n"
+                                 "         duvran context show\n"
+                                 "       To compare the CLI and server versions, run:\n"
+                                 "         duvran version\n");
+            EXPECT_EQ(run.Out, on.Target());
+            EXPECT_EQ(Sent(on.hub), Words{std::string("GET ") + kPurge});
+        }
+    }
+    for (const std::string& foreign : {other, kind, erased}) {
+        for (const bool started : {true, false}) {
+            SCOPED_TRACE(foreign + (started ? " as the start's answer" : " as the read after it"));
+            OnPurge on;
+            on.hub.On("GET", kPurge, HubReply::Json(404, "{}"));
+            on.hub.On("POST", kPurge, started ? HubReply::Json(202, foreign) : Purge(kRunning));
+            on.hub.On("GET", kPurge, HubReply::Json(200, foreign));
+            const auto run = on.Run({"timed-purge", "shop", "--yes"});
+            EXPECT_EQ(run.ExitCode, 6) << run.Error;
+            EXPECT_TRUE(run.Error.starts_with("error: Unexpected reply from the server.\n"
+                                              "       The change was applied.\n"))
+                << run.Error;
+            EXPECT_TRUE(run.Error.ends_with("To see it finish, run:\n         duvran project purge shop\n"))
+                << run.Error;
+            EXPECT_EQ(run.Out.find("Purged"), std::string::npos) << run.Out;
+        }
+    }
+}
+
+TEST(ProjectPurge, APurgeNeedsNoMemberButItsState) {
+    // Every member but the state may be left out: a purge under way without its start is waited for,
+    // a refused or held-up one shows the hub's detail and commands, and one refused earlier is no
+    // purge under way, so it is asked about again.
+    {
+        OnPurge on;
+        on.hub.On("GET", kPurge, HubReply::Json(200, R"({"state":"running"})"));
+        on.hub.On("POST", kPurge, HubReply::Json(202, R"({"state":"running"})"));
+        on.hub.On("GET", kPurge, Purge(kFinished));
+        const auto run = on.Run({"timed-purge", "shop"});
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_EQ(run.Error, "A purge of project 'shop' is still running, so this command waits for it.\n");
+    }
+    const std::string refused =
+        R"({"state":"refused","detail":"The log store refused the erase.","commands":["duvran platform health"]})";
+    {
+        OnPurge on;
+        on.hub.On("GET", kPurge, HubReply::Json(404, "{}"));
+        on.hub.On("POST", kPurge, HubReply::Json(202, refused));
+        const auto run = on.Run({"timed-purge", "shop", "--yes"});
+        EXPECT_EQ(run.ExitCode, 1) << run.Error;
+        EXPECT_EQ(run.Error, "error: The log store refused the erase.\n"
+                             "         duvran platform health\n");
+        EXPECT_EQ(run.Out, on.Target());
+    }
+    {
+        OnPurge on;
+        on.hub.On("GET", kPurge, HubReply::Json(200, refused));
+        const auto run = on.Run({"timed-purge", "shop"});
+        EXPECT_EQ(run.ExitCode, 2) << run.Error;
+        EXPECT_TRUE(run.Error.starts_with("error: Can't ask for confirmation: no terminal.\n")) << run.Error;
+        EXPECT_EQ(Sent(on.hub), Words{std::string("GET ") + kPurge});
+    }
+    {
+        OnPurge on;
+        on.hub.On("GET", kPurge, HubReply::Json(404, "{}"));
+        on.hub.On("POST", kPurge,
+                  HubReply::Json(202, R"({"state":"waiting","detail":"The trace store is unreachable."})"));
+        const auto run = on.Run({"timed-purge", "shop", "--yes"});
+        EXPECT_EQ(run.ExitCode, 6) << run.Error;
+        EXPECT_EQ(run.Error, "error: The trace store is unreachable.\n");
+    }
+}
+
+TEST(ProjectPurge, EveryFailedReadOfTheStartedPurgeSaysHowToSeeItFinish) {
+    for (const int status : {401, 403, 404, 500, 503}) {
+    for (const std::string& body : {std::string(R"({"code":"x","detail":"No."})"), std::string()}) {
+        SCOPED_TRACE(std::to_string(status) + " " + body);
+        OnPurge on;
+        on.hub.On("GET", kPurge, HubReply::Json(404, "{}"));
+        on.hub.On("POST", kPurge, Purge(kRunning));
+        on.hub.On("GET", kPurge, HubReply::Json(status, body));
+        const auto run = on.Run({"timed-purge", "shop", "--yes"});
+        EXPECT_NE(run.ExitCode, 0);
+        EXPECT_NE(run.Error.find("The change was applied."), std::string::npos) << run.Error;
+        EXPECT_TRUE(run.Error.ends_with("To see it finish, run:\n         duvran project purge shop\n"))
+            << run.Error;
+    }
+    }
+}
+
+}  // namespace
+}  // namespace duvran::cli

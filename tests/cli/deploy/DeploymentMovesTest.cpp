@@ -165,3 +165,41 @@ TEST(Rollback, WithoutAPreviousVersionAsksNothing) {
 
 }  // namespace
 }  // namespace duvran::cli
+
+namespace duvran::cli {
+namespace {
+
+TEST(DeploymentLines, AnAnswerThatNamesNoVersionLeavesNoSideOfAnArrowEmpty) {
+    // Each write's answer holds no version: the line tells no change of version, so it never reads
+    // "(version 1.2.0 -> )".
+    const struct {
+        const char* verb;
+        std::vector<std::string> words;
+        std::string written;
+        std::string line;
+    } cases[] = {
+        {"stop", {"stop", "shop/orders", "--env", "dev", "-y"}, kDev, "deployment dev/shop/orders stopped\n"},
+        {"start", {"start", "shop/orders", "--env", "dev", "-y"}, kDev, "deployment dev/shop/orders started\n"},
+        {"restart", {"restart", "shop/orders", "--env", "dev", "-y"}, kDev, "deployment dev/shop/orders restarted\n"},
+        {"rollback", {"rollback", "shop/orders", "--env", "dev", "-y"}, kDev,
+         "deployment dev/shop/orders updated\n"},
+        {"deploy", {"deploy", "shop/orders", "--env", "dev", "--version", "1.4.0", "--no-wait", "-y"}, kDev,
+         "deployment dev/shop/orders updated\n"},
+        {"promote", {"promote", "shop/orders", "--from", "dev", "--to", "prod", "--yes"}, kProd,
+         "deployment prod/shop/orders updated\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.verb);
+        OnMovesHub on;
+        on.Always("GET", kDev, Deployment("1.2.0", "1.1.0"));
+        on.Always("GET", kProd, Deployment("1.1.0", "1.0.0"));
+        on.hub.On("PATCH", c.written, HubReply::Json(200, R"({"spec":{"state":"started"}})"));
+        const auto run = on.shell.Run(c.words);
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_EQ(run.Out.find("-> )"), std::string::npos) << run.Out;
+        EXPECT_NE(run.Out.find(c.line), std::string::npos) << run.Out;
+    }
+}
+
+}  // namespace
+}  // namespace duvran::cli

@@ -317,10 +317,11 @@ TEST(DeadLetterCommands, AWriteRefusedPartWaySaysWhichLettersWereLeft) {
          {"7", "8", "9"},
          "8",
          "dead letter 7 discarded\n",
+         "       The change was applied.\n"
          "       Dead letter 9 was not discarded.\n"
          "       To discard it, run:\n"
          "         duvran deadletters discard --env dev --seq 9\n"},
-        {"the last", "discard", {"7", "8"}, "8", "dead letter 7 discarded\n", ""},
+        {"the last", "discard", {"7", "8"}, "8", "dead letter 7 discarded\n", "       The change was applied.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

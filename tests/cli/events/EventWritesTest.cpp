@@ -326,8 +326,8 @@ TEST(EventResend, AnEventOfAnotherChannelStopsBeforeItsPost) {
 
 TEST(EventResend, AStopPartWayNamesTheEventsLeftAndWhatWasApplied) {
     // Read after the first resend, each event is read as the resends are ended: what was resent stays
-    // resent, the events left are named with the command that resends them, and a resend whose
-    // answer can't be told says the change was applied.
+    // resent, the failure says the change was applied, and the events left are named with the
+    // command that resends them.
     const std::string unsent = "       Events 6, 7 were not resent.\n";
     const std::string rest = "       To resend them, run:\n"
                              "         duvran events resend shop/orders --env dev --stream events --seq 6 --seq 7\n";
@@ -338,14 +338,13 @@ TEST(EventResend, AStopPartWayNamesTheEventsLeftAndWhatWasApplied) {
         Words format;
         int code;
         std::string error;  // the failure's first line
-        bool applied;       // "The change was applied." said
     } const cases[] = {
         {"the read of 6 fails", HubReply::Json(200, Resent(48300)),
-         HubReply::Json(500, R"({"code":"down","detail":"Down."})"), {}, 1, "error: Down.\n", false},
+         HubReply::Json(500, R"({"code":"down","detail":"Down."})"), {}, 1, "error: Down.\n"},
         {"the read of 6 names another event", HubReply::Json(200, Resent(48300)),
-         HubReply::Json(200, Resent(8)), {}, 6, "error: Unexpected reply from the server.\n", false},
+         HubReply::Json(200, Resent(8)), {}, 6, "error: Unexpected reply from the server.\n"},
         {"5 resent with an answer that can't be told, then the read of 6 fails", HubReply::Json(200, "{}"),
-         HubReply::Json(500, R"({"code":"down","detail":"Down."})"), {"-o", "json"}, 1, "error: Down.\n", true},
+         HubReply::Json(500, R"({"code":"down","detail":"Down."})"), {"-o", "json"}, 1, "error: Down.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -366,7 +365,7 @@ TEST(EventResend, AStopPartWayNamesTheEventsLeftAndWhatWasApplied) {
         EXPECT_NE(run.Error.find(c.error), std::string::npos) << run.Error;
         EXPECT_NE(run.Error.find(unsent), std::string::npos) << run.Error;
         EXPECT_TRUE(run.Error.ends_with(rest)) << run.Error;
-        EXPECT_EQ(run.Error.find("The change was applied.") != std::string::npos, c.applied) << run.Error;
+        EXPECT_NE(run.Error.find("The change was applied."), std::string::npos) << run.Error;
         if (c.format.empty()) {
             EXPECT_NE(run.Out.find("event 5 resent"), std::string::npos) << run.Out;
         }
@@ -381,18 +380,23 @@ TEST(EventResend, AStopPartWayNamesTheEventsLeftAndWhatWasApplied) {
         auto run = on.Run({"events", "resend", "--env", "dev", "--stream", "events", "--seq", "5", "6", "7"});
         EXPECT_EQ(run.ExitCode, 5) << run.Error;
         EXPECT_EQ(run.Error, "error: Busy.\n"
+                             "       The change was applied.\n"
                              "       Event 7 was not resent.\n"
                              "       To resend it, run:\n"
                              "         duvran events resend --env dev --stream events --seq 7\n");
     }
     {
+        // Nothing resent, nothing applied: the events left are named all the same.
         SCOPED_TRACE("stopped before anything was resent");
         OnEvents on;
         on.Marks(kDev, false);
         on.hub.On("POST", kEvents + "5/resend", HubReply::Json(409, R"({"code":"conflict","detail":"Busy."})"));
         auto run = on.Run({"events", "resend", "--env", "dev", "--stream", "events", "--seq", "5", "6"});
         EXPECT_EQ(run.ExitCode, 5) << run.Error;
-        EXPECT_EQ(run.Error, "error: Busy.\n");
+        EXPECT_EQ(run.Error, "error: Busy.\n"
+                             "       Event 6 was not resent.\n"
+                             "       To resend it, run:\n"
+                             "         duvran events resend --env dev --stream events --seq 6\n");
     }
 }
 

@@ -221,6 +221,56 @@ TEST(AcceptedWrites, AnIntegrationsSourceTheHubTookIsNeverABareFailure) {
     }
 }
 
+TEST(AcceptedWrites, ASourceRefusedAfterItsDeclarationTookSaysWhatWasLeft) {
+    // The declaration created the integration; the manifest that publishes its source is refused.
+    // The failure says the change was applied, that the source wasn't published, and the command
+    // that publishes it; after a declaration the hub left unchanged it is the refusal alone.
+    const struct {
+        const char* name;
+        const char* declared;
+        bool applied;
+    } declarations[] = {
+        {"created", R"([{"kind":"integration","name":"orders","project":"shop","outcome":"created"}])", true},
+        {"unchanged", R"([{"kind":"integration","name":"orders","project":"shop","outcome":"unchanged"}])", false},
+    };
+    for (const auto& declaration : declarations) {
+        for (const char* command : {"apply", "run"}) {
+            SCOPED_TRACE(std::string(command) + " after a declaration " + declaration.name);
+            TestHub hub;
+            TestShell shell;
+            OnHub(shell, hub);
+            WriteRowFiles(shell);
+            AnswerReads(hub, {});
+            const std::string declared = declaration.declared;
+            hub.Always("PUT", "/api/v1/configuration",
+                       [declared](const RecordedRequest&) { return HubReply::Json(200, declared); });
+            hub.Always("POST", "/api/v1/projects/shop/integrations/orders/source/missing",
+                       [](const RecordedRequest&) { return HubReply::Json(200, "[]"); });
+            hub.Always("PUT", "/api/v1/projects/shop/integrations/orders/source", [](const RecordedRequest&) {
+                return HubReply::Json(500, R"({"code":"down","detail":"The builder is down."})");
+            });
+            hub.Otherwise("GET", [](const RecordedRequest&) {
+                return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
+            });
+            const std::vector<std::string> words =
+                command == std::string_view("apply") ? std::vector<std::string>{"apply", "-f", "orders"}
+                                                     : std::vector<std::string>{"run", "orders", "--env", "dev", "--no-logs"};
+            const auto run = shell.Run(words);
+            const std::string said = run.Out + run.Error;
+            EXPECT_NE(run.ExitCode, 0) << said;
+            EXPECT_NE(said.find("The builder is down."), std::string::npos) << said;
+            EXPECT_EQ(said.find(kApplied) != std::string::npos, declaration.applied) << said;
+            EXPECT_EQ(said.find("The source of integration 'shop/orders' wasn't published.") != std::string::npos,
+                      declaration.applied)
+                << said;
+            if (declaration.applied) {
+                EXPECT_NE(said.find("To publish it, run:\n"), std::string::npos) << said;
+                EXPECT_NE(said.find("  duvran " + std::string(command) + " "), std::string::npos) << said;
+            }
+        }
+    }
+}
+
 TEST(AcceptedWrites, APostThatOnlyAsksIsNoWrite) {
     // A read sent with POST changes nothing: whatever stops it, its failure never says that a change
     // was or may have been made, and an answer said to be JSON that isn't is the reply that isn't the
@@ -237,49 +287,63 @@ TEST(AcceptedWrites, APostThatOnlyAsksIsNoWrite) {
         {"text", [] { return HubReply::Json(200, "nope"); }},
         {"cut", [] { return HubReply::Text(200, "[" + std::string(2000, ' '), "application/json").CutAfter(1000); }},
     };
+    // The write before the ask, as the hub answers it: taken without a row to tell it, or with every
+    // row unchanged, which changed nothing.
+    const struct {
+        const char* name;
+        const char* body;
+        bool changed;
+    } writes[] = {
+        {"taken", "[]", true},
+        {"unchanged", R"([{"kind":"integration","name":"orders","project":"shop","outcome":"unchanged"}])", false},
+    };
     for (const AskingRead& c : AskingReads()) {
-        for (const Answer& answer : answers) {
-            SCOPED_TRACE(std::string(c.name) + ": " + c.ask + " answered " + answer.name);
-            TestHub hub;
-            TestShell shell;
-            OnHub(shell, hub);
-            WriteRowFiles(shell);
-            AnswerReads(hub, c.reads);
-            hub.Always("POST", c.ask.substr(c.ask.find(' ') + 1),
-                       [&answer](const RecordedRequest&) { return answer.reply(); });
-            for (const char* method : {"POST", "PUT", "PATCH", "DELETE"})
-                hub.Otherwise(method, [](const RecordedRequest&) { return HubReply::Json(200, "[]"); });
-            hub.Otherwise("GET", [](const RecordedRequest&) {
-                return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
-            });
-            const auto run = shell.Run(c.words);
-            const std::string said = run.Out + run.Error;
-            bool asked = false;
-            bool wroteFirst = false;
-            std::vector<std::string> after;
-            for (const auto& request : hub.Requests()) {
-                const std::string sent = request.method + " " + request.path;
-                if (sent == c.ask) {
-                    asked = true;
-                } else if (asked) {
-                    after.push_back(sent);
-                } else {
-                    wroteFirst = wroteFirst || sent == c.write;
+        for (const auto& write : writes) {
+            for (const Answer& answer : answers) {
+                SCOPED_TRACE(std::string(c.name) + ": " + c.write + " " + write.name + ", " + c.ask + " answered " +
+                             answer.name);
+                TestHub hub;
+                TestShell shell;
+                OnHub(shell, hub);
+                WriteRowFiles(shell);
+                AnswerReads(hub, c.reads);
+                hub.Always("POST", c.ask.substr(c.ask.find(' ') + 1),
+                           [&answer](const RecordedRequest&) { return answer.reply(); });
+                const std::string taken = write.body;
+                for (const char* method : {"POST", "PUT", "PATCH", "DELETE"})
+                    hub.Otherwise(method, [taken](const RecordedRequest&) { return HubReply::Json(200, taken); });
+                hub.Otherwise("GET", [](const RecordedRequest&) {
+                    return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
+                });
+                const auto run = shell.Run(c.words);
+                const std::string said = run.Out + run.Error;
+                bool asked = false;
+                bool wroteFirst = false;
+                std::vector<std::string> after;
+                for (const auto& request : hub.Requests()) {
+                    const std::string sent = request.method + " " + request.path;
+                    if (sent == c.ask) {
+                        asked = true;
+                    } else if (asked) {
+                        after.push_back(sent);
+                    } else {
+                        wroteFirst = wroteFirst || sent == c.write;
+                    }
                 }
-            }
-            EXPECT_TRUE(asked) << said;
-            EXPECT_TRUE(after.empty()) << "sent " << after.front() << " after the ask\n" << said;
-            EXPECT_NE(run.ExitCode, 0) << said;
-            EXPECT_EQ(said.find("may have been applied"), std::string::npos) << said;
-            EXPECT_EQ(said.find(kApplied) != std::string::npos, !c.write.empty()) << said;
-            if (!c.write.empty()) {
-                EXPECT_TRUE(wroteFirst) << said;
-            }
-            if (answer.name == std::string_view("text")) {
-                EXPECT_EQ(run.ExitCode, 6);
-                EXPECT_NE(run.Error.find("error: The reply from " + hub.Url() + " isn't the platform's API.\n"),
-                          std::string::npos)
-                    << run.Error;
+                EXPECT_TRUE(asked) << said;
+                EXPECT_TRUE(after.empty()) << "sent " << after.front() << " after the ask\n" << said;
+                EXPECT_NE(run.ExitCode, 0) << said;
+                EXPECT_EQ(said.find("may have been applied"), std::string::npos) << said;
+                EXPECT_EQ(said.find(kApplied) != std::string::npos, !c.write.empty() && write.changed) << said;
+                if (!c.write.empty()) {
+                    EXPECT_TRUE(wroteFirst) << said;
+                }
+                if (answer.name == std::string_view("text")) {
+                    EXPECT_EQ(run.ExitCode, 6);
+                    EXPECT_NE(run.Error.find("error: The reply from " + hub.Url() + " isn't the platform's API.\n"),
+                              std::string::npos)
+                        << run.Error;
+                }
             }
         }
     }

@@ -42,7 +42,7 @@ Client::TreeExtension ThingCommands() {
         });
         add("read", [](Session& call, const std::string& name) {
             return Api::Read(
-                call, "api/v1/things/" + name,
+                call, "api/v1/things/" + name, RecordShape::Of("thing", {.name = name}).WithoutSpec(),
                 [&call](const json::Value& thing) {
                     call.Shell.Out.WriteLine("tier " + JsonRows::Text(thing, "tier"));
                 },

@@ -238,7 +238,7 @@ TEST(ReadModifyWrite, EveryCommandWritesOnlyOverTheRecordItNamedAsItWasRead) {
         {"subscription set",
          {"subscription", "set", "p/gold", "--env", "dev", "--owner", "o2"},
          "/api/v1/environments/dev/projects/p/api-subscriptions/gold",
-         R"({"project":"p","environment":"dev","name":"gold","id":"i-1","spec":{"owner":"o","apis":["a",null],)"
+         R"({"project":"p","environment":"dev","name":"gold","id":"dev.p.gold","spec":{"owner":"o","apis":["a",null],)"
          R"("type":"anonymous","additionalHeaders":{"X":null}}})",
          "name",
          "PUT /api/v1/environments/dev/projects/p/api-subscriptions/gold",
@@ -588,6 +588,78 @@ TEST(ReadModifyWrite, EveryCommandWritesOnlyOverTheRecordItNamedAsItWasRead) {
                 continue;
             if (c.named.empty() && variant == Variant::OtherName) continue;
             Check(c, variant);
+        }
+    }
+}
+
+TEST(ReadModifyWrite, EachReplyOfAnotherRecordOnceTakenIsRefused) {
+    // Replies found to be written from, or printed, though they name another record by a name the
+    // command never listed, or by the kind a record without a spec carries: each is the unexpected
+    // reply now, and nothing is written from it or printed of it.
+    const struct {
+        const char* name;
+        Words words;
+        std::string route;
+        std::string reply;
+    } cases[] = {
+        {"a provider of another id",
+         {"provider", "set", "corp", "--display-name", "X"},
+         "/api/v1/providers/corp",
+         R"({"id":"zzz","spec":{"kind":"oidc","authority":"https://other.example","clientId":"z",)"
+         R"("clientSecretRef":"other.secret"}})"},
+        {"an entity type's policy of another id",
+         {"entitystore", "policy", "set", "fin/order", "--env", "dev", "--history", "4", "--yes"},
+         "/api/v1/environments/dev/projects/fin/entity-store/order/policy",
+         R"({"id":"other","spec":{"maxBytes":9999,"history":2}})"},
+        {"a role of another name",
+         {"role", "set", "ops", "--verbs", "read"},
+         "/api/v1/roles/ops",
+         R"({"name":"other","spec":{"verbs":["admin"]}})"},
+        {"a platform secret of another id",
+         {"platform", "secret", "set", "idp", "--from-file", "value.txt"},
+         "/api/v1/platform/secrets/idp",
+         R"({"id":"other","spec":{"keyId":"k9"}})"},
+        {"an authority of another kind",
+         {"certificates", "authority", "set", "x", "--orders", "site"},
+         "/api/v1/settings/install/certificates/authorities/x",
+         R"({"kind":"acme-account","name":"x","acme":"https://ca.example/dir","names":["a.example"]})"},
+        {"a DNS connection of another kind",
+         {"certificates", "dns", "set", "n", "--secret", "cf-token-2"},
+         "/api/v1/settings/install/certificates/dns/n",
+         R"({"kind":"acme-account","name":"n","provider":"cloudflare","zones":["a.example"],"credential":"cf"})"},
+        {"a dead letter of another kind to resend",
+         {"deadletters", "resend", "--env", "dev", "--seq", "7", "-y"},
+         "/api/v1/environments/dev/dead-letters/7",
+         R"({"kind":"acme-account","seq":7,"stream":"events","eventSeq":99})"},
+        {"a dead letter of another kind to discard",
+         {"deadletters", "discard", "--env", "dev", "--seq", "7", "-y"},
+         "/api/v1/environments/dev/dead-letters/7",
+         R"({"kind":"acme-account","seq":7,"stream":"events","eventSeq":99})"},
+        {"an entity type's policy that is a user",
+         {"describe", "entity-store-policy", "shop/orders", "--env", "dev"},
+         "/api/v1/environments/dev/projects/shop/entity-store/orders/policy",
+         R"({"kind":"user","id":"u1","spec":{"email":"a@b.example"}})"},
+    };
+    for (const auto& c : cases) {
+        for (const char* format : {"table", "json"}) {
+            SCOPED_TRACE(std::string(c.name) + " in " + format);
+            TestHub hub;
+            TestShell shell;
+            OnHub(shell, hub);
+            shell.WriteFile("value.txt", "s3");
+            for (const auto& [route, body] : kEnvironments)
+                hub.Always("GET", route, [body](const RecordedRequest&) { return HubReply::Json(200, body); });
+            const std::string reply = c.reply;
+            hub.Always("GET", c.route,
+                       [reply](const RecordedRequest&) { return HubReply::Json(200, reply).With("ETag", "\"3\""); });
+            Words words = c.words;
+            words.insert(words.end(), {"-o", format});
+            const auto run = shell.Run(words);
+            EXPECT_EQ(run.ExitCode, 6) << run.Error;
+            EXPECT_NE(run.Error.find("error: Unexpected reply from the server.\n"), std::string::npos) << run.Error;
+            EXPECT_EQ(run.Out.find('{'), std::string::npos) << run.Out;
+            for (const auto& request : hub.Requests())
+                EXPECT_EQ(request.method, "GET") << request.method << " " << request.target;
         }
     }
 }

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -52,6 +54,9 @@ std::vector<std::string> Also(std::vector<std::string> reads, std::initializer_l
     return reads;
 }
 
+// Which of a read's answers are the odd one: those before the first write, those after it, or all.
+enum class Phase { Before, After, Every };
+
 // Reads a command's write does not depend on, "METHOD target" as sent, and why. With `yes`, the read
 // decides only a question that the row's --yes answers: run without it, the same answer sends no
 // write. Without answers named, the row holds for every odd answer. Writes named as `gated` do
@@ -65,6 +70,12 @@ struct Independent {
     const char* why;
     std::vector<std::string> gated = {};
     bool fails = false;
+    // The read only words a result line: over an odd answer the run prints what it prints when the
+    // read finds nothing.
+    bool line = false;
+    // Before the first write, after it, or both: after a deployment's write its route is the
+    // progress read, which the wait depends on.
+    Phase phase = Phase::Every;
 };
 
 const char* const kMarkWhy = "the production mark only decides the question, which --yes answers";
@@ -78,11 +89,18 @@ const char* const kRestartWhy =
     "the value is written whatever uses it; the deployments that can't be read aren't restarted, and the "
     "run ends with why";
 const char* const kVersionWhy =
-    "a version that can't be read doesn't say the deployment reads the value: it isn't reached, so it "
-    "isn't restarted";
+    "a version that can't be read doesn't say the deployment reads the value: it isn't restarted, and the "
+    "run ends with why and the command that restarts it";
 const char* const kCreatedWhy =
     "whether the integration is there only words its rows as created: the directory is published as it is";
 const std::string kRestart = "PATCH /api/v1/environments/dev/projects/shop/deployments/orders";
+// The reads of the addresses a version is served at, in the environment written.
+std::vector<std::string> ServedAt(const char* environment) {
+    return {"GET /api/v1/projects/p/apis/orders", std::string("GET /api/v1/gateways?environment=") + environment};
+}
+const char* const kServedAtWhy =
+    "the API and its gateways only word the Served-at lines after the write: an API or gateway that isn't "
+    "the one asked for serves at no address, and no line says it does";
 
 const std::vector<Independent> kIndependent = {
     {"delete project",
@@ -116,15 +134,15 @@ const std::vector<Independent> kIndependent = {
     {"run", {"GET /api/v1/projects/shop/integrations/orders"}, {}, false, kCreatedWhy},
     {"apply --directory", {"GET /api/v1/projects/shop/integrations/orders"}, {}, false, kCreatedWhy},
     {"deploy", {"GET /api/v1/environments/dev"}, {}, true, kMarkWhy},
-    {"deploy", {"GET /api/v1/environments/dev/projects/shop/deployments/orders"}, {}, false, kLineWhy},
+    {"deploy", {"GET /api/v1/environments/dev/projects/shop/deployments/orders"}, {}, false, kLineWhy, {}, false, true, Phase::Before},
     {"deploy --set", {"GET /api/v1/environments/dev"}, {}, true, kMarkWhy},
     {"promote", {"GET /api/v1/environments/prod"}, {}, true, kMarkWhy},
-    {"promote", {"GET /api/v1/environments/prod/projects/shop/deployments/orders"}, {}, false, kLineWhy},
+    {"promote", {"GET /api/v1/environments/prod/projects/shop/deployments/orders"}, {}, false, kLineWhy, {}, false, true, Phase::Before},
     {"rollback", {"GET /api/v1/environments/dev"}, {}, true, kMarkWhy},
     {"stop", {"GET /api/v1/environments/dev"}, {}, true, kMarkWhy},
-    {"stop", {"GET /api/v1/environments/dev/projects/shop/deployments/orders"}, {}, false, kLineWhy},
+    {"stop", {"GET /api/v1/environments/dev/projects/shop/deployments/orders"}, {}, false, kLineWhy, {}, false, true, Phase::Before},
     {"start", {"GET /api/v1/environments/dev"}, {}, true, kMarkWhy},
-    {"start", {"GET /api/v1/environments/dev/projects/shop/deployments/orders"}, {}, false, kLineWhy},
+    {"start", {"GET /api/v1/environments/dev/projects/shop/deployments/orders"}, {}, false, kLineWhy, {}, false, true, Phase::Before},
     {"restart", {"GET /api/v1/environments/dev"}, {}, true, kMarkWhy},
     {"undeploy --all",
      {"GET /api/v1/environments/dev/projects/shop/deployments"},
@@ -150,7 +168,8 @@ const std::vector<Independent> kIndependent = {
      {},
      false,
      kVersionWhy,
-     {kRestart}},
+     {kRestart},
+     true},
     {"secret set --restart", kReach, {}, false, kReachWhy},
     {"secret set --restart", {"GET /api/v1/environments/dev"}, {}, true, kMarkWhy},
     {"secret set --restart",
@@ -165,20 +184,84 @@ const std::vector<Independent> kIndependent = {
      {},
      false,
      kVersionWhy,
-     {kRestart}},
+     {kRestart},
+     true},
     {"api promote", {"GET /api/v1/environments/prod"}, {}, true, kMarkWhy},
     {"subscription key", {"GET /api/v1/environments/dev"}, {}, true, kMarkWhy},
     {"subscription disable", {"GET /api/v1/environments/dev"}, {}, true, kMarkWhy},
     {"subscription enable", {"GET /api/v1/environments/dev"}, {}, true, kMarkWhy},
+    {"api deploy", ServedAt("dev"), {}, false, kServedAtWhy, {}, false, true, Phase::After},
+    {"api promote", ServedAt("prod"), {}, false, kServedAtWhy, {}, false, true, Phase::After},
+    {"api rollback", ServedAt("dev"), {}, false, kServedAtWhy, {}, false, true, Phase::After},
+    {"api set-gateways", ServedAt("dev"), {}, false, kServedAtWhy, {}, false, true, Phase::After},
+    {"api set-rules", ServedAt("dev"), {}, false, kServedAtWhy, {}, false, true, Phase::After},
+    {"provider set",
+     {"GET /api/v1/settings/install"},
+     {},
+     false,
+     "the redirect line is a courtesy: settings that aren't the installation's give none",
+     {},
+     false,
+     true,
+     Phase::After},
     {"agent set-capabilities", {"GET /api/v1/agents/a1/desired"}, {}, false, kForecastWhy},
     {"agent set-projects", {"GET /api/v1/agents/a1/desired"}, {}, false, kForecastWhy},
 };
 
-// The members by which a reply names its record.
+// The members by which a row of a list or a plan names what the user named.
 const std::set<std::string, std::less<>> kNaming = {"id",          "uid",         "name",       "project",
                                                     "environment", "api",         "version",    "seq",
                                                     "email",       "integration", "deployment", "agent",
                                                     "connection"};
+
+// A member of a record of a name's spelling that names another record the record refers to, and
+// why: changed, the reply is still the record asked for.
+struct OtherName {
+    const char* command;
+    const char* read;
+    const char* member;
+    const char* why;
+};
+
+const char* const kEventStreamWhy = "a dead letter is named by its own number; its stream is its event's";
+
+const OtherName kOtherNames[] = {
+    {"deadletters resend --seq --seq", "GET /api/v1/environments/dev/dead-letters/7", "stream", kEventStreamWhy},
+    {"deadletters resend --seq --seq", "GET /api/v1/environments/dev/dead-letters/8", "stream", kEventStreamWhy},
+    {"deadletters discard", "GET /api/v1/environments/dev/dead-letters/7", "stream", kEventStreamWhy},
+    {"deadletters resend", "GET /api/v1/environments/dev/dead-letters/7", "stream", kEventStreamWhy},
+};
+
+bool NamesAnother(const WritingCommand& c, const std::string& read, std::string_view member) {
+    return std::any_of(std::begin(kOtherNames), std::end(kOtherNames), [&](const OtherName& other) {
+        return c.name == std::string_view(other.command) && read == other.read && member == other.member;
+    });
+}
+
+// The record a read finds when it is there, for the reads the rows leave unanswered (the hub's
+// 404): the foreign answers of that read are made from it.
+struct Found {
+    const char* command;
+    const char* read;
+    const char* record;
+};
+
+const Found kFound[] = {
+    {"project purge", "GET /api/v1/projects/shop/telemetry/purge",
+     R"({"project":"shop","state":"running","startedAt":"2026-01-01T00:00:00Z"})"},
+    {"certificates dns add", "GET /api/v1/settings/install/certificates/dns/n",
+     R"({"name":"n","provider":"cloudflare","zones":["example.com"],"credential":"cf"})"},
+    {"certificates authority add", "GET /api/v1/settings/install/certificates/authorities/x",
+     R"({"name":"x","acme":"https://ca.example/dir","names":["a.example"],"orders":"site"})"},
+    {"variable set --restart", "GET /api/v1/environments/dev/projects/shop/variables/x",
+     R"({"kind":"variable","project":"shop","environment":"dev","name":"x","spec":{"value":"0"}})"},
+};
+
+const char* FoundRecord(const WritingCommand& c, const std::string& read) {
+    for (const Found& found : kFound)
+        if (c.name == std::string_view(found.command) && read == found.read) return found.record;
+    return nullptr;
+}
 
 // The kind a record of another kind says: one no command writes from, and another for a record
 // that is of it.
@@ -232,10 +315,20 @@ HubReads ReadsOf(const WritingCommand& c) {
 struct Odd {
     std::string name;
     std::string body;
+    // The answer names another record by one of its own names (as against a shape no record reads).
+    bool foreign = false;
 };
 
 std::string Text(const json::Value& value) {
     return json::Write(value);
+}
+
+// Whether the value is a list of records: a page's items, or an array.
+bool IsList(const json::Value& value) {
+    if (value.IsArray()) return true;
+    if (!value.IsObject()) return false;
+    const json::Value* items = value.AsObject().Find("items");
+    return items != nullptr && items->IsArray();
 }
 
 // The answer with each record in it changed: the top object, and every row of a list (a page's
@@ -315,8 +408,11 @@ std::optional<json::Value> Renamed(const json::Value& value, const std::vector<s
         deep);
 }
 
-// The odd answers to a read; a plan's too when it is one (a dry run or a count: no write of its own).
-std::vector<Odd> OddAnswers(const std::string* good, const std::set<std::string>& names, bool plan) {
+// The odd answers to a read. A single record is answered as another record by each name it carries,
+// that name changed; a list's rows by the names the user typed and their kind; a plan's (a dry run or
+// a count: no write of its own) at any depth.
+std::vector<Odd> OddAnswers(const WritingCommand& c, const std::string& read, const std::string* good,
+                            const std::set<std::string>& names, bool plan) {
     std::vector<Odd> odd;
     if (good == nullptr) {
         odd.push_back({"an object", "{}"});
@@ -325,15 +421,26 @@ std::vector<Odd> OddAnswers(const std::string* good, const std::set<std::string>
             const json::Value value = json::Parse(*good);
             if (auto without = WithSpec(value, true)) odd.push_back({"without spec", Text(*without)});
             if (auto nulled = WithSpec(value, false)) odd.push_back({"\"spec\":null", Text(*nulled)});
-            if (auto other = OfAnotherKind(value)) odd.push_back({"another kind", Text(*other)});
-            for (const std::string& member : kNaming) {
-                if (auto renamed = Renamed(value, {member}, names, plan))
-                    odd.push_back({"another " + member, Text(*renamed)});
+            if (!plan && value.IsObject() && !IsList(value)) {
+                for (const std::string& member : RecordNames()) {
+                    if (NamesAnother(c, read, member)) continue;
+                    if (auto foreign = AsAnotherRecord(value, member))
+                        odd.push_back({"another " + member, Text(*foreign), true});
+                }
+                // The hub's unique id is a name only where the user typed it.
+                if (auto renamed = Renamed(value, {"uid"}, names, false))
+                    odd.push_back({"another uid", Text(*renamed), true});
+            } else {
+                if (auto other = OfAnotherKind(value)) odd.push_back({"another kind", Text(*other), true});
+                for (const std::string& member : kNaming) {
+                    if (auto renamed = Renamed(value, {member}, names, plan))
+                        odd.push_back({"another " + member, Text(*renamed), true});
+                }
             }
             if (plan) {
                 const std::vector<std::string> all(kNaming.begin(), kNaming.end());
                 if (auto renamed = Renamed(value, all, names, true))
-                    odd.push_back({"a plan naming another record", Text(*renamed)});
+                    odd.push_back({"a plan naming another record", Text(*renamed), true});
                 if (*good != "{}") odd.push_back({"{}", "{}"});
             }
         } catch (const json::JsonError&) {
@@ -348,8 +455,11 @@ std::vector<Odd> OddAnswers(const std::string* good, const std::set<std::string>
 struct Outcome {
     int code = 0;
     std::string said;
+    std::string out;
     std::string error;
     std::vector<RecordedRequest> requests;
+    // The run read on past any bound: a wait that never ended.
+    bool unbounded = false;
 };
 
 bool IsWrite(const WritingCommand& c, const RecordedRequest& request) {
@@ -360,18 +470,38 @@ std::string TargetOf(const RecordedRequest& request) {
     return request.method + " " + request.target;
 }
 
+// The body that stands for a read that finds nothing (404).
+const std::string kNotFound = "\x01 not found";
+
+// Far more requests than any row sends: a run past it waits on a read without end.
+constexpr std::size_t kMostRequests = 400;
+
 // The run with every read answered as the row scripts it (a read it doesn't script finds nothing),
-// but for `oddRead`, answered `oddBody`; every write is taken.
-Outcome Sweep(const WritingCommand& c, const std::string& oddRead = {}, const std::string& oddBody = {}) {
+// but for `oddRead` in `phase`, answered `oddBody`; every write is taken.
+Outcome Sweep(const WritingCommand& c, const std::string& oddRead = {}, const std::string& oddBody = {},
+              Phase phase = Phase::Every) {
     const HubReads reads = ReadsOf(c);
     TestHub hub;
     TestShell shell;
     OnHub(shell, hub);
     WriteRowFiles(shell);
+    auto wrote = std::make_shared<bool>(false);
+    auto sent = std::make_shared<std::size_t>(0);
+    auto unbounded = std::make_shared<bool>(false);
     for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
-        hub.Otherwise(method, [&c, &reads, oddRead, oddBody, method = std::string(method)](const RecordedRequest& request) {
-            if (!oddRead.empty() && TargetOf(request) == oddRead)
+        hub.Otherwise(method, [&c, &reads, oddRead, oddBody, phase, wrote, sent, unbounded,
+                               method = std::string(method)](const RecordedRequest& request) {
+            if (++*sent > kMostRequests) {
+                *unbounded = true;
+                return HubReply::Json(500, R"({"code":"stop","detail":"Stop."})");
+            }
+            const bool odd = !oddRead.empty() && TargetOf(request) == oddRead &&
+                             (phase == Phase::Every || (phase == Phase::After) == *wrote);
+            if (IsWrite(c, request)) *wrote = true;
+            if (odd) {
+                if (oddBody == kNotFound) return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
                 return HubReply::Json(200, oddBody).With("ETag", "\"3\"");
+            }
             if (const std::string* body = Scripted(reads, method, request))
                 return HubReply::Json(200, *body).With("ETag", "\"3\"");
             if (const std::string* body = Scripted(c.taken, method, request))
@@ -381,14 +511,19 @@ Outcome Sweep(const WritingCommand& c, const std::string& oddRead = {}, const st
         });
     }
     const auto run = shell.Run(c.words);
-    return {run.ExitCode, run.Out + run.Error, run.Error, hub.Requests()};
+    // The hub's address differs run to run; what is said of it doesn't.
+    std::string out = run.Out;
+    for (std::size_t at = out.find(hub.Url()); at != std::string::npos; at = out.find(hub.Url(), at))
+        out.replace(at, hub.Url().size(), "HUB");
+    return {run.ExitCode, run.Out + run.Error, out, run.Error, hub.Requests(), *unbounded};
 }
 
 // The row that names the read, answered so, as one the command's write does not depend on.
-const Independent* IndependentRead(const WritingCommand& c, const std::string& read,
-                                   const std::string& answer) {
+const Independent* IndependentRead(const WritingCommand& c, const std::string& read, const std::string& answer,
+                                   bool before) {
     for (const Independent& row : kIndependent) {
         if (c.name != std::string_view(row.command)) continue;
+        if (row.phase != Phase::Every && (row.phase == Phase::Before) != before) continue;
         if (std::find(row.reads.begin(), row.reads.end(), read) == row.reads.end()) continue;
         if (row.answers.empty() ||
             std::find(row.answers.begin(), row.answers.end(), answer) != row.answers.end())
@@ -401,6 +536,11 @@ const Independent* IndependentRead(const WritingCommand& c, const std::string& r
 WritingCommand Unanswered(WritingCommand c) {
     std::erase_if(c.words, [](const std::string& word) { return word == "-y" || word == "--yes"; });
     return c;
+}
+
+bool Answered(const WritingCommand& c) {
+    return std::any_of(c.words.begin(), c.words.end(),
+                       [](const std::string& word) { return word == "-y" || word == "--yes"; });
 }
 
 // The writes of the run, after the first time `read` was sent when one is named.
@@ -417,7 +557,22 @@ std::vector<std::string> WritesOf(const WritingCommand& c, const Outcome& run, c
     return writes;
 }
 
-// The reads of a run, each once in the order first sent, before its first write or after it.
+// The writes after `read` in the phase: after its first occurrence, or its first after the first write.
+std::vector<std::string> WritesAfter(const WritingCommand& c, const Outcome& run, const std::string& read,
+                                     bool before) {
+    std::vector<std::string> writes;
+    bool wrote = false;
+    bool after = false;
+    for (const RecordedRequest& sent : run.requests) {
+        if (after && IsWrite(c, sent)) writes.push_back(TargetOf(sent));
+        if (IsWrite(c, sent)) wrote = true;
+        if (!after && TargetOf(sent) == read && (before || wrote)) after = true;
+    }
+    return writes;
+}
+
+// The reads of a run, each once in the order first sent, before its first write and after it (a
+// read sent both before and after is in both).
 struct Reads {
     std::vector<const RecordedRequest*> Before;
     std::vector<const RecordedRequest*> After;
@@ -425,20 +580,27 @@ struct Reads {
 
 Reads ReadsIn(const WritingCommand& c, const Outcome& run) {
     Reads reads;
-    std::set<std::string> seen;
+    std::set<std::string> before;
+    std::set<std::string> after;
     bool wrote = false;
     for (const RecordedRequest& request : run.requests) {
         if (IsWrite(c, request)) {
             wrote = true;
             continue;
         }
-        if (!seen.insert(TargetOf(request)).second) continue;
+        if (!(wrote ? after : before).insert(TargetOf(request)).second) continue;
         (wrote ? reads.After : reads.Before).push_back(&request);
     }
     return reads;
 }
 
+bool Sends(const Outcome& run, const std::string& read) {
+    return std::any_of(run.requests.begin(), run.requests.end(),
+                       [&](const RecordedRequest& request) { return TargetOf(request) == read; });
+}
+
 constexpr std::string_view kApplied = "The change was applied.";
+constexpr std::string_view kAsked = "Can't ask for confirmation";
 
 }  // namespace
 
@@ -458,27 +620,52 @@ TEST_P(ReadsBeforeWrites, AReadThatDidNotReadStartsNoWrite) {
                                             << good.said;
     const Reads reads = ReadsIn(c, good);
     const HubReads scripted = ReadsOf(c);
+    // Without its --yes, the run stops at its question: a read sent before it decides the question too.
+    const bool answered = Answered(c);
+    const Outcome unanswered = answered ? Sweep(Unanswered(c)) : Outcome{};
     std::set<std::string> independent;
+    std::set<std::string> found;
     const auto sweep = [&](const RecordedRequest& request, bool before) {
         const std::string read = TargetOf(request);
-        const std::string* body = Scripted(scripted, request.method, request);
         const bool plan = request.method != "GET";
+        const std::string* body = Scripted(scripted, request.method, request);
+        std::string record;
+        if (body == nullptr && !plan) {
+            // A read the row leaves unanswered finds a record when there is one: its foreign answers
+            // come from that record, which the table below names.
+            if (const char* named = FoundRecord(c, read)) {
+                found.insert(read);
+                record = named;
+                body = &record;
+            } else if (IndependentRead(c, read, "null", before) == nullptr) {
+                ADD_FAILURE() << c.name << " reads " << read
+                              << ", which the row leaves unanswered: name the record it finds (kFound)";
+            }
+        }
         // Whether the good run wrote after this read: a write that depends on it.
-        const bool gates = !WritesOf(c, good, read).empty();
-        for (const Odd& odd : OddAnswers(body, NamesOf(c, request.target), plan)) {
+        const std::vector<std::string> gated = WritesAfter(c, good, read, before);
+        const bool gates = !gated.empty();
+        const Phase phase = before ? Phase::Before : Phase::After;
+        for (const Odd& odd : OddAnswers(c, read, body, NamesOf(c, request.target), plan)) {
             SCOPED_TRACE(std::string(c.name) + ": " + read + (before ? "" : " (after the first write)") +
                          " answered " + odd.name + ": " + odd.body);
-            const Independent* row = IndependentRead(c, read, odd.name);
+            const Independent* row = IndependentRead(c, read, odd.name, before);
             if (row != nullptr) {
                 independent.insert(read);
                 if (row->yes) {
                     const WritingCommand asked = Unanswered(c);
-                    const Outcome run = Sweep(asked, read, odd.body);
+                    const Outcome run = Sweep(asked, read, odd.body, phase);
                     const std::vector<std::string> writes = WritesOf(asked, run);
                     EXPECT_TRUE(writes.empty()) << "without --yes, wrote " << writes.front() << "\n" << run.said;
                 }
+                if (row->line) {
+                    // No result line worded from the answer: it is the line of a read that found nothing.
+                    const Outcome run = Sweep(c, read, odd.body, phase);
+                    const Outcome missing = Sweep(c, read, kNotFound, phase);
+                    EXPECT_EQ(run.out, missing.out) << run.said;
+                }
                 if (row->gated.empty()) continue;
-                const Outcome run = Sweep(c, read, odd.body);
+                const Outcome run = Sweep(c, read, odd.body, phase);
                 for (const std::string& write : WritesOf(c, run, read)) {
                     EXPECT_TRUE(std::find(row->gated.begin(), row->gated.end(), write) == row->gated.end())
                         << "wrote " << write << "\n" << run.said;
@@ -489,16 +676,29 @@ TEST_P(ReadsBeforeWrites, AReadThatDidNotReadStartsNoWrite) {
                 }
                 continue;
             }
-            const Outcome run = Sweep(c, read, odd.body);
-            const std::vector<std::string> writes = WritesOf(c, run, before ? std::string() : read);
-            EXPECT_TRUE(writes.empty()) << "wrote " << writes.front() << "\n" << run.said;
+            const Outcome run = Sweep(c, read, odd.body, phase);
+            EXPECT_FALSE(run.unbounded) << "the run waited on the answer without end\n" << run.said;
             if (before) {
+                const std::vector<std::string> writes = WritesOf(c, run);
+                EXPECT_TRUE(writes.empty()) << "wrote " << writes.front() << "\n" << run.said;
                 EXPECT_NE(run.code, 0) << run.said;
+                // No question asked from it either: a read the run sends before its question ends
+                // the run there.
+                if (answered && odd.foreign && Sends(unanswered, read)) {
+                    const Outcome asked = Sweep(Unanswered(c), read, odd.body, phase);
+                    EXPECT_EQ(asked.error.find(kAsked), std::string::npos) << asked.said;
+                    EXPECT_TRUE(WritesOf(c, asked).empty()) << asked.said;
+                }
                 continue;
             }
-            // After a write: what the read left undone is no plain success, and no failure says
-            // nothing of what was applied.
-            if (gates) {
+            // After a write: nothing more is written from it, what the read left undone is no plain
+            // success, and no failure says nothing of what was applied. Another record's answer is
+            // never followed: the run ends there.
+            for (const std::string& write : WritesAfter(c, run, read, false)) {
+                EXPECT_TRUE(std::find(gated.begin(), gated.end(), write) == gated.end())
+                    << "wrote " << write << "\n" << run.said;
+            }
+            if (gates || odd.foreign) {
                 EXPECT_NE(run.code, 0) << run.said;
             }
             if (run.code != 0) {
@@ -515,6 +715,12 @@ TEST_P(ReadsBeforeWrites, AReadThatDidNotReadStartsNoWrite) {
         for (const std::string& read : row.reads)
             EXPECT_TRUE(independent.contains(read))
                 << c.name << " sends no " << read << " before or between its writes, which its row names";
+    }
+    for (const Found& named : kFound) {
+        if (c.name == std::string_view(named.command)) {
+            EXPECT_TRUE(found.contains(named.read))
+                << c.name << " finds " << named.read << " as its row scripts it: take it off the list";
+        }
     }
 }
 
@@ -550,15 +756,29 @@ TEST(ReadsBeforeWrites, EveryWritingCommandOfTheTreeIsSwept) {
         EXPECT_TRUE(swept.contains(option)) << option;
 }
 
-TEST(ReadsBeforeWrites, TheOddAnswersHoldAnotherKindAndAPlanNamingAnotherRecord) {
-    const std::string stored = R"({"kind":"settings","id":"install","spec":{}})";
-    std::set<std::string> odd;
-    for (const Odd& answer : OddAnswers(&stored, {"install"}, false)) odd.insert(answer.name);
-    EXPECT_TRUE(odd.contains("another kind"));
-    EXPECT_TRUE(odd.contains("another id"));
+TEST(ReadsBeforeWrites, TheForeignAnswersAreTheRecordWithEachOfItsNamesChanged) {
+    // A record is answered as another by every name it carries, whether the user typed it or not.
+    const WritingCommand row{"provider set"};
+    const std::string stored =
+        R"({"apiVersion":"duvran/v1","kind":"provider","id":"corp","name":"corp","seq":7,"spec":{}})";
+    std::map<std::string, std::string> odd;
+    for (const Odd& answer : OddAnswers(row, "GET /x", &stored, {}, false)) odd[answer.name] = answer.body;
+    EXPECT_EQ(odd["another kind"], R"({"apiVersion":"duvran/v1","kind":"acme-account","id":"corp","name":"corp","seq":7,"spec":{}})");
+    EXPECT_EQ(odd["another apiVersion"], R"({"apiVersion":"duvran/v0","kind":"provider","id":"corp","name":"corp","seq":7,"spec":{}})");
+    EXPECT_EQ(odd["another id"], R"({"apiVersion":"duvran/v1","kind":"provider","id":"elsewhere","name":"corp","seq":7,"spec":{}})");
+    EXPECT_EQ(odd["another name"], R"({"apiVersion":"duvran/v1","kind":"provider","id":"corp","name":"elsewhere","seq":7,"spec":{}})");
+    EXPECT_EQ(odd["another seq"], R"({"apiVersion":"duvran/v1","kind":"provider","id":"corp","name":"corp","seq":70,"spec":{}})");
+    EXPECT_FALSE(odd.contains("another project"));
+    // A list's rows by the names typed and their kind; a plan at any depth.
+    const std::string page = R"({"items":[{"kind":"deployment","project":"shop","name":"orders"}]})";
+    std::set<std::string> rows;
+    for (const Odd& answer : OddAnswers(row, "GET /x", &page, {"shop"}, false)) rows.insert(answer.name);
+    EXPECT_TRUE(rows.contains("another kind"));
+    EXPECT_TRUE(rows.contains("another project"));
+    EXPECT_FALSE(rows.contains("another name"));
     const std::string plan = R"({"integration":{"project":"shop","name":"orders"}})";
     std::set<std::string> planned;
-    for (const Odd& answer : OddAnswers(&plan, {"shop", "orders"}, true)) planned.insert(answer.name);
+    for (const Odd& answer : OddAnswers(row, "DELETE /x", &plan, {"shop", "orders"}, true)) planned.insert(answer.name);
     EXPECT_TRUE(planned.contains("a plan naming another record"));
     EXPECT_TRUE(planned.contains("another name"));
     EXPECT_TRUE(planned.contains("{}"));

@@ -395,6 +395,12 @@ const TableAlone kTableAlone[] = {
     {"forwarding status --lines", "/api/v1/forwarding",
      "the table reads the forwarding document for the revision and collector it tells beside the "
      "status; json and yaml print the status alone"},
+    {"deploy", "/api/v1/environments/dev/projects/shop/deployments/orders",
+     "the table follows the deployment written until its agents run it, and a progress read that isn't "
+     "it ends the run; json and yaml print the write's answer and follow nothing"},
+    {"promote", "/api/v1/environments/prod/projects/shop/deployments/orders",
+     "the table follows the deployment written until its agents run it, and a progress read that isn't "
+     "it ends the run; json and yaml print the write's answer and follow nothing"},
     {"describe certificate", "/api/v1/certificates",
      "the table looks the name up in the list; json and yaml print the whole list, also when nothing in it "
      "is named so"},

@@ -12,6 +12,9 @@
 
 #include "cli/kit/CommandsOnHub.h"
 #include "cli/output/JsonRows.h"
+#include "contracts/api/DeadLetter.h"
+#include "contracts/api/DnsConnection.h"
+#include "contracts/api/StoredEvent.h"
 #include "platform/json/Parser.h"
 #include "platform/json/Writer.h"
 
@@ -23,7 +26,7 @@ using testing::TestHub;
 using testing::TestShell;
 
 constexpr std::string_view kThing = "api/v1/things/t";
-const RecordShape kShape = RecordShape::Of("thing", {{"name", "t"}, {"project", "p"}});
+const RecordShape kShape = RecordShape::Of("thing", {.name = "t", .project = "p"});
 
 TEST(RecordShape, HoldsOnlyTheRecordNamedWithItsSpec) {
     struct Case {
@@ -61,19 +64,70 @@ TEST(RecordShape, HoldsOnlyTheRecordNamedWithItsSpec) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(kShape.Read(c.body).has_value(), c.holds);
     }
-    // A flat record keeps its members at its top, with nothing nested to hold, and no kind of its own
-    // to say; a number names a record by its digits.
-    EXPECT_TRUE(RecordShape::Flat({{"name", "t"}}).Read(R"({"name":"t"})"));
-    EXPECT_TRUE(RecordShape::Flat({{"name", "t"}}).Read(R"({"name":"t","kind":"x"})"));
-    EXPECT_TRUE(RecordShape::Of("thing", {{"seq", "7"}}).Read(R"({"seq":7,"spec":{}})"));
-    EXPECT_FALSE(RecordShape::Of("thing", {{"seq", "7"}}).Read(R"({"seq":8,"spec":{}})"));
+    // A flat record keeps its members at its top, with nothing nested to hold, and goes by a kind
+    // word all the same; a number names a record by its digits.
+    const RecordShape connection = RecordShape::Flat<contracts::DnsConnection>("dns-connection", {.name = "t"});
+    EXPECT_TRUE(connection.Read(R"({"name":"t"})"));
+    EXPECT_TRUE(connection.Read(R"({"name":"t","kind":"dns-connection"})"));
+    EXPECT_FALSE(connection.Read(R"({"name":"t","kind":"acme-account"})"));
+    EXPECT_FALSE(connection.Read(R"({"name":"u"})"));
+    const RecordShape letter = RecordShape::Flat<contracts::DeadLetter>("dead-letter", {.seq = 7});
+    EXPECT_TRUE(letter.Read(R"({"seq":7,"stream":"events"})"));
+    EXPECT_FALSE(letter.Read(R"({"seq":8})"));
+    EXPECT_FALSE(letter.Read(R"({"seq":"seven"})"));
+    const RecordShape event = RecordShape::Flat<contracts::StoredEvent>("event", {.stream = "events", .seq = 5});
+    EXPECT_TRUE(event.Read(R"({"stream":"events","seq":5})"));
+    EXPECT_FALSE(event.Read(R"({"stream":"entities","seq":5})"));
     // A row read for its names needs no spec, and is of its kind all the same.
     EXPECT_TRUE(RecordShape::Of("thing", {}).WithoutSpec().Read(R"({"kind":"thing"})"));
     EXPECT_FALSE(RecordShape::Of("thing", {}).WithoutSpec().Read(R"({"kind":"user"})"));
 }
 
+TEST(RecordShape, ARecordIsNamedByItsIdAndItsNameAlike) {
+    // Asked for by its name or by its id, a record is held to both; an id may be the record's address,
+    // its names joined, as long as it holds its own name and only names asked for.
+    struct Case {
+        const char* name;
+        RecordShape shape;
+        const char* body;
+        bool holds;
+    } const cases[] = {
+        {"its name as id", RecordShape::Of("provider", {.name = "corp"}), R"({"id":"corp","name":"corp","spec":{}})", true},
+        {"another id", RecordShape::Of("provider", {.name = "corp"}), R"({"id":"zzz","name":"corp","spec":{}})", false},
+        {"another name", RecordShape::Of("role", {.id = "ops"}), R"({"id":"ops","name":"other","spec":{}})", false},
+        {"an empty id names nothing", RecordShape::Of("role", {.id = "ops"}), R"({"id":"","spec":{}})", true},
+        {"the address of a deployment",
+         RecordShape::Of("deployment", {.name = "orders", .project = "shop", .environment = "dev"}),
+         R"({"id":"dev.shop.orders","spec":{}})", true},
+        {"the address of a version",
+         RecordShape::Of("integration-version",
+                         {.name = "1.2.0", .project = "shop", .integration = "orders", .version = "1.2.0"}),
+         R"({"id":"orders@1.2.0","spec":{}})", true},
+        {"an address of another project",
+         RecordShape::Of("deployment", {.name = "orders", .project = "shop", .environment = "dev"}),
+         R"({"id":"dev.other.orders","spec":{}})", false},
+        {"an address without the record's own name",
+         RecordShape::Of("entity-store-policy", {.name = "order", .project = "fin", .environment = "dev"}),
+         R"({"id":"dev.fin","spec":{}})", false},
+        {"an address that runs on",
+         RecordShape::Of("entity-store-policy", {.name = "order", .project = "fin", .environment = "dev"}),
+         R"({"id":"dev.fin.order.","spec":{}})", false},
+        {"a uid asked for", RecordShape::Of("mapping", {.uid = "m1"}), R"({"uid":"m2","spec":{}})", false},
+        {"another integration", RecordShape::Of("deployment", {.name = "orders", .integration = "orders"}),
+         R"({"name":"orders","integration":"billing","spec":{}})", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.shape.Read(c.body).has_value(), c.holds);
+    }
+    // A long id of names that nearly join is given up on at once.
+    std::string id;
+    for (int i = 0; i < 400; ++i) id += "a.";
+    EXPECT_FALSE(RecordShape::Of("thing", {.name = "a", .project = "a"}).Read(R"({"id":")" + id + R"(b","spec":{}})"));
+}
+
 TEST(RecordShape, AnIntegrationIsOfAnyKindOfItsFamilyAndTheSettingsAreTheInstallation) {
-    const RecordShape integration = RecordShape::Integration({{"name", "orders"}});
+    const RecordShape integration = RecordShape::Integration({.name = "orders"});
     for (const char* kind : {"integration", "event-channel", "schedule", "mft", "change-tracking"}) {
         SCOPED_TRACE(kind);
         EXPECT_TRUE(integration.Read(R"({"kind":")" + std::string(kind) + R"(","name":"orders","spec":{}})"));

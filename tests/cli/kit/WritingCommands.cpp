@@ -11,8 +11,9 @@ using Replies = HubReads;
 namespace {
 
 const Replies kEnvironments = {
-    {"/api/v1/environments/dev", R"({"kind":"environment","id":"dev","spec":{"isProduction":false}})"},
-    {"/api/v1/environments/prod", R"({"kind":"environment","id":"prod","spec":{"isProduction":true}})"},
+    {"/api/v1/environments/dev", R"({"apiVersion":"duvran/v1","kind":"environment","id":"dev","name":"dev","spec":{"isProduction":false}})"},
+    {"/api/v1/environments/prod",
+     R"({"apiVersion":"duvran/v1","kind":"environment","id":"prod","name":"prod","spec":{"isProduction":true}})"},
     {"/api/v1/version", R"({"productVersion":"2026.9.0"})"},
 };
 
@@ -47,6 +48,33 @@ Replies Over(const Replies& reads, const Replies& with) {
 }
 
 }  // namespace
+
+const std::vector<std::string>& RecordNames() {
+    static const std::vector<std::string> names = {"kind",    "apiVersion",  "id",  "name",    "project", "environment",
+                                                   "integration", "api", "version", "stream", "seq"};
+    return names;
+}
+
+std::optional<json::Value> AsAnotherRecord(const json::Value& record, std::string_view member) {
+    if (!record.IsObject()) return std::nullopt;
+    json::Value changed = record;
+    json::Value* named = changed.AsObject().Find(member);
+    if (named == nullptr) return std::nullopt;
+    if (member == "kind") {
+        if (!named->IsString()) return std::nullopt;
+        // A kind no command writes from, and another for a record that is of it.
+        *named = json::Value::String(named->AsString() == "acme-account" ? "hub-networks" : "acme-account");
+    } else if (member == "apiVersion") {
+        *named = json::Value::String("duvran/v0");
+    } else if (named->IsNumber()) {
+        *named = json::Value::Number(std::string(named->AsNumberText()) + "0");
+    } else if (named->IsString() && !named->AsString().empty()) {
+        *named = json::Value::String("elsewhere");
+    } else {
+        return std::nullopt;
+    }
+    return changed;
+}
 
 std::vector<WritingCommand> WritingCommands() {
     const std::string deployment = "/api/v1/environments/dev/projects/shop/deployments/orders";
@@ -121,7 +149,8 @@ std::vector<WritingCommand> WritingCommands() {
         {"promote", {"promote", "shop/orders", "--from", "dev", "--to", "prod", "--yes"},
          {{deployment, kDeployment},
           {"/api/v1/environments/prod/projects/shop/deployments/orders",
-           R"({"kind":"deployment","project":"shop","environment":"prod","name":"orders","spec":{"version":"1.1.0"}})"}}},
+           R"({"kind":"deployment","id":"prod.shop.orders","project":"shop","environment":"prod","name":"orders",)"
+           R"("integration":"orders","spec":{"version":"1.1.0"}})"}}},
         {"rollback", {"rollback", "shop/orders", "--env", "dev", "--yes"}, {{deployment, kDeployment}}},
         {"stop", {"stop", "shop/orders", "--env", "dev", "-y"}, {{deployment, kDeployment}}},
         {"start", {"start", "shop/orders", "--env", "dev", "-y"}, {{deployment, kDeployment}}},
@@ -130,19 +159,21 @@ std::vector<WritingCommand> WritingCommands() {
         // Configuration.
         {"project create", {"project", "create", "shop"}, {}, "project shop created"},
         {"project set", {"project", "set", "shop", "--description", "d"},
-         {{"/api/v1/projects/shop", R"({"kind":"project","id":"shop","spec":{"displayName":"S"}})"}}, "project shop updated"},
+         {{"/api/v1/projects/shop", R"({"apiVersion":"duvran/v1","kind":"project","id":"shop","name":"shop","spec":{"displayName":"S"}})"}},
+         "project shop updated"},
         {"project purge", {"project", "purge", "shop", "-y", "--no-wait"}, {}},
         {"env create", {"env", "create", "test"}, {}, "environment test created"},
         {"env set", {"env", "set", "dev", "--order", "5"},
-         {{"/api/v1/environments/dev", R"({"kind":"environment","id":"dev","spec":{"order":1,"isProduction":false}})"},
+         {{"/api/v1/environments/dev",
+           R"({"kind":"environment","id":"dev","name":"dev","spec":{"order":1,"isProduction":false}})"},
           {"/api/v1/environments/dev/streams", R"({"items":[]})"}},
          "environment dev updated"},
         {"variable set", {"variable", "set", "shop/x", "1"},
-         Joined({{"/api/v1/projects/shop/variables/x", R"({"kind":"variable","project":"shop","name":"x","spec":{"value":"0"}})"}},
+         Joined({{"/api/v1/projects/shop/variables/x", R"({"kind":"variable","id":"x","project":"shop","name":"x","spec":{"value":"0"}})"}},
                 kReach)},
         {"secret set", {"secret", "set", "shop/x", "--from-file", "value.txt", "--env", "dev"},
          Joined({{"/api/v1/environments/dev/projects/shop/secrets/x",
-                  R"({"kind":"secret","project":"shop","environment":"dev","name":"x","spec":{"keyId":"k"}})"}},
+                  R"({"kind":"secret","id":"x","project":"shop","environment":"dev","name":"x","spec":{"keyId":"k"}})"}},
                 kReach)},
         // Events and data.
         {"channel create", {"channel", "create", "shop/orders", "--type", "log-sink"}, {}},
@@ -166,11 +197,13 @@ std::vector<WritingCommand> WritingCommands() {
         {"entities delete", {"entities", "delete", "shop/orders", "e1", "--env", "dev", "-y"}, {}},
         {"entitystore policy set", {"entitystore", "policy", "set", "shop/orders", "--env", "dev", "--history", "5"},
          {{"/api/v1/environments/dev/projects/shop/entity-store/orders/policy",
-           R"({"kind":"entity-store-policy","project":"shop","environment":"dev","name":"orders","spec":{"maxBytes":1}})"},
+           R"({"kind":"entity-store-policy","id":"dev.shop.orders","project":"shop","environment":"dev","name":"orders",)"
+           R"("spec":{"maxBytes":1}})"},
           {"/api/v1/whoami", "{}"}}},
         {"entitystore policy delete", {"entitystore", "policy", "delete", "shop/orders", "--env", "dev", "--yes"},
          {{"/api/v1/environments/dev/projects/shop/entity-store/orders/policy",
-           R"({"kind":"entity-store-policy","project":"shop","environment":"dev","name":"orders","uid":"p1","spec":{"maxBytes":1}})"},
+           R"({"kind":"entity-store-policy","id":"dev.shop.orders","project":"shop","environment":"dev","name":"orders",)"
+           R"("uid":"p1","spec":{"maxBytes":1}})"},
           {"/api/v1/environments/dev/projects/shop/entity-store", R"({"items":[]})"}}},
         // APIs.
         {"api deploy", {"api", "deploy", "p/orders@1", "--env", "dev", "--set", "K=V"},
@@ -207,7 +240,7 @@ std::vector<WritingCommand> WritingCommands() {
          "gateway edge updated"},
         {"gateway set", {"gateway", "set", "edge", "--hostname", "web"},
          {{"/api/v1/gateways/edge",
-           R"({"kind":"gateway","id":"edge","spec":{"environment":"dev","hostnames":["api"],"servedBy":"site"}})"}},
+           R"({"kind":"gateway","id":"edge","name":"edge","spec":{"environment":"dev","hostnames":["api"],"servedBy":"site"}})"}},
          "gateway edge updated"},
         // Agents.
         {"agent enrol", {"agent", "enrol", "edge", "--host", "linux-compose", "--capabilities", "environment=dev"},
@@ -239,15 +272,15 @@ std::vector<WritingCommand> WritingCommands() {
         {"member add", {"member", "add", "shop", "a@b.example", "--role", "viewer"},
          {{"/api/v1/users/_emails", kUserEmails},
           {"/api/v1/projects/shop/members/u1",
-           R"({"kind":"member","project":"shop","name":"u1","spec":{"role":"author","source":"local"}})"}}},
+           R"({"kind":"member","id":"shop.u1","project":"shop","name":"u1","spec":{"role":"author","source":"local"}})"}}},
         {"member remove", {"member", "remove", "shop", "a@b.example", "--yes"},
          {{"/api/v1/users/_emails", kUserEmails}}},
         {"role create", {"role", "create", "ops", "--verbs", "read"}, {}, "role ops created"},
         {"role set", {"role", "set", "ops", "--verbs", "read"},
-         {{"/api/v1/roles/ops", R"({"kind":"role","id":"ops","spec":{"verbs":["x"]}})"}}, "role ops updated"},
+         {{"/api/v1/roles/ops", R"({"kind":"role","id":"ops","name":"ops","spec":{"verbs":["x"]}})"}}, "role ops updated"},
         {"provider set", {"provider", "set", "corp", "--client-id", "c2"},
          {{"/api/v1/providers/corp",
-           R"({"kind":"provider","name":"corp","spec":{"kind":"oidc","authority":"https://id.example",)"
+           R"({"apiVersion":"duvran/v1","kind":"provider","id":"corp","name":"corp","spec":{"kind":"oidc","authority":"https://id.example",)"
            R"("clientId":"c","clientSecretRef":"shop.oidc"}})"},
           {"/api/v1/settings/install", R"({"kind":"settings","id":"install","spec":{}})"}}},
         {"mapping add", {"mapping", "add", "corp", "groups", "admins", "--grant", "shop/viewer"}, {}},
@@ -257,7 +290,8 @@ std::vector<WritingCommand> WritingCommands() {
           {"/api/v1/agents", R"({"items":[]})"}},
          "settings installation updated"},
         {"platform secret set", {"platform", "secret", "set", "smtp", "--from-file", "value.txt"},
-         {{"/api/v1/platform/secrets/smtp", R"({"kind":"platform-secret","name":"smtp","spec":{"keyId":"k"}})"}}},
+         {{"/api/v1/platform/secrets/smtp",
+           R"({"kind":"platform-secret","id":"smtp","name":"smtp","spec":{"keyId":"k"}})"}}},
         {"platform secret delete", {"platform", "secret", "delete", "smtp", "-y"}, {}},
         {"certificates renew", {"certificates", "renew", "--client", "shop/orders", "--env", "dev"}, {},
          "client-certificate shop/orders renewing"},
@@ -267,6 +301,11 @@ std::vector<WritingCommand> WritingCommands() {
         {"certificates dns set", {"certificates", "dns", "set", "n", "--secret", "cf-token-2"},
          {{"/api/v1/settings/install/certificates/dns/n",
            R"({"name":"n","provider":"cloudflare","zones":["old.example"],"credential":"cf-token"})"}}},
+        // The hub keeps the test's outcome on the connection.
+        {"certificates dns test", {"certificates", "dns", "test", "n"}, {}, {},
+         {{"POST /api/v1/settings/install/certificates/dns/n/test",
+           R"({"connection":{"name":"n","provider":"cloudflare","zones":["example.com"],"credential":"cf",)"
+           R"("publicView":"public"},"sentence":"Fine."})"}}},
         {"certificates dns remove", {"certificates", "dns", "remove", "n", "-y"},
          {{"DELETE /api/v1/settings/install/certificates/dns/n?dryRun=true",
            R"({"connection":"n","credential":"cf","names":[]})"}},
@@ -297,7 +336,7 @@ std::vector<WritingCommand> WritingInvocations() {
     const Replies reached = {
         {"/api/v1/environments/dev/projects/shop/deployments", R"({"items":[)" + kDeployment + "]}"},
         {"/api/v1/projects/shop/integrations/orders/versions/1.2.0",
-         R"({"kind":"integration-version","project":"shop","name":"orders","version":"1.2.0",)"
+         R"({"kind":"integration-version","project":"shop","name":"1.2.0","integration":"orders","version":"1.2.0",)"
          R"("spec":{"version":"1.2.0","variableNames":["x"],"secretNames":["x"]}})"},
     };
     const auto event = [](const char* seq) {
@@ -343,7 +382,7 @@ std::vector<WritingCommand> WritingInvocations() {
     all.push_back({"secret set --restart",
                    {"secret", "set", "shop/x", "--from-file", "value.txt", "--env", "dev", "--restart", "-y"},
                    Joined({{"/api/v1/environments/dev/projects/shop/secrets/x",
-                            R"({"kind":"secret","project":"shop","environment":"dev","name":"x",)"
+                            R"({"kind":"secret","id":"x","project":"shop","environment":"dev","name":"x",)"
                             R"("spec":{"keyId":"k"}})"}},
                           Over(kReach, reached))});
     all.push_back({"apply --prune", {"apply", "-f", "doc.yaml", "--prune", "team", "--env", "dev", "-y"}, {}});
@@ -355,8 +394,6 @@ std::vector<WritingCommand> WritingInvocations() {
 
 std::vector<AskingRead> AskingReads() {
     return {
-        {"certificates dns test", {"certificates", "dns", "test", "n"},
-         "POST /api/v1/settings/install/certificates/dns/n/test"},
         {"apply --directory", {"apply", "-f", "orders"}, kMissing, "PUT /api/v1/configuration"},
         {"run", {"run", "orders", "--env", "dev", "--no-logs"}, kMissing, "PUT /api/v1/configuration"},
     };

@@ -6,12 +6,14 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cli/options/TreeOptions.h"
+#include "platform/json/Value.h"
 #include "platform/cmdline/Symbols.h"
 #include "support/TestHub.h"
 #include "support/TestShell.h"
@@ -42,15 +44,16 @@ inline const std::string kDeadLetter =
     R"({"seq":7,"stream":"events","eventSeq":99,"owner":{"kind":"integration","project":"shop",)"
     R"("name":"billing"}})";
 inline const std::string kDeployment =
-    R"({"kind":"deployment","project":"shop","environment":"dev","name":"orders","spec":{"version":"1.2.0",)"
+    R"({"apiVersion":"duvran/v1","kind":"deployment","id":"dev.shop.orders","project":"shop","environment":"dev",)"
+    R"("name":"orders","integration":"orders","spec":{"version":"1.2.0",)"
     R"("state":"started",)"
     R"("previousVersion":"1.1.0","restartNonce":4}})";
 inline const std::string kApiDeployment =
-    R"({"kind":"api-deployment","project":"p","api":"orders","version":"1","environment":"dev",)"
+    R"({"kind":"api-deployment","id":"dev.p.orders.1","project":"p","api":"orders","version":"1","environment":"dev",)"
     R"("spec":{"gateways":["a"],)"
     R"("definition":{"type":"rest"}}})";
 inline const std::string kSubscription =
-    R"({"kind":"api-subscription","project":"p","environment":"dev","name":"gold",)"
+    R"({"kind":"api-subscription","id":"dev.p.gold","project":"p","environment":"dev","name":"gold",)"
     R"("spec":{"type":"apikey","owner":"o","apis":["a"]}})";
 // The plan of deleting shop/orders: the integration, its version and a variable, what stays.
 inline const std::string kDeletePlan =
@@ -70,11 +73,19 @@ inline const HubReads kServed = {
     {"/api/v1/gateways?environment=prod", R"({"items":[{"kind":"gateway","id":"a","spec":{"hostnames":["a.example.com"]}}]})"},
 };
 
+// The names a stored record goes by, in the order the sweeps change them: a reply that carries one
+// names its record by it.
+const std::vector<std::string>& RecordNames();
+
+// The record answered as another record by one of its names: another kind, the documents of another
+// API version, another text, another number. None when the record doesn't carry the name.
+std::optional<json::Value> AsAnotherRecord(const json::Value& record, std::string_view member);
+
 // Every command that writes, one row each.
 std::vector<WritingCommand> WritingCommands();
 
 // A read the program sends with POST: the hub works out its answer from what is sent (which of these
-// blobs it lacks, whether a DNS connection answers) and keeps nothing. Every such read of the tree has
+// blobs it lacks) and keeps nothing. Every such read of the tree has
 // a row, with a line that sends it.
 struct AskingRead {
     const char* name;                // the command's words in the tree, and what makes it ask
@@ -115,7 +126,7 @@ std::set<std::string> CommandsOfTheTree(
     const std::function<bool(const cmdline::Command&, const TreeOptions&)>& keep = {});
 
 // The commands of the tree that take --reason, but for those that only read with a reason the hub
-// keeps (a reveal sends no write, a DNS test only asks).
+// keeps (a reveal sends no write).
 std::set<std::string> WritingCommandsOfTheTree();
 
 }  // namespace duvran::cli

@@ -1,0 +1,141 @@
+// Every describe verb of the tree, run whole against the test hub over the record it describes
+// answered as another record: by each name the record carries (its kind, its document version, its
+// id, name, project, environment, integration, API, version, stream, seq), that name changed. Each
+// is the unexpected reply, in the table and in json alike, and nothing of it is printed. The records
+// are those of the redaction sweep's rows (PrintedReplies.cpp) and the reads every command shares;
+// a describe verb of the tree with no row here, nor named as reading no record of its own, fails.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <span>
+
+#include "cli/kit/CommandsOnHub.h"
+#include "cli/kit/PrintedReplies.h"
+#include "platform/json/JsonError.h"
+#include "platform/json/Parser.h"
+#include "platform/json/Writer.h"
+
+namespace duvran::cli {
+namespace {
+
+using testing::HubReply;
+using testing::RecordedRequest;
+using testing::TestHub;
+using testing::TestShell;
+
+// The read of the record a describe verb shows.
+struct Described {
+    const char* command;
+    const char* read;
+};
+
+const Described kDescribed[] = {
+    {"describe project", "/api/v1/projects/shop"},
+    {"describe environment", "/api/v1/environments/dev"},
+    {"describe integration", "/api/v1/projects/shop/integrations/orders"},
+    {"describe kamelet", "/api/v1/projects/shop/kamelets/k"},
+    {"describe version", "/api/v1/projects/shop/integrations/orders/versions/1.2.0"},
+    {"describe deployment", "/api/v1/environments/dev/projects/shop/deployments/orders"},
+    {"describe variable", "/api/v1/projects/shop/variables/x"},
+    {"describe entity-store-policy", "/api/v1/environments/dev/projects/shop/entity-store/orders/policy"},
+    {"describe api", "/api/v1/projects/shop/apis/orders"},
+    {"describe apiversion", "/api/v1/projects/shop/apis/orders/versions/1"},
+    {"describe gateway", "/api/v1/gateways/edge"},
+    {"describe agent", "/api/v1/agents/a1"},
+    {"describe user", "/api/v1/users/u1"},
+    {"describe apikey", "/api/v1/api-keys/k1"},
+    {"describe role", "/api/v1/roles/ops"},
+    {"describe provider", "/api/v1/providers/corp"},
+};
+
+// Describe verbs that read no record by its name, and why.
+struct Unnamed {
+    const char* command;
+    const char* why;
+};
+
+const Unnamed kUnnamed[] = {
+    {"describe certificate", "looks the name up in the certificate list, which is read whole"},
+};
+
+struct Printed {
+    int code = 0;
+    std::string out;
+    std::string error;
+};
+
+Printed RunOver(const PrintingCommand& c, const std::string& route, const std::string& body, const char* format) {
+    TestHub hub;
+    TestShell shell;
+    OnHub(shell, hub);
+    WriteRowFiles(shell);
+    AnswerReads(hub, c.reads);
+    hub.Always("GET", route, [body](const RecordedRequest&) { return HubReply::Json(200, body).With("ETag", "\"3\""); });
+    hub.Otherwise("GET", [](const RecordedRequest&) {
+        return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
+    });
+    std::vector<std::string> words = c.words;
+    words.insert(words.end(), {"-o", format});
+    const auto run = shell.Run(words);
+    return {run.ExitCode, run.Out, run.Error};
+}
+
+// The record's body as the row, or the reads every command shares, answer it.
+std::optional<std::string> RecordOf(const PrintingCommand& c, std::string_view route) {
+    for (const auto& [read, body] : c.reads)
+        if (read == route) return body;
+    for (const auto& [read, body] : CommonReads())
+        if (read == route) return body;
+    return std::nullopt;
+}
+
+TEST(DescribedRecords, ADescribeOverAnotherRecordPrintsNothingOfIt) {
+    const std::vector<PrintingCommand> rows = PrintingCommands();
+    for (const Described& described : kDescribed) {
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [&](const PrintingCommand& c) { return c.name == described.command; });
+        ASSERT_NE(row, rows.end()) << described.command << " has no row in the redaction sweep";
+        const std::optional<std::string> record = RecordOf(*row, described.read);
+        ASSERT_TRUE(record) << described.command << " reads no " << described.read;
+        for (const char* format : {"table", "json"}) {
+            SCOPED_TRACE(std::string(described.command) + " in " + format);
+            const Printed good = RunOver(*row, described.read, *record, format);
+            EXPECT_EQ(good.code, 0) << good.error;
+            std::size_t answered = 0;
+            for (const std::string& member : RecordNames()) {
+                const std::optional<json::Value> foreign = AsAnotherRecord(json::Parse(*record), member);
+                if (!foreign) continue;
+                ++answered;
+                const std::string body = json::Write(*foreign);
+                SCOPED_TRACE("another " + member + ": " + body);
+                const Printed run = RunOver(*row, described.read, body, format);
+                EXPECT_EQ(run.code, 6) << run.error;
+                EXPECT_NE(run.error.find("error: Unexpected reply from the server.\n"), std::string::npos) << run.error;
+                // At most the line that names the server the command works on.
+                EXPECT_TRUE(run.out.empty() ||
+                            (run.out.starts_with("Target: ") && run.out.find('\n') == run.out.size() - 1))
+                    << run.out;
+            }
+            EXPECT_GT(answered, 0u) << "the record carries no name to change";
+        }
+    }
+}
+
+TEST(DescribedRecords, EveryDescribeVerbOfTheTreeIsARow) {
+    std::set<std::string> listed;
+    for (const Described& described : kDescribed) listed.insert(described.command);
+    for (const Unnamed& unnamed : kUnnamed) {
+        listed.insert(unnamed.command);
+        EXPECT_NE(std::string_view(unnamed.why), "") << unnamed.command;
+    }
+    const std::set<std::string> tree = CommandsOfTheTree();
+    for (const std::string& words : tree) {
+        if (words.starts_with("describe ")) {
+            EXPECT_TRUE(listed.contains(words)) << "'" << words << "' describes a record and is no row";
+        }
+    }
+    for (const std::string& words : listed) EXPECT_TRUE(tree.contains(words)) << "'" << words << "' is no command";
+}
+
+}  // namespace
+}  // namespace duvran::cli
