@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/ProgramEnvironment.h"
 #include "support/TempDir.h"
 #include "support/Unprivileged.h"
 
@@ -40,23 +41,6 @@ inline std::vector<std::string> OnTheirOwn(const TempDir& home, std::vector<std:
                                          "DUVRAN_PROJECT",
                                          "DUVRAN_ENV"};
     for (auto& variable : more) environment.push_back(std::move(variable));
-    return environment;
-}
-
-// The test's own environment with the changes made: "NAME=value" sets a variable, "NAME" alone
-// removes it.
-inline std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes) {
-    std::vector<std::string> environment;
-    auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        std::string_view name = nameOf(*entry);
-        bool changed = false;
-        for (const auto& change : changes) changed = changed || nameOf(change) == name;
-        if (!changed) environment.emplace_back(*entry);
-    }
-    for (const auto& change : changes) {
-        if (change.find('=') != std::string::npos) environment.push_back(change);
-    }
     return environment;
 }
 

@@ -150,35 +150,41 @@ void Credentials::TakeBack(Shell& shell, std::string_view contextName) noexcept 
 }
 
 KeyChange::KeyChange(Shell& shell, std::string_view contextName, bool held)
-    : shell_(shell), entry_(Credentials::EntryName(contextName)), held_(held) {
+    : shell_(shell), name_(contextName), entry_(Credentials::EntryName(contextName)), held_(held) {
     if (!held_) return;
     if (shell_.SecretStore != nullptr) {
         std::string key;
-        if (Asked(shell_, shell_.SecretStore->Read(entry_, key, shell_.Stop())) == KeyringOutcome::Done &&
-            !key.empty())
-            inKeyring_.emplace(std::move(key));
+        const KeyringOutcome read = Asked(shell_, shell_.SecretStore->Read(entry_, key, shell_.Stop()));
+        keyringKnown_ = read == KeyringOutcome::Done || read == KeyringOutcome::NotFound;
+        if (read == KeyringOutcome::Done && !key.empty()) inKeyring_.emplace(std::move(key));
     }
     inFile_ = CredentialFile::Read(shell_.ConfigDirectory, entry_);
 }
 
 void KeyChange::Clear() {
     if (held_) return;
-    if (shell_.SecretStore != nullptr) {
-        const KeyringOutcome deleted = shell_.SecretStore->Delete(entry_, shell_.Stop());
-        keyringChanged_ = keyringChanged_ || deleted == KeyringOutcome::Done;
+    if (shell_.SecretStore == nullptr) {
+        cleared_ = Credentials::StoreAnswer(shell_);
+    } else {
+        keyringChanged_ = true;
+        cleared_ = shell_.SecretStore->Delete(entry_, shell_.Stop());
         ThrowIfCancelled(shell_.Stop());
     }
-    if (DeleteEntry(shell_, entry_)) fileChanged_ = true;
+    fileChanged_ = true;
+    DeleteEntry(shell_, entry_);
 }
 
 void KeyChange::Store(std::string_view key) {
     Clear();
-    // Noted from the keyring's own answer, before the stop is looked at: a key it took is taken back.
-    if (shell_.SecretStore != nullptr && shell_.SecretStore->TryWrite(entry_, key, shell_.Stop())) {
+    if (shell_.SecretStore != nullptr) {
         keyringChanged_ = true;
+        const bool stored = shell_.SecretStore->TryWrite(entry_, key, shell_.Stop());
         ThrowIfCancelled(shell_.Stop());
-        if (DeleteEntry(shell_, entry_)) fileChanged_ = true;
-        return;
+        if (stored) {
+            fileChanged_ = true;
+            DeleteEntry(shell_, entry_);
+            return;
+        }
     }
     ThrowIfCancelled(shell_.Stop());
     fileChanged_ = true;
@@ -186,7 +192,7 @@ void KeyChange::Store(std::string_view key) {
 }
 
 void KeyChange::TakeBack() noexcept {
-    if (keyringChanged_ && shell_.SecretStore != nullptr) {
+    if (keyringChanged_ && shell_.SecretStore != nullptr && (!held_ || keyringKnown_)) {
         try {
             if (inKeyring_) {
                 shell_.SecretStore->TryWrite(entry_, inKeyring_->Reveal(), std::stop_token());
@@ -206,6 +212,10 @@ void KeyChange::TakeBack() noexcept {
         } catch (...) {
         }
     }
+}
+
+std::optional<std::string> KeyChange::MayRemain() const {
+    return cleared_ ? Credentials::MayRemain(*cleared_, name_) : std::nullopt;
 }
 
 KeyringOutcome Credentials::DeleteBeforeMove(Shell& shell, std::string_view contextName, bool& removed) {
