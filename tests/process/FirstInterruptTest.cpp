@@ -277,9 +277,9 @@ TEST(FirstInterrupt, CtrlCWhileAChangeReadsConfigAgainChangesNothing) {
 // is cut at every moment of its store: at each keyring call it makes (before the call is asked,
 // and once the keyring has answered, that answer then lost as a call the run's stop cuts short
 // loses it, though the keyring did what it was asked), and while config.yaml is saved, by each way
-// out of the run. Whatever the moment: never a key under a name no context holds (the name taken
-// holds another server's key before), never one key under two names, and each context keeps its
-// key (`renamed` the key of `c0`).
+// out of the run, with nothing or another server's key under the name taken before. Whatever the
+// moment: never a key under a name no context holds, never one key under two names, and each
+// context keeps its key (`renamed` the key of `c0`).
 TEST(FirstInterrupt, AKeyringChangeCutAtAnyMomentLeavesNoKeyUnderANameNoContextHolds) {
     const testing::PrivateSecretService keyring;
     if (const auto& missing = keyring.Missing()) GTEST_SKIP() << "no Secret Service to run against: " << *missing;
@@ -337,10 +337,12 @@ TEST(FirstInterrupt, AKeyringChangeCutAtAnyMomentLeavesNoKeyUnderANameNoContextH
     for (const Change& change : changes) {
         for (const std::string& moment : change.moments) {
             for (const Way& way : ways) {
-                SCOPED_TRACE(std::string(change.name) + ", cut at " + moment + " by " + way.name);
+              for (const bool stray : {false, true}) {
+                SCOPED_TRACE(std::string(change.name) + ", cut at " + moment + " by " + way.name +
+                             (stray ? ", another server's key under the name taken" : ""));
                 keyring.Clear();
                 keyring.Plant("context:c0", "key-of-c0");
-                keyring.Plant(std::string("context:") + change.taken, "key-of-another-server");
+                if (stray) keyring.Plant(std::string("context:") + change.taken, "key-of-another-server");
                 TempDir home;
                 // Large enough that config.yaml is still being read again under its lock when
                 // the signal comes.
@@ -406,6 +408,7 @@ TEST(FirstInterrupt, AKeyringChangeCutAtAnyMomentLeavesNoKeyUnderANameNoContextH
                                 (inFile && inFile->Reveal() == expected))
                         << "context '" << name << "' lost its key";
                 }
+              }
             }
         }
     }

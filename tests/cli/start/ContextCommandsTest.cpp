@@ -472,16 +472,20 @@ TEST(ContextRename, ACtrlCWhileTheKeyringIsAskedLeavesTheKeyUnderOneName) {
         int call;  // the keyring's calls: the old name's key read, the new name cleared, the key stored
                    // under it, and (once config.yaml is saved) the old name's removed
         const char* holder;  // the context's name afterwards
+        bool stray;          // another key is left under the new name before
     };
     const Case cases[] = {
-        {"while the new name is cleared", 2, "a"},
-        {"while the key is stored under the new name", 3, "a"},
-        {"while the old name's key is removed", 4, "c"},
+        {"while the new name is cleared", 2, "a", false},
+        {"while the new name's stray key is removed", 2, "a", true},
+        {"while the key is stored under the new name", 3, "a", false},
+        {"while the key is stored under the new name, a stray key there before", 3, "a", true},
+        {"while the old name's key is removed", 4, "c", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestShell shell;
-        FakeKeyring& keyring = KeysIn(shell, {{"a", "ka"}, {"c", "stray"}});
+        FakeKeyring& keyring = KeysIn(shell, {{"a", "ka"}});
+        if (c.stray) keyring.Keys["context:c"] = "stray";
         keyring.LosesCutAnswers = true;
         keyring.WhileAsked = [&shell, &c, asked = 0]() mutable {
             if (++asked == c.call) shell.Shell().Cancellation.Request(RunCancellation::Reason::Interrupt);
