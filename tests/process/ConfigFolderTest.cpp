@@ -296,7 +296,8 @@ TEST_F(ConfigFolder, AContextThatTakesANameNeverInheritsTheKeyStoredUnderIt) {
 // context delete do, and the keyring keeps it.
 TEST_F(ConfigFolder, AContextThatTakesANameSaysTheKeyringNotAskedMayHoldAKeyUnderIt) {
     const testing::PrivateSecretService keyring;
-    if (const auto& missing = keyring.Missing()) GTEST_SKIP() << "no Secret Service to run against: " << *missing;
+    if (const auto& missing = keyring.Missing())
+        GTEST_SKIP() << "no Secret Service to run against: " << *missing;
     keyring.Plant("context:newctx", "key-of-another-server");
     TestHub hub;
     hub.Always("GET", "/api/v1/whoami", [](const RecordedRequest&) {
@@ -323,7 +324,9 @@ TEST_F(ConfigFolder, AContextThatTakesANameSaysTheKeyringNotAskedMayHoldAKeyUnde
         std::vector<std::string> said;
     };
     const Case cases[] = {
-        {"a login under the name", {}, {"login", hub.TypedUrl(), "--name", "newctx", "--project", "p"},
+        {"a login under the name",
+         {},
+         {"login", hub.TypedUrl(), "--name", "newctx", "--project", "p"},
          {"Context 'newctx' saved and made current (server " + hub.TypedUrl() + ", project p).\n" +
           sentence("newctx")}},
         {"a rename to the name, after a logout",

@@ -282,7 +282,8 @@ TEST(FirstInterrupt, CtrlCWhileAChangeReadsConfigAgainChangesNothing) {
 // context keeps its key (`renamed` the key of `c0`).
 TEST(FirstInterrupt, AKeyringChangeCutAtAnyMomentLeavesNoKeyUnderANameNoContextHolds) {
     const testing::PrivateSecretService keyring;
-    if (const auto& missing = keyring.Missing()) GTEST_SKIP() << "no Secret Service to run against: " << *missing;
+    if (const auto& missing = keyring.Missing())
+        GTEST_SKIP() << "no Secret Service to run against: " << *missing;
     TestHub hub;
     hub.Always("GET", "/api/v1/whoami", [](const testing::RecordedRequest&) {
         return HubReply::Json(200, R"({"actor":{"kind":"api-key","id":"k1"},"email":"a@example.com"})");
@@ -303,7 +304,7 @@ TEST(FirstInterrupt, AKeyringChangeCutAtAnyMomentLeavesNoKeyUnderANameNoContextH
         std::vector<std::string> words;
         const char* taken;  // the name the change gives a context
         std::vector<std::string> moments;
-        const char* key;  // the key the name taken holds once the change is saved
+        const char* key;    // the key the name taken holds once the change is saved
         const char* given;  // the name the change gives up once it is saved, if any
         // The calls that come once config.yaml is saved: "context:" and the name given up.
         bool Saved(std::string_view moment) const {
@@ -337,78 +338,84 @@ TEST(FirstInterrupt, AKeyringChangeCutAtAnyMomentLeavesNoKeyUnderANameNoContextH
     for (const Change& change : changes) {
         for (const std::string& moment : change.moments) {
             for (const Way& way : ways) {
-              for (const bool stray : {false, true}) {
-                SCOPED_TRACE(std::string(change.name) + ", cut at " + moment + " by " + way.name +
-                             (stray ? ", another server's key under the name taken" : ""));
-                keyring.Clear();
-                keyring.Plant("context:c0", "key-of-c0");
-                if (stray) keyring.Plant(std::string("context:") + change.taken, "key-of-another-server");
-                TempDir home;
-                // Large enough that config.yaml is still being read again under its lock when
-                // the signal comes.
-                const std::string contexts =
-                    moment == kSaving ? ManyContexts(4'000'000)
-                                      : "current: c0\ncontexts:\n- name: c0\n  server: https://hub0.example.com\n";
-                const std::string file = home.Write("duvran/config.yaml", contexts);
-                const std::string lock = home.Write("duvran/.lock", "");
-                std::vector<std::string> environment =
-                    OnTheirOwn(home, {"DUVRAN_API_KEY=key-given", "DUVRAN_TEST_HOLD=" + moment});
-                for (const auto& variable : keyring.Environment()) environment.push_back(variable);
-                RunningProgram program(change.words, {.environment = environment});
-                if (moment == kSaving) {
-                    const int probe = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
-                    ASSERT_GE(probe, 0);
-                    const auto until = Clock::now() + std::chrono::seconds(60);
-                    bool held = false;
-                    while (!held && Clock::now() < until && !program.Wait(std::chrono::milliseconds(0))) {
-                        if (::flock(probe, LOCK_EX | LOCK_NB) == 0) {
-                            ::flock(probe, LOCK_UN);
-                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                        } else {
-                            held = errno == EWOULDBLOCK;
+                for (const bool stray : {false, true}) {
+                    SCOPED_TRACE(std::string(change.name) + ", cut at " + moment + " by " + way.name +
+                                 (stray ? ", another server's key under the name taken" : ""));
+                    keyring.Clear();
+                    keyring.Plant("context:c0", "key-of-c0");
+                    if (stray) keyring.Plant(std::string("context:") + change.taken, "key-of-another-server");
+                    TempDir home;
+                    // Large enough that config.yaml is still being read again under its lock when
+                    // the signal comes.
+                    const std::string contexts =
+                        moment == kSaving
+                            ? ManyContexts(4'000'000)
+                            : "current: c0\ncontexts:\n- name: c0\n  server: https://hub0.example.com\n";
+                    const std::string file = home.Write("duvran/config.yaml", contexts);
+                    const std::string lock = home.Write("duvran/.lock", "");
+                    std::vector<std::string> environment =
+                        OnTheirOwn(home, {"DUVRAN_API_KEY=key-given", "DUVRAN_TEST_HOLD=" + moment});
+                    for (const auto& variable : keyring.Environment()) environment.push_back(variable);
+                    RunningProgram program(change.words, {.environment = environment});
+                    if (moment == kSaving) {
+                        const int probe = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+                        ASSERT_GE(probe, 0);
+                        const auto until = Clock::now() + std::chrono::seconds(60);
+                        bool held = false;
+                        while (!held && Clock::now() < until && !program.Wait(std::chrono::milliseconds(0))) {
+                            if (::flock(probe, LOCK_EX | LOCK_NB) == 0) {
+                                ::flock(probe, LOCK_UN);
+                                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                            } else {
+                                held = errno == EWOULDBLOCK;
+                            }
                         }
+                        ::close(probe);
+                        ASSERT_TRUE(held) << program.Error();
+                    } else {
+                        ASSERT_EQ(program.ReadLine(), "held " + moment) << program.Error();
                     }
-                    ::close(probe);
-                    ASSERT_TRUE(held) << program.Error();
-                } else {
-                    ASSERT_EQ(program.ReadLine(), "held " + moment) << program.Error();
-                }
-                program.Signal(way.signal);
-                EXPECT_EQ(program.Wait(std::chrono::seconds(30)), way.exitCode) << program.Error();
+                    program.Signal(way.signal);
+                    EXPECT_EQ(program.Wait(std::chrono::seconds(30)), way.exitCode) << program.Error();
 
-                const std::string config = testing::ReadFile(file);
-                const auto holds = [&config](std::string_view name) {
-                    return config.find("- name: " + std::string(name) + "\n") != std::string::npos;
-                };
-                const bool saved = holds(change.taken) && (change.given == nullptr || !holds(change.given));
-                if (change.Saved(moment)) {
-                    EXPECT_TRUE(saved) << "config.yaml lost the change";
-                } else if (moment == kSaving) {
-                    EXPECT_TRUE(config == contexts || saved) << "config.yaml is neither as it was nor changed";
-                } else {
-                    EXPECT_EQ(config, contexts) << "config.yaml changed";
-                }
-                std::map<std::string, std::string> keys = keyring.Keys();
-                const std::string credentials = home / "duvran/credentials";
-                std::set<std::string> seen;
-                for (const auto& [entry, key] : keys) {
-                    const std::string name = entry.substr(entry.find(':') + 1);
-                    EXPECT_TRUE(holds(name)) << "the keyring holds a key under '" << name << "', which no context holds";
-                    EXPECT_TRUE(seen.insert(key).second) << "the keyring holds '" << key << "' under two names";
-                }
-                for (const std::string name : {"c0", "renamed", "newctx"}) {
-                    const auto inFile = cli::CredentialFile::Read(home / "duvran", "context:" + name);
-                    if (!holds(name)) {
-                        EXPECT_FALSE(inFile.has_value()) << "the credentials file holds a key under '" << name << "'";
-                        continue;
+                    const std::string config = testing::ReadFile(file);
+                    const auto holds = [&config](std::string_view name) {
+                        return config.find("- name: " + std::string(name) + "\n") != std::string::npos;
+                    };
+                    const bool saved =
+                        holds(change.taken) && (change.given == nullptr || !holds(change.given));
+                    if (change.Saved(moment)) {
+                        EXPECT_TRUE(saved) << "config.yaml lost the change";
+                    } else if (moment == kSaving) {
+                        EXPECT_TRUE(config == contexts || saved)
+                            << "config.yaml is neither as it was nor changed";
+                    } else {
+                        EXPECT_EQ(config, contexts) << "config.yaml changed";
                     }
-                    const std::string expected = name == change.taken ? change.key : "key-of-c0";
-                    const auto found = keys.find("context:" + name);
-                    EXPECT_TRUE((found != keys.end() && found->second == expected) ||
-                                (inFile && inFile->Reveal() == expected))
-                        << "context '" << name << "' lost its key";
+                    std::map<std::string, std::string> keys = keyring.Keys();
+                    const std::string credentials = home / "duvran/credentials";
+                    std::set<std::string> seen;
+                    for (const auto& [entry, key] : keys) {
+                        const std::string name = entry.substr(entry.find(':') + 1);
+                        EXPECT_TRUE(holds(name))
+                            << "the keyring holds a key under '" << name << "', which no context holds";
+                        EXPECT_TRUE(seen.insert(key).second)
+                            << "the keyring holds '" << key << "' under two names";
+                    }
+                    for (const std::string name : {"c0", "renamed", "newctx"}) {
+                        const auto inFile = cli::CredentialFile::Read(home / "duvran", "context:" + name);
+                        if (!holds(name)) {
+                            EXPECT_FALSE(inFile.has_value())
+                                << "the credentials file holds a key under '" << name << "'";
+                            continue;
+                        }
+                        const std::string expected = name == change.taken ? change.key : "key-of-c0";
+                        const auto found = keys.find("context:" + name);
+                        EXPECT_TRUE((found != keys.end() && found->second == expected) ||
+                                    (inFile && inFile->Reveal() == expected))
+                            << "context '" << name << "' lost its key";
+                    }
                 }
-              }
             }
         }
     }

@@ -26,6 +26,15 @@
 
 namespace duvran::testing {
 
+// Whether a run's peak resident memory tells of the program, so that a bound on it holds: not under
+// the address sanitizer, which keeps freed memory in quarantine and adds its shadow of every byte
+// used, so that the same run needs several times the memory there.
+#ifdef __SANITIZE_ADDRESS__
+inline constexpr bool kPeakMemoryTells = false;
+#else
+inline constexpr bool kPeakMemoryTells = true;
+#endif
+
 // Where the program's standard error goes when it is not the pipe the test reads.
 enum class ErrorEnd { Pipe, Closed, Full, PipeWithoutReader };
 

@@ -115,8 +115,8 @@ TEST(SecretWrites, ABundleCutBeforeOrWhileItIsWrittenLeavesNothingOfIt) {
                 const std::string held = std::string("held ") + moment.point;
                 const std::vector<std::string> environment = testing::OnTheirOwn(
                     home, {"DUVRAN_SERVER=" + hub.Url(), "DUVRAN_API_KEY=k", "DUVRAN_KEYRING=off",
-                           std::string("DUVRAN_TEST_HOLD=") + moment.point, "TERM=dumb", "DUVRAN_ANIMATION=off",
-                           "NO_COLOR=1"});
+                           std::string("DUVRAN_TEST_HOLD=") + moment.point, "TERM=dumb",
+                           "DUVRAN_ANIMATION=off", "NO_COLOR=1"});
                 std::string said;
                 std::optional<int> code;
                 if (typed) {
@@ -136,7 +136,8 @@ TEST(SecretWrites, ABundleCutBeforeOrWhileItIsWrittenLeavesNothingOfIt) {
                     said = program.Error();
                 }
                 EXPECT_EQ(code, typed ? 131 : 129);
-                EXPECT_NE(said.find(std::string("error: Bundle of agent 'edge' not saved to './edge': ") + moment.why),
+                EXPECT_NE(said.find(std::string("error: Bundle of agent 'edge' not saved to './edge': ") +
+                                    moment.why),
                           std::string::npos)
                     << said;
                 EXPECT_NE(said.find("To issue it again, run:\n         duvran agent credentials a1\n"),

@@ -89,7 +89,8 @@ pid_t Start(const std::vector<std::string>& arguments, const std::vector<std::st
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     posix_spawnattr_setpgroup(&attributes, 0);
     sigset_t none, all;
     sigemptyset(&none);
@@ -132,26 +133,27 @@ PrivateSecretService::PrivateSecretService() {
         }
     }
     for (const char* folder : {"home", "runtime", "data"}) ::mkdir((folder_ / folder).c_str(), 0700);
-    const std::string configuration = folder_.Write(
-        "bus.conf",
-        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
-        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-        "<busconfig>\n"
-        "  <type>session</type>\n"
-        "  <listen>unix:path=" +
-            (folder_ / "bus") +
-            "</listen>\n"
-            "  <auth>EXTERNAL</auth>\n"
-            "  <policy context=\"default\">\n"
-            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-            "    <allow eavesdrop=\"true\"/>\n"
-            "    <allow own=\"*\"/>\n"
-            "  </policy>\n"
-            "</busconfig>\n");
+    const std::string configuration =
+        folder_.Write("bus.conf",
+                      "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
+                      " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                      "<busconfig>\n"
+                      "  <type>session</type>\n"
+                      "  <listen>unix:path=" +
+                          (folder_ / "bus") +
+                          "</listen>\n"
+                          "  <auth>EXTERNAL</auth>\n"
+                          "  <policy context=\"default\">\n"
+                          "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                          "    <allow eavesdrop=\"true\"/>\n"
+                          "    <allow own=\"*\"/>\n"
+                          "  </policy>\n"
+                          "</busconfig>\n");
     {
         Pipe said;
-        bus_ = Start({*OnPath("dbus-daemon"), "--config-file=" + configuration, "--nofork", "--print-address=1"},
-                     {"DISPLAY", "WAYLAND_DISPLAY"}, nullptr, &said);
+        bus_ =
+            Start({*OnPath("dbus-daemon"), "--config-file=" + configuration, "--nofork", "--print-address=1"},
+                  {"DISPLAY", "WAYLAND_DISPLAY"}, nullptr, &said);
         said.CloseWrite();
         if (bus_ < 0) {
             missing_ = "dbus-daemon did not start";
@@ -169,15 +171,16 @@ PrivateSecretService::PrivateSecretService() {
     }
     {
         Pipe password;
-        keyring_ = Start({*OnPath("gnome-keyring-daemon"), "--foreground", "--unlock", "--components=secrets"},
-                         [this] {
-                             std::vector<std::string> environment = Environment();
-                             environment.push_back("HOME=" + (folder_ / "home"));
-                             environment.push_back("XDG_DATA_HOME=" + (folder_ / "data"));
-                             environment.push_back("XDG_CONFIG_HOME=" + (folder_ / "home"));
-                             return environment;
-                         }(),
-                         &password, nullptr);
+        keyring_ = Start(
+            {*OnPath("gnome-keyring-daemon"), "--foreground", "--unlock", "--components=secrets"},
+            [this] {
+                std::vector<std::string> environment = Environment();
+                environment.push_back("HOME=" + (folder_ / "home"));
+                environment.push_back("XDG_DATA_HOME=" + (folder_ / "data"));
+                environment.push_back("XDG_CONFIG_HOME=" + (folder_ / "home"));
+                return environment;
+            }(),
+            &password, nullptr);
         password.CloseRead();
         [[maybe_unused]] auto written = ::write(password.write, kPassword.data(), kPassword.size());
         password.CloseWrite();
@@ -226,7 +229,7 @@ std::vector<std::string> PrivateSecretService::Environment() const {
 }
 
 PrivateSecretService::Ran PrivateSecretService::Tool(const std::vector<std::string>& arguments,
-                                                   std::string_view input) const {
+                                                     std::string_view input) const {
     std::vector<std::string> words{*OnPath("secret-tool")};
     words.insert(words.end(), arguments.begin(), arguments.end());
     Pipe in;
@@ -263,8 +266,8 @@ std::map<std::string, std::string> PrivateSecretService::Keys() const {
 }
 
 void PrivateSecretService::Plant(std::string_view entry, std::string_view key) const {
-    Tool({"store", "--label=" + std::string(kLabel) + std::string(entry), "application", std::string(kApplication),
-          "entry", std::string(entry), "xdg:schema", std::string(kSchema)},
+    Tool({"store", "--label=" + std::string(kLabel) + std::string(entry), "application",
+          std::string(kApplication), "entry", std::string(entry), "xdg:schema", std::string(kSchema)},
          key);
 }
 

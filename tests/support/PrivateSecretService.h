@@ -51,7 +51,7 @@ class PrivateSecretService {
     TempDir folder_;
     std::optional<std::string> missing_;
     std::string address_;
-    pid_t bus_ = -1;      // each is the leader of a process group of its own
+    pid_t bus_ = -1;  // each is the leader of a process group of its own
     pid_t keyring_ = -1;
 };
 

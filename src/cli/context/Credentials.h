@@ -4,6 +4,7 @@
 // is never printed, logged or written anywhere but these two stores.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,9 +62,13 @@ struct Credentials {
     // From both stores, whatever the keyring answers.
     static KeyRemoval Delete(Shell& shell, std::string_view contextName);
     // Removes the key stored under a name that no context holds any more, from both stores. It runs
-    // after the run's stop too (the keyring's own time bound still holds), and a failure of its own
-    // is not raised over the one that ended the change it belongs to.
+    // after the run's stop too, the keyring within kTakeBackBound (one that doesn't answer by then
+    // is said to keep a key, as a warning), and a failure of its own is not raised over the one that
+    // ended the change it belongs to.
     static void TakeBack(Shell& shell, std::string_view contextName) noexcept;
+    // How long a keyring is waited for when a cut change is taken back: a Secret Service answers in
+    // milliseconds, and the user who stopped the run is waiting.
+    static constexpr std::chrono::milliseconds kTakeBackBound{2000};
     // Before a context moves to another server: NotFound once no key for it is left in either
     // store (`removed` says whether one was there). A keyring out of reach or not asked
     // (OutOfReach, NotAsked) can't be cleared from this run: the file's key is removed all the
@@ -105,7 +110,8 @@ class KeyChange {
     // Clears the name, then stores the key as Credentials::Write does.
     void Store(std::string_view key);
     // Puts back, in each store this change asked, what it held before. Never throws, never ends on
-    // the run's stop: it is what a stop or an abandon runs.
+    // the run's stop: it is what a stop or an abandon runs. The keyring is given kTakeBackBound, as
+    // Credentials::TakeBack gives it.
     void TakeBack() noexcept;
     // The sentence that a key the keyring holds under the name may remain there, when Clear could
     // not clear the keyring (not asked, out of reach, no answer); none otherwise.

@@ -13,6 +13,7 @@
 #include "cli/core/Client.h"
 
 #ifdef DUVRAN_TEST_HOOKS
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -136,10 +137,9 @@ void AddTestHooks(cmdline::Command& root, TreeOptions& options, Shell& shell) {
 }
 const Client::TreeExtension kExtension = AddTestHooks;
 
-// DUVRAN_TEST_HOLD=keyring-<read|write|delete>-<asked|answered>:<entry>: the keyring call of the
-// run's own (one that watches the run's stop, never a take-back) says "held <point>" on standard
-// output before it is asked, or once the keyring has answered, and stands still there until the run
-// is stopped. Held once answered, it then answers as a call the stop cut short does (not written,
+// DUVRAN_TEST_HOLD=keyring-<read|write|delete>-<asked|answered>:<entry>: the first keyring call at
+// that point that can be stopped says "held <point>" on standard output before it is asked, or once
+// the keyring has answered, and stands still there until its stop comes. Held once answered, it then answers as a call the stop cut short does (not written,
 // no answer), whatever the keyring did: what a cut keyring call leaves the run to make of it.
 class HeldKeyring final : public keyring::IKeyring {
   public:
@@ -171,7 +171,7 @@ class HeldKeyring final : public keyring::IKeyring {
         if (!stop.stop_possible() || stop.stop_requested()) return false;
         const std::string point =
             "keyring-" + std::string(operation) + "-" + std::string(side) + ":" + std::string(entry);
-        if (point != point_) return false;
+        if (point != point_ || held_.exchange(true)) return false;
         const std::string said = "held " + point + "\n";
         [[maybe_unused]] auto written = ::write(STDOUT_FILENO, said.data(), said.size());
         std::mutex lock;
@@ -183,6 +183,7 @@ class HeldKeyring final : public keyring::IKeyring {
 
     std::unique_ptr<keyring::IKeyring> keyring_;
     std::string point_;
+    mutable std::atomic<bool> held_{false};
 };
 
 std::unique_ptr<keyring::IKeyring> HoldTheKeyring(std::unique_ptr<keyring::IKeyring> keyring,

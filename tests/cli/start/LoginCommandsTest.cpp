@@ -229,7 +229,8 @@ TEST(Login, AKeyStoredIsTakenBackWhenConfigYamlIsNotSaved) {
         {"again, the old key in the file", true, std::nullopt, "old-key", Cut::SaveFails, 8},
         {"a new name, Ctrl+C once the keyring took the key", false, std::nullopt, std::nullopt,
          Cut::CtrlCOnceStored, 130},
-        {"again, Ctrl+C once the keyring took the key", true, "old-key", std::nullopt, Cut::CtrlCOnceStored, 130},
+        {"again, Ctrl+C once the keyring took the key", true, "old-key", std::nullopt, Cut::CtrlCOnceStored,
+         130},
         {"a new name, Ctrl+C while the keyring took the key, its answer lost", false, "stray", std::nullopt,
          Cut::CtrlCAnswerLost, 130},
         {"again, Ctrl+C while the keyring took the key, its answer lost", true, "old-key", "older-key",
@@ -288,9 +289,10 @@ TEST(Login, TheVariablesKeyIsUsedAndStoredWithoutReadingInput) {
     auto run = shell.Run({"login", hub.Url(), "--name", "ci", "--project", "a"});
 
     EXPECT_EQ(run.ExitCode, 0) << run.Error;
-    EXPECT_EQ(run.Out, "Context 'ci' saved and made current (server " + hub.Url() +
-                           ", project a).\n"
-                           "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'ci' may remain in it.\n");
+    EXPECT_EQ(run.Out,
+              "Context 'ci' saved and made current (server " + hub.Url() +
+                  ", project a).\n"
+                  "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'ci' may remain in it.\n");
     EXPECT_EQ(WhoAmIReads(hub).at(0).Header("Authorization"), "Bearer env-key");
     EXPECT_EQ(FileText(shell.ConfigDirectory() + "/credentials"), "context:ci: env-key\n");
 }
