@@ -257,7 +257,10 @@ void KeyChange::TakeBack() noexcept {
 }
 
 std::optional<std::string> KeyChange::MayRemain() const {
-    return cleared_ ? Credentials::MayRemain(*cleared_, name_) : std::nullopt;
+    // A keyring out of reach is left unsaid: a session without a bus (a pipeline's) would hear it at
+    // every login, and no later run of it can read what such a keyring holds.
+    if (!cleared_ || *cleared_ == KeyringOutcome::OutOfReach) return std::nullopt;
+    return Credentials::MayRemain(*cleared_, name_);
 }
 
 KeyringOutcome Credentials::DeleteBeforeMove(Shell& shell, std::string_view contextName, bool& removed) {

@@ -114,7 +114,7 @@ class KeyChange {
     // Credentials::TakeBack gives it.
     void TakeBack() noexcept;
     // The sentence that a key the keyring holds under the name may remain there, when Clear could
-    // not clear the keyring (not asked, out of reach, no answer); none otherwise.
+    // not clear the keyring because it was not asked or didn't answer; none otherwise.
     std::optional<std::string> MayRemain() const;
 
   private:

@@ -659,7 +659,8 @@ TEST_F(PrivateAuthority, TheBrowserSignInGivesTheKey) {
         testing::ScriptedBrowser browser;
         browser.Plan("right");
         TestShell shell;
-        shell.Variable("DUVRAN_BROWSER", browser.Program()).Variable("DUVRAN_KEYRING", "off");
+        // No keyring on this machine: the key goes to the credentials file.
+        shell.Variable("DUVRAN_BROWSER", browser.Program());
         const std::size_t readsBefore = WhoAmIReads(hub_).size();
 
         auto run = shell.Run({"login", hub_.Url(), "--authority-fingerprint", fingerprint_});
