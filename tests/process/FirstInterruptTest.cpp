@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -185,6 +186,25 @@ TEST(FirstInterrupt, AFifoOrStandardInputWhoseWriterIsSilentEndsAtOnce) {
     }
 }
 
+// Waits until the program holds the configuration folder's lock (`lock`, its file), looked for only
+// once `ready` says so; whether it does before it ends or a minute has passed.
+bool HoldsTheLock(RunningProgram& program, const std::string& lock, const std::function<bool()>& ready = {}) {
+    const int probe = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+    if (probe < 0) return false;
+    const auto until = Clock::now() + std::chrono::seconds(60);
+    bool held = false;
+    while (!held && Clock::now() < until && !program.Wait(std::chrono::milliseconds(0))) {
+        if ((ready && !ready()) || ::flock(probe, LOCK_EX | LOCK_NB) == 0) {
+            ::flock(probe, LOCK_UN);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else {
+            held = errno == EWOULDBLOCK;
+        }
+    }
+    ::close(probe);
+    return held;
+}
+
 // A change of config.yaml reads it once more while it holds the folder's lock, so that what another
 // run saved meanwhile stays. A Ctrl+C or a termination request then means nothing changed:
 // config.yaml as it was, and no key left under a name that no context holds (a rename stores the
@@ -228,26 +248,13 @@ TEST(FirstInterrupt, CtrlCWhileAChangeReadsConfigAgainChangesNothing) {
         const std::string keys = home.Write("duvran/credentials", kKeys);
         ASSERT_EQ(::chmod(keys.c_str(), 0600), 0);
         const std::string lock = home.Write("duvran/.lock", "");
-        const int probe = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
-        ASSERT_GE(probe, 0);
         RunningProgram program(c.words,
                                {.environment = OnTheirOwn(home, {"DUVRAN_KEYRING=off", "DUVRAN_API_KEY=key-given"})});
         // The first read takes a while; the lock is taken for the second (or, once a key is stored
         // for the change, for its store just before it: the signal must undo that one too).
-        const auto until = Clock::now() + std::chrono::seconds(60);
-        bool held = false;
-        while (!held && Clock::now() < until && !program.Wait(std::chrono::milliseconds(0))) {
-            if (c.keyStored != nullptr && testing::ReadFile(keys).find(c.keyStored) == std::string::npos) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            } else if (::flock(probe, LOCK_EX | LOCK_NB) == 0) {
-                ::flock(probe, LOCK_UN);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            } else {
-                held = errno == EWOULDBLOCK;
-            }
-        }
-        ::close(probe);
-        ASSERT_TRUE(held) << program.Error();
+        ASSERT_TRUE(HoldsTheLock(program, lock, [&] {
+            return c.keyStored == nullptr || testing::ReadFile(keys).find(c.keyStored) != std::string::npos;
+        })) << program.Error();
         program.Signal(c.signal);
         const auto signalled = Clock::now();
         EXPECT_EQ(program.Wait(std::chrono::seconds(30)), c.exitCode);
@@ -358,20 +365,7 @@ TEST(FirstInterrupt, AKeyringChangeCutAtAnyMomentLeavesNoKeyUnderANameNoContextH
                     for (const auto& variable : keyring.Environment()) environment.push_back(variable);
                     RunningProgram program(change.words, {.environment = environment});
                     if (moment == kSaving) {
-                        const int probe = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
-                        ASSERT_GE(probe, 0);
-                        const auto until = Clock::now() + std::chrono::seconds(60);
-                        bool held = false;
-                        while (!held && Clock::now() < until && !program.Wait(std::chrono::milliseconds(0))) {
-                            if (::flock(probe, LOCK_EX | LOCK_NB) == 0) {
-                                ::flock(probe, LOCK_UN);
-                                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                            } else {
-                                held = errno == EWOULDBLOCK;
-                            }
-                        }
-                        ::close(probe);
-                        ASSERT_TRUE(held) << program.Error();
+                        ASSERT_TRUE(HoldsTheLock(program, lock)) << program.Error();
                     } else {
                         ASSERT_EQ(program.ReadLine(), "held " + moment) << program.Error();
                     }

@@ -331,7 +331,8 @@ TEST(FirstSteps, TheReadmesCommandsPrintWhatItShows) {
     testing::TempDir home;
     // A pipeline's: no session bus to find a keyring on, so the key goes to the credentials file.
     std::vector<std::string> environment = testing::OnTheirOwn(
-        home, {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR=" + (home / "runtime")});
+        home,
+        {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR=" + (home / "runtime")});
     std::optional<std::string> key;
     InDirectory top(source);
 

@@ -357,6 +357,12 @@ std::vector<std::string> AtThePrompt(std::vector<std::string> environment) {
     return environment;
 }
 
+// A person's interactive shell with job control on a terminal of its own, in `directory`.
+TerminalProgram InteractiveShell(std::vector<std::string> environment, const std::string& directory) {
+    return TerminalProgram(kShell, {"--norc", "--noprofile", "--noediting", "-i"},
+                           AtThePrompt(std::move(environment)), directory);
+}
+
 // The program's command line as typed at the shell's prompt.
 std::string TypedLine(const std::vector<std::string>& words) {
     std::string line = "'" + std::string(DUVRAN_BINARY) + "'";
@@ -375,8 +381,7 @@ TEST(PtyQuestions, AHiddenValueStaysHiddenAcrossCtrlZ) {
         const std::vector<std::string> words = Script(Command::SetSecret, hub);
         testing::TempDir home;
         testing::TempDir work;
-        TerminalProgram shell(kShell, {"--norc", "--noprofile", "--noediting", "-i"},
-                              AtThePrompt(OnTheHub(hub, home)), work.Path());
+        TerminalProgram shell = InteractiveShell(OnTheHub(hub, home), work.Path());
         ASSERT_TRUE(shell.WaitFor("$ ")) << shell.Shown();
         shell.Type(TypedLine(words) + "\r");
         ASSERT_TRUE(shell.WaitFor("Value: ")) << shell.Shown();
@@ -496,8 +501,7 @@ TEST(PtyQuestions, AHangUpEndsAHiddenPromptStoppedInTheBackground) {
     const std::vector<std::string> words = Script(Command::SetSecret, hub);
     testing::TempDir home;
     testing::TempDir work;
-    TerminalProgram shell(kShell, {"--norc", "--noprofile", "--noediting", "-i"},
-                          AtThePrompt(OnTheHub(hub, home)), work.Path());
+    TerminalProgram shell = InteractiveShell(OnTheHub(hub, home), work.Path());
     ASSERT_TRUE(shell.WaitFor("$ ")) << shell.Shown();
     const termios before = shell.Mode();
     const std::string job = work / "job";
@@ -552,8 +556,7 @@ TEST(PtyQuestions, AQuestionInAnOrphanedProcessGroupEndsAsInputThatEnded) {
         const std::vector<std::string> words = Script(c.command, hub);
         testing::TempDir home;
         testing::TempDir work;
-        TerminalProgram shell(kShell, {"--norc", "--noprofile", "--noediting", "-i"},
-                              AtThePrompt(OnTheHub(hub, home)), work.Path());
+        TerminalProgram shell = InteractiveShell(OnTheHub(hub, home), work.Path());
         ASSERT_TRUE(shell.WaitFor("$ ")) << shell.Shown();
         const std::string started = work / "started";
         // The inner shell runs the program in the background of its own group and ends at once.
@@ -672,8 +675,7 @@ TEST(PtyQuestions, CtrlZDuringTheAnimationShowsTheCursorWhileStopped) {
     for (int attempt = 1; attempt <= 5 && !hidden; ++attempt) {
         SCOPED_TRACE("attempt " + std::to_string(attempt));
         const Animated on;
-        TerminalProgram shell(kShell, {"--norc", "--noprofile", "--noediting", "-i"},
-                              AtThePrompt(on.Environment()), on.work.Path());
+        TerminalProgram shell = InteractiveShell(on.Environment(), on.work.Path());
         ASSERT_TRUE(shell.WaitFor("$ ")) << shell.Shown();
         shell.Type("'" + std::string(DUVRAN_BINARY) + "' version\r");
         ASSERT_TRUE(shell.WaitFor(kHideCursor)) << shell.Shown();

@@ -139,8 +139,9 @@ const Client::TreeExtension kExtension = AddTestHooks;
 
 // DUVRAN_TEST_HOLD=keyring-<read|write|delete>-<asked|answered>:<entry>: the first keyring call at
 // that point that can be stopped says "held <point>" on standard output before it is asked, or once
-// the keyring has answered, and stands still there until its stop comes. Held once answered, it then answers as a call the stop cut short does (not written,
-// no answer), whatever the keyring did: what a cut keyring call leaves the run to make of it.
+// the keyring has answered, and stands still there until its stop comes. Held once answered, it then answers
+// as a call the stop cut short does (not written, no answer), whatever the keyring did: what a cut keyring
+// call leaves the run to make of it.
 class HeldKeyring final : public keyring::IKeyring {
   public:
     HeldKeyring(std::unique_ptr<keyring::IKeyring> keyring, std::string point)

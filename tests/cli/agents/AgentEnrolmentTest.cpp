@@ -373,9 +373,10 @@ TEST(AgentEnrol, ExplainsAFolderItCouldNotWriteAndLeavesNothingBehind) {
     ::setrlimit(RLIMIT_FSIZE, &limit);
     ::signal(SIGXFSZ, ignored);
     EXPECT_EQ(run.ExitCode, 2);
-    EXPECT_NE(run.Error.find("not saved to 'made': the files couldn't be written. Check that the disk has room "
-                             "and isn't mounted read-only."),
-              std::string::npos)
+    EXPECT_NE(
+        run.Error.find("not saved to 'made': the files couldn't be written. Check that the disk has room "
+                       "and isn't mounted read-only."),
+        std::string::npos)
         << run.Error;
     EXPECT_FALSE(Exists(on.Path("made")));
 }
