@@ -332,6 +332,8 @@ TEST(AgentEnrol, WritesNothingForNamesThatLeaveTheFolder) {
 }
 
 TEST(AgentEnrol, ExplainsAFolderItCouldNotWriteAndLeavesNothingBehind) {
+    constexpr std::string_view kUnwritten =
+        "the files couldn't be written. Check that the disk has room and isn't mounted read-only.";
     OnHubHere on;
     for (int run = 0; run < 4; ++run) on.hub.On("POST", "/api/v1/agents", HubReply::Json(200, kBundle));
     std::ofstream(on.Path("file.txt")) << "x";
@@ -353,10 +355,7 @@ TEST(AgentEnrol, ExplainsAFolderItCouldNotWriteAndLeavesNothingBehind) {
     ASSERT_EQ(::mkdir(on.Path("edge1/setup.sh").c_str(), 0700), 0);
     run = on.Run(Enrol({}));
     EXPECT_EQ(run.ExitCode, 2);
-    EXPECT_NE(
-        run.Error.find("not saved to './edge1': the files couldn't be written. Check that the disk has room "
-                       "and isn't mounted read-only."),
-        std::string::npos)
+    EXPECT_NE(run.Error.find("not saved to './edge1': " + std::string(kUnwritten)), std::string::npos)
         << run.Error;
     EXPECT_FALSE(Exists(on.Path("edge1/b.txt")));
     EXPECT_EQ(run.Out.find("Wrote"), std::string::npos);
@@ -373,10 +372,7 @@ TEST(AgentEnrol, ExplainsAFolderItCouldNotWriteAndLeavesNothingBehind) {
     ::setrlimit(RLIMIT_FSIZE, &limit);
     ::signal(SIGXFSZ, ignored);
     EXPECT_EQ(run.ExitCode, 2);
-    EXPECT_NE(
-        run.Error.find("not saved to 'made': the files couldn't be written. Check that the disk has room "
-                       "and isn't mounted read-only."),
-        std::string::npos)
+    EXPECT_NE(run.Error.find("not saved to 'made': " + std::string(kUnwritten)), std::string::npos)
         << run.Error;
     EXPECT_FALSE(Exists(on.Path("made")));
 }
