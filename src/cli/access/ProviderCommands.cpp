@@ -380,8 +380,7 @@ std::shared_ptr<cmdline::Command> ProviderCommands::ListMappings(TreeOptions& op
 
 std::shared_ptr<cmdline::Command> ProviderCommands::DeleteMapping(TreeOptions& options, Shell& shell) {
     auto command = Verb::Named("mapping", "Delete a claim mapping by its ID.");
-    auto id = Verb::Required(
-        "id", "The mapping's ID. To list the mappings with their IDs, run:\nduvran get mappings");
+    auto id = Verb::Required("id", "The mapping's ID. To list the mappings with their IDs, run:\nduvran get mappings");
     command->Add(id);
     command->Add(options.Common.Yes);
     command->Add(options.Common.Reason);

@@ -24,9 +24,8 @@ LaunchDefaultsFlags Make(cmdline::Command& command, cmdline::SymbolText property
     auto jvmOptions = Verb::Values("--launch-jvm-option", std::move(option));
     jvmOptions->SetDashedValues(true);
     return LaunchDefaultsFlags::Add(
-        command,
-        LaunchDefaultsFlags{Verb::Values("--launch-property", std::move(property)), std::move(jvmOptions),
-                            Verb::Flag("--no-launch-defaults", std::move(none))});
+        command, LaunchDefaultsFlags{Verb::Values("--launch-property", std::move(property)), std::move(jvmOptions),
+                                     Verb::Flag("--no-launch-defaults", std::move(none))});
 }
 
 CliError NotKeyValue(std::string_view value) {

@@ -280,13 +280,11 @@ TEST(MistypedOptions, NoArgumentOfTheTreeTakesAWordThatNamesNoOption) {
                     bool named = false;
                     for (const auto& option : command.Options()) named = named || option->HasName(word);
                     if (named) continue;
-                    SCOPED_TRACE(::testing::PrintToString(path) + " <" + std::string(all[a]->Name()) + "> " +
-                                 word);
+                    SCOPED_TRACE(::testing::PrintToString(path) + " <" + std::string(all[a]->Name()) + "> " + word);
                     const auto parse = at(word);
                     const auto messages = Messages(parse);
-                    EXPECT_NE(
-                        std::find(messages.begin(), messages.end(), cmdline::Parser::Unrecognized(word)),
-                        messages.end());
+                    EXPECT_NE(std::find(messages.begin(), messages.end(), cmdline::Parser::Unrecognized(word)),
+                              messages.end());
                     const Words taken = Taken(parse, list);
                     EXPECT_EQ(std::find(taken.begin(), taken.end(), word), taken.end());
                 }
