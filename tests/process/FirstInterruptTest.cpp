@@ -342,8 +342,16 @@ TEST(FirstInterrupt, AKeyringChangeCutAtAnyMomentLeavesNoKeyUnderANameNoContextH
                         {"a hang-up", SIGHUP, 129},
                         {"Ctrl+\\", SIGQUIT, 131}};
     constexpr std::string_view kSaving = "saving config.yaml";
+    // The keyring's calls are held by a test hook of the build; without the hooks only the save is
+    // cut.
+#ifdef DUVRAN_TEST_HOOKS
+    constexpr bool kHeld = true;
+#else
+    constexpr bool kHeld = false;
+#endif
     for (const Change& change : changes) {
         for (const std::string& moment : change.moments) {
+            if (!kHeld && moment != kSaving) continue;
             for (const Way& way : ways) {
                 for (const bool stray : {false, true}) {
                     SCOPED_TRACE(std::string(change.name) + ", cut at " + moment + " by " + way.name +
