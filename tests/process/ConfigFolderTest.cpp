@@ -16,6 +16,7 @@
 #include "cli/context/Credentials.h"
 #include "platform/files/Files.h"
 #include "process/RunningProgram.h"
+#include "support/PrivateSecretService.h"
 #include "support/SilentBus.h"
 #include "support/TempDir.h"
 #include "support/TestHub.h"
@@ -291,6 +292,61 @@ TEST_F(ConfigFolder, AContextThatTakesANameNeverInheritsTheKeyStoredUnderIt) {
     ASSERT_EQ(run({"whoami"}).first, 0);
     EXPECT_TRUE(keyed("key-given"));
     EXPECT_FALSE(keyed("planted-key"));
+}
+
+// Where the keyring is not asked (DUVRAN_KEYRING=off), a context that takes a name can't have the
+// key the keyring holds under it cleared (another server's, in a desktop's Secret Service): the
+// command says that a key for that context may remain there, naming the name taken, as logout and
+// context delete do, and the keyring keeps it.
+TEST_F(ConfigFolder, AContextThatTakesANameSaysTheKeyringNotAskedMayHoldAKeyUnderIt) {
+    const testing::PrivateSecretService keyring;
+    if (const auto& missing = keyring.Missing())
+        GTEST_SKIP() << "no Secret Service to run against: " << *missing;
+    keyring.Plant("context:newctx", "key-of-another-server");
+    TestHub hub;
+    hub.Always("GET", "/api/v1/whoami", [](const RecordedRequest&) {
+        return HubReply::Json(200, R"({"actor":{"kind":"api-key","id":"k1"},"email":"a@example.com"})");
+    });
+    const auto run = [&](std::vector<std::string> words) {
+        std::vector<std::string> more = keyring.Environment();
+        more.push_back("DUVRAN_API_KEY=key-given");
+        RunningProgram program(words, Options(std::move(more)));
+        const auto code = program.Wait();
+        const std::string error = program.Error();
+        EXPECT_EQ(code, 0) << error;
+        EXPECT_EQ(error, "");
+        return program.Output();
+    };
+    const auto sentence = [](std::string_view name) {
+        return "Keyring not asked (DUVRAN_KEYRING=off): a key for context '" + std::string(name) +
+               "' may remain in it.\n";
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::string>> before;
+        std::vector<std::string> taking;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"a login under the name",
+         {},
+         {"login", hub.TypedUrl(), "--name", "newctx", "--project", "p"},
+         {"Context 'newctx' saved and made current (server " + hub.TypedUrl() + ", project p).\n" +
+          sentence("newctx")}},
+        {"a rename to the name, after a logout",
+         {{"login", hub.TypedUrl(), "--name", "x", "--project", "p"}, {"logout", "x"}},
+         {"context", "rename", "x", "newctx"},
+         {"Context 'x' renamed to 'newctx'.\n", sentence("x"), sentence("newctx")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(Folder());
+        std::filesystem::create_directories(Folder());
+        for (const auto& words : c.before) run(words);
+        const std::string said = run(c.taking);
+        for (const std::string& line : c.said) EXPECT_NE(said.find(line), std::string::npos) << said;
+        EXPECT_EQ(keyring.Keys().at("context:newctx"), "key-of-another-server");
+    }
 }
 
 TEST_F(ConfigFolder, AContextFileThatIsALinkStaysOne) {

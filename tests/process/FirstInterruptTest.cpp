@@ -12,15 +12,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <functional>
+#include <map>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "cli/context/Credentials.h"
 #include "process/RunningProgram.h"
 #include "process/TerminalProgram.h"
 #include "support/Corpus.h"
+#include "support/PrivateSecretService.h"
 #include "support/TempDir.h"
 #include "support/TestHub.h"
 
@@ -181,6 +186,25 @@ TEST(FirstInterrupt, AFifoOrStandardInputWhoseWriterIsSilentEndsAtOnce) {
     }
 }
 
+// Waits until the program holds the configuration folder's lock (`lock`, its file), looked for only
+// once `ready` says so; whether it does before it ends or a minute has passed.
+bool HoldsTheLock(RunningProgram& program, const std::string& lock, const std::function<bool()>& ready = {}) {
+    const int probe = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+    if (probe < 0) return false;
+    const auto until = Clock::now() + std::chrono::seconds(60);
+    bool held = false;
+    while (!held && Clock::now() < until && !program.Wait(std::chrono::milliseconds(0))) {
+        if ((ready && !ready()) || ::flock(probe, LOCK_EX | LOCK_NB) == 0) {
+            ::flock(probe, LOCK_UN);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else {
+            held = errno == EWOULDBLOCK;
+        }
+    }
+    ::close(probe);
+    return held;
+}
+
 // A change of config.yaml reads it once more while it holds the folder's lock, so that what another
 // run saved meanwhile stays. A Ctrl+C or a termination request then means nothing changed:
 // config.yaml as it was, and no key left under a name that no context holds (a rename stores the
@@ -224,26 +248,13 @@ TEST(FirstInterrupt, CtrlCWhileAChangeReadsConfigAgainChangesNothing) {
         const std::string keys = home.Write("duvran/credentials", kKeys);
         ASSERT_EQ(::chmod(keys.c_str(), 0600), 0);
         const std::string lock = home.Write("duvran/.lock", "");
-        const int probe = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
-        ASSERT_GE(probe, 0);
         RunningProgram program(c.words,
                                {.environment = OnTheirOwn(home, {"DUVRAN_KEYRING=off", "DUVRAN_API_KEY=key-given"})});
         // The first read takes a while; the lock is taken for the second (or, once a key is stored
         // for the change, for its store just before it: the signal must undo that one too).
-        const auto until = Clock::now() + std::chrono::seconds(60);
-        bool held = false;
-        while (!held && Clock::now() < until && !program.Wait(std::chrono::milliseconds(0))) {
-            if (c.keyStored != nullptr && testing::ReadFile(keys).find(c.keyStored) == std::string::npos) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            } else if (::flock(probe, LOCK_EX | LOCK_NB) == 0) {
-                ::flock(probe, LOCK_UN);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            } else {
-                held = errno == EWOULDBLOCK;
-            }
-        }
-        ::close(probe);
-        ASSERT_TRUE(held) << program.Error();
+        ASSERT_TRUE(HoldsTheLock(program, lock, [&] {
+            return c.keyStored == nullptr || testing::ReadFile(keys).find(c.keyStored) != std::string::npos;
+        })) << program.Error();
         program.Signal(c.signal);
         const auto signalled = Clock::now();
         EXPECT_EQ(program.Wait(std::chrono::seconds(30)), c.exitCode);
@@ -266,6 +277,149 @@ TEST(FirstInterrupt, CtrlCWhileAChangeReadsConfigAgainChangesNothing) {
                       config.find("- name: c0\n") == std::string::npos &&
                       kept.find("context:renamed: key-of-c0\n") != std::string::npos;
         EXPECT_TRUE(unchanged || saved) << "config.yaml changed: " << (config != contexts) << "\n" << kept;
+    }
+}
+
+// The same changes with the keyring of a desktop session: a Secret Service of the test's own. Each
+// is cut at every moment of its store: at each keyring call it makes (before the call is asked,
+// and once the keyring has answered, that answer then lost as a call the run's stop cuts short
+// loses it, though the keyring did what it was asked), and while config.yaml is saved, by each way
+// out of the run, with nothing or another server's key under the name taken before. Whatever the
+// moment: never a key under a name no context holds, never one key under two names, and each
+// context keeps its key (`renamed` the key of `c0`).
+TEST(FirstInterrupt, AKeyringChangeCutAtAnyMomentLeavesNoKeyUnderANameNoContextHolds) {
+    const testing::PrivateSecretService keyring;
+    if (const auto& missing = keyring.Missing())
+        GTEST_SKIP() << "no Secret Service to run against: " << *missing;
+    TestHub hub;
+    hub.Always("GET", "/api/v1/whoami", [](const testing::RecordedRequest&) {
+        return HubReply::Json(200, R"({"actor":{"kind":"api-key","id":"k1"},"email":"a@example.com"})");
+    });
+    // Each keyring call of the change, in turn, before it is asked and once it is answered; then
+    // config.yaml saved under its lock.
+    const auto moments = [](std::initializer_list<std::pair<const char*, const char*>> calls) {
+        std::vector<std::string> all;
+        for (const auto& [operation, entry] : calls) {
+            for (const char* side : {"asked", "answered"})
+                all.push_back(std::string("keyring-") + operation + "-" + side + ":context:" + entry);
+        }
+        all.emplace_back("saving config.yaml");
+        return all;
+    };
+    struct Change {
+        const char* name;
+        std::vector<std::string> words;
+        const char* taken;  // the name the change gives a context
+        std::vector<std::string> moments;
+        const char* key;    // the key the name taken holds once the change is saved
+        const char* given;  // the name the change gives up once it is saved, if any
+        // The calls that come once config.yaml is saved: "context:" and the name given up.
+        bool Saved(std::string_view moment) const {
+            return given != nullptr && moment.ends_with(std::string(":context:") + given);
+        }
+    };
+    const Change changes[] = {
+        {"login --name",
+         {"login", hub.TypedUrl(), "--name", "newctx", "--project", "p"},
+         "newctx",
+         moments({{"delete", "newctx"}, {"write", "newctx"}}),
+         "key-given",
+         nullptr},
+        {"context rename",
+         {"context", "rename", "c0", "renamed"},
+         "renamed",
+         moments({{"delete", "renamed"}, {"write", "renamed"}, {"delete", "c0"}}),
+         "key-of-c0",
+         "c0"},
+    };
+    struct Way {
+        const char* name;
+        int signal;
+        int exitCode;
+    };
+    const Way ways[] = {{"Ctrl+C", SIGINT, 130},
+                        {"a termination request", SIGTERM, 130},
+                        {"a hang-up", SIGHUP, 129},
+                        {"Ctrl+\\", SIGQUIT, 131}};
+    constexpr std::string_view kSaving = "saving config.yaml";
+    // The keyring's calls are held by a test hook of the build; without the hooks only the save is
+    // cut.
+#ifdef DUVRAN_TEST_HOOKS
+    constexpr bool kHeld = true;
+#else
+    constexpr bool kHeld = false;
+#endif
+    for (const Change& change : changes) {
+        for (const std::string& moment : change.moments) {
+            if (!kHeld && moment != kSaving) continue;
+            for (const Way& way : ways) {
+                for (const bool stray : {false, true}) {
+                    SCOPED_TRACE(std::string(change.name) + ", cut at " + moment + " by " + way.name +
+                                 (stray ? ", another server's key under the name taken" : ""));
+                    keyring.Clear();
+                    keyring.Plant("context:c0", "key-of-c0");
+                    if (stray) keyring.Plant(std::string("context:") + change.taken, "key-of-another-server");
+                    TempDir home;
+                    // Large enough that config.yaml is still being read again under its lock when
+                    // the signal comes.
+                    const std::string contexts =
+                        moment == kSaving
+                            ? ManyContexts(4'000'000)
+                            : "current: c0\ncontexts:\n- name: c0\n  server: https://hub0.example.com\n";
+                    const std::string file = home.Write("duvran/config.yaml", contexts);
+                    const std::string lock = home.Write("duvran/.lock", "");
+                    std::vector<std::string> environment =
+                        OnTheirOwn(home, {"DUVRAN_API_KEY=key-given", "DUVRAN_TEST_HOLD=" + moment});
+                    for (const auto& variable : keyring.Environment()) environment.push_back(variable);
+                    RunningProgram program(change.words, {.environment = environment});
+                    if (moment == kSaving) {
+                        ASSERT_TRUE(HoldsTheLock(program, lock)) << program.Error();
+                    } else {
+                        ASSERT_EQ(program.ReadLine(), "held " + moment) << program.Error();
+                    }
+                    program.Signal(way.signal);
+                    EXPECT_EQ(program.Wait(std::chrono::seconds(30)), way.exitCode) << program.Error();
+
+                    const std::string config = testing::ReadFile(file);
+                    const auto holds = [&config](std::string_view name) {
+                        return config.find("- name: " + std::string(name) + "\n") != std::string::npos;
+                    };
+                    const bool saved =
+                        holds(change.taken) && (change.given == nullptr || !holds(change.given));
+                    if (change.Saved(moment)) {
+                        EXPECT_TRUE(saved) << "config.yaml lost the change";
+                    } else if (moment == kSaving) {
+                        EXPECT_TRUE(config == contexts || saved)
+                            << "config.yaml is neither as it was nor changed";
+                    } else {
+                        EXPECT_EQ(config, contexts) << "config.yaml changed";
+                    }
+                    std::map<std::string, std::string> keys = keyring.Keys();
+                    const std::string credentials = home / "duvran/credentials";
+                    std::set<std::string> seen;
+                    for (const auto& [entry, key] : keys) {
+                        const std::string name = entry.substr(entry.find(':') + 1);
+                        EXPECT_TRUE(holds(name))
+                            << "the keyring holds a key under '" << name << "', which no context holds";
+                        EXPECT_TRUE(seen.insert(key).second)
+                            << "the keyring holds '" << key << "' under two names";
+                    }
+                    for (const std::string name : {"c0", "renamed", "newctx"}) {
+                        const auto inFile = cli::CredentialFile::Read(home / "duvran", "context:" + name);
+                        if (!holds(name)) {
+                            EXPECT_FALSE(inFile.has_value())
+                                << "the credentials file holds a key under '" << name << "'";
+                            continue;
+                        }
+                        const std::string expected = name == change.taken ? change.key : "key-of-c0";
+                        const auto found = keys.find("context:" + name);
+                        EXPECT_TRUE((found != keys.end() && found->second == expected) ||
+                                    (inFile && inFile->Reveal() == expected))
+                            << "context '" << name << "' lost its key";
+                    }
+                }
+            }
+        }
     }
 }
 

@@ -329,7 +329,10 @@ TEST(FirstSteps, TheReadmesCommandsPrintWhatItShows) {
     const std::string server = on.hub.TypedUrl();
     const std::string host = server.substr(server.find("://") + 3);
     testing::TempDir home;
-    std::vector<std::string> environment = testing::OnTheirOwn(home, {"DUVRAN_KEYRING=off"});
+    // A pipeline's: no session bus to find a keyring on, so the key goes to the credentials file.
+    std::vector<std::string> environment = testing::OnTheirOwn(
+        home,
+        {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR=" + (home / "runtime")});
     std::optional<std::string> key;
     InDirectory top(source);
 

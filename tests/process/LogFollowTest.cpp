@@ -77,10 +77,9 @@ TEST(LogFollow, AnEventPastTheBoundEndsTheFollowInBoundedMemory) {
         EXPECT_EQ(program.Output(), "");
         EXPECT_EQ(program.Wait(60s), 6);
         EXPECT_EQ(program.Error(), "error: The server sent a log line larger than 4 MiB.\n");
-#ifndef __SANITIZE_ADDRESS__
-        // The address sanitizer keeps freed memory in quarantine, so the peak says nothing there.
-        EXPECT_LT(program.PeakMemoryKiB(), 100 * 1000) << "peak resident memory in KiB";
-#endif
+        if (testing::kPeakMemoryTells) {
+            EXPECT_LT(program.PeakMemoryKiB(), 100 * 1000) << "peak resident memory in KiB";
+        }
     }
 }
 

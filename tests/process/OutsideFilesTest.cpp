@@ -70,7 +70,9 @@ TEST(OutsideFiles, AWalkedFolderRefusesWhatIsNoRegularFileAtOnce) {
         ASSERT_EQ(program.Wait(10s), 8) << program.Error();
         EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
         EXPECT_NE(program.Error().find("'" + path + "': not a regular file."), std::string::npos);
-        EXPECT_LT(program.PeakMemoryKiB(), kMostKiB);
+        if (testing::kPeakMemoryTells) {
+            EXPECT_LT(program.PeakMemoryKiB(), kMostKiB);
+        }
     }
 }
 
@@ -109,7 +111,9 @@ TEST(OutsideFiles, EveryCertificateOptionRefusesWhatIsNoSmallRegularFile) {
             EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
             EXPECT_NE(program.Error().find("'" + file + "': " + kind.refusal), std::string::npos)
                 << program.Error();
-            EXPECT_LT(program.PeakMemoryKiB(), kMostKiB);
+            if (testing::kPeakMemoryTells) {
+                EXPECT_LT(program.PeakMemoryKiB(), kMostKiB);
+            }
             for (const auto& request : hub.Requests()) EXPECT_EQ(request.method, "GET") << request.target;
         }
     }
@@ -284,6 +288,10 @@ TEST(OutsideFiles, TheFirstInterruptEndsTheDigestOfALargeFile) {
 // A pipe named on its own is read as documents, but a read that would need more memory than the
 // program can get ends as its own failure: no library words, exit 9.
 TEST(OutsideFiles, RunningOutOfMemoryIsSaidInOurWords) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer maps its shadow memory in the address space the cap bounds, "
+                    "so the run ends before the program's own code can say anything";
+#endif
     TempDir home;
     RunningProgram program({"validate", "-f", "/dev/zero"},
                            {.environment = OnTheirOwn(home, {"DUVRAN_KEYRING=off"}),

@@ -108,10 +108,9 @@ TEST(PagedRead, LoginNamesEveryProjectOfAHundredThousandAPageAtATime) {
     }
     std::cout << "login peak resident memory: " << peaks[0] << " KiB for 10,000 projects, " << peaks[1]
               << " KiB for 100,000\n";
-#ifndef __SANITIZE_ADDRESS__
-    // The address sanitizer keeps freed memory in quarantine, so the peak says nothing there.
-    EXPECT_LT(peaks[1], kMostPeakKiB) << "peak resident memory in KiB";
-#endif
+    if (testing::kPeakMemoryTells) {
+        EXPECT_LT(peaks[1], kMostPeakKiB) << "peak resident memory in KiB";
+    }
 }
 
 TEST(PagedRead, ARowThatIsNoObjectIsLeftOutAndSaidOnStandardError) {
@@ -153,9 +152,9 @@ TEST(PagedRead, AListPrintedAsJsonComesInTheHubsOrderAPageAtATime) {
     }
     std::cout << "list peak resident memory: " << peaks[0] << " KiB for 10,000 rows, " << peaks[1]
               << " KiB for 100,000\n";
-#ifndef __SANITIZE_ADDRESS__
-    EXPECT_LT(peaks[1], kMostPeakKiB) << "peak resident memory in KiB";
-#endif
+    if (testing::kPeakMemoryTells) {
+        EXPECT_LT(peaks[1], kMostPeakKiB) << "peak resident memory in KiB";
+    }
 }
 #endif
 

@@ -149,10 +149,9 @@ TEST(Program, AReplyPastItsLimitIsUnreadableInBoundedMemory) {
                   "         duvran context show\n"
                   "       To compare the CLI and server versions, run:\n"
                   "         duvran version\n");
-#ifndef __SANITIZE_ADDRESS__
-        // The address sanitizer keeps freed memory in quarantine, so the peak says nothing there.
-        EXPECT_LT(program.PeakMemoryKiB(), 100 * 1000) << "peak resident memory in KiB";
-#endif
+        if (testing::kPeakMemoryTells) {
+            EXPECT_LT(program.PeakMemoryKiB(), 100 * 1000) << "peak resident memory in KiB";
+        }
         EXPECT_FALSE(std::filesystem::exists(home / "duvran/positions.yaml"));
     }
 }

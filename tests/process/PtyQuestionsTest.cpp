@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "process/TerminalProgram.h"
+#include "support/Corpus.h"
 #include "support/TempDir.h"
 #include "support/TestHub.h"
 
@@ -451,6 +454,12 @@ std::vector<std::string> AtThePrompt(std::vector<std::string> environment) {
     return environment;
 }
 
+// A person's interactive shell with job control on a terminal of its own, in `directory`.
+TerminalProgram InteractiveShell(std::vector<std::string> environment, const std::string& directory) {
+    return TerminalProgram(kShell, {"--norc", "--noprofile", "--noediting", "-i"},
+                           AtThePrompt(std::move(environment)), directory);
+}
+
 // The program's command line as typed at the shell's prompt.
 std::string TypedLine(const std::vector<std::string>& words) {
     std::string line = "'" + std::string(DUVRAN_BINARY) + "'";
@@ -469,8 +478,7 @@ TEST(PtyQuestions, AHiddenValueStaysHiddenAcrossCtrlZ) {
         const std::vector<std::string> words = Script(Command::SetSecret, hub);
         testing::TempDir home;
         testing::TempDir work;
-        TerminalProgram shell(kShell, {"--norc", "--noprofile", "--noediting", "-i"},
-                              AtThePrompt(OnTheHub(hub, home)), work.Path());
+        TerminalProgram shell = InteractiveShell(OnTheHub(hub, home), work.Path());
         ASSERT_TRUE(shell.WaitFor("$ ")) << shell.Shown();
         shell.Type(TypedLine(words) + "\r");
         ASSERT_TRUE(shell.WaitFor("Value: ")) << shell.Shown();
@@ -518,42 +526,99 @@ TEST(PtyQuestions, AHiddenValueStaysHiddenAcrossCtrlZ) {
     }
 }
 
+// What /proc says of a process: its state letter ('T' stopped, 'Z' ended and not yet reaped) and
+// its parent; none once it is gone.
+struct ProcessState {
+    char state = 0;
+    pid_t parent = 0;
+};
+std::optional<ProcessState> StateOf(pid_t pid) {
+    const std::string text = testing::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t name = text.rfind(')');
+    if (name == std::string::npos) return std::nullopt;
+    ProcessState state;
+    int parent = 0;
+    if (std::sscanf(text.c_str() + name + 1, " %c %d", &state.state, &parent) != 2) return std::nullopt;
+    state.parent = parent;
+    return state;
+}
+
+// The built program running as a child of `parent`, once it is there.
+std::optional<pid_t> ProgramUnder(pid_t parent, std::chrono::milliseconds within) {
+    const auto until = Clock::now() + within;
+    do {
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            const pid_t pid = static_cast<pid_t>(std::stol(name));
+            const auto state = StateOf(pid);
+            std::error_code error;
+            if (state && state->parent == parent &&
+                std::filesystem::read_symlink(entry.path() / "exe", error) ==
+                    std::filesystem::canonical(DUVRAN_BINARY)) {
+                return pid;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (Clock::now() < until);
+    return std::nullopt;
+}
+
+// Waits until the process is in the state (or, for none, gone or ended).
+bool WaitForState(pid_t pid, std::optional<char> wanted, std::chrono::milliseconds within) {
+    const auto until = Clock::now() + within;
+    for (;;) {
+        const auto state = StateOf(pid);
+        if (wanted ? state && state->state == *wanted : !state || state->state == 'Z') return true;
+        if (Clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// The text of the file once it has a line, within the time.
+std::optional<std::string> WaitForLine(const std::string& path, std::chrono::milliseconds within) {
+    const auto until = Clock::now() + within;
+    for (;;) {
+        const std::string text = testing::ReadFile(path);
+        if (text.ends_with("\n")) return text;
+        if (Clock::now() >= until) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 // A hidden prompt started in the background (`&`) stops for the terminal, as a job that reads it
-// does; a hang-up sent to it from the shell (which continues it too) ends it at once, as a shell
-// reports a program a hang-up ended (129), with the terminal's mode as the shell has it: the job
-// never changed it from the background, and never stops again for it.
+// does; a hang-up sent to it (with the continuation a shell sends a stopped job) ends it at once, as
+// a shell reports a program a hang-up ended (129), with the terminal's mode as the shell has it: the
+// job never changed it from the background, and never stops again for it. The job is a shell that
+// runs the program and writes down how it ended, so the end is read from the job itself, whenever
+// the interactive shell comes to report it.
 TEST(PtyQuestions, AHangUpEndsAHiddenPromptStoppedInTheBackground) {
     if (::access(kShell, X_OK) != 0) GTEST_SKIP() << "no " << kShell << " to run the program under";
     TestHub hub;
     const std::vector<std::string> words = Script(Command::SetSecret, hub);
     testing::TempDir home;
     testing::TempDir work;
-    TerminalProgram shell(kShell, {"--norc", "--noprofile", "--noediting", "-i"},
-                          AtThePrompt(OnTheHub(hub, home)), work.Path());
+    TerminalProgram shell = InteractiveShell(OnTheHub(hub, home), work.Path());
     ASSERT_TRUE(shell.WaitFor("$ ")) << shell.Shown();
     const termios before = shell.Mode();
-    shell.Type(TypedLine(words) + " &\r");
+    const std::string job = work / "job";
+    const std::string ended = work / "ended";
+    shell.Type(std::string(kShell) + " -c 'echo $$ > " + job + "; " + TypedLine(words) + "; echo $? > " +
+               ended + "' &\r");
     ASSERT_TRUE(shell.WaitFor("Value: ")) << shell.Shown();
-    // The shell tells of the stop at its next prompt.
-    std::size_t from = shell.Shown().size();
-    const auto until = Clock::now() + std::chrono::seconds(20);
-    while (!shell.WaitFor("Stopped", from, std::chrono::milliseconds(200)) && Clock::now() < until) {
-        from = shell.Shown().size();
-        shell.Type("jobs\r");
-    }
-    ASSERT_TRUE(Shows(shell, "Stopped")) << shell.Shown();
+    const auto wrapper = WaitForLine(job, std::chrono::seconds(20));
+    ASSERT_TRUE(wrapper.has_value()) << shell.Shown();
+    const auto program = ProgramUnder(static_cast<pid_t>(std::stol(*wrapper)), std::chrono::seconds(20));
+    ASSERT_TRUE(program.has_value()) << shell.Shown();
+    // Stopped for the terminal, as the system stops a job that reads it from the background.
+    ASSERT_TRUE(WaitForState(*program, 'T', std::chrono::seconds(20))) << shell.Shown();
 
-    from = shell.Shown().size();
-    // The shell may still count the job as stopped (for the terminal: 149) for a moment after it
-    // continued it.
-    shell.Type("kill -HUP %1; while :; do wait %1; c=$?; [ $c = 149 ] || break; sleep 0.05; done; echo code=$c\r");
+    ::kill(*program, SIGHUP);
+    ::kill(*program, SIGCONT);
     const auto sent = Clock::now();
-    // At the start of a line: the typed command shows "code=" too.
-    ASSERT_TRUE(shell.WaitFor("\ncode=", from, std::chrono::seconds(5))) << shell.Shown();
+    const auto code = WaitForLine(ended, std::chrono::seconds(10));
     const auto took = Clock::now() - sent;
-    const std::string said = shell.Shown().substr(from);
-    // Or the shell reaped the job and said so before `wait` came to it.
-    EXPECT_TRUE(said.find("code=129") != std::string::npos || said.find("Exit 129") != std::string::npos) << said;
+    EXPECT_EQ(code, "129\n") << shell.Shown();
     // Within the second a person waits, with room for a loaded machine.
     EXPECT_LT(took, std::chrono::seconds(3));
     const termios after = shell.Mode();
@@ -563,6 +628,50 @@ TEST(PtyQuestions, AHangUpEndsAHiddenPromptStoppedInTheBackground) {
     EXPECT_FALSE(SecretSent(hub));
     shell.Type("exit\r");
     EXPECT_TRUE(shell.Wait().has_value());
+}
+
+// A question asked by a job left in an orphaned process group (its shell ended and nobody with job
+// control is left who could give it the terminal; the system discards the stop it would take for
+// the terminal) ends as input that ended, at once: a hidden value that is never given sets no
+// value, a [y/N] that is never answered is declined. Nothing is sent.
+TEST(PtyQuestions, AQuestionInAnOrphanedProcessGroupEndsAsInputThatEnded) {
+    if (::access(kShell, X_OK) != 0) GTEST_SKIP() << "no " << kShell << " to run the program under";
+    struct Case {
+        const char* name;
+        Command command;
+        const char* prompt;
+        const char* said;  // what the program says after the prompt
+    };
+    const Case cases[] = {
+        {"a hidden value", Command::SetSecret,
+         "Value: ", "Value: \nerror: No value was given: the terminal's input ended before Enter.\n"},
+        {"a [y/N] question", Command::DeleteVariable, "[y/N] ", "[y/N] \nNothing was changed.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        const std::vector<std::string> words = Script(c.command, hub);
+        testing::TempDir home;
+        testing::TempDir work;
+        TerminalProgram shell = InteractiveShell(OnTheHub(hub, home), work.Path());
+        ASSERT_TRUE(shell.WaitFor("$ ")) << shell.Shown();
+        const std::string started = work / "started";
+        // The inner shell runs the program in the background of its own group and ends at once.
+        shell.Type(std::string(kShell) + " -c '" + TypedLine(words) + " </dev/tty & echo $! > " + started +
+                   "'\r");
+        const auto pid = WaitForLine(started, std::chrono::seconds(20));
+        ASSERT_TRUE(pid.has_value()) << shell.Shown();
+        const pid_t program = static_cast<pid_t>(std::stol(*pid));
+        ASSERT_TRUE(shell.WaitFor(c.prompt)) << shell.Shown();
+        const auto asked = Clock::now();
+        EXPECT_TRUE(WaitForState(program, std::nullopt, std::chrono::seconds(10))) << shell.Shown();
+        // Within the second a person waits, with room for a loaded machine.
+        EXPECT_LT(Clock::now() - asked, std::chrono::seconds(3));
+        EXPECT_TRUE(shell.WaitFor(c.said)) << shell.Shown();
+        for (const auto& request : hub.Requests()) EXPECT_EQ(request.method, "GET") << request.target;
+        shell.Type("exit\r");
+        EXPECT_TRUE(shell.Wait().has_value());
+    }
 }
 
 // Ctrl+\ (SIGQUIT) ends the run at once, as a shell reports a program ended by it (131), with the
@@ -663,8 +772,7 @@ TEST(PtyQuestions, CtrlZDuringTheAnimationShowsTheCursorWhileStopped) {
     for (int attempt = 1; attempt <= 5 && !hidden; ++attempt) {
         SCOPED_TRACE("attempt " + std::to_string(attempt));
         const Animated on;
-        TerminalProgram shell(kShell, {"--norc", "--noprofile", "--noediting", "-i"},
-                              AtThePrompt(on.Environment()), on.work.Path());
+        TerminalProgram shell = InteractiveShell(on.Environment(), on.work.Path());
         ASSERT_TRUE(shell.WaitFor("$ ")) << shell.Shown();
         shell.Type("'" + std::string(DUVRAN_BINARY) + "' version\r");
         ASSERT_TRUE(shell.WaitFor(kHideCursor)) << shell.Shown();

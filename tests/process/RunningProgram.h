@@ -20,10 +20,20 @@
 #include <thread>
 #include <vector>
 
+#include "support/ProgramEnvironment.h"
 #include "support/TempDir.h"
 #include "support/Unprivileged.h"
 
 namespace duvran::testing {
+
+// Whether a run's peak resident memory tells of the program, so that a bound on it holds: not under
+// the address sanitizer, which keeps freed memory in quarantine and adds its shadow of every byte
+// used, so that the same run needs several times the memory there.
+#ifdef __SANITIZE_ADDRESS__
+inline constexpr bool kPeakMemoryTells = false;
+#else
+inline constexpr bool kPeakMemoryTells = true;
+#endif
 
 // Where the program's standard error goes when it is not the pipe the test reads.
 enum class ErrorEnd { Pipe, Closed, Full, PipeWithoutReader };
@@ -40,23 +50,6 @@ inline std::vector<std::string> OnTheirOwn(const TempDir& home, std::vector<std:
                                          "DUVRAN_PROJECT",
                                          "DUVRAN_ENV"};
     for (auto& variable : more) environment.push_back(std::move(variable));
-    return environment;
-}
-
-// The test's own environment with the changes made: "NAME=value" sets a variable, "NAME" alone
-// removes it.
-inline std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes) {
-    std::vector<std::string> environment;
-    auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        std::string_view name = nameOf(*entry);
-        bool changed = false;
-        for (const auto& change : changes) changed = changed || nameOf(change) == name;
-        if (!changed) environment.emplace_back(*entry);
-    }
-    for (const auto& change : changes) {
-        if (change.find('=') != std::string::npos) environment.push_back(change);
-    }
     return environment;
 }
 

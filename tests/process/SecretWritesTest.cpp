@@ -1,6 +1,7 @@
 // The secrets the built program writes, cut while it writes them: a one-time site bundle cut by a
-// closed terminal or Ctrl+\ leaves nothing of itself on disk, under any name, and says on standard
-// error that it was not saved and how to issue it again. And the table of every command that stores
+// closed terminal or Ctrl+\ once the hub issued it, before or while its files are written, leaves
+// nothing of itself on disk, under any name, and says on standard error that it was not saved and
+// how to issue it again. And the table of every command that stores
 // a secret: each row is cut by a test of this program, and names a command of the tree.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -87,51 +88,65 @@ void ServeAgents(TestHub& hub) {
     hub.Otherwise("POST", [bundle](const testing::RecordedRequest&) { return HubReply::Json(200, bundle); });
 }
 
-// The bundle is held half written (a test hook of this build), and the run is then ended at once:
-// by a closed terminal (a hang-up, its words on standard error still read through a pipe), or by
-// Ctrl+\ typed on its terminal.
-TEST(SecretWrites, ABundleCutWhileItIsWrittenLeavesNothingOfIt) {
+// The bundle is held once the hub has issued it, before its first file, or half written (test
+// hooks of this build), and the run is then ended at once: by a closed terminal (a hang-up, its words
+// on standard error still read through a pipe), or by Ctrl+\ typed on its terminal.
+TEST(SecretWrites, ABundleCutBeforeOrWhileItIsWrittenLeavesNothingOfIt) {
 #ifndef DUVRAN_TEST_HOOKS
     GTEST_SKIP() << "this build has no test hooks to hold the bundle's write";
 #endif
+    struct Moment {
+        const char* point;
+        const char* why;
+    };
+    const Moment moments[] = {
+        {"bundle-issued", "the run ended before it was written."},
+        {"bundle", "the run ended while it was written, and nothing of it was kept."},
+    };
     for (const BundleCommand& command : kBundleCommands) {
-        for (const bool typed : {false, true}) {
-            SCOPED_TRACE(std::string(command.name) + (typed ? ", Ctrl+\\ typed" : ", a hang-up"));
-            TestHub hub;
-            ServeAgents(hub);
-            TempDir home;
-            TempDir work;
-            const std::vector<std::string> environment = testing::OnTheirOwn(
-                home, {"DUVRAN_SERVER=" + hub.Url(), "DUVRAN_API_KEY=k", "DUVRAN_KEYRING=off",
-                       "DUVRAN_TEST_HOLD=bundle", "TERM=dumb", "DUVRAN_ANIMATION=off", "NO_COLOR=1"});
-            std::string said;
-            std::optional<int> code;
-            if (typed) {
-                testing::TerminalProgram program(command.words, environment, work.Path());
-                ASSERT_TRUE(program.WaitFor("held bundle")) << program.Shown();
-                program.Type("\x1c");
-                code = program.Wait();
-                said = program.Shown();
-            } else {
-                testing::RunningProgram program(command.words, {.environment = environment});
-                std::string line;
-                while ((line = program.ReadLine()) != "held bundle" && !line.empty()) {
+        for (const Moment& moment : moments) {
+            for (const bool typed : {false, true}) {
+                SCOPED_TRACE(std::string(command.name) + ", held at " + moment.point +
+                             (typed ? ", Ctrl+\\ typed" : ", a hang-up"));
+                TestHub hub;
+                ServeAgents(hub);
+                TempDir home;
+                TempDir work;
+                const std::string held = std::string("held ") + moment.point;
+                const std::vector<std::string> environment = testing::OnTheirOwn(
+                    home, {"DUVRAN_SERVER=" + hub.Url(), "DUVRAN_API_KEY=k", "DUVRAN_KEYRING=off",
+                           std::string("DUVRAN_TEST_HOLD=") + moment.point, "TERM=dumb",
+                           "DUVRAN_ANIMATION=off", "NO_COLOR=1"});
+                std::string said;
+                std::optional<int> code;
+                if (typed) {
+                    testing::TerminalProgram program(command.words, environment, work.Path());
+                    ASSERT_TRUE(program.WaitFor(held)) << program.Shown();
+                    program.Type("\x1c");
+                    code = program.Wait();
+                    said = program.Shown();
+                } else {
+                    testing::RunningProgram program(command.words, {.environment = environment});
+                    std::string line;
+                    while ((line = program.ReadLine()) != held && !line.empty()) {
+                    }
+                    ASSERT_EQ(line, held) << program.Error();
+                    program.Signal(SIGHUP);
+                    code = program.Wait();
+                    said = program.Error();
                 }
-                ASSERT_EQ(line, "held bundle") << program.Error();
-                program.Signal(SIGHUP);
-                code = program.Wait();
-                said = program.Error();
+                EXPECT_EQ(code, typed ? 131 : 129);
+                EXPECT_NE(said.find(std::string("error: Bundle of agent 'edge' not saved to './edge': ") +
+                                    moment.why),
+                          std::string::npos)
+                    << said;
+                EXPECT_NE(said.find("To issue it again, run:\n         duvran agent credentials a1\n"),
+                          std::string::npos)
+                    << said;
+                EXPECT_EQ(BundleLeftIn(work.Path()), std::vector<std::string>{});
+                // The folder made for it goes too.
+                EXPECT_FALSE(std::filesystem::exists(work / "edge"));
             }
-            EXPECT_EQ(code, typed ? 131 : 129);
-            EXPECT_NE(said.find("error: Bundle of agent 'edge' not saved to './edge': the run ended while it was "
-                                "written, and nothing of it was kept."),
-                      std::string::npos)
-                << said;
-            EXPECT_NE(said.find("To issue it again, run:\n         duvran agent credentials a1\n"), std::string::npos)
-                << said;
-            EXPECT_EQ(BundleLeftIn(work.Path()), std::vector<std::string>{});
-            // The folder made for it goes too.
-            EXPECT_FALSE(std::filesystem::exists(work / "edge"));
         }
     }
 }

@@ -28,33 +28,41 @@ class FakeKeyring final : public keyring::IKeyring {
     int Calls = 0;
     // Runs inside every call, as the user's Ctrl+C would while the keyring waits.
     std::function<void()> WhileAsked;
+    // A call whose stop came while it was asked does what it was asked all the same, and answers as
+    // a call the stop cut short does (not written, no answer): a Secret Service whose answer the
+    // run's stop cancelled.
+    bool LosesCutAnswers = false;
 
-    Outcome Read(std::string_view entry, std::string& key, std::stop_token) override {
+    Outcome Read(std::string_view entry, std::string& key, std::stop_token stop) override {
         ++Calls;
         if (WhileAsked) WhileAsked();
         key.clear();
+        if (Cut(stop)) return Outcome::NoAnswer;
         if (ReadAnswer) return *ReadAnswer;
         auto found = Keys.find(entry);
         if (found == Keys.end()) return Outcome::NotFound;
         key = found->second;
         return Outcome::Done;
     }
-    bool TryWrite(std::string_view entry, std::string_view key, std::stop_token) override {
+    bool TryWrite(std::string_view entry, std::string_view key, std::stop_token stop) override {
         ++Calls;
         if (WhileAsked) WhileAsked();
         if (!TakesWrites) return false;
         Keys.insert_or_assign(std::string(entry), std::string(key));
-        return true;
+        return !Cut(stop);
     }
-    Outcome Delete(std::string_view entry, std::stop_token) override {
+    Outcome Delete(std::string_view entry, std::stop_token stop) override {
         ++Calls;
         if (WhileAsked) WhileAsked();
         if (DeleteAnswer) return *DeleteAnswer;
         auto found = Keys.find(entry);
-        if (found == Keys.end()) return Outcome::NotFound;
-        if (!KeepsDeletedKeys) Keys.erase(found);
-        return Outcome::Done;
+        const Outcome outcome = found == Keys.end() ? Outcome::NotFound : Outcome::Done;
+        if (found != Keys.end() && !KeepsDeletedKeys) Keys.erase(found);
+        return Cut(stop) ? Outcome::NoAnswer : outcome;
     }
+
+  private:
+    bool Cut(const std::stop_token& stop) const { return LosesCutAnswers && stop.stop_requested(); }
 };
 
 }  // namespace duvran::testing

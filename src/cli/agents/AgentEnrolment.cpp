@@ -64,27 +64,33 @@ std::optional<std::string> IdDetail(const contracts::AgentBundle& bundle) {
 
 // The POST that returns a bundle, read; a failed reply is printed and its code given. A reply that
 // holds no bundle came after the hub took the write: it is a reply without files, which Finish ends
-// as the unreadable reply with the way to a new bundle.
-std::optional<SiteBundle::Reply> Issue(Session& session, std::string_view route, const json::Value& body,
-                                       int& exitCode) {
+// as the unreadable reply with the way to a new bundle. From the hub's answer on, the guard stands
+// for the bundle until it is on disk.
+std::optional<SiteBundle::Reply> Issue(Session& session, SiteBundle::Guard& guard, std::string_view route,
+                                       const json::Value& body, int& exitCode) {
     const ApiResponse reply = session.HubClient.Send("POST", route, DuvranClient::Json(json::Write(body)),
                                                      session.Headers(), session.Shell.Stop());
     if (!reply.Ok()) {
         exitCode = session.Fail(reply);
         return std::nullopt;
     }
+    guard.Arm();
+    SiteBundle::Reply read;
     try {
-        return SiteBundle::Read(reply.Body);
+        read = SiteBundle::Read(reply.Body);
     } catch (const json::JsonError&) {
-        return SiteBundle::Reply{.Unread = true, .Missing = true};
+        read = SiteBundle::Reply{.Unread = true, .Missing = true};
     }
+    guard.Identify(read.Bundle.agentId.value_or(""));
+    if (session.Shell.HoldAt) session.Shell.HoldAt("bundle-issued");
+    return read;
 }
 
 // Written first, whatever else of the reply failed to read; then the failure of what didn't. Without
 // a bundle the agent's previous one, if any, no longer connects, so the way to a new one is given.
-int Finish(Session& session, const SiteBundle::Reply& reply, std::string_view name, std::string_view host,
-           bool hubNetwork, const std::optional<std::string>& outDir) {
-    if (auto refusal = SiteBundle::TryWrite(session, reply, name, host, hubNetwork, outDir))
+int Finish(Session& session, SiteBundle::Guard& guard, const SiteBundle::Reply& reply, std::string_view host,
+           bool hubNetwork) {
+    if (auto refusal = SiteBundle::TryWrite(session, guard, reply, host, hubNetwork))
         return session.Shell.Fail(*refusal);
     if (reply.Unread) return session.Shell.Fail(ApiFailure::UnreadableAfterWrite(session.Shell.Writes));
     return ExitCodes::kSuccess;
@@ -188,7 +194,8 @@ int AgentCommands::EnrolAgent(Session& session, std::string_view name, std::stri
     if (way.Via) body.Set("via", json::Value::String(*way.Via));
 
     int exitCode = ExitCodes::kSuccess;
-    auto reply = Issue(session, Routes::kAgents, json::Value(std::move(body)), exitCode);
+    SiteBundle::Guard guard(shell, name, "", outDir);
+    auto reply = Issue(session, guard, Routes::kAgents, json::Value(std::move(body)), exitCode);
     if (!reply) return exitCode;
 
     const bool gateway = std::ranges::find(runs, "gateway") != runs.end();
@@ -205,7 +212,7 @@ int AgentCommands::EnrolAgent(Session& session, std::string_view name, std::stri
         gateway ? std::optional<std::string>("entrances " + entranceText) : std::nullopt,
     };
     Written::Line(session, "agent", name, "enrolled", details);
-    return Finish(session, *reply, name, host, way.Via == kHubNetwork, outDir);
+    return Finish(session, guard, *reply, host, way.Via == kHubNetwork);
 }
 
 int AgentCommands::ReissueCredentials(Session& session, std::string_view agent,
@@ -241,14 +248,15 @@ int AgentCommands::ReissueCredentials(Session& session, std::string_view agent,
     if (stop.Stopped) return stop.ExitCode;
 
     int exitCode = ExitCodes::kSuccess;
-    auto reply = Issue(session, Routes::Agent(document.id.value_or("")) + "/credentials",
+    SiteBundle::Guard guard(shell, name, document.id.value_or(""), outDir);
+    auto reply = Issue(session, guard, Routes::Agent(document.id.value_or("")) + "/credentials",
                        json::Value(std::move(body)), exitCode);
     if (!reply) return exitCode;
     const std::optional<std::string> details[] = {IdDetail(reply->Bundle)};
     Written::Line(session, "agent", name, "credentials re-issued", details);
     if (reply->Bundle.withdrawalPending)
         shell.Warn("The previous credential can still connect: Duvran hasn't withdrawn it yet.");
-    return Finish(session, *reply, name, spec.host.value_or(""), way.Via == kHubNetwork, outDir);
+    return Finish(session, guard, *reply, spec.host.value_or(""), way.Via == kHubNetwork);
 }
 
 AgentCommands::Pairs AgentCommands::TryCapabilities(std::span<const std::string> texts,

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <utility>
 
 #include "cli/base/Cancellation.h"
@@ -106,12 +108,37 @@ std::optional<CliError> SiteBundle::FolderRefusal(std::string_view name,
                                            "--out-dir <directory>.");
 }
 
-std::optional<CliError> SiteBundle::TryWrite(Session& session, const Reply& reply, std::string_view name,
-                                             std::string_view host, bool hubNetwork,
-                                             const std::optional<std::string>& outDir) {
+SiteBundle::Guard::Guard(Shell& shell, std::string_view name, std::string_view agentId,
+                         const std::optional<std::string>& outDir)
+    : shell_(shell), name_(name), agentId_(agentId.empty() ? name : agentId), outDir_(outDir) {}
+
+void SiteBundle::Guard::Arm() {
+    held_ = shell_.OnAbandon.Add(
+        [this]() -> CleanUps::Step {
+            return [this] {
+                written_.Remove();
+                files::RemoveCreatedDirectories(created_);
+                shell_.Fail(Cut(name_, agentId_, outDir_, begun_));
+            };
+        },
+        "the files of agent '" + name_ + "'s bundle in '" + Shown(name_, outDir_) + "'");
+}
+
+void SiteBundle::Guard::Identify(std::string_view agentId) {
+    if (agentId.empty()) return;
+    if (!held_.While([&] { agentId_ = agentId; })) throw OperationCancelled();
+}
+
+std::optional<CliError> SiteBundle::TryWrite(Session& session, Guard& guard, const Reply& reply,
+                                             std::string_view host, bool hubNetwork) {
     const contracts::AgentBundle& bundle = reply.Bundle;
+    const std::string& name = guard.name_;
+    const std::optional<std::string>& outDir = guard.outDir_;
+    if (reply.Missing || reply.Unfit) {
+        guard.held_.GiveUp();
+        return Unusable(session.Shell.Writes, reply, name, outDir);
+    }
     const std::string agentId = bundle.agentId.value_or("");
-    if (reply.Missing || reply.Unfit) return Unusable(session.Shell.Writes, reply, name, outDir);
     const std::string shown = Shown(name, outDir);
     const std::string directory = WithoutTrailingSlashes(
         shown.starts_with('/') ? shown : files::JoinPath(session.Shell.CurrentDirectory, shown));
@@ -121,44 +148,34 @@ std::optional<CliError> SiteBundle::TryWrite(Session& session, const Reply& repl
     for (const auto& [file, text] : *bundle.files)
         entries.push_back({file, text ? std::string_view(text->Reveal()) : std::string_view()});
     // The bundle is written whole or not at all on every way out of the run: an abandon that comes
-    // while it is written (a terminal closed, Ctrl+\) ends the writing at the next file, takes away
-    // whatever of it is on disk, and says the bundle was not saved and how to issue it again. A
-    // Ctrl+C lets it finish: it can't be fetched again.
+    // while it is written (a terminal closed, Ctrl+\) ends the writing at the next file, and the
+    // guard takes away whatever of it is on disk. A Ctrl+C lets it finish: it can't be fetched again.
     Shell& shell = session.Shell;
-    std::vector<std::string> created;
-    files::FileSet written;
-    CleanUps::Held whole = shell.OnAbandon.Add(
-        [&]() -> CleanUps::Step {
-            return [&] {
-                written.Remove();
-                files::RemoveCreatedDirectories(created);
-                shell.Fail(Cut(name, agentId, outDir));
-            };
-        },
-        "the files of agent '" + std::string(name) + "'s bundle in '" + shown + "'");
     const std::stop_token abandoning = shell.OnAbandon.Abandoning();
-    std::optional<files::FileError> failed;
+    std::optional<std::string> unwritten;
     bool stopped = false;
     std::size_t begun = 0;
-    const bool done = whole.While([&] {
+    const bool done = guard.held_.While([&] {
+        guard.begun_ = true;
         try {
-            files::CreateDirectories(directory, 0700, created);
-            files::WriteFilesTogether(directory, entries, 0600, written, [&] {
+            files::CreateDirectories(directory, 0700, guard.created_);
+            files::WriteFilesTogether(directory, entries, 0600, guard.written_, [&] {
                 if (shell.HoldAt && begun++ == entries.size() / 2) shell.HoldAt("bundle");
                 return !abandoning.stop_requested();
             });
         } catch (const files::FileError& error) {
-            failed = error;
-            files::RemoveCreatedDirectories(created);
+            // Worded while the folders this run made still stand: they say how far it came.
+            unwritten = WhyUnwritten(directory, error.failure);
+            files::RemoveCreatedDirectories(guard.created_);
         } catch (const files::WriteStopped&) {
             // The abandon takes the rest away and says so.
             stopped = true;
             return;
         }
-        whole.GiveUp();
+        guard.held_.GiveUp();
     });
     if (!done || stopped) throw OperationCancelled();
-    if (failed) return Unwritten(name, agentId, shown, WhyUnwritten(directory, failed->failure));
+    if (unwritten) return Unwritten(name, agentId, shown, *unwritten);
 
     console::TextWriter& lines = session.Lines();
     lines.WriteLine(TerminalText::Visible(Wrote(bundle, shown)));
@@ -258,12 +275,13 @@ CliError SiteBundle::Unusable(const HubWrites& writes, const Reply& reply, std::
 }
 
 CliError SiteBundle::Cut(std::string_view name, std::string_view agentId,
-                         const std::optional<std::string>& outDir) {
+                         const std::optional<std::string>& outDir, bool begun) {
     std::string again = "duvran agent credentials " + ShellWords::Word(agentId);
     if (outDir && !outDir->empty()) again += " --out-dir " + ShellWords::Word(*outDir);
     return CliError(ExitCodes::kUsage,
                     "Bundle of agent '" + std::string(name) + "' not saved to '" + Shown(name, outDir) +
-                        "': the run ended while it was written, and nothing of it was kept.",
+                        (begun ? "': the run ended while it was written, and nothing of it was kept."
+                               : "': the run ended before it was written."),
                     std::nullopt, std::vector<Fix>{{"To issue it again, run:", again}});
 }
 
@@ -282,6 +300,8 @@ std::string SiteBundle::WhyUnwritten(std::string_view directory, const files::Fi
     const std::string path = WithoutTrailingSlashes(directory);
     if (IsPresentFile(path)) return "it is a file, not a directory.";
     if (failure.kind == files::FileFailure::Kind::AccessDenied) return "permission denied.";
+    if (failure.error == ENOSPC || failure.error == EDQUOT) return "the disk is full.";
+    if (failure.error == EROFS) return "the disk is mounted read-only.";
     if (IsDirectory(path))
         return "the files couldn't be written. Check that the disk has room and isn't mounted read-only.";
     for (auto parent = ParentOf(path); parent; parent = ParentOf(*parent)) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/base/CleanUps.h"
 #include "cli/base/CliError.h"
 #include "cli/base/HubWrites.h"
 #include "contracts/api/AgentBodies.h"
@@ -17,6 +18,7 @@
 namespace duvran::cli {
 
 class Session;
+class Shell;
 
 struct SiteBundle {
     // The bundle as the hub sent it, and why its files can't be written, when they can't: a name
@@ -37,13 +39,43 @@ struct SiteBundle {
     // all (a body that isn't JSON, not an object, or without "files").
     static Reply Read(std::string_view body);
 
+    // A bundle the hub has issued, from its answer until its files are on disk: however the run ends
+    // meanwhile (an abandon, or a stop that cuts the lines printed before it), whatever of it is on
+    // disk is taken away and the run says that it was not saved and how to issue it again. Armed
+    // once the hub's answer is in; given up once the bundle is saved, or its failure is to be said.
+    class Guard {
+      public:
+        // `agentId` names the agent in the command that issues the bundle again: its name until the
+        // reply gives the ID.
+        Guard(Shell& shell, std::string_view name, std::string_view agentId,
+              const std::optional<std::string>& outDir);
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+
+        // Registers the clean-up with the run's abandon: the hub took the write.
+        void Arm();
+        // The agent's ID as the reply gives it (ignored when empty), taken with the abandon held
+        // off, so that the words it says name it.
+        void Identify(std::string_view agentId);
+
+      private:
+        friend struct SiteBundle;
+        Shell& shell_;
+        std::string name_;
+        std::string agentId_;
+        std::optional<std::string> outDir_;
+        std::vector<std::string> created_;
+        files::FileSet written_;
+        bool begun_ = false;
+        CleanUps::Held held_;  // last: it takes away what the members above name
+    };
+
     // Writes the bundle into `outDir` (when given and not empty) or "./<name>", prints the "Wrote"
     // line, the command that issues a new one and the next steps on the session's lines; on failure
     // nothing is left on disk and the refusal is returned: exit 2 for a folder that can't be written,
     // Unusable for a bundle whose files can't be.
-    static std::optional<CliError> TryWrite(Session& session, const Reply& reply, std::string_view name,
-                                            std::string_view host, bool hubNetwork,
-                                            const std::optional<std::string>& outDir);
+    static std::optional<CliError> TryWrite(Session& session, Guard& guard, const Reply& reply,
+                                            std::string_view host, bool hubNetwork);
 
     // Not empty, not "." or "..", and without "/" or NUL: a name that stays inside its folder.
     static bool PlainName(std::string_view name);
@@ -60,10 +92,10 @@ struct SiteBundle {
     // "Bundle of agent '<name>' not saved to '<shown>': <reason>" when the files can't be written.
     static CliError Unusable(const HubWrites& writes, const Reply& reply, std::string_view name,
                              const std::optional<std::string>& outDir);
-    // The bundle whose writing the run's end cut short, taken away whole: said with the command that
-    // issues it again.
+    // The bundle the run's end cut off before it was written (`begun` false), or while it was
+    // written, taken away whole: said with the command that issues it again.
     static CliError Cut(std::string_view name, std::string_view agentId,
-                        const std::optional<std::string>& outDir);
+                        const std::optional<std::string>& outDir, bool begun);
     // "Bundle of agent '<name>' not saved to '<shown>': <reason>" with the command that issues it again.
     static CliError Unwritten(std::string_view name, std::string_view agentId, std::string_view shown,
                               std::string_view reason);

@@ -74,7 +74,8 @@ Shell::Shell(ShellParts parts)
     cutLines_ = OnAbandon.Add([this] { return CleanUps::Step([this] { EndCutLines(); }); });
 }
 
-std::unique_ptr<Shell> Shell::Process(console::ConsoleColors& keeper, console::InterruptWatch* watch) {
+std::unique_ptr<Shell> Shell::Process(console::ConsoleColors& keeper, console::InterruptWatch* watch,
+                                      const KeyringExtension& keyringExtension) {
     ShellParts parts;
     parts.Variables = console::ReadEnvironment();
     auto streams = console::StandardStreams::Open();
@@ -96,6 +97,8 @@ std::unique_ptr<Shell> Shell::Process(console::ConsoleColors& keeper, console::I
     }
     if (SecretStoreAllowed(parts.Variables))
         parts.SecretStore = std::make_unique<keyring::SecretServiceKeyring>();
+    if (parts.SecretStore && keyringExtension)
+        parts.SecretStore = keyringExtension(std::move(parts.SecretStore), parts.Variables);
     auto terminal = std::make_unique<animation::ConsoleTerminal>(watch);
     animation::ConsoleTerminal& console = *terminal;
     parts.Terminal = std::move(terminal);

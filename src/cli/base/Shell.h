@@ -69,8 +69,14 @@ class Shell {
     Shell(const Shell&) = delete;
     Shell& operator=(const Shell&) = delete;
 
+    // What a build for the tests that run the program puts around the keyring it asks, given the
+    // environment; nothing in any other build.
+    using KeyringExtension = std::function<std::unique_ptr<keyring::IKeyring>(
+        std::unique_ptr<keyring::IKeyring> keyring, const console::Variables& variables)>;
+
     // The context of this process. With the run's watch of Ctrl+C, the terminal listens to it.
-    static std::unique_ptr<Shell> Process(console::ConsoleColors& keeper, console::InterruptWatch* watch);
+    static std::unique_ptr<Shell> Process(console::ConsoleColors& keeper, console::InterruptWatch* watch,
+                                          const KeyringExtension& keyringExtension = {});
 
     console::TextWriter& Out;
     console::TextWriter& Error;

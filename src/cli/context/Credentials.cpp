@@ -1,7 +1,11 @@
 #include "cli/context/Credentials.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <stop_token>
+#include <thread>
 #include <type_traits>
 
 #include "cli/base/CleanUps.h"
@@ -62,6 +66,43 @@ bool DeleteEntry(Shell& shell, const std::string& entry) {
 
 void WriteEntry(Shell& shell, const std::string& entry, std::string_view key) {
     HeldOff(shell, [&] { CredentialFile::Write(shell.ConfigDirectory, entry, key); });
+}
+
+// A stop that comes by itself once the bound has passed, for a keyring call that the run's own stop
+// must not end.
+class Deadline {
+  public:
+    explicit Deadline(std::chrono::milliseconds bound)
+        : timer_([this, bound](std::stop_token dropped) {
+              std::mutex lock;
+              std::condition_variable_any never;
+              std::unique_lock held(lock);
+              if (!never.wait_for(held, dropped, bound, [] { return false; }) && !dropped.stop_requested())
+                  passed_.request_stop();
+          }) {}
+    std::stop_token Token() const { return passed_.get_token(); }
+
+  private:
+    std::stop_source passed_;
+    std::jthread timer_;  // last: it stops before passed_ goes
+};
+
+// What the keyring is asked to put back once the run is cut short, within a bound of its own: the
+// user who stopped the run waits for it, and a keyring that doesn't answer (a locked collection's
+// prompt, a service that hangs) is said to keep what it may hold, with the run ending all the same.
+template <class Call>
+void TakenBack(Shell& shell, std::string_view contextName, const Call& call) noexcept {
+    bool answered = false;
+    try {
+        const Deadline bound(Credentials::kTakeBackBound);
+        answered = call(bound.Token());
+    } catch (...) {
+    }
+    if (answered) return;
+    try {
+        shell.Warn(Credentials::DidNotAnswer(contextName));
+    } catch (...) {
+    }
 }
 
 std::string Sentence(std::string_view lead, std::string_view contextName) {
@@ -139,9 +180,12 @@ KeyRemoval Credentials::Delete(Shell& shell, std::string_view contextName) {
 
 void Credentials::TakeBack(Shell& shell, std::string_view contextName) noexcept {
     const std::string entry = EntryName(contextName);
-    try {
-        if (shell.SecretStore != nullptr) shell.SecretStore->Delete(entry, std::stop_token());
-    } catch (...) {
+    if (shell.SecretStore != nullptr) {
+        TakenBack(shell, contextName, [&](std::stop_token bound) {
+            const KeyringOutcome outcome = shell.SecretStore->Delete(entry, bound);
+            return outcome == KeyringOutcome::Done || outcome == KeyringOutcome::NotFound ||
+                   outcome == KeyringOutcome::Absent;
+        });
     }
     try {
         CredentialFile::Delete(shell.ConfigDirectory, entry);
@@ -150,35 +194,41 @@ void Credentials::TakeBack(Shell& shell, std::string_view contextName) noexcept 
 }
 
 KeyChange::KeyChange(Shell& shell, std::string_view contextName, bool held)
-    : shell_(shell), entry_(Credentials::EntryName(contextName)), held_(held) {
+    : shell_(shell), name_(contextName), entry_(Credentials::EntryName(contextName)), held_(held) {
     if (!held_) return;
     if (shell_.SecretStore != nullptr) {
         std::string key;
-        if (Asked(shell_, shell_.SecretStore->Read(entry_, key, shell_.Stop())) == KeyringOutcome::Done &&
-            !key.empty())
-            inKeyring_.emplace(std::move(key));
+        const KeyringOutcome read = Asked(shell_, shell_.SecretStore->Read(entry_, key, shell_.Stop()));
+        keyringKnown_ = read == KeyringOutcome::Done || read == KeyringOutcome::NotFound;
+        if (read == KeyringOutcome::Done && !key.empty()) inKeyring_.emplace(std::move(key));
     }
     inFile_ = CredentialFile::Read(shell_.ConfigDirectory, entry_);
 }
 
 void KeyChange::Clear() {
     if (held_) return;
-    if (shell_.SecretStore != nullptr) {
-        const KeyringOutcome deleted = shell_.SecretStore->Delete(entry_, shell_.Stop());
-        keyringChanged_ = keyringChanged_ || deleted == KeyringOutcome::Done;
+    if (shell_.SecretStore == nullptr) {
+        cleared_ = Credentials::StoreAnswer(shell_);
+    } else {
+        keyringChanged_ = true;
+        cleared_ = shell_.SecretStore->Delete(entry_, shell_.Stop());
         ThrowIfCancelled(shell_.Stop());
     }
-    if (DeleteEntry(shell_, entry_)) fileChanged_ = true;
+    fileChanged_ = true;
+    DeleteEntry(shell_, entry_);
 }
 
 void KeyChange::Store(std::string_view key) {
     Clear();
-    // Noted from the keyring's own answer, before the stop is looked at: a key it took is taken back.
-    if (shell_.SecretStore != nullptr && shell_.SecretStore->TryWrite(entry_, key, shell_.Stop())) {
+    if (shell_.SecretStore != nullptr) {
         keyringChanged_ = true;
+        const bool stored = shell_.SecretStore->TryWrite(entry_, key, shell_.Stop());
         ThrowIfCancelled(shell_.Stop());
-        if (DeleteEntry(shell_, entry_)) fileChanged_ = true;
-        return;
+        if (stored) {
+            fileChanged_ = true;
+            DeleteEntry(shell_, entry_);
+            return;
+        }
     }
     ThrowIfCancelled(shell_.Stop());
     fileChanged_ = true;
@@ -186,15 +236,13 @@ void KeyChange::Store(std::string_view key) {
 }
 
 void KeyChange::TakeBack() noexcept {
-    if (keyringChanged_ && shell_.SecretStore != nullptr) {
-        try {
-            if (inKeyring_) {
-                shell_.SecretStore->TryWrite(entry_, inKeyring_->Reveal(), std::stop_token());
-            } else {
-                shell_.SecretStore->Delete(entry_, std::stop_token());
-            }
-        } catch (...) {
-        }
+    if (keyringChanged_ && shell_.SecretStore != nullptr && (!held_ || keyringKnown_)) {
+        TakenBack(shell_, name_, [this](std::stop_token bound) {
+            if (inKeyring_) return shell_.SecretStore->TryWrite(entry_, inKeyring_->Reveal(), bound);
+            const KeyringOutcome outcome = shell_.SecretStore->Delete(entry_, bound);
+            return outcome == KeyringOutcome::Done || outcome == KeyringOutcome::NotFound ||
+                   outcome == KeyringOutcome::Absent;
+        });
     }
     if (fileChanged_) {
         try {
@@ -206,6 +254,13 @@ void KeyChange::TakeBack() noexcept {
         } catch (...) {
         }
     }
+}
+
+std::optional<std::string> KeyChange::MayRemain() const {
+    // A keyring out of reach is left unsaid: a session without a bus (a pipeline's) would hear it at
+    // every login, and no later run of it can read what such a keyring holds.
+    if (!cleared_ || *cleared_ == KeyringOutcome::OutOfReach) return std::nullopt;
+    return Credentials::MayRemain(*cleared_, name_);
 }
 
 KeyringOutcome Credentials::DeleteBeforeMove(Shell& shell, std::string_view contextName, bool& removed) {

@@ -4,6 +4,7 @@
 // is never printed, logged or written anywhere but these two stores.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,9 +62,13 @@ struct Credentials {
     // From both stores, whatever the keyring answers.
     static KeyRemoval Delete(Shell& shell, std::string_view contextName);
     // Removes the key stored under a name that no context holds any more, from both stores. It runs
-    // after the run's stop too (the keyring's own time bound still holds), and a failure of its own
-    // is not raised over the one that ended the change it belongs to.
+    // after the run's stop too, the keyring within kTakeBackBound (one that doesn't answer by then
+    // is said to keep a key, as a warning), and a failure of its own is not raised over the one that
+    // ended the change it belongs to.
     static void TakeBack(Shell& shell, std::string_view contextName) noexcept;
+    // How long a keyring is waited for when a cut change is taken back: a Secret Service answers in
+    // milliseconds, and the user who stopped the run is waiting.
+    static constexpr std::chrono::milliseconds kTakeBackBound{2000};
     // Before a context moves to another server: NotFound once no key for it is left in either
     // store (`removed` says whether one was there). A keyring out of reach or not asked
     // (OutOfReach, NotAsked) can't be cleared from this run: the file's key is removed all the
@@ -87,9 +92,11 @@ struct Credentials {
 };
 
 // The key stored under a context's name by a change of "config.yaml", taken back unless the change
-// is saved: each store it wrote gets back what it held before (nothing, under a name no context
-// holds), so that the stores and "config.yaml" are both as they were or both changed. A name that
-// no context holds is cleared first: a context that takes it never inherits a key it did not bring.
+// is saved: each store it asked gets back what it held before (nothing, under a name no context
+// holds), so that the stores and "config.yaml" are both as they were or both changed. A store is
+// noted as changed before it is asked: a keyring whose answer the run's stop cut short may have
+// stored or removed the key all the same. A name that no context holds is cleared first, in every
+// store this run can reach: a context that takes it never inherits a key it did not bring.
 class KeyChange {
   public:
     // `held`: a context holds the name now, and what the stores hold under it is its key, kept to
@@ -100,21 +107,30 @@ class KeyChange {
 
     // Removes what a name no context holds has in either store; nothing for a held name.
     void Clear();
-    // Clears the name, then stores the key as Credentials::Write does, noting each store changed.
+    // Clears the name, then stores the key as Credentials::Write does.
     void Store(std::string_view key);
-    // Puts back, in each store this change wrote, what it held before. Never throws, never ends on
-    // the run's stop: it is what a stop or an abandon runs.
+    // Puts back, in each store this change asked, what it held before. Never throws, never ends on
+    // the run's stop: it is what a stop or an abandon runs. The keyring is given kTakeBackBound, as
+    // Credentials::TakeBack gives it.
     void TakeBack() noexcept;
+    // The sentence that a key the keyring holds under the name may remain there, when Clear could
+    // not clear the keyring because it was not asked or didn't answer; none otherwise.
+    std::optional<std::string> MayRemain() const;
 
   private:
     Shell& shell_;
+    std::string name_;
     std::string entry_;
     bool held_;
-    // What each store held before; none for nothing (or, in the keyring, for what it didn't say).
+    // What each store held before; none for nothing. The keyring's is known only when its read
+    // answered (found or not found): what it didn't say is never put back, nor taken away.
     std::optional<ApiKey> inKeyring_;
+    bool keyringKnown_ = false;
     std::optional<ApiKey> inFile_;
     bool keyringChanged_ = false;
     bool fileChanged_ = false;
+    // What the keyring answered when the name was cleared there.
+    std::optional<KeyringOutcome> cleared_;
 };
 
 }  // namespace duvran::cli

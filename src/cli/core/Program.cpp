@@ -13,6 +13,7 @@
 #include "cli/core/Client.h"
 
 #ifdef DUVRAN_TEST_HOOKS
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -135,8 +136,67 @@ void AddTestHooks(cmdline::Command& root, TreeOptions& options, Shell& shell) {
                                       }));
 }
 const Client::TreeExtension kExtension = AddTestHooks;
+
+// DUVRAN_TEST_HOLD=keyring-<read|write|delete>-<asked|answered>:<entry>: the first keyring call at
+// that point that can be stopped says "held <point>" on standard output before it is asked, or once
+// the keyring has answered, and stands still there until its stop comes. Held once answered, it then answers
+// as a call the stop cut short does (not written, no answer), whatever the keyring did: what a cut keyring
+// call leaves the run to make of it.
+class HeldKeyring final : public keyring::IKeyring {
+  public:
+    HeldKeyring(std::unique_ptr<keyring::IKeyring> keyring, std::string point)
+        : keyring_(std::move(keyring)), point_(std::move(point)) {}
+
+    keyring::KeyringOutcome Read(std::string_view entry, std::string& key, std::stop_token stop) override {
+        Hold("read", "asked", entry, stop);
+        const keyring::KeyringOutcome outcome = keyring_->Read(entry, key, stop);
+        if (!Hold("read", "answered", entry, stop)) return outcome;
+        key.clear();
+        return keyring::KeyringOutcome::NoAnswer;
+    }
+    bool TryWrite(std::string_view entry, std::string_view key, std::stop_token stop) override {
+        Hold("write", "asked", entry, stop);
+        const bool written = keyring_->TryWrite(entry, key, stop);
+        return Hold("write", "answered", entry, stop) ? false : written;
+    }
+    keyring::KeyringOutcome Delete(std::string_view entry, std::stop_token stop) override {
+        Hold("delete", "asked", entry, stop);
+        const keyring::KeyringOutcome outcome = keyring_->Delete(entry, stop);
+        return Hold("delete", "answered", entry, stop) ? keyring::KeyringOutcome::NoAnswer : outcome;
+    }
+
+  private:
+    // Whether the call was held here.
+    bool Hold(std::string_view operation, std::string_view side, std::string_view entry,
+              const std::stop_token& stop) const {
+        if (!stop.stop_possible() || stop.stop_requested()) return false;
+        const std::string point =
+            "keyring-" + std::string(operation) + "-" + std::string(side) + ":" + std::string(entry);
+        if (point != point_ || held_.exchange(true)) return false;
+        const std::string said = "held " + point + "\n";
+        [[maybe_unused]] auto written = ::write(STDOUT_FILENO, said.data(), said.size());
+        std::mutex lock;
+        std::condition_variable_any never;
+        std::unique_lock held(lock);
+        never.wait(held, stop, [] { return false; });
+        return true;
+    }
+
+    std::unique_ptr<keyring::IKeyring> keyring_;
+    std::string point_;
+    mutable std::atomic<bool> held_{false};
+};
+
+std::unique_ptr<keyring::IKeyring> HoldTheKeyring(std::unique_ptr<keyring::IKeyring> keyring,
+                                                  const console::Variables& variables) {
+    auto point = Shell::Variable(variables, "DUVRAN_TEST_HOLD");
+    if (!point || !point->starts_with("keyring-")) return keyring;
+    return std::make_unique<HeldKeyring>(std::move(keyring), std::move(*point));
+}
+const Shell::KeyringExtension kKeyringExtension = HoldTheKeyring;
 #else
 const Client::TreeExtension kExtension;
+const Shell::KeyringExtension kKeyringExtension;
 #endif
 
 }  // namespace
@@ -152,7 +212,7 @@ int Program::Main(int argc, char** argv) {
         console::StandardStreams::KeepStandardDescriptors();
         console::StandardStreams::IgnoreBrokenPipeSignal();
         auto watch = console::InterruptWatch::Install(console::InterruptWatch::CaughtSignals::Keep);
-        auto shell = Shell::Process(keeper, watch.get());
+        auto shell = Shell::Process(keeper, watch.get(), kKeyringExtension);
         std::unique_ptr<console::InterruptWatch::Listening> listening;
         if (watch) {
             listening = watch->Listen([&shell = *shell](int signal) {

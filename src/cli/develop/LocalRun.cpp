@@ -387,8 +387,16 @@ CliError LocalRun::WithOfflineHint(const CliError& error, const IntegrationSourc
 }
 
 void LocalRun::Delete(Shell& shell, const std::string& folder) {
+    // The files that hold the values the run read go first, whatever the folder's order: a removal
+    // that the run's end cuts short (the abandon's patience runs out while the kamelets and the
+    // cluster jar go) leaves none of them behind.
     std::error_code error;
-    std::filesystem::remove_all(folder, error);
+    for (const std::string& path :
+         {folder + "/" + std::string(kPropertiesFile), folder + "/" + std::string(kSecretsFolder), folder}) {
+        std::error_code failed;
+        std::filesystem::remove_all(path, failed);
+        if (failed && !error) error = failed;
+    }
     if (error) {
         shell.Labelled(Shell::kWarning,
                        "Couldn't delete '" + folder + "', which has the values the run read: " +

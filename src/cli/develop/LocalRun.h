@@ -73,7 +73,8 @@ struct LocalRun {
     static void Tell(Shell& shell, const IntegrationSource& source, const contracts::CamelLine& line);
     static CliError Failure(const ApiResponse& reply, const IntegrationSource& source);
     static CliError WithOfflineHint(const CliError& error, const IntegrationSource& source);
-    // Removes the folder with everything in it; a failure is a warning only.
+    // Removes the folder with everything in it, the files that hold secrets first; a failure is a
+    // warning only.
     static void Delete(Shell& shell, const std::string& folder);
 
     // The launcher's words after its own leading ones, every path relative to the directory.
@@ -125,6 +126,8 @@ struct LocalRun {
     static void WriteOwnerOnly(const std::string& path, std::string_view bytes);
 
     static constexpr std::string_view kPropertiesFile = "duvran-dev-run.properties";
+    // The folder of the run's folder that holds the secrets stored as files.
+    static constexpr std::string_view kSecretsFolder = "secrets";
     static constexpr std::string_view kFolderPrefix = "duvran-dev-run-";
 };
 

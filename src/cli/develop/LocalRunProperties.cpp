@@ -214,7 +214,7 @@ std::variant<std::string, CliError> LocalRun::WriteSecretFile(const std::string&
     if (!contracts::ContractPatterns::IsName(name)) {
         return CliError(ExitCodes::kBadInput, contracts::PlaceholderGrammar::NameRefusal(name));
     }
-    const std::string secrets = folder + "/secrets";
+    const std::string secrets = folder + "/" + std::string(kSecretsFolder);
     if (::mkdir(secrets.c_str(), 0700) != 0 && errno != EEXIST) {
         throw files::FileError{secrets, files::FileFailure::FromErrno(errno)};
     }

@@ -49,7 +49,18 @@ bool SecretInput::TryReadValue(Shell& shell, const std::optional<std::string>& f
         return true;
     }
     if (shell.Keys) {
-        value = text::Secret(HiddenInput::ReadAsTyped(shell, "Value: ").value_or(""));
+        // Keys that end before Enter (a terminal that can no longer be read, as by a job left
+        // where nobody can give it the terminal) are no value: none is set in place of the one
+        // the hub holds.
+        auto typed = HiddenInput::ReadAsTyped(shell, "Value: ");
+        if (!typed) {
+            error = CliError(ExitCodes::kUsage,
+                             "No value was given: the terminal's input ended before Enter.", std::nullopt,
+                             std::vector<Fix>{{"To read it from a file, run:",
+                                               shell.TypedLineWith("--from-file <path>")}});
+            return false;
+        }
+        value = text::Secret(std::move(*typed));
         return true;
     }
     value = text::Secret(TrimLineEnds(UserFiles::ReadStandardInput(shell.In, "<stdin>", shell.Stop())));

@@ -330,6 +330,8 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& op
             if (!removed) throw OperationCancelled();
             Say(shell, "Context '" + from + "' renamed to '" + to + "'.");
             if (auto remains = Credentials::MayRemain(removal.Keyring, from)) Say(shell, *remains);
+            // What the keyring may hold under the name taken would go to the renamed context's server.
+            if (auto remains = copy.MayRemain()) Say(shell, *remains);
             return ExitCodes::kSuccess;
         });
 }

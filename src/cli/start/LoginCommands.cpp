@@ -242,6 +242,8 @@ int LoginCommands::LoginRun(const TreeOptions& options, Shell& shell, const cmdl
         Tell(shell, "Context '" + contextName + "' saved and made current (server " + shown +
                        Describe(project, environment) + ").");
     }
+    // A key this run couldn't clear from the keyring would be sent to this server by a later run.
+    if (auto remains = stored.MayRemain()) Tell(shell, *remains);
     if (!project) GiveProjectHints(shell, server, login, key, trust.Certificate, *checked.WhoAmI);
     return ExitCodes::kSuccess;
 }

@@ -308,17 +308,23 @@ std::size_t StreamReader::Read(char* into, std::size_t size, const std::stop_tok
         char signal = 1;
         (void)!::write(wake_[1], &signal, 1);
     });
+    const bool terminal = ::isatty(fd_) == 1;
     for (;;) {
         if (stop.stop_requested()) throw ReadStopped{};
+        // A terminal read from the background is looked at again now and then: the job may have
+        // it back, or may have been left where nobody can give it back (an orphaned group), and
+        // there what it would read has ended.
+        const bool away = terminal && !InForeground(fd_);
+        if (away && GroupOrphaned()) return 0;
         // Waited for with poll rather than in read, so that the stop (a Ctrl+C) ends the wait at
         // once: a blocking read on a terminal would go on after the signal.
         pollfd waits[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        const int ready = ::poll(waits, stop.stop_possible() ? 2 : 1, -1);
+        const int ready = ::poll(waits, stop.stop_possible() ? 2 : 1, away ? kBackgroundLookMs : -1);
         if (ready < 0) {
             if (errno == EINTR) continue;
             throw std::system_error(errno, std::generic_category(), "poll");
         }
-        if (waits[0].revents == 0) continue;  // woken for the stop
+        if (waits[0].revents == 0) continue;  // woken for the stop, or time to look again
         const ssize_t got = ReadUnstopped(fd_, into, size);
         if (got >= 0) return static_cast<std::size_t>(got);
         if (AwayFromTerminal(fd_, errno)) {

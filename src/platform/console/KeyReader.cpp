@@ -146,6 +146,9 @@ TerminalKeys::Byte TerminalKeys::ReadByte(std::stop_token& stop, int timeoutMs, 
             // or the shell's continuation of a signal that ends it) waits for the terminal or its
             // stop, and is never stopped again.
             away = true;
+            // Nobody is left who could give the terminal back (the system discards the stop for
+            // it, too): for this job the keys have ended.
+            if (GroupOrphaned()) return Byte::Ended;
             if (mayStopForTerminal_.exchange(false)) {
                 StopForTheTerminal();
                 continue;

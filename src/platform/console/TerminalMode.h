@@ -21,6 +21,13 @@ bool InForeground(int fd);
 // waited for. False when the mode was not set.
 bool SetModeInForeground(int fd, const termios& mode);
 
+// Whether this process's group is orphaned: no member of it has a parent in another group of its
+// session, so nobody with job control is left who could give it the terminal or continue it. The
+// system discards the stops it would make such a group take for its terminal, and a read from the
+// background fails at once: for a job there, input has ended. Asked of /proc, member by member only
+// when this process's own parent doesn't settle it.
+bool GroupOrphaned();
+
 // How often a job waiting for its terminal in the background looks whether it has it again, for a
 // continuation it was not told of.
 inline constexpr int kBackgroundLookMs = 200;

@@ -23,7 +23,9 @@ enum class KeyringOutcome {
 
 // Every call takes the run's stop: a call still waiting (on a locked keyring's unlock prompt, on a
 // service that doesn't answer) when it is triggered ends at once as NoAnswer, or as no write. The
-// caller tells that from a keyring's own answer by its stop token.
+// caller tells that from a keyring's own answer by its stop token. Such an answer says nothing of
+// what the service did: a request that had left may be carried out all the same, so a caller that
+// must undo a change notes it before it asks.
 class IKeyring {
   public:
     virtual ~IKeyring() = default;

@@ -2,6 +2,8 @@
 // what is refused before anything is sent, the bodies sent, the way to the hub, and the site bundle
 // written owner-only, all or nothing, never outside its folder.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -330,8 +332,10 @@ TEST(AgentEnrol, WritesNothingForNamesThatLeaveTheFolder) {
 }
 
 TEST(AgentEnrol, ExplainsAFolderItCouldNotWriteAndLeavesNothingBehind) {
+    constexpr std::string_view kUnwritten =
+        "the files couldn't be written. Check that the disk has room and isn't mounted read-only.";
     OnHubHere on;
-    for (int run = 0; run < 3; ++run) on.hub.On("POST", "/api/v1/agents", HubReply::Json(200, kBundle));
+    for (int run = 0; run < 4; ++run) on.hub.On("POST", "/api/v1/agents", HubReply::Json(200, kBundle));
     std::ofstream(on.Path("file.txt")) << "x";
 
     auto run = on.Run(Enrol({"--out-dir", "file.txt"}));
@@ -351,14 +355,26 @@ TEST(AgentEnrol, ExplainsAFolderItCouldNotWriteAndLeavesNothingBehind) {
     ASSERT_EQ(::mkdir(on.Path("edge1/setup.sh").c_str(), 0700), 0);
     run = on.Run(Enrol({}));
     EXPECT_EQ(run.ExitCode, 2);
-    EXPECT_NE(
-        run.Error.find("not saved to './edge1': the files couldn't be written. Check that the disk has room "
-                       "and isn't mounted read-only."),
-        std::string::npos)
+    EXPECT_NE(run.Error.find("not saved to './edge1': " + std::string(kUnwritten)), std::string::npos)
         << run.Error;
     EXPECT_FALSE(Exists(on.Path("edge1/b.txt")));
     EXPECT_EQ(run.Out.find("Wrote"), std::string::npos);
     EXPECT_EQ(run.Error.find("S\n"), std::string::npos);
+
+    // No byte can be written into the folder the run made for it (as on a full disk): worded by
+    // that, not by a folder that could not be made, and the folder goes too.
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit none{0, limit.rlim_max};
+    const auto ignored = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+    run = on.Run(Enrol({"--out-dir", "made"}));
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, ignored);
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_NE(run.Error.find("not saved to 'made': " + std::string(kUnwritten)), std::string::npos)
+        << run.Error;
+    EXPECT_FALSE(Exists(on.Path("made")));
 }
 
 constexpr const char* kWindowsAgent =

@@ -6,7 +6,9 @@
 #include "cli/develop/LocalRun.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -571,6 +573,44 @@ TEST(LocalRunParts, NamesReachProjectKameletsOnceAndSkipWhatTheyDeclare) {
     const auto source = IntegrationSource::Read(folder.Path());
     EXPECT_EQ(LocalRun::Names(*source, kamelets),
               (std::vector<std::string>{"from.a", "from.b", "local.value", "x.y"}));
+}
+
+// The run's folder goes with the files that hold the values the run read first, whatever order its
+// listing has: a removal cut short leaves none of them. Told by the order in which the system says
+// each file went.
+TEST(LocalRun, TheRunsFolderLosesTheFilesThatHoldSecretsFirst) {
+    testing::TempDir root;
+    const std::string folder = root / "duvran-dev-run-x";
+    for (int i = 0; i < 50; ++i)
+        root.Write("duvran-dev-run-x/kamelets/k" + std::to_string(i) + ".kamelet.yaml", "x");
+    root.Write("duvran-dev-run-x/cluster.jar", "jar");
+    root.Write("duvran-dev-run-x/secrets/tls.key", "secret file");
+    root.Write("duvran-dev-run-x/" + std::string(LocalRun::kPropertiesFile), "a=secret value\n");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    for (const std::string under : {"", "/kamelets", "/secrets"})
+        ASSERT_GE(::inotify_add_watch(watch, (folder + under).c_str(), IN_DELETE), 0);
+    TestShell shell;
+
+    LocalRun::Delete(shell.Shell(), folder);
+
+    EXPECT_FALSE(fs::exists(folder));
+    std::vector<std::string> gone;
+    alignas(inotify_event) char events[64 * 1024];
+    for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;) {
+        for (char* at = events; at < events + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len > 0) gone.emplace_back(event->name);
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    ASSERT_GE(gone.size(), 3u);
+    // The secret file goes with its folder, before it: in either order, the two come first.
+    const std::vector<std::string> first(gone.begin(), gone.begin() + 3);
+    EXPECT_EQ(std::count(first.begin(), first.end(), std::string(LocalRun::kPropertiesFile)), 1) << first[0];
+    EXPECT_EQ(std::count(first.begin(), first.end(), "tls.key"), 1);
+    EXPECT_EQ(std::count(first.begin(), first.end(), "secrets"), 1);
 }
 
 }  // namespace

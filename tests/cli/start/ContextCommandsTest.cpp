@@ -463,6 +463,44 @@ TEST(ContextRename, AKeyLeftUnderTheNewNameIsNotInherited) {
     }
 }
 
+// Ctrl+C while the keyring does each of the rename's calls in turn, the keyring doing what it was
+// asked and its answer lost: the key ends under the one name a context holds, never under both.
+TEST(ContextRename, ACtrlCWhileTheKeyringIsAskedLeavesTheKeyUnderOneName) {
+    using Keys = std::map<std::string, std::string, std::less<>>;
+    struct Case {
+        const char* name;
+        int call;  // the keyring's calls: the old name's key read, the new name cleared, the key stored
+                   // under it, and (once config.yaml is saved) the old name's removed
+        const char* holder;  // the context's name afterwards
+        bool stray;          // another key is left under the new name before
+    };
+    const Case cases[] = {
+        {"while the new name is cleared", 2, "a", false},
+        {"while the new name's stray key is removed", 2, "a", true},
+        {"while the key is stored under the new name", 3, "a", false},
+        {"while the key is stored under the new name, a stray key there before", 3, "a", true},
+        {"while the old name's key is removed", 4, "c", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestShell shell;
+        FakeKeyring& keyring = KeysIn(shell, {{"a", "ka"}});
+        if (c.stray) keyring.Keys["context:c"] = "stray";
+        keyring.LosesCutAnswers = true;
+        keyring.WhileAsked = [&shell, &c, asked = 0]() mutable {
+            if (++asked == c.call) shell.Shell().Cancellation.Request(RunCancellation::Reason::Interrupt);
+        };
+        StoreContexts(shell, {Context("a", "https://a.example")}, "a");
+
+        const auto run = shell.Run({"context", "rename", "a", "c"});
+
+        EXPECT_EQ(run.ExitCode, 130) << run.Error;
+        keyring.WhileAsked = nullptr;
+        EXPECT_EQ(ContextFile::Read(shell.ConfigDirectory()).Current, c.holder);
+        EXPECT_EQ(keyring.Keys, (Keys{{"context:" + std::string(c.holder), "ka"}}));
+    }
+}
+
 TEST(ContextRename, AKeyThatCantBeStoredUnderTheNewNameRenamesNothing) {
     TestShell shell;
     FakeKeyring& keyring = KeysIn(shell, {{"a", "ka"}});
@@ -489,7 +527,8 @@ TEST(ContextRename, AKeyThatMayRemainUnderTheOldNameIsSaid) {
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Out,
               "Context 'a' renamed to 'b'.\n"
-              "Keyring didn't respond: a key for context 'a' may remain in it.\n");
+              "Keyring didn't respond: a key for context 'a' may remain in it.\n"
+              "Keyring didn't respond: a key for context 'b' may remain in it.\n");
     EXPECT_EQ(ContextFile::Read(shell.ConfigDirectory()).Current, std::nullopt);
 }
 

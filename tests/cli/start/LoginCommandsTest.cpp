@@ -212,7 +212,9 @@ TEST(Login, AKeyThatCantBeStoredLeavesTheConfigurationAsItWas) {
 // key is stored, takes the key back, so that each store holds what it held before. A key stored
 // under a name no context held is no key of the new context: it is gone too.
 TEST(Login, AKeyStoredIsTakenBackWhenConfigYamlIsNotSaved) {
-    enum class Cut { SaveFails, CtrlCOnceStored };
+    // Ctrl+C once the keyring took the key, or while it did, the answer lost (the key stored all
+    // the same).
+    enum class Cut { SaveFails, CtrlCOnceStored, CtrlCAnswerLost };
     struct Case {
         const char* name;
         bool existing;                       // the context is there, and logged in again
@@ -227,7 +229,12 @@ TEST(Login, AKeyStoredIsTakenBackWhenConfigYamlIsNotSaved) {
         {"again, the old key in the file", true, std::nullopt, "old-key", Cut::SaveFails, 8},
         {"a new name, Ctrl+C once the keyring took the key", false, std::nullopt, std::nullopt,
          Cut::CtrlCOnceStored, 130},
-        {"again, Ctrl+C once the keyring took the key", true, "old-key", std::nullopt, Cut::CtrlCOnceStored, 130},
+        {"again, Ctrl+C once the keyring took the key", true, "old-key", std::nullopt, Cut::CtrlCOnceStored,
+         130},
+        {"a new name, Ctrl+C while the keyring took the key, its answer lost", false, "stray", std::nullopt,
+         Cut::CtrlCAnswerLost, 130},
+        {"again, Ctrl+C while the keyring took the key, its answer lost", true, "old-key", "older-key",
+         Cut::CtrlCAnswerLost, 130},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,6 +248,7 @@ TEST(Login, AKeyStoredIsTakenBackWhenConfigYamlIsNotSaved) {
         if (c.file) CredentialFile::Write(shell.ConfigDirectory(), "context:new", *c.file);
         FakeKeyring& keyring = KeysIn(shell, {});
         if (c.keyring) keyring.Keys["context:new"] = *c.keyring;
+        keyring.LosesCutAnswers = c.cut == Cut::CtrlCAnswerLost;
         const std::string config = shell.ConfigDirectory() + "/config.yaml";
         const std::string before = ConfigText(shell);
         // The keyring is asked first for what the name holds (a read of a context's key, or the
@@ -260,7 +268,7 @@ TEST(Login, AKeyStoredIsTakenBackWhenConfigYamlIsNotSaved) {
 
         EXPECT_EQ(run.ExitCode, c.exitCode) << run.Error;
         keyring.WhileAsked = nullptr;
-        if (c.cut == Cut::CtrlCOnceStored) {
+        if (c.cut != Cut::SaveFails) {
             EXPECT_EQ(ConfigText(shell), before);
         }
         const auto kept = keyring.Keys.find("context:new");
@@ -281,7 +289,10 @@ TEST(Login, TheVariablesKeyIsUsedAndStoredWithoutReadingInput) {
     auto run = shell.Run({"login", hub.Url(), "--name", "ci", "--project", "a"});
 
     EXPECT_EQ(run.ExitCode, 0) << run.Error;
-    EXPECT_EQ(run.Out, "Context 'ci' saved and made current (server " + hub.Url() + ", project a).\n");
+    EXPECT_EQ(run.Out,
+              "Context 'ci' saved and made current (server " + hub.Url() +
+                  ", project a).\n"
+                  "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'ci' may remain in it.\n");
     EXPECT_EQ(WhoAmIReads(hub).at(0).Header("Authorization"), "Bearer env-key");
     EXPECT_EQ(FileText(shell.ConfigDirectory() + "/credentials"), "context:ci: env-key\n");
 }
@@ -648,7 +659,8 @@ TEST_F(PrivateAuthority, TheBrowserSignInGivesTheKey) {
         testing::ScriptedBrowser browser;
         browser.Plan("right");
         TestShell shell;
-        shell.Variable("DUVRAN_BROWSER", browser.Program()).Variable("DUVRAN_KEYRING", "off");
+        // No keyring on this machine: the key goes to the credentials file.
+        shell.Variable("DUVRAN_BROWSER", browser.Program());
         const std::size_t readsBefore = WhoAmIReads(hub_).size();
 
         auto run = shell.Run({"login", hub_.Url(), "--authority-fingerprint", fingerprint_});
