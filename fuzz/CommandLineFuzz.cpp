@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> words = Words(std::string_view(reinterpret_cast<const char*>(data), size));
     const cmdline::ParseResult parse = cmdline::Parser::Parse(*tree.Root, words);
     UsageRefusal::Help(parse);
-    if (Client::GivenAnOption(parse) != nullptr || !parse.Errors().empty() || parse.GetAction() == nullptr) {
+    if (!parse.Errors().empty() || parse.GetAction() == nullptr) {
         if (Client::RunCommand(parse, *tree.Options, shell) != ExitCodes::kUsage) std::abort();
         return 0;
     }
