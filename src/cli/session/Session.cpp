@@ -225,7 +225,14 @@ int Session::ReadRows(std::string_view route, const RowPrinter& print, contracts
     std::size_t leftOut = 0;
     std::size_t* counted = nonObjects == NonObjectRows::LeftOut ? &leftOut : nullptr;
     if (Invocation.Format == OutputFormat::Table) {
-        const ApiResponse reply = Pages::EachRow(HubClient, route, *Wait, Shell.Stop(), print.row, counted);
+        const ApiResponse reply = Pages::EachRow(
+            HubClient, route, *Wait, Shell.Stop(),
+            [&](json::Value& each) {
+                json::Value read = each;
+                row(read);
+                print.row(each);
+            },
+            counted);
         if (!reply.Ok()) return Fail(reply);
         const int code = print.done();
         Pages::WarnLeftOut(Shell, leftOut);
@@ -260,10 +267,14 @@ int Session::ReadAll(std::string_view route, const BodyPrinter& print, contracts
     if (Invocation.Format != OutputFormat::Table) return ReadRows(route, {}, row, nonObjects);
     std::size_t leftOut = 0;
     const ApiResponse reply = Pages::ReadAll(HubClient, route, *Wait, Shell.Stop(),
-                                             nonObjects == NonObjectRows::LeftOut ? &leftOut : nullptr);
+                                             nonObjects == NonObjectRows::LeftOut ? &leftOut : nullptr,
+                                             [row](const json::Value& each) {
+                                                 json::Value read = each;
+                                                 row(read);
+                                             });
     if (!reply.Ok()) return Fail(reply);
     const int code = print(reply.Body);
-    if (reply.Ok()) Pages::WarnLeftOut(Shell, leftOut);
+    Pages::WarnLeftOut(Shell, leftOut);
     return code;
 }
 
@@ -296,6 +307,14 @@ int Session::Print(std::string_view body, const BodyPrinter& print, contracts::R
         // document to print, and no unreadable reply.
         if (!text::Trim(body).empty()) Records::Write(Shell.Out, body, Invocation.Format, shown);
         return ExitCodes::kSuccess;
+    }
+    // The table reads the reply as json and yaml do before its printer takes it as nodes.
+    try {
+        Written::ReadAs(body, shown);
+    } catch (const contracts::RevealedOfUnread&) {
+        // What the reply hands out once is shown before the reply is refused, as json and yaml show it.
+        print(body);
+        throw;
     }
     return print(body);
 }

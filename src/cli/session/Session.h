@@ -135,6 +135,7 @@ class Session {
 
     // How a list read takes a row of "items" that is not a JSON object: as a page that does not read,
     // or, for a listing that goes on past such rows, left out with one warning once the list is printed.
+    // A null row is no row of any listing: the page does not read, in every format.
     enum class NonObjectRows { Unreadable, LeftOut };
 
     // One GET, printed through PrintRead.

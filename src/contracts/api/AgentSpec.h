@@ -5,9 +5,12 @@
 #pragma once
 
 #include "contracts/api/AgentStatus.h"
+#include "contracts/api/Document.h"
+#include "contracts/json/JsonConverters.h"
 #include "contracts/json/JsonRecord.h"
 #include "contracts/records/Capability.h"
 #include "contracts/specs/DeletedRecordsStatus.h"
+#include "platform/text/Utf8.h"
 
 namespace duvran::contracts {
 
@@ -116,5 +119,22 @@ BOOST_DESCRIBE_STRUCT(AgentPresenceStatus, (),
                       (online, behind, deleted, withdrawalPending, previousBundleTelemetryAccepted,
                        reachNarrows))
 DUVRAN_JSON_BOUND_ONCE(AgentPresenceStatus)
+
+namespace binding_detail {
+// DeletedRecords reads "deleted" itself and passes over what isn't a list of texts.
+inline void PassOverDeleted(json::Value::Object& status) {
+    std::vector<std::string> names;
+    for (const auto& [name, value] : status)
+        if (text::EqualsIgnoreCase(name, "deleted")) names.emplace_back(name);
+    for (const std::string& name : names) status.Remove(name);
+}
+}  // namespace binding_detail
+
+// An agent document's status is the agent's presence; its "deleted" uids are DeletedRecords'.
+template <>
+struct JsonMarkings<Document<AgentSpec>> {
+    static constexpr JsonBinding kStatus = RawReadAs<AgentPresenceStatus, &binding_detail::PassOverDeleted>("AgentPresenceStatus");
+    static constexpr JsonOwnConverter converters[] = {{"status", &kStatus}};
+};
 
 }  // namespace duvran::contracts

@@ -7,6 +7,8 @@
 #include "contracts/api/CertificateSettings.h"
 #include "contracts/api/HubAddresses.h"
 #include "contracts/api/TelemetryRetention.h"
+#include "contracts/api/Document.h"
+#include "contracts/json/JsonConverters.h"
 #include "contracts/json/JsonRecord.h"
 #include "contracts/specs/IntegrationSpec.h"
 #include "contracts/specs/LaunchDefaults.h"
@@ -80,6 +82,13 @@ BOOST_DESCRIBE_STRUCT(SettingsStatus, (),
                       (hubAddresses, publicAuthority, accountUri, caaIdentity, caaRecord, warnings,
                        callerAddress, callerLine))
 DUVRAN_JSON_BOUND_ONCE(SettingsStatus)
+
+// The installation settings' status: the warnings and what the hub made of the settings.
+template <>
+struct JsonMarkings<Document<SettingsSpec>> {
+    static constexpr JsonBinding kStatus = RawReadAs<SettingsStatus>("SettingsStatus");
+    static constexpr JsonOwnConverter converters[] = {{"status", &kStatus}};
+};
 
 // The spec of a "settings" resource document as a user writes it: the stored settings without the
 // members the hub fills and with the certificates in their write shape. Bound, never built here.

@@ -3,6 +3,8 @@
 // reports in each document's status. The value is sent on a set and never printed.
 #pragma once
 
+#include "contracts/api/Document.h"
+#include "contracts/json/JsonConverters.h"
 #include "contracts/json/JsonRecord.h"
 
 namespace duvran::contracts {
@@ -42,6 +44,13 @@ struct PlatformSecretStatus {
 };
 BOOST_DESCRIBE_STRUCT(PlatformSecretStatus, (), (usedBy))
 DUVRAN_JSON_BOUND_ONCE(PlatformSecretStatus)
+
+// A platform secret's status names what uses it.
+template <>
+struct JsonMarkings<Document<PlatformSecretSpec>> {
+    static constexpr JsonBinding kStatus = RawReadAs<PlatformSecretStatus>("PlatformSecretStatus");
+    static constexpr JsonOwnConverter converters[] = {{"status", &kStatus}};
+};
 
 // A value on its own; bound for the hub, never sent by this program.
 struct PlatformSecretWrite {

@@ -4,6 +4,8 @@
 // wire messages carry twins of the status records, which are separate types.
 #pragma once
 
+#include "contracts/api/Document.h"
+#include "contracts/json/JsonConverters.h"
 #include "contracts/json/JsonRecord.h"
 
 namespace duvran::contracts {
@@ -49,6 +51,13 @@ struct ForwardingEffective {
 };
 BOOST_DESCRIBE_STRUCT(ForwardingEffective, (), (platformYaml))
 DUVRAN_JSON_BOUND_ONCE(ForwardingEffective)
+
+// The forwarding document's status is what takes effect.
+template <>
+struct JsonMarkings<Document<TelemetryForwardingSpec>> {
+    static constexpr JsonBinding kStatus = RawReadAs<ForwardingEffective>("ForwardingEffective");
+    static constexpr JsonOwnConverter converters[] = {{"status", &kStatus}};
+};
 
 enum class ForwardingState : std::int32_t {
     // No revision started yet.

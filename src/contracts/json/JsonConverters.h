@@ -34,4 +34,51 @@ extern const JsonBinding OnOffConverter;
 // unchanged. Never left out of a record: one that holds nothing cannot be written (JsonError).
 extern const JsonBinding RawJsonConverter;
 
+// An optional list whose elements are records that must be there: JSON null as an element fails the
+// read (a page's item that is null is no row), where the list's own binding would read it as none.
+template <class List>
+constexpr JsonBinding NoNullElements(std::string_view name) {
+    return JsonBinding{
+        [](json::Value& value, void* out, JsonOptions options) {
+            if (value.IsArray()) {
+                for (const json::Value& element : value.AsArray())
+                    if (element.IsNull()) throw json::JsonError("An element of the list is null.");
+            }
+            BindingOf<List>().read(value, out, options);
+        },
+        [](json::Writer& writer, const void* in, JsonOptions options) { BindingOf<List>().write(writer, in, options); },
+        [](const void* in) { return !static_cast<const List*>(in)->has_value(); },
+        &typeid(List),
+        name,
+    };
+}
+
+// An optional raw JSON value that must read as the record S too wherever it is a JSON object: a
+// document's status, which its kind declares. It stays raw JSON for those who read it their own
+// way, but a status that doesn't read as its record fails the document's read, so that whoever
+// reads the document (a table, a printed record, a stored record before a write) refuses it alike.
+// A status that is no object names nothing of S, and stays as it is. `Prepare` takes out of the
+// copy read as S what other readers read by rules of their own.
+template <class S, void (*Prepare)(json::Value::Object&) = nullptr>
+constexpr JsonBinding RawReadAs(std::string_view name) {
+    using Raw = std::optional<json::Value>;
+    return JsonBinding{
+        [](json::Value& value, void* out, JsonOptions options) {
+            if (value.IsObject()) {
+                json::Value copy = value;
+                if constexpr (Prepare != nullptr) Prepare(copy.AsObject());
+                S status{};
+                JsonOptions lenient = options;
+                lenient.strict = false;
+                ReadInto(copy, status, lenient);
+            }
+            BindingOf<Raw>().read(value, out, options);
+        },
+        [](json::Writer& writer, const void* in, JsonOptions options) { BindingOf<Raw>().write(writer, in, options); },
+        [](const void* in) { return !static_cast<const Raw*>(in)->has_value(); },
+        &typeid(Raw),
+        name,
+    };
+}
+
 }  // namespace duvran::contracts

@@ -321,6 +321,17 @@ void RedactAs(json::Value& raw) {
     }
 }
 
+// RedactAs for a reply that a command reads as JSON nodes rather than as T, as its description says
+// (a member of another kind reads as none there, and refuses nothing): nothing is read as T, so the
+// reply prints whatever its shape, but the secrets T declares go as RedactAs takes them, and JSON of
+// another shape where a secret stands goes whole. A reply that is itself such JSON becomes null.
+template <class T>
+void RedactNodes(json::Value& raw) {
+    using Shape = typename redaction_detail::Unwrapped<T>::type;
+    const redaction_detail::Walk walk{SecretMemberNames(), false};
+    if (!redaction_detail::Apply(redaction_detail::TopPlanOf<Shape>()(), raw, walk)) raw = json::Value::Null();
+}
+
 // RedactAs for a list reply that a command reads element by element as a T, as
 // DuvranClient::ReadArray reads it: an element that is JSON null is no T, and the list is refused in
 // every format (json::JsonError), as the table refuses it.

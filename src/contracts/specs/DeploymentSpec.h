@@ -3,6 +3,8 @@
 // ever read from replies: the deployment verbs send small edits of their own, never this spec.
 #pragma once
 
+#include "contracts/api/Document.h"
+#include "contracts/json/JsonConverters.h"
 #include "contracts/json/JsonRecord.h"
 #include "contracts/records/DeliverySettings.h"
 #include "contracts/records/JvmSettings.h"
@@ -66,5 +68,12 @@ struct DeploymentStatus {
 BOOST_DESCRIBE_STRUCT(DeploymentStatus, (),
                       (running, failed, stopped, total, offline, agent, detail, warnings))
 DUVRAN_JSON_BOUND_ONCE(DeploymentStatus)
+
+// A deployment document's status counts the copies of the integration on agents.
+template <>
+struct JsonMarkings<Document<DeploymentSpec>> {
+    static constexpr JsonBinding kStatus = RawReadAs<DeploymentStatus>("DeploymentStatus");
+    static constexpr JsonOwnConverter converters[] = {{"status", &kStatus}};
+};
 
 }  // namespace duvran::contracts

@@ -1,5 +1,6 @@
 #include "cli/kit/PrintedReplies.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -595,6 +596,23 @@ std::vector<PrintingCommand> PrintingCommands() {
     }
     if (shown != revealed.size()) throw std::logic_error("a command that shows a text on purpose has no row");
     return all;
+}
+
+bool SameReply(const std::string& one, const std::string& other) {
+    const auto asked = [](const std::string& target) {
+        const std::size_t mark = target.find('?');
+        std::vector<std::string> pairs;
+        if (mark != std::string::npos) {
+            for (std::size_t from = mark + 1; from <= target.size();) {
+                const std::size_t end = std::min(target.find('&', from), target.size());
+                pairs.push_back(target.substr(from, end - from));
+                from = end + 1;
+            }
+        }
+        std::sort(pairs.begin(), pairs.end());
+        return std::pair{target.substr(0, mark), pairs};
+    };
+    return asked(one) == asked(other);
 }
 
 std::span<const LeftOut> LeftOutOfTheSweep() {

@@ -91,10 +91,10 @@ TEST(Redaction, RemovesTheSecretsOfTheShapeAndNothingElse) {
         // declare can't be told from a secret, and goes.
         {"specs of a page of documents", Redacted<Page<Document<AcmeAccountSpec>>>,
          R"({"items":[{"v":1,"kind":"acme-account","spec":{"authority":"le","key":"{\"kty\":\"EC\"}",)"
-         R"("directory":"d","ratio":1.50},"status":{"key":"gone","ratio":1.50}},{"spec":{"Key":"k2"}},null],)"
+         R"("directory":"d","ratio":1.50},"status":{"key":"gone","ratio":1.50}},{"spec":{"Key":"k2"}}],)"
          R"("key":1,"next":"n"})",
          R"({"items":[{"v":1,"kind":"acme-account","spec":{"authority":"le","directory":"d"},)"
-         R"("status":{"ratio":1.50}},{"spec":{}},null]})"},
+         R"("status":{"ratio":1.50}},{"spec":{}}]})"},
         // Inside a record that holds a secret, what it does not declare goes whole: a bare text in
         // a list of its own can't be found by any name. Below a part that holds none, the names decide.
         {"undeclared members, at any depth", Redacted<CertificateSettings>,
