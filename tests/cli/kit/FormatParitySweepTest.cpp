@@ -298,6 +298,41 @@ bool Refused(const Outcome& run, int good) {
     return run.code != good && run.error.find("error: ") != std::string::npos;
 }
 
+// Standard output without the target line, which is the run's own, never a reply's.
+std::string OfTheReplies(const std::string& out) {
+    std::string kept;
+    for (std::size_t from = 0; from < out.size();) {
+        const std::size_t end = std::min(out.find('\n', from), out.size());
+        const std::string_view line(out.data() + from, end - from);
+        if (!line.starts_with("Target: ")) kept.append(line).append("\n");
+        from = end + 1;
+    }
+    return kept;
+}
+
+// A row whose write hands out what is shown or written once (a key, a link, a site bundle): it is
+// printed whatever of the reply follows.
+bool HandsOutOnce(const PrintingCommand& c) {
+    return !c.revealed.empty() || std::find(c.asSent.begin(), c.asSent.end(), "files") != c.asSent.end();
+}
+
+// A reply that the table and json read apart as their description says, with the reason.
+struct Apart {
+    const char* row;
+    const char* reply;
+    const char* reason;
+};
+const Apart kApart[] = {
+    {"describe certificate", "/api/v1/certificates",
+     "the table looks the name up in the list; json and yaml print the whole list, also when nothing in it "
+     "is named so, and end with 0"},
+};
+
+bool ReadApart(const PrintingCommand& c, const std::string& reply) {
+    return std::any_of(std::begin(kApart), std::end(kApart),
+                       [&](const Apart& apart) { return c.name == apart.row && reply == apart.reply; });
+}
+
 class FormatParity : public ::testing::TestWithParam<PrintingCommand> {};
 
 }  // namespace
@@ -312,6 +347,7 @@ TEST_P(FormatParity, EveryFormatEndsAlikeWhateverMemberDrifts) {
     replies.insert(replies.end(), c.writes.begin(), c.writes.end());
     replies.emplace_back("", c.answer);
     const int good = RunOnHub(c, "\x01none", nullptr, {}).code;
+    bool apartSeen = false;
     for (std::size_t place = 0; place < replies.size(); ++place) {
         const auto& [reply, body] = replies[place];
         // A reply listed twice (asked with its query in another order) is drifted once, everywhere.
@@ -319,9 +355,19 @@ TEST_P(FormatParity, EveryFormatEndsAlikeWhateverMemberDrifts) {
         for (std::size_t earlier = 0; earlier < place; ++earlier)
             listed = listed || SameReply(replies[earlier].first, reply);
         if (listed) continue;
-        // What each format prints before the reply: a refusal of it prints no more.
-        std::vector<std::string> before;
-        for (const auto& [name, format] : kFormats) before.push_back(RunOnHub(c, reply, nullptr, format, kFailed).out);
+        // What each format prints before it reads the reply: what it prints when the reply is a text
+        // no record is (or, where such a text reads, when the hub fails it). A refusal prints no more.
+        std::vector<std::optional<std::string>> printedBefore(std::size(kFormats));
+        const auto before = [&](std::size_t each) -> const std::string& {
+            if (!printedBefore[each]) {
+                const std::string text = R"("no record")";
+                const std::vector<std::string>& format = kFormats[each].second;
+                const Outcome unread = RunOnHub(c, reply, &text, format);
+                printedBefore[each] =
+                    Refused(unread, good) ? unread.out : RunOnHub(c, reply, nullptr, format, kFailed).out;
+            }
+            return *printedBefore[each];
+        };
         for (const Drift& drift : DriftsOfBody(body)) {
             SCOPED_TRACE(c.name + ", " + (reply.empty() ? "its writes' answer" : reply) + " with " + drift.what);
             std::vector<std::pair<const char*, Outcome>> runs;
@@ -330,20 +376,31 @@ TEST_P(FormatParity, EveryFormatEndsAlikeWhateverMemberDrifts) {
             const Outcome& table = runs.front().second;
             for (std::size_t each = 0; each < runs.size(); ++each) {
                 const auto& [name, run] = runs[each];
-                EXPECT_EQ(run.code, table.code) << name << " ended with " << run.code << ", the table with "
-                                                << table.code << ":\n"
-                                                << run.out << run.error << "\n-- the table:\n"
-                                                << table.out << table.error;
+                const bool apart = ReadApart(c, reply) && each >= 2;
+                if (apart && run.code != table.code) apartSeen = true;
+                if (!apart) {
+                    EXPECT_EQ(run.code, table.code) << name << " ended with " << run.code << ", the table with "
+                                                    << table.code << ":\n"
+                                                    << run.out << run.error << "\n-- the table:\n"
+                                                    << table.out << table.error;
+                }
                 // A refusal prints no document, line or name of the reply: a script reads none of it
                 // as the result. What a write handed out once is shown whatever follows.
-                if (Refused(run, good) && c.revealed.empty()) {
-                    EXPECT_EQ(run.out, before[each]) << name << " refused with " << run.code << ":\n" << run.error;
+                if (Refused(run, good) && !HandsOutOnce(c)) {
+                    EXPECT_EQ(OfTheReplies(run.out), OfTheReplies(before(each)))
+                        << name << " refused with " << run.code << ":\n" << run.error;
                 }
             }
             if (drift.defaulted) {
                 EXPECT_EQ(table.code, good) << "a null that reads as its default refused:\n"
                                             << table.out << table.error;
             }
+        }
+    }
+    for (const Apart& apart : kApart) {
+        if (c.name == apart.row) {
+            EXPECT_TRUE(apartSeen) << apart.reply << " is named as read apart (" << apart.reason
+                                   << "), and every format ends alike: take it off the list";
         }
     }
 }
