@@ -151,7 +151,8 @@ int CreateKey(Session& call, const CreateOptions& options) {
             // table, a reply without the stored key (and the ID to revoke it by) doesn't read.
             PrintRedacted<contracts::MintedApiKey>(call, reply.Body);
             const auto minted = DuvranClient::Read<contracts::MintedApiKey>(reply.Body);
-            if (!minted.key || minted.key->id.value_or("").empty()) Written::Unreadable("holds no key document");
+            if (!minted.key || minted.key->id.value_or("").empty())
+                Written::Unreadable("holds no key document");
             return;
         }
         std::optional<contracts::MintedApiKey> read;

@@ -195,7 +195,8 @@ int AddMapping(Session& call, MappingSpec spec, const std::vector<std::string>& 
     TargetLine::PrintServer(call);
     return Written::Answered(call, reply, contracts::RedactAs<Document<MappingSpec>>, [&] {
         const std::string held = Arguments::Write(grants, spec.platformAdmin);
-        const std::optional<std::string> details[] = {"grants " + (held.empty() ? std::string("none") : held)};
+        const std::optional<std::string> details[] = {"grants " +
+                                                      (held.empty() ? std::string("none") : held)};
         Written::Line(call, "mapping", LabelOf(spec), "created", details);
     });
 }

@@ -163,9 +163,9 @@ int SetActive(Session& call, const FoundUser& user, bool disable) {
         if (disable && UserCommands::EndsSignIns(call)) {
             console::TextWriter& lines = call.Lines();
             lines.WriteLine(kDisableDescription);
-            lines.WriteLine(
-                TerminalText::Visible("The keys that are refused are listed with: duvran get apikeys --user " +
-                                      ShellWords::Word(*user.Id)));
+            lines.WriteLine(TerminalText::Visible(
+                "The keys that are refused are listed with: duvran get apikeys --user " +
+                ShellWords::Word(*user.Id)));
         }
     });
 }

@@ -250,7 +250,8 @@ int ChangeSettings(Session& session, const SetFlags& flags) {
         Written::ReadAs(written.Body, contracts::RedactAs<contracts::Document<SettingsSpec>>);
         const bool answered = !text::Trim(written.Body).empty();
         // The warnings are the settings' own: an answer of another record tells none of them.
-        if (answered && !RecordShape::Settings().Read(written.Body)) Written::Unreadable("isn't the settings");
+        if (answered && !RecordShape::Settings().Read(written.Body))
+            Written::Unreadable("isn't the settings");
         if (!showFirst) SettingsCommands::WriteChange(session, stored, next, adminAddress, retention.Erasure);
         const std::optional<std::string> details[] = {Written::Revision(written.Revision)};
         Written::Line(session, "settings", "installation", "updated", details);

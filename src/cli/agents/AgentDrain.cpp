@@ -176,7 +176,8 @@ int AgentCommands::DrainAgent(Session& session, std::string_view agent, bool yes
     end.Took([&] {
         Written::ReadAs(reply.Body, contracts::RedactAs<AgentDocument>);
         if (!text::Trim(reply.Body).empty()) {
-            if (!RecordShape::Of("agent", {{"id", id}}).Read(reply.Body)) Written::Unreadable("isn't the agent");
+            if (!RecordShape::Of("agent", {{"id", id}}).Read(reply.Body))
+                Written::Unreadable("isn't the agent");
             drained = DuvranClient::Read<AgentDocument>(reply.Body);
         }
         if (!table) PrintRedacted(session, reply.Body, false);

@@ -236,10 +236,10 @@ int OneByOne(Session& call, std::string_view verb, std::string_view environment,
                 // Sequence numbers start at 1: a reply without one names no event.
                 if (event.seq <= 0) Written::Unreadable("names no event");
                 if (table) {
-                    Written::Line(call, "dead letter", seq,
-                                  "resent as event " + std::to_string(event.seq) + " of " +
-                                      event.stream.value_or(""),
-                                  details);
+                    Written::Line(
+                        call, "dead letter", seq,
+                        "resent as event " + std::to_string(event.seq) + " of " + event.stream.value_or(""),
+                        details);
                 } else {
                     printed.push_back(EventCommands::Resent(event));
                 }

@@ -46,8 +46,8 @@ bool IsMomentWithoutFraction(std::string_view text) {
         text[16] != ':' || !digits(17, 2))
         return false;
     const std::string_view offset = text.substr(kTime);
-    return offset == "Z" || (offset.size() == 6 && (offset[0] == '+' || offset[0] == '-') && digits(kTime + 1, 2) &&
-                             offset[3] == ':' && digits(kTime + 4, 2));
+    return offset == "Z" || (offset.size() == 6 && (offset[0] == '+' || offset[0] == '-') &&
+                             digits(kTime + 1, 2) && offset[3] == ':' && digits(kTime + 4, 2));
 }
 
 // The hub writes the moment without a fraction when it has none ("2026-01-05T14:03:00+00:00"), so

@@ -98,7 +98,8 @@ void PrintRenamed(Session& call, const ApiResponse& reply, std::string_view kind
     if (detailsOf && document) {
         for (auto& detail : detailsOf(renamed)) details.emplace_back(std::move(detail));
     } else {
-        if (document && document->uid && !document->uid->empty()) details.emplace_back("ID " + *document->uid);
+        if (document && document->uid && !document->uid->empty())
+            details.emplace_back("ID " + *document->uid);
         details.push_back(Written::Revision(reply.Revision));
     }
     Written::Line(call, word ? std::string_view(*word) : kind, shown, "renamed to " + std::string(newName),

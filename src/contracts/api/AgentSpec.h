@@ -133,7 +133,8 @@ inline void PassOverDeleted(json::Value::Object& status) {
 // An agent document's status is the agent's presence; its "deleted" uids are DeletedRecords'.
 template <>
 struct JsonMarkings<Document<AgentSpec>> {
-    static constexpr JsonBinding kStatus = RawReadAs<AgentPresenceStatus, &binding_detail::PassOverDeleted>("AgentPresenceStatus");
+    static constexpr JsonBinding kStatus =
+        RawReadAs<AgentPresenceStatus, &binding_detail::PassOverDeleted>("AgentPresenceStatus");
     static constexpr JsonOwnConverter converters[] = {{"status", &kStatus}};
 };
 

@@ -5,9 +5,9 @@
 
 #include "contracts/api/ApimInstances.h"
 #include "contracts/api/CertificateSettings.h"
+#include "contracts/api/Document.h"
 #include "contracts/api/HubAddresses.h"
 #include "contracts/api/TelemetryRetention.h"
-#include "contracts/api/Document.h"
 #include "contracts/json/JsonConverters.h"
 #include "contracts/json/JsonRecord.h"
 #include "contracts/specs/IntegrationSpec.h"

@@ -240,8 +240,9 @@ TEST(GatewayWrites, SetWhoseReplyIsNoDocumentPrintsNoKeyInEveryFormat) {
         OnGatewayHub on;
         on.Stored();
         on.Environment("dev", false);
-        on.hub.On("PUT", kEdge,
-                  HubReply::Json(200, R"([{"spec":{"serverCertificates":[{"name":"p","key":"SECRET-KEY"}]}}])"));
+        on.hub.On(
+            "PUT", kEdge,
+            HubReply::Json(200, R"([{"spec":{"serverCertificates":[{"name":"p","key":"SECRET-KEY"}]}}])"));
         std::vector<std::string> words{"gateway", "set", "edge", "--hostname", "web"};
         if (std::string_view(format) != "table") words.insert(words.end(), {"-o", format});
         const auto run = on.Run(words);

@@ -377,9 +377,9 @@ TEST(DeploymentRefusal, ADrainingLineNeedsAWholeMomentWithItsOffset) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.since);
-        const CliError refusal = DeploymentRefusal::NoAgent(
-            {"agent a1 edge node 7 draining since " + std::string(c.since)}, "dev", target, std::nullopt,
-            std::nullopt);
+        const CliError refusal =
+            DeploymentRefusal::NoAgent({"agent a1 edge node 7 draining since " + std::string(c.since)}, "dev",
+                                       target, std::nullopt, std::nullopt);
         const bool undrain = refusal.Fixes && !refusal.Fixes->empty() &&
                              refusal.Fixes->front().Command == "duvran agent undrain a1";
         EXPECT_EQ(undrain, c.draining) << refusal.Message;

@@ -266,7 +266,8 @@ TEST(DeadLetterCommands, TheCopyPrintedWritesWhatItsRecordAlwaysWrites) {
          "    \"eventSeq\": 99,\n    \"at\": \"0001-01-01T00:00:00+00:00\",\n    \"deliveries\": 5,\n"
          "    \"size\": 0\n  }\n]\n"},
         {"resend", "resend", Letter(7), R"({"stream":"events","seq":345})",
-         "[\n  {\n    \"stream\": \"events\",\n    \"seq\": 345,\n    \"time\": \"0001-01-01T00:00:00+00:00\",\n"
+         "[\n  {\n    \"stream\": \"events\",\n    \"seq\": 345,\n    \"time\": "
+         "\"0001-01-01T00:00:00+00:00\",\n"
          "    \"size\": 0\n  }\n]\n"},
     };
     for (const Case& c : cases) {
@@ -359,7 +360,8 @@ TEST(DeadLetterCommands, ALetterGivenAgainIsActedOnOnce) {
     on.shell.Terminals(true, true, false).Input("y\n");
     for (const char* seq : {"7", "8"}) {
         on.hub.On("GET", kLetters + "/" + seq, HubReply::Json(200, Letter(std::stoi(seq))));
-        on.hub.On("POST", kLetters + "/" + seq + "/resend", HubReply::Json(200, R"({"stream":"events","seq":345})"));
+        on.hub.On("POST", kLetters + "/" + seq + "/resend",
+                  HubReply::Json(200, R"({"stream":"events","seq":345})"));
     }
 
     auto run = on.Run({"deadletters", "resend", "--env", "dev", "--seq", "8", "--seq", "7", "--seq", "8", "--seq", "07"});

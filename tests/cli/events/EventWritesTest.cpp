@@ -178,8 +178,10 @@ TEST(EventResend, OneReceiverJsonAndAFailureHalfWay) {
         EXPECT_EQ(run.ExitCode, 0) << run.Error;
         // Each event is its record, the members it always writes included.
         EXPECT_EQ(run.Out,
-                  "[\n  {\n    \"seq\": 48300,\n    \"time\": \"0001-01-01T00:00:00+00:00\",\n    \"size\": 0\n  },\n"
-                  "  {\n    \"seq\": 48301,\n    \"time\": \"0001-01-01T00:00:00+00:00\",\n    \"size\": 0\n  }\n]\n");
+                  "[\n  {\n    \"seq\": 48300,\n    \"time\": \"0001-01-01T00:00:00+00:00\",\n    \"size\": "
+                  "0\n  },\n"
+                  "  {\n    \"seq\": 48301,\n    \"time\": \"0001-01-01T00:00:00+00:00\",\n    \"size\": 0\n "
+                  " }\n]\n");
         EXPECT_EQ(run.Error, "");
     }
     {
@@ -725,7 +727,8 @@ TEST(EventResend, AResendTheHubTookWithoutTheNewEventSaysTheChangeWasApplied) {
             on.Marks(kDev, false);
             on.hub.On("POST", kEvents + "5/resend", reply);
 
-            std::vector<std::string> words{"events", "resend", "--env", "dev", "--stream", "events", "--seq", "5"};
+            std::vector<std::string> words{"events",   "resend", "--env", "dev",
+                                           "--stream", "events", "--seq", "5"};
             if (json) words.insert(words.end(), {"-o", "json"});
             auto run = on.Run(words);
 

@@ -250,8 +250,8 @@ TEST(ReaderCommands, SkipWithJsonPrintsTheMoveAsItCame) {
         hub.On("POST", skip + "?type=crm%2Fcustomer&dryRun=true", HubReply::Json(200, "[]"));
         hub.On("POST", skip + "?type=crm%2Fcustomer", HubReply::Json(200, named ? customers : kReset));
 
-        auto run =
-            shell.Run({"reader", "skip", "shop/x", "--env", "dev", "--type", "crm/customer", "-y", "-o", "json"});
+        auto run = shell.Run(
+            {"reader", "skip", "shop/x", "--env", "dev", "--type", "crm/customer", "-y", "-o", "json"});
 
         if (!named) {
             EXPECT_EQ(run.ExitCode, 6) << run.Error;
@@ -260,9 +260,10 @@ TEST(ReaderCommands, SkipWithJsonPrintsTheMoveAsItCame) {
             continue;
         }
         EXPECT_EQ(run.ExitCode, 0) << run.Error;
-        EXPECT_EQ(run.Out,
-                  "[\n  {\n    \"family\": \"es\",\n    \"project\": \"crm\",\n    \"name\": \"customer\",\n    "
-                  "\"stream\": \"entities\",\n    \"sequence\": 120,\n    \"events\": 12\n  }\n]\n");
+        EXPECT_EQ(
+            run.Out,
+            "[\n  {\n    \"family\": \"es\",\n    \"project\": \"crm\",\n    \"name\": \"customer\",\n    "
+            "\"stream\": \"entities\",\n    \"sequence\": 120,\n    \"events\": 12\n  }\n]\n");
     }
 }
 

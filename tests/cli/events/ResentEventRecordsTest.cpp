@@ -37,7 +37,8 @@ TEST(ResentEventRecords, EachNewEventPrintsAsTheEventRecordItIs) {
     };
     const std::pair<const char*, std::string> formats[] = {
         {"json",
-         "[\n  {\n    \"stream\": \"events\",\n    \"seq\": 48214,\n    \"time\": \"0001-01-01T00:00:00+00:00\",\n"
+         "[\n  {\n    \"stream\": \"events\",\n    \"seq\": 48214,\n    \"time\": "
+         "\"0001-01-01T00:00:00+00:00\",\n"
          "    \"size\": 3\n  }\n]\n"},
         {"yaml", "- stream: events\n  seq: 48214\n  time: 0001-01-01T00:00:00+00:00\n  size: 3\n"},
     };

@@ -162,8 +162,9 @@ TEST(AcceptedWrites, ALetterWhoseReplyDoesNotReadIsResentAndTheNextOneToo) {
                                               " isn't the platform's API.\n       The change was applied.\n"))
                 << run.Error;
         } else {
-            EXPECT_TRUE(run.Error.starts_with("error: Unexpected reply from the server.\n       The change was "
-                                              "applied.\n"))
+            EXPECT_TRUE(
+                run.Error.starts_with("error: Unexpected reply from the server.\n       The change was "
+                                      "applied.\n"))
                 << run.Error;
         }
     }

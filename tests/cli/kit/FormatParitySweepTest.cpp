@@ -99,16 +99,17 @@ std::vector<std::pair<std::string, Held>> MembersOf() {
     std::set<std::string> seen;
     const auto add = [&](const contracts::binding_detail::RecordTable& table) {
         for (const auto& member : table.members)
-            if (seen.emplace(member.jsonName).second) members.emplace_back(member.jsonName, HeldBy(*member.type));
+            if (seen.emplace(member.jsonName).second)
+                members.emplace_back(member.jsonName, HeldBy(*member.type));
     };
     (add(contracts::binding_detail::RecordTableOf<Status>()), ...);
     return members;
 }
 
 const std::vector<std::pair<std::string, Held>>& StatusMembers() {
-    static const auto members =
-        MembersOf<contracts::DeploymentStatus, contracts::AgentPresenceStatus, contracts::NoticeStatus,
-                  contracts::PlatformSecretStatus, contracts::SettingsStatus, contracts::ForwardingEffective>();
+    static const auto members = MembersOf<contracts::DeploymentStatus, contracts::AgentPresenceStatus,
+                                          contracts::NoticeStatus, contracts::PlatformSecretStatus,
+                                          contracts::SettingsStatus, contracts::ForwardingEffective>();
     return members;
 }
 
@@ -126,8 +127,7 @@ std::set<std::string> DefaultedBy() {
 }
 
 const std::set<std::string>& Defaulted() {
-    static const auto names =
-        DefaultedBy<contracts::IntegrationDeletePlan, contracts::PlannedDeletes>();
+    static const auto names = DefaultedBy<contracts::IntegrationDeletePlan, contracts::PlannedDeletes>();
     return names;
 }
 
@@ -141,8 +141,9 @@ struct Drift {
 
 // Every place of a value below its top, in one order: the members of its objects and the items of
 // its lists, each with its name (none for an item) and its path.
-void EachPlace(json::Value& value, const std::string& path,
-               const std::function<void(json::Value& at, std::string_view name, const std::string& path)>& visit) {
+void EachPlace(
+    json::Value& value, const std::string& path,
+    const std::function<void(json::Value& at, std::string_view name, const std::string& path)>& visit) {
     if (value.IsObject()) {
         for (auto& [name, member] : value.AsObject()) {
             const std::string at = path + "." + std::string(name.View());
@@ -192,7 +193,8 @@ std::vector<Drift> DriftsOfBody(const std::string& body) {
         EachPlace(probe, "", [&](json::Value& at, std::string_view name, const std::string& path) {
             if (index++ != place) return;
             const Held held = HeldBy(at);
-            defaulted = (held == Held::Number || held == Held::Flag) && Defaulted().contains(std::string(name));
+            defaulted =
+                (held == Held::Number || held == Held::Flag) && Defaulted().contains(std::string(name));
             for (json::Value& drift : DriftsOf(held, &at)) each.emplace_back(std::move(drift), path);
         });
         for (auto& [drift, path] : each) {
@@ -217,9 +219,9 @@ std::vector<Drift> DriftsOfBody(const std::string& body) {
                     if (at++ != document) return;
                     each.Set("status", json::Value(json::Object{{member, drift}}));
                 });
-                drifts.push_back({json::Write(drifted),
-                                  "document " + std::to_string(document) + " with status." + member + " as " +
-                                      json::Write(drift)});
+                drifts.push_back({json::Write(drifted), "document " + std::to_string(document) +
+                                                            " with status." + member + " as " +
+                                                            json::Write(drift)});
             }
         }
     }
@@ -369,7 +371,8 @@ TEST_P(FormatParity, EveryFormatEndsAlikeWhateverMemberDrifts) {
             return *printedBefore[each];
         };
         for (const Drift& drift : DriftsOfBody(body)) {
-            SCOPED_TRACE(c.name + ", " + (reply.empty() ? "its writes' answer" : reply) + " with " + drift.what);
+            SCOPED_TRACE(c.name + ", " + (reply.empty() ? "its writes' answer" : reply) + " with " +
+                         drift.what);
             std::vector<std::pair<const char*, Outcome>> runs;
             for (const auto& [name, format] : kFormats)
                 runs.emplace_back(name, RunOnHub(c, reply, &drift.body, format));
@@ -379,16 +382,17 @@ TEST_P(FormatParity, EveryFormatEndsAlikeWhateverMemberDrifts) {
                 const bool apart = ReadApart(c, reply) && each >= 2;
                 if (apart && run.code != table.code) apartSeen = true;
                 if (!apart) {
-                    EXPECT_EQ(run.code, table.code) << name << " ended with " << run.code << ", the table with "
-                                                    << table.code << ":\n"
-                                                    << run.out << run.error << "\n-- the table:\n"
-                                                    << table.out << table.error;
+                    EXPECT_EQ(run.code, table.code)
+                        << name << " ended with " << run.code << ", the table with " << table.code << ":\n"
+                        << run.out << run.error << "\n-- the table:\n"
+                        << table.out << table.error;
                 }
                 // A refusal prints no document, line or name of the reply: a script reads none of it
                 // as the result. What a write handed out once is shown whatever follows.
                 if (Refused(run, good) && !HandsOutOnce(c)) {
                     EXPECT_EQ(OfTheReplies(run.out), OfTheReplies(before(each)))
-                        << name << " refused with " << run.code << ":\n" << run.error;
+                        << name << " refused with " << run.code << ":\n"
+                        << run.error;
                 }
             }
             if (drift.defaulted) {
@@ -409,7 +413,7 @@ TEST_P(FormatParity, EveryFormatEndsAlikeWhateverMemberDrifts) {
 // record's description gives, and a refusal prints nothing on standard output.
 struct Named {
     const char* what;
-    const char* row;  // the sweep's row
+    const char* row;    // the sweep's row
     std::string reply;  // as the row names it; "" for its writes' answer
     std::string body;
     int code;
@@ -435,11 +439,15 @@ const Named kNamed[] = {
      R"({"items":[{"id":{"a":1},"spec":{"displayName":"Shop"}}]})", 6},
     {"a page with a null item", "get projects", "/api/v1/projects", R"({"items":[null]})", 6},
     {"one page with a null item", "events list", "/api/v1/environments/dev/events", R"({"items":[null]})", 6},
-    {"a resent event without its time and size", "events resend", "", R"({"stream":"events","seq":48214})",
-     0, {R"("seq": 48214)", R"("time": "0001-01-01T00:00:00+00:00")", R"("size": 0)"},
+    {"a resent event without its time and size",
+     "events resend",
+     "",
+     R"({"stream":"events","seq":48214})",
+     0,
+     {R"("seq": 48214)", R"("time": "0001-01-01T00:00:00+00:00")", R"("size": 0)"},
      {"event 5 resent as 48214"}},
-    {"a resent event whose size is null", "events resend", "", R"({"stream":"events","seq":48214,"size":null})",
-     6},
+    {"a resent event whose size is null", "events resend", "",
+     R"({"stream":"events","seq":48214,"size":null})", 6},
     {"a resent letter that is none", "deadletters resend", "", "null", 6},
     {"a delete plan whose counts are null", "delete integration",
      "DELETE /api/v1/projects/shop/integrations/orders?dryRun=true",
@@ -447,15 +455,24 @@ const Named kNamed[] = {
      R"("deletes":{"versions":null,"values":[],"valuesElsewhere":null},"keeps":[],"keepsElsewhere":null,)"
      R"("namedBy":[],"namedByElsewhere":null})",
      0},
-    {"a resolved entry whose secret flag is null", "get variables --resolved",
-     "/api/v1/environments/dev/projects/shop/deployments/orders/configuration", kResolved, 0, {}, {"********"},
+    {"a resolved entry whose secret flag is null",
+     "get variables --resolved",
+     "/api/v1/environments/dev/projects/shop/deployments/orders/configuration",
+     kResolved,
+     0,
+     {},
+     {"********"},
      {"plain-9"}},
     {"a rename reply whose records are an object", "rename project", "", R"({"records":{}})", 6},
     {"a rename reply whose warnings hold a number", "rename project", "",
      R"({"records":[{"uid":"u1"}],"warnings":[1]})", 6},
-    {"a rename reply's references and warnings", "rename project", "",
-     R"({"records":[{"uid":"u1"}],"references":[{"detail":"Update the pipeline."}],"warnings":["Slow"]})", 0,
-     {"Update the pipeline."}, {"project shop renamed to store (ID u1)", "Update the pipeline."}},
+    {"a rename reply's references and warnings",
+     "rename project",
+     "",
+     R"({"records":[{"uid":"u1"}],"references":[{"detail":"Update the pipeline."}],"warnings":["Slow"]})",
+     0,
+     {"Update the pipeline."},
+     {"project shop renamed to store (ID u1)", "Update the pipeline."}},
 };
 
 TEST(FormatParityCases, EachReplyReadsAsItsRecordSaysInEveryFormat) {
@@ -472,10 +489,12 @@ TEST(FormatParityCases, EachReplyReadsAsItsRecordSaysInEveryFormat) {
                 EXPECT_EQ(run.out, "") << name;
             }
             if (format.size() == 2 && format[1] == "json") {
-                for (const std::string& held : named.json) EXPECT_NE(run.out.find(held), std::string::npos) << run.out;
+                for (const std::string& held : named.json)
+                    EXPECT_NE(run.out.find(held), std::string::npos) << run.out;
             }
             if (format.empty()) {
-                for (const std::string& held : named.table) EXPECT_NE(run.out.find(held), std::string::npos) << run.out;
+                for (const std::string& held : named.table)
+                    EXPECT_NE(run.out.find(held), std::string::npos) << run.out;
                 for (const std::string& lacked : named.tableLacks)
                     EXPECT_EQ(run.out.find(lacked), std::string::npos) << run.out;
                 if (named.code != 0) {

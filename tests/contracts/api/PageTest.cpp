@@ -35,7 +35,8 @@ TEST(Page, LenientNamesAndStrictRefusals) {
         EXPECT_THROW(DuvranJson::Read<RawPage>(text, DuvranJson::Strict), json::JsonError);
     }
     // A null item is no row: the page doesn't read, whatever its rows are.
-    for (const char* text : {R"({"items":{}})", R"({"items":"x"})", R"({"items":[null]})", R"({"items":[1,null]})"}) {
+    for (const char* text :
+         {R"({"items":{}})", R"({"items":"x"})", R"({"items":[null]})", R"({"items":[1,null]})"}) {
         SCOPED_TRACE(text);
         EXPECT_THROW(DuvranJson::Read<RawPage>(text, DuvranJson::Lenient), json::JsonError);
     }

@@ -309,6 +309,23 @@ TEST(Redaction, AListOfRecordsEachOfThemRefusesAnElementThatIsNone) {
     EXPECT_EQ(json::Write(none), "[]");
 }
 
+// A reply read as JSON nodes holds its top to the record's shape and nothing below it: a member of
+// another kind stands, but a secret goes, and so does JSON of another shape where one stood.
+TEST(Redaction, NodesKeepTheirShapeBelowTheTopAndLoseTheSecrets) {
+    const auto nodes = [](std::string_view text) {
+        json::Value raw = json::Parse(text);
+        RedactNodes<CertificateSettings>(raw);
+        return json::Write(raw);
+    };
+    EXPECT_EQ(nodes(R"({"automatic":"yes","hubCertificates":[{"name":{"n":1},"key":"k1","chain":"c"}]})"),
+              R"({"automatic":"yes","hubCertificates":[{"name":{"n":1},"chain":"c"}]})");
+    EXPECT_EQ(nodes(R"({"hubCertificates":{"key":"k1"}})"), "{}");
+    for (const char* top : {"null", "[]", R"("settings")", "7"}) {
+        SCOPED_TRACE(top);
+        EXPECT_THROW(nodes(top), json::JsonError);
+    }
+}
+
 // A view of a record that holds a secret keeps only what the view declares, in its own shape.
 TEST(Redaction, KeepDeclaredLeavesOnlyTheView) {
     json::Value view =

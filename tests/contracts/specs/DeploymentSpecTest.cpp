@@ -95,8 +95,8 @@ TEST(DeploymentStatus, ReadFromTheDocumentsStatusOnlyWhenItIsAnObject) {
 TEST(DeploymentStatus, NullCountFailsTheRead) {
     for (const char* count : {"running", "failed", "stopped", "total", "offline"}) {
         SCOPED_TRACE(count);
-        EXPECT_THROW(DuvranJson::Read<Document<DeploymentSpec>>(std::string(R"({"status":{")") + count + R"(":null}})",
-                                                                DuvranJson::Lenient),
+        EXPECT_THROW(DuvranJson::Read<Document<DeploymentSpec>>(
+                         std::string(R"({"status":{")") + count + R"(":null}})", DuvranJson::Lenient),
                      json::JsonError);
     }
     // A status that is no object names nothing of the record, and the document reads.

@@ -56,8 +56,9 @@ TEST(NoticeStatus, ShowingOnlyWhenTheStatusSaysSo) {
         {"text status", R"({"status":"showing"})", nullptr},
     };
     CheckStatusCases<NoticeStatus, NoticeSpec>(cases);
-    EXPECT_THROW(DuvranJson::Read<Document<NoticeSpec>>(R"({"status":{"showing":null}})", DuvranJson::Lenient),
-                 json::JsonError);
+    EXPECT_THROW(
+        DuvranJson::Read<Document<NoticeSpec>>(R"({"status":{"showing":null}})", DuvranJson::Lenient),
+        json::JsonError);
 }
 
 }  // namespace
