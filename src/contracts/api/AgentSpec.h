@@ -5,12 +5,9 @@
 #pragma once
 
 #include "contracts/api/AgentStatus.h"
-#include "contracts/api/Document.h"
-#include "contracts/json/JsonConverters.h"
 #include "contracts/json/JsonRecord.h"
 #include "contracts/records/Capability.h"
 #include "contracts/specs/DeletedRecordsStatus.h"
-#include "platform/text/Utf8.h"
 
 namespace duvran::contracts {
 
@@ -120,22 +117,10 @@ BOOST_DESCRIBE_STRUCT(AgentPresenceStatus, (),
                        reachNarrows))
 DUVRAN_JSON_BOUND_ONCE(AgentPresenceStatus)
 
-namespace binding_detail {
-// DeletedRecords reads "deleted" itself and passes over what isn't a list of texts.
-inline void PassOverDeleted(json::Value::Object& status) {
-    std::vector<std::string> names;
-    for (const auto& [name, value] : status)
-        if (text::EqualsIgnoreCase(name, "deleted")) names.emplace_back(name);
-    for (const std::string& name : names) status.Remove(name);
-}
-}  // namespace binding_detail
-
-// An agent document's status is the agent's presence; its "deleted" uids are DeletedRecords'.
+// The status of its documents, read as this record wherever one is printed.
 template <>
-struct JsonMarkings<Document<AgentSpec>> {
-    static constexpr JsonBinding kStatus =
-        RawReadAs<AgentPresenceStatus, &binding_detail::PassOverDeleted>("AgentPresenceStatus");
-    static constexpr JsonOwnConverter converters[] = {{"status", &kStatus}};
+struct DocumentStatusOf<AgentSpec> {
+    using type = AgentPresenceStatus;
 };
 
 }  // namespace duvran::contracts

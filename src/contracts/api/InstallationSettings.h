@@ -5,10 +5,8 @@
 
 #include "contracts/api/ApimInstances.h"
 #include "contracts/api/CertificateSettings.h"
-#include "contracts/api/Document.h"
 #include "contracts/api/HubAddresses.h"
 #include "contracts/api/TelemetryRetention.h"
-#include "contracts/json/JsonConverters.h"
 #include "contracts/json/JsonRecord.h"
 #include "contracts/specs/IntegrationSpec.h"
 #include "contracts/specs/LaunchDefaults.h"
@@ -83,11 +81,10 @@ BOOST_DESCRIBE_STRUCT(SettingsStatus, (),
                        callerAddress, callerLine))
 DUVRAN_JSON_BOUND_ONCE(SettingsStatus)
 
-// The installation settings' status: the warnings and what the hub made of the settings.
+// The status of its documents, read as this record wherever one is printed.
 template <>
-struct JsonMarkings<Document<SettingsSpec>> {
-    static constexpr JsonBinding kStatus = RawReadAs<SettingsStatus>("SettingsStatus");
-    static constexpr JsonOwnConverter converters[] = {{"status", &kStatus}};
+struct DocumentStatusOf<SettingsSpec> {
+    using type = SettingsStatus;
 };
 
 // The spec of a "settings" resource document as a user writes it: the stored settings without the

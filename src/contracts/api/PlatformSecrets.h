@@ -3,8 +3,6 @@
 // reports in each document's status. The value is sent on a set and never printed.
 #pragma once
 
-#include "contracts/api/Document.h"
-#include "contracts/json/JsonConverters.h"
 #include "contracts/json/JsonRecord.h"
 
 namespace duvran::contracts {
@@ -45,11 +43,10 @@ struct PlatformSecretStatus {
 BOOST_DESCRIBE_STRUCT(PlatformSecretStatus, (), (usedBy))
 DUVRAN_JSON_BOUND_ONCE(PlatformSecretStatus)
 
-// A platform secret's status names what uses it.
+// The status of its documents, read as this record wherever one is printed.
 template <>
-struct JsonMarkings<Document<PlatformSecretSpec>> {
-    static constexpr JsonBinding kStatus = RawReadAs<PlatformSecretStatus>("PlatformSecretStatus");
-    static constexpr JsonOwnConverter converters[] = {{"status", &kStatus}};
+struct DocumentStatusOf<PlatformSecretSpec> {
+    using type = PlatformSecretStatus;
 };
 
 // A value on its own; bound for the hub, never sent by this program.

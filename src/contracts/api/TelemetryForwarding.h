@@ -4,8 +4,6 @@
 // wire messages carry twins of the status records, which are separate types.
 #pragma once
 
-#include "contracts/api/Document.h"
-#include "contracts/json/JsonConverters.h"
 #include "contracts/json/JsonRecord.h"
 
 namespace duvran::contracts {
@@ -52,11 +50,10 @@ struct ForwardingEffective {
 BOOST_DESCRIBE_STRUCT(ForwardingEffective, (), (platformYaml))
 DUVRAN_JSON_BOUND_ONCE(ForwardingEffective)
 
-// The forwarding document's status is what takes effect.
+// The status of its documents, read as this record wherever one is printed.
 template <>
-struct JsonMarkings<Document<TelemetryForwardingSpec>> {
-    static constexpr JsonBinding kStatus = RawReadAs<ForwardingEffective>("ForwardingEffective");
-    static constexpr JsonOwnConverter converters[] = {{"status", &kStatus}};
+struct DocumentStatusOf<TelemetryForwardingSpec> {
+    using type = ForwardingEffective;
 };
 
 enum class ForwardingState : std::int32_t {

@@ -208,4 +208,9 @@ struct JsonOwnConverter {
 template <class T>
 struct JsonMarkings {};
 
+// The status record of the stored documents whose spec is `Spec`, where its kind declares one: a
+// specialization beside the spec names it as `type`.
+template <class Spec>
+struct DocumentStatusOf {};
+
 }  // namespace duvran::contracts

@@ -3,8 +3,6 @@
 // ever read from replies: the deployment verbs send small edits of their own, never this spec.
 #pragma once
 
-#include "contracts/api/Document.h"
-#include "contracts/json/JsonConverters.h"
 #include "contracts/json/JsonRecord.h"
 #include "contracts/records/DeliverySettings.h"
 #include "contracts/records/JvmSettings.h"
@@ -69,11 +67,10 @@ BOOST_DESCRIBE_STRUCT(DeploymentStatus, (),
                       (running, failed, stopped, total, offline, agent, detail, warnings))
 DUVRAN_JSON_BOUND_ONCE(DeploymentStatus)
 
-// A deployment document's status counts the copies of the integration on agents.
+// The status of its documents, read as this record wherever one is printed.
 template <>
-struct JsonMarkings<Document<DeploymentSpec>> {
-    static constexpr JsonBinding kStatus = RawReadAs<DeploymentStatus>("DeploymentStatus");
-    static constexpr JsonOwnConverter converters[] = {{"status", &kStatus}};
+struct DocumentStatusOf<DeploymentSpec> {
+    using type = DeploymentStatus;
 };
 
 }  // namespace duvran::contracts

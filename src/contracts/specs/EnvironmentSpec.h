@@ -80,4 +80,10 @@ struct EnvironmentStatus {
 BOOST_DESCRIBE_STRUCT(EnvironmentStatus, (), (agentsOnline, agentsTotal))
 DUVRAN_JSON_BOUND_ONCE(EnvironmentStatus)
 
+// The status of its documents, read as this record wherever one is printed.
+template <>
+struct DocumentStatusOf<EnvironmentSpec> {
+    using type = EnvironmentStatus;
+};
+
 }  // namespace duvran::contracts

@@ -2,8 +2,6 @@
 // the status that says whether it shows now. The set command sends the spec whole.
 #pragma once
 
-#include "contracts/api/Document.h"
-#include "contracts/json/JsonConverters.h"
 #include "contracts/json/JsonRecord.h"
 #include "contracts/specs/NoticeLevel.h"
 
@@ -34,11 +32,10 @@ struct NoticeStatus {
 BOOST_DESCRIBE_STRUCT(NoticeStatus, (), (showing))
 DUVRAN_JSON_BOUND_ONCE(NoticeStatus)
 
-// The notice's status says whether the pages show it now.
+// The status of its documents, read as this record wherever one is printed.
 template <>
-struct JsonMarkings<Document<NoticeSpec>> {
-    static constexpr JsonBinding kStatus = RawReadAs<NoticeStatus>("NoticeStatus");
-    static constexpr JsonOwnConverter converters[] = {{"status", &kStatus}};
+struct DocumentStatusOf<NoticeSpec> {
+    using type = NoticeStatus;
 };
 
 }  // namespace duvran::contracts

@@ -41,4 +41,10 @@ struct ProjectStatus {
 BOOST_DESCRIBE_STRUCT(ProjectStatus, (), (storeUsedBytes))
 DUVRAN_JSON_BOUND_ONCE(ProjectStatus)
 
+// The status of its documents, read as this record wherever one is printed.
+template <>
+struct DocumentStatusOf<ProjectSpec> {
+    using type = ProjectStatus;
+};
+
 }  // namespace duvran::contracts

@@ -25,7 +25,9 @@
 #include "contracts/api/TelemetryForwarding.h"
 #include "contracts/json/DuvranJson.h"
 #include "contracts/specs/DeploymentSpec.h"
+#include "contracts/specs/EnvironmentSpec.h"
 #include "contracts/specs/NoticeSpec.h"
+#include "contracts/specs/ProjectSpec.h"
 #include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 #include "platform/json/Writer.h"
@@ -109,7 +111,8 @@ std::vector<std::pair<std::string, Held>> MembersOf() {
 const std::vector<std::pair<std::string, Held>>& StatusMembers() {
     static const auto members = MembersOf<contracts::DeploymentStatus, contracts::AgentPresenceStatus,
                                           contracts::NoticeStatus, contracts::PlatformSecretStatus,
-                                          contracts::SettingsStatus, contracts::ForwardingEffective>();
+                                          contracts::SettingsStatus, contracts::ForwardingEffective,
+                                          contracts::EnvironmentStatus, contracts::ProjectStatus>();
     return members;
 }
 
