@@ -109,10 +109,10 @@ std::vector<std::pair<std::string, Held>> MembersOf() {
 }
 
 const std::vector<std::pair<std::string, Held>>& StatusMembers() {
-    static const auto members = MembersOf<contracts::DeploymentStatus, contracts::AgentPresenceStatus,
-                                          contracts::NoticeStatus, contracts::PlatformSecretStatus,
-                                          contracts::SettingsStatus, contracts::ForwardingEffective,
-                                          contracts::EnvironmentStatus, contracts::ProjectStatus>();
+    static const auto members =
+        MembersOf<contracts::DeploymentStatus, contracts::AgentPresenceStatus, contracts::NoticeStatus,
+                  contracts::PlatformSecretStatus, contracts::SettingsStatus, contracts::ForwardingEffective,
+                  contracts::EnvironmentStatus, contracts::ProjectStatus>();
     return members;
 }
 
