@@ -118,7 +118,7 @@ TEST(PagedRead, ARowThatIsNoObjectIsLeftOutAndSaidOnStandardError) {
     hub.On("GET", "/api/v1/projects",
            HubReply::Json(200, R"({"items":[{"id":"a"},7]})")
                .With("Link", "<api/v1/projects?after=a>; rel=next"));
-    hub.On("GET", "/api/v1/projects?after=a", HubReply::Json(200, R"({"items":[null,{"id":"b"}]})"));
+    hub.On("GET", "/api/v1/projects?after=a", HubReply::Json(200, R"({"items":["x",{"id":"b"}]})"));
     testing::TempDir home;
     Program program({"get", "projects", "-q"},
                     {.environment = OnTheirOwn(

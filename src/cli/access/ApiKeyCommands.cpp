@@ -148,8 +148,12 @@ int CreateKey(Session& call, const CreateOptions& options) {
     WriteEnd end(call);
     end.Took(reply, [&] {
         if (call.Invocation.Format != OutputFormat::Table) {
-            // The key text is revealed on purpose: this is the one time it is shown.
+            // The key text is revealed on purpose: this is the one time it is shown. Then, as in the
+            // table, a reply without the stored key (and the ID to revoke it by) doesn't read.
             PrintRedacted<contracts::MintedApiKey>(call, reply.Body);
+            const auto minted = DuvranClient::Read<contracts::MintedApiKey>(reply.Body);
+            if (!minted.key || minted.key->id.value_or("").empty())
+                Written::Unreadable("holds no key document");
             return;
         }
         std::optional<contracts::MintedApiKey> read;

@@ -102,9 +102,11 @@ int SetProvider(Session& call, const std::string& name, const ProviderCommands::
         }
         return call.Fail(written);
     }
-    const std::optional<std::string> details[] = {Written::Revision(written.Revision)};
-    Written::Line(call, "provider", name, exists ? "updated" : "created", details);
-    Written::Record(call, written, contracts::RedactAs<Document<ProviderSpec>>);
+    if (const int code = Written::Answered(call, written, contracts::RedactAs<Document<ProviderSpec>>, [&] {
+            const std::optional<std::string> details[] = {Written::Revision(written.Revision)};
+            Written::Line(call, "provider", name, exists ? "updated" : "created", details);
+        }))
+        return code;
     if (const auto uri = ProviderCommands::RedirectUri(call, name))
         call.Lines().WriteLine(TerminalText::Visible("Register this redirect URI at the provider: " + *uri));
     return ExitCodes::kSuccess;
@@ -191,11 +193,12 @@ int AddMapping(Session& call, MappingSpec spec, const std::vector<std::string>& 
                             DuvranClient::Json(DuvranClient::Write(spec)), call.Headers(), call.Shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
     TargetLine::PrintServer(call);
-    const std::string held = Arguments::Write(grants, spec.platformAdmin);
-    const std::optional<std::string> details[] = {"grants " + (held.empty() ? std::string("none") : held)};
-    Written::Line(call, "mapping", LabelOf(spec), "created", details);
-    Written::Record(call, reply, contracts::RedactAs<Document<MappingSpec>>);
-    return ExitCodes::kSuccess;
+    return Written::Answered(call, reply, contracts::RedactAs<Document<MappingSpec>>, [&] {
+        const std::string held = Arguments::Write(grants, spec.platformAdmin);
+        const std::optional<std::string> details[] = {"grants " +
+                                                      (held.empty() ? std::string("none") : held)};
+        Written::Line(call, "mapping", LabelOf(spec), "created", details);
+    });
 }
 
 int ListMappings(Session& call, const std::optional<std::string>& provider) {

@@ -85,10 +85,12 @@ int CreateUser(Session& call, const std::string& email, const std::optional<std:
     // The user exists from here on, and the link is asked for on its route: the ID is the reply's,
     // or, when the reply names none, the one the hub has for the address that was sent.
     std::optional<UserRow> row;
+    bool unread = false;
     try {
         row = DuvranClient::Read<UserRow>(reply.Body);
         if (!row->id || row->id->empty()) row.reset();
     } catch (const json::JsonError&) {
+        unread = true;
     }
     std::string id;
     if (row) {
@@ -110,7 +112,12 @@ int CreateUser(Session& call, const std::string& email, const std::optional<std:
                                                       "password reset required"};
         Written::Line(call, kUserKind, shown, "created", details);
     }
-    return UserCommands::WriteResetLink(call, id, shown, reply.Body, false);
+    const int code = UserCommands::WriteResetLink(call, id, shown, reply.Body, false);
+    // The link is shown once, whatever else: then an answer that didn't read as the user ends the run
+    // as it does with json and yaml, which can't print it.
+    if (code == ExitCodes::kSuccess && unread && call.Invocation.Format == OutputFormat::Table)
+        return call.Shell.Fail(ApiFailure::UnreadableAfterWrite(call.Shell.Writes));
+    return code;
 }
 
 // The stored spec as it goes back whole: the options given changed, the provider's confirmation
@@ -138,9 +145,10 @@ int SetUser(Session& call, const FoundUser& user, const std::optional<std::strin
         call.HubClient.Send("PUT", route, DuvranClient::Json(body), read.Headers(call), call.Shell.Stop());
     if (!written.Ok()) return call.Fail(written);
     TargetLine::PrintServer(call);
-    const std::optional<std::string> details[] = {Written::Revision(written.Revision)};
-    Written::Line(call, kUserKind, spec.email.value_or(""), "updated", details);
-    return Written::Answered(call, [&] { UserRecords::Print(call, written.Body); });
+    return Written::Answered(call, written, contracts::RedactAs<UserRow>, [&] {
+        const std::optional<std::string> details[] = {Written::Revision(written.Revision)};
+        Written::Line(call, kUserKind, spec.email.value_or(""), "updated", details);
+    });
 }
 
 int SetActive(Session& call, const FoundUser& user, bool disable) {
@@ -150,15 +158,16 @@ int SetActive(Session& call, const FoundUser& user, bool disable) {
                             call.Headers(), call.Shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
     TargetLine::PrintServer(call);
-    Written::Line(call, kUserKind, *user.Email, disable ? "disabled" : "enabled");
-    if (disable && UserCommands::EndsSignIns(call)) {
-        console::TextWriter& lines = call.Lines();
-        lines.WriteLine(kDisableDescription);
-        lines.WriteLine(
-            TerminalText::Visible("The keys that are refused are listed with: duvran get apikeys --user " +
-                                  ShellWords::Word(*user.Id)));
-    }
-    return Written::Answered(call, [&] { UserRecords::Print(call, reply.Body); });
+    return Written::Answered(call, reply, contracts::RedactAs<UserRow>, [&] {
+        Written::Line(call, kUserKind, *user.Email, disable ? "disabled" : "enabled");
+        if (disable && UserCommands::EndsSignIns(call)) {
+            console::TextWriter& lines = call.Lines();
+            lines.WriteLine(kDisableDescription);
+            lines.WriteLine(TerminalText::Visible(
+                "The keys that are refused are listed with: duvran get apikeys --user " +
+                ShellWords::Word(*user.Id)));
+        }
+    });
 }
 
 int ClearTotp(Session& call, const FoundUser& user) {

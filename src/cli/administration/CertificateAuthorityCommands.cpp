@@ -83,21 +83,12 @@ int WriteAuthority(Session& call, const cmdline::ParseResult& parse,
         call.Lines().WriteLine(OrdersLine(written));
     };
     WriteEnd end(call);
-    end.Took(
-        reply,
-        [&] {
-            Written::Holding(reply.Body, {"names", "orders"});
-            print(DuvranClient::Read<CustomerAuthority>(reply.Body));
-            Written::Record(call, reply, contracts::RedactAs<CustomerAuthority>);
-        },
-        [&] {
-            // The authority as it was sent.
-            CustomerAuthority sent;
-            sent.names = request.names;
-            sent.orders = request.orders;
-            sent.clientCertificates = request.clientCertificates;
-            print(sent);
-        });
+    end.Took(reply, [&] {
+        Written::ReadAs(reply.Body, contracts::RedactAs<CustomerAuthority>);
+        Written::Holding(reply.Body, {"names", "orders"});
+        print(DuvranClient::Read<CustomerAuthority>(reply.Body));
+        Written::Record(call, reply, contracts::RedactAs<CustomerAuthority>);
+    });
     return end.End();
 }
 

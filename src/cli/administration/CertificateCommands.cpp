@@ -93,18 +93,16 @@ int RenewClient(Session& call, const std::string& client) {
     const std::optional<std::string> details[] = {"environment " + environment.Value.Value};
     const auto line = [&] { Written::Line(call, "client-certificate", client, "renewing", details); };
     WriteEnd end(call);
-    end.Took(
-        reply,
-        [&] {
-            Written::Holding(reply.Body, {});
-            const auto renewed = DuvranClient::Read<ManagedCertificate>(reply.Body);
-            line();
-            if (renewed.sentence && !renewed.sentence->empty()) {
-                call.Lines().WriteLine(TerminalText::VisibleLines(*renewed.sentence));
-            }
-            Written::Record(call, reply, contracts::KeepDeclared<ManagedCertificate>);
-        },
-        line);
+    end.Took(reply, [&] {
+        Written::ReadAs(reply.Body, contracts::KeepDeclared<ManagedCertificate>);
+        Written::Holding(reply.Body, {});
+        const auto renewed = DuvranClient::Read<ManagedCertificate>(reply.Body);
+        line();
+        if (renewed.sentence && !renewed.sentence->empty()) {
+            call.Lines().WriteLine(TerminalText::VisibleLines(*renewed.sentence));
+        }
+        Written::Record(call, reply, contracts::KeepDeclared<ManagedCertificate>);
+    });
     return end.End();
 }
 
@@ -134,8 +132,7 @@ int RenewHostname(Session& call, const std::string& hostname) {
     TargetLine::PrintServer(call);
     const ApiResponse reply = call.HubClient.Send("POST", route, std::nullopt, call.Headers(), shell.Stop());
     const bool site = first.kind == "site";
-    // A reply without a state or a sentence has the lines of a renewal just started: made of what
-    // was sent when the reply is no object at all.
+    // A reply without a state or a sentence has the lines of a renewal just started.
     const auto print = [&](const contracts::HostnameCertificateState& state) {
         const std::optional<std::string> details[] = {
             "used by " + (site ? "gateway " + first.gateway.value_or("") : first.usedBy.value_or(""))};
@@ -153,14 +150,12 @@ int RenewHostname(Session& call, const std::string& hostname) {
         }
     };
     WriteEnd end(call);
-    end.Took(
-        reply,
-        [&] {
-            Written::Holding(reply.Body, {});
-            print(DuvranClient::Read<contracts::HostnameCertificateState>(reply.Body));
-            Written::Record(call, reply, contracts::KeepDeclared<contracts::HostnameCertificateState>);
-        },
-        [&] { print({}); });
+    end.Took(reply, [&] {
+        Written::ReadAs(reply.Body, contracts::KeepDeclared<contracts::HostnameCertificateState>);
+        Written::Holding(reply.Body, {});
+        print(DuvranClient::Read<contracts::HostnameCertificateState>(reply.Body));
+        Written::Record(call, reply, contracts::KeepDeclared<contracts::HostnameCertificateState>);
+    });
     return end.End();
 }
 

@@ -34,17 +34,6 @@ using SecretDocument = contracts::Document<contracts::PlatformSecretSpec>;
 
 constexpr std::string_view kSecrets = "api/v1/platform/secrets";
 
-// With json or yaml, the body without the secret values the hub may have sent along.
-template <class Shape>
-void WriteRecord(const Session& session, std::string_view body) {
-    if (session.Invocation.Format == OutputFormat::Table ||
-        body.find_first_not_of(" \t\r\n") == std::string_view::npos)
-        return;
-    json::Value value = json::Parse(body);
-    contracts::RedactAs<Shape>(value);
-    Records::Write(session.Shell.Out, value, session.Invocation.Format);
-}
-
 void WriteServerLine(Session& session) {
     TargetLine::PrintServer(session);
 }
@@ -109,9 +98,11 @@ int PlatformSecretCommands::SetSecret(Session& session, std::string_view name,
             return body;
         });
     if (!reply.Ok()) return session.Fail(reply);
-    const std::optional<std::string> details[] = {Written::Revision(reply.Revision)};
-    Written::Line(session, "platform-secret", name, "set", details);
-    return Written::Answered(session, [&] { WriteRecord<SecretDocument>(session, reply.Body); });
+    // The record printed is without the secret values the hub may have sent along.
+    return Written::Answered(session, reply, contracts::RedactAs<SecretDocument>, [&] {
+        const std::optional<std::string> details[] = {Written::Revision(reply.Revision)};
+        Written::Line(session, "platform-secret", name, "set", details);
+    });
 }
 
 int PlatformSecretCommands::ListSecrets(Session& session) {

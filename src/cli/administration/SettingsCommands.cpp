@@ -158,7 +158,8 @@ int ChangeSettings(Session& session, const SetFlags& flags) {
         return shell.Fail(*refused);
     }
     if (certificates.Any() && !flags.AnyGiven(parse)) {
-        return SettingsCommands::HubCertificates(session, certificates, uploads, std::nullopt);
+        WriteEnd end(session);
+        return SettingsCommands::HubCertificates(session, certificates, uploads, std::nullopt, end);
     }
 
     const StoredRecord read = StoredRecord::Read(session, Routes::kSettings, RecordShape::Settings());
@@ -241,25 +242,27 @@ int ChangeSettings(Session& session, const SetFlags& flags) {
         "PUT", Routes::SettingsWrite(!retention.Erasure.empty()),
         DuvranClient::Json(WriteBody(next, read.Spec())), read.Headers(session), shell.Stop());
     if (!written.Ok()) return session.Fail(written);
-    if (!showFirst) SettingsCommands::WriteChange(session, stored, next, adminAddress, retention.Erasure);
-    const std::optional<std::string> details[] = {Written::Revision(written.Revision)};
-    Written::Line(session, "settings", "installation", "updated", details);
-    // The line is made of what was sent; the warnings are the reply's, read when it reads, and the
+    // The answer is read as the settings in every format before anything is printed of the write:
+    // the change and the line are made of what was sent, the warnings are the reply's, and the
     // certificate writes go on either way.
     WriteEnd end(session);
-    end.Took(
-        [&] {
-            if (text::Trim(written.Body).empty()) return;
-            // The warnings are the settings' own: an answer of another record tells none of them.
-            if (!RecordShape::Settings().Read(written.Body)) Written::Unreadable("isn't the settings");
-            const auto saved = DuvranClient::Read<contracts::Document<SettingsSpec>>(written.Body);
-            SettingsCommands::WriteWarnings(session.Lines(), contracts::StatusAs<SettingsStatus>(saved),
-                                            &retention.Erasure);
-        },
-        [] {});
+    end.Took([&] {
+        Written::ReadAs(written.Body, contracts::RedactAs<contracts::Document<SettingsSpec>>);
+        const bool answered = !text::Trim(written.Body).empty();
+        // The warnings are the settings' own: an answer of another record tells none of them.
+        if (answered && !RecordShape::Settings().Read(written.Body))
+            Written::Unreadable("isn't the settings");
+        if (!showFirst) SettingsCommands::WriteChange(session, stored, next, adminAddress, retention.Erasure);
+        const std::optional<std::string> details[] = {Written::Revision(written.Revision)};
+        Written::Line(session, "settings", "installation", "updated", details);
+        if (!answered) return;
+        const auto saved = DuvranClient::Read<contracts::Document<SettingsSpec>>(written.Body);
+        SettingsCommands::WriteWarnings(session.Lines(), contracts::StatusAs<SettingsStatus>(saved),
+                                        &retention.Erasure);
+    });
     if (LaunchDefaultsFlags::Named(flags.Launch, parse))
         LaunchDefaultsFlags::WriteNextStart(session, std::nullopt);
-    return SettingsCommands::HubCertificates(session, certificates, uploads, written);
+    return SettingsCommands::HubCertificates(session, certificates, uploads, written, end);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ namespace duvran::cli {
 class Session;
 class Shell;
 struct TreeOptions;
+class WriteEnd;
 
 struct SettingsCommands {
     // The first hub release that knows the settings added after the first one.
@@ -134,10 +135,12 @@ struct SettingsCommands {
     // The uploads of the --hub-certificate values, their files read, or the first refusal.
     static bool TryUploads(const Session& session, const std::vector<std::string>& values,
                            std::vector<Upload>& uploads, std::optional<CliError>& error);
-    // Uploads (read by TryUploads before anything was written), then removals; the last reply (or
-    // the settings write's) printed as the record.
+    // Uploads (read by TryUploads before anything was written), then removals, each finished through
+    // `end` (that of the settings write before them, if any); the last reply (or the settings
+    // write's) printed as the record.
     static int HubCertificates(Session& session, const HubCertificateFlags& flags,
-                               const std::vector<Upload>& uploads, const std::optional<ApiResponse>& reply);
+                               const std::vector<Upload>& uploads, const std::optional<ApiResponse>& reply,
+                               WriteEnd& end);
 
     // The option checks of `settings set`, each refusing with exit 2.
     static bool TryBundleMaxAge(const cmdline::ParseResult& parse, const contracts::SettingsSpec& spec,

@@ -313,38 +313,41 @@ bool SettingsCommands::TryUploads(const Session& session, const std::vector<std:
 
 int SettingsCommands::HubCertificates(Session& session, const HubCertificateFlags& flags,
                                       const std::vector<Upload>& uploads,
-                                      const std::optional<ApiResponse>& reply) {
+                                      const std::optional<ApiResponse>& reply, WriteEnd& end) {
     if (CommonOptions::Read(session.Parse, *session.Options.Common.DryRun)) {
         session.Shell.Error.WriteLine("Nothing was written: dry run.");
         return ExitCodes::kSuccess;
     }
     std::optional<ApiResponse> last = reply;
+    // Every answer is read as the settings in every format before its line: one that doesn't read is
+    // told once the writes after it are done too.
     for (const Upload& upload : uploads) {
         ApiResponse sent = session.HubClient.Send("PUT", Routes::HubCertificate(upload.Name),
                                                   DuvranClient::Json(DuvranClient::Write(upload.Body)),
                                                   session.Headers(), session.Shell.Stop());
-        if (!sent.Ok()) return session.Fail(sent);
-        Line(session, upload.Name, "uploaded", sent);
+        if (!end.Took(sent, [&] {
+                Written::ReadAs(sent.Body, contracts::RedactAs<contracts::Document<SettingsSpec>>);
+                Line(session, upload.Name, "uploaded", sent);
+            }))
+            return end.End();
         last = std::move(sent);
     }
     for (const std::string& name : Arguments::Split(flags.Remove.value_or(std::vector<std::string>{}))) {
         ApiResponse sent = session.HubClient.Send("DELETE", Routes::HubCertificate(name), std::nullopt,
                                                   session.Headers(), session.Shell.Stop());
-        if (!sent.Ok()) return session.Fail(sent);
-        Line(session, name, "removed", sent);
-        // The line is made of what was sent; the warnings are read when the reply reads.
-        WriteEnd end(session);
-        end.Took(
-            [&] {
+        if (!end.Took(sent, [&] {
+                Written::ReadAs(sent.Body, contracts::RedactAs<contracts::Document<SettingsSpec>>);
+                Line(session, name, "removed", sent);
                 if (text::Trim(sent.Body).empty()) return;
                 const auto document = DuvranClient::Read<contracts::Document<SettingsSpec>>(sent.Body);
                 WriteWarnings(session.Lines(), contracts::StatusAs<SettingsStatus>(document), nullptr);
-            },
-            [] {});
+            }))
+            return end.End();
         last = std::move(sent);
     }
-    if (!last) return ExitCodes::kSuccess;
-    return Written::Answered(session, [&] { PrintRecord(session, *last); });
+    // The last answer is the record printed; one that didn't read is told already.
+    if (last && end.Unread() == 0) end.Took([&] { PrintRecord(session, *last); });
+    return end.End();
 }
 
 }  // namespace duvran::cli

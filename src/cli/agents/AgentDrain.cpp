@@ -169,17 +169,20 @@ int AgentCommands::DrainAgent(Session& session, std::string_view agent, bool yes
     const ApiResponse reply = session.HubClient.Send("POST", Routes::Agent(id) + "/drain", std::nullopt,
                                                      session.Headers(), shell.Stop());
     if (!reply.Ok()) return session.Fail(reply);
-    if (!table) return Written::Answered(session, [&] { PrintRedacted(session, reply.Body, false); });
-    // A drain answered without the agent (no body, or one that isn't it) still drained the agent as
-    // it was found: the lines are made of that.
+    // The reply is read as the agent in every format; a drain answered without a body drained the
+    // agent as it was found, and the report is made of that.
     AgentDocument drained = document;
     WriteEnd end(session);
-    end.Took(
-        [&] {
-            if (!RecordShape::Of("agent", {.id = id}).Read(reply.Body)) Written::Unreadable("isn't the agent");
+    end.Took([&] {
+        Written::ReadAs(reply.Body, contracts::RedactAs<AgentDocument>);
+        if (!text::Trim(reply.Body).empty()) {
+            if (!RecordShape::Of("agent", {.id = id}).Read(reply.Body))
+                Written::Unreadable("isn't the agent");
             drained = DuvranClient::Read<AgentDocument>(reply.Body);
-        },
-        [] {});
+        }
+        if (!table) PrintRedacted(session, reply.Body, false);
+    });
+    if (!table || end.Unread() > 0) return end.End();
     const contracts::AgentSpec spec = drained.spec.value_or(contracts::AgentSpec{});
     std::optional<std::string> since;
     if (spec.drainingSince) since = "since " + Cells::Time(spec.drainingSince->utc);
@@ -201,10 +204,16 @@ int AgentCommands::UndrainAgent(Session& session, std::string_view agent) {
         session.HubClient.Send("POST", Routes::Agent(document.id.value_or("")) + "/undrain", std::nullopt,
                                session.Headers(), session.Shell.Stop());
     if (!reply.Ok()) return session.Fail(reply);
-    if (!table) return Written::Answered(session, [&] { PrintRedacted(session, reply.Body, false); });
-    const std::optional<std::string> details[] = {"draining cleared", Written::Revision(reply.Revision)};
-    Written::Line(session, "agent", NameOf(document), "updated", details);
-    return ExitCodes::kSuccess;
+    // The answer is read as the agent in every format; the table's line is made of what was sent.
+    return Written::Answered(session, [&] {
+        if (!table) {
+            PrintRedacted(session, reply.Body, false);
+            return;
+        }
+        Written::ReadAs(reply.Body, contracts::RedactAs<AgentDocument>);
+        const std::optional<std::string> details[] = {"draining cleared", Written::Revision(reply.Revision)};
+        Written::Line(session, "agent", NameOf(document), "updated", details);
+    });
 }
 
 std::vector<AgentCommands::ReportedRuntime> AgentCommands::StillRuns(

@@ -164,26 +164,21 @@ int AgentCommands::Patch(Session& session, const AgentDocument& agent, const jso
     const ApiResponse reply = session.HubClient.Send(
         "PATCH", Routes::Agent(id), DuvranClient::Json(json::Write(body)), session.Headers(), shell.Stop());
     if (!reply.Ok()) return session.Fail(reply);
-    const std::string name = NameOf(agent);
-    const std::optional<std::string> details[] = {description, Written::Revision(reply.Revision)};
-    Written::Line(session, "agent", name, "updated", details);
-    if (session.Invocation.Format != OutputFormat::Table) {
-        if (const int code = Written::Answered(session, [&] { PrintRedacted(session, reply.Body, false); }))
-            return code;
-    }
-    // The line above is made of what was sent; what the reply adds is read only when it reads.
-    WriteEnd end(session);
-    end.Took(
-        [&] {
-            if (reply.Body.empty()) return;
-            const auto written = DuvranClient::Read<AgentDocument>(reply.Body);
-            const auto presence = AgentAssignments::Presence(written);
-            if (presence && presence->reachNarrows && !presence->reachNarrows->empty())
-                session.Lines().WriteLine(TerminalText::VisibleLines(*presence->reachNarrows));
-        },
-        [] {});
+    // The answer is read as the agent in every format before anything of it is printed: the line is
+    // made of what was sent, the narrowed reach is the reply's.
+    const int code = Written::Answered(session, [&] {
+        Written::ReadAs(reply.Body, contracts::RedactAs<AgentDocument>);
+        const std::optional<std::string> details[] = {description, Written::Revision(reply.Revision)};
+        Written::Line(session, "agent", NameOf(agent), "updated", details);
+        if (session.Invocation.Format != OutputFormat::Table) PrintRedacted(session, reply.Body, false);
+        if (text::Trim(reply.Body).empty()) return;
+        const auto presence = AgentAssignments::Presence(DuvranClient::Read<AgentDocument>(reply.Body));
+        if (presence && presence->reachNarrows && !presence->reachNarrows->empty())
+            session.Lines().WriteLine(TerminalText::VisibleLines(*presence->reachNarrows));
+    });
+    if (code != ExitCodes::kSuccess) return code;
     for (const std::string& line : keptLines) session.Lines().WriteLine(TerminalText::Visible(line));
-    return end.End();
+    return code;
 }
 
 std::vector<std::string> AgentCommands::Kept(const contracts::AgentSpec& spec, const GivenLists& given) {

@@ -76,12 +76,14 @@ int AgentCommands::RevokeAgent(Session& session, std::string_view agent, bool ye
     const ApiResponse reply = session.HubClient.Send("POST", Routes::Agent(id) + "/revoke", std::nullopt,
                                                      session.Headers(), shell.Stop());
     if (!reply.Ok()) return session.Fail(reply);
-    const std::optional<std::string> details[] = {Written::Revision(reply.Revision)};
-    Written::Line(session, "agent", name, "revoked", details);
-    if (session.Invocation.Format != OutputFormat::Table) {
-        if (const int code = Written::Answered(session, [&] { PrintRedacted(session, reply.Body, false); }))
-            return code;
-    }
+    // The answer is read as the agent in every format before the line made of what was sent.
+    if (const int code = Written::Answered(session, [&] {
+            Written::ReadAs(reply.Body, contracts::RedactAs<AgentDocument>);
+            const std::optional<std::string> details[] = {Written::Revision(reply.Revision)};
+            Written::Line(session, "agent", name, "revoked", details);
+            if (session.Invocation.Format != OutputFormat::Table) PrintRedacted(session, reply.Body, false);
+        }))
+        return code;
     if (Online(*document) == false) shell.Note(OfflineRevoked(name));
     if (document->spec && contracts::AgentRuns::RunsGateway(*document->spec)) shell.Note(RevocationNote());
     shell.Suggest(session.Lines(), "To delete the record once the site is decommissioned, run:",

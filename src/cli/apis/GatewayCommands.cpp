@@ -60,11 +60,15 @@ std::vector<std::string> Items(const json::Value& node, std::string_view name) {
     return JsonRows::Items(node, name);
 }
 
+// Gateway documents are read as JSON nodes, as the table reads them, in every format: a member of
+// another kind is none there, and refuses nothing.
+constexpr contracts::Redaction kAsNodes = contracts::RedactNodes<GatewayDocument>;
+
 // The gateway documents as the user reads them in JSON or YAML: never with a key. A body that is
-// not a gateway document throws json::JsonError.
+// not a JSON object throws json::JsonError.
 void PrintRedacted(Session& call, std::string_view body) {
     json::Value shown = JsonRows::Document(body);
-    contracts::RedactAs<GatewayDocument>(shown);
+    kAsNodes(shown);
     Records::Write(call.Shell.Out, shown, call.Invocation.Format);
 }
 
@@ -153,15 +157,15 @@ int ListOf(Session& call) {
         route = Routes::WithQuery(Routes::kGateways, query);
     }
     if (call.Invocation.Format != OutputFormat::Table) {
-        // Each row written as its page arrives, without its secrets.
-        return call.ReadRows(route, {}, contracts::RedactAs<GatewayDocument>);
+        // Each row written as its page arrives, without its secrets; the listing goes on past a row
+        // that is no object, as the table does.
+        return call.ReadRows(route, {}, kAsNodes, Session::NonObjectRows::LeftOut);
     }
     return Api::List(
         call, route,
         {"name", "environment", "hostnames", "served by", "default", "reachable", "apis", "subscriptions"},
         [](const json::Value& item) -> std::optional<std::vector<std::string>> { return RowOf(item); },
-        filter ? "No gateways found in environment " + *filter + "." : "No gateways found.",
-        contracts::RedactAs<GatewayDocument>);
+        filter ? "No gateways found in environment " + *filter + "." : "No gateways found.", kAsNodes);
 }
 
 int DiffOf(Session& call, const std::string& gateway, const std::string& other) {

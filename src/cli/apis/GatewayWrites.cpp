@@ -394,16 +394,15 @@ int GatewayWrites::Write(Session& session, std::string_view name, const json::Va
                                Fix{"To change it instead, run:", "duvran gateway set " + std::string(name)}));
     }
     if (!reply.Ok()) return session.Shell.Fail(session.Failure(reply));
+    // The answer is read as JSON nodes in every format, as the status lines read it: what isn't one
+    // document is no document, and the write that took is told all the same.
     const std::optional<json::Value> document = JsonRows::One(reply.Body);
     if (session.Invocation.Format != OutputFormat::Table) {
         if (document) {
             // The hub sends no stored key back, but what it echoes is never printed with one.
             json::Value shown = *document;
-            contracts::RedactAs<contracts::Document<contracts::GatewaySpec>>(shown);
+            contracts::RedactNodes<contracts::Document<contracts::GatewaySpec>>(shown);
             Records::Write(session.Shell.Out, shown, session.Invocation.Format);
-        } else if (!text::Trim(reply.Body).empty()) {
-            // Not one document: never printed raw, and never a bare failure of a write that took.
-            return session.Shell.Fail(ApiFailure::UnreadableAfterWrite(session.Shell.Writes));
         }
         return ExitCodes::kSuccess;
     }

@@ -63,14 +63,6 @@ void Credential(json::Object& spec, std::string_view kind,
     }
 }
 
-// The answer without its stored hashes, with json or yaml.
-void WriteRecord(const Session& call, std::string_view body) {
-    if (call.Invocation.Format == OutputFormat::Table || body.empty()) return;
-    json::Value shown = json::Parse(body);
-    contracts::RedactAs<SubscriptionDocument>(shown);
-    Records::Write(call.Shell.Out, shown, call.Invocation.Format);
-}
-
 int Set(Session& call, const std::string& text, const SubscriptionCommands::Given& given) {
     Place where;
     std::optional<CliError> refusal;
@@ -96,19 +88,13 @@ int Set(Session& call, const std::string& text, const SubscriptionCommands::Give
     if (!reply.Ok())
         return call.Shell.Fail(SubscriptionCommands::Refusal(call, reply, where.Project, where.Env()));
     WriteEnd end(call);
-    end.Took(
-        [&] {
-            const auto written = DuvranClient::Read<SubscriptionDocument>(reply.Body);
-            if (!written.spec) Written::Unreadable("holds no subscription");
-            SubscriptionCommands::WriteLine(call, full, "updated", written);
-            WriteRecord(call, reply.Body);
-        },
-        [&] {
-            // The subscription as it was sent.
-            SubscriptionDocument written;
-            written.spec = DuvranClient::Read<contracts::ApiSubscriptionSpec>(sent);
-            SubscriptionCommands::WriteLine(call, full, "updated", written);
-        });
+    end.Took([&] {
+        Written::ReadAs(reply.Body, contracts::RedactAs<SubscriptionDocument>);
+        const auto written = DuvranClient::Read<SubscriptionDocument>(reply.Body);
+        if (!written.spec) Written::Unreadable("holds no subscription");
+        SubscriptionCommands::WriteLine(call, full, "updated", written);
+        Written::Record(call, reply, contracts::RedactAs<SubscriptionDocument>);
+    });
     return end.End();
 }
 
@@ -136,8 +122,9 @@ int Switch(Session& call, const std::string& text, bool enable) {
                             call.Headers(), call.Shell.Stop());
     if (!reply.Ok())
         return call.Shell.Fail(SubscriptionCommands::Refusal(call, reply, where.Project, where.Env()));
-    Written::Line(call, SubscriptionCommands::kKind, full, enable ? "enabled" : "disabled");
-    return Written::Answered(call, [&] { WriteRecord(call, reply.Body); });
+    return Written::Answered(call, reply, contracts::RedactAs<SubscriptionDocument>, [&] {
+        Written::Line(call, SubscriptionCommands::kKind, full, enable ? "enabled" : "disabled");
+    });
 }
 
 int Delete(Session& call, const std::string& text) {

@@ -255,7 +255,8 @@ int Create(Session& call, const CreateOptions& options) {
         return call.Shell.Fail(SubscriptionCommands::Refusal(call, reply, where.Project, environment));
 
     // The subscription exists from here on. A reply that doesn't read as it (a 201 without a body
-    // among them) leaves the line and the key to what was sent: the key is still asked for.
+    // among them) leaves the line and the key to what was sent: the key is still asked for and shown,
+    // and the run then ends as the reply that doesn't read.
     SubscriptionDocument document;
     bool answered = true;
     try {
@@ -281,8 +282,9 @@ int Create(Session& call, const CreateOptions& options) {
             SubscriptionCommands::WriteCreated(call, reply.Body, std::nullopt);
         });
     }
-    // With json or yaml the record of the subscription is the reply's: the key was printed alone.
-    if (code == ExitCodes::kSuccess && !answered && !table)
+    // The record of the subscription is the reply's: the key was printed alone, and a reply that
+    // didn't read ends the run alike in every format.
+    if (code == ExitCodes::kSuccess && !answered)
         return call.Shell.Fail(ApiFailure::UnreadableAfterWrite(call.Shell.Writes));
     return code;
 }

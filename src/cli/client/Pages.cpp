@@ -34,7 +34,8 @@ bool IsNewer(const std::optional<std::string>& next) {
 // of another kind. A body that is not JSON (a proxy's login page, JSON nested past the reader's
 // depth), a top-level value that is not an object, or a row that is not an object gives nothing:
 // the page is checked whole before any of its rows goes on, so no half list is ever printed. With
-// `leftOut`, rows that are not objects are taken out of the page and counted instead.
+// `leftOut`, rows that are not objects are taken out of the page and counted instead, but for a null
+// row, which no listing takes for anything but a page that doesn't read.
 std::optional<json::Value> RowsOfPage(std::string_view body, std::size_t* leftOut) {
     json::Value page;
     try {
@@ -46,8 +47,8 @@ std::optional<json::Value> RowsOfPage(std::string_view body, std::size_t* leftOu
     json::Value* items = page.AsObject().Find("items");
     if (items == nullptr || !items->IsArray()) return json::Value(json::Value::Array{});
     if (leftOut != nullptr) {
-        *leftOut += std::erase_if(items->AsArray(), [](const json::Value& row) { return !row.IsObject(); });
-        return std::move(*items);
+        *leftOut += std::erase_if(items->AsArray(),
+                                  [](const json::Value& row) { return !row.IsObject() && !row.IsNull(); });
     }
     for (const json::Value& row : items->AsArray()) {
         if (!row.IsObject()) return std::nullopt;
@@ -96,12 +97,14 @@ ApiResponse Pages::EachRow(DuvranClient& client, std::string_view route, animati
 }
 
 ApiResponse Pages::ReadAll(DuvranClient& client, std::string_view route, animation::IWaitClock& wait,
-                           std::stop_token cancel, std::size_t* leftOut) {
+                           std::stop_token cancel, std::size_t* leftOut,
+                           const std::function<void(const json::Value& row)>& read) {
     // The rows go on as the hub wrote them: members in their order, numbers in their own text.
     std::string rows;
     ApiResponse reply = EachRow(
         client, route, wait, std::move(cancel),
-        [&rows](json::Value& row) {
+        [&](json::Value& row) {
+            if (read) read(row);
             if (!rows.empty()) rows += ',';
             rows += Records::Compact(row);
         },

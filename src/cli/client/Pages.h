@@ -75,7 +75,8 @@ struct Pages {
     // failed page (after the rows of the pages before it). A page that is not JSON or not a JSON object
     // is the unreadable reply, and none of its rows goes on. So is a page that holds a row that is not
     // an object, unless the reader goes on past such rows: given `leftOut`, they are left out and
-    // counted there (to be said with WarnLeftOut once the read is done).
+    // counted there (to be said with WarnLeftOut once the read is done). A null row is no row of any
+    // listing: it makes the page unreadable whatever the reader, as every format reads the page.
     static ApiResponse EachRow(DuvranClient& client, std::string_view route, animation::IWaitClock& wait,
                                std::stop_token cancel, const std::function<void(json::Value& row)>& row,
                                std::size_t* leftOut = nullptr);
@@ -101,9 +102,11 @@ struct Pages {
     // The same rows joined into one reply whose body is {"items":[...]} with the rows of all pages in
     // order as the hub wrote them, and whose other members are those of the last page; or the first
     // failed page. For a caller that needs the whole list at once; one that does not goes row by row.
-    // Rows that are not objects as EachRow takes them.
+    // Rows that are not objects as EachRow takes them; `read`, given, reads each row first (and throws
+    // json::JsonError for one that doesn't read).
     static ApiResponse ReadAll(DuvranClient& client, std::string_view route, animation::IWaitClock& wait,
-                               std::stop_token cancel = {}, std::size_t* leftOut = nullptr);
+                               std::stop_token cancel = {}, std::size_t* leftOut = nullptr,
+                               const std::function<void(const json::Value& row)>& read = {});
     // A GET of a later page: a 429 with a Retry-After of at most 60 seconds is read once more after
     // the wait (a negative one waits 0). The wait ends early, and throws, on the run's cancellation.
     static ApiResponse ReadAgainAfterWait(DuvranClient& client, std::string_view route,

@@ -4,6 +4,7 @@
 
 #include "cli/client/ApiFailure.h"
 #include "cli/client/Routes.h"
+#include "contracts/api/SourceListing.h"
 #include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 #include "platform/json/Writer.h"
@@ -78,8 +79,10 @@ std::optional<CliError> SourceUpload::Put(DuvranClient& client, std::string_view
     }
 
     const std::int64_t size = file.Size;
+    // An offset at or beyond the size says the hub holds the whole blob: no part is sent, only the
+    // completion.
     auto offset = Offset(client, blob, cancel);
-    if (!offset || *offset < 0 || *offset > size) return ApiFailure::UnreadableReply();
+    if (!offset || *offset < 0) return ApiFailure::UnreadableReply();
     // A hub that keeps sending the upload back without it ever getting further would loop for ever.
     std::int64_t furthest = *offset;
     int movesBack = 0;
@@ -91,7 +94,6 @@ std::optional<CliError> SourceUpload::Put(DuvranClient& client, std::string_view
         } else {
             auto named = OffsetNamedBy(reply);
             if (!named) return std::move(reply.Error);
-            if (*named > size) return ApiFailure::UnreadableReply();
             if (*named <= *offset && ++movesBack > kMostMovesBack) return ApiFailure::UnreadableReply();
             *offset = *named;
         }
@@ -107,16 +109,15 @@ std::optional<std::int64_t> SourceUpload::Offset(DuvranClient& client, std::stri
                                                  std::stop_token cancel) {
     ApiResponse reply = client.Get(std::string(blobRoute) + "/offset", cancel);
     if (!reply.Ok()) return 0;
-    json::Value state;
+    // Read as the blob's state, as every reply is read: an offset written as its digits' text is the
+    // offset, one that is no whole number breaks the protocol; without one the upload starts at 0.
     try {
-        state = json::Parse(reply.Body);
+        json::Value state = json::Parse(reply.Body);
+        if (!state.IsObject()) return 0;
+        return DuvranClient::Read<contracts::BlobState>(reply.Body).offset;
     } catch (const json::JsonError&) {
         return std::nullopt;
     }
-    const json::Value* offset = state.IsObject() ? state.AsObject().Find("offset") : nullptr;
-    if (!offset) return 0;
-    if (!offset->IsNumber()) return std::nullopt;
-    return text::ParseInt64(offset->AsNumberText());
 }
 
 ApiResponse SourceUpload::PutPart(DuvranClient& client, std::string_view blobRoute, const SourceFile& file,

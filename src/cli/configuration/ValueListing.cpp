@@ -269,7 +269,8 @@ int SecretCommands::Resolved(Session& session, std::string_view project,
     Table table({"name", "value", "source"});
     if (configuration.entries) {
         for (const contracts::ResolvedEntry& entry : contracts::Present(*configuration.entries)) {
-            table.Add({entry.name.value_or(""), entry.secret ? std::string(kMask) : entry.value.value_or(""),
+            table.Add({entry.name.value_or(""),
+                       entry.HoldsSecret() ? std::string(kMask) : entry.value.value_or(""),
                        entry.source.value_or("")});
         }
     }

@@ -156,7 +156,7 @@ std::variant<std::string, CliError> LocalRun::Properties(
     for (const auto* entry : considered) {
         const std::string name = entry->name.value_or("");
         if (overriddenNames.contains(name)) continue;
-        if (!entry->secret) {
+        if (!entry->HoldsSecret()) {
             plain(name, entry->value.value_or(""));
             continue;
         }

@@ -158,12 +158,17 @@ int ChannelCommands::ListWithDeployments(Session& session, std::string_view proj
             Table table(std::move(headers));
             table.Empty = std::move(empty);
             for (const json::Value& item : items.AsArray()) {
-                const ApiResponse status = session.HubClient.Get(
-                    Routes::Integration(project, JsonRows::Text(item, "name")) + "/status",
-                    session.Shell.Stop());
-                if (!status.Ok()) return session.Fail(status);
                 std::vector<std::string> cells = rowMaker(item);
-                cells.push_back(DeployedIn(status.Body));
+                // A row without a name names no integration whose status could be read.
+                const std::string name = JsonRows::Text(item, "name");
+                if (name.empty()) {
+                    cells.emplace_back();
+                } else {
+                    const ApiResponse status = session.HubClient.Get(
+                        Routes::Integration(project, name) + "/status", session.Shell.Stop());
+                    if (!status.Ok()) return session.Fail(status);
+                    cells.push_back(DeployedIn(status.Body));
+                }
                 table.Add(std::move(cells));
             }
             WriteTable(session, table);

@@ -200,15 +200,11 @@ int OneByOne(Session& call, std::string_view verb, std::string_view environment,
     Shell& shell = call.Shell;
     // Every letter is read before anything is asked, so that a wrong number changes nothing.
     std::vector<DeadLetter> letters;
-    // Each letter's text as read, so that a copy printed leaves out what the hub never sent.
-    std::vector<std::string> texts;
     letters.reserve(numbers.size());
-    texts.reserve(numbers.size());
     for (const std::int64_t seq : numbers) {
         auto read = DeadLetterCommands::Read(call, environment, seq);
         if (read.Error) return shell.Fail(*read.Error);
         letters.push_back(std::move(*read.Letter));
-        texts.push_back(std::move(read.Body));
     }
     const auto stop = Confirmation::Stopped(
         shell, Confirmation::Ask(shell, OneByOneConsequence(verb, environment, letters),
@@ -216,7 +212,7 @@ int OneByOne(Session& call, std::string_view verb, std::string_view environment,
     if (stop.Stopped) return stop.ExitCode;
 
     const bool table = call.Invocation.Format == OutputFormat::Table;
-    // What json or yaml prints: each record as written, less the members its reply did not hold.
+    // What json or yaml prints: each record as written, with every member it always writes.
     json::Value::Array printed;
     // A letter whose reply does not read was acted on all the same: the next one is acted on too,
     // and the end says that the change was applied.
@@ -233,21 +229,21 @@ int OneByOne(Session& call, std::string_view verb, std::string_view environment,
             const std::optional<std::string> details[] = {
                 "to " + (letter.owner ? Names::Of(*letter.owner) : std::string()) + " only",
                 "Duvran-Resend-Of: " + std::to_string(letter.eventSeq)};
-            took = end.Took(
-                reply,
-                [&] {
-                    auto event = DuvranClient::Read<contracts::StoredEvent>(reply.Body);
-                    // Sequence numbers start at 1: a reply without one names no event.
-                    if (event.seq <= 0) Written::Unreadable("names no event");
-                    if (table) {
-                        Written::Line(call, "dead letter", seq,
-                                      "resent as event " + std::to_string(event.seq) + " of " +
-                                          event.stream.value_or(""),
-                                      details);
-                    }
-                    if (!table) printed.push_back(EventCommands::Resent(event, reply.Body));
-                },
-                [&] { Written::Line(call, "dead letter", seq, "resent", details); });
+            // The reply is the new event, in every format: one that doesn't read as it was resent
+            // all the same, and ends the run as the reply that doesn't read.
+            took = end.Took(reply, [&] {
+                auto event = DuvranClient::Read<contracts::StoredEvent>(reply.Body);
+                // Sequence numbers start at 1: a reply without one names no event.
+                if (event.seq <= 0) Written::Unreadable("names no event");
+                if (table) {
+                    Written::Line(
+                        call, "dead letter", seq,
+                        "resent as event " + std::to_string(event.seq) + " of " + event.stream.value_or(""),
+                        details);
+                } else {
+                    printed.push_back(EventCommands::Resent(event));
+                }
+            });
         } else {
             const ApiResponse reply =
                 call.HubClient.Send("DELETE", route, std::nullopt, call.Headers(), shell.Stop());
@@ -258,8 +254,7 @@ int OneByOne(Session& call, std::string_view verb, std::string_view environment,
                 }
                 // The copy printed with json or yaml leaves the event's body out.
                 letter.body.reset();
-                printed.push_back(
-                    Records::AsRead(json::Parse(DuvranClient::Write(letter)), json::Parse(texts[at])));
+                printed.push_back(json::Parse(DuvranClient::Write(letter)));
             });
         }
         if (!took) {
@@ -270,7 +265,8 @@ int OneByOne(Session& call, std::string_view verb, std::string_view environment,
             break;
         }
     }
-    if (!table && end.Taken() > 0) {
+    // No record is no document: standard output holds nothing when no reply read.
+    if (!table && !printed.empty()) {
         if (verb == kResend) {
             EventCommands::WriteResent(shell.Out, std::move(printed), call.Invocation.Format);
         } else {

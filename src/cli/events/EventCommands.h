@@ -72,9 +72,10 @@ struct EventCommands : EventSizes {
     // resent (...)" when the reply named no new event.
     static std::string ResentLine(std::int64_t sequence, const std::optional<contracts::StoredEvent>& resent,
                                   const std::optional<Target>& to);
-    // A resent event as json or yaml print it: the event record written again, less each member its
-    // reply did not hold, so a number the hub sent as text prints as the number it is.
-    static json::Value Resent(const contracts::StoredEvent& event, std::string_view reply);
+    // A resent event as json or yaml print it: the event record written again, every member it always
+    // writes (its number, time and size) present in the reply or not, and a number the hub sent as
+    // text as the number it is.
+    static json::Value Resent(const contracts::StoredEvent& event);
     // The resent events, each one `Resent`, as one array through the events' redaction.
     static void WriteResent(console::TextWriter& out, json::Value::Array events, OutputFormat format);
     static std::string Count(std::int64_t n);

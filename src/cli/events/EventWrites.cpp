@@ -138,23 +138,17 @@ int ResendEvents(Session& call, const ResendOptions& options) {
         }
         const ApiResponse reply =
             call.HubClient.Send("POST", route, std::nullopt, call.Headers(), shell.Stop());
-        // The event was resent whatever the reply holds (a 204 holds nothing): without the new
-        // event's number, the line says what was sent.
-        const bool took = end.Took(
-            reply,
-            [&] {
-                const auto resent = DuvranClient::Read<StoredEvent>(reply.Body);
-                if (resent.seq <= 0) Written::Unreadable("names no event");
-                if (table) {
-                    shell.Out.WriteLine(TerminalText::Visible(EventCommands::ResentLine(sequence, resent, to)));
-                } else {
-                    results.push_back(EventCommands::Resent(resent, reply.Body));
-                }
-            },
-            [&] {
-                call.Lines().WriteLine(
-                    TerminalText::Visible(EventCommands::ResentLine(sequence, std::nullopt, to)));
-            });
+        // The reply is the new event, in every format: one that doesn't read as it (a 204 holds
+        // none) was resent all the same, and ends the run as the reply that doesn't read.
+        const bool took = end.Took(reply, [&] {
+            const auto resent = DuvranClient::Read<StoredEvent>(reply.Body);
+            if (resent.seq <= 0) Written::Unreadable("names no event");
+            if (table) {
+                shell.Out.WriteLine(TerminalText::Visible(EventCommands::ResentLine(sequence, resent, to)));
+            } else {
+                results.push_back(EventCommands::Resent(resent));
+            }
+        });
         if (!took) {
             leave(at + 1);
             break;
@@ -285,8 +279,8 @@ std::string EventCommands::ResentLine(std::int64_t sequence, const std::optional
                             {"Duvran-Resend-Of: " + Count(sequence), std::move(receiver)});
 }
 
-json::Value EventCommands::Resent(const StoredEvent& event, std::string_view reply) {
-    return Records::AsRead(json::Parse(DuvranClient::Write(event)), json::Parse(reply));
+json::Value EventCommands::Resent(const StoredEvent& event) {
+    return json::Parse(DuvranClient::Write(event));
 }
 
 void EventCommands::WriteResent(console::TextWriter& out, json::Value::Array events, OutputFormat format) {

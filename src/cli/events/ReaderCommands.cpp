@@ -214,18 +214,22 @@ int Move(Session& call, const MoveOptions& options, bool rewind) {
 
     const ApiResponse reply = call.HubClient.Send("POST", Routes::WithQuery(route, query), std::nullopt,
                                                   call.Headers(), shell.Stop());
-    // The result lines are worded from the move the hub answers: one of a read not asked for is no
-    // result of this move. With json or yaml the reply is printed as it came.
-    return call.PrintWritten(
-        reply,
-        [&](const ApiResponse& written) {
-            const auto resets = ResetsOf(written.Body);
-            if (!AskedFor(query, resets)) Written::Unreadable("names another read");
-            for (const ReaderReset& reset : resets)
-                call.Lines().WriteLine(TerminalText::Visible(ReaderCommands::Moved(qualified, rewind, reset)));
-            return ExitCodes::kSuccess;
-        },
-        contracts::RedactAs<std::vector<std::optional<contracts::ReaderReset>>>);
+    // The result is worded from the move the hub answers, in every format: one of a read not asked
+    // for is no result of this move. With json or yaml the reply is printed as it read.
+    constexpr contracts::Redaction kResets = contracts::RedactAs<std::vector<std::optional<ReaderReset>>>;
+    WriteEnd end(call);
+    end.Took(reply, [&] {
+        Written::ReadAs(reply.Body, kResets);
+        const auto resets = ResetsOf(reply.Body);
+        if (!AskedFor(query, resets)) Written::Unreadable("names another read");
+        if (call.Invocation.Format != OutputFormat::Table) {
+            Written::Record(call, reply, kResets);
+            return;
+        }
+        for (const ReaderReset& reset : resets)
+            call.Lines().WriteLine(TerminalText::Visible(ReaderCommands::Moved(qualified, rewind, reset)));
+    });
+    return end.End();
 }
 
 std::shared_ptr<cmdline::Command> MoveCommand(TreeOptions& options, Shell& shell, bool rewind) {

@@ -28,11 +28,7 @@ std::optional<contracts::AgentPresenceStatus> AgentAssignments::Presence(
     const contracts::Document<contracts::AgentSpec>& document) {
     if (!document.status || !document.status->IsObject()) return std::nullopt;
     json::Value status = *document.status;
-    // Names match as the binding matches them, without regard to case.
-    std::vector<std::string> deleted;
-    for (const auto& [name, value] : status.AsObject())
-        if (text::EqualsIgnoreCase(name, "deleted")) deleted.push_back(name);
-    for (const std::string& name : deleted) status.AsObject().Remove(name);
+    contracts::binding_detail::PassOverDeleted(status.AsObject());
     return contracts::DuvranJson::Read<contracts::AgentPresenceStatus>(std::move(status),
                                                                        contracts::DuvranJson::Lenient);
 }

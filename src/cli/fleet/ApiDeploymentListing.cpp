@@ -100,7 +100,8 @@ int ListIn(Session& call, const std::optional<std::string>& api) {
         documents.reserve(shown.size());
         for (const Row* row : shown) documents.push_back(*row->Document);
         json::Value shownDocuments(std::move(documents));
-        contracts::RedactAs<std::vector<std::optional<contracts::Document<contracts::ApiDeploymentSpec>>>>(
+        // API deployments are read as JSON nodes, as the table reads them, in every format.
+        contracts::RedactNodes<std::vector<std::optional<contracts::Document<contracts::ApiDeploymentSpec>>>>(
             shownDocuments);
         Records::Write(call.Shell.Out, shownDocuments, call.Invocation.Format);
         return ExitCodes::kSuccess;

@@ -196,7 +196,8 @@ int ApiDeployments::Print(Session& call, std::string_view environment, const Api
             if (!lines.empty()) call.Shell.Out.Write(lines);
             return ExitCodes::kSuccess;
         },
-        contracts::RedactAs<contracts::Document<contracts::ApiDeploymentSpec>>);
+        // Read as JSON nodes, as the lines above read it, in every format.
+        contracts::RedactNodes<contracts::Document<contracts::ApiDeploymentSpec>>);
 }
 
 }  // namespace duvran::cli

@@ -30,8 +30,28 @@ struct Draining {
     Moment Since;
 };
 
+// The round-trip form of a moment with its fraction left out, as the hub writes one that has none:
+// a date, 'T', a time to the second and an offset. A date alone, or a time without its offset,
+// names no moment the agent drains since.
+bool IsMomentWithoutFraction(std::string_view text) {
+    const auto digits = [&text](std::size_t from, std::size_t count) {
+        if (from + count > text.size()) return false;
+        for (std::size_t at = from; at < from + count; ++at)
+            if (text[at] < '0' || text[at] > '9') return false;
+        return true;
+    };
+    constexpr std::size_t kTime = 19;  // "yyyy-MM-ddTHH:mm:ss"
+    if (text.size() < kTime || !digits(0, 4) || text[4] != '-' || !digits(5, 2) || text[7] != '-' ||
+        !digits(8, 2) || text[10] != 'T' || !digits(11, 2) || text[13] != ':' || !digits(14, 2) ||
+        text[16] != ':' || !digits(17, 2))
+        return false;
+    const std::string_view offset = text.substr(kTime);
+    return offset == "Z" || (offset.size() == 6 && (offset[0] == '+' || offset[0] == '-') &&
+                             digits(kTime + 1, 2) && offset[3] == ':' && digits(kTime + 4, 2));
+}
+
 // The hub writes the moment without a fraction when it has none ("2026-01-05T14:03:00+00:00"), so
-// a line the strict round-trip reader refuses is read again with any ISO 8601 moment.
+// a line the strict round-trip reader refuses is read again in that form; nothing else is a moment.
 std::optional<Draining> DrainingOf(std::string_view line) {
     if (auto strict = contracts::PlacementRefusal::TryReadDrainingAgent(line)) {
         return Draining{strict->AgentId, strict->AgentName, strict->Since};
@@ -43,7 +63,8 @@ std::optional<Draining> DrainingOf(std::string_view line) {
     const std::size_t since = line.rfind(kSince);
     if (space == std::string_view::npos || since == std::string_view::npos || space >= since)
         return std::nullopt;
-    const auto moment = ParseIsoMoment(line.substr(since + kSince.size()));
+    const std::string_view text = line.substr(since + kSince.size());
+    const auto moment = IsMomentWithoutFraction(text) ? ParseIsoMoment(text) : std::nullopt;
     if (!moment) return std::nullopt;
     return Draining{std::string(line.substr(kLead.size(), space - kLead.size())),
                     std::string(line.substr(space + 1, since - space - 1)), *moment};

@@ -143,6 +143,10 @@ DeploymentWrites::WriteResult DeploymentWrites::WriteOne(Session& session, std::
         "PATCH", Routes::WithQuery(route, WithDryRun(query, dryRun)), DuvranClient::Json(body),
         write.AtRevision ? read.PublishHeaders(session) : session.PublishHeaders(), session.Shell.Stop());
     if (reply.Ok()) {
+        // An answer that names another deployment is none of this write's, in every format: what took
+        // is said, and nothing of the other record is printed.
+        if (!text::Trim(reply.Body).empty() && !Stored(environment, target).WithoutSpec().Read(reply.Body))
+            Written::Unreadable("isn't the deployment written");
         const auto document = DocumentOf(reply.Body, Stored(environment, target));
         Spec after = document ? document->spec : std::nullopt;
         if (dryRun) return {std::move(current), std::move(after), 0};

@@ -6,7 +6,6 @@
 #include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 #include "platform/json/Writer.h"
-#include "platform/text/Utf8.h"
 
 namespace duvran::cli {
 
@@ -14,15 +13,6 @@ namespace {
 
 constexpr json::WriterOptions kIndented{.escaping = json::Escaping::Minimal, .indented = true};
 constexpr json::WriterOptions kCompact{.escaping = json::Escaping::Minimal, .indented = false};
-
-// The read's member of that name: the exact one, else the first whose name differs only in case.
-const json::Value* Held(const json::Object& read, std::string_view name) {
-    if (const json::Value* exact = read.Find(name)) return exact;
-    for (const auto& [key, value] : read) {
-        if (text::EqualsIgnoreCase(key.View(), name)) return &value;
-    }
-    return nullptr;
-}
 
 // Whether any text of the value, or any member's name, holds a private key: most records hold none
 // and are printed without a copy.
@@ -146,18 +136,6 @@ contracts::KeyStream Records::ListRuns(OutputFormat format) {
 std::string Records::Readable(json::Value value, bool indented) {
     contracts::WithholdKeys(value, contracts::KeyWithholding::Mark);
     return json::Write(value, indented ? kIndented : kCompact);
-}
-
-json::Value Records::AsRead(json::Value written, const json::Value& read) {
-    if (!written.IsObject() || !read.IsObject()) return written;
-    json::Object kept;
-    kept.Reserve(written.AsObject().size());
-    for (auto& [key, value] : written.AsObject()) {
-        const json::Value* held = Held(read.AsObject(), key.View());
-        if (held == nullptr) continue;
-        kept.Append(json::Key(key.View()), AsRead(std::move(value), *held));
-    }
-    return json::Value(std::move(kept));
 }
 
 }  // namespace duvran::cli

@@ -71,10 +71,6 @@ struct Records {
     static std::string Indent(std::string_view json);
     // Without any white space, with the same escaping.
     static std::string Compact(const json::Value& value);
-    // A record that was read from a reply and is written again, less each member the reply did not
-    // hold (names matched without regard to case, as replies are bound; nested objects alike): a
-    // member the reply left out is never printed with the empty value the record gave it.
-    static json::Value AsRead(json::Value written, const json::Value& read);
 };
 
 template <class T>

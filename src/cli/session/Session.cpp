@@ -237,11 +237,16 @@ int Session::ReadRows(std::string_view route, const RowPrinter& print, contracts
     std::size_t leftOut = 0;
     std::size_t* counted = nonObjects == NonObjectRows::LeftOut ? &leftOut : nullptr;
     if (Invocation.Format == OutputFormat::Table) {
-        // A key written over one member of consecutive rows shows the mark in each of them.
+        // A key written over one member of consecutive rows shows the mark in each of them. Each row
+        // is read as json and yaml read it, without the key, so that the formats refuse alike.
         contracts::KeyStream keys = Records::ListRuns(OutputFormat::Table);
+        contracts::KeyStream asRead = Records::ListRuns(OutputFormat::Json);
         const ApiResponse reply = Pages::EachRow(
             HubClient, route, *Wait, Shell.Stop(),
             [&](json::Value& each) {
+                json::Value read = each;
+                asRead.Next(read);
+                row(read);
                 keys.Next(each);
                 print.row(each);
             },
@@ -283,11 +288,15 @@ int Session::ReadAll(std::string_view route, const BodyPrinter& print, contracts
     if (Invocation.Format != OutputFormat::Table) return ReadRows(route, {}, row, nonObjects);
     std::size_t leftOut = 0;
     const ApiResponse reply = Pages::ReadAll(HubClient, route, *Wait, Shell.Stop(),
-                                             nonObjects == NonObjectRows::LeftOut ? &leftOut : nullptr);
+                                             nonObjects == NonObjectRows::LeftOut ? &leftOut : nullptr,
+                                             [row](const json::Value& each) {
+                                                 json::Value read = each;
+                                                 row(read);
+                                             });
     if (!reply.Ok()) return Fail(reply);
     const auto shownBody = Records::ForTable(reply.Body);
     const int code = print(shownBody ? *shownBody : reply.Body);
-    if (reply.Ok()) Pages::WarnLeftOut(Shell, leftOut);
+    Pages::WarnLeftOut(Shell, leftOut);
     return code;
 }
 
@@ -328,6 +337,14 @@ int Session::Print(std::string_view body, const BodyPrinter& print, contracts::R
         // document to print, and no unreadable reply.
         if (!text::Trim(body).empty()) Records::Write(Shell.Out, body, Invocation.Format, shown);
         return ExitCodes::kSuccess;
+    }
+    // The table reads the reply as json and yaml do before its printer takes it as nodes.
+    try {
+        Written::ReadAs(body, shown);
+    } catch (const contracts::RevealedOfUnread&) {
+        // What the reply hands out once is shown before the reply is refused, as json and yaml show it.
+        print(body);
+        throw;
     }
     const auto shownBody = Records::ForTable(body);
     return print(shownBody ? std::string_view(*shownBody) : body);

@@ -136,6 +136,7 @@ class Session {
 
     // How a list read takes a row of "items" that is not a JSON object: as a page that does not read,
     // or, for a listing that goes on past such rows, left out with one warning once the list is printed.
+    // A null row is no row of any listing: the page does not read, in every format.
     enum class NonObjectRows { Unreadable, LeftOut };
 
     // One GET, printed through PrintRead.
@@ -155,10 +156,10 @@ class Session {
                   contracts::Redaction shown);
     // Every page of a list, row by row, so that a long list is never held whole: with json or yaml the
     // rows are written as their pages arrive, each through `row` (the redaction of the row's
-    // record), in the form of the whole list ({"items":[...]}); in the table format they go to the
-    // printer. A failed page ends the read with its failure, after what the pages before it
-    // printed: with json or yaml that is a whole document of their rows, closed however the read
-    // ends, so that standard output never holds half of one.
+    // record), in the form of the whole list ({"items":[...]}); in the table format each goes to the
+    // printer once it has read through `row` alike. A failed page ends the read with its failure,
+    // after what the pages before it printed: with json or yaml that is a whole document of their
+    // rows, closed however the read ends, so that standard output never holds half of one.
     int ReadRows(std::string_view route, const RowPrinter& print, contracts::Redaction row,
                  NonObjectRows nonObjects = NonObjectRows::Unreadable);
     // Every page as one {"items":[...]} body, printed: with json or yaml as ReadRows prints it; in
@@ -177,7 +178,8 @@ class Session {
     // reply that says the change was applied (exit 6), never a bare failure.
     int PrintWritten(const ApiResponse& reply, const ReplyPrinter& print, contracts::Redaction shown);
     // With json or yaml the body as the hub sent it but through `shown`, the redaction of the record
-    // it is (nothing for an empty one), and 0; in the table format the printer's code.
+    // it is (nothing for an empty one), and 0; in the table format the printer's code, once the body
+    // has read through `shown` as json and yaml read it (json::JsonError where it doesn't).
     int Print(std::string_view body, const BodyPrinter& print, contracts::Redaction shown);
     int Fail(const ApiResponse& reply);
     // The reply's error, with the hint about a read's time window for commands that take --since.

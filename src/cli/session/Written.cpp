@@ -91,10 +91,25 @@ std::optional<std::string> Written::Version(std::optional<std::string_view> vers
     return "version " + std::string(*version);
 }
 
+void Written::ReadAs(std::string_view body, contracts::Redaction shown) {
+    if (text::Trim(body).empty()) return;
+    json::Value read = json::Parse(body);
+    shown(read);
+}
+
 int Written::Answered(const Session& session, const std::function<void()>& print) {
     WriteEnd end(session);
     end.Took(print);
     return end.End();
+}
+
+int Written::Answered(const Session& session, const ApiResponse& reply, contracts::Redaction shown,
+                      const std::function<void()>& print) {
+    return Answered(session, [&] {
+        ReadAs(reply.Body, shown);
+        if (print) print();
+        Record(session, reply, shown);
+    });
 }
 
 void Written::Unreadable(std::string_view what) {
@@ -117,24 +132,20 @@ json::Value Written::Holding(std::string_view body, std::initializer_list<std::s
     return root;
 }
 
-bool WriteEnd::Took(const ApiResponse& reply, const std::function<void()>& print,
-                    const std::function<void()>& sent) {
+bool WriteEnd::Took(const ApiResponse& reply, const std::function<void()>& print) {
     if (!reply.Ok()) {
         Fail(session_.Failure(reply));
         return false;
     }
-    return Took(print, sent);
+    return Took(print);
 }
 
-bool WriteEnd::Took(const std::function<void()>& print, const std::function<void()>& sent) {
+bool WriteEnd::Took(const std::function<void()>& print) {
     ++taken_;
     try {
         print();
     } catch (const json::JsonError&) {
-        if (sent) sent();
-        // In the table format the line made from what was sent is the result; with json or yaml
-        // the result is the reply's record, which is missing.
-        if (!sent || session_.Invocation.Format != OutputFormat::Table) ++unread_;
+        ++unread_;
     }
     return true;
 }
@@ -161,7 +172,7 @@ int WriteEnd::End(int code) {
 }
 
 void Written::Record(const Session& session, const ApiResponse& reply, contracts::Redaction shown) {
-    if (session.Invocation.Format == OutputFormat::Table) return;
+    if (session.Invocation.Format == OutputFormat::Table || text::Trim(reply.Body).empty()) return;
     Records::Write(session.Shell.Out, reply.Body, session.Invocation.Format, shown);
 }
 

@@ -59,12 +59,22 @@ struct Written {
 
     // With json or yaml, the reply's body on standard output through `shown`, the redaction of the
     // record it is (KeepDeclared of the part a command reads, where it reads only part of it);
-    // nothing in the table format.
+    // nothing in the table format, nor for a reply without a body.
     static void Record(const Session& session, const ApiResponse& reply, contracts::Redaction shown);
+    // The one reading of a reply that every format prints from: the reply read as its record through
+    // `shown`, the redaction json and yaml print it through, so that a table printed of it refuses
+    // what they refuse (json::JsonError). A reply without a body is none to read.
+    static void ReadAs(std::string_view body, contracts::Redaction shown);
     // Prints through `print` what a write the hub accepted answered, and returns 0; an answer that
     // does not read as its record (json::JsonError) is the unreadable reply that says the change was
     // applied (exit 6), never a bare failure. One write finished through WriteEnd.
     static int Answered(const Session& session, const std::function<void()>& print);
+    // One write's answer read once, as its record through `shown`, in every format: then the lines
+    // `print` writes (made of what was sent, on the session's lines), and with json or yaml the record
+    // (none for an answer without a body). An answer that doesn't read prints neither, and ends the
+    // run as the unreadable reply that says the change was applied (exit 6), whatever the format.
+    static int Answered(const Session& session, const ApiResponse& reply, contracts::Redaction shown,
+                        const std::function<void()>& print);
     // Throws the json::JsonError of a reply that is not what the result needs (a JSON object that
     // leaves out the member the result line is made of, a count that is no array), so that the
     // write ends as the unreadable reply that says the change was applied.
@@ -86,21 +96,18 @@ struct Written {
 // The one way a command finishes the writes it sent to the hub, one or several, and the reads that
 // follow its first write. A refused reply (outside 2xx), or a read after a write that did not read,
 // is the command's failure, and nothing more is sent; after a write that took, that failure says the
-// change was applied. After a success the result is
-// printed from the reply. Where the reply does not read as what the result needs (the printer
-// throws json::JsonError), the line made from what was sent is printed instead, and a command of
-// several writes goes on with the next one; in the table format that line is the result, while a
-// result without such a line, and with json or yaml the record that is missing, ends the command
-// as the unreadable reply that says the change was applied (exit 6), never as a bare failure. What
-// a reply holds only once (a secret, a key, a link, a site bundle) is printed or written by the
-// command before anything else of the reply is read.
+// change was applied. After a success the result is printed from the reply, read once as its record
+// in every format. Where the reply does not read as what the result needs (the printer throws
+// json::JsonError), nothing of it is printed and a command of several writes goes on with the next
+// one; the command then ends as the unreadable reply that says the change was applied (exit 6),
+// whatever the format, never as a bare failure. What a reply holds only once (a secret, a key, a
+// link, a site bundle) is printed or written by the command before anything else of the reply is
+// read.
 //
 //   WriteEnd end(session);
 //   for (...) {
 //       const ApiResponse reply = session.HubClient.Send(...);
-//       if (!end.Took(reply, [&] { ...the Part's line from the reply... },
-//                     [&] { ...the line from what was sent... }))
-//           break;
+//       if (!end.Took(reply, [&] { ...read the reply, then print the result... })) break;
 //   }
 //   return end.End();
 class WriteEnd {
@@ -108,13 +115,11 @@ class WriteEnd {
     explicit WriteEnd(const Session& session) : session_(session) {}
 
     // One write's reply. False for a refused reply, kept to be printed by End. After a 2xx, `print`
-    // prints the result; when it throws json::JsonError, `sent` (when given) prints the line made
-    // from what was sent on the session's lines, and the write counts as one whose reply did not
-    // read unless that line is the result (the table format).
-    bool Took(const ApiResponse& reply, const std::function<void()>& print,
-              const std::function<void()>& sent = {});
+    // prints the result; when it throws json::JsonError, the write counts as one whose reply did not
+    // read.
+    bool Took(const ApiResponse& reply, const std::function<void()>& print);
     // The same for a success already known, whose result `print` prints.
-    bool Took(const std::function<void()>& print, const std::function<void()>& sent = {});
+    bool Took(const std::function<void()>& print);
     // A refusal of the command's own after writes that may have taken (a bundle that can't be
     // written, a read after a write that didn't read); End prints it, with the line that the change
     // was applied when a write took.

@@ -13,6 +13,7 @@
 #include "cli/kit/StoredRecord.h"
 #include "cli/options/Verb.h"
 #include "cli/output/JsonRows.h"
+#include "cli/output/Records.h"
 #include "cli/output/ShellWords.h"
 #include "cli/session/CommandActions.h"
 #include "cli/session/Session.h"
@@ -28,6 +29,8 @@
 #include "contracts/specs/EnvironmentSpec.h"
 #include "contracts/specs/IntegrationSpec.h"
 #include "contracts/specs/ProjectSpec.h"
+#include "platform/json/Parser.h"
+#include "platform/text/Utf8.h"
 
 namespace duvran::cli {
 
@@ -65,21 +68,38 @@ std::string Itself(std::string_view name) {
     return std::string(name);
 }
 
-template <class T>
-int PrintRenamed(Session& call, const ApiResponse& reply, std::string_view kind, std::string_view shown,
-                 std::string_view newName, const DetailsOf<T>& detailsOf, const KindOf<T>& kindOf) {
-    const auto renamed = DuvranClient::Read<Renamed<T>>(reply.Body);
+// The reply read as the rename's record, in every format, through the redaction of the record it
+// renamed (`Spec`) and as the reply the line is made of: one that doesn't read ends the run as the
+// reply that doesn't read, the change applied. With json or yaml it is printed as read; else the
+// result line, the hub's references, the contexts that still name the old name and the warnings.
+// The hub always sends the renamed record; a reply that reads without one took all the same, and
+// its line is made of what was sent.
+template <class T, class Spec>
+void PrintRenamed(Session& call, const ApiResponse& reply, std::string_view kind, std::string_view shown,
+                  std::string_view newName, const DetailsOf<T>& detailsOf, const KindOf<T>& kindOf) {
+    // A rename answered without a body (204) took, and holds no document to print.
+    const bool answered = !text::Trim(reply.Body).empty();
+    Renamed<T> renamed{};
+    json::Value printed;
+    if (answered) {
+        printed = json::Parse(reply.Body);
+        contracts::RedactAs<Renamed<Spec>>(printed);
+        renamed = DuvranClient::Read<Renamed<T>>(reply.Body);
+    }
+    if (call.Invocation.Format != OutputFormat::Table) {
+        if (answered) Records::Write(call.Shell.Out, printed, call.Invocation.Format);
+        return;
+    }
+
     std::string unexpected;
     const Document<T>* document = renamed.RenamedRecord(unexpected);
-    // The hub always sends the renamed record; a reply without one isn't the hub's API as we know it.
-    if (document == nullptr) Written::Unreadable("holds no renamed record");
-
-    std::optional<std::string> word = kindOf ? kindOf(*document) : std::nullopt;
+    std::optional<std::string> word = kindOf && document ? kindOf(*document) : std::nullopt;
     std::vector<std::optional<std::string>> details;
-    if (detailsOf) {
+    if (detailsOf && document) {
         for (auto& detail : detailsOf(renamed)) details.emplace_back(std::move(detail));
     } else {
-        if (document->uid && !document->uid->empty()) details.emplace_back("ID " + *document->uid);
+        if (document && document->uid && !document->uid->empty())
+            details.emplace_back("ID " + *document->uid);
         details.push_back(Written::Revision(reply.Revision));
     }
     Written::Line(call, word ? std::string_view(*word) : kind, shown, "renamed to " + std::string(newName),
@@ -100,7 +120,6 @@ int PrintRenamed(Session& call, const ApiResponse& reply, std::string_view kind,
         const Shell::SaidParts said = Shell::Said(warning);
         shell.Labelled(Shell::kWarning, said.Message, said.Commands, said.Extra, {});
     }
-    return ExitCodes::kSuccess;
 }
 
 // The rename itself: the new name checked, one PATCH, a taken name refused in our words. The reply
@@ -133,21 +152,8 @@ int Rename(Session& call, std::string_view kind, std::string_view route, std::st
                                             std::vector<std::string>{"Choose another name."}));
         }
     }
-    if (call.Invocation.Format != OutputFormat::Table)
-        return call.PrintWritten(
-            reply, [](const ApiResponse&) { return ExitCodes::kSuccess; },
-            contracts::RedactAs<Renamed<Spec>>);
-    // The record was renamed whatever the reply holds: without the renamed record, the line says
-    // what was sent.
     WriteEnd end(call);
-    end.Took(
-        reply, [&] { PrintRenamed<T>(call, reply, kind, shown, newName, detailsOf, kindOf); },
-        [&] {
-            const std::optional<std::string> details[] = {Written::Revision(reply.Revision)};
-            Written::Line(call, kind, shown, "renamed to " + std::string(newName), details);
-            for (const Fix& fix : RenameCommands::ContextsNaming(call, kind, shown, newName))
-                call.Shell.Suggest(call.Shell.Out, fix.LeadIn, {fix.Command});
-        });
+    end.Took(reply, [&] { PrintRenamed<T, Spec>(call, reply, kind, shown, newName, detailsOf, kindOf); });
     return end.End();
 }
 

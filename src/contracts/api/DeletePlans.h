@@ -45,6 +45,13 @@ struct PlannedDeletes {
 BOOST_DESCRIBE_STRUCT(PlannedDeletes, (), (versions, values, valuesElsewhere))
 DUVRAN_JSON_BOUND_ONCE(PlannedDeletes)
 
+// The counts read as 0 when the hub sends them null, as when it leaves them out: a plan is still
+// the plan, and the deletion it asks about can go on.
+template <>
+struct JsonMarkings<PlannedDeletes> {
+    static constexpr std::string_view nullAsDefault[] = {"versions", "valuesElsewhere"};
+};
+
 struct IntegrationDeletePlan {
     std::optional<PlannedIntegration> integration;
     std::optional<PlannedDeletes> deletes;
@@ -61,6 +68,11 @@ struct IntegrationDeletePlan {
 BOOST_DESCRIBE_STRUCT(IntegrationDeletePlan, (),
                       (integration, deletes, keeps, keepsElsewhere, namedBy, namedByElsewhere))
 DUVRAN_JSON_BOUND_ONCE(IntegrationDeletePlan)
+
+template <>
+struct JsonMarkings<IntegrationDeletePlan> {
+    static constexpr std::string_view nullAsDefault[] = {"keepsElsewhere", "namedByElsewhere"};
+};
 
 struct EnvironmentDeletePlan {
     std::optional<std::string> environment;

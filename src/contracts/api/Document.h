@@ -1,11 +1,14 @@
 // A resource as the hub stores it: the metadata every kind shares, the kind's spec, and the hub's
-// status as raw JSON. Only ever read from replies.
+// status as raw JSON, which reads as its kind's status record where the kind declares one. Only ever
+// read from replies.
 #pragma once
 
 #include <type_traits>
 
+#include "contracts/json/JsonConverters.h"
 #include "contracts/json/JsonRecord.h"
 #include "contracts/records/OriginRef.h"
+#include "platform/text/Utf8.h"
 
 namespace duvran::contracts {
 
@@ -51,6 +54,28 @@ template <class T>
 struct RawMemberRecord<Document<T>> {
     static constexpr std::string_view member = "status";
     using type = typename DocumentStatusOf<T>::type;
+};
+
+namespace binding_detail {
+// DeletedRecords reads a status's "deleted" itself, whatever the kind, and passes over what isn't a
+// list of texts.
+inline void PassOverDeleted(json::Value::Object& status) {
+    std::vector<std::string> names;
+    for (const auto& [name, value] : status)
+        if (text::EqualsIgnoreCase(name, "deleted")) names.emplace_back(name);
+    for (const std::string& name : names) status.Remove(name);
+}
+}  // namespace binding_detail
+
+// A document's status reads as its kind's status record where the kind declares one, in every read
+// of the document: a status that doesn't read as it fails the document, so that a table, a printed
+// record and a stored record read before a write refuse it alike.
+template <class T>
+    requires requires { typename DocumentStatusOf<T>::type; }
+struct JsonMarkings<Document<T>> {
+    static constexpr JsonBinding kStatus =
+        RawReadAs<typename DocumentStatusOf<T>::type, &binding_detail::PassOverDeleted>("status record");
+    static constexpr JsonOwnConverter converters[] = {{"status", &kStatus}};
 };
 
 // The names of a document as text for tables and messages: empty when there is no document or

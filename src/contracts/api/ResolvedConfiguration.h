@@ -13,13 +13,19 @@ struct ResolvedEntry {
     // Plain text: nothing here uses it for a secret entry, which is read through the secret's
     // reveal instead, and no message shows it.
     std::optional<std::string> value;
-    bool secret = false;
+    // False when the hub leaves it out; absent when it sends null, which reads, and which no reader
+    // takes for a plain value (HoldsSecret).
+    std::optional<bool> secret = false;
     // "variable:" or "secret:" and an environment or "default", the same after "integration-",
     // "dapr", or the name of one of the integration's ".properties" files.
     std::optional<std::string> source;
     // True for a secret stored as a file, whose revealed value is its bytes in Base64. Absent and
     // false mean the same to every reader.
     std::optional<bool> file;
+
+    // Whether the value may be a secret: only a plain false says it is none, so that a value is
+    // never shown or passed on as plain text on a flag the hub left null.
+    bool HoldsSecret() const { return secret != false; }
 
     friend bool operator==(const ResolvedEntry&, const ResolvedEntry&) = default;
 };

@@ -171,6 +171,8 @@ void ApplyMarkings(RecordTable& table, const Markings& markings) {
     }
     for (std::string_view name : markings.alwaysWritten)
         member(name, "as always written").alwaysWritten = true;
+    for (std::string_view name : markings.nullAsDefault)
+        member(name, "as taking its default for null").nullAsDefault = true;
     table.ignored.assign(markings.ignored.begin(), markings.ignored.end());
     for (const JsonOwnConverter& own : markings.converters) {
         RecordMember& target = member(own.member, "with a converter");
@@ -225,7 +227,11 @@ void ReadRecord(const RecordTable& table, json::Value& value, void* record, Json
     for (auto& [name, member] : value.AsObject()) {
         if (const RecordMember* found = FindMember(table, name, options.strict, hint)) {
             try {
-                found->binding->read(member, base + found->offset, options);
+                if (found->nullAsDefault && member.IsNull()) {
+                    found->toDefault(base + found->offset);
+                } else {
+                    found->binding->read(member, base + found->offset, options);
+                }
             } catch (json::JsonError& error) {
                 error.PrependMember(name);
                 throw;

@@ -137,8 +137,12 @@ struct RecordMember {
     bool writeNull = false;
     bool absentWhenMissing = false;
     bool alwaysWritten = false;
+    // JSON null reads as the member's default rather than failing or reading as absent.
+    bool nullAsDefault = false;
     // Makes an optional member absent; null for other types.
     void (*clear)(void* member) = nullptr;
+    // Puts the member's default back; set only in records that mark members nullAsDefault.
+    void (*toDefault)(void* member) = nullptr;
 };
 
 struct RecordTable {
@@ -158,6 +162,7 @@ struct Markings {
     std::span<const std::string_view> alwaysWritten;
     std::span<const std::string_view> ignored;
     std::span<const JsonOwnConverter> converters;
+    std::span<const std::string_view> nullAsDefault;
 };
 // Checks that every marking names a member (and that each converter serves its member's type).
 void ApplyMarkings(RecordTable& table, const Markings& markings);
@@ -194,6 +199,12 @@ RecordTable BuildRecordTable() {
             if constexpr (kIsOptional<Member>) {
                 entry.clear = [](void* field) { static_cast<Member*>(field)->reset(); };
             }
+            if constexpr (requires { JsonMarkings<T>::nullAsDefault; }) {
+                entry.toDefault = [](void* field) {
+                    static const T defaults{};
+                    *static_cast<Member*>(field) = defaults.*Descriptor::pointer;
+                };
+            }
             table.members.push_back(entry);
         }
     });
@@ -206,6 +217,7 @@ RecordTable BuildRecordTable() {
     if constexpr (requires { Marked::alwaysWritten; }) markings.alwaysWritten = Marked::alwaysWritten;
     if constexpr (requires { Marked::ignored; }) markings.ignored = Marked::ignored;
     if constexpr (requires { Marked::converters; }) markings.converters = Marked::converters;
+    if constexpr (requires { Marked::nullAsDefault; }) markings.nullAsDefault = Marked::nullAsDefault;
     ApplyMarkings(table, markings);
     return table;
 }

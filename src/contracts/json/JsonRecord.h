@@ -198,6 +198,10 @@ struct JsonOwnConverter {
 //         // Names of computed values: read past and dropped under either set, never written.
 //         static constexpr std::string_view ignored[] = {...};
 //         static constexpr JsonOwnConverter converters[] = {{"telemetry", &OnOffConverter}};
+//         // Read as their default (the member's initializer) when JSON null, where a plain number
+//         // or flag would fail the read: members a record's description defaults "when missing or
+//         // null".
+//         static constexpr std::string_view nullAsDefault[] = {"versions"};
 //         // Secret members that RedactAs keeps: the ones a command prints once, on purpose.
 //         static constexpr std::string_view revealed[] = {"key"};
 //     };

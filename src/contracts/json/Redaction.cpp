@@ -321,6 +321,12 @@ bool SecretName(std::string_view name) {
     return false;
 }
 
+void RequireTop(const Plan& plan, const json::Value& value) {
+    const bool object = plan.shape == Plan::Shape::Record || plan.shape == Plan::Shape::Map;
+    if ((object && !value.IsObject()) || (plan.shape == Plan::Shape::List && !value.IsArray()))
+        throw json::JsonError("The reply is not shaped as the record it holds.");
+}
+
 void FailShape(bool strict) {
     throw json::JsonError(strict ? "The reply is not shaped as the record it shows."
                                  : "The reply is not shaped as the record it holds, which holds a secret.");

@@ -181,6 +181,9 @@ bool SecretName(std::string_view name);
 
 // False when the value itself must go: the caller removes it from its record, list or map.
 bool Apply(const Plan& plan, json::Value& value, const Walk& walk);
+// Throws json::JsonError where the value's own JSON type is not the plan's (an object for a record or
+// map, an array for a list); any JSON stands for other plans.
+void RequireTop(const Plan& plan, const json::Value& value);
 // The names of every secret at or below the plan, each once; revealed ones only when asked for.
 std::vector<std::string_view> SecretNames(const Plan& plan, bool revealed = false);
 [[noreturn]] void FailShape(bool strict);
@@ -341,6 +344,21 @@ void RedactAs(json::Value& raw) {
     if (!redaction_detail::Apply(plan, raw, walk)) {
         redaction_detail::FailShape(false);
     }
+}
+
+// RedactAs for a reply that a command reads as JSON nodes rather than as T, as its description says
+// (a member of another kind reads as none there, and refuses nothing): only its top is held to T's
+// shape (an object for a record or map, an array for a list; else json::JsonError, as the reply the
+// command can't read), nothing below it is read as T, but the secrets T declares go as RedactAs takes
+// them, and JSON of another shape where a secret stands goes whole.
+template <class T>
+void RedactNodes(json::Value& raw) {
+    using Shape = typename redaction_detail::Unwrapped<T>::type;
+    const redaction_detail::Plan& plan = redaction_detail::TopPlanOf<Shape>()();
+    redaction_detail::RequireTop(plan, raw);
+    WithholdKeyRuns(raw, KeyWithholding::Remove);
+    const redaction_detail::Walk walk{true, false};
+    if (!redaction_detail::Apply(plan, raw, walk)) redaction_detail::FailShape(false);
 }
 
 // RedactAs for a list reply that a command reads element by element as a T, as

@@ -232,20 +232,30 @@ TEST(GatewayWrites, SetServerCertificatesKeepTheKeyOutOfEveryOutput) {
     EXPECT_EQ(Sent(on.hub).size(), 3u);  // no instance read with json
 }
 
-// The hub took the write but answers with no document: nothing of it is printed, and the change is
-// said to be applied.
-TEST(GatewayWrites, SetWhoseReplyIsNoDocumentPrintsNoKey) {
-    OnGatewayHub on;
-    on.Stored();
-    on.Environment("dev", false);
-    on.hub.On("PUT", kEdge,
-              HubReply::Json(200, R"([{"spec":{"serverCertificates":[{"name":"p","key":"SECRET-KEY"}]}}])"));
-    const auto run = on.Run({"gateway", "set", "edge", "--hostname", "web", "-o", "json"});
-    EXPECT_EQ(run.ExitCode, ExitCodes::kUnavailable);
-    EXPECT_EQ(run.Out, "");
-    EXPECT_EQ(run.Error.find("SECRET"), std::string::npos) << run.Error;
-    EXPECT_NE(run.Error.find("error: Unexpected reply from the server.\n"), std::string::npos) << run.Error;
-    EXPECT_NE(run.Error.find("The change was applied."), std::string::npos) << run.Error;
+// The hub took the write but answers with no document: the answer is read as JSON nodes, as the status
+// lines read it, in every format; nothing of it is printed, and the write is told as it took.
+TEST(GatewayWrites, SetWhoseReplyIsNoDocumentPrintsNoKeyInEveryFormat) {
+    for (const char* format : {"table", "json", "yaml"}) {
+        SCOPED_TRACE(format);
+        OnGatewayHub on;
+        on.Stored();
+        on.Environment("dev", false);
+        on.hub.On(
+            "PUT", kEdge,
+            HubReply::Json(200, R"([{"spec":{"serverCertificates":[{"name":"p","key":"SECRET-KEY"}]}}])"));
+        std::vector<std::string> words{"gateway", "set", "edge", "--hostname", "web"};
+        if (std::string_view(format) != "table") words.insert(words.end(), {"-o", format});
+        const auto run = on.Run(words);
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_EQ(run.Out.find("SECRET"), std::string::npos) << run.Out;
+        EXPECT_EQ(run.Error.find("SECRET"), std::string::npos) << run.Error;
+        EXPECT_EQ(run.Error.find("error: "), std::string::npos) << run.Error;
+        if (std::string_view(format) == "table") {
+            EXPECT_NE(run.Out.find("gateway edge updated"), std::string::npos) << run.Out;
+        } else {
+            EXPECT_EQ(run.Out, "");
+        }
+    }
 }
 
 TEST(GatewayWrites, SetWithNothingToChangeSendsNothing) {

@@ -294,7 +294,7 @@ TEST(PagesEachRow, APageThatDoesNotReadHandsOnNoRowAndFails) {
 TEST(PagesReadAll, AReaderThatGoesOnPastRowsThatAreNoObjectsCountsThemOnEveryPage) {
     TestHub hub;
     hub.On("GET", "/api/v1/events", Page(R"({"id":1},7)", "p2"));
-    hub.On("GET", "/p2", Page(R"(null,{"id":2},"x",[])"));
+    hub.On("GET", "/p2", Page(R"({"id":2},"x",[])"));
     DuvranClient client = ClientFor(hub);
     RecordedWaits waits;
     std::size_t leftOut = 0;
@@ -303,7 +303,25 @@ TEST(PagesReadAll, AReaderThatGoesOnPastRowsThatAreNoObjectsCountsThemOnEveryPag
 
     ASSERT_TRUE(joined.Ok());
     EXPECT_EQ(joined.Body, R"({"items":[{"id":1},{"id":2}]})");
-    EXPECT_EQ(leftOut, 4U);
+    EXPECT_EQ(leftOut, 3U);
+}
+
+// A null row is no row of any listing: such a reader takes the page for one that doesn't read too.
+TEST(PagesReadAll, ANullRowIsAPageThatDoesNotReadForEveryReader) {
+    for (const bool past : {false, true}) {
+        SCOPED_TRACE(past ? "a reader going on past rows that are no objects" : "a reader of objects");
+        TestHub hub;
+        hub.On("GET", "/api/v1/events", Page(R"({"id":1},null)"));
+        DuvranClient client = ClientFor(hub);
+        RecordedWaits waits;
+        std::size_t leftOut = 0;
+
+        const ApiResponse joined = Pages::ReadAll(client, kEvents, waits, {}, past ? &leftOut : nullptr);
+
+        ASSERT_FALSE(joined.Ok());
+        EXPECT_EQ(joined.Error->ExitCode, 6);
+        EXPECT_EQ(leftOut, 0U);
+    }
 }
 
 TEST(PageTrail, FollowsAtMostAHundredThousandPages) {

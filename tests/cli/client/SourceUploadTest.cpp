@@ -169,11 +169,10 @@ TEST(SourceUploadPut, AnOffsetThatBreaksTheProtocolEndsTheUploadAsAnUnreadableRe
     };
     const Case cases[] = {
         {"a negative offset", R"({"offset":-1})", "", 1},
-        {"an offset past the size", R"({"offset":33554434})", "", 1},
         {"an offset that is not a whole number", R"({"offset":1.5})", "", 1},
-        {"an offset that is text", R"({"offset":"0"})", "", 1},
+        {"an offset that is a text of no number", R"({"offset":"zero"})", "", 1},
+        {"a null offset", R"({"offset":null})", "", 1},
         {"an offset reply that is not JSON", "offset=0", "", 1},
-        {"a mismatch past the size", R"({"offset":0})", RangeMismatch("33554434"), 2},
         {"sent back four times without getting further", R"({"offset":0})", RangeMismatch("0"), 5},
     };
     for (const Case& c : cases) {
@@ -207,6 +206,40 @@ TEST(SourceUploadPut, AnUploadTheHubAlreadyHoldsWholeOnlyCompletes) {
     EXPECT_EQ(error->Message, "Stored already.");
     EXPECT_EQ(Exchange(hub),
               (std::vector<std::string>{"GET " + kBlob + "/offset - 0", "POST " + kBlob + "/complete - 0"}));
+}
+
+// The hub placing the upload at or beyond the file's end ends the parts: the completion is sent at
+// once, and the hub judges the blob.
+TEST(SourceUploadPut, AnOffsetAtOrBeyondTheEndSendsTheCompletionAtOnce) {
+    TempDir folder;
+    const std::string path = Sparse(folder, kLimit + 1);
+    struct Case {
+        const char* name;
+        std::string offsetReply;
+        std::string partReply;  // to the first part; none when no part is sent
+        std::vector<std::string> exchange;
+    };
+    const std::string offset = "GET " + kBlob + "/offset - 0";
+    const std::string complete = "POST " + kBlob + "/complete - 0";
+    const Case cases[] = {
+        {"an offset past the size", R"({"offset":33554434})", "", {offset, complete}},
+        {"an offset written as its digits", R"({"offset":"33554433"})", "", {offset, complete}},
+        {"a mismatch past the size",
+         R"({"offset":0})",
+         RangeMismatch("33554434"),
+         {offset, "PUT " + kBlob + " bytes 0-33554431/33554433 33554432", complete}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        hub.On("GET", kBlob + "/offset", HubReply::Json(200, c.offsetReply));
+        if (!c.partReply.empty()) hub.On("PUT", kBlob, HubReply::Json(416, c.partReply));
+        hub.On("POST", kBlob + "/complete", HubReply::Json(200, "{}"));
+        DuvranClient client = ClientFor(hub);
+
+        EXPECT_EQ(SourceUpload::Put(client, "shop", "orders", FileOf(path, kLimit + 1)), std::nullopt);
+        EXPECT_EQ(Exchange(hub), c.exchange);
+    }
 }
 
 TEST(SourceUploadPut, AGibibyteGoesThroughInBoundedMemory) {

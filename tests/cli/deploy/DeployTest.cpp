@@ -356,6 +356,37 @@ TEST(DeploymentRefusal, HostileNamesFromTheHubAreOneLiteralWordEach) {
     }
 }
 
+// A line names a draining agent only with a moment in the round-trip form, its fraction left out or
+// not: a date alone, or a time without its offset, is no moment, and the line is the hub's as it is.
+TEST(DeploymentRefusal, ADrainingLineNeedsAWholeMomentWithItsOffset) {
+    Target target;
+    target.Project.Value = "shop";
+    target.Name = "orders";
+    struct Case {
+        const char* since;
+        bool draining;
+    };
+    const Case cases[] = {
+        {"2025-01-02T03:04:05.0000000+00:00", true},
+        {"2025-01-02T03:04:05+01:00", true},
+        {"2025-01-02T03:04:05Z", true},
+        {"2025-01-02", false},
+        {"2025-01-02T03:04:05", false},
+        {"2025-01-02 03:04:05+00:00", false},
+        {"2025-01-02T03:04+00:00", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.since);
+        const CliError refusal =
+            DeploymentRefusal::NoAgent({"agent a1 edge node 7 draining since " + std::string(c.since)}, "dev",
+                                       target, std::nullopt, std::nullopt);
+        const bool undrain = refusal.Fixes && !refusal.Fixes->empty() &&
+                             refusal.Fixes->front().Command == "duvran agent undrain a1";
+        EXPECT_EQ(undrain, c.draining) << refusal.Message;
+        EXPECT_EQ(refusal.Message.find("2025-01-02 00:00 UTC"), std::string::npos) << refusal.Message;
+    }
+}
+
 TEST(DeploymentRefusal, PlacementFixFromTheAgents) {
     struct Case {
         std::string agents;  // the reply to the agents read; empty for 403

@@ -169,15 +169,16 @@ TEST(Rollback, WithoutAPreviousVersionAsksNothing) {
 namespace duvran::cli {
 namespace {
 
-TEST(DeploymentLines, AnAnswerThatNamesNoVersionLeavesNoSideOfAnArrowEmpty) {
-    // Each write's answer holds no version: the line tells no change of version, so it never reads
-    // "(version 1.2.0 -> )".
-    const struct {
-        const char* verb;
-        std::vector<std::string> words;
-        std::string written;
-        std::string line;
-    } cases[] = {
+// The writes of one deployment, each with the route it writes and the line of its success.
+struct MoveCase {
+    const char* verb;
+    std::vector<std::string> words;
+    std::string written;
+    std::string line;
+};
+
+std::vector<MoveCase> MoveCases() {
+    return {
         {"stop", {"stop", "shop/orders", "--env", "dev", "-y"}, kDev, "deployment dev/shop/orders stopped\n"},
         {"start", {"start", "shop/orders", "--env", "dev", "-y"}, kDev, "deployment dev/shop/orders started\n"},
         {"restart", {"restart", "shop/orders", "--env", "dev", "-y"}, kDev, "deployment dev/shop/orders restarted\n"},
@@ -188,7 +189,12 @@ TEST(DeploymentLines, AnAnswerThatNamesNoVersionLeavesNoSideOfAnArrowEmpty) {
         {"promote", {"promote", "shop/orders", "--from", "dev", "--to", "prod", "--yes"}, kProd,
          "deployment prod/shop/orders updated\n"},
     };
-    for (const auto& c : cases) {
+}
+
+TEST(DeploymentLines, AnAnswerThatNamesNoVersionLeavesNoSideOfAnArrowEmpty) {
+    // Each write's answer holds no version: the line tells no change of version, so it never reads
+    // "(version 1.2.0 -> )".
+    for (const MoveCase& c : MoveCases()) {
         SCOPED_TRACE(c.verb);
         OnMovesHub on;
         on.Always("GET", kDev, Deployment("1.2.0", "1.1.0"));
@@ -198,6 +204,31 @@ TEST(DeploymentLines, AnAnswerThatNamesNoVersionLeavesNoSideOfAnArrowEmpty) {
         EXPECT_EQ(run.ExitCode, 0) << run.Error;
         EXPECT_EQ(run.Out.find("-> )"), std::string::npos) << run.Out;
         EXPECT_NE(run.Out.find(c.line), std::string::npos) << run.Out;
+    }
+}
+
+TEST(DeploymentLines, AnAnswerThatNamesAnotherDeploymentIsNoResultInAnyFormat) {
+    // The write took, but its answer is another record: nothing of it is printed, no success line
+    // either, and the run says the change was applied.
+    for (const MoveCase& c : MoveCases()) {
+        for (const char* format : {"table", "json", "yaml"}) {
+            SCOPED_TRACE(std::string(c.verb) + " as " + format);
+            OnMovesHub on;
+            on.Always("GET", kDev, Deployment("1.2.0", "1.1.0"));
+            on.Always("GET", kProd, Deployment("1.1.0", "1.0.0"));
+            const std::string environment = c.written == kProd ? "prod" : "dev";
+            on.hub.On("PATCH", c.written,
+                      HubReply::Json(200, R"({"kind":"deployment","project":"shop","environment":")" + environment +
+                                              R"(","name":"other","spec":{"version":"9.9.9"}})"));
+            std::vector<std::string> words = c.words;
+            if (std::string_view(format) != "table") words.insert(words.end(), {"-o", format});
+            const auto run = on.shell.Run(words);
+            EXPECT_EQ(run.ExitCode, 6) << run.Out << run.Error;
+            EXPECT_NE(run.Error.find("The change was applied."), std::string::npos) << run.Error;
+            EXPECT_EQ(run.Out.find(c.line), std::string::npos) << run.Out;
+            EXPECT_EQ((run.Out + run.Error).find("9.9.9"), std::string::npos) << run.Out << run.Error;
+            EXPECT_EQ(run.Out.find("other"), std::string::npos) << run.Out;
+        }
     }
 }
 

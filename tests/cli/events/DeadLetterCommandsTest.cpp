@@ -245,7 +245,9 @@ TEST(DeadLetterCommands, DiscardsOneByOne) {
     }
 }
 
-TEST(DeadLetterCommands, WhatTheReadDidNotHoldIsLeftOutOfTheCopyPrinted) {
+// The copy printed is the record written again: every member it always writes stands, held by the
+// reply or not, and a member the reply left out that is written only when held doesn't.
+TEST(DeadLetterCommands, TheCopyPrintedWritesWhatItsRecordAlwaysWrites) {
     struct Case {
         const char* name;
         std::string verb;
@@ -260,10 +262,13 @@ TEST(DeadLetterCommands, WhatTheReadDidNotHoldIsLeftOutOfTheCopyPrinted) {
          "",
          "[\n  {\n    \"seq\": 7,\n    \"owner\": {\n      \"kind\": \"integration\",\n      \"project\": "
          "\"shop\",\n"
-         "      \"name\": \"billing\"\n    },\n    \"stream\": \"events\",\n    \"eventSeq\": 99,\n"
-         "    \"deliveries\": 5\n  }\n]\n"},
+         "      \"name\": \"billing\",\n      \"exists\": false\n    },\n    \"stream\": \"events\",\n"
+         "    \"eventSeq\": 99,\n    \"at\": \"0001-01-01T00:00:00+00:00\",\n    \"deliveries\": 5,\n"
+         "    \"size\": 0\n  }\n]\n"},
         {"resend", "resend", Letter(7), R"({"stream":"events","seq":345})",
-         "[\n  {\n    \"stream\": \"events\",\n    \"seq\": 345\n  }\n]\n"},
+         "[\n  {\n    \"stream\": \"events\",\n    \"seq\": 345,\n    \"time\": "
+         "\"0001-01-01T00:00:00+00:00\",\n"
+         "    \"size\": 0\n  }\n]\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -356,7 +361,8 @@ TEST(DeadLetterCommands, ALetterGivenAgainIsActedOnOnce) {
     on.shell.Terminals(true, true, false).Input("y\n");
     for (const char* seq : {"7", "8"}) {
         on.hub.On("GET", kLetters + "/" + seq, HubReply::Json(200, Letter(std::stoi(seq))));
-        on.hub.On("POST", kLetters + "/" + seq + "/resend", HubReply::Status(204));
+        on.hub.On("POST", kLetters + "/" + seq + "/resend",
+                  HubReply::Json(200, R"({"stream":"events","seq":345})"));
     }
 
     auto run = on.Run({"deadletters", "resend", "--env", "dev", "--seq", "8", "--seq", "7", "--seq", "8", "--seq", "07"});

@@ -176,7 +176,12 @@ TEST(EventResend, OneReceiverJsonAndAFailureHalfWay) {
         auto run = on.Run(
             {"events", "resend", "--env", "dev", "--stream", "events", "--seq", "5", "9", "-o", "json"});
         EXPECT_EQ(run.ExitCode, 0) << run.Error;
-        EXPECT_EQ(run.Out, "[\n  {\n    \"seq\": 48300\n  },\n  {\n    \"seq\": 48301\n  }\n]\n");
+        // Each event is its record, the members it always writes included.
+        EXPECT_EQ(run.Out,
+                  "[\n  {\n    \"seq\": 48300,\n    \"time\": \"0001-01-01T00:00:00+00:00\",\n    \"size\": "
+                  "0\n  },\n"
+                  "  {\n    \"seq\": 48301,\n    \"time\": \"0001-01-01T00:00:00+00:00\",\n    \"size\": 0\n "
+                  " }\n]\n");
         EXPECT_EQ(run.Error, "");
     }
     {
@@ -713,20 +718,28 @@ TEST(EventResend, RefusalsSendNothing) {
 namespace duvran::cli {
 namespace {
 
-TEST(EventResend, AResendTheHubTookIsTheResultLineWhateverItsReplyHolds) {
+// The new event is the result: a reply that holds none was resent all the same, and ends the run as
+// the reply that doesn't read, in every format, with nothing of it printed.
+TEST(EventResend, AResendTheHubTookWithoutTheNewEventSaysTheChangeWasApplied) {
     const HubReply replies[] = {HubReply::Status(204), HubReply::Text(200, "resent"),
-                                HubReply::Json(200, R"({"seq":"forty"})")};
+                                HubReply::Json(200, R"({"seq":"forty"})"),
+                                HubReply::Json(200, R"({"stream":"events","seq":48214,"size":null})")};
     for (const HubReply& reply : replies) {
-        SCOPED_TRACE(reply.body);
-        OnEvents on;
-        on.Marks(kDev, false);
-        on.hub.On("POST", kEvents + "5/resend", reply);
+        for (const bool json : {false, true}) {
+            SCOPED_TRACE(reply.body + (json ? " with json" : ""));
+            OnEvents on;
+            on.Marks(kDev, false);
+            on.hub.On("POST", kEvents + "5/resend", reply);
 
-        auto run = on.Run({"events", "resend", "--env", "dev", "--stream", "events", "--seq", "5"});
+            std::vector<std::string> words{"events",   "resend", "--env", "dev",
+                                           "--stream", "events", "--seq", "5"};
+            if (json) words.insert(words.end(), {"-o", "json"});
+            auto run = on.Run(words);
 
-        EXPECT_EQ(run.ExitCode, 0) << run.Error;
-        EXPECT_EQ(run.Out, on.Target() + "event 5 resent (Duvran-Resend-Of: 5)\n");
-        EXPECT_EQ(run.Error, "");
+            EXPECT_EQ(run.ExitCode, 6) << run.Error;
+            EXPECT_EQ(run.Out, json ? "" : on.Target());
+            EXPECT_NE(run.Error.find("The change was applied."), std::string::npos) << run.Error;
+        }
     }
 }
 

@@ -236,21 +236,35 @@ TEST(ReaderCommands, SkipAddsUpThePlanAndAnEmptyRewindChangesNothing) {
     EXPECT_EQ(hub.Requests().size(), 1u);
 }
 
+// With json the move prints as it read; a move of another read than the one named is no result of
+// this move, in every format.
 TEST(ReaderCommands, SkipWithJsonPrintsTheMoveAsItCame) {
     const std::string skip = "/api/v1/environments/dev/projects/shop/deployments/x/readers/skip";
-    TestHub hub;
-    TestShell shell;
-    OnHub(shell, hub);
-    hub.On("POST", skip + "?type=crm%2Fcustomer&dryRun=true", HubReply::Json(200, "[]"));
-    hub.On("POST", skip + "?type=crm%2Fcustomer", HubReply::Json(200, kReset));
+    const std::string customers =
+        R"([{"family":"es","project":"crm","name":"customer","stream":"entities","sequence":120,"events":12}])";
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "the read named" : "another read");
+        TestHub hub;
+        TestShell shell;
+        OnHub(shell, hub);
+        hub.On("POST", skip + "?type=crm%2Fcustomer&dryRun=true", HubReply::Json(200, "[]"));
+        hub.On("POST", skip + "?type=crm%2Fcustomer", HubReply::Json(200, named ? customers : kReset));
 
-    auto run =
-        shell.Run({"reader", "skip", "shop/x", "--env", "dev", "--type", "crm/customer", "-y", "-o", "json"});
+        auto run = shell.Run(
+            {"reader", "skip", "shop/x", "--env", "dev", "--type", "crm/customer", "-y", "-o", "json"});
 
-    EXPECT_EQ(run.ExitCode, 0) << run.Error;
-    EXPECT_EQ(run.Out,
-              "[\n  {\n    \"family\": \"ev\",\n    \"project\": \"shop\",\n    \"name\": \"orders\",\n    "
-              "\"stream\": \"events\",\n    \"sequence\": 120,\n    \"events\": 12\n  }\n]\n");
+        if (!named) {
+            EXPECT_EQ(run.ExitCode, 6) << run.Error;
+            EXPECT_EQ(run.Out, "");
+            EXPECT_NE(run.Error.find("The change was applied."), std::string::npos) << run.Error;
+            continue;
+        }
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_EQ(
+            run.Out,
+            "[\n  {\n    \"family\": \"es\",\n    \"project\": \"crm\",\n    \"name\": \"customer\",\n    "
+            "\"stream\": \"entities\",\n    \"sequence\": 120,\n    \"events\": 12\n  }\n]\n");
+    }
 }
 
 TEST(ReaderCommands, APlanOrAMoveOfAnotherReadIsNoneOfThisMove) {

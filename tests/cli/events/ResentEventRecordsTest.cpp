@@ -1,6 +1,7 @@
 // What events resend and deadletters resend print with json and yaml: each new event as the record
 // it is, read and written again, so a number the hub sent as text prints as a number, and a null or
-// a member the record does not know is not printed; a member the reply left out stays out.
+// a member the record does not know is not printed; what the record always writes (its number, time
+// and size) is printed whether the reply held it or not.
 #include <gtest/gtest.h>
 
 #include "cli/kit/CommandsOnHub.h"
@@ -35,8 +36,11 @@ TEST(ResentEventRecords, EachNewEventPrintsAsTheEventRecordItIs) {
          {{"/api/v1/environments/dev/dead-letters/7", kDeadLetter}}},
     };
     const std::pair<const char*, std::string> formats[] = {
-        {"json", "[\n  {\n    \"stream\": \"events\",\n    \"seq\": 48214,\n    \"size\": 3\n  }\n]\n"},
-        {"yaml", "- stream: events\n  seq: 48214\n  size: 3\n"},
+        {"json",
+         "[\n  {\n    \"stream\": \"events\",\n    \"seq\": 48214,\n    \"time\": "
+         "\"0001-01-01T00:00:00+00:00\",\n"
+         "    \"size\": 3\n  }\n]\n"},
+        {"yaml", "- stream: events\n  seq: 48214\n  time: 0001-01-01T00:00:00+00:00\n  size: 3\n"},
     };
     for (const Case& c : cases) {
         for (const auto& [format, printed] : formats) {

@@ -1,8 +1,9 @@
 // Every command of the program that sends a write to the hub, run whole against the test hub, whose
 // every write is taken with an odd success: 204, 202 without a body, null, [], text said to be JSON,
 // plain text and {}. A write the hub took is never told as a bare failure: the command prints its
-// result line made of what was sent (exit 0), or the unreadable reply with the line that the change
-// was applied (exit 6). An answer said to be JSON that isn't is no answer of the API: whichever way
+// result line made of what was sent (exit 0), or, where the answer doesn't read as what its result
+// is made of, in every format alike, the unreadable reply with the line that the change was applied
+// (exit 6). An answer said to be JSON that isn't is no answer of the API: whichever way
 // the command reads it, the run ends once with the hub client's words for such a reply and the line
 // that the change was applied (exit 6), never as the unexpected reply. The rows below are the list of
 // those commands, and the test checks it against the tree: a new command that writes (one that
@@ -112,7 +113,7 @@ void Check(const Command& c, const Odd& odd, const char* format) {
         EXPECT_EQ(run.code, 6) << run.out << run.error;
         EXPECT_NE(run.error.find(kApplied), std::string::npos) << run.error;
     }
-    if (!c.said.empty() && std::string_view(format) == "table") {
+    if (!c.said.empty() && std::string_view(format) == "table" && run.code == 0) {
         EXPECT_NE(said.find(c.said), std::string::npos) << run.out << run.error;
     }
 }
@@ -130,8 +131,9 @@ TEST(AcceptedWrites, AWriteTheHubTookIsNeverABareFailure) {
 
 TEST(AcceptedWrites, ALetterWhoseReplyDoesNotReadIsResentAndTheNextOneToo) {
     // A run stopped at the first odd reply leaves the rest unsent, and a re-run resends the first
-    // twice: each letter is resent, and the end says which took. An answer that says it is JSON and
-    // isn't is no answer of the API: the run ends with that, the change applied.
+    // twice: each letter is resent, and the end says the change was applied. An answer that says it
+    // is JSON and isn't is no answer of the API: the run ends with that.
+    const std::string resent = R"({"stream":"events","seq":345})";
     for (const char* odd : {"null", "[]", "done", "{}"}) {
         SCOPED_TRACE(odd);
         TestHub hub;
@@ -145,21 +147,25 @@ TEST(AcceptedWrites, ALetterWhoseReplyDoesNotReadIsResentAndTheNextOneToo) {
         }
         hub.Always("GET", "/api/v1/environments/dev",
                    [](const RecordedRequest&) { return HubReply::Json(200, R"({"id":"dev","spec":{}})"); });
-        hub.On("POST", "/api/v1/environments/dev/dead-letters/7/resend", HubReply::Status(204));
-        hub.On("POST", "/api/v1/environments/dev/dead-letters/8/resend", HubReply::Json(200, odd));
+        hub.On("POST", "/api/v1/environments/dev/dead-letters/7/resend", HubReply::Json(200, odd));
+        hub.On("POST", "/api/v1/environments/dev/dead-letters/8/resend", HubReply::Json(200, resent));
         const auto run = shell.Run({"deadletters", "resend", "--env", "dev", "--seq", "7", "--seq", "8", "-y"});
         std::size_t resends = 0;
         for (const auto& request : hub.Requests()) resends += request.method == "POST";
         EXPECT_EQ(resends, 2u);
-        EXPECT_NE(run.Out.find("dead letter 7 resent"), std::string::npos) << run.Out << run.Error;
-        EXPECT_NE(run.Out.find("dead letter 8 resent"), std::string::npos) << run.Out << run.Error;
+        EXPECT_EQ(run.Out.find("dead letter 7 resent"), std::string::npos) << run.Out << run.Error;
+        EXPECT_NE(run.Out.find("dead letter 8 resent as event 345 of events"), std::string::npos)
+            << run.Out << run.Error;
+        EXPECT_EQ(run.ExitCode, 6) << run.Error;
         if (odd == std::string_view("done")) {
-            EXPECT_EQ(run.ExitCode, 6) << run.Error;
             EXPECT_TRUE(run.Error.starts_with("error: The reply from " + hub.Url() +
                                               " isn't the platform's API.\n       The change was applied.\n"))
                 << run.Error;
         } else {
-            EXPECT_EQ(run.ExitCode, 0) << run.Error;
+            EXPECT_TRUE(
+                run.Error.starts_with("error: Unexpected reply from the server.\n       The change was "
+                                      "applied.\n"))
+                << run.Error;
         }
     }
 }

@@ -172,8 +172,8 @@ std::vector<Nulled> Rows() {
           std::tuple{"promote", std::string("/api/v1/environments/prod/projects/shop/deployments/orders"),
                      "deployment prod/shop/orders updated"}}) {
         rows.push_back({name, {}, {}, stored, true, 0, {line}, {"->"}, "table"});
-        rows.push_back({name, {}, {}, stored, true, 0, {R"("name": "n",)"}, {"->"}, "json"});
-        rows.push_back({name, {}, {}, stored, true, 0, {"name: n\n"}, {"->"}, "yaml"});
+        rows.push_back({name, {}, {}, stored, true, 0, {R"("name": "orders",)"}, {"->"}, "json"});
+        rows.push_back({name, {}, {}, stored, true, 0, {"name: orders\n"}, {"->"}, "yaml"});
     }
     // A hub whose version reply says no version: a write that needs a release is refused as such.
     rows.push_back(

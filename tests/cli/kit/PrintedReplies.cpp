@@ -1,5 +1,6 @@
 #include "cli/kit/PrintedReplies.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -125,7 +126,18 @@ const std::map<std::string, Adjust, std::less<>>& WriterAdjustments() {
         c.answer = kResetLink;
         c.writes = {{"POST /api/v1/users", kUserHolding}};
     };
+    // A deployment's write is answered with the deployment written: another's answer is no result.
+    const auto deployment = [](const char* environment) {
+        return Answer(std::string(R"({"kind":"deployment","project":"shop","environment":")") + environment +
+                      R"(","name":"orders","integration":"orders","spec":{"version":"1.2.0"}})");
+    };
     static const std::map<std::string, Adjust, std::less<>> adjustments = {
+        {"deploy", deployment("dev")},
+        {"promote", deployment("prod")},
+        {"rollback", deployment("dev")},
+        {"stop", deployment("dev")},
+        {"start", deployment("dev")},
+        {"restart", deployment("dev")},
         {"create version", Answer(kApplied)},
         {"version create", Answer(kApplied)},
         {"create channel", Answer(kApplied)},
@@ -645,6 +657,23 @@ std::vector<PrintingCommand> PrintingCommands() {
     }
     if (shown != revealed.size()) throw std::logic_error("a command that shows a text on purpose has no row");
     return all;
+}
+
+bool SameReply(const std::string& one, const std::string& other) {
+    const auto asked = [](const std::string& target) {
+        const std::size_t mark = target.find('?');
+        std::vector<std::string> pairs;
+        if (mark != std::string::npos) {
+            for (std::size_t from = mark + 1; from <= target.size();) {
+                const std::size_t end = std::min(target.find('&', from), target.size());
+                pairs.push_back(target.substr(from, end - from));
+                from = end + 1;
+            }
+        }
+        std::sort(pairs.begin(), pairs.end());
+        return std::pair{target.substr(0, mark), pairs};
+    };
+    return asked(one) == asked(other);
 }
 
 std::span<const LeftOut> LeftOutOfTheSweep() {

@@ -39,6 +39,10 @@ struct PrintingCommand {
 // that only ask with POST (AskingReads()) with the answers their requests need, and the readers.
 std::vector<PrintingCommand> PrintingCommands();
 
+// Whether two of a row's reply targets ("route" or "METHOD target") name one reply: the same method
+// and route, and the same query pairs in any order (a format may ask with its own order).
+bool SameReply(const std::string& one, const std::string& other);
+
 // A command of the tree the sweep leaves out, and why.
 struct LeftOut {
     const char* name;

@@ -243,7 +243,10 @@ TEST(ReadModifyWrite, EveryCommandWritesOnlyOverTheRecordItNamedAsItWasRead) {
          "name",
          "PUT /api/v1/environments/dev/projects/p/api-subscriptions/gold",
          R"({"owner":"o2","apis":["a",null],"type":"anonymous","additionalHeaders":{"X":null}})",
-         With({})},
+         With({}),
+         false,
+         false,
+         R"({"project":"p","environment":"dev","name":"gold","spec":{"owner":"o2","type":"anonymous"}})"},
         {"subscription key",
          {"subscription", "key", "p/gold", "--env", "dev", "--yes"},
          "/api/v1/environments/dev/projects/p/api-subscriptions/gold",
@@ -266,7 +269,10 @@ TEST(ReadModifyWrite, EveryCommandWritesOnlyOverTheRecordItNamedAsItWasRead) {
          R"({"publicBaseUrl":"https://hub.example","bundleRetention":{"keepVersions":0},)"
          R"("launchDefaults":{"properties":{"a":null},"jvmOptions":[null]},"twoFactorRequired":false,)"
          R"("allowedNetworks":["10.0.0.0/8",null],"zz":{"k":null}})",
-         With({{"/api/v1/agents", R"({"items":[]})"}})},
+         With({{"/api/v1/agents", R"({"items":[]})"}}),
+         false,
+         false,
+         R"({"kind":"settings","id":"install","spec":{"publicBaseUrl":"https://hub.example"}})"},
         {"entitystore policy set",
          {"entitystore", "policy", "set", "shop/orders", "--env", "dev", "--history", "5"},
          "/api/v1/environments/dev/projects/shop/entity-store/orders/policy",
@@ -287,7 +293,10 @@ TEST(ReadModifyWrite, EveryCommandWritesOnlyOverTheRecordItNamedAsItWasRead) {
          R"({"kind":"local","email":"a@b.example","displayName":"A","passwordResetRequired":false,)"
          R"("platformAdmin":false,"breakGlass":false,"disabled":false,"externalLogins":[null,{"provider":"x"}],)"
          R"("mappedPlatformAdmin":false})",
-         With({{"/api/v1/users/_emails", R"([{"id":"u1","email":"a@b.example"}])"}})},
+         With({{"/api/v1/users/_emails", R"([{"id":"u1","email":"a@b.example"}])"}}),
+         false,
+         false,
+         R"({"id":"u1","lockedUntil":null,"spec":{"kind":"local","email":"a@b.example","displayName":"A"}})"},
         {"member add",
          {"member", "add", "shop", "a@b.example", "--role", "viewer"},
          "/api/v1/projects/shop/members/u1",

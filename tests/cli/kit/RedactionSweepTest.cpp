@@ -870,25 +870,6 @@ std::string Misshapen(const std::string& body) {
     return json::Write(value);
 }
 
-// Whether two of a row's reply targets name one reply: the same method and route, and the same query
-// pairs in any order (a format may ask with its own order).
-bool SameReply(const std::string& one, const std::string& other) {
-    const auto asked = [](const std::string& target) {
-        const std::size_t mark = target.find('?');
-        std::vector<std::string> pairs;
-        if (mark != std::string::npos) {
-            for (std::size_t from = mark + 1; from <= target.size();) {
-                const std::size_t end = std::min(target.find('&', from), target.size());
-                pairs.push_back(target.substr(from, end - from));
-                from = end + 1;
-            }
-        }
-        std::sort(pairs.begin(), pairs.end());
-        return std::pair{target.substr(0, mark), pairs};
-    };
-    return asked(one) == asked(other);
-}
-
 // Every reply of every row, one at a time, in the shapes no record reads (none, a list, a list of
 // none, a text, each member of another kind) and as the empty object: where the table refuses it,
 // json and yaml refuse it alike, but for the replies named as the table's alone.

@@ -104,7 +104,7 @@ TEST(UnreadableLists, ARowThatIsNoObjectIsLeftOutWithAWarningWhereTheListingGoes
     const std::vector<Case> cases = {
         {"projects",
          {"get", "projects"},
-         {{"/api/v1/projects", R"({"items":[{"id":"a"},7,null,{"id":"b"}]})"}},
+         {{"/api/v1/projects", R"({"items":[{"id":"a"},7,"x",{"id":"b"}]})"}},
          {"NAME   DISPLAY NAME   DESCRIPTION   LABELS", "a      -              -             -",
           "b      -              -             -"},
          two},

@@ -29,7 +29,7 @@ struct WritingCommand {
     // The reads it makes, "route" (a GET) or "METHOD target" (a dry run or a count, which are no
     // writes of its own), each with its answer.
     HubReads reads = {};
-    // A line made of what was sent, printed in the table format whatever the write's reply.
+    // A line made of what was sent, printed in the table format whenever the write's reply reads.
     std::string said = {};
     // "METHOD target" of its writes whose answer it goes on from only as given (a list of rows, where
     // {} is none), each with that answer.

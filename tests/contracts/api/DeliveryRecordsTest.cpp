@@ -265,7 +265,11 @@ TEST(IntegrationDeletePlan, ReadsCountsListsAndKeptHistory) {
          R"({"integration":{"uid":"u1","project":"shop","name":"orders","type":"route"},"deletes":{"versions":4,"values":[{"kind":"variable","name":"url","environment":"dev"},{"kind":"secret","name":"key"}],"valuesElsewhere":0},"keeps":[],"keepsElsewhere":1,"namedBy":[{"project":"shop","deployment":"orders","environment":"prod"}],"namedByElsewhere":"3","zz":1})",
          R"({"integration":{"uid":"u1","project":"shop","name":"orders","type":"route"},"deletes":{"versions":4,"values":[{"kind":"variable","name":"url","environment":"dev"},{"kind":"secret","name":"key"}],"valuesElsewhere":0},"keeps":[],"keepsElsewhere":1,"namedBy":[{"project":"shop","deployment":"orders","environment":"prod"}],"namedByElsewhere":3})"},
         {"nothing", "{}", R"({"keepsElsewhere":0,"namedByElsewhere":0})"},
-        {"a count that is null", R"({"namedByElsewhere":null})", nullptr},
+        // Counts sent null read as 0, as when they are left out.
+        {"counts that are null",
+         R"({"deletes":{"versions":null,"valuesElsewhere":null},"keepsElsewhere":null,"namedByElsewhere":null})",
+         R"({"deletes":{"versions":0,"valuesElsewhere":0},"keepsElsewhere":0,"namedByElsewhere":0})"},
+        {"a count that is no number", R"({"namedByElsewhere":"many"})", nullptr},
     };
     CheckSpecCases<IntegrationDeletePlan>(cases);
     const SpecCase environments[] = {
@@ -277,7 +281,12 @@ TEST(IntegrationDeletePlan, ReadsCountsListsAndKeptHistory) {
 TEST(ResolvedConfiguration, EntriesAsReceived) {
     const auto plain =
         Leniently<ResolvedEntry>(R"({"name":"url","value":"http://x","source":"variable:dev"})");
-    EXPECT_FALSE(plain.secret);
+    EXPECT_EQ(plain.secret, false);
+    EXPECT_FALSE(plain.HoldsSecret());
+    // A null flag reads, as absent, and no reader takes the value for a plain one.
+    const auto unsaid = Leniently<ResolvedEntry>(R"({"name":"db","value":"x","secret":null})");
+    EXPECT_EQ(unsaid.secret, std::nullopt);
+    EXPECT_TRUE(unsaid.HoldsSecret());
     EXPECT_EQ(plain.file, std::nullopt);
     EXPECT_EQ(Leniently<ResolvedEntry>(R"({"file":false})").file, false);
     const auto none = Leniently<ResolvedConfiguration>(R"({"entries":[]})");
@@ -288,7 +297,7 @@ TEST(ResolvedConfiguration, EntriesAsReceived) {
          R"({"environment":"dev","project":"shop","name":"orders","version":"1.0.0","entries":[{"name":"url","value":"http://x","source":"variable:dev"},{"name":"cert","secret":true,"source":"integration-secret:default","file":true}],"remoteNames":["Url"],"zz":1})",
          R"({"environment":"dev","project":"shop","name":"orders","version":"1.0.0","entries":[{"name":"url","value":"http://x","secret":false,"source":"variable:dev"},{"name":"cert","secret":true,"source":"integration-secret:default","file":true}],"remoteNames":["Url"]})"},
         {"nothing", "{}", "{}"},
-        {"a null secret flag", R"({"entries":[{"secret":null}]})", nullptr},
+        {"a null secret flag", R"({"entries":[{"secret":null}]})", R"({"entries":[{}]})"},
     };
     CheckSpecCases<ResolvedConfiguration>(cases);
 }

@@ -34,7 +34,9 @@ TEST(Page, LenientNamesAndStrictRefusals) {
         EXPECT_EQ(DuvranJson::Read<RawPage>(text, DuvranJson::Lenient).items->size(), 1u);
         EXPECT_THROW(DuvranJson::Read<RawPage>(text, DuvranJson::Strict), json::JsonError);
     }
-    for (const char* text : {R"({"items":{}})", R"({"items":"x"})"}) {
+    // A null item is no row: the page doesn't read, whatever its rows are.
+    for (const char* text :
+         {R"({"items":{}})", R"({"items":"x"})", R"({"items":[null]})", R"({"items":[1,null]})"}) {
         SCOPED_TRACE(text);
         EXPECT_THROW(DuvranJson::Read<RawPage>(text, DuvranJson::Lenient), json::JsonError);
     }
@@ -46,6 +48,8 @@ TEST(Page, RowsGoThroughTheirOwnBinding) {
     ASSERT_EQ(page.items->size(), 2u);
     EXPECT_EQ((*page.items)[0]->seq, 2);
     EXPECT_THROW(DuvranJson::Read<Page<AuditRecord>>(R"({"items":[{"at":null}]})", DuvranJson::Lenient),
+                 json::JsonError);
+    EXPECT_THROW(DuvranJson::Read<Page<AuditRecord>>(R"({"items":[{"seq":1},null]})", DuvranJson::Lenient),
                  json::JsonError);
 }
 

@@ -93,10 +93,10 @@ TEST(Redaction, RemovesTheSecretsOfTheShapeAndNothingElse) {
         // declare can't be told from a secret, and goes.
         {"specs of a page of documents", Redacted<Page<Document<AcmeAccountSpec>>>,
          R"({"items":[{"v":1,"kind":"acme-account","spec":{"authority":"le","key":"{\"kty\":\"EC\"}",)"
-         R"("directory":"d","ratio":1.50},"status":{"key":"gone","ratio":1.50}},{"spec":{"Key":"k2"}},null],)"
+         R"("directory":"d","ratio":1.50},"status":{"key":"gone","ratio":1.50}},{"spec":{"Key":"k2"}}],)"
          R"("key":1,"next":"n"})",
          R"({"items":[{"v":1,"kind":"acme-account","spec":{"authority":"le","directory":"d"},)"
-         R"("status":{"ratio":1.50}},{"spec":{}},null]})"},
+         R"("status":{"ratio":1.50}},{"spec":{}}]})"},
         // Inside a record that holds a secret, what it does not declare goes whole: a bare text in
         // a list of its own can't be found by any name. Below a part that holds none, the names decide.
         {"undeclared members, at any depth", Redacted<CertificateSettings>,
@@ -309,6 +309,23 @@ TEST(Redaction, AListOfRecordsEachOfThemRefusesAnElementThatIsNone) {
     json::Value none = json::Parse("[]");
     RedactEachAs<test_records::Keyring>(none);
     EXPECT_EQ(json::Write(none), "[]");
+}
+
+// A reply read as JSON nodes holds its top to the record's shape and nothing below it: a member of
+// another kind stands, but a secret goes, and so does JSON of another shape where one stood.
+TEST(Redaction, NodesKeepTheirShapeBelowTheTopAndLoseTheSecrets) {
+    const auto nodes = [](std::string_view text) {
+        json::Value raw = json::Parse(text);
+        RedactNodes<CertificateSettings>(raw);
+        return json::Write(raw);
+    };
+    EXPECT_EQ(nodes(R"({"automatic":"yes","hubCertificates":[{"name":{"n":1},"key":"k1","chain":"c"}]})"),
+              R"({"automatic":"yes","hubCertificates":[{"name":{"n":1},"chain":"c"}]})");
+    EXPECT_EQ(nodes(R"({"hubCertificates":{"key":"k1"}})"), "{}");
+    for (const char* top : {"null", "[]", R"("settings")", "7"}) {
+        SCOPED_TRACE(top);
+        EXPECT_THROW(nodes(top), json::JsonError);
+    }
 }
 
 // A view of a record that holds a secret keeps only what the view declares, in its own shape.

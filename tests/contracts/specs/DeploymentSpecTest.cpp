@@ -90,13 +90,18 @@ TEST(DeploymentStatus, ReadFromTheDocumentsStatusOnlyWhenItIsAnObject) {
     EXPECT_EQ(counted, (DeploymentStatus{.running = 2, .total = 3}));
 }
 
+// The status is the kind's record: one that doesn't read as it fails the document's read, so that
+// every reader of the document refuses it alike.
 TEST(DeploymentStatus, NullCountFailsTheRead) {
     for (const char* count : {"running", "failed", "stopped", "total", "offline"}) {
         SCOPED_TRACE(count);
-        const auto document = DuvranJson::Read<Document<DeploymentSpec>>(
-            std::string(R"({"status":{")") + count + R"(":null}})", DuvranJson::Lenient);
-        EXPECT_THROW(StatusAs<DeploymentStatus>(document), json::JsonError);
+        EXPECT_THROW(DuvranJson::Read<Document<DeploymentSpec>>(
+                         std::string(R"({"status":{")") + count + R"(":null}})", DuvranJson::Lenient),
+                     json::JsonError);
     }
+    // A status that is no object names nothing of the record, and the document reads.
+    const auto raw = DuvranJson::Read<Document<DeploymentSpec>>(R"({"status":"ok"})", DuvranJson::Lenient);
+    EXPECT_EQ(StatusAs<DeploymentStatus>(raw), std::nullopt);
 }
 
 TEST(DeletedRecordsStatus, ReadsAndWritesBack) {

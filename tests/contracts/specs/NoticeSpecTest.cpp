@@ -56,9 +56,9 @@ TEST(NoticeStatus, ShowingOnlyWhenTheStatusSaysSo) {
         {"text status", R"({"status":"showing"})", nullptr},
     };
     CheckStatusCases<NoticeStatus, NoticeSpec>(cases);
-    const auto nullShowing =
-        DuvranJson::Read<Document<NoticeSpec>>(R"({"status":{"showing":null}})", DuvranJson::Lenient);
-    EXPECT_THROW(StatusAs<NoticeStatus>(nullShowing), json::JsonError);
+    EXPECT_THROW(
+        DuvranJson::Read<Document<NoticeSpec>>(R"({"status":{"showing":null}})", DuvranJson::Lenient),
+        json::JsonError);
 }
 
 }  // namespace
