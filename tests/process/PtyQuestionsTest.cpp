@@ -38,6 +38,13 @@ enum class Command {
 
 constexpr std::string_view kVariable = "/api/v1/environments/dev/projects/shop/variables/K";
 constexpr std::string_view kEnvironment = "/api/v1/environments/x";
+// What a reply that isn't the record asked for ends a run with, before anything was changed.
+constexpr std::string_view kUnexpectedReply =
+    "error: Unexpected reply from the server.\n"
+    "       To check the address, run:\n"
+    "         duvran context show\n"
+    "       To compare the CLI and server versions, run:\n"
+    "         duvran version\n";
 
 HubReply Items(const std::string& rows = "") {
     return HubReply::Json(200, R"({"items":[)" + rows + "]}");
@@ -336,13 +343,7 @@ TEST(PtyQuestions, OnlyAPlanOfTheIntegrationTypedIsAskedAbout) {
         if (foreign) {
             EXPECT_EQ(exitCode, 6);
             EXPECT_EQ(sent, std::vector<std::string>{"DELETE " + std::string(kIntegration) + "?dryRun=true"});
-            EXPECT_EQ(program.shown,
-                      target +
-                          "error: Unexpected reply from the server.\n"
-                          "       To check the address, run:\n"
-                          "         duvran context show\n"
-                          "       To compare the CLI and server versions, run:\n"
-                          "         duvran version\n");
+            EXPECT_EQ(program.shown, target + std::string(kUnexpectedReply));
         } else {
             EXPECT_EQ(exitCode, 0);
             EXPECT_EQ(sent.back(), "DELETE " + std::string(kIntegration));
@@ -372,13 +373,7 @@ TEST(PtyQuestions, AnotherProjectsPurgeIsNeitherWaitedForNorAskedAbout) {
         EXPECT_EQ(Sent(hub), std::vector<std::string>{"GET " + std::string(kPurge)});
         if (foreign) {
             EXPECT_EQ(exitCode, 6);
-            EXPECT_EQ(program.shown,
-                      "Target: <hub>\n"
-                      "error: Unexpected reply from the server.\n"
-                      "       To check the address, run:\n"
-                      "         duvran context show\n"
-                      "       To compare the CLI and server versions, run:\n"
-                      "         duvran version\n");
+            EXPECT_EQ(program.shown, "Target: <hub>\n" + std::string(kUnexpectedReply));
         } else {
             EXPECT_EQ(exitCode, 0);
             EXPECT_EQ(program.shown, "Target: <hub>\n" + asked + "n\nNothing was changed.\n");

@@ -193,6 +193,27 @@ std::vector<std::string> Messages(const cmdline::ParseResult& parse) {
     return messages;
 }
 
+// A writing row's line run against a hub that answers the row's reads and takes every write: the
+// run, the writes it sent (its planned reads left out) and every request, as "METHOD target".
+struct WritingRun {
+    testing::RunResult run;
+    std::vector<RecordedRequest> writes;
+    std::vector<std::string> sent;
+};
+WritingRun RunWritingRow(const WritingCommand& row, const Words& words) {
+    TestHub hub;
+    TestShell shell;
+    OnHub(shell, hub);
+    WriteRowFiles(shell);
+    AnswerReads(hub, row.reads);
+    TakeEveryWrite(hub);
+    WritingRun ran{shell.Run(words), {}, {}};
+    for (const auto& request : hub.Requests())
+        if (request.method != "GET" && !IsPlannedRead(row, request)) ran.writes.push_back(request);
+    ran.sent = Sent(hub);
+    return ran;
+}
+
 // The line run whole is refused as the word it ends with, and sends nothing.
 void ExpectRefused(const Words& words, const std::string& word) {
     TestHub hub;
@@ -576,19 +597,10 @@ TEST(MistypedOptions, AReasonIsNeverAMistypedOptionOfAWrite) {
             Words words(row.words.begin(), doubleDash);
             words.insert(words.end(), c.reason.begin(), c.reason.end());
             words.insert(words.end(), doubleDash, row.words.end());
-            TestHub hub;
-            TestShell shell;
-            OnHub(shell, hub);
-            WriteRowFiles(shell);
-            AnswerReads(hub, row.reads);
-            TakeEveryWrite(hub);
-            const auto run = shell.Run(words);
-            std::vector<RecordedRequest> writes;
-            for (const auto& request : hub.Requests())
-                if (request.method != "GET" && !IsPlannedRead(row, request)) writes.push_back(request);
+            const auto [run, writes, sent] = RunWritingRow(row, words);
             if (!c.sent) {
                 EXPECT_EQ(run.ExitCode, ExitCodes::kUsage) << run.Error;
-                EXPECT_EQ(Sent(hub), std::vector<std::string>{});
+                EXPECT_EQ(sent, std::vector<std::string>{});
                 EXPECT_TRUE(
                     run.Error.starts_with("error: Unrecognized command or argument '--dryrun'.\n"
                                           "       To give it to --reason, join it to the flag with '=':\n"))
@@ -911,22 +923,14 @@ TEST(MistypedOptions, AValueThatBeginsWithADashIsWritten) {
                 SCOPED_TRACE(std::string(row.name) + " " + value);
                 Words words = row.words;
                 words[static_cast<std::size_t>(at - row.words.begin())] = value;
-                TestHub hub;
-                TestShell shell;
-                OnHub(shell, hub);
-                WriteRowFiles(shell);
-                AnswerReads(hub, row.reads);
-                TakeEveryWrite(hub);
-                const auto run = shell.Run(words);
-                bool sent = false;
-                for (const auto& request : hub.Requests()) {
-                    if (request.method == "GET" || IsPlannedRead(row, request)) continue;
-                    std::string addressed;
-                    for (const char c : value) addressed += c == ' ' ? std::string("%20") : std::string(1, c);
-                    sent = sent || request.body.find("\"" + value + "\"") != std::string::npos ||
-                           request.target.ends_with("/" + addressed);
-                }
-                EXPECT_TRUE(sent) << run.Error << ::testing::PrintToString(Sent(hub));
+                const auto [run, writes, sent] = RunWritingRow(row, words);
+                std::string addressed;
+                for (const char c : value) addressed += c == ' ' ? std::string("%20") : std::string(1, c);
+                const bool given = std::any_of(writes.begin(), writes.end(), [&](const RecordedRequest& write) {
+                    return write.body.find("\"" + value + "\"") != std::string::npos ||
+                           write.target.ends_with("/" + addressed);
+                });
+                EXPECT_TRUE(given) << run.Error << ::testing::PrintToString(sent);
                 ++written;
             }
         }
