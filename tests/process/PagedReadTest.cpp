@@ -59,23 +59,6 @@ void ServeProjects(TestHub& hub, std::size_t count) {
     });
 }
 
-// Whether the names come in the text, in this order, as the values of `marker`, and nothing more.
-::testing::AssertionResult NamesInOrder(std::string_view text, std::string_view marker, std::size_t count) {
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        at = text.find(marker, at);
-        if (at == std::string_view::npos)
-            return ::testing::AssertionFailure() << "row " << i << " is missing";
-        at += marker.size();
-        if (text.substr(at, 7) != Name(i)) {
-            return ::testing::AssertionFailure() << "row " << i << " is " << text.substr(at, 7);
-        }
-    }
-    if (text.find(marker, at) != std::string_view::npos)
-        return ::testing::AssertionFailure() << "rows beyond";
-    return ::testing::AssertionSuccess();
-}
-
 // The child's peak memory counts what this process held when it forked, so what earlier runs left
 // is given back first.
 void GiveBackMemory() {
@@ -131,6 +114,23 @@ TEST(PagedRead, ARowThatIsNoObjectIsLeftOutAndSaidOnStandardError) {
 }
 
 #ifdef DUVRAN_TEST_HOOKS
+// Whether the names come in the text, in this order, as the values of `marker`, and nothing more.
+::testing::AssertionResult NamesInOrder(std::string_view text, std::string_view marker, std::size_t count) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        at = text.find(marker, at);
+        if (at == std::string_view::npos)
+            return ::testing::AssertionFailure() << "row " << i << " is missing";
+        at += marker.size();
+        if (text.substr(at, 7) != Name(i)) {
+            return ::testing::AssertionFailure() << "row " << i << " is " << text.substr(at, 7);
+        }
+    }
+    if (text.find(marker, at) != std::string_view::npos)
+        return ::testing::AssertionFailure() << "rows beyond";
+    return ::testing::AssertionSuccess();
+}
+
 TEST(PagedRead, AListPrintedAsJsonComesInTheHubsOrderAPageAtATime) {
     std::vector<long> peaks;
     for (std::size_t count : {std::size_t{10'000}, std::size_t{100'000}}) {
