@@ -16,10 +16,6 @@ bool IsBlank(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-bool IsAsciiLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 bool BeginsWithDash(std::string_view word) {
     return !word.empty() && word.front() == '-';
 }
@@ -27,7 +23,7 @@ bool BeginsWithDash(std::string_view word) {
 }  // namespace
 
 bool Parser::LooksLikeALongOption(std::string_view word) {
-    if (word.size() < 3 || word[0] != '-' || word[1] != '-' || !IsAsciiLetter(word[2])) return false;
+    if (word.size() < 3 || word[0] != '-' || word[1] != '-' || !text::IsAsciiLetter(word[2])) return false;
     return std::none_of(word.begin(), word.end(), IsBlank);
 }
 
