@@ -20,9 +20,10 @@ std::shared_ptr<cmdline::Option<T>> MakeOption(cmdline::SymbolText name, cmdline
     return option;
 }
 
-std::shared_ptr<Verb::TextArgument> MakeArgument(cmdline::SymbolText name, cmdline::SymbolText description,
-                                                 cmdline::ArgumentArity arity, cmdline::Place place) {
-    auto argument = std::make_shared<Verb::TextArgument>(std::move(name), std::move(description), arity);
+template <class Argument>
+std::shared_ptr<Argument> MakeArgument(cmdline::SymbolText name, cmdline::SymbolText description,
+                                       cmdline::ArgumentArity arity, cmdline::Place place) {
+    auto argument = std::make_shared<Argument>(std::move(name), std::move(description), arity);
     argument->SetPlace(place);
     return argument;
 }
@@ -38,20 +39,17 @@ std::shared_ptr<cmdline::Command> Verb::Named(cmdline::SymbolText name, cmdline:
 
 std::shared_ptr<Verb::TextArgument> Verb::Required(cmdline::SymbolText name, cmdline::SymbolText description,
                                                    Place place) {
-    return MakeArgument(std::move(name), std::move(description), cmdline::kExactlyOne, place);
+    return MakeArgument<TextArgument>(std::move(name), std::move(description), cmdline::kExactlyOne, place);
 }
 
 std::shared_ptr<Verb::TextArgument> Verb::Optional(cmdline::SymbolText name, cmdline::SymbolText description,
                                                    Place place) {
-    return MakeArgument(std::move(name), std::move(description), cmdline::kZeroOrOne, place);
+    return MakeArgument<TextArgument>(std::move(name), std::move(description), cmdline::kZeroOrOne, place);
 }
 
 std::shared_ptr<Verb::TextsArgument> Verb::Many(cmdline::SymbolText name, cmdline::SymbolText description,
                                                 Place place) {
-    auto argument =
-        std::make_shared<TextsArgument>(std::move(name), std::move(description), cmdline::kZeroOrMore);
-    argument->SetPlace(place);
-    return argument;
+    return MakeArgument<TextsArgument>(std::move(name), std::move(description), cmdline::kZeroOrMore, place);
 }
 
 std::shared_ptr<Verb::TextsOption> Verb::Values(cmdline::SymbolText name, cmdline::SymbolText description,
