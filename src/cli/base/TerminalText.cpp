@@ -1,7 +1,5 @@
 #include "cli/base/TerminalText.h"
 
-#include <algorithm>
-
 #include "contracts/json/PrivateKeyText.h"
 #include "platform/text/DirectionControls.h"
 #include "platform/text/Utf8.h"
@@ -70,6 +68,10 @@ void AppendVisible(std::string& out, std::string_view text) {
     AppendWrittenOut(out, text, from == std::string_view::npos ? text.size() : from);
 }
 
+void AppendAsIs(std::string& out, std::string_view text) {
+    out.append(text);
+}
+
 }  // namespace
 
 // Besides the controls, the marks of text::IsWrittenOutMark. What lies above U+00FF is written \u
@@ -131,7 +133,7 @@ std::string TerminalText::Revealed(const text::Secret& secret) {
 std::string TerminalText::VisibleLines(std::string_view text) {
     std::string kept;
     if (const auto key = contracts::FindKeyToWithhold(text)) {
-        kept = contracts::WithholdKeysIn(text);
+        kept = contracts::WithholdingKeys(text, key, AppendAsIs);
         text = kept;
     }
     if (!NeedsWritingOut(text)) return std::string(text);
