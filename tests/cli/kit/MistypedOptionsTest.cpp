@@ -141,50 +141,92 @@ std::vector<ListRow> Rows() {
     };
 }
 
-// A list of the tree: the command, and the option or the argument that takes several words.
-struct TreeList {
+// A place of the tree that takes words: an option's value, or an argument, of a command that runs.
+struct PlaceOf {
+    std::string name;  // the command's words, then the option's name or the argument's in <>
+    Words path;        // the command's words, as typed
     const cmdline::Command* command = nullptr;
     const cmdline::OptionBase* option = nullptr;
     const cmdline::ArgumentBase* argument = nullptr;
+    std::size_t index = 0;  // the argument's position among its command's
+
+    cmdline::Place Kind() const { return option != nullptr ? option->GetPlace() : argument->GetPlace(); }
+    // Every name the command reads as one of its options: its own and the recursive ones above it.
+    std::set<std::string> optionNames;
+    bool own = true;  // the option is the command's, not one of the root's
 };
 
-// Every list of the tree by its row's name.
-std::map<std::string, TreeList> ListsOf(const cmdline::Command& root) {
-    std::map<std::string, TreeList> lists;
-    const auto walk = [&](const auto& self, const cmdline::Command& command,
-                          const std::string& words) -> void {
-        if (command.GetAction() && !words.empty()) {
-            for (const auto& argument : command.Arguments()) {
-                if (argument->Arity().Max > 1)
-                    lists[words + " <" + std::string(argument->Name()) + ">"] = {&command, nullptr,
-                                                                                 argument.get()};
-            }
+void AddNames(std::set<std::string>& names, const cmdline::OptionBase& option) {
+    names.emplace(option.Name());
+    for (const auto& alias : option.Aliases()) names.emplace(alias.View());
+}
+
+// Every place of the tree. The root's own options are valid on every command: they stand on the
+// line of the first command that runs without an argument.
+std::vector<PlaceOf> PlacesOf(const cmdline::Command& root) {
+    std::vector<PlaceOf> places;
+    std::vector<PlaceOf> rootOptions;
+    const auto takesWords = [](const cmdline::OptionBase& option) {
+        return option.Arity().Max > 0 && !option.IsTruthValue();
+    };
+    const auto walk = [&](const auto& self, const cmdline::Command& command, const Words& path,
+                          std::set<std::string> recursive) -> void {
+        std::set<std::string> names = recursive;
+        for (const auto& option : command.Options()) {
+            AddNames(names, *option);
+            if (option->Recursive()) AddNames(recursive, *option);
+        }
+        if (command.GetAction() && !path.empty()) {
+            std::string words;
+            for (const auto& word : path) words += (words.empty() ? "" : " ") + word;
+            const auto& arguments = command.Arguments();
+            for (std::size_t a = 0; a < arguments.size(); ++a)
+                places.push_back({words + " <" + std::string(arguments[a]->Name()) + ">", path, &command,
+                                  nullptr, arguments[a].get(), a, names});
             for (const auto& option : command.Options()) {
-                if (option->ManyPerToken() || option->Arity().Max > 1)
-                    lists[words + " " + std::string(option->Name())] = {&command, option.get(), nullptr};
+                if (takesWords(*option))
+                    places.push_back({words + " " + std::string(option->Name()), path, &command, option.get(),
+                                      nullptr, 0, names});
+            }
+            if (rootOptions.empty() && arguments.empty()) {
+                for (const auto& option : root.Options()) {
+                    if (takesWords(*option))
+                        rootOptions.push_back({"duvran " + std::string(option->Name()), path, &command,
+                                               option.get(), nullptr, 0, names, false});
+                }
             }
         }
-        for (const auto& child : command.Subcommands())
-            self(self, *child,
-                 words.empty() ? std::string(child->Name()) : words + " " + std::string(child->Name()));
+        for (const auto& child : command.Subcommands()) {
+            Words words = path;
+            words.emplace_back(child->Name());
+            self(self, *child, words, recursive);
+        }
     };
-    walk(walk, root, "");
+    walk(walk, root, Words{}, {});
+    places.insert(places.end(), rootOptions.begin(), rootOptions.end());
+    return places;
+}
+
+// Every list of the tree by its name: an option of a command that takes several words after one flag,
+// or an argument of several words.
+std::map<std::string, PlaceOf> ListsOf(const cmdline::Command& root) {
+    std::map<std::string, PlaceOf> lists;
+    for (PlaceOf& at : PlacesOf(root)) {
+        if (at.argument != nullptr ? at.argument->Arity().Max > 1
+                                   : at.own && (at.option->ManyPerToken() || at.option->Arity().Max > 1))
+            lists.emplace(at.name, std::move(at));
+    }
     return lists;
 }
 
 // The words the option or the argument took on the line.
-Words TakenAt(const cmdline::ParseResult& parse, const cmdline::OptionBase* option,
-              const cmdline::ArgumentBase* argument) {
-    if (option != nullptr) {
-        const auto* result = parse.Find(*option);
+Words TakenBy(const cmdline::ParseResult& parse, const PlaceOf& at) {
+    if (at.option != nullptr) {
+        const auto* result = parse.Find(*at.option);
         return result == nullptr ? Words{} : result->Tokens();
     }
-    const auto* result = parse.Find(*argument);
+    const auto* result = parse.Find(*at.argument);
     return result == nullptr ? Words{} : result->Tokens();
-}
-
-Words Taken(const cmdline::ParseResult& parse, const TreeList& list) {
-    return TakenAt(parse, list.option, list.argument);
 }
 
 std::vector<std::string> Messages(const cmdline::ParseResult& parse) {
@@ -244,7 +286,7 @@ TEST(MistypedOptions, AWordThatNamesNoOptionIsRefusedAfterEveryListOfTheTree) {
         SCOPED_TRACE(row.name);
         const auto found = lists.find(row.name);
         ASSERT_NE(found, lists.end());
-        const TreeList& list = found->second;
+        const PlaceOf& list = found->second;
         const auto with = [&row](const std::string& word) {
             Words words = row.words;
             words.push_back(word);
@@ -255,7 +297,7 @@ TEST(MistypedOptions, AWordThatNamesNoOptionIsRefusedAfterEveryListOfTheTree) {
         const auto good = cmdline::Parser::Parse(*tree.Root, row.words);
         EXPECT_EQ(Messages(good), std::vector<std::string>{});
         EXPECT_EQ(&good.Innermost().GetCommand(), list.command);
-        const Words taken = Taken(good, list);
+        const Words taken = TakenBy(good, list);
         ASSERT_FALSE(taken.empty());
         EXPECT_EQ(taken.back(), row.words.back());
 
@@ -264,12 +306,11 @@ TEST(MistypedOptions, AWordThatNamesNoOptionIsRefusedAfterEveryListOfTheTree) {
 
         // A short word that names no option: a value where the list takes free text or numbers (whose
         // command refuses what is no number in its own words).
-        const cmdline::Place kind =
-            list.option != nullptr ? list.option->GetPlace() : list.argument->GetPlace();
+        const cmdline::Place kind = list.Kind();
         if (kind == cmdline::Place::Value || kind == cmdline::Place::Number) {
             const auto parse = cmdline::Parser::Parse(*tree.Root, with("-z"));
             EXPECT_EQ(Messages(parse), std::vector<std::string>{});
-            EXPECT_EQ(Taken(parse, list).back(), "-z");
+            EXPECT_EQ(TakenBy(parse, list).back(), "-z");
         } else {
             ExpectRefused(with("-z"), "-z");
         }
@@ -280,7 +321,7 @@ TEST(MistypedOptions, AWordThatNamesNoOptionIsRefusedAfterEveryListOfTheTree) {
         if (hasYes) {
             const auto parse = cmdline::Parser::Parse(*tree.Root, with("-y"));
             EXPECT_EQ(Messages(parse), std::vector<std::string>{});
-            EXPECT_EQ(Taken(parse, list), taken);
+            EXPECT_EQ(TakenBy(parse, list), taken);
             bool yes = false;
             for (const auto& token : parse.Tokens())
                 yes = yes || (token.Text == "-y" && token.Kind == cmdline::TokenKind::Option);
@@ -289,71 +330,6 @@ TEST(MistypedOptions, AWordThatNamesNoOptionIsRefusedAfterEveryListOfTheTree) {
             ExpectRefused(with("-y"), "-y");
         }
     }
-}
-
-// A place of the tree that takes words: an option's value, or an argument, of a command that runs.
-struct PlaceOf {
-    std::string name;  // the command's words, then the option's name or the argument's in <>
-    Words path;        // the command's words, as typed
-    const cmdline::Command* command = nullptr;
-    const cmdline::OptionBase* option = nullptr;
-    const cmdline::ArgumentBase* argument = nullptr;
-    std::size_t index = 0;  // the argument's position among its command's
-
-    cmdline::Place Kind() const { return option != nullptr ? option->GetPlace() : argument->GetPlace(); }
-    // Every name the command reads as one of its options: its own and the recursive ones above it.
-    std::set<std::string> optionNames;
-};
-
-void AddNames(std::set<std::string>& names, const cmdline::OptionBase& option) {
-    names.emplace(option.Name());
-    for (const auto& alias : option.Aliases()) names.emplace(alias.View());
-}
-
-// Every place of the tree. The root's own options are valid on every command: they stand on the
-// line of the first command that runs without an argument.
-std::vector<PlaceOf> PlacesOf(const cmdline::Command& root) {
-    std::vector<PlaceOf> places;
-    std::vector<PlaceOf> rootOptions;
-    const auto takesWords = [](const cmdline::OptionBase& option) {
-        return option.Arity().Max > 0 && !option.IsTruthValue();
-    };
-    const auto walk = [&](const auto& self, const cmdline::Command& command, const Words& path,
-                          std::set<std::string> recursive) -> void {
-        std::set<std::string> names = recursive;
-        for (const auto& option : command.Options()) {
-            AddNames(names, *option);
-            if (option->Recursive()) AddNames(recursive, *option);
-        }
-        if (command.GetAction() && !path.empty()) {
-            std::string words;
-            for (const auto& word : path) words += (words.empty() ? "" : " ") + word;
-            const auto& arguments = command.Arguments();
-            for (std::size_t a = 0; a < arguments.size(); ++a)
-                places.push_back({words + " <" + std::string(arguments[a]->Name()) + ">", path, &command,
-                                  nullptr, arguments[a].get(), a, names});
-            for (const auto& option : command.Options()) {
-                if (takesWords(*option))
-                    places.push_back({words + " " + std::string(option->Name()), path, &command, option.get(),
-                                      nullptr, 0, names});
-            }
-            if (rootOptions.empty() && arguments.empty()) {
-                for (const auto& option : root.Options()) {
-                    if (takesWords(*option))
-                        rootOptions.push_back({"duvran " + std::string(option->Name()), path, &command,
-                                               option.get(), nullptr, 0, names});
-                }
-            }
-        }
-        for (const auto& child : command.Subcommands()) {
-            Words words = path;
-            words.emplace_back(child->Name());
-            self(self, *child, words, recursive);
-        }
-    };
-    walk(walk, root, Words{}, {});
-    places.insert(places.end(), rootOptions.begin(), rootOptions.end());
-    return places;
 }
 
 // A good word for a place of the kind: the fillers of the other places of a line.
@@ -393,10 +369,6 @@ Words Line(const PlaceOf& at, const std::string& word, LineOf how = {}) {
         words.insert(words.end(), {flag, word});
     }
     return words;
-}
-
-Words TakenBy(const cmdline::ParseResult& parse, const PlaceOf& at) {
-    return TakenAt(parse, at.option, at.argument);
 }
 
 bool Holds(const Words& words, const std::string& word) {
@@ -464,8 +436,8 @@ TEST(MistypedOptions, EveryPlaceOfTheTreeSaysWhatItTakes) {
     }
 }
 
-// The arguments that take text other than a name: values where the Parts say any text, and the
-// folders a command writes into or runs. Every other argument of the tree is a name.
+// The arguments that take text other than a name: values that may be any text, and the folders a
+// command writes into or runs. Every other argument of the tree is a name.
 const std::map<std::string, cmdline::Place> kArgumentsThatAreNoNames = {
     {"variable set <value>", cmdline::Place::Value},
     {"notice set <text>", cmdline::Place::Value},
@@ -782,7 +754,7 @@ TEST(MistypedOptions, TheShortFormOfAnOptionIsNeverAFile) {
     EXPECT_EQ(Messages(parse), std::vector<std::string>{});
     EXPECT_EQ(parse.GetValue(*tree.Options->Common.Yes), true);
     const auto lists = ListsOf(*tree.Root);
-    EXPECT_EQ(Taken(parse, lists.at("env set --trusted-certificates")), Words{"a.pem"});
+    EXPECT_EQ(TakenBy(parse, lists.at("env set --trusted-certificates")), Words{"a.pem"});
 }
 
 TEST(MistypedOptions, AfterADoubleDashEveryWordIsAName) {
@@ -791,7 +763,7 @@ TEST(MistypedOptions, AfterADoubleDashEveryWordIsAName) {
     const auto lists = ListsOf(*tree.Root);
     const auto parse = cmdline::Parser::Parse(*tree.Root, {"deploy", "--env", "dev", "--", "--x", "-y"});
     EXPECT_EQ(Messages(parse), std::vector<std::string>{});
-    EXPECT_EQ(Taken(parse, lists.at("deploy <integrations>")), (Words{"--x", "-y"}));
+    EXPECT_EQ(TakenBy(parse, lists.at("deploy <integrations>")), (Words{"--x", "-y"}));
     EXPECT_EQ(parse.Find(*tree.Options->Common.Yes), nullptr);
 }
 
