@@ -3,7 +3,8 @@
 // refused with a printed usage error of exit code 2, before any action runs; a line it would run is
 // typed again (Paging::Again) so that a POSIX shell reads it back as words, each quoted where it
 // must be, which the parser reads as the same tokens. (A word "--name=value" comes back as two words,
-// unless its value begins with "-" or "/": that is how the line is typed again.)
+// unless its value would be read otherwise on its own, as "-x.yaml" would where a file is taken: that
+// is how the line is typed again.)
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
