@@ -1,13 +1,12 @@
 #include "cli/context/Credentials.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <thread>
 #include <type_traits>
 
+#include "cli/base/AnimationTerminal.h"
 #include "cli/base/CleanUps.h"
 #include "cli/base/YamlText.h"
 #include "cli/context/ConfigFiles.h"
@@ -74,11 +73,8 @@ class Deadline {
   public:
     explicit Deadline(std::chrono::milliseconds bound)
         : timer_([this, bound](std::stop_token dropped) {
-              std::mutex lock;
-              std::condition_variable_any never;
-              std::unique_lock held(lock);
-              if (!never.wait_for(held, dropped, bound, [] { return false; }) && !dropped.stop_requested())
-                  passed_.request_stop();
+              animation::SteadyWaitClock::Instance().Delay(bound.count(), dropped);
+              if (!dropped.stop_requested()) passed_.request_stop();
           }) {}
     std::stop_token Token() const { return passed_.get_token(); }
 
@@ -86,6 +82,12 @@ class Deadline {
     std::stop_source passed_;
     std::jthread timer_;  // last: it stops before passed_ goes
 };
+
+// Whether nothing is left under the name in the keyring once it answered a removal.
+bool Gone(KeyringOutcome outcome) {
+    return outcome == KeyringOutcome::Done || outcome == KeyringOutcome::NotFound ||
+           outcome == KeyringOutcome::Absent;
+}
 
 // What the keyring is asked to put back once the run is cut short, within a bound of its own: the
 // user who stopped the run waits for it, and a keyring that doesn't answer (a locked collection's
@@ -181,11 +183,8 @@ KeyRemoval Credentials::Delete(Shell& shell, std::string_view contextName) {
 void Credentials::TakeBack(Shell& shell, std::string_view contextName) noexcept {
     const std::string entry = EntryName(contextName);
     if (shell.SecretStore != nullptr) {
-        TakenBack(shell, contextName, [&](std::stop_token bound) {
-            const KeyringOutcome outcome = shell.SecretStore->Delete(entry, bound);
-            return outcome == KeyringOutcome::Done || outcome == KeyringOutcome::NotFound ||
-                   outcome == KeyringOutcome::Absent;
-        });
+        TakenBack(shell, contextName,
+                  [&](std::stop_token bound) { return Gone(shell.SecretStore->Delete(entry, bound)); });
     }
     try {
         CredentialFile::Delete(shell.ConfigDirectory, entry);
@@ -239,9 +238,7 @@ void KeyChange::TakeBack() noexcept {
     if (keyringChanged_ && shell_.SecretStore != nullptr && (!held_ || keyringKnown_)) {
         TakenBack(shell_, name_, [this](std::stop_token bound) {
             if (inKeyring_) return shell_.SecretStore->TryWrite(entry_, inKeyring_->Reveal(), bound);
-            const KeyringOutcome outcome = shell_.SecretStore->Delete(entry_, bound);
-            return outcome == KeyringOutcome::Done || outcome == KeyringOutcome::NotFound ||
-                   outcome == KeyringOutcome::Absent;
+            return Gone(shell_.SecretStore->Delete(entry_, bound));
         });
     }
     if (fileChanged_) {

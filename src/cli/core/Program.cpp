@@ -17,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stop_token>
 
 #include "cli/base/UserFiles.h"
 #include "cli/options/Verb.h"
@@ -52,6 +53,21 @@ int Failed(std::string_view message, int exitCode = ExitCodes::kRefused) {
 }
 
 #ifdef DUVRAN_TEST_HOOKS
+// Stands still until `until` is stopped, as a run held at a point of a test does.
+void StandStill(const std::stop_token& until) {
+    std::mutex lock;
+    std::condition_variable_any never;
+    std::unique_lock held(lock);
+    never.wait(held, until, [] { return false; });
+}
+
+// Says "held <point>" on standard output, where the test waits for it, then stands still.
+void HeldAt(std::string_view point, const std::stop_token& until) {
+    const std::string said = "held " + std::string(point) + "\n";
+    [[maybe_unused]] auto written = ::write(STDOUT_FILENO, said.data(), said.size());
+    StandStill(until);
+}
+
 // A rename that never comes: the write stands still with its temporary file named, as a run killed
 // at that moment would leave it.
 int NeverRename(const char*, const char*) {
@@ -72,13 +88,7 @@ void AddTestHooks(cmdline::Command& root, TreeOptions& options, Shell& shell) {
     // that point of a command, and stands still there until it is abandoned.
     if (auto point = shell.Variable("DUVRAN_TEST_HOLD")) {
         shell.HoldAt = [&shell, point = *point](std::string_view at) {
-            if (at != point) return;
-            const std::string said = "held " + point + "\n";
-            [[maybe_unused]] auto written = ::write(STDOUT_FILENO, said.data(), said.size());
-            std::mutex lock;
-            std::condition_variable_any never;
-            std::unique_lock held(lock);
-            never.wait(held, shell.OnAbandon.Abandoning(), [] { return false; });
+            if (at == point) HeldAt(point, shell.OnAbandon.Abandoning());
         };
     }
     auto wait = Verb::Named("__wait", "Wait until the run is cancelled.");
@@ -86,10 +96,7 @@ void AddTestHooks(cmdline::Command& root, TreeOptions& options, Shell& shell) {
     wait->SetAction(std::make_shared<cmdline::FunctionAction>(
         [&shell](const cmdline::ParseResult&, const cmdline::InvocationSettings&) -> int {
             shell.Out.WriteLine("waiting");
-            std::mutex lock;
-            std::condition_variable_any never;
-            std::unique_lock held(lock);
-            never.wait(held, shell.Stop(), [] { return false; });
+            StandStill(shell.Stop());
             throw OperationCancelled();
         }));
     root.Add(std::move(wait));
@@ -173,12 +180,7 @@ class HeldKeyring final : public keyring::IKeyring {
         const std::string point =
             "keyring-" + std::string(operation) + "-" + std::string(side) + ":" + std::string(entry);
         if (point != point_ || held_.exchange(true)) return false;
-        const std::string said = "held " + point + "\n";
-        [[maybe_unused]] auto written = ::write(STDOUT_FILENO, said.data(), said.size());
-        std::mutex lock;
-        std::condition_variable_any never;
-        std::unique_lock held(lock);
-        never.wait(held, stop, [] { return false; });
+        HeldAt(point, stop);
         return true;
     }
 
