@@ -238,6 +238,8 @@ PrivateSecretService::Ran PrivateSecretService::Tool(const std::vector<std::stri
     in.CloseRead();
     out.CloseWrite();
     if (pid < 0) return {};
+    // A tool that ends before it reads its input must fail its call, not end the test process.
+    ::signal(SIGPIPE, SIG_IGN);
     [[maybe_unused]] auto written = ::write(in.write, input.data(), input.size());
     in.CloseWrite();
     Ran ran;

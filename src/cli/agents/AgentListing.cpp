@@ -30,6 +30,7 @@
 #include "contracts/json/Redaction.h"
 #include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
+#include "platform/text/Utf8.h"
 
 namespace duvran::cli {
 
@@ -123,7 +124,8 @@ std::string EntrancesText(const AgentSpec& spec) {
 }  // namespace
 
 void AgentCommands::PrintRedacted(Session& session, std::string_view body, bool page) {
-    if (body.empty()) return;
+    // A write answered with blanks only is answered without a body, as the table takes it.
+    if (text::Trim(body).empty()) return;
     json::Value shown = json::Parse(body);
     if (page) {
         contracts::RedactAs<contracts::Page<AgentDocument>>(shown);

@@ -505,5 +505,22 @@ TEST(AgentUndrain, PostsAndSaysTheDrainingIsCleared) {
     }
 }
 
+
+// A write answered with blanks only was answered without a body: every format takes it alike.
+TEST(AgentUndrain, AnAnswerOfBlanksIsNoBodyInEveryFormat) {
+    for (const char* format : {"table", "json", "yaml"}) {
+        SCOPED_TRACE(format);
+        TestHub hub;
+        TestShell shell;
+        OnHub(shell, hub);
+        hub.On("GET", "/api/v1/agents", HubReply::Json(200, Items({Agent("a1", "edge")})));
+        hub.On("POST", "/api/v1/agents/a1/undrain", HubReply::Json(200, " \n"));
+        const auto run = shell.Run({"agent", "undrain", "edge", "-o", format});
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_EQ(run.Error, "");
+        EXPECT_EQ(Sent(hub), (Words{"GET /api/v1/agents", "POST /api/v1/agents/a1/undrain"}));
+    }
+}
+
 }  // namespace
 }  // namespace duvran::cli
