@@ -82,14 +82,10 @@ int WriteAuthority(Session& call, const cmdline::ParseResult& parse,
         Written::Line(call, kAuthorityKind, name, adding ? "added" : "changed", details);
         call.Lines().WriteLine(OrdersLine(written));
     };
-    WriteEnd end(call);
-    end.Took(reply, [&] {
-        Written::ReadAs(reply.Body, contracts::RedactAs<CustomerAuthority>);
+    return Written::Answered(call, reply, contracts::RedactAs<CustomerAuthority>, [&] {
         Written::Holding(reply.Body, {"names", "orders"});
         print(DuvranClient::Read<CustomerAuthority>(reply.Body));
-        Written::Record(call, reply, contracts::RedactAs<CustomerAuthority>);
     });
-    return end.End();
 }
 
 int RemoveAuthority(Session& call, const std::string& name, bool yes) {

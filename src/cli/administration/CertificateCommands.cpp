@@ -92,18 +92,14 @@ int RenewClient(Session& call, const std::string& client) {
     // The line is made of what was sent; only the sentence and the record are the reply's.
     const std::optional<std::string> details[] = {"environment " + environment.Value.Value};
     const auto line = [&] { Written::Line(call, "client-certificate", client, "renewing", details); };
-    WriteEnd end(call);
-    end.Took(reply, [&] {
-        Written::ReadAs(reply.Body, contracts::KeepDeclared<ManagedCertificate>);
+    return Written::Answered(call, reply, contracts::KeepDeclared<ManagedCertificate>, [&] {
         Written::Holding(reply.Body, {});
         const auto renewed = DuvranClient::Read<ManagedCertificate>(reply.Body);
         line();
         if (renewed.sentence && !renewed.sentence->empty()) {
             call.Lines().WriteLine(TerminalText::VisibleLines(*renewed.sentence));
         }
-        Written::Record(call, reply, contracts::KeepDeclared<ManagedCertificate>);
     });
-    return end.End();
 }
 
 int RenewHostname(Session& call, const std::string& hostname) {
@@ -149,14 +145,10 @@ int RenewHostname(Session& call, const std::string& hostname) {
             call.Lines().WriteLine(TerminalText::Visible(line));
         }
     };
-    WriteEnd end(call);
-    end.Took(reply, [&] {
-        Written::ReadAs(reply.Body, contracts::KeepDeclared<contracts::HostnameCertificateState>);
+    return Written::Answered(call, reply, contracts::KeepDeclared<contracts::HostnameCertificateState>, [&] {
         Written::Holding(reply.Body, {});
         print(DuvranClient::Read<contracts::HostnameCertificateState>(reply.Body));
-        Written::Record(call, reply, contracts::KeepDeclared<contracts::HostnameCertificateState>);
     });
-    return end.End();
 }
 
 }  // namespace

@@ -87,15 +87,11 @@ int Set(Session& call, const std::string& text, const SubscriptionCommands::Give
     const ApiResponse reply = Api::Send(call, route, sent, current.Revision());
     if (!reply.Ok())
         return call.Shell.Fail(SubscriptionCommands::Refusal(call, reply, where.Project, where.Env()));
-    WriteEnd end(call);
-    end.Took([&] {
-        Written::ReadAs(reply.Body, contracts::RedactAs<SubscriptionDocument>);
+    return Written::Answered(call, reply, contracts::RedactAs<SubscriptionDocument>, [&] {
         const auto written = DuvranClient::Read<SubscriptionDocument>(reply.Body);
         if (!written.spec) Written::Unreadable("holds no subscription");
         SubscriptionCommands::WriteLine(call, full, "updated", written);
-        Written::Record(call, reply, contracts::RedactAs<SubscriptionDocument>);
     });
-    return end.End();
 }
 
 int Switch(Session& call, const std::string& text, bool enable) {

@@ -172,6 +172,14 @@ RecordShape RecordShape::Settings() {
     return Of("settings", {.id = "install"});
 }
 
+RecordShape RecordShape::Environment(std::string_view name) {
+    return Of("environment", {.id = std::string(name), .environment = std::string(name)});
+}
+
+RecordShape RecordShape::Project(std::string_view name) {
+    return Of("project", {.id = std::string(name), .project = std::string(name)});
+}
+
 RecordShape RecordShape::OrKind(std::string kind) const {
     RecordShape more = *this;
     more.Kinds.push_back(std::move(kind));

@@ -65,6 +65,10 @@ struct RecordShape {
     static RecordShape Integration(Asked asked);
     // The installation's settings: the one document of kind "settings", whose id its route fixes.
     static RecordShape Settings();
+    // The environment or the project named: a document that is named by its id and by its own
+    // member ("environment", "project") alike.
+    static RecordShape Environment(std::string_view name);
+    static RecordShape Project(std::string_view name);
     // A record of type T without a spec, going by the kind word.
     template <class T>
     static RecordShape Flat(std::string_view kind, Asked asked) {

@@ -201,7 +201,7 @@ std::string EnvironmentCommands::Agents(const json::Value& document) {
 int EnvironmentCommands::DescribeOne(Session& session, std::string_view name) {
     const std::string environment(name);
     return session.Read(
-        Routes::Environment(name), RecordShape::Of("environment", {.id = environment, .environment = environment}).WithoutSpec(),
+        Routes::Environment(name), RecordShape::Environment(name).WithoutSpec(),
         [&session, &environment](std::string_view body) {
             Detail detail;
             Add(detail, JsonRows::Document(body), InstallationLaunchDefaults(session));

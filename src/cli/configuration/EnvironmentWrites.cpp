@@ -114,7 +114,7 @@ int SetEnvironment(Session& call, const cmdline::ParseResult& parse, const std::
                    const Verb::FlagOption& noCertificates) {
     Shell& shell = call.Shell;
     const std::string route = Routes::Environment(name);
-    const StoredRecord current = StoredRecord::Read(call, route, RecordShape::Of("environment", {.id = name, .environment = name}));
+    const StoredRecord current = StoredRecord::Read(call, route, RecordShape::Environment(name));
     if (current.Refusal()) return shell.Fail(*current.Refusal());
     const json::Value& storedSpec = current.Spec();
     // Read whole, so that what this client doesn't know of the spec goes back as it came.

@@ -104,7 +104,7 @@ int SetProject(Session& call, const cmdline::ParseResult& parse, const std::stri
                const ProjectFlags& flags) {
     Shell& shell = call.Shell;
     const std::string route = Routes::Project(name);
-    const StoredRecord current = StoredRecord::Read(call, route, RecordShape::Of("project", {.id = name, .project = name}));
+    const StoredRecord current = StoredRecord::Read(call, route, RecordShape::Project(name));
     if (current.Refusal()) return shell.Fail(*current.Refusal());
     // The labels are read as cells below, whatever their values' types (a null stays null); the rest
     // of the spec is read whole, so that what this client doesn't know goes back as it came.
@@ -300,7 +300,7 @@ std::shared_ptr<cmdline::Command> ProjectCommands::Delete(TreeOptions& options, 
 
 int ProjectCommands::Describe(Session& session, std::string_view name) {
     return session.Read(
-        Routes::Project(name), RecordShape::Of("project", {.id = std::string(name), .project = std::string(name)}).WithoutSpec(),
+        Routes::Project(name), RecordShape::Project(name).WithoutSpec(),
         [&session, name](std::string_view body) {
             const json::Value document = JsonRows::Document(body);
             const RowCount integrations = CountRows(session, Routes::Integrations(name));

@@ -93,9 +93,7 @@ int DescribePolicy(Session& call, const std::optional<std::string>& text) {
     if (!reply.Ok()) return call.Fail(reply);
     return call.PrintRead(
         reply,
-        RecordShape::Of("entity-store-policy",
-                        {.name = target.Name, .project = target.Project.Value, .environment = environment})
-            .WithoutSpec(),
+        EntityCommands::PolicyShape(environment, target).WithoutSpec(),
         [&](std::string_view body) {
             const auto document = DuvranClient::Read<contracts::Document<EntityStorePolicySpec>>(body);
             const EntityStorePolicySpec policy = document.spec.value_or(EntityStorePolicySpec{});

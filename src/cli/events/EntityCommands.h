@@ -15,6 +15,7 @@
 
 #include "cli/base/CliError.h"
 #include "cli/client/ApiResponse.h"
+#include "cli/client/RecordShape.h"
 #include "cli/kit/Groups.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
@@ -76,6 +77,9 @@ struct EntityCommands {
 
     static std::shared_ptr<cmdline::Command> List(TreeOptions& options, Shell& shell);
     static std::shared_ptr<cmdline::Command> Describe(TreeOptions& options, Shell& shell);
+
+    // The stored policy of the entity type named, in the environment named.
+    static RecordShape PolicyShape(std::string_view environment, const Target& target);
 
     // The values of the policy flags that were given, each checked.
     struct PolicyLimits {

@@ -48,13 +48,6 @@ std::string TypeName(std::string_view environment, const Target& target) {
     return std::string(environment) + "/" + target.Qualified();
 }
 
-// The stored policy of the entity type named, in the environment named.
-RecordShape Shape(std::string_view environment, const Target& target) {
-    return RecordShape::Of("entity-store-policy", {.name = target.Name,
-                                            .project = target.Project.Value,
-                                            .environment = std::string(environment)});
-}
-
 void PrintTarget(const Session& call, const Target& target, const ResolvedEnvironment& environment) {
     TargetLine::Print(call, TargetLine::Compose(call.Server(), target.Project, environment.Value,
                                                 std::nullopt, std::nullopt));
@@ -111,8 +104,8 @@ int SetPolicy(Session& call, const cmdline::ParseResult& parse, const PolicyFlag
     if (const auto stop = AskInProduction(call, environment, target, yes); stop.Stopped) return stop.ExitCode;
 
     const std::string route = Routes::EntityPolicy(environment, target.Project.Value, target.Name);
-    const StoredRecord read =
-        StoredRecord::Read(call, route, Shape(environment, target), StoredRecord::Absent::NotFound);
+    const StoredRecord read = StoredRecord::Read(
+        call, route, EntityCommands::PolicyShape(environment, target), StoredRecord::Absent::NotFound);
     if (read.Refusal()) return shell.Fail(*read.Refusal());
     // The members this program doesn't know go back as they came, so that setting one limit doesn't
     // drop what a newer hub stores beside them.
@@ -162,7 +155,8 @@ int DeletePolicy(Session& call, const cmdline::ParseResult& parse, const std::op
 
     const std::string route = Routes::EntityPolicy(environment, target.Project.Value, target.Name);
     const ApiResponse read = call.HubClient.Get(route, shell.Stop());
-    const StoredRecord stored = StoredRecord::Of(call, read, Shape(environment, target));
+    const StoredRecord stored =
+        StoredRecord::Of(call, read, EntityCommands::PolicyShape(environment, target));
     if (stored.Refusal()) return shell.Fail(*stored.Refusal());
     const std::optional<std::string> uid = stored.As<PolicyDocument>().uid;
     const auto usage = EntityCommands::Usage(call, environment, target);
@@ -190,6 +184,12 @@ int DeletePolicy(Session& call, const cmdline::ParseResult& parse, const std::op
 }
 
 }  // namespace
+
+RecordShape EntityCommands::PolicyShape(std::string_view environment, const Target& target) {
+    return RecordShape::Of("entity-store-policy", {.name = target.Name,
+                                                   .project = target.Project.Value,
+                                                   .environment = std::string(environment)});
+}
 
 std::optional<CliError> EntityCommands::Limits(std::string_view maxBytes, std::string_view maxAge,
                                                std::optional<std::int32_t> history,

@@ -25,10 +25,10 @@ namespace {
 using contracts::DesiredState;
 using DeploymentDocument = contracts::Document<contracts::DeploymentSpec>;
 
-// The deployment of the body, when it is the one named: another's version and warnings are none of
-// this write's.
-std::optional<DeploymentDocument> DocumentOf(std::string_view body, const RecordShape& shape) {
-    if (text::Trim(body).empty() || !shape.WithoutSpec().Read(body)) return std::nullopt;
+// The deployment of a body already held to the one named (another's version and warnings are none
+// of this write's); none when it doesn't bind.
+std::optional<DeploymentDocument> DocumentOf(std::string_view body) {
+    if (text::Trim(body).empty()) return std::nullopt;
     try {
         return DuvranClient::Read<DeploymentDocument>(body);
     } catch (const json::JsonError&) {
@@ -123,8 +123,8 @@ DeploymentWrites::WriteResult DeploymentWrites::WriteOne(Session& session, std::
                                                          bool showPrevious, std::string_view verb,
                                                          bool dryRun) {
     const std::string route = Routes::Deployment(environment, target.Project.Value, target.Name);
-    const StoredRecord read =
-        StoredRecord::Read(session, route, Stored(environment, target), StoredRecord::Absent::NotFound);
+    const RecordShape named = Stored(environment, target);
+    const StoredRecord read = StoredRecord::Read(session, route, named, StoredRecord::Absent::NotFound);
     // A write made from the read starts only from the deployment named, as it was read: its revision
     // would guard a body built as if the deployment held nothing, or what another one holds. A fixed
     // body reads it only for the result line, which then shows no version before.
@@ -134,7 +134,7 @@ DeploymentWrites::WriteResult DeploymentWrites::WriteOne(Session& session, std::
     if (read.Found()) {
         if (write.AtRevision) {
             current = read.As<DeploymentDocument>().spec;
-        } else if (auto document = DocumentOf(read.Body(), Stored(environment, target))) {
+        } else if (auto document = DocumentOf(read.Body())) {
             current = document->spec;
         }
     }
@@ -145,9 +145,9 @@ DeploymentWrites::WriteResult DeploymentWrites::WriteOne(Session& session, std::
     if (reply.Ok()) {
         // An answer that names another deployment is none of this write's, in every format: what took
         // is said, and nothing of the other record is printed.
-        if (!text::Trim(reply.Body).empty() && !Stored(environment, target).WithoutSpec().Read(reply.Body))
+        if (!text::Trim(reply.Body).empty() && !named.WithoutSpec().Read(reply.Body))
             Written::Unreadable("isn't the deployment written");
-        const auto document = DocumentOf(reply.Body, Stored(environment, target));
+        const auto document = DocumentOf(reply.Body);
         Spec after = document ? document->spec : std::nullopt;
         if (dryRun) return {std::move(current), std::move(after), 0};
         const std::string name = std::string(environment) + "/" + target.Qualified();

@@ -13,7 +13,7 @@
 // write guarded by a revision always starts from the record that revision came with.
 //
 // How a write uses it:
-//   const StoredRecord stored = StoredRecord::Read(call, route, RecordShape::Of("role", {{"id", name}}));
+//   const StoredRecord stored = StoredRecord::Read(call, route, RecordShape::Of("role", {.id = name}));
 //   if (stored.Refusal()) return call.Shell.Fail(*stored.Refusal());
 //   ... build the body from stored.Spec() (as JSON) or stored.As<Document<T>>() (through the
 //       binding): either way a stored null inside a list or map stays null where it stood ...

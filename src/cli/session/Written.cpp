@@ -105,11 +105,13 @@ int Written::Answered(const Session& session, const std::function<void()>& print
 
 int Written::Answered(const Session& session, const ApiResponse& reply, contracts::Redaction shown,
                       const std::function<void()>& print) {
-    return Answered(session, [&] {
+    WriteEnd end(session);
+    end.Took(reply, [&] {
         ReadAs(reply.Body, shown);
         if (print) print();
         Record(session, reply, shown);
     });
+    return end.End();
 }
 
 void Written::Unreadable(std::string_view what) {

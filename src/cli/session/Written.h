@@ -72,7 +72,8 @@ struct Written {
     // One write's answer read once, as its record through `shown`, in every format: then the lines
     // `print` writes (made of what was sent, on the session's lines), and with json or yaml the record
     // (none for an answer without a body). An answer that doesn't read prints neither, and ends the
-    // run as the unreadable reply that says the change was applied (exit 6), whatever the format.
+    // run as the unreadable reply that says the change was applied (exit 6), whatever the format; a
+    // refused reply (outside 2xx) is the command's failure, as WriteEnd::Took tells it.
     static int Answered(const Session& session, const ApiResponse& reply, contracts::Redaction shown,
                         const std::function<void()>& print);
     // Throws the json::JsonError of a reply that is not what the result needs (a JSON object that

@@ -315,12 +315,7 @@ TEST(AcceptedWrites, APostThatOnlyAsksIsNoWrite) {
                 AnswerReads(hub, c.reads);
                 hub.Always("POST", c.ask.substr(c.ask.find(' ') + 1),
                            [&answer](const RecordedRequest&) { return answer.reply(); });
-                const std::string taken = write.body;
-                for (const char* method : {"POST", "PUT", "PATCH", "DELETE"})
-                    hub.Otherwise(method, [taken](const RecordedRequest&) { return HubReply::Json(200, taken); });
-                hub.Otherwise("GET", [](const RecordedRequest&) {
-                    return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
-                });
+                TakeEveryWrite(hub, write.body);
                 const auto run = shell.Run(c.words);
                 const std::string said = run.Out + run.Error;
                 bool asked = false;

@@ -429,12 +429,7 @@ Outcome RunOnHub(const PrintingCommand& c, const Row& row, const char* format) {
         hub.Always(target.substr(0, space), target.substr(space + 1),
                    [answer](const RecordedRequest&) { return HubReply::Json(200, answer); });
     }
-    const std::string answer = plant("", c.answer, {});
-    for (const char* method : {"POST", "PUT", "PATCH", "DELETE"})
-        hub.Otherwise(method, [answer](const RecordedRequest&) { return HubReply::Json(200, answer); });
-    hub.Otherwise("GET", [](const RecordedRequest&) {
-        return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
-    });
+    TakeEveryWrite(hub, plant("", c.answer, {}));
     std::vector<std::string> words = c.words;
     words.insert(words.end(), {"-o", format});
     const auto run = shell.Run(words);
