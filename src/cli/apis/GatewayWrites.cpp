@@ -395,22 +395,26 @@ int GatewayWrites::Write(Session& session, std::string_view name, const json::Va
     }
     if (!reply.Ok()) return session.Shell.Fail(session.Failure(reply));
     // The answer is read as JSON nodes in every format, as the status lines read it: what isn't one
-    // document is no document, and the write that took is told all the same.
+    // document is no document, and the write that took is told all the same. A document of another
+    // gateway is no answer of this write, and nothing is printed of it.
     const std::optional<json::Value> document = JsonRows::One(reply.Body);
-    if (session.Invocation.Format != OutputFormat::Table) {
-        if (document) {
-            // The hub sends no stored key back, but what it echoes is never printed with one.
-            json::Value shown = *document;
-            contracts::RedactNodes<contracts::Document<contracts::GatewaySpec>>(shown);
-            Records::Write(session.Shell.Out, shown, session.Invocation.Format);
+    return Written::Answered(session, [&] {
+        if (document && !RecordShape::Of("gateway", {.id = std::string(name)}).WithoutSpec().Holds(*document))
+            Written::Unreadable("isn't the gateway written");
+        if (session.Invocation.Format != OutputFormat::Table) {
+            if (document) {
+                // The hub sends no stored key back, but what it echoes is never printed with one.
+                json::Value shown = *document;
+                contracts::RedactNodes<contracts::Document<contracts::GatewaySpec>>(shown);
+                Records::Write(session.Shell.Out, shown, session.Invocation.Format);
+            }
+            return;
         }
-        return ExitCodes::kSuccess;
-    }
-    const std::optional<std::string> details[] = {"environment " + JsonRows::Text(spec, "environment"),
-                                                  Written::Revision(reply.Revision)};
-    Written::Line(session, "gateway", name, reply.Status == 201 ? "created" : "updated", details);
-    GatewayInstances::WriteStatus(session.Shell, document ? &*document : nullptr);
-    return ExitCodes::kSuccess;
+        const std::optional<std::string> details[] = {"environment " + JsonRows::Text(spec, "environment"),
+                                                      Written::Revision(reply.Revision)};
+        Written::Line(session, "gateway", name, reply.Status == 201 ? "created" : "updated", details);
+        GatewayInstances::WriteStatus(session.Shell, document ? &*document : nullptr);
+    });
 }
 
 }  // namespace duvran::cli

@@ -258,6 +258,27 @@ TEST(GatewayWrites, SetWhoseReplyIsNoDocumentPrintsNoKeyInEveryFormat) {
     }
 }
 
+// The hub took the write but answers with another gateway's document: nothing of it is printed, in
+// any format, and the run ends as the reply that does not read after a change that was applied.
+TEST(GatewayWrites, SetWhoseReplyIsAnotherGatewayPrintsNothingOfItInEveryFormat) {
+    for (const char* format : {"table", "json", "yaml"}) {
+        SCOPED_TRACE(format);
+        OnGatewayHub on;
+        on.Stored();
+        on.Environment("dev", false);
+        on.hub.On("PUT", kEdge,
+                  HubReply::Json(200, R"({"id":"core","spec":{"hostnames":["core-host"]},)"
+                                      R"("status":{"reach":"Core reach."}})"));
+        std::vector<std::string> words{"gateway", "set", "edge", "--hostname", "web"};
+        if (std::string_view(format) != "table") words.insert(words.end(), {"-o", format});
+        const auto run = on.Run(words);
+        EXPECT_EQ(run.ExitCode, 6) << run.Error;
+        EXPECT_EQ((run.Out + run.Error).find("core"), std::string::npos) << run.Out << run.Error;
+        EXPECT_EQ((run.Out + run.Error).find("Core reach"), std::string::npos) << run.Out;
+        EXPECT_NE(run.Error.find("The change was applied."), std::string::npos) << run.Error;
+    }
+}
+
 TEST(GatewayWrites, SetWithNothingToChangeSendsNothing) {
     const Words cases[] = {{},
                            {"--default"},
