@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "contracts/json/JsonBinding.h"
+#include "contracts/json/JsonConverters.h"
 #include "contracts/json/JsonRecord.h"
 #include "contracts/json/KeyWithholding.h"
 #include "contracts/json/PrivateKeyText.h"
@@ -360,11 +361,7 @@ void RedactNodes(json::Value& raw) {
 // every format (json::JsonError), as the table refuses it.
 template <class T>
 void RedactEachAs(json::Value& raw) {
-    if (raw.IsArray()) {
-        for (const json::Value& element : raw.AsArray()) {
-            if (element.IsNull()) throw json::JsonError("An element of the list is null.");
-        }
-    }
+    binding_detail::RefuseNullElements(raw);
     RedactAs<std::vector<std::optional<T>>>(raw);
 }
 
