@@ -105,14 +105,9 @@ void Records::WriteComposed(console::TextWriter& out, std::string_view json, Out
 
 std::string Records::Compact(const json::Value& value) { return json::Write(value, kCompact); }
 
-namespace {
-
-// Whether a body may hold a begin marker: written out, or behind an escape.
-bool MayHoldKey(std::string_view body) {
-    return body.find("-----BEGIN ") != std::string_view::npos || body.find("\\u") != std::string_view::npos;
+bool Records::MayHoldKey(std::string_view json) {
+    return json.find(contracts::kKeyBegins) != std::string_view::npos || json.find("\\u") != std::string_view::npos;
 }
-
-}  // namespace
 
 std::optional<std::string> Records::ForTable(std::string_view body) {
     if (!MayHoldKey(body)) return std::nullopt;
@@ -127,10 +122,12 @@ std::optional<std::string> Records::ForTable(std::string_view body) {
     return json::Write(value, kCompact);
 }
 
+contracts::KeyWithholding Records::Withholding(OutputFormat format) {
+    return format == OutputFormat::Table ? contracts::KeyWithholding::Mark : contracts::KeyWithholding::Remove;
+}
+
 contracts::KeyStream Records::ListRuns(OutputFormat format) {
-    return contracts::KeyStream(
-        format == OutputFormat::Table ? contracts::KeyWithholding::Mark : contracts::KeyWithholding::Remove,
-        contracts::KeyRun::kWholeList, true);
+    return contracts::KeyStream(Withholding(format), contracts::KeyRun::kWholeList, true);
 }
 
 std::string Records::Readable(json::Value value, bool indented) {

@@ -50,6 +50,12 @@ struct Records {
     // the mark where it stands, a key spread over a list's texts included (contracts::WithholdKeys).
     // The text ends without a line end.
     static std::string Readable(json::Value value, bool indented = true);
+    // Whether JSON text may hold a private key's begin marker in a text or a name: written out, or
+    // behind an escape. What holds none has nothing to withhold, and is printed as it came.
+    static bool MayHoldKey(std::string_view json);
+    // How the format withholds a private key: shown as the mark in the table, which a person reads;
+    // removed from json and yaml, as from a record.
+    static contracts::KeyWithholding Withholding(OutputFormat format);
     // A reply's body as the table format reads it: a private key spread over several texts of a
     // list (its texts, or one member of its records) shows the mark in each of them, so that whatever
     // the table makes of them, cell, line or sentence, holds no part of it; a key in one text is left
@@ -80,7 +86,7 @@ std::optional<std::vector<T>> Records::ForTable(std::span<const T> records) {
     bool begins = false;
     for (const T& record : records) {
         std::string text = contracts::DuvranJson::Write(record, contracts::DuvranJson::Lenient);
-        begins = begins || text.find("-----BEGIN ") != std::string::npos;
+        begins = begins || text.find(contracts::kKeyBegins) != std::string::npos;
         written.push_back(json::Parse(text));
     }
     json::Value list(std::move(written));

@@ -253,18 +253,13 @@ std::string PlainLine(std::string_view line, OutputFormat format, const LogColum
     }
 }
 
-contracts::KeyWithholding WithholdingFor(OutputFormat format) {
-    return format == OutputFormat::Table ? contracts::KeyWithholding::Mark : contracts::KeyWithholding::Remove;
-}
-
 }  // namespace
 
 LogLines::LogLines(OutputFormat format, bool terminal)
-    : format_(format), terminal_(terminal), keys_(WithholdingFor(format)) {}
+    : format_(format), terminal_(terminal), keys_(Records::Withholding(format)) {}
 
 bool LogLines::MayHoldKey(std::string_view line) const {
-    return keys_.Open() || line.find("-----BEGIN ") != std::string_view::npos ||
-           line.find("\\u") != std::string_view::npos;
+    return keys_.Open() || Records::MayHoldKey(line);
 }
 
 std::string LogLines::Format(std::string_view line, const LogColumns& columns, bool late) {
