@@ -267,13 +267,17 @@ std::string LogLines::Format(std::string_view line, const LogColumns& columns, b
     json::Value node = LogOutput::Node(line);
     const contracts::Withheld withheld = keys_.Next(node);
     if (withheld == contracts::Withheld::Whole) return {};
-    if (withheld == contracts::Withheld::Nothing) return PlainLine(line, format_, columns, late, terminal_);
+    // A line that keeps all it holds prints as PlainLine prints it, without a second read: as JSON,
+    // byte for byte as it came; in the table, as its own text where it is no JSON object.
+    const bool kept = withheld == contracts::Withheld::Nothing;
     switch (format_) {
         case OutputFormat::Json:
+            if (kept) return PlainLine(line, format_, columns, late, terminal_);
             return Records::Compact(node) + "\n";
         case OutputFormat::Yaml:
             return YamlText::Write(json::Value(json::Value::Array{std::move(node)}));
         default:
+            if (kept && !node.IsObject()) return LogEntry::Unread(line).Write(columns, late) + "\n";
             return LogEntry::Of(node).Write(columns, late) + "\n";
     }
 }
