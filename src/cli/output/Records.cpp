@@ -1,5 +1,6 @@
 #include "cli/output/Records.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "cli/base/YamlText.h"
@@ -128,6 +129,19 @@ contracts::KeyWithholding Records::Withholding(OutputFormat format) {
 
 contracts::KeyStream Records::ListRuns(OutputFormat format) {
     return contracts::KeyStream(Withholding(format), contracts::KeyRun::kWholeList, true);
+}
+
+std::optional<json::Value::Array> Records::RunsMarked(std::span<const std::string> written) {
+    // What this program writes escapes none of a begin marker's characters.
+    const auto begins = [](const std::string& text) { return text.find(contracts::kKeyBegins) != std::string::npos; };
+    if (std::none_of(written.begin(), written.end(), begins)) return std::nullopt;
+    json::Value::Array read;
+    read.reserve(written.size());
+    for (const std::string& text : written) read.push_back(json::Parse(text));
+    json::Value list(std::move(read));
+    if (contracts::WithholdKeyRuns(list, contracts::KeyWithholding::Mark) == contracts::Withheld::Nothing)
+        return std::nullopt;
+    return std::move(list.AsArray());
 }
 
 std::string Records::Readable(json::Value value, bool indented) {
