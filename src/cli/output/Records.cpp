@@ -1,5 +1,6 @@
 #include "cli/output/Records.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "cli/base/YamlText.h"
@@ -105,14 +106,9 @@ void Records::WriteComposed(console::TextWriter& out, std::string_view json, Out
 
 std::string Records::Compact(const json::Value& value) { return json::Write(value, kCompact); }
 
-namespace {
-
-// Whether a body may hold a begin marker: written out, or behind an escape.
-bool MayHoldKey(std::string_view body) {
-    return body.find("-----BEGIN ") != std::string_view::npos || body.find("\\u") != std::string_view::npos;
+bool Records::MayHoldKey(std::string_view json) {
+    return json.find(contracts::kKeyBegins) != std::string_view::npos || json.find("\\u") != std::string_view::npos;
 }
-
-}  // namespace
 
 std::optional<std::string> Records::ForTable(std::string_view body) {
     if (!MayHoldKey(body)) return std::nullopt;
@@ -127,10 +123,25 @@ std::optional<std::string> Records::ForTable(std::string_view body) {
     return json::Write(value, kCompact);
 }
 
+contracts::KeyWithholding Records::Withholding(OutputFormat format) {
+    return format == OutputFormat::Table ? contracts::KeyWithholding::Mark : contracts::KeyWithholding::Remove;
+}
+
 contracts::KeyStream Records::ListRuns(OutputFormat format) {
-    return contracts::KeyStream(
-        format == OutputFormat::Table ? contracts::KeyWithholding::Mark : contracts::KeyWithholding::Remove,
-        contracts::KeyRun::kWholeList, true);
+    return contracts::KeyStream(Withholding(format), contracts::KeyRun::kWholeList, true);
+}
+
+std::optional<json::Value::Array> Records::RunsMarked(std::span<const std::string> written) {
+    // What this program writes escapes none of a begin marker's characters.
+    const auto begins = [](const std::string& text) { return text.find(contracts::kKeyBegins) != std::string::npos; };
+    if (std::none_of(written.begin(), written.end(), begins)) return std::nullopt;
+    json::Value::Array read;
+    read.reserve(written.size());
+    for (const std::string& text : written) read.push_back(json::Parse(text));
+    json::Value list(std::move(read));
+    if (contracts::WithholdKeyRuns(list, contracts::KeyWithholding::Mark) == contracts::Withheld::Nothing)
+        return std::nullopt;
+    return std::move(list.AsArray());
 }
 
 std::string Records::Readable(json::Value value, bool indented) {

@@ -5,17 +5,16 @@
 #pragma once
 
 #include <initializer_list>
-#include <span>
-#include <vector>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/output/OutputFormat.h"
 #include "contracts/json/DuvranJson.h"
 #include "contracts/json/Redaction.h"
 #include "platform/console/ConsoleStreams.h"
-#include "platform/json/Parser.h"
 #include "platform/json/Value.h"
 
 namespace duvran::cli {
@@ -50,6 +49,12 @@ struct Records {
     // the mark where it stands, a key spread over a list's texts included (contracts::WithholdKeys).
     // The text ends without a line end.
     static std::string Readable(json::Value value, bool indented = true);
+    // Whether JSON text may hold a private key's begin marker in a text or a name: written out, or
+    // behind an escape. What holds none has nothing to withhold, and is printed as it came.
+    static bool MayHoldKey(std::string_view json);
+    // How the format withholds a private key: shown as the mark in the table, which a person reads;
+    // removed from json and yaml, as from a record.
+    static contracts::KeyWithholding Withholding(OutputFormat format);
     // A reply's body as the table format reads it: a private key spread over several texts of a
     // list (its texts, or one member of its records) shows the mark in each of them, so that whatever
     // the table makes of them, cell, line or sentence, holds no part of it; a key in one text is left
@@ -65,6 +70,10 @@ struct Records {
     // ForTable shows it in the reply. None where that changes nothing.
     template <class T>
     static std::optional<std::vector<T>> ForTable(std::span<const T> records);
+    // ForTable's records, each as the JSON this program wrote of it: read again as one list, with the
+    // mark where a key runs over them; none where that changes nothing, and nothing is read where no
+    // record begins a key.
+    static std::optional<json::Value::Array> RunsMarked(std::span<const std::string> written);
     // YAML for the yaml format; indented JSON for any other.
     static std::string Compose(std::string_view json, OutputFormat format);
     // Two spaces per level, "\n" line ends, one final "\n".
@@ -75,20 +84,15 @@ struct Records {
 
 template <class T>
 std::optional<std::vector<T>> Records::ForTable(std::span<const T> records) {
-    json::Value::Array written;
+    std::vector<std::string> written;
     written.reserve(records.size());
-    bool begins = false;
-    for (const T& record : records) {
-        std::string text = contracts::DuvranJson::Write(record, contracts::DuvranJson::Lenient);
-        begins = begins || text.find("-----BEGIN ") != std::string::npos;
-        written.push_back(json::Parse(text));
-    }
-    json::Value list(std::move(written));
-    if (!begins || contracts::WithholdKeyRuns(list, contracts::KeyWithholding::Mark) == contracts::Withheld::Nothing)
-        return std::nullopt;
+    for (const T& record : records)
+        written.push_back(contracts::DuvranJson::Write(record, contracts::DuvranJson::Lenient));
+    std::optional<json::Value::Array> marked = RunsMarked(written);
+    if (!marked) return std::nullopt;
     std::vector<T> shown;
     shown.reserve(records.size());
-    for (json::Value& each : list.AsArray())
+    for (json::Value& each : *marked)
         shown.push_back(contracts::DuvranJson::Read<T>(std::move(each), contracts::DuvranJson::Lenient));
     return shown;
 }

@@ -253,18 +253,13 @@ std::string PlainLine(std::string_view line, OutputFormat format, const LogColum
     }
 }
 
-contracts::KeyWithholding WithholdingFor(OutputFormat format) {
-    return format == OutputFormat::Table ? contracts::KeyWithholding::Mark : contracts::KeyWithholding::Remove;
-}
-
 }  // namespace
 
 LogLines::LogLines(OutputFormat format, bool terminal)
-    : format_(format), terminal_(terminal), keys_(WithholdingFor(format)) {}
+    : format_(format), terminal_(terminal), keys_(Records::Withholding(format)) {}
 
 bool LogLines::MayHoldKey(std::string_view line) const {
-    return keys_.Open() || line.find("-----BEGIN ") != std::string_view::npos ||
-           line.find("\\u") != std::string_view::npos;
+    return keys_.Open() || Records::MayHoldKey(line);
 }
 
 std::string LogLines::Format(std::string_view line, const LogColumns& columns, bool late) {
@@ -272,13 +267,17 @@ std::string LogLines::Format(std::string_view line, const LogColumns& columns, b
     json::Value node = LogOutput::Node(line);
     const contracts::Withheld withheld = keys_.Next(node);
     if (withheld == contracts::Withheld::Whole) return {};
-    if (withheld == contracts::Withheld::Nothing) return PlainLine(line, format_, columns, late, terminal_);
+    // A line that keeps all it holds prints as PlainLine prints it, without a second read: as JSON,
+    // byte for byte as it came; in the table, as its own text where it is no JSON object.
+    const bool kept = withheld == contracts::Withheld::Nothing;
     switch (format_) {
         case OutputFormat::Json:
+            if (kept) return PlainLine(line, format_, columns, late, terminal_);
             return Records::Compact(node) + "\n";
         case OutputFormat::Yaml:
             return YamlText::Write(json::Value(json::Value::Array{std::move(node)}));
         default:
+            if (kept && !node.IsObject()) return LogEntry::Unread(line).Write(columns, late) + "\n";
             return LogEntry::Of(node).Write(columns, late) + "\n";
     }
 }

@@ -43,9 +43,6 @@ inline void RefuseNullElements(const json::Value& value) {
         if (element.IsNull()) throw json::JsonError("An element of the list is null.");
 }
 
-// What a copy read as a record loses when nothing of it is read by rules of its own.
-inline void NothingToPrepare(json::Value::Object&) {}
-
 // A JSON object that must read as the record S too, less what `Prepare` takes out of the copy read.
 template <class S, void (*Prepare)(json::Value::Object&)>
 void ReadsAs(const json::Value& value) {
@@ -92,7 +89,7 @@ constexpr JsonBinding NoNullElements(std::string_view name) {
 // reads the document (a table, a printed record, a stored record before a write) refuses it alike.
 // A status that is no object names nothing of S, and stays as it is. `Prepare` takes out of the
 // copy read as S what other readers read by rules of their own.
-template <class S, void (*Prepare)(json::Value::Object&) = &binding_detail::NothingToPrepare>
+template <class S, void (*Prepare)(json::Value::Object&)>
 constexpr JsonBinding RawReadAs(std::string_view name) {
     return Checked<std::optional<json::Value>, &binding_detail::ReadsAs<S, Prepare>>(name);
 }

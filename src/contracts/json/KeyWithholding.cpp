@@ -9,8 +9,6 @@ namespace duvran::contracts {
 
 namespace {
 
-constexpr std::string_view kKeyBegins = "-----BEGIN ";
-
 // The more of the two: a value that goes whole is withheld whatever else was.
 Withheld MoreWithheld(Withheld a, Withheld b) {
     return std::max(a, b);

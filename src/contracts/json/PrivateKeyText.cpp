@@ -7,7 +7,6 @@ namespace duvran::contracts {
 
 namespace {
 
-constexpr std::string_view kBegin = "-----BEGIN ";
 constexpr std::string_view kEnd = "-----END ";
 constexpr std::string_view kLabelEnd = "PRIVATE KEY-----";
 
@@ -41,11 +40,11 @@ void AppendAsIs(std::string& out, std::string_view text) {
 }  // namespace
 
 bool HoldsPrivateKey(std::string_view text) {
-    return FindLabelled(text, kBegin, 0).has_value();
+    return FindLabelled(text, kKeyBegins, 0).has_value();
 }
 
 std::optional<PrivateKeyBlock> FindPrivateKey(std::string_view text, std::size_t from) {
-    const auto begin = FindLabelled(text, kBegin, from);
+    const auto begin = FindLabelled(text, kKeyBegins, from);
     if (!begin) return std::nullopt;
     PrivateKeyBlock block{begin->first, begin->second, text.size(), text.size()};
     if (const auto end = FindLabelled(text, kEnd, block.key)) {

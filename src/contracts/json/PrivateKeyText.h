@@ -15,6 +15,9 @@ namespace duvran::contracts {
 // What a person reads where a private key was withheld.
 inline constexpr std::string_view kKeyWithheld = "[private key withheld]";
 
+// What every private-key block begins with: a text without it holds no key and begins no run.
+inline constexpr std::string_view kKeyBegins = "-----BEGIN ";
+
 // Whether the text holds a PEM private-key block: a line of "-----BEGIN ", then any label ending in
 // "PRIVATE KEY-----" on the same line.
 bool HoldsPrivateKey(std::string_view text);

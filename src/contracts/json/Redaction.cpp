@@ -327,9 +327,14 @@ void RequireTop(const Plan& plan, const json::Value& value) {
         throw json::JsonError("The reply is not shaped as the record it holds.");
 }
 
-void FailShape(bool strict) {
-    throw json::JsonError(strict ? "The reply is not shaped as the record it shows."
-                                 : "The reply is not shaped as the record it holds, which holds a secret.");
+void Redact(const Plan& plan, json::Value& raw, const Walk& walk) {
+    // A key spread over a list's texts goes from its first text to its last; the texts that hold a
+    // key themselves go in the plan's walk, but for what the record reveals.
+    WithholdKeyRuns(raw, KeyWithholding::Remove);
+    if (!Apply(plan, raw, walk)) {
+        throw json::JsonError(walk.strict ? "The reply is not shaped as the record it shows."
+                                          : "The reply is not shaped as the record it holds, which holds a secret.");
+    }
 }
 
 }  // namespace duvran::contracts::redaction_detail

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "contracts/json/JsonBinding.h"
+#include "contracts/json/JsonConverters.h"
 #include "contracts/json/JsonRecord.h"
 #include "contracts/json/KeyWithholding.h"
 #include "contracts/json/PrivateKeyText.h"
@@ -186,7 +187,9 @@ bool Apply(const Plan& plan, json::Value& value, const Walk& walk);
 void RequireTop(const Plan& plan, const json::Value& value);
 // The names of every secret at or below the plan, each once; revealed ones only when asked for.
 std::vector<std::string_view> SecretNames(const Plan& plan, bool revealed = false);
-[[noreturn]] void FailShape(bool strict);
+// A reply through its record's plan: first the keys spread over a list's texts, then the walk.
+// Throws json::JsonError where the reply itself must go.
+void Redact(const Plan& plan, json::Value& raw, const Walk& walk);
 
 template <class T, bool InHolder>
 const Plan& PlanFor();
@@ -337,13 +340,7 @@ void RedactAs(json::Value& raw) {
             throw RevealedOfUnread(unread.what(), json::JsonError::PathInMessage::Omitted);
         throw;
     }
-    // A key spread over a list's texts goes from its first text to its last; the texts that hold a
-    // key themselves go below, but for what the record reveals.
-    WithholdKeyRuns(raw, KeyWithholding::Remove);
-    const redaction_detail::Walk walk{true, false};
-    if (!redaction_detail::Apply(plan, raw, walk)) {
-        redaction_detail::FailShape(false);
-    }
+    redaction_detail::Redact(plan, raw, {true, false});
 }
 
 // RedactAs for a reply that a command reads as JSON nodes rather than as T, as its description says
@@ -356,9 +353,7 @@ void RedactNodes(json::Value& raw) {
     using Shape = typename redaction_detail::Unwrapped<T>::type;
     const redaction_detail::Plan& plan = redaction_detail::TopPlanOf<Shape>()();
     redaction_detail::RequireTop(plan, raw);
-    WithholdKeyRuns(raw, KeyWithholding::Remove);
-    const redaction_detail::Walk walk{true, false};
-    if (!redaction_detail::Apply(plan, raw, walk)) redaction_detail::FailShape(false);
+    redaction_detail::Redact(plan, raw, {true, false});
 }
 
 // RedactAs for a list reply that a command reads element by element as a T, as
@@ -366,11 +361,7 @@ void RedactNodes(json::Value& raw) {
 // every format (json::JsonError), as the table refuses it.
 template <class T>
 void RedactEachAs(json::Value& raw) {
-    if (raw.IsArray()) {
-        for (const json::Value& element : raw.AsArray()) {
-            if (element.IsNull()) throw json::JsonError("An element of the list is null.");
-        }
-    }
+    binding_detail::RefuseNullElements(raw);
     RedactAs<std::vector<std::optional<T>>>(raw);
 }
 
@@ -391,10 +382,7 @@ template <class T>
 void KeepDeclared(json::Value& raw) {
     using Shape = typename redaction_detail::Unwrapped<T>::type;
     redaction_detail::ReadAsReply<T>(raw);
-    WithholdKeyRuns(raw, KeyWithholding::Remove);
-    if (!redaction_detail::Apply(redaction_detail::TopPlanOf<Shape>()(), raw, {false, true})) {
-        redaction_detail::FailShape(true);
-    }
+    redaction_detail::Redact(redaction_detail::TopPlanOf<Shape>()(), raw, {false, true});
 }
 
 }  // namespace duvran::contracts
