@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "contracts/json/KeptMembers.h"
+#include "platform/json/JsonError.h"
 
 namespace duvran::contracts {
 
@@ -85,6 +86,11 @@ struct KeyWalker {
             if (text.find(kKeyBegins) == std::string_view::npos) return Withheld::Nothing;
             if (runs != nullptr && !path.empty()) {
                 if (const auto begins = UnendedKey(text)) {
+                    // Every later element is held against each open run, so a reply that begins keys
+                    // under ever new members and ends none would cost the square of its rows.
+                    if (runs->columns.size() >= KeyStream::kMostOpenRuns)
+                        throw json::JsonError("The reply begins more private keys than it ends.",
+                                              json::JsonError::PathInMessage::Omitted);
                     KeyStream::Column column{{path.begin(), path.end()}, KeyRun(runs->bound)};
                     const KeyRun::Step step = column.run.Next(text);
                     runs->columns.push_back(std::move(column));

@@ -44,6 +44,10 @@ class KeyStream {
   public:
     // A list read one element at a time (the rows of a paged listing) has no bound but its end; with
     // `runsOnly` the elements' own keys are left to what reads them next (the row's redaction).
+    // How many members of a list's or a stream's records may hold a key begun and not yet ended at
+    // once; one more is no reply a hub makes (json::JsonError).
+    static constexpr std::size_t kMostOpenRuns = 64;
+
     explicit KeyStream(KeyWithholding how, std::size_t bound = KeyRun::kLongestKeyLines, bool runsOnly = false)
         : how_(how), runsOnly_(runsOnly), runs_(bound) {}
     Withheld Next(json::Value& line);

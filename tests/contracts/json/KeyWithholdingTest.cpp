@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 #include "platform/json/Writer.h"
 
@@ -84,6 +85,26 @@ TEST(KeyWithholding, TheRunsAloneLeaveAWholeKeysText) {
                           R"("l":["-----BEGIN PRIVATE KEY-----","A","-----END PRIVATE KEY-----","b"]})",
                           KeyWithholding::Remove, true),
               R"({"k":"-----BEGIN PRIVATE KEY-----\nA\n-----END PRIVATE KEY-----","l":["b"]})");
+}
+
+// A list whose records begin keys under ever new members and end none is refused once more runs are
+// open than any record of the hub holds; as many as that are withheld.
+TEST(KeyWithholding, AListThatBeginsKeysUnderEverNewMembersIsRefusedPastTheOpenRunsBound) {
+    for (const std::size_t members : {KeyStream::kMostOpenRuns, KeyStream::kMostOpenRuns + 1}) {
+        SCOPED_TRACE(members);
+        std::string text = "[";
+        for (std::size_t i = 0; i < members; ++i)
+            text += (i == 0 ? "" : ",") + std::string(R"({"m)") + std::to_string(i) +
+                    R"(":"-----BEGIN PRIVATE KEY-----"})";
+        text += "]";
+        json::Value value = json::Parse(text);
+        if (members > KeyStream::kMostOpenRuns) {
+            EXPECT_THROW(WithholdKeys(value, KeyWithholding::Remove), json::JsonError);
+        } else {
+            EXPECT_EQ(WithholdKeys(value, KeyWithholding::Remove), Withheld::Some);
+            EXPECT_EQ(json::Write(value).find("BEGIN"), std::string::npos);
+        }
+    }
 }
 
 // The lines of a stream, one at a time: a key written line by line goes from its begin line through
