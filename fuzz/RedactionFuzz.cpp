@@ -22,6 +22,7 @@
 #include "contracts/api/Document.h"
 #include "contracts/api/Page.h"
 #include "contracts/json/DuvranJson.h"
+#include "contracts/json/KeyWithholding.h"
 #include "contracts/json/Redaction.h"
 #include "contracts/specs/SecretSpec.h"
 #include "platform/json/JsonError.h"
@@ -229,8 +230,9 @@ void Check(const json::Value& parsed, Names names) {
     const bool reads = Reads<T>(parsed);
     try {
         contracts::RedactAs<T>(once);
-    } catch (const json::JsonError&) {
-        if (reads) std::abort();
+    } catch (const json::JsonError& error) {
+        // A record may still be refused for keys begun under more members than any hub writes.
+        if (reads && error.Message() != contracts::KeyStream::kTooManyOpenRuns) std::abort();
         return;
     }
     if (!reads) std::abort();

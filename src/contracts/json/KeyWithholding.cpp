@@ -89,7 +89,7 @@ struct KeyWalker {
                     // Every later element is held against each open run, so a reply that begins keys
                     // under ever new members and ends none would cost the square of its rows.
                     if (runs->columns.size() >= KeyStream::kMostOpenRuns)
-                        throw json::JsonError("The reply begins more private keys than it ends.",
+                        throw json::JsonError(std::string(KeyStream::kTooManyOpenRuns),
                                               json::JsonError::PathInMessage::Omitted);
                     KeyStream::Column column{{path.begin(), path.end()}, KeyRun(runs->bound)};
                     const KeyRun::Step step = column.run.Next(text);

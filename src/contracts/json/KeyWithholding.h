@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "contracts/json/PrivateKeyText.h"
@@ -47,6 +48,7 @@ class KeyStream {
     // How many members of a list's or a stream's records may hold a key begun and not yet ended at
     // once; one more is no reply a hub makes (json::JsonError).
     static constexpr std::size_t kMostOpenRuns = 64;
+    static constexpr std::string_view kTooManyOpenRuns = "The reply begins more private keys than it ends.";
 
     explicit KeyStream(KeyWithholding how, std::size_t bound = KeyRun::kLongestKeyLines, bool runsOnly = false)
         : how_(how), runsOnly_(runsOnly), runs_(bound) {}
