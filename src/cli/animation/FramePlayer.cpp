@@ -96,6 +96,10 @@ void FramePlayer::Play(const Scene& frames, int depth, const WriteText& write, c
     if (rows == 0) return;
 
     Canvas canvas(rows, depth, write);
+    // Listened to before the cursor is hidden: a Ctrl+Z typed the moment it hides must find the
+    // listener there to show it again, or the shell's prompt is left without a cursor.
+    std::unique_ptr<InterruptRegistration> jobs;
+    if (around.Jobs) jobs = around.Jobs([&canvas](bool stopping) { canvas.Stopping(stopping); });
     CleanUps own;
     CleanUps& cleanUps = around.OnAbandon != nullptr ? *around.OnAbandon : own;
     // The cursor is shown again however the playing ends; a failure to show it is then swallowed,
@@ -112,8 +116,6 @@ void FramePlayer::Play(const Scene& frames, int depth, const WriteText& write, c
         }
         return [&canvas] { canvas.Close(); };
     }, "the hidden cursor");
-    std::unique_ptr<InterruptRegistration> jobs;
-    if (around.Jobs) jobs = around.Jobs([&canvas](bool stopping) { canvas.Stopping(stopping); });
     for (const auto& frame : frames) {
         // Drawn with the abandon held off, which shows the cursor below a whole frame.
         if (!shown.While([&] { canvas.Show(frame); })) throw OperationCancelled();

@@ -123,6 +123,31 @@ TEST(FramePlayer, TheCursorShowsWhileStoppedAndOnceTheRunIsAbandoned) {
         EXPECT_FALSE(listener);
     }
     {
+        // The key may come the moment the cursor hides, before a frame is drawn: the listener is
+        // there before anything is written, and a stop it heard before the picture opened shows
+        // the cursor as soon as it is hidden.
+        SCOPED_TRACE("stopped as the picture opens");
+        Recorder terminal;
+        std::function<void(bool)> listener;
+        std::size_t writtenWhenListened = 99;
+        FramePlayer::Around around;
+        around.Jobs = [&](std::function<void(bool)> given) {
+            writtenWhenListened = terminal.writes.size();
+            listener = std::move(given);
+            listener(true);
+            return std::make_unique<Held>(listener);
+        };
+        int calls = 0;
+        auto wait = [&](int, std::stop_token) {
+            if (++calls == 1) listener(false);
+            return false;
+        };
+        FramePlayer::Play(ThreeFrames(), 1, terminal.Write(), wait, {}, around);
+        EXPECT_EQ(writtenWhenListened, 0u);
+        EXPECT_EQ(terminal.writes, (std::vector<std::string>{kOpen, "\x1b[?25h", kFirst, "\x1b[?25l", kSecond,
+                                                             kThird, kClose}));
+    }
+    {
         SCOPED_TRACE("abandoned during the second frame");
         Recorder terminal;
         CleanUps cleanUps;
