@@ -5,8 +5,9 @@
 // How the section is read: it runs from the heading "## First steps" to the next "## " heading.
 // Only fenced blocks whose info string is "console" count; each is a transcript. A line that starts
 // with "$ " is a command; the lines after it, up to the next command or the end of the block, are
-// what it prints, standard output and standard error together as a terminal shows them (each
-// stream's lines in their order). Three commands are known:
+// what it prints, in the order a terminal shows them: a line marked "2> " (or "2>" alone, for an
+// empty one) is printed on standard error, without the mark, and every other line on standard
+// output. Each stream must print exactly its lines, in their order. Three commands are known:
 //   $ duvran <words>          runs the program; words are split at blanks, so the README
 //                             holds no quoting, and the hub address below stands for the test hub
 //   $ export NAME=value       sets a variable for the commands after it
@@ -44,10 +45,15 @@ using testing::RecordedRequest;
 constexpr std::string_view kServer = "https://duvran.example.com";
 constexpr std::string_view kServerHost = "duvran.example.com";
 
+// The mark of a line that the README shows on standard error.
+constexpr std::string_view kErrorMark = "2> ";
+
 struct Step {
     int line = 0;         // in README.md, for the failure messages
     std::string command;  // without "$ "
-    std::vector<std::string> printed;
+    std::vector<std::string> printed;  // as the README shows them, marks and all
+    std::vector<std::string> out;
+    std::vector<std::string> error;
     int exitCode = 0;
 };
 
@@ -86,7 +92,7 @@ std::vector<Step> FirstSteps(std::string_view readme) {
         }
         if (!transcript) continue;
         if (line.starts_with("$ ")) {
-            steps.push_back({number, line.substr(2), {}, 0});
+            steps.push_back({number, line.substr(2), {}, {}, {}, 0});
             continue;
         }
         if (steps.empty()) {
@@ -94,6 +100,13 @@ std::vector<Step> FirstSteps(std::string_view readme) {
             continue;
         }
         steps.back().printed.push_back(line);
+        if (line.starts_with(kErrorMark)) {
+            steps.back().error.push_back(line.substr(kErrorMark.size()));
+        } else if (line == kErrorMark.substr(0, 2)) {
+            steps.back().error.emplace_back();
+        } else {
+            steps.back().out.push_back(line);
+        }
     }
     // "echo $?" gives the exit code of the command before it and runs nothing itself.
     std::vector<Step> runs;
@@ -132,22 +145,6 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
         text.replace(at, from.size(), to);
     }
-}
-
-// Whether `shown` is the lines of `out` and of `error` put together, each keeping its order.
-bool Interleaves(const std::vector<std::string>& shown, const std::vector<std::string>& out,
-                 const std::vector<std::string>& error) {
-    if (shown.size() != out.size() + error.size()) return false;
-    // made[i][j]: the first i lines of out and j of error make the first i + j shown.
-    std::vector<std::vector<char>> made(out.size() + 1, std::vector<char>(error.size() + 1, 0));
-    made[0][0] = 1;
-    for (std::size_t i = 0; i <= out.size(); ++i) {
-        for (std::size_t j = 0; j <= error.size(); ++j) {
-            if (i > 0 && made[i - 1][j] && out[i - 1] == shown[i + j - 1]) made[i][j] = 1;
-            if (j > 0 && made[i][j - 1] && error[j - 1] == shown[i + j - 1]) made[i][j] = 1;
-        }
-    }
-    return made[out.size()][error.size()] != 0;
 }
 
 std::string Shown(const std::vector<std::string>& lines) {
@@ -356,7 +353,7 @@ TEST(FirstSteps, TheReadmesCommandsPrintWhatItShows) {
             ReplaceAll(*text, host, kServerHost);
         }
         EXPECT_EQ(code, step.exitCode) << error;
-        EXPECT_TRUE(Interleaves(step.printed, Lines(out), Lines(error)))
+        EXPECT_TRUE(Lines(out) == step.out && Lines(error) == step.error)
             << "The README shows:\n"
             << Shown(step.printed) << "The program printed on standard output:\n"
             << out << "and on standard error:\n"

@@ -139,7 +139,8 @@ void RemoveTree(int at, const std::string& name) {
 }
 
 // A folder whose deepest document has a path longer than PATH_MAX, though every folder on the way
-// can still be named; removed with the test.
+// can still be named; open to all whatever the umask, so that only its length stands in a walk's
+// way; removed with the test.
 class DeepDocument {
   public:
     explicit DeepDocument(const TempDir& work) : work_(work) {
@@ -147,11 +148,13 @@ class DeepDocument {
         std::string path = top_;
         if (::mkdir(path.c_str(), 0755) != 0) throw std::runtime_error("mkdir");
         int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0 || ::fchmod(fd, 0755) != 0) throw std::runtime_error("fchmod");
         auto descend = [&](const std::string& name) {
             if (::mkdirat(fd, name.c_str(), 0755) != 0) throw std::runtime_error("mkdirat");
             const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             ::close(fd);
             fd = next;
+            if (fd < 0 || ::fchmod(fd, 0755) != 0) throw std::runtime_error("fchmod");
             path += "/" + name;
         };
         while (path.size() + 251 <= 3870) descend(std::string(250, 'f'));
@@ -161,7 +164,8 @@ class DeepDocument {
         document_ = path + "/" + name;
         const int file = ::openat(fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         const std::string_view text = "apiVersion: duvran/v1\nkind: variable\nmetadata:\n  name: a\n";
-        if (file < 0 || ::write(file, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        if (file < 0 || ::fchmod(file, 0644) != 0 ||
+            ::write(file, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
             throw std::runtime_error("write");
         ::close(file);
         ::close(fd);

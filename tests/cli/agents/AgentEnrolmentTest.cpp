@@ -262,7 +262,9 @@ TEST(AgentEnrol, ReplacesALinkPlantedAtAFileNameWithoutFollowingIt) {
     OnHubHere on;
     on.hub.On("POST", "/api/v1/agents", HubReply::Json(200, kBundle));
     std::ofstream(on.Path("outside.txt")) << "outside";
+    // The user's own folder, whose mode the program keeps; set whole, as the umask may take bits off.
     ASSERT_EQ(::mkdir(on.Path("edge1").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(on.Path("edge1").c_str(), 0755), 0);
     ASSERT_EQ(::symlink("../outside.txt", on.Path("edge1/b.txt").c_str()), 0);
 
     const auto run = on.Run(Enrol({}));
