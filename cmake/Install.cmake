@@ -1,5 +1,6 @@
 # `cmake --install <build folder> [--prefix <folder>]`: the program in bin/ and its completion
-# scripts where bash-completion, zsh and fish look for them under the prefix. The scripts are
+# scripts in the folders bash-completion, zsh and fish keep under a prefix (whether a shell looks
+# there depends on the shell and the prefix: the README says what each needs). The scripts are
 # written at build time by the program itself, so they offer exactly the commands it has.
 include(GNUInstallDirs)
 

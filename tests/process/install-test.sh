@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # `cmake --install` of this build into a fresh prefix: the program and its three completion scripts
-# land where the shells look for them, and the installed program runs.
+# land in each shell's folder under the prefix, and the installed program runs.
 set -euo pipefail
 build="$1"
 prefix="$(mktemp -d)"
