@@ -129,6 +129,37 @@ TEST(Shell, ARejectedKeyFromTheEnvironmentSaysWhereItCameFrom) {
               "       To create one, run:\n"
               "         duvran apikey create --name <name> --user <email>\n");
 
+    // After a write, the lines that say what was applied and what is left stay, with the command
+    // for it: the key's lines are added to them, and only the new login gives way.
+    const CliError afterWrite(3, "API key not accepted.",
+                              Strings{"The change was applied.", "Event 6 was not resent."},
+                              std::vector<Fix>{{"To log in again, run:", "duvran login"},
+                                               {"To resend it, run:", "duvran events resend --seq 6"}});
+    testing::TestShell written;
+    written.Variable("DUVRAN_API_KEY", "dvk_x");
+    EXPECT_EQ(written.Shell().Fail(afterWrite), 3);
+    EXPECT_EQ(written.Error(),
+              "error: API key not accepted.\n"
+              "       The change was applied.\n"
+              "       Event 6 was not resent.\n"
+              "       The key comes from DUVRAN_API_KEY. Set it to a valid key.\n"
+              "       To create one, run:\n"
+              "         duvran apikey create --name <name> --user <email>\n"
+              "       To resend it, run:\n"
+              "         duvran events resend --seq 6\n");
+    // A rejected key whose error holds no login fix still gets the fix that creates one, first.
+    testing::TestShell noLogin;
+    noLogin.Variable("DUVRAN_API_KEY", "dvk_x");
+    noLogin.Shell().Fail(CliError(3, "API key not accepted.", std::nullopt,
+                                  std::vector<Fix>{{"To see it finish, run:", "duvran project purge shop"}}));
+    EXPECT_EQ(noLogin.Error(),
+              "error: API key not accepted.\n"
+              "       The key comes from DUVRAN_API_KEY. Set it to a valid key.\n"
+              "       To create one, run:\n"
+              "         duvran apikey create --name <name> --user <email>\n"
+              "       To see it finish, run:\n"
+              "         duvran project purge shop\n");
+
     testing::TestShell emptyVariable;
     emptyVariable.Variable("DUVRAN_API_KEY", "");
     emptyVariable.Shell().Fail(rejected);

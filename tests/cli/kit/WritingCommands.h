@@ -34,6 +34,9 @@ struct WritingCommand {
     // "METHOD target" of its writes whose answer it goes on from only as given (a list of rows, where
     // {} is none), each with that answer.
     HubReads taken = {};
+    // A line it prints of what the write itself did, when the answer reads and says that it failed
+    // (exit 1): the route an invoke sent to answered without a status.
+    std::string told = {};
 };
 
 // The stored records the writes start from.
