@@ -207,22 +207,28 @@ TEST(DeploymentLines, AnAnswerThatNamesNoVersionLeavesNoSideOfAnArrowEmpty) {
     }
 }
 
+// The case's write in the format, its deployments read as at 1.2.0 (dev) and 1.1.0 (prod), the
+// write answered with `answer`.
+testing::RunResult Moved(const MoveCase& c, std::string_view format, const std::string& answer) {
+    OnMovesHub on;
+    on.Always("GET", kDev, Deployment("1.2.0", "1.1.0"));
+    on.Always("GET", kProd, Deployment("1.1.0", "1.0.0"));
+    on.hub.On("PATCH", c.written, HubReply::Json(200, answer));
+    std::vector<std::string> words = c.words;
+    if (format != "table") words.insert(words.end(), {"-o", std::string(format)});
+    return on.shell.Run(words);
+}
+
 TEST(DeploymentLines, AnAnswerThatNamesAnotherDeploymentIsNoResultInAnyFormat) {
     // The write took, but its answer is another record: nothing of it is printed, no success line
     // either, and the run says the change was applied.
     for (const MoveCase& c : MoveCases()) {
         for (const char* format : {"table", "json", "yaml"}) {
             SCOPED_TRACE(std::string(c.verb) + " as " + format);
-            OnMovesHub on;
-            on.Always("GET", kDev, Deployment("1.2.0", "1.1.0"));
-            on.Always("GET", kProd, Deployment("1.1.0", "1.0.0"));
             const std::string environment = c.written == kProd ? "prod" : "dev";
-            on.hub.On("PATCH", c.written,
-                      HubReply::Json(200, R"({"kind":"deployment","project":"shop","environment":")" + environment +
-                                              R"(","name":"other","spec":{"version":"9.9.9"}})"));
-            std::vector<std::string> words = c.words;
-            if (std::string_view(format) != "table") words.insert(words.end(), {"-o", format});
-            const auto run = on.shell.Run(words);
+            const auto run = Moved(c, format,
+                                   R"({"kind":"deployment","project":"shop","environment":")" + environment +
+                                       R"(","name":"other","spec":{"version":"9.9.9"}})");
             EXPECT_EQ(run.ExitCode, 6) << run.Out << run.Error;
             EXPECT_NE(run.Error.find("The change was applied."), std::string::npos) << run.Error;
             EXPECT_EQ(run.Out.find(c.line), std::string::npos) << run.Out;
@@ -237,14 +243,8 @@ TEST(DeploymentLines, WithJsonOrYamlNoTargetLineIsPrinted) {
     for (const MoveCase& c : MoveCases()) {
         for (const char* format : {"table", "json", "yaml"}) {
             SCOPED_TRACE(std::string(c.verb) + " as " + format);
-            OnMovesHub on;
-            on.Always("GET", kDev, Deployment("1.2.0", "1.1.0"));
-            on.Always("GET", kProd, Deployment("1.1.0", "1.0.0"));
-            on.hub.On("PATCH", c.written, HubReply::Json(200, Deployment("1.2.0", "1.1.0")));
-            std::vector<std::string> words = c.words;
             const bool table = std::string_view(format) == "table";
-            if (!table) words.insert(words.end(), {"-o", format});
-            const auto run = on.shell.Run(words);
+            const auto run = Moved(c, format, Deployment("1.2.0", "1.1.0"));
             EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Error;
             EXPECT_EQ((run.Out + run.Error).find("Target: ") != std::string::npos, table) << run.Out << run.Error;
         }

@@ -270,10 +270,7 @@ TEST(HubTextInQuestions, AQuestionShowsTheHubsTextWrittenOutAndStillAsks) {
 }
 
 std::string NameOf(const ::testing::TestParamInfo<WritingCommand>& info) {
-    std::string name;
-    for (const char ch : std::string_view(info.param.name))
-        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-    return name;
+    return TestNameOf(info.param.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tree, HubTextInQuestions, ::testing::ValuesIn(Rows()), NameOf);

@@ -822,14 +822,11 @@ TEST_P(ReadsBeforeWrites, TheWayOnAfterAWriteOutlivesARefusedKey) {
     }
 }
 
-std::string TestNameOf(const ::testing::TestParamInfo<WritingCommand>& info) {
-    std::string name;
-    for (const char ch : std::string_view(info.param.name))
-        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-    return name;
+std::string NameOf(const ::testing::TestParamInfo<WritingCommand>& info) {
+    return TestNameOf(info.param.name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tree, ReadsBeforeWrites, ::testing::ValuesIn(WritingInvocations()), TestNameOf);
+INSTANTIATE_TEST_SUITE_P(Tree, ReadsBeforeWrites, ::testing::ValuesIn(WritingInvocations()), NameOf);
 
 TEST(ReadsBeforeWrites, EveryWritingCommandOfTheTreeIsSwept) {
     std::set<std::string> swept;

@@ -1,5 +1,7 @@
 #include "cli/kit/WritingCommands.h"
 
+#include <cctype>
+
 #include "cli/core/CommandTree.h"
 
 namespace duvran::cli {
@@ -432,6 +434,12 @@ void TakeEveryWrite(testing::TestHub& hub, const std::string& body) {
     hub.Otherwise("GET", [](const RecordedRequest&) {
         return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
     });
+}
+
+std::string TestNameOf(std::string_view name) {
+    std::string test;
+    for (const char ch : name) test += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return test;
 }
 
 bool IsPlannedRead(const WritingCommand& command, const RecordedRequest& request) {

@@ -120,6 +120,9 @@ void AnswerReads(testing::TestHub& hub, const HubReads& reads);
 // read is not found, so a command that needs it stops before it writes.
 void TakeEveryWrite(testing::TestHub& hub, const std::string& body = "{}");
 
+// A row's name as the name of its test: every character but letters and digits written as "_".
+std::string TestNameOf(std::string_view name);
+
 // Whether the request is one the row plans as no write of its own ("METHOD target" in its reads).
 bool IsPlannedRead(const WritingCommand& command, const testing::RecordedRequest& request);
 
