@@ -833,5 +833,49 @@ TEST(PtyQuestions, AMistypedOptionAfterTheReasonAsksNothingAndRemovesNothing) {
     }
 }
 
+TEST(PtyQuestions, TheHubsTextAtAQuestionIsWrittenOut) {
+    // Names the hub gives, planted with an escape that clears the screen, a carriage return and a
+    // title change: shown on the line above the question, or in it, they are written out, and the
+    // question the person answers is the one on screen.
+    const std::string planted = R"(\u001b[2J\r\u001b]0;owned\u0007)";
+    const std::string shownAs = R"(\x1b[2J\r\x1b]0;owned\x07)";
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        std::vector<std::pair<std::string, std::string>> reads;
+        std::string shown;  // after the target line
+    } const cases[] = {
+        {"the exporters above the question of audit forwarding",
+         {"forwarding", "audit-from", "now"},
+         {{"/api/v1/forwarding",
+           R"({"kind":"telemetry-forwarding","spec":{"audit":{"exporters":["siem)" + planted + R"("]}}})"}},
+         "This skips the waiting audit records: only records written from now on are sent to siem" + shownAs +
+             ".\nContinue? [y/N] n\nNothing was changed.\n"},
+        {"a deployment's name in the question of an undeploy",
+         {"undeploy", "--all", "--project", "shop", "--env", "dev"},
+         {{"/api/v1/environments/dev", R"({"kind":"environment","id":"dev","spec":{"isProduction":false}})"},
+          {"/api/v1/environments/dev/projects/shop/deployments",
+           R"({"items":[{"kind":"deployment","project":"shop","environment":"dev","name":"orders)" + planted +
+               R"(","spec":{}}]})"}},
+         "1 deployment will be removed from environment 'dev': shop/orders" + shownAs +
+             ".\nContinue? [y/N] n\nNothing was changed.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        for (const auto& [route, body] : c.reads) Serve(hub, "GET", route, HubReply::Json(200, body));
+        const OnTerminal run = RunAnswering(hub, c.words, "Continue? [y/N] ", "n\r");
+        EXPECT_EQ(run.exitCode, 0) << run.shown;
+        EXPECT_EQ(run.shown.find('\x1b'), std::string::npos) << run.shown;
+        EXPECT_EQ(run.shown.find('\x07'), std::string::npos) << run.shown;
+        EXPECT_EQ(run.shown.find('\r'), std::string::npos) << run.shown;
+        const std::size_t line = run.shown.find('\n');
+        ASSERT_NE(line, std::string::npos) << run.shown;
+        EXPECT_TRUE(run.shown.starts_with("Target: <hub>")) << run.shown;
+        EXPECT_EQ(run.shown.substr(line + 1), c.shown);
+        for (const std::string& sent : Sent(hub)) EXPECT_TRUE(sent.starts_with("GET ")) << sent;
+    }
+}
+
 }  // namespace
 }  // namespace duvran

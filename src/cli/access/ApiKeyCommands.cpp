@@ -173,6 +173,9 @@ int CreateKey(Session& call, const CreateOptions& options) {
             throw;
         }
         const contracts::MintedApiKey& minted = *read;
+        // Without the key text the reply is no minted key, whatever else it holds: none of it is
+        // printed, and the run ends saying the change was applied.
+        if (!minted.credential || minted.credential->Empty()) Written::Unreadable("holds no key");
         const KeyDocument stored = minted.key.value_or(KeyDocument{});
         const ApiKeySpec spec = stored.spec.value_or(ApiKeySpec{});
         const std::string grantsText = ApiKeyCommands::GrantsCell(stored);
@@ -180,8 +183,6 @@ int CreateKey(Session& call, const CreateOptions& options) {
                                                       "expires " + Expiry(spec.expiresAt),
                                                       "grants " + (grantsText.empty() ? "none" : grantsText)};
         Written::Line(call, kApiKeyKind, spec.name.value_or(*name), "created", details);
-        // Without the key text the reply is no minted key, whatever else it holds.
-        if (!minted.credential || minted.credential->Empty()) Written::Unreadable("holds no key");
         call.Shell.Out.WriteLine("API key (shown once): " + TerminalText::Revealed(*minted.credential));
     });
     return end.End();

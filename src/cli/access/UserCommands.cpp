@@ -98,9 +98,19 @@ int CreateUser(Session& call, const std::string& email, const std::optional<std:
     } else {
         const FoundUser found = Users::Find(call, email);
         if (!found.Found) {
-            return call.Shell.Fail(ApiFailure::UnreadableAfterWrite(
-                call.Shell.Writes, Fix{"To issue the user's set-password link, run:",
-                                       "duvran user reset-password " + ShellWords::Word(email)}));
+            const Fix link{"To issue the user's set-password link, run:",
+                           "duvran user reset-password " + ShellWords::Word(email)};
+            // A directory that answers without the user just made is an answer that doesn't read; a
+            // read that failed is told as it failed (a key refused, no access), beside what was
+            // applied and the way on.
+            const bool answered = found.Error && (*found.Error == Users::Missing(email) ||
+                                                  *found.Error == RunRefusals::UnreadableReply());
+            if (!found.Error || answered)
+                return call.Shell.Fail(ApiFailure::UnreadableAfterWrite(call.Shell.Writes, link));
+            CliError failure = ApiFailure::Applied(*found.Error);
+            if (!failure.Fixes) failure.Fixes.emplace();
+            failure.Fixes->push_back(link);
+            return call.Shell.Fail(failure);
         }
         id = *found.Id;
     }

@@ -150,7 +150,8 @@ int ChooseAuditStart(Session& call, std::string_view given, bool yes) {
         explanation = ForwardingCommands::Sends(*time, *count, exporters);
     }
     TargetLine::PrintServer(call);
-    call.Lines().WriteLine(explanation);
+    // The exporters are the hub's names: shown raw above the question, one could rewrite it.
+    call.Lines().WriteLine(TerminalText::Visible(explanation));
     const auto answer = Confirmation::Asked(call.Shell, {}, "Continue?", yes);
     if (const auto stop = Confirmation::Stopped(call.Shell, answer); stop.Stopped) return stop.ExitCode;
 

@@ -5,12 +5,14 @@
 
 #include "cli/base/Shell.h"
 #include "cli/base/TerminalText.h"
-#include "cli/kit/Arguments.h"
 #include "cli/kit/CertificateFiles.h"
 #include "cli/output/Cells.h"
 #include "cli/output/JsonRows.h"
 #include "cli/output/Table.h"
 #include "contracts/grammars/DurationGrammar.h"
+#include "contracts/json/DuvranJson.h"
+#include "platform/json/JsonError.h"
+#include "platform/text/Utf8.h"
 
 namespace duvran::cli {
 
@@ -30,22 +32,59 @@ bool Contains(const std::vector<std::string>& items, std::string_view item) {
     return std::find(items.begin(), items.end(), item) != items.end();
 }
 
-std::optional<contracts::RateLimit> LimitOf(const json::Value* node, std::string_view member) {
-    return Arguments::ReadRateLimit(AsObject(node) ? node->AsObject().Find(member) : nullptr);
+// The member whatever the letter case of its name, as replies are read.
+const json::Value* MemberOf(const json::Value* node, std::string_view name) {
+    node = AsObject(node);
+    if (node == nullptr) return nullptr;
+    for (const auto& [member, value] : node->AsObject())
+        if (text::EqualsIgnoreCase(member.View(), name)) return &value;
+    return nullptr;
+}
+
+// A rate limit as users read it: the calls, and the window as every rate limit is written when it
+// reads as one, else as the hub stored it.
+struct StoredRate {
+    std::int32_t permits = 0;
+    std::string window;
+};
+
+// None without a whole number of calls (a count written as a JSON text is none) or without a window.
+std::optional<StoredRate> StoredLimit(const json::Value* limit) {
+    const json::Value* permits = MemberOf(limit, "permitLimit");
+    const json::Value* window = MemberOf(limit, "window");
+    if (permits == nullptr || !permits->IsNumber() || window == nullptr) return std::nullopt;
+    std::int32_t calls = 0;
+    try {
+        calls = contracts::DuvranJson::Read<std::int32_t>(*permits, contracts::DuvranJson::Lenient);
+    } catch (const json::JsonError&) {
+        return std::nullopt;
+    }
+    std::string stored = JsonRows::ValueText(*window);
+    if (stored.empty()) return std::nullopt;
+    if (const auto read = contracts::DurationGrammar::Read(stored); read && *read > Ticks::zero())
+        stored = contracts::DurationGrammar::Write(*read);
+    return StoredRate{calls, std::move(stored)};
+}
+
+std::optional<StoredRate> LimitOf(const json::Value* node, std::string_view member) {
+    return StoredLimit(MemberOf(node, member));
 }
 
 // "600 calls per 1m".
-std::string Calls(const contracts::RateLimit& limit) {
-    return std::to_string(limit.permitLimit) + " calls per " +
-           contracts::DurationGrammar::Write(limit.window);
+std::string Calls(const StoredRate& limit) {
+    return std::to_string(limit.permits) + " calls per " + limit.window;
+}
+
+std::string Slashed(const StoredRate& limit) {
+    return std::to_string(limit.permits) + "/" + limit.window;
 }
 
 }  // namespace
 
 std::optional<std::string> GatewayRules::Limit(const json::Value* limit) {
-    const auto read = Arguments::ReadRateLimit(limit);
+    const auto read = StoredLimit(limit);
     if (!read) return std::nullopt;
-    return Arguments::Write(read);
+    return Slashed(*read);
 }
 
 std::string GatewayRules::Reachable(const json::Value& spec) {
@@ -85,10 +124,9 @@ std::string GatewayRules::Narrowing(const json::Value& rules) {
         }
         parts.push_back(std::move(part));
     }
-    if (const auto limit = LimitOf(node, "callerLimit"))
-        parts.push_back("caller limit " + Arguments::Write(limit));
+    if (const auto limit = LimitOf(node, "callerLimit")) parts.push_back("caller limit " + Slashed(*limit));
     if (const auto limit = LimitOf(node, "subscriptionLimit"))
-        parts.push_back("subscription limit " + Arguments::Write(limit));
+        parts.push_back("subscription limit " + Slashed(*limit));
 
     std::string text;
     for (const auto& part : parts) {

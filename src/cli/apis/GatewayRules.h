@@ -1,7 +1,7 @@
 // The rules of a gateway, or those an API deployment sets for one gateway, in the words and tables
 // users read: who can reach it, its rate limits, what a deployment narrows, and the client
-// certificate authorities it accepts. Works on the JSON of hub replies as read, each rate limit read
-// as its record reads it, and never contacts the hub. Not the contracts record of the same short name
+// certificate authorities it accepts. Works on the JSON of hub replies as read, and never contacts
+// the hub. Not the contracts record of the same short name
 // (contracts::GatewayRules).
 #pragma once
 
@@ -17,8 +17,9 @@ namespace duvran::cli {
 class Shell;
 
 struct GatewayRules {
-    // "<permitLimit>/<window>" ("600/1m") of the limit as its record reads it (Arguments::ReadRateLimit),
-    // written as every rate limit is; none when it doesn't read as one.
+    // "<permitLimit>/<window>" ("600/1m"): the calls a whole JSON number, the window written as every
+    // rate limit is when it reads as a duration, else as stored ("7/bogus"); none without calls (a
+    // JSON text holds none) or without a window.
     static std::optional<std::string> Limit(const json::Value* limit);
     // "none" without hostnames; "internet" when the internet is among its networks and its entrance
     // is open (served by a site, or a hub entrance "public"); else "private".

@@ -181,10 +181,24 @@ int Shell::Fail(const CliError& error) {
     // Standard error may be closed, full or a pipe whose reader has gone: the refusal then goes
     // unprinted, but its exit code still tells a script what happened.
     try {
-        if (error.Message == "API key not accepted." && Variable("DUVRAN_API_KEY")) {
+        if (error.Message == kKeyRejected && Variable("DUVRAN_API_KEY")) {
             extra.emplace_back("The key comes from DUVRAN_API_KEY. Set it to a valid key.");
-            Labelled(kError, error.Message, commands, extra,
-                     {Fix{"To create one, run:", "duvran apikey create --name <name> --user <email>"}});
+            // A login doesn't change the key the environment gives, so creating one is the fix. What
+            // the error says besides (a change applied, what is left and the command for it) is the
+            // way on from a write already made, and stays.
+            const Fix create{"To create one, run:", "duvran apikey create --name <name> --user <email>"};
+            std::vector<Fix> kept;
+            bool placed = false;
+            for (const Fix& fix : fixes) {
+                if (fix.LeadIn != kLogInAgain) {
+                    kept.push_back(fix);
+                } else if (!placed) {
+                    kept.push_back(create);
+                    placed = true;
+                }
+            }
+            if (!placed) kept.insert(kept.begin(), create);
+            Labelled(kError, error.Message, commands, extra, kept);
         } else {
             Labelled(kError, error.Message, commands, extra, fixes);
         }

@@ -156,8 +156,13 @@ class Shell {
     static constexpr std::string_view kWarning = "warning: ";
     static constexpr std::string_view kNote = "note: ";
 
+    // The hub's refusal of the run's key, and the lead-in of the fix it carries: a new login.
+    static constexpr std::string_view kKeyRejected = "API key not accepted.";
+    static constexpr std::string_view kLogInAgain = "To log in again, run:";
+
     // Prints the error with the label "error: " and gives its exit code, also when standard error
-    // cannot take it.
+    // cannot take it. A rejected key that DUVRAN_API_KEY gave says so, and the fix that creates a
+    // key stands where a new login would: every other line and fix of the error stays.
     int Fail(const CliError& error);
     void Warn(std::string_view message, const std::vector<Fix>& fixes = {});
     // On standard error: the painted label and the message, then the commands, the extra lines and

@@ -4,6 +4,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "cli/base/Shell.h"
 #include "cli/client/Url.h"
 #include "cli/output/ByteSizes.h"
 #include "cli/output/Cells.h"
@@ -104,8 +105,8 @@ Worded Reveal(std::span<const std::string> environments, bool forDefault) {
 std::optional<Worded> Own(std::string_view loginCommand, int status, const std::optional<ApiError>& refusal) {
     switch (status) {
         case 401:
-            return Worded{"API key not accepted.",
-                          {std::nullopt, Fix{"To log in again, run:", std::string(loginCommand)}}};
+            return Worded{std::string(Shell::kKeyRejected),
+                          {std::nullopt, Fix{std::string(Shell::kLogInAgain), std::string(loginCommand)}}};
         case 403: {
             if (HasCode(refusal, "reveal_not_allowed")) return Reveal(DetailsOf(refusal), false);
             if (HasCode(refusal, "break_glass_closed")) {

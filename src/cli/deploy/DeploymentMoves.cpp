@@ -59,11 +59,20 @@ int DeploymentVerbs::Promote(const TreeOptions& options, Session& session, const
         return session.Shell.Fail(
             CliError(ExitCodes::kUsage, "--from required: name the environment to promote from."));
     }
-    ResolvedEnvironment into;
-    if (const std::string to = parse.GetValue(*options.DeliveryFlags.To); !to.empty()) {
-        into = {{to, "--to"}, true};
-    } else if (auto refused = session.EnvironmentForWrite("--to", into)) {
-        return session.Shell.Fail(*refused);
+    const std::string typedTo = parse.GetValue(*options.DeliveryFlags.To);
+    ResolvedEnvironment into{{typedTo, "--to"}, true};
+    if (typedTo.empty() && !session.TryEnvironment(into, refusal)) return session.Shell.Fail(*refusal);
+    // Promoted onto its own environment, a deployment would be pinned to what it runs and started,
+    // as though that version had come from elsewhere: a forgotten --to is refused before anything
+    // is sent, the production guard's read included.
+    if (into.Value.Value == from) {
+        return session.Shell.Fail(CliError(
+            ExitCodes::kUsage, "Can't promote '" + target.Qualified() + "' from " + from +
+                                   " onto itself: the environment to promote to is " + into.Value.Value +
+                                   " (" + into.Value.Source + "). Name another one with --to."));
+    }
+    if (typedTo.empty()) {
+        if (auto refused = session.EnvironmentForWrite("--to", into)) return session.Shell.Fail(*refused);
     }
     const std::string& to = into.Value.Value;
     WriteTarget(session, target, into);

@@ -221,7 +221,7 @@ int DeploymentVerbs::Deploy(const TreeOptions& options, Session& session, const 
     if (auto refusal = session.EnvironmentForWrite("--env", resolved)) return session.Shell.Fail(*refusal);
     const std::string environment = resolved.Value.Value;
     if (found.Runnable.empty()) {
-        WriteTarget(session, found.PassedOver.front(), resolved);
+        WriteTarget(session, found.PassedOver.front(), resolved, true);
         WritePassedOver(session, found.PassedOver);
         return 0;
     }

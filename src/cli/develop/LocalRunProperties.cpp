@@ -156,7 +156,9 @@ std::variant<std::string, CliError> LocalRun::Properties(
     for (const auto* entry : considered) {
         const std::string name = entry->name.value_or("");
         if (overriddenNames.contains(name)) continue;
-        if (!entry->HoldsSecret()) {
+        // Only a secret flag set true makes a secret here: one the hub left null names a plain
+        // value, passed on as it came, with no secret's route asked for it.
+        if (!entry->secret.value_or(false)) {
             plain(name, entry->value.value_or(""));
             continue;
         }

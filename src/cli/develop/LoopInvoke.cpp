@@ -64,7 +64,7 @@ int LoopVerbs::Invoke(const TreeOptions& options, Session& session, const cmdlin
     const std::optional<std::string> bytes = BodyBytes(options, session, parse, refusal);
     if (!bytes) return shell.Fail(*refusal);
 
-    DeploymentWrites::WriteTarget(session, target, environment);
+    DeploymentWrites::WriteTarget(session, target, environment, true);
     if (!endpoint) {
         endpoint = Entry(session, target, e, agent, refusal);
         if (!endpoint) return shell.Fail(*refusal);
@@ -153,7 +153,9 @@ int LoopVerbs::Send(Session& session, const Target& target, std::string_view env
     int code = ExitCodes::kSuccess;
     WriteEnd end(session);
     end.Took([&] {
-        Written::Holding(reply.Body, {"status"});
+        // A reply without its status reads as status 0, which the route's answer is worded as: it
+        // failed. One that is no object is no answer of the route at all.
+        Written::Holding(reply.Body, {});
         const auto read = DuvranClient::Read<contracts::InvokeReply>(reply.Body);
         const std::int32_t status = read.status;
         const std::string outcome = status == 200 ? "replied" : status == 504 ? "no reply" : "failed";

@@ -170,9 +170,9 @@ std::string OneByOneConsequence(std::string_view verb, std::string_view environm
     return subject + "resent, each only to the integration it failed in.";
 }
 
-// "Dead letter 8 was not resent.", "Dead letters 8, 9 were not discarded.": the letters after one
-// whose write failed, which were never sent.
-std::string Untried(std::string_view verb, std::span<const std::int64_t> numbers) {
+// "Dead letter 8 was not resent.", "Dead letters 8, 9 were not discarded.": the letters a stop left,
+// the one the hub refused among them.
+std::string LeftUndone(std::string_view verb, std::span<const std::int64_t> numbers) {
     std::string line = numbers.size() == 1 ? "Dead letter " : "Dead letters ";
     for (std::size_t i = 0; i < numbers.size(); ++i) {
         if (i > 0) line += ", ";
@@ -258,9 +258,11 @@ int OneByOne(Session& call, std::string_view verb, std::string_view environment,
             });
         }
         if (!took) {
-            if (at + 1 < letters.size()) {
-                const auto rest = numbers.subspan(at + 1);
-                end.Left(Untried(verb, rest), RestCommand(verb, environment, rest));
+            // One letter named and refused: the command as typed is the one to run again.
+            const std::size_t from = end.LeftFrom(at);
+            if (from < letters.size() && (end.Taken() > 0 || letters.size() > 1)) {
+                const auto rest = numbers.subspan(from);
+                end.Left(LeftUndone(verb, rest), RestCommand(verb, environment, rest));
             }
             break;
         }

@@ -45,7 +45,8 @@ struct ResendOptions {
         "The only integration to receive it, as project/name. Defaults to every integration that reads it.");
 };
 
-// "Event 6 was not resent.", "Events 6, 7 were not resent.": the events after a stop, never sent.
+// "Event 6 was not resent.", "Events 6, 7 were not resent.": the events a stop left, the one the hub
+// refused among them.
 std::string UnsentEvents(std::span<const std::int64_t> sequences) {
     std::string line = sequences.size() == 1 ? "Event " : "Events ";
     for (std::size_t i = 0; i < sequences.size(); ++i) {
@@ -150,7 +151,7 @@ int ResendEvents(Session& call, const ResendOptions& options) {
             }
         });
         if (!took) {
-            leave(at + 1);
+            leave(end.LeftFrom(at));
             break;
         }
     }

@@ -75,7 +75,8 @@ RecordShape DeploymentWrites::Stored(std::string_view environment, const Target&
 }
 
 void DeploymentWrites::WriteTarget(Session& session, const Target& target,
-                                   const ResolvedEnvironment& environment) {
+                                   const ResolvedEnvironment& environment, bool everyFormat) {
+    if (!everyFormat && session.Invocation.Format != OutputFormat::Table) return;
     TargetLine::Print(session, TargetLine::Compose(session.Server(), target.Project, environment.Value,
                                                    std::nullopt, std::nullopt));
 }

@@ -43,7 +43,10 @@ struct DeploymentWrites {
         int ExitCode = 0;
     };
 
-    static void WriteTarget(Session& session, const Target& target, const ResolvedEnvironment& environment);
+    // The target line, in the table format only unless `everyFormat`: with json or yaml the records
+    // are what a script reads.
+    static void WriteTarget(Session& session, const Target& target, const ResolvedEnvironment& environment,
+                            bool everyFormat = false);
     // The event channels without a type, each with the command that sets one.
     static void WritePassedOver(Session& session, const std::vector<Target>& channels);
     static WriteResult WriteOne(Session& session, std::string_view environment, const Target& target,

@@ -18,11 +18,15 @@ std::string TrimLineEnds(std::string text) {
     return text;
 }
 
-// The existing file --from-file names, joined to the current directory when relative.
+// The file --from-file names, joined to the current directory when relative, when something other
+// than a folder is there. What is no regular file (a pipe, a device, a socket, "<(...)") is left to
+// the read, which refuses it by the rule for such files, before anything waits on it.
 std::optional<std::string> ExistingFile(const Shell& shell, const std::string& file,
                                         std::optional<CliError>& error) {
     const std::string full = files::JoinPath(shell.CurrentDirectory, file);
-    if (!files::IsFile(full)) {
+    std::error_code failed;
+    const auto status = std::filesystem::status(full, failed);
+    if (status.type() == std::filesystem::file_type::not_found || std::filesystem::is_directory(status)) {
         error = CliError(ExitCodes::kUsage, "File '" + file + "' doesn't exist.");
         return std::nullopt;
     }
@@ -45,7 +49,7 @@ bool SecretInput::TryReadValue(Shell& shell, const std::optional<std::string>& f
     if (file && !file->empty()) {
         const auto full = ExistingFile(shell, *file, error);
         if (!full) return false;
-        value = text::Secret(TrimLineEnds(UserFiles::ReadAllText(*full, *file, shell.Stop())));
+        value = text::Secret(TrimLineEnds(UserFiles::ReadRegularText(*full, *file, shell.Stop())));
         return true;
     }
     if (shell.Keys) {
@@ -82,7 +86,7 @@ bool SecretInput::TryReadFile(Shell& shell, const std::optional<std::string>& fi
         error = TooLarge(*file, size);
         return false;
     }
-    const std::string bytes = UserFiles::ReadAllBytes(*full, *file, shell.Stop());
+    const std::string bytes = UserFiles::ReadRegularBytes(*full, *file, shell.Stop());
     // A file that grew since its size was read.
     if (bytes.size() > kMostFileBytes) {
         error = TooLarge(*file, bytes.size());

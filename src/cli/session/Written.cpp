@@ -136,6 +136,9 @@ json::Value Written::Holding(std::string_view body, std::initializer_list<std::s
 
 bool WriteEnd::Took(const ApiResponse& reply, const std::function<void()>& print) {
     if (!reply.Ok()) {
+        // An answer outside 2xx is the hub's refusal; no status, or a 2xx that doesn't read, is a
+        // write that may have been made.
+        refused_ = reply.Status >= 300;
         Fail(session_.Failure(reply));
         return false;
     }

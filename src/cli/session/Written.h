@@ -128,6 +128,10 @@ class WriteEnd {
     // Under the failure kept, what was never sent after it and the command that sends it, so that
     // a command of several writes that stopped part way says what it left.
     void Left(std::string unsent, Fix rest);
+    // The first of a command's writes that a stop at its write `at` left undone: that write itself
+    // when the hub answered it with a refusal, which changed nothing; else the one after it, since a
+    // write whose answer never came whole may have been made (its failure says so).
+    std::size_t LeftFrom(std::size_t at) const { return refused_ ? at : at + 1; }
 
     // How many writes took, and how many of them end the command as a reply that did not read.
     std::size_t Taken() const { return taken_; }
@@ -144,6 +148,7 @@ class WriteEnd {
     std::optional<CliError> failure_;
     std::size_t taken_ = 0;
     std::size_t unread_ = 0;
+    bool refused_ = false;
 };
 
 }  // namespace duvran::cli

@@ -13,8 +13,8 @@ struct ResolvedEntry {
     // Plain text: nothing here uses it for a secret entry, which is read through the secret's
     // reveal instead, and no message shows it.
     std::optional<std::string> value;
-    // False when the hub leaves it out; absent when it sends null, which reads, and which no reader
-    // takes for a plain value (HoldsSecret).
+    // False when the hub leaves it out; absent when it sends null, which reads: a listing keeps such
+    // a value masked (HoldsSecret), a local run passes it on as a plain value.
     std::optional<bool> secret = false;
     // "variable:" or "secret:" and an environment or "default", the same after "integration-",
     // "dapr", or the name of one of the integration's ".properties" files.
@@ -23,8 +23,8 @@ struct ResolvedEntry {
     // false mean the same to every reader.
     std::optional<bool> file;
 
-    // Whether the value may be a secret: only a plain false says it is none, so that a value is
-    // never shown or passed on as plain text on a flag the hub left null.
+    // Whether the value may be a secret: only a plain false says it is none, so that a listing
+    // never shows a value as plain text on a flag the hub left null.
     bool HoldsSecret() const { return secret != false; }
 
     friend bool operator==(const ResolvedEntry&, const ResolvedEntry&) = default;

@@ -488,8 +488,9 @@ TEST(ApiKeyCommands, AMintedKeyIsShownEvenWhenTheRestOfItsReplyDoesNotRead) {
               "error: Unexpected reply from the server.\n       The change was applied.");
 }
 
-// A 201 whose reply holds no key document to make the line of: the write took, so the command ends
-// as every accepted write whose answer can't be used, and the key text it did send is shown once.
+// A 201 whose reply holds no key document to make the line of, or no key text: the write took, so the
+// command ends as every accepted write whose answer can't be used, the key text it did send is shown
+// once, and no line says a key was created beside no key.
 TEST(ApiKeyCommands, AReplyWithoutTheKeyDocumentSaysTheChangeWasApplied) {
     struct Case {
         const char* name;
@@ -502,6 +503,9 @@ TEST(ApiKeyCommands, AReplyWithoutTheKeyDocumentSaysTheChangeWasApplied) {
         {"one without its ID",
          R"({"key":{"spec":{"name":"ci"}},"credential":")" + std::string(kCredential) + R"("})", true},
         {"nothing at all", "{}", false},
+        {"the key document without its key text", R"({"key":)" + KeyDocument("k1", kAllAccessSpec) + "}", false},
+        {"the key document with an empty key text",
+         R"({"key":)" + KeyDocument("k1", kAllAccessSpec) + R"(,"credential":""})", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -179,18 +179,40 @@ TEST(UserCommands, ARefusedLinkKeepsTheUserAndSaysHowToIssueItLater) {
 }
 
 TEST(UserCommands, AReplyThatIsNoUserRowIsUnreadableAfterTheUserWasCreated) {
-    OnUsers on;
-    // Every user row says whether the account is locked.
-    on.hub.On("POST", "/api/v1/users",
-              HubReply::Json(201, R"({"id":"u1","spec":{"kind":"local","email":"a@b.example"}})"));
-    const auto run = on.Run({"user", "create", "a@b.example", "--display-name", "D"});
     // The user exists: the link is asked for on the ID the hub has for the address, and when that
-    // can't be found either, the way to the link is given.
-    EXPECT_EQ(run.ExitCode, 6);
-    EXPECT_EQ(run.Out, "");
-    EXPECT_NE(run.Error.find("The change was applied."), std::string::npos) << run.Error;
-    EXPECT_NE(run.Error.find("duvran user reset-password a@b.example"), std::string::npos) << run.Error;
-    EXPECT_EQ(Sent(on.hub), (Words{"POST /api/v1/users", "GET /api/v1/users/_emails?email=a%40b.example"}));
+    // can't be found either, the way to the link is given. A directory that answers without the
+    // user is the answer that doesn't read; a lookup the hub refused says why, as it failed.
+    struct Case {
+        const char* name;
+        HubReply found;
+        int code;
+        std::string error;  // the failure's first line
+    } const cases[] = {
+        {"the directory knows no such user", HubReply::Json(200, "[]"), 6,
+         "error: Unexpected reply from the server.\n"},
+        {"a row without its ID", HubReply::Json(200, R"([{"email":"a@b.example"}])"), 6,
+         "error: Unexpected reply from the server.\n"},
+        {"the key refused", HubReply::Json(401, R"({"code":"unauthorized"})"), 3,
+         "error: API key not accepted.\n"},
+        {"the lookup failed", HubReply::Json(500, R"({"code":"down","detail":"Down."})"), 1, "error: Down.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnUsers on;
+        // Every user row says whether the account is locked.
+        on.hub.On("POST", "/api/v1/users",
+                  HubReply::Json(201, R"({"id":"u1","spec":{"kind":"local","email":"a@b.example"}})"));
+        on.hub.On("GET", "/api/v1/users/_emails?email=a%40b.example", c.found);
+        const auto run = on.Run({"user", "create", "a@b.example", "--display-name", "D"});
+        EXPECT_EQ(run.ExitCode, c.code) << run.Error;
+        EXPECT_EQ(run.Out, "");
+        EXPECT_TRUE(run.Error.starts_with(c.error)) << run.Error;
+        EXPECT_NE(run.Error.find("The change was applied."), std::string::npos) << run.Error;
+        EXPECT_TRUE(run.Error.ends_with("To issue the user's set-password link, run:\n"
+                                        "         duvran user reset-password a@b.example\n"))
+            << run.Error;
+        EXPECT_EQ(Sent(on.hub), (Words{"POST /api/v1/users", "GET /api/v1/users/_emails?email=a%40b.example"}));
+    }
 }
 
 TEST(UserCommands, SetWritesTheStoredSpecBackWithTheChangeUnderTheReadRevision) {

@@ -25,13 +25,16 @@ TEST(GatewayRules, Limit) {
     };
     const Case cases[] = {
         {R"({"permitLimit":600,"window":"1m"})", "600/1m"},
-        // The window as every rate limit is written, whatever text it was stored as.
+        // A window that reads as a duration is written as every rate limit is, whatever text it was
+        // stored as; one that doesn't, as stored.
         {R"({"permitLimit":1000000,"window":"90s"})", "1000000/1m30s"},
-        // As the record reads it: a number, or a string holding one.
-        {R"({"permitLimit":"600","window":"1m"})", "600/1m"},
+        {R"({"permitLimit":600,"window":"soon"})", "600/soon"},
+        {R"({"permitLimit":7,"window":"bogus"})", "7/bogus"},
+        // The calls are a whole JSON number: a JSON text holding one is none.
+        {R"({"permitLimit":"600","window":"1m"})", std::nullopt},
         {R"({"PermitLimit":600,"Window":"1m"})", "600/1m"},
         {R"({"permitLimit":600,"window":""})", std::nullopt},
-        {R"({"permitLimit":600,"window":"soon"})", std::nullopt},
+        {R"({"permitLimit":600,"window":null})", std::nullopt},
         {R"({"permitLimit":600})", std::nullopt},
         {R"({"window":"1m"})", std::nullopt},
         {R"({"permitLimit":null,"window":"1m"})", std::nullopt},
@@ -84,9 +87,13 @@ TEST(GatewayRules, LimitsSentence) {
          "No caller limit. 100 calls per 1h per subscription without its own limit, counted across all APIM "
          "instances."},
         {R"({"callerLimit":{"permitLimit":"600","window":"1m"},"subscriptionLimit":{"permitLimit":1,"window":""}})",
-         "600 calls per 1m from one caller address, counted by each APIM instance."},
+         "No caller limit."},
         {R"({"callerLimit":{"permitLimit":true,"window":"1m"},"subscriptionLimit":{"permitLimit":"5","window":"1h"}})",
-         "No caller limit. 5 calls per 1h per subscription without its own limit, counted across all APIM "
+         "No caller limit."},
+        {R"({"callerLimit":{"permitLimit":7,"window":"bogus"}})",
+         "7 calls per bogus from one caller address, counted by each APIM instance."},
+        {R"({"callerLimit":{"permitLimit":"7","window":"bogus"},"subscriptionLimit":{"permitLimit":5,"window":"90s"}})",
+         "No caller limit. 5 calls per 1m30s per subscription without its own limit, counted across all APIM "
          "instances."},
         {"{}", "No caller limit."},
     };
@@ -113,6 +120,8 @@ TEST(GatewayRules, Narrowing) {
          "client certificate op\\x1btional from a, b"},
         {R"({"networks":["internet","10.0.0.0/8"],"subscriptionLimit":{"permitLimit":5,"window":"1s"}})",
          "callers on the internet; subscription limit 5/1s"},
+        {R"({"callerLimit":{"permitLimit":7,"window":"bogus"},"subscriptionLimit":{"permitLimit":"5","window":"1s"}})",
+         "caller limit 7/bogus"},
         {R"({"clientCertificate":null,"networks":[]})", ""},
         {"{}", ""},
     };

@@ -117,26 +117,62 @@ TEST(Shell, NoEscapeWhenColourIsOff) {
 }
 
 TEST(Shell, ARejectedKeyFromTheEnvironmentSaysWhereItCameFrom) {
+    // The key's lines are added to the error's own; only a new login gives way to the fix that
+    // creates a key. After a write, what was applied, what is left and its command stay.
+    const std::string create =
+        "       The key comes from DUVRAN_API_KEY. Set it to a valid key.\n"
+        "       To create one, run:\n"
+        "         duvran apikey create --name <name> --user <email>\n";
     const CliError rejected(3, "API key not accepted.", Strings{"The server refused it."},
                             std::vector<Fix>{{"To log in again, run:", "duvran login"}});
-    testing::TestShell withVariable;
-    withVariable.Variable("DUVRAN_API_KEY", "dvk_x");
-    EXPECT_EQ(withVariable.Shell().Fail(rejected), 3);
-    EXPECT_EQ(withVariable.Error(),
-              "error: API key not accepted.\n"
-              "       The server refused it.\n"
-              "       The key comes from DUVRAN_API_KEY. Set it to a valid key.\n"
-              "       To create one, run:\n"
-              "         duvran apikey create --name <name> --user <email>\n");
-
-    testing::TestShell emptyVariable;
-    emptyVariable.Variable("DUVRAN_API_KEY", "");
-    emptyVariable.Shell().Fail(rejected);
-    EXPECT_EQ(emptyVariable.Error(),
-              "error: API key not accepted.\n"
-              "       The server refused it.\n"
-              "       To log in again, run:\n"
-              "         duvran login\n");
+    const CliError afterWrite(3, "API key not accepted.",
+                              Strings{"The change was applied.", "Event 6 was not resent."},
+                              std::vector<Fix>{{"To log in again, run:", "duvran login"},
+                                               {"To resend it, run:", "duvran events resend --seq 6"}});
+    const CliError noLogin(3, "API key not accepted.", std::nullopt,
+                           std::vector<Fix>{{"To see it finish, run:", "duvran project purge shop"}});
+    struct Case {
+        const char* name;
+        const CliError& error;
+        const char* variable;  // DUVRAN_API_KEY, when set
+        std::string printed;
+    } const cases[] = {
+        {"from the variable", rejected, "dvk_x",
+         "error: API key not accepted.\n"
+         "       The server refused it.\n" +
+             create},
+        {"after a write", afterWrite, "dvk_x",
+         "error: API key not accepted.\n"
+         "       The change was applied.\n"
+         "       Event 6 was not resent.\n" +
+             create +
+             "       To resend it, run:\n"
+             "         duvran events resend --seq 6\n"},
+        {"without a login fix, the fix that creates one comes first", noLogin, "dvk_x",
+         "error: API key not accepted.\n" + create +
+             "       To see it finish, run:\n"
+             "         duvran project purge shop\n"},
+        {"the variable empty", rejected, "",
+         "error: API key not accepted.\n"
+         "       The server refused it.\n"
+         "       To log in again, run:\n"
+         "         duvran login\n"},
+        {"no variable, after a write", afterWrite, nullptr,
+         "error: API key not accepted.\n"
+         "       The change was applied.\n"
+         "       Event 6 was not resent.\n"
+         "       To log in again, run:\n"
+         "         duvran login\n"
+         "       To resend it, run:\n"
+         "         duvran events resend --seq 6\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TestShell shell;
+        if (c.variable) shell.Variable("DUVRAN_API_KEY", c.variable);
+        EXPECT_EQ(shell.Shell().Fail(c.error), 3);
+        EXPECT_EQ(shell.Error(), c.printed);
+    }
 }
 
 TEST(Shell, Variables) {

@@ -398,10 +398,14 @@ TEST(ProjectPurge, APurgeNeedsNoMemberButItsState) {
 }
 
 TEST(ProjectPurge, EveryFailedReadOfTheStartedPurgeSaysHowToSeeItFinish) {
+    // Whether the key came from the credentials file or from DUVRAN_API_KEY: a rejected key's own
+    // lines come beside the way on, never in its place.
+    for (const bool fromVariable : {false, true}) {
     for (const int status : {401, 403, 404, 500, 503}) {
     for (const std::string& body : {std::string(R"({"code":"x","detail":"No."})"), std::string()}) {
-        SCOPED_TRACE(std::to_string(status) + " " + body);
+        SCOPED_TRACE(std::to_string(status) + " " + body + (fromVariable ? " (DUVRAN_API_KEY)" : ""));
         OnPurge on;
+        if (fromVariable) on.shell.Variable("DUVRAN_API_KEY", "k");
         on.hub.On("GET", kPurge, HubReply::Json(404, "{}"));
         on.hub.On("POST", kPurge, Purge(kRunning));
         on.hub.On("GET", kPurge, HubReply::Json(status, body));
@@ -410,6 +414,10 @@ TEST(ProjectPurge, EveryFailedReadOfTheStartedPurgeSaysHowToSeeItFinish) {
         EXPECT_NE(run.Error.find("The change was applied."), std::string::npos) << run.Error;
         EXPECT_TRUE(run.Error.ends_with("To see it finish, run:\n         duvran project purge shop\n"))
             << run.Error;
+        EXPECT_EQ(run.Error.find("The key comes from DUVRAN_API_KEY.") != std::string::npos,
+                  fromVariable && status == 401)
+            << run.Error;
+    }
     }
     }
 }

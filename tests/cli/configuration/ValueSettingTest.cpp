@@ -3,6 +3,8 @@
 // the reach and the restart around it, the merged lists and their notes, and what never shows a
 // secret's value.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "cli/kit/CommandsOnHub.h"
 #include "platform/json/Parser.h"
@@ -119,6 +121,49 @@ TEST(ValueSetting, AsFileRefusalsComeBeforeAnyRequest) {
         EXPECT_NE(run.Out.find("Target: "), std::string::npos);
         EXPECT_EQ(run.Error, c.error);
         EXPECT_TRUE(on.hub.Requests().empty());
+    }
+}
+
+TEST(ValueSetting, AValueFileThatIsNoRegularFileIsRefusedByTheRuleForSuchFiles) {
+    // A pipe or a device named by --from-file is no missing file: the read refuses it as what it is
+    // (exit 8) before it waits on it, and nothing is sent. The twin: a link to a regular file is read.
+    struct Case {
+        const char* name;
+        Words words;
+        const char* file;
+        int code;
+        std::string error;
+    } const cases[] = {
+        {"a pipe, as text", {"secret", "set", "shop/x", "--from-file", "pipe"}, "pipe", 8,
+         "error: Can't read 'pipe': not a regular file.\n"},
+        {"a pipe, as a file", {"secret", "set", "shop/x", "--as-file", "--from-file", "pipe"}, "pipe", 8,
+         "error: Can't read 'pipe': not a regular file.\n"},
+        {"a pipe, for a platform secret", {"platform", "secret", "set", "smtp", "--from-file", "pipe"}, "pipe", 8,
+         "error: Can't read 'pipe': not a regular file.\n"},
+        {"a device", {"secret", "set", "shop/x", "--from-file", "zero"}, "zero", 8,
+         "error: Can't read 'zero': not a regular file.\n"},
+        {"a link to a regular file", {"secret", "set", "shop/x", "--from-file", "value"}, "value", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnValues on;
+        on.NoEnvironments();
+        const std::string work = on.shell.WorkingDirectory();
+        ASSERT_EQ(::mkfifo((work + "/pipe").c_str(), 0600), 0);
+        ASSERT_EQ(::symlink("/dev/zero", (work + "/zero").c_str()), 0);
+        on.shell.WriteFile("stored.txt", "s3");
+        ASSERT_EQ(::symlink("stored.txt", (work + "/value").c_str()), 0);
+        on.hub.On("GET", "/api/v1/projects/shop/secrets/x", HubReply::Json(404, "{}"));
+        on.hub.On("PUT", "/api/v1/projects/shop/secrets/x", HubReply::Json(200, "{}").With("ETag", "\"1\""));
+        const auto run = on.Run(c.words);
+        EXPECT_EQ(run.ExitCode, c.code) << run.Error;
+        if (c.code == 0) {
+            ASSERT_EQ(on.Of("PUT").size(), 1u);
+            EXPECT_EQ(on.Of("PUT").front().body, R"({"keyId":"","value":"s3"})");
+            continue;
+        }
+        EXPECT_EQ(run.Error, c.error);
+        EXPECT_TRUE(on.Of("PUT").empty());
     }
 }
 

@@ -207,28 +207,100 @@ TEST(DeploymentLines, AnAnswerThatNamesNoVersionLeavesNoSideOfAnArrowEmpty) {
     }
 }
 
+// The case's write in the format, its deployments read as at 1.2.0 (dev) and 1.1.0 (prod), the
+// write answered with `answer`.
+testing::RunResult Moved(const MoveCase& c, std::string_view format, const std::string& answer) {
+    OnMovesHub on;
+    on.Always("GET", kDev, Deployment("1.2.0", "1.1.0"));
+    on.Always("GET", kProd, Deployment("1.1.0", "1.0.0"));
+    on.hub.On("PATCH", c.written, HubReply::Json(200, answer));
+    std::vector<std::string> words = c.words;
+    if (format != "table") words.insert(words.end(), {"-o", std::string(format)});
+    return on.shell.Run(words);
+}
+
 TEST(DeploymentLines, AnAnswerThatNamesAnotherDeploymentIsNoResultInAnyFormat) {
     // The write took, but its answer is another record: nothing of it is printed, no success line
     // either, and the run says the change was applied.
     for (const MoveCase& c : MoveCases()) {
         for (const char* format : {"table", "json", "yaml"}) {
             SCOPED_TRACE(std::string(c.verb) + " as " + format);
-            OnMovesHub on;
-            on.Always("GET", kDev, Deployment("1.2.0", "1.1.0"));
-            on.Always("GET", kProd, Deployment("1.1.0", "1.0.0"));
             const std::string environment = c.written == kProd ? "prod" : "dev";
-            on.hub.On("PATCH", c.written,
-                      HubReply::Json(200, R"({"kind":"deployment","project":"shop","environment":")" + environment +
-                                              R"(","name":"other","spec":{"version":"9.9.9"}})"));
-            std::vector<std::string> words = c.words;
-            if (std::string_view(format) != "table") words.insert(words.end(), {"-o", format});
-            const auto run = on.shell.Run(words);
+            const auto run = Moved(c, format,
+                                   R"({"kind":"deployment","project":"shop","environment":")" + environment +
+                                       R"(","name":"other","spec":{"version":"9.9.9"}})");
             EXPECT_EQ(run.ExitCode, 6) << run.Out << run.Error;
             EXPECT_NE(run.Error.find("The change was applied."), std::string::npos) << run.Error;
             EXPECT_EQ(run.Out.find(c.line), std::string::npos) << run.Out;
             EXPECT_EQ((run.Out + run.Error).find("9.9.9"), std::string::npos) << run.Out << run.Error;
             EXPECT_EQ(run.Out.find("other"), std::string::npos) << run.Out;
         }
+    }
+}
+
+TEST(DeploymentLines, WithJsonOrYamlNoTargetLineIsPrinted) {
+    // A script reads the records: the target line is the table format's alone, on either stream.
+    for (const MoveCase& c : MoveCases()) {
+        for (const char* format : {"table", "json", "yaml"}) {
+            SCOPED_TRACE(std::string(c.verb) + " as " + format);
+            const bool table = std::string_view(format) == "table";
+            const auto run = Moved(c, format, Deployment("1.2.0", "1.1.0"));
+            EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Error;
+            EXPECT_EQ((run.Out + run.Error).find("Target: ") != std::string::npos, table) << run.Out << run.Error;
+        }
+    }
+}
+
+TEST(Promote, OntoItsOwnEnvironmentIsRefusedBeforeAnyRequest) {
+    // --to forgotten while the environment that would stand for it is the one promoted from, or
+    // named the same: exit 2, naming --to, nothing sent.
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        const char* variable;  // DUVRAN_ENV, when set
+        std::string error;
+    } const cases[] = {
+        {"--to forgotten, the context's environment the source",
+         {"promote", "shop/hello", "--from", "dev"},
+         nullptr,
+         "error: Can't promote 'shop/hello' from dev onto itself: the environment to promote to is dev "
+         "(context). Name another one with --to.\n"},
+        {"--to forgotten, DUVRAN_ENV the source",
+         {"promote", "shop/hello", "--from", "dev", "-y"},
+         "dev",
+         "error: Can't promote 'shop/hello' from dev onto itself: the environment to promote to is dev "
+         "(DUVRAN_ENV). Name another one with --to.\n"},
+        {"--from dev --to dev",
+         {"promote", "shop/hello", "--from", "dev", "--to", "dev", "--dry-run"},
+         nullptr,
+         "error: Can't promote 'shop/hello' from dev onto itself: the environment to promote to is dev "
+         "(--to). Name another one with --to.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        TestShell shell;
+        if (c.variable) shell.Variable("DUVRAN_ENV", c.variable);
+        StoreContexts(shell, {ContextOn("local", hub.Url(), std::nullopt, "dev")}, "local");
+        KeysIn(shell, {{"local", "k"}});
+        const auto run = shell.Run(c.words);
+        EXPECT_EQ(run.ExitCode, 2) << run.Error;
+        EXPECT_EQ(run.Error, c.error);
+        EXPECT_TRUE(hub.Requests().empty()) << Sent(hub).front();
+    }
+    {
+        // The twin: the context's environment is the destination when it isn't the source.
+        const std::string test = "/api/v1/environments/test/projects/shop/deployments/orders";
+        OnMovesHub on;
+        StoreContexts(on.shell, {ContextOn("local", on.hub.Url(), std::nullopt, "test")}, "local");
+        on.Always("GET", "/api/v1/environments/test", R"({"spec":{"isProduction":false}})");
+        on.Always("GET", kDev, Deployment("1.4.0", ""));
+        on.Always("GET", test, Deployment("1.3.0", "1.2.0"));
+        on.hub.On("PATCH", test, HubReply::Json(200, Deployment("1.4.0", "1.3.0")));
+        const auto run = on.shell.Run({"promote", "shop/orders", "--from", "dev", "-y"});
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_NE(run.Out.find("environment test (context)"), std::string::npos) << run.Out;
+        EXPECT_EQ(on.Patches(), std::vector<std::string>{R"({"version":"1.4.0","state":"started"})"});
     }
 }
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -203,6 +204,50 @@ TEST(LocalRun, TheProjectIsTakenAsRunTakesIt) {
                   (std::vector<std::string>{"GET " + std::string(kLines), "GET " + std::string(kKamelets),
                                             "GET " + std::string(kConfiguration) + "?name=db.url"}));
         EXPECT_NE(on.Read("properties").find("duvran.project=shop\n"), std::string::npos);
+    }
+}
+
+TEST(LocalRun, OnlyASecretFlagSetTrueMakesASecret) {
+    // A flag the hub left null says no secret: the value in the reply is passed on as a plain
+    // variable, with --with-secrets or without, and no secret's route is asked for it. A flag set
+    // true is revealed only with --with-secrets.
+    struct Case {
+        const char* name;
+        const char* flag;
+        bool withSecrets;
+        bool revealed;
+        std::optional<std::string> line;  // in the properties file
+    } const cases[] = {
+        {"null, without --with-secrets", "null", false, false, "db.url=x"},
+        {"null, with --with-secrets", "null", true, false, "db.url=x"},
+        {"false", "false", true, false, "db.url=x"},
+        {"true, without --with-secrets", "true", false, false, std::nullopt},
+        {"true, with --with-secrets", "true", true, true, "db.url=hunter2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnDevRun on;
+        on.Launcher();
+        on.Configuration("?name=db.url", std::string(R"({"name":"db.url","value":"x","secret":)") + c.flag +
+                                             R"(,"source":"variable:dev"})");
+        on.hub.On("GET", "/api/v1/environments/dev/projects/shop/secrets/db.url/reveal",
+                  HubReply::Json(200, R"({"value":"hunter2"})"));
+        std::vector<std::string> words{"dev", "run", "orders", "--env", "dev"};
+        if (c.withSecrets) words.push_back("--with-secrets");
+        auto run = on.shell.Run(words);
+        EXPECT_EQ(run.ExitCode, 3) << run.Error;
+        bool revealed = false;
+        for (const auto& sent : Sent(on.hub)) revealed = revealed || sent.find("/reveal") != std::string::npos;
+        EXPECT_EQ(revealed, c.revealed);
+        const auto properties = LinesOf(on.Read("properties"));
+        const bool named = std::any_of(properties.begin(), properties.end(),
+                                       [](const std::string& line) { return line.starts_with("db.url="); });
+        EXPECT_EQ(named, c.line.has_value()) << on.Read("properties");
+        if (c.line) {
+            EXPECT_NE(std::find(properties.begin(), properties.end(), *c.line), properties.end())
+                << on.Read("properties");
+        }
+        EXPECT_FALSE(on.LeftFolders());
     }
 }
 

@@ -86,6 +86,36 @@ TEST(LoopInvoke, NoReplyAgentAndTraceFallback) {
         << run.Error;
 }
 
+TEST(LoopInvoke, TheRoutesAnswerIsWordedByItsStatus) {
+    // A reply without a status reads status 0, which is a failure of the route: "failed", exit 1,
+    // not a reply that doesn't read. One that is no object is no answer of the route: the message
+    // went in, and the run ends saying so.
+    struct Case {
+        const char* name;
+        std::string reply;
+        int code;
+        std::string out;  // what standard output holds after the target line
+    } const cases[] = {
+        {"200", R"({"status":200})", 0, "200 replied in 0.0 s\n"},
+        {"504", R"({"status":504})", 1, "504 no reply in 0.0 s\n"},
+        {"500", R"({"status":500,"body":"Ym9vbQ=="})", 1, "500 failed in 0.0 s\nboom\n"},
+        {"without a status", R"({"headers":{"X-Id":"7"}})", 1, "0 failed in 0.0 s\nX-Id: 7\n"},
+        {"an empty object", "{}", 1, "0 failed in 0.0 s\n"},
+        {"an array", "[]", 6, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnInvokeHub on;
+        on.hub.On("POST", std::string(kDeployment) + "/invoke", HubReply::Json(200, c.reply));
+        auto run = on.shell.Run({"invoke", "shop/orders", "--env", "dev", "--endpoint", "direct:in"});
+        EXPECT_EQ(run.ExitCode, c.code) << run.Error;
+        const std::size_t line = run.Out.find('\n');
+        ASSERT_NE(line, std::string::npos) << run.Out;
+        EXPECT_EQ(run.Out.substr(line + 1), c.out);
+        EXPECT_EQ(run.Error.find("The change was applied.") != std::string::npos, c.code == 6) << run.Error;
+    }
+}
+
 // Only 32 hexadecimal digits are a trace id; any other text of that length gets the traces line.
 TEST(LoopInvoke, OnlyAHexadecimalTraceIdIsSuggested) {
     struct Case {

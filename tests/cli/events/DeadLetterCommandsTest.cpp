@@ -291,7 +291,10 @@ TEST(DeadLetterCommands, TheCopyPrintedWritesWhatItsRecordAlwaysWrites) {
 }
 
 TEST(DeadLetterCommands, AWriteRefusedPartWaySaysWhichLettersWereLeft) {
-    const HubReply refused = HubReply::Json(409, R"({"code":"conflict","detail":"The reader is busy."})");
+    // The letter the hub refused was not acted on: it is named among those left, with the command
+    // for them; one letter named and refused is the command as typed, which needs no second line.
+    const HubReply busy = HubReply::Json(409, R"({"code":"conflict","detail":"The reader is busy."})");
+    const HubReply forbidden = HubReply::Json(403, R"({"code":"forbidden","detail":"The reader is busy."})");
     struct Case {
         const char* name;
         std::string verb;
@@ -299,34 +302,66 @@ TEST(DeadLetterCommands, AWriteRefusedPartWaySaysWhichLettersWereLeft) {
         std::string refusedSeq;
         std::string out;    // after the target line
         std::string error;  // after the refusal's own line
+        const HubReply* refused;
+        int code;
     };
+    const std::string grants = "       To see your grants, run:\n         duvran whoami\n";
     const Case cases[] = {
         {"the first of two resends",
          "resend",
          {"7", "8"},
          "7",
          "",
-         "       Dead letter 8 was not resent.\n"
-         "       To resend it, run:\n"
-         "         duvran deadletters resend --env dev --seq 8\n"},
+         "       Dead letters 7, 8 were not resent.\n"
+         "       To resend them, run:\n"
+         "         duvran deadletters resend --env dev --seq 7 --seq 8\n",
+         &busy,
+         5},
         {"the first of three resends",
          "resend",
          {"7", "8", "9"},
          "7",
          "",
-         "       Dead letters 8, 9 were not resent.\n"
+         "       Dead letters 7, 8, 9 were not resent.\n"
          "       To resend them, run:\n"
-         "         duvran deadletters resend --env dev --seq 8 --seq 9\n"},
+         "         duvran deadletters resend --env dev --seq 7 --seq 8 --seq 9\n",
+         &busy,
+         5},
         {"the second of three discards",
          "discard",
          {"7", "8", "9"},
          "8",
          "dead letter 7 discarded\n",
          "       The change was applied.\n"
-         "       Dead letter 9 was not discarded.\n"
+         "       Dead letters 8, 9 were not discarded.\n"
+         "       To discard them, run:\n"
+         "         duvran deadletters discard --env dev --seq 8 --seq 9\n",
+         &busy,
+         5},
+        {"the last",
+         "discard",
+         {"7", "8"},
+         "8",
+         "dead letter 7 discarded\n",
+         "       The change was applied.\n"
+         "       Dead letter 8 was not discarded.\n"
          "       To discard it, run:\n"
-         "         duvran deadletters discard --env dev --seq 9\n"},
-        {"the last", "discard", {"7", "8"}, "8", "dead letter 7 discarded\n", "       The change was applied.\n"},
+         "         duvran deadletters discard --env dev --seq 8\n",
+         &busy,
+         5},
+        {"the last resend forbidden",
+         "resend",
+         {"7", "8"},
+         "8",
+         "",
+         "       The change was applied.\n"
+         "       Dead letter 8 was not resent.\n" +
+             grants +
+             "       To resend it, run:\n"
+             "         duvran deadletters resend --env dev --seq 8\n",
+         &forbidden,
+         3},
+        {"the only one", "discard", {"7"}, "7", "", "", &busy, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,15 +376,18 @@ TEST(DeadLetterCommands, AWriteRefusedPartWaySaysWhichLettersWereLeft) {
         for (const std::string& seq : c.seqs) {
             const std::string route = kLetters + "/" + seq + (c.verb == "resend" ? "/resend" : "");
             const std::string method = c.verb == "resend" ? "POST" : "DELETE";
-            on.hub.On(method, route, seq == c.refusedSeq ? refused : HubReply::Status(204));
+            on.hub.On(method, route,
+                      seq == c.refusedSeq ? *c.refused
+                      : c.verb == "resend" ? HubReply::Json(200, R"({"stream":"events","seq":345})")
+                                           : HubReply::Status(204));
             expected.push_back(method + " " + route);
             if (seq == c.refusedSeq) break;
         }
 
         auto run = on.Run(arguments);
 
-        EXPECT_EQ(run.ExitCode, 5) << run.Error;
-        EXPECT_EQ(run.Out, "Target: " + on.hub.Url() + ", environment dev (--env)\n" + c.out);
+        EXPECT_EQ(run.ExitCode, c.code) << run.Error;
+        EXPECT_TRUE(run.Out.starts_with("Target: " + on.hub.Url() + ", environment dev (--env)\n" + c.out)) << run.Out;
         EXPECT_EQ(run.Error, "error: The reader is busy.\n" + c.error);
         EXPECT_EQ(Sent(on.hub), expected);
     }

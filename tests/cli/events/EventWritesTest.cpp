@@ -332,7 +332,8 @@ TEST(EventResend, AnEventOfAnotherChannelStopsBeforeItsPost) {
 TEST(EventResend, AStopPartWayNamesTheEventsLeftAndWhatWasApplied) {
     // Read after the first resend, each event is read as the resends are ended: what was resent stays
     // resent, the failure says the change was applied, and the events left are named with the
-    // command that resends them.
+    // command that resends them, whether the key came from the credentials file or from
+    // DUVRAN_API_KEY (whose rejection adds its own lines, beside these).
     const std::string unsent = "       Events 6, 7 were not resent.\n";
     const std::string rest = "       To resend them, run:\n"
                              "         duvran events resend shop/orders --env dev --stream events --seq 6 --seq 7\n";
@@ -350,58 +351,109 @@ TEST(EventResend, AStopPartWayNamesTheEventsLeftAndWhatWasApplied) {
          HubReply::Json(200, Resent(8)), {}, 6, "error: Unexpected reply from the server.\n"},
         {"5 resent with an answer that can't be told, then the read of 6 fails", HubReply::Json(200, "{}"),
          HubReply::Json(500, R"({"code":"down","detail":"Down."})"), {"-o", "json"}, 1, "error: Down.\n"},
+        {"the read of 6 refuses the key", HubReply::Json(200, Resent(48300)),
+         HubReply::Json(401, R"({"code":"unauthorized","detail":"Revoked."})"), {}, 3,
+         "error: API key not accepted.\n"},
+        {"the read of 6 is forbidden", HubReply::Json(200, Resent(48300)),
+         HubReply::Json(403, R"({"code":"forbidden","detail":"Not yours."})"), {}, 3, "error: Not yours.\n"},
+    };
+    for (const bool fromVariable : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (fromVariable ? " (DUVRAN_API_KEY)" : ""));
+            OnEvents on;
+            if (fromVariable) on.shell.Variable("DUVRAN_API_KEY", "k");
+            on.Marks(kDev, false);
+            on.hub.On("GET", kEvents + "5", HubReply::Json(200, Resent(5)));
+            on.hub.Always("GET", "/api/v1/records/01JCH", [](const RecordedRequest&) {
+                return HubReply::Json(200, R"({"kind":"integration","project":"shop","name":"orders"})");
+            });
+            on.hub.On("POST", kEvents + "5/resend", c.answer5);
+            on.hub.On("GET", kEvents + "6", c.read6);
+            Words words{"events", "resend", "shop/orders", "--env", "dev", "--seq", "5", "--seq", "6", "--seq", "7"};
+            words.insert(words.end(), c.format.begin(), c.format.end());
+
+            auto run = on.Run(words);
+
+            EXPECT_EQ(run.ExitCode, c.code) << run.Error;
+            EXPECT_TRUE(run.Error.starts_with(c.error)) << run.Error;
+            EXPECT_NE(run.Error.find("       The change was applied.\n" + unsent), std::string::npos) << run.Error;
+            EXPECT_TRUE(run.Error.ends_with(rest)) << run.Error;
+            const bool rejected = c.code == 3 && c.error == "error: API key not accepted.\n";
+            EXPECT_EQ(run.Error.find("The key comes from DUVRAN_API_KEY. Set it to a valid key.\n") !=
+                          std::string::npos,
+                      rejected && fromVariable)
+                << run.Error;
+            EXPECT_EQ(run.Error.find("To log in again") != std::string::npos, rejected && !fromVariable)
+                << run.Error;
+            if (c.format.empty()) {
+                EXPECT_NE(run.Out.find("event 5 resent"), std::string::npos) << run.Out;
+            }
+            EXPECT_EQ(on.Bodies().size(), 1u);
+        }
+    }
+}
+
+TEST(EventResend, AResendTheHubRefusesIsAmongTheEventsLeft) {
+    // The hub answered the resend of 6 with a refusal: 6 was not resent, and the command for what is
+    // left resends it with 7. Before anything was resent nothing was applied, and the events left
+    // are named all the same.
+    const std::string conflict = R"({"code":"conflict","detail":"Busy."})";
+    const std::string forbidden = R"({"code":"forbidden","detail":"Not yours."})";
+    struct Case {
+        const char* name;
+        bool first;  // the first resend is the one refused
+        int status;
+        std::string body;
+        int code;
+        std::string error;
+    } const cases[] = {
+        {"6 in conflict", false, 409, conflict, 5,
+         "error: Busy.\n"
+         "       The change was applied.\n"
+         "       Events 6, 7 were not resent.\n"
+         "       To resend them, run:\n"
+         "         duvran events resend --env dev --stream events --seq 6 --seq 7\n"},
+        {"6 forbidden", false, 403, forbidden, 3,
+         "error: Not yours.\n"
+         "       The change was applied.\n"
+         "       Events 6, 7 were not resent.\n"
+         "       To see your grants, run:\n"
+         "         duvran whoami\n"},
+        {"5 in conflict, before anything was resent", true, 409, conflict, 5,
+         "error: Busy.\n"
+         "       Events 5, 6, 7 were not resent.\n"
+         "       To resend them, run:\n"
+         "         duvran events resend --env dev --stream events --seq 5 --seq 6 --seq 7\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OnEvents on;
         on.Marks(kDev, false);
-        on.hub.On("GET", kEvents + "5", HubReply::Json(200, Resent(5)));
-        on.hub.Always("GET", "/api/v1/records/01JCH", [](const RecordedRequest&) {
-            return HubReply::Json(200, R"({"kind":"integration","project":"shop","name":"orders"})");
-        });
-        on.hub.On("POST", kEvents + "5/resend", c.answer5);
-        on.hub.On("GET", kEvents + "6", c.read6);
-        Words words{"events", "resend", "shop/orders", "--env", "dev", "--seq", "5", "--seq", "6", "--seq", "7"};
-        words.insert(words.end(), c.format.begin(), c.format.end());
-
-        auto run = on.Run(words);
-
+        if (!c.first) on.hub.On("POST", kEvents + "5/resend", HubReply::Json(200, Resent(48300)));
+        on.hub.On("POST", kEvents + (c.first ? "5" : "6") + "/resend", HubReply::Json(c.status, c.body));
+        auto run = on.Run({"events", "resend", "--env", "dev", "--stream", "events", "--seq", "5", "6", "7"});
         EXPECT_EQ(run.ExitCode, c.code) << run.Error;
-        EXPECT_NE(run.Error.find(c.error), std::string::npos) << run.Error;
-        EXPECT_NE(run.Error.find(unsent), std::string::npos) << run.Error;
-        EXPECT_TRUE(run.Error.ends_with(rest)) << run.Error;
-        EXPECT_NE(run.Error.find("The change was applied."), std::string::npos) << run.Error;
-        if (c.format.empty()) {
-            EXPECT_NE(run.Out.find("event 5 resent"), std::string::npos) << run.Out;
-        }
-        EXPECT_EQ(on.Bodies().size(), 1u);
+        EXPECT_TRUE(run.Error.starts_with(c.error)) << run.Error;
+        EXPECT_TRUE(run.Error.ends_with("       To resend them, run:\n"
+                                        "         duvran events resend --env dev --stream events " +
+                                        std::string(c.first ? "--seq 5 " : "") + "--seq 6 --seq 7\n"))
+            << run.Error;
+        EXPECT_EQ(on.Bodies().size(), c.first ? 1u : 2u);
     }
     {
-        SCOPED_TRACE("the resend of 6 refused");
+        // A resend whose answer never came may have been made: it is not named again, and the
+        // failure says to check it first.
+        SCOPED_TRACE("the answer to 6 cut short");
         OnEvents on;
         on.Marks(kDev, false);
         on.hub.On("POST", kEvents + "5/resend", HubReply::Json(200, Resent(48300)));
-        on.hub.On("POST", kEvents + "6/resend", HubReply::Json(409, R"({"code":"conflict","detail":"Busy."})"));
+        on.hub.On("POST", kEvents + "6/resend",
+                  HubReply::Text(200, "{" + std::string(2000, ' '), "application/json").CutAfter(100));
         auto run = on.Run({"events", "resend", "--env", "dev", "--stream", "events", "--seq", "5", "6", "7"});
-        EXPECT_EQ(run.ExitCode, 5) << run.Error;
-        EXPECT_EQ(run.Error, "error: Busy.\n"
-                             "       The change was applied.\n"
-                             "       Event 7 was not resent.\n"
-                             "       To resend it, run:\n"
-                             "         duvran events resend --env dev --stream events --seq 7\n");
-    }
-    {
-        // Nothing resent, nothing applied: the events left are named all the same.
-        SCOPED_TRACE("stopped before anything was resent");
-        OnEvents on;
-        on.Marks(kDev, false);
-        on.hub.On("POST", kEvents + "5/resend", HubReply::Json(409, R"({"code":"conflict","detail":"Busy."})"));
-        auto run = on.Run({"events", "resend", "--env", "dev", "--stream", "events", "--seq", "5", "6"});
-        EXPECT_EQ(run.ExitCode, 5) << run.Error;
-        EXPECT_EQ(run.Error, "error: Busy.\n"
-                             "       Event 6 was not resent.\n"
-                             "       To resend it, run:\n"
-                             "         duvran events resend --env dev --stream events --seq 6\n");
+        EXPECT_NE(run.ExitCode, 0) << run.Error;
+        EXPECT_NE(run.Error.find("may have been applied"), std::string::npos) << run.Error;
+        EXPECT_NE(run.Error.find("       Event 7 was not resent.\n"), std::string::npos) << run.Error;
+        EXPECT_TRUE(run.Error.ends_with("--seq 7\n")) << run.Error;
     }
 }
 

@@ -3,7 +3,8 @@
 // plain text and {}. A write the hub took is never told as a bare failure: the command prints its
 // result line made of what was sent (exit 0), or, where the answer doesn't read as what its result
 // is made of, in every format alike, the unreadable reply with the line that the change was applied
-// (exit 6). An answer said to be JSON that isn't is no answer of the API: whichever way
+// (exit 6); an answer that reads and tells that what was sent failed (an invoke's route without a
+// status) is that result (exit 1). An answer said to be JSON that isn't is no answer of the API: whichever way
 // the command reads it, the run ends once with the hub client's words for such a reply and the line
 // that the change was applied (exit 6), never as the unexpected reply. The rows below are the list of
 // those commands, and the test checks it against the tree: a new command that writes (one that
@@ -108,6 +109,10 @@ void Check(const Command& c, const Odd& odd, const char* format) {
         EXPECT_EQ(said.find(kUnexpected), std::string::npos) << run.out << run.error;
     }
     if (run.code == 0) {
+        EXPECT_EQ(run.error.find("error: "), std::string::npos) << run.error;
+    } else if (run.code == 1 && !c.told.empty() && run.out.find(c.told) != std::string::npos) {
+        // The answer read, and told that what was sent failed: that is its result, no failure of
+        // the run's own.
         EXPECT_EQ(run.error.find("error: "), std::string::npos) << run.error;
     } else {
         EXPECT_EQ(run.code, 6) << run.out << run.error;

@@ -476,20 +476,24 @@ const std::string kNotFound = "\x01 not found";
 // Far more requests than any row sends: a run past it waits on a read without end.
 constexpr std::size_t kMostRequests = 400;
 
+// Where the run's key comes from: the credentials file, or DUVRAN_API_KEY beside it.
+enum class KeyFrom { File, Variable };
+
 // The run with every read answered as the row scripts it (a read it doesn't script finds nothing),
-// but for `oddRead` in `phase`, answered `oddBody`; every write is taken.
+// but for `oddRead` in `phase`, answered `oddBody` with `status`; every write is taken.
 Outcome Sweep(const WritingCommand& c, const std::string& oddRead = {}, const std::string& oddBody = {},
-              Phase phase = Phase::Every) {
+              Phase phase = Phase::Every, int status = 200, KeyFrom key = KeyFrom::File) {
     const HubReads reads = ReadsOf(c);
     TestHub hub;
     TestShell shell;
     OnHub(shell, hub);
+    if (key == KeyFrom::Variable) shell.Variable("DUVRAN_API_KEY", "k");
     WriteRowFiles(shell);
     auto wrote = std::make_shared<bool>(false);
     auto sent = std::make_shared<std::size_t>(0);
     auto unbounded = std::make_shared<bool>(false);
     for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
-        hub.Otherwise(method, [&c, &reads, oddRead, oddBody, phase, wrote, sent, unbounded,
+        hub.Otherwise(method, [&c, &reads, oddRead, oddBody, phase, status, wrote, sent, unbounded,
                                method = std::string(method)](const RecordedRequest& request) {
             if (++*sent > kMostRequests) {
                 *unbounded = true;
@@ -500,7 +504,7 @@ Outcome Sweep(const WritingCommand& c, const std::string& oddRead = {}, const st
             if (IsWrite(c, request)) *wrote = true;
             if (odd) {
                 if (oddBody == kNotFound) return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
-                return HubReply::Json(200, oddBody).With("ETag", "\"3\"");
+                return HubReply::Json(status, oddBody).With("ETag", "\"3\"");
             }
             if (const std::string* body = Scripted(reads, method, request))
                 return HubReply::Json(200, *body).With("ETag", "\"3\"");
@@ -724,14 +728,105 @@ TEST_P(ReadsBeforeWrites, AReadThatDidNotReadStartsNoWrite) {
     }
 }
 
-std::string TestNameOf(const ::testing::TestParamInfo<WritingCommand>& info) {
-    std::string name;
-    for (const char ch : std::string_view(info.param.name))
-        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-    return name;
+// The lines of a text, each without its line end.
+std::vector<std::string> LinesOf(std::string_view text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        lines.emplace_back(text.substr(at, end == std::string_view::npos ? end : end - at));
+        if (end == std::string_view::npos) break;
+        at = end + 1;
+    }
+    return lines;
 }
 
-INSTANTIATE_TEST_SUITE_P(Tree, ReadsBeforeWrites, ::testing::ValuesIn(WritingInvocations()), TestNameOf);
+// Whether `part` stands in `whole` in its order, other lines between them allowed.
+bool InOrder(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
+    std::size_t at = 0;
+    for (const std::string& line : whole)
+        if (at < part.size() && line == part[at]) ++at;
+    return at == part.size();
+}
+
+// The way on that a failure after a write prints: from the line that says the change was applied to
+// its end, less the new login that a key refused from the credentials file is given.
+std::vector<std::string> WayOn(const std::string& error) {
+    std::vector<std::string> lines = LinesOf(error);
+    const auto applied = std::find(lines.begin(), lines.end(), "       " + std::string(kApplied));
+    std::vector<std::string> way;
+    for (auto line = applied; line != lines.end(); ++line) {
+        if (line->find("To log in again, run:") != std::string::npos) {
+            ++line;  // its command
+            if (line == lines.end()) break;
+            continue;
+        }
+        way.push_back(*line);
+    }
+    return way;
+}
+
+TEST_P(ReadsBeforeWrites, TheWayOnAfterAWriteOutlivesARefusedKey) {
+    // Each read after the first write answered 401 and 403, with the key from the credentials file
+    // and from DUVRAN_API_KEY: the run ends saying what was applied, what is left and the command
+    // for it, every time. A rejected key from the variable adds that it came from there and how to
+    // create one, beside those lines, never in their place.
+    const WritingCommand& c = GetParam();
+    const Outcome good = Sweep(c);
+    const Reads reads = ReadsIn(c, good);
+    const std::string rejected = R"({"code":"unauthorized","detail":"The key was revoked."})";
+    const std::string forbidden = R"({"code":"forbidden","detail":"You may not read it."})";
+    for (const RecordedRequest* request : reads.After) {
+        const std::string read = TargetOf(*request);
+        SCOPED_TRACE(std::string(c.name) + ": " + read + " (after the first write)");
+        // With the key from the file, the failure's own lines are the way on that every other run
+        // keeps.
+        const Outcome file401 = Sweep(c, read, rejected, Phase::After, 401, KeyFrom::File);
+        const std::vector<std::string> way = WayOn(file401.error);
+        const struct {
+            const char* name;
+            const Outcome run;
+            bool fromVariable;
+            bool keyRejected;
+        } runs[] = {
+            {"401, the key from the file", file401, false, true},
+            {"401, the key from DUVRAN_API_KEY", Sweep(c, read, rejected, Phase::After, 401, KeyFrom::Variable), true,
+             true},
+            {"403, the key from the file", Sweep(c, read, forbidden, Phase::After, 403, KeyFrom::File), false, false},
+            {"403, the key from DUVRAN_API_KEY", Sweep(c, read, forbidden, Phase::After, 403, KeyFrom::Variable),
+             true, false},
+        };
+        for (const auto& each : runs) {
+            SCOPED_TRACE(each.name);
+            const Outcome& run = each.run;
+            EXPECT_EQ(run.code == 0, file401.code == 0) << run.said;
+            if (run.code == 0) continue;
+            EXPECT_TRUE(run.error.find(kApplied) != std::string::npos ||
+                        (!c.said.empty() && run.said.find(c.said) != std::string::npos))
+                << run.said;
+            EXPECT_TRUE(InOrder(way, LinesOf(run.error))) << "the way on of\n" << file401.error << "is lost in\n"
+                                                           << run.error;
+            // Where the failure is the key's rejection (a read whose failure its Part words otherwise
+            // says that instead), the variable it came from is named.
+            const bool variableLine =
+                run.error.find("The key comes from DUVRAN_API_KEY. Set it to a valid key.") != std::string::npos;
+            const bool rejection = run.error.find("error: API key not accepted.\n") != std::string::npos;
+            EXPECT_EQ(variableLine, each.fromVariable && rejection) << run.error;
+            if (each.keyRejected && !rejection) {
+                EXPECT_EQ(file401.error.find("error: API key not accepted.\n"), std::string::npos) << run.error;
+            }
+            if (variableLine) {
+                EXPECT_NE(run.error.find("To create one, run:"), std::string::npos) << run.error;
+                EXPECT_EQ(run.error.find("To log in again"), std::string::npos) << run.error;
+            }
+        }
+    }
+}
+
+std::string NameOf(const ::testing::TestParamInfo<WritingCommand>& info) {
+    return TestNameOf(info.param.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tree, ReadsBeforeWrites, ::testing::ValuesIn(WritingInvocations()), NameOf);
 
 TEST(ReadsBeforeWrites, EveryWritingCommandOfTheTreeIsSwept) {
     std::set<std::string> swept;

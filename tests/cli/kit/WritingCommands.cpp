@@ -1,5 +1,7 @@
 #include "cli/kit/WritingCommands.h"
 
+#include <cctype>
+
 #include "cli/core/CommandTree.h"
 
 namespace duvran::cli {
@@ -143,7 +145,8 @@ std::vector<WritingCommand> WritingCommands() {
         {"version create", {"version", "create", "shop/orders", "--camel-version", "4.8"}, {}},
         {"apply", {"apply", "-f", "doc.yaml"}, {}},
         {"run", {"run", "orders", "--env", "dev", "--no-logs"}, {{kMissing, "[]"}}, {}, kDeclared},
-        {"invoke", {"invoke", "shop/orders", "--env", "dev", "--body", "hi", "--endpoint", "direct:in"}, {}},
+        {"invoke", {"invoke", "shop/orders", "--env", "dev", "--body", "hi", "--endpoint", "direct:in"}, {}, {}, {},
+         "0 failed in "},
         {"deploy", {"deploy", "shop/orders", "--env", "dev", "--version", "1.2.0", "--no-wait", "-y"},
          {{deployment, kDeployment}}},
         {"promote", {"promote", "shop/orders", "--from", "dev", "--to", "prod", "--yes"},
@@ -431,6 +434,12 @@ void TakeEveryWrite(testing::TestHub& hub, const std::string& body) {
     hub.Otherwise("GET", [](const RecordedRequest&) {
         return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
     });
+}
+
+std::string TestNameOf(std::string_view name) {
+    std::string test;
+    for (const char ch : name) test += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return test;
 }
 
 bool IsPlannedRead(const WritingCommand& command, const RecordedRequest& request) {

@@ -34,6 +34,9 @@ struct WritingCommand {
     // "METHOD target" of its writes whose answer it goes on from only as given (a list of rows, where
     // {} is none), each with that answer.
     HubReads taken = {};
+    // A line it prints of what the write itself did, when the answer reads and says that it failed
+    // (exit 1): the route an invoke sent to answered without a status.
+    std::string told = {};
 };
 
 // The stored records the writes start from.
@@ -116,6 +119,9 @@ void AnswerReads(testing::TestHub& hub, const HubReads& reads);
 // Takes every write on the hub with 200 and the body, and finds nothing that no read scripts: such a
 // read is not found, so a command that needs it stops before it writes.
 void TakeEveryWrite(testing::TestHub& hub, const std::string& body = "{}");
+
+// A row's name as the name of its test: every character but letters and digits written as "_".
+std::string TestNameOf(std::string_view name);
 
 // Whether the request is one the row plans as no write of its own ("METHOD target" in its reads).
 bool IsPlannedRead(const WritingCommand& command, const testing::RecordedRequest& request);
