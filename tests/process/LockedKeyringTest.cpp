@@ -39,6 +39,20 @@ void ServeWhoAmI(TestHub& hub) {
     });
 }
 
+// A run's environment: a configuration folder of its own, the test's Secret Service, and `more`.
+std::vector<std::string> WithKeyring(const TempDir& home, const testing::PrivateSecretService& keyring,
+                                     std::vector<std::string> more) {
+    std::vector<std::string> all = testing::OnTheirOwn(home, std::move(more));
+    for (const auto& variable : keyring.Environment()) all.push_back(variable);
+    return all;
+}
+
+// "config.yaml" of one context, current.
+std::string OneContext(std::string_view name, std::string_view server) {
+    return "current: " + std::string(name) + "\ncontexts:\n- name: " + std::string(name) +
+           "\n  server: " + std::string(server) + "\n";
+}
+
 // Every key a hub was sent.
 std::vector<std::string> KeysSentTo(const TestHub& hub) {
     std::vector<std::string> keys;
@@ -151,7 +165,7 @@ TEST(LockedKeyring, ACommandRefusesOrWarnsAndNoKeyReachesAServerItWasNotMadeFor)
         ServeWhoAmI(a);
         ServeWhoAmI(x);
         TempDir home;
-        const std::string config = "current: c1\ncontexts:\n- name: c1\n  server: " + a.TypedUrl() + "\n";
+        const std::string config = OneContext("c1", a.TypedUrl());
         home.Write("duvran/config.yaml", config);
         keyring.Clear();
         for (const auto& [entry, key] : row.inKeyring) keyring.Plant(entry, key);
@@ -163,11 +177,9 @@ TEST(LockedKeyring, ACommandRefusesOrWarnsAndNoKeyReachesAServerItWasNotMadeFor)
                 if (word == "{X}") word = x.TypedUrl();
                 words.push_back(std::move(word));
             }
-            std::vector<std::string> environment = testing::OnTheirOwn(
-                home, {"TERM=dumb", "NO_COLOR=1", "DUVRAN_ANIMATION=off"});
-            if (!step.key.empty()) environment.push_back("DUVRAN_API_KEY=" + std::string(step.key));
-            for (const auto& variable : keyring.Environment()) environment.push_back(variable);
-            RunningProgram program(words, {.environment = environment});
+            std::vector<std::string> more{"TERM=dumb", "NO_COLOR=1", "DUVRAN_ANIMATION=off"};
+            if (!step.key.empty()) more.push_back("DUVRAN_API_KEY=" + std::string(step.key));
+            RunningProgram program(words, {.environment = WithKeyring(home, keyring, std::move(more))});
             const auto code = program.Wait(std::chrono::seconds(60));
             const std::string out = program.Output();
             const std::string error = program.Error();
@@ -202,14 +214,13 @@ TEST(LockedKeyring, AtATerminalTheRefusalIsAllThatShows) {
     ServeWhoAmI(hub);
     TempDir home;
     TempDir work;
-    home.Write("duvran/config.yaml", "current: c1\ncontexts:\n- name: c1\n  server: " + hub.TypedUrl() + "\n");
+    home.Write("duvran/config.yaml", OneContext("c1", hub.TypedUrl()));
     keyring.Plant("context:c1", kKeyOfA);
     keyring.Lock();
-    std::vector<std::string> environment =
-        testing::OnTheirOwn(home, {"TERM=dumb", "NO_COLOR=1", "DUVRAN_ANIMATION=off"});
-    for (const auto& variable : keyring.Environment()) environment.push_back(variable);
 
-    testing::TerminalProgram program({"whoami"}, environment, work.Path());
+    testing::TerminalProgram program(
+        {"whoami"}, WithKeyring(home, keyring, {"TERM=dumb", "NO_COLOR=1", "DUVRAN_ANIMATION=off"}),
+        work.Path());
     EXPECT_EQ(program.Wait(std::chrono::seconds(60)), 3);
     EXPECT_EQ(program.Shown(),
               "error: Couldn't read the API key: the keyring didn't respond.\n"
@@ -233,20 +244,16 @@ TEST(LockedKeyring, TheKeyATimedOutTakeBackLeavesIsRemovedByTheCommandItsWarning
     TestHub hub;
     ServeWhoAmI(hub);
     TempDir home;
-    const std::string config = "current: c0\ncontexts:\n- name: c0\n  server: https://hub0.example.com\n";
+    const std::string config = OneContext("c0", "https://hub0.example.com");
     const std::string file = home.Write("duvran/config.yaml", config);
-    const auto environment = [&](std::vector<std::string> more) {
-        std::vector<std::string> all = testing::OnTheirOwn(home, std::move(more));
-        for (const auto& variable : keyring.Environment()) all.push_back(variable);
-        return all;
-    };
 
     std::string said;
     {
         RunningProgram program(
             {"login", hub.TypedUrl(), "--name", "newctx", "--project", "p"},
-            {.environment = environment({"DUVRAN_API_KEY=key-given",
-                                         "DUVRAN_TEST_HOLD=keyring-write-answered:context:newctx"})});
+            {.environment = WithKeyring(
+                 home, keyring,
+                 {"DUVRAN_API_KEY=key-given", "DUVRAN_TEST_HOLD=keyring-write-answered:context:newctx"})});
         // The key is in the keyring under the new name; config.yaml doesn't hold it yet.
         ASSERT_EQ(program.ReadLine(), "held keyring-write-answered:context:newctx") << program.Error();
         ASSERT_EQ(keyring.Keys(), (std::map<std::string, std::string>{{"context:newctx", "key-given"}}));
@@ -267,7 +274,7 @@ TEST(LockedKeyring, TheKeyATimedOutTakeBackLeavesIsRemovedByTheCommandItsWarning
         << said;
     EXPECT_EQ(keyring.Keys(), (std::map<std::string, std::string>{{"context:newctx", "key-given"}}));
 
-    RunningProgram removing(*removal, {.environment = environment({})});
+    RunningProgram removing(*removal, {.environment = WithKeyring(home, keyring, {})});
     EXPECT_EQ(removing.Wait(std::chrono::seconds(30)), 0);
     EXPECT_EQ(removing.Output(), "Logged out of context 'newctx'.\n");
     EXPECT_EQ(removing.Error(), "");

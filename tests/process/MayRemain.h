@@ -13,7 +13,8 @@ namespace duvran::testing {
 // The words after "duvran" of the command that the warning "Keyring didn't respond: a key for
 // context '<name>' may remain in it." names on standard error (`error`), its fix being the line
 // after the warning's and the command the one after that; none without such a warning and command.
-inline std::optional<std::vector<std::string>> RemovalNamedFor(std::string_view error, std::string_view name) {
+inline std::optional<std::vector<std::string>> RemovalNamedFor(std::string_view error,
+                                                               std::string_view name) {
     const std::string warning =
         "warning: Keyring didn't respond: a key for context '" + std::string(name) + "' may remain in it.\n";
     const std::size_t at = error.find(warning);

@@ -187,9 +187,9 @@ TEST(SecretWrites, AnEnrolmentCutWhileItsBundleArrivesSaysItWasNotSaved) {
         hub.On("POST", "/api/v1/agents", enrolled);
         TempDir home;
         TempDir work;
-        const std::vector<std::string> words = {"agent",         "enrol",         "a1",           "--host",
-                                                "linux-compose", "--capabilities", "environment=dev",
-                                                "--out-dir",     "b"};
+        const std::vector<std::string> words = {"agent",           "enrol",         "a1",
+                                                "--host",          "linux-compose", "--capabilities",
+                                                "environment=dev", "--out-dir",     "b"};
         const std::vector<std::string> environment = testing::OnTheirOwn(
             home, {"DUVRAN_SERVER=" + hub.Url(), "DUVRAN_API_KEY=k", "DUVRAN_KEYRING=off",
                    "DUVRAN_TEST_HOLD=bundle-answered", "TERM=dumb", "DUVRAN_ANIMATION=off", "NO_COLOR=1"});
@@ -212,8 +212,9 @@ TEST(SecretWrites, AnEnrolmentCutWhileItsBundleArrivesSaysItWasNotSaved) {
             said = program.Error();
         }
         EXPECT_EQ(code, way.exitCode) << said;
-        EXPECT_NE(said.find("error: Bundle of agent 'a1' not saved to 'b': the run ended before it was written.\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            said.find("error: Bundle of agent 'a1' not saved to 'b': the run ended before it was written.\n"),
+            std::string::npos)
             << said;
         EXPECT_NE(said.find("To issue it again, run:\n         duvran agent credentials a1 --out-dir b\n"),
                   std::string::npos)

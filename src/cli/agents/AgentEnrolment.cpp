@@ -69,11 +69,11 @@ std::optional<std::string> IdDetail(const contracts::AgentBundle& bundle) {
 std::optional<SiteBundle::Reply> Issue(Session& session, SiteBundle::Guard& guard, std::string_view route,
                                        const json::Value& body, int& exitCode) {
     Shell& shell = session.Shell;
-    const ApiResponse reply = session.HubClient.Send(
-        "POST", route, DuvranClient::Json(json::Write(body)), session.Headers(), shell.Stop(), [&] {
-            guard.Arm();
-            if (shell.HoldAt) shell.HoldAt("bundle-answered");
-        });
+    const ApiResponse reply = session.HubClient.Send("POST", route, DuvranClient::Json(json::Write(body)),
+                                                     session.Headers(), shell.Stop(), [&] {
+                                                         guard.Arm();
+                                                         if (shell.HoldAt) shell.HoldAt("bundle-answered");
+                                                     });
     if (!reply.Ok()) {
         CliError failure = session.Failure(reply);
         // The hub said it took the write and its body didn't come whole: the bundle is lost, and a

@@ -169,9 +169,9 @@ class DuvranClient {
 
     std::optional<CliError> Resolve(std::string_view route, Target& target) const;
     // One request, the whole reply read; `changes` says whether it may change something on the hub.
-    ApiResponse SendAs(std::string_view method, std::string_view route, const std::optional<RequestBody>& body,
-                       const RequestHeaders& headers, std::stop_token cancel, bool changes,
-                       std::function<void()> taken = {});
+    ApiResponse SendAs(std::string_view method, std::string_view route,
+                       const std::optional<RequestBody>& body, const RequestHeaders& headers,
+                       std::stop_token cancel, bool changes, std::function<void()> taken = {});
     http::Request Build(std::string_view method, const Target& target, const std::optional<RequestBody>& body,
                         const RequestHeaders& headers, bool& carriesPosition) const;
     template <class Completion>

@@ -352,6 +352,12 @@ const CliError& Credentials::NoAnswer() {
     return refusal;
 }
 
+CliError Credentials::KeptKey(std::string message) {
+    return CliError(
+        ExitCodes::kAccess, std::move(message),
+        std::vector<std::string>{"Unlock the keyring if it's locked, then run the command again."});
+}
+
 KeyringOutcome Credentials::StoreAnswer(const Shell& shell) {
     return Shell::SecretStoreAllowed(shell.Variables) ? KeyringOutcome::Absent : KeyringOutcome::NotAsked;
 }

@@ -90,6 +90,9 @@ struct Credentials {
     static CliError StoreOutOfReach(const StoredContext& context);
     // The keyring didn't answer and no key in the file: exit 3 and three ways on.
     static const CliError& NoAnswer();
+    // A change refused because the keyring keeps a key it can't remove (`message` says which):
+    // exit 3 and the way on.
+    static CliError KeptKey(std::string message);
     // What to report without a keyring object: NotAsked when DUVRAN_KEYRING is "off", else Absent.
     static KeyringOutcome StoreAnswer(const Shell& shell);
 };

@@ -199,12 +199,8 @@ int ContextCommands::ContextSetRun(const TreeOptions& options, Invocation& invoc
                 mayRemain = Credentials::MayRemain(left, old.Name);
                 break;
             default:
-                return shell.Fail(
-                    CliError(ExitCodes::kAccess,
-                             "Can't change the server of context '" + old.Name +
-                                 "': its stored key couldn't be removed.",
-                             std::vector<std::string>{
-                                 "Unlock the keyring if it's locked, then run the command again."}));
+                return shell.Fail(Credentials::KeptKey("Can't change the server of context '" + old.Name +
+                                                       "': its stored key couldn't be removed."));
         }
     }
 
@@ -334,12 +330,9 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& op
             // What the keyring keeps under the new name would be read before the context's own key,
             // and sent to its server once the keyring answers again: nothing is renamed.
             if (kept) {
-                return shell.Fail(CliError(ExitCodes::kAccess,
-                                           "Can't rename context '" + from + "' to '" + to +
-                                               "': the keyring holds a key under the new name that couldn't "
-                                               "be removed.",
-                                           std::vector<std::string>{
-                                               "Unlock the keyring if it's locked, then run the command again."}));
+                return shell.Fail(Credentials::KeptKey("Can't rename context '" + from + "' to '" + to +
+                                                       "': the keyring holds a key under the new name that "
+                                                       "couldn't be removed."));
             }
             KeyRemoval removal;
             const bool removed = change.While([&] {

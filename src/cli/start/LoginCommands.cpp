@@ -239,10 +239,9 @@ int LoginCommands::LoginRun(const TreeOptions& options, Shell& shell, const cmdl
     // Whatever the keyring keeps under the name would be read before the key just given, and sent
     // to this server once the keyring answers again: nothing is saved.
     if (kept) {
-        return shell.Fail(CliError(
-            ExitCodes::kAccess,
-            "Can't save context '" + contextName + "': the keyring holds a key under its name that couldn't be removed.",
-            std::vector<std::string>{"Unlock the keyring if it's locked, then run the command again."}));
+        return shell.Fail(Credentials::KeptKey("Can't save context '" + contextName +
+                                               "': the keyring holds a key under its name that couldn't be "
+                                               "removed."));
     }
 
     if (trust.Newly)

@@ -202,7 +202,7 @@ struct Transfer {
     bool haveLastField = false;
     bool headersDone = false;
     bool replyBegan = false;
-    std::function<void(int)> answered;  // told once the final status's fields are in
+    std::function<void(int)> answered;  // told once the final status and its fields are in
     std::string buffer;        // body bytes received and not yet handed out
     std::size_t consumed = 0;  // of `buffer`, by a stream's reader
     bool paused = false;

@@ -122,9 +122,9 @@ struct Library {
     SetLogWriterFn setLogWriter = nullptr;
 
     bool Loaded() const {
-        return store && service && attributes && search && itemLocked && itemLoad && itemSecret && value && valueUnref &&
-               itemDelete && errorFree && free && listFreeFull && hashTableUnref && ioErrorQuark &&
-               remoteError && cancellableNew && cancel && unref && setLogWriter;
+        return store && service && attributes && search && itemLocked && itemLoad && itemSecret && value &&
+               valueUnref && itemDelete && errorFree && free && listFreeFull && hashTableUnref &&
+               ioErrorQuark && remoteError && cancellableNew && cancel && unref && setLogWriter;
     }
 };
 

@@ -863,7 +863,9 @@ TEST(Logout, ANameNoContextHoldsHasWhatItKeepsRemoved) {
          "warning: Keyring didn't respond: a key for context 'gone' may remain in it. Unlock the keyring and "
          "run logout again.\n"},
         {"nowhere", false, false, std::nullopt, 2, "",
-         "error: There is no context 'gone'.\n       List the contexts with:\n         duvran context list\n"},
+         "error: There is no context 'gone'.\n"
+         "       List the contexts with:\n"
+         "         duvran context list\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -872,7 +874,8 @@ TEST(Logout, ANameNoContextHoldsHasWhatItKeepsRemoved) {
         if (c.inKeyring) keyring.Keys["context:gone"] = "left";
         keyring.DeleteAnswer = c.deleteAnswer;
         StoreContexts(shell,
-                      {StoredContext{"x", "https://hub.example", std::nullopt, std::nullopt, std::nullopt}}, "x");
+                      {StoredContext{"x", "https://hub.example", std::nullopt, std::nullopt, std::nullopt}},
+                      "x");
         if (c.inFile) CredentialFile::Write(shell.ConfigDirectory(), "context:gone", "left");
         const std::string before = ConfigText(shell);
 

@@ -168,8 +168,10 @@ TEST(HttpClient, TheFinalStatusIsToldBeforeTheBody) {
         bool whole;
     };
     const Case cases[] = {
-        {"after an interim reply", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok",
-         {201}, true},
+        {"after an interim reply",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok",
+         {201},
+         true},
         {"a body that breaks off", "HTTP/1.1 201 Created\r\nContent-Length: 10\r\n\r\nok", {201}, false},
         {"a refusal", "HTTP/1.1 409 Conflict\r\nContent-Length: 0\r\n\r\n", {409}, true},
         {"a head that never ends", "HTTP/1.1 201 Created\r\nContent-Length: 2\r\n", {}, false},
