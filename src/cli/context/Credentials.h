@@ -82,8 +82,8 @@ struct Credentials {
     static std::string KeptInTheStore(std::string_view contextName);
     static std::string DidNotAnswer(std::string_view contextName);
     static std::string NotAsked(std::string_view contextName);
-    // The way to remove what may remain after that answer (OutOfReach, NoAnswer, NotAsked) under a
-    // name no context holds: logout takes such a name too.
+    // The way to remove what may remain after that answer (OutOfReach, NoAnswer, NotAsked): logout,
+    // which takes a name no context holds too.
     static Fix Removal(KeyringOutcome outcome, std::string_view contextName);
 
     // The keyring out of reach and no key in the file: exit 3 and the login of this session.

@@ -58,7 +58,7 @@ std::shared_ptr<cmdline::Command> OnStoredContext(std::shared_ptr<cmdline::Comma
         });
 }
 
-// A key that may remain under a name no context holds any more, with the command that removes it.
+// A key the keyring may still keep under the name, with the command that removes it.
 void SayWhatMayRemain(Shell& shell, KeyringOutcome outcome, std::string_view name) {
     const auto remains = Credentials::MayRemain(outcome, name);
     if (!remains) return;
@@ -188,7 +188,7 @@ int ContextCommands::ContextSetRun(const TreeOptions& options, Invocation& invoc
 
     const bool sameServer = !server || ServerAddress::Same(*server, old.Server);
     bool removed = false;
-    std::optional<std::string> mayRemain;
+    std::optional<KeyringOutcome> mayRemain;
     if (!sameServer) {
         switch (const KeyringOutcome left = Credentials::DeleteBeforeMove(shell, old.Name, removed)) {
             case KeyringOutcome::NotFound:
@@ -196,7 +196,7 @@ int ContextCommands::ContextSetRun(const TreeOptions& options, Invocation& invoc
             case KeyringOutcome::NotAsked:
             case KeyringOutcome::OutOfReach:
                 // This run can't clear the keyring: as logout and delete do, say what may be left.
-                mayRemain = Credentials::MayRemain(left, old.Name);
+                mayRemain = left;
                 break;
             default:
                 return shell.Fail(Credentials::KeptKey("Can't change the server of context '" + old.Name +
@@ -228,7 +228,9 @@ int ContextCommands::ContextSetRun(const TreeOptions& options, Invocation& invoc
     note("environment", environment);
     Say(shell, "Context '" + old.Name + "' updated (" + changes + ").");
     if (removed) Say(shell, "Its stored key for " + Shown(old.Server) + " was removed.");
-    if (mayRemain) Say(shell, *mayRemain);
+    // The old server's key the keyring may keep would be read for the new server: the context's
+    // key in the file is gone already, so logout takes that one alone.
+    if (mayRemain) SayWhatMayRemain(shell, *mayRemain, old.Name);
     if (removed) {
         shell.Suggest(shell.Out, "To log in to " + Shown(*server) + ", run:",
                       {Invocation::LoginCommand(*server, old.Name)});

@@ -347,8 +347,11 @@ TEST(ContextSet, ANewServerWithoutTheKeyringRemovesTheFilesKeyAndSaysWhatMayRema
     };
     const Case cases[] = {
         {"keyring off", true,
-         "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'a' may remain in it.\n"},
-        {"out of reach", false, "Keyring out of reach: a key for context 'a' may remain in it.\n"},
+         "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'a' may remain in it.\n\n"
+         "Remove it without DUVRAN_KEYRING=off with:\n  duvran logout a\n"},
+        {"out of reach", false,
+         "Keyring out of reach: a key for context 'a' may remain in it.\n\n"
+         "Remove it in a session that can use the keyring with:\n  duvran logout a\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
