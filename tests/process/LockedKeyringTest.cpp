@@ -81,10 +81,17 @@ struct Row {
     std::map<std::string, std::string> keptAtTheEnd;
 };
 
-TEST(LockedKeyring, ACommandRefusesOrWarnsAndNoKeyReachesAServerItWasNotMadeFor) {
+// Each test with a Secret Service of its own; skipped, saying why, where the machine has none.
+class LockedKeyring : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (const auto& missing = keyring.Missing())
+            GTEST_SKIP() << "no Secret Service to run against: " << *missing;
+    }
     testing::PrivateSecretService keyring;
-    if (const auto& missing = keyring.Missing())
-        GTEST_SKIP() << "no Secret Service to run against: " << *missing;
+};
+
+TEST_F(LockedKeyring, ACommandRefusesOrWarnsAndNoKeyReachesAServerItWasNotMadeFor) {
     const std::string noAnswer =
         "error: Couldn't read the API key: the keyring didn't respond.\n"
         "       Unlock the keyring if it's locked, then run the command again.\n";
@@ -206,10 +213,7 @@ TEST(LockedKeyring, ACommandRefusesOrWarnsAndNoKeyReachesAServerItWasNotMadeFor)
 
 // What meets the user at a terminal: the refusal and its way on, and nothing of the library
 // that asked the locked keyring.
-TEST(LockedKeyring, AtATerminalTheRefusalIsAllThatShows) {
-    testing::PrivateSecretService keyring;
-    if (const auto& missing = keyring.Missing())
-        GTEST_SKIP() << "no Secret Service to run against: " << *missing;
+TEST_F(LockedKeyring, AtATerminalTheRefusalIsAllThatShows) {
     TestHub hub;
     ServeWhoAmI(hub);
     TempDir home;
@@ -234,13 +238,10 @@ TEST(LockedKeyring, AtATerminalTheRefusalIsAllThatShows) {
 // to remove the key, and the keyring, held still, doesn't answer within the bound. The run says
 // that the key may remain, with the command that removes it; once the keyring answers again that
 // command removes it, though no context holds the name.
-TEST(LockedKeyring, TheKeyATimedOutTakeBackLeavesIsRemovedByTheCommandItsWarningShows) {
+TEST_F(LockedKeyring, TheKeyATimedOutTakeBackLeavesIsRemovedByTheCommandItsWarningShows) {
 #ifndef DUVRAN_TEST_HOOKS
     GTEST_SKIP() << "this build has no test hooks to hold the keyring's call";
 #endif
-    testing::PrivateSecretService keyring;
-    if (const auto& missing = keyring.Missing())
-        GTEST_SKIP() << "no Secret Service to run against: " << *missing;
     TestHub hub;
     ServeWhoAmI(hub);
     TempDir home;
