@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "cli/context/Credentials.h"
+#include "process/MayRemain.h"
 #include "process/RunningProgram.h"
 #include "process/TerminalProgram.h"
 #include "support/Corpus.h"
@@ -286,7 +287,10 @@ TEST(FirstInterrupt, CtrlCWhileAChangeReadsConfigAgainChangesNothing) {
 // loses it, though the keyring did what it was asked), and while config.yaml is saved, by each way
 // out of the run, with nothing or another server's key under the name taken before. Whatever the
 // moment: never a key under a name no context holds, never one key under two names, and each
-// context keeps its key (`renamed` the key of `c0`).
+// context keeps its key (`renamed` the key of `c0`). A call held before it is asked is never sent;
+// one held once answered has done what it was asked. Where the take-back that follows the cut is
+// not answered within its bound (a loaded machine), what it leaves is said, and removed by the
+// command said. Nothing the keyring's library prints reaches the user.
 TEST(FirstInterrupt, AKeyringChangeCutAtAnyMomentLeavesNoKeyUnderANameNoContextHolds) {
     const testing::PrivateSecretService keyring;
     if (const auto& missing = keyring.Missing())
@@ -378,12 +382,31 @@ TEST(FirstInterrupt, AKeyringChangeCutAtAnyMomentLeavesNoKeyUnderANameNoContextH
                         ASSERT_EQ(program.ReadLine(), "held " + moment) << program.Error();
                     }
                     program.Signal(way.signal);
-                    EXPECT_EQ(program.Wait(std::chrono::seconds(30)), way.exitCode) << program.Error();
+                    const auto code = program.Wait(std::chrono::seconds(30));
+                    const std::string said = program.Error();
+                    EXPECT_EQ(code, way.exitCode) << said;
+                    // The library's own words (a critical of a call cancelled part way) never reach
+                    // the user.
+                    EXPECT_EQ(said.find("GLib"), std::string::npos) << said;
+                    EXPECT_EQ(said.find("CRITICAL"), std::string::npos) << said;
 
                     const std::string config = testing::ReadFile(file);
                     const auto holds = [&config](std::string_view name) {
                         return config.find("- name: " + std::string(name) + "\n") != std::string::npos;
                     };
+                    // The take-back is bounded: on a loaded machine the keyring may not answer it in
+                    // time, and the key it was to remove stays. The run then says so, with the command
+                    // that removes it, and that command does; whatever else is left is judged after it.
+                    for (const auto& [entry, key] : keyring.Keys()) {
+                        const std::string name = entry.substr(entry.find(':') + 1);
+                        if (holds(name)) continue;
+                        const auto removal = testing::RemovalNamedFor(said, name);
+                        if (!removal) continue;
+                        std::vector<std::string> plain = OnTheirOwn(home);
+                        for (const auto& variable : keyring.Environment()) plain.push_back(variable);
+                        RunningProgram removing(*removal, {.environment = plain});
+                        EXPECT_EQ(removing.Wait(std::chrono::seconds(30)), 0) << removing.Error();
+                    }
                     const bool saved =
                         holds(change.taken) && (change.given == nullptr || !holds(change.given));
                     if (change.Saved(moment)) {

@@ -29,6 +29,8 @@ inline constexpr SecretStore kSecretStores[] = {
      "FirstInterrupt.AKeyringChangeCutAtAnyMomentLeavesNoKeyUnderANameNoContextHolds"},
     {"agent enrol", "the agent's one-time site bundle, its credential among its files",
      "SecretWrites.ABundleCutBeforeOrWhileItIsWrittenLeavesNothingOfIt"},
+    {"agent enrol", "the agent's one-time site bundle, while the hub's answer arrives",
+     "SecretWrites.AnEnrolmentCutWhileItsBundleArrivesSaysItWasNotSaved"},
     {"agent credentials", "the agent's new site bundle, its credential among its files",
      "SecretWrites.ABundleCutBeforeOrWhileItIsWrittenLeavesNothingOfIt"},
     {"dev run", "the run's folder, its properties file with the values revealed",

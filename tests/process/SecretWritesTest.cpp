@@ -151,6 +151,79 @@ TEST(SecretWrites, ABundleCutBeforeOrWhileItIsWrittenLeavesNothingOfIt) {
     }
 }
 
+// The hub has answered the enrolment 201, and its body, the bundle, is still arriving: the agent is
+// enrolled and its bundle can't be fetched again. Cut there by each way out of the run (the run held
+// once the status is in, test hooks of this build), the run says that the bundle was not saved and
+// names the command that issues a new one, and leaves nothing of it on disk.
+TEST(SecretWrites, AnEnrolmentCutWhileItsBundleArrivesSaysItWasNotSaved) {
+#ifndef DUVRAN_TEST_HOOKS
+    GTEST_SKIP() << "this build has no test hooks to hold the answer's body";
+#endif
+    struct Way {
+        const char* name;
+        const char* typed;  // typed on its terminal; else the signal is sent
+        int signal;
+        int exitCode;
+    };
+    const Way ways[] = {
+        {"Ctrl+C", "\x03", 0, 130},
+        {"a termination request", nullptr, SIGTERM, 130},
+        {"a hang-up", nullptr, SIGHUP, 129},
+        {"Ctrl+\\", "\x1c", 0, 131},
+    };
+    const std::string bundle = Bundle();
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        TestHub hub;
+        hub.Always("GET", "/api/v1/version", [](const testing::RecordedRequest&) {
+            return HubReply::Json(200, R"({"productVersion":"2026.3.0"})");
+        });
+        // The body's first bytes at once, the rest long after any run's end.
+        const std::size_t half = bundle.size() / 2;
+        HubReply enrolled =
+            HubReply::Chunked("application/json", {{std::chrono::milliseconds(0), bundle.substr(0, half)},
+                                                   {std::chrono::minutes(5), bundle.substr(half)}});
+        enrolled.status = 201;
+        hub.On("POST", "/api/v1/agents", enrolled);
+        TempDir home;
+        TempDir work;
+        const std::vector<std::string> words = {"agent",           "enrol",         "a1",
+                                                "--host",          "linux-compose", "--capabilities",
+                                                "environment=dev", "--out-dir",     "b"};
+        const std::vector<std::string> environment = testing::OnTheirOwn(
+            home, {"DUVRAN_SERVER=" + hub.Url(), "DUVRAN_API_KEY=k", "DUVRAN_KEYRING=off",
+                   "DUVRAN_TEST_HOLD=bundle-answered", "TERM=dumb", "DUVRAN_ANIMATION=off", "NO_COLOR=1"});
+        std::string said;
+        std::optional<int> code;
+        if (way.typed != nullptr) {
+            testing::TerminalProgram program(words, environment, work.Path());
+            ASSERT_TRUE(program.WaitFor("held bundle-answered")) << program.Shown();
+            program.Type(way.typed);
+            code = program.Wait();
+            said = program.Shown();
+        } else {
+            testing::RunningProgram program(words, {.environment = environment});
+            std::string line;
+            while ((line = program.ReadLine()) != "held bundle-answered" && !line.empty()) {
+            }
+            ASSERT_EQ(line, "held bundle-answered") << program.Error();
+            program.Signal(way.signal);
+            code = program.Wait();
+            said = program.Error();
+        }
+        EXPECT_EQ(code, way.exitCode) << said;
+        EXPECT_NE(
+            said.find("error: Bundle of agent 'a1' not saved to 'b': the run ended before it was written.\n"),
+            std::string::npos)
+            << said;
+        EXPECT_NE(said.find("To issue it again, run:\n         duvran agent credentials a1 --out-dir b\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(BundleLeftIn(work.Path()), std::vector<std::string>{});
+        EXPECT_FALSE(std::filesystem::exists(work / "b"));
+    }
+}
+
 // The words of every command of the built tree ("agent enrol").
 std::set<std::string> Tree() {
     testing::TestShell shell;

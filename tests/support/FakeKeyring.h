@@ -22,6 +22,8 @@ class FakeKeyring final : public keyring::IKeyring {
     // Given in place of what the stored keys say.
     std::optional<Outcome> ReadAnswer;
     std::optional<Outcome> DeleteAnswer;
+    // Given for a delete of that entry alone, before DeleteAnswer.
+    std::map<std::string, Outcome, std::less<>> DeleteAnswers;
     bool TakesWrites = true;
     // The deletes leave the key where it is (a keyring that says Done and keeps it).
     bool KeepsDeletedKeys = false;
@@ -54,6 +56,7 @@ class FakeKeyring final : public keyring::IKeyring {
     Outcome Delete(std::string_view entry, std::stop_token stop) override {
         ++Calls;
         if (WhileAsked) WhileAsked();
+        if (auto given = DeleteAnswers.find(entry); given != DeleteAnswers.end()) return given->second;
         if (DeleteAnswer) return *DeleteAnswer;
         auto found = Keys.find(entry);
         const Outcome outcome = found == Keys.end() ? Outcome::NotFound : Outcome::Done;

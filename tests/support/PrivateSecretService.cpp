@@ -126,7 +126,7 @@ int WaitFor(pid_t pid) {
 }  // namespace
 
 PrivateSecretService::PrivateSecretService() {
-    for (const char* program : {"dbus-daemon", "gnome-keyring-daemon", "secret-tool"}) {
+    for (const char* program : {"dbus-daemon", "dbus-send", "gnome-keyring-daemon", "secret-tool"}) {
         if (!OnPath(program)) {
             missing_ = std::string("no ") + program + " on this machine (scripts/install-deps installs it)";
             return;
@@ -169,6 +169,10 @@ PrivateSecretService::PrivateSecretService() {
         missing_ = "dbus-daemon gave no address";
         return;
     }
+    if (auto failed = StartKeyring()) missing_ = *failed;
+}
+
+std::optional<std::string> PrivateSecretService::StartKeyring() {
     {
         Pipe password;
         keyring_ = Start(
@@ -184,22 +188,50 @@ PrivateSecretService::PrivateSecretService() {
         password.CloseRead();
         [[maybe_unused]] auto written = ::write(password.write, kPassword.data(), kPassword.size());
         password.CloseWrite();
-        if (keyring_ < 0) {
-            missing_ = "gnome-keyring-daemon did not start";
-            return;
-        }
+        if (keyring_ < 0) return "gnome-keyring-daemon did not start";
     }
     // Ready once it stores a key.
     const auto until = Clock::now() + std::chrono::seconds(20);
     for (;;) {
-        if (Tool({"store", "--label=ready", "application", "duvran-ready"}, "ready").code == 0) break;
-        if (Clock::now() >= until) {
-            missing_ = "the keyring daemon did not take a key within 20 s";
-            return;
+        if (Tool({"store", "--label=ready", "application", "duvran-ready"}, "ready").code == 0) {
+            Tool({"clear", "application", "duvran-ready"});
+            return std::nullopt;
         }
+        if (Clock::now() >= until) return "the keyring daemon did not take a key within 20 s";
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    Tool({"clear", "application", "duvran-ready"});
+}
+
+void PrivateSecretService::Lock() const {
+    // The keyring unlocked at start is the login collection, which is also the default one.
+    std::vector<std::string> words{*OnPath("dbus-send"),
+                                   "--session",
+                                   "--print-reply",
+                                   "--dest=org.freedesktop.secrets",
+                                   "/org/freedesktop/secrets",
+                                   "org.freedesktop.Secret.Service.Lock",
+                                   "array:objpath:/org/freedesktop/secrets/collection/login"};
+    Pipe out;
+    const pid_t pid = Start(words, Environment(), nullptr, &out);
+    out.CloseWrite();
+    if (pid >= 0) {
+        ReadAll(out.read);
+        WaitFor(pid);
+    }
+}
+
+bool PrivateSecretService::Unlock() {
+    // Its keyring file holds what was stored; a daemon started with the password opens it unlocked.
+    Stop(keyring_);
+    return !StartKeyring().has_value();
+}
+
+void PrivateSecretService::Pause() const {
+    if (keyring_ > 0) ::kill(-keyring_, SIGSTOP);
+}
+
+void PrivateSecretService::Resume() const {
+    if (keyring_ > 0) ::kill(-keyring_, SIGCONT);
 }
 
 PrivateSecretService::~PrivateSecretService() {
@@ -210,6 +242,7 @@ PrivateSecretService::~PrivateSecretService() {
 void PrivateSecretService::Stop(pid_t& group) {
     if (group <= 0) return;
     ::kill(-group, SIGTERM);
+    ::kill(-group, SIGCONT);  // a paused one takes it too
     const auto until = Clock::now() + std::chrono::seconds(5);
     int status = 0;
     while (::waitpid(group, &status, WNOHANG) == 0) {

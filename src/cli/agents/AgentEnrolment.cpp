@@ -64,14 +64,26 @@ std::optional<std::string> IdDetail(const contracts::AgentBundle& bundle) {
 
 // The POST that returns a bundle, read; a failed reply is printed and its code given. A reply that
 // holds no bundle came after the hub took the write: it is a reply without files, which Finish ends
-// as the unreadable reply with the way to a new bundle. From the hub's answer on, the guard stands
-// for the bundle until it is on disk.
+// as the unreadable reply with the way to a new bundle. From the status of the hub's answer on, the
+// guard stands for the bundle until it is on disk: a run cut while the body arrives says it too.
 std::optional<SiteBundle::Reply> Issue(Session& session, SiteBundle::Guard& guard, std::string_view route,
                                        const json::Value& body, int& exitCode) {
+    Shell& shell = session.Shell;
     const ApiResponse reply = session.HubClient.Send("POST", route, DuvranClient::Json(json::Write(body)),
-                                                     session.Headers(), session.Shell.Stop());
+                                                     session.Headers(), shell.Stop(), [&] {
+                                                         guard.Arm();
+                                                         if (shell.HoldAt) shell.HoldAt("bundle-answered");
+                                                     });
     if (!reply.Ok()) {
-        exitCode = session.Fail(reply);
+        CliError failure = session.Failure(reply);
+        // The hub said it took the write and its body didn't come whole: the bundle is lost, and a
+        // new one is issued for the agent.
+        if (guard.Armed()) {
+            guard.Disarm();
+            if (!failure.Fixes) failure.Fixes.emplace();
+            failure.Fixes->push_back(guard.Reissue());
+        }
+        exitCode = shell.Fail(failure);
         return std::nullopt;
     }
     guard.Arm();

@@ -113,6 +113,7 @@ SiteBundle::Guard::Guard(Shell& shell, std::string_view name, std::string_view a
     : shell_(shell), name_(name), agentId_(agentId.empty() ? name : agentId), outDir_(outDir) {}
 
 void SiteBundle::Guard::Arm() {
+    if (held_) return;
     held_ = shell_.OnAbandon.Add(
         [this]() -> CleanUps::Step {
             return [this] {
@@ -122,6 +123,10 @@ void SiteBundle::Guard::Arm() {
             };
         },
         "the files of agent '" + name_ + "'s bundle in '" + Shown(name_, outDir_) + "'");
+}
+
+Fix SiteBundle::Guard::Reissue() const {
+    return Fix{"To issue its site bundle, run:", "duvran agent credentials " + ShellWords::Word(agentId_)};
 }
 
 void SiteBundle::Guard::Identify(std::string_view agentId) {

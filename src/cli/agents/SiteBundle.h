@@ -40,9 +40,10 @@ struct SiteBundle {
     static Reply Read(std::string_view body);
 
     // A bundle the hub has issued, from its answer until its files are on disk: however the run ends
-    // meanwhile (an abandon, or a stop that cuts the lines printed before it), whatever of it is on
-    // disk is taken away and the run says that it was not saved and how to issue it again. Armed
-    // once the hub's answer is in; given up once the bundle is saved, or its failure is to be said.
+    // meanwhile (an abandon, or a stop that cuts the body as it arrives or the lines printed before
+    // it), whatever of it is on disk is taken away and the run says that it was not saved and how to
+    // issue it again. Armed once the status of the hub's answer is in; given up once the bundle is
+    // saved, or its failure is to be said.
     class Guard {
       public:
         // `agentId` names the agent in the command that issues the bundle again: its name until the
@@ -52,8 +53,15 @@ struct SiteBundle {
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;
 
-        // Registers the clean-up with the run's abandon: the hub took the write.
+        // Registers the clean-up with the run's abandon: the hub took the write. Once is enough: the
+        // status of its answer arms it before the body, the whole answer finds it armed.
         void Arm();
+        // Whether the hub's answer said it took the write.
+        bool Armed() const { return static_cast<bool>(held_); }
+        // Drops the clean-up unsaid, for an answer whose end is said otherwise.
+        void Disarm() noexcept { held_.GiveUp(); }
+        // The command that issues a new bundle for the agent.
+        Fix Reissue() const;
         // The agent's ID as the reply gives it (ignored when empty), taken with the abandon held
         // off, so that the words it says name it.
         void Identify(std::string_view agentId);

@@ -112,6 +112,8 @@ struct DuvranClient::Target {
     // dry run. Only such a request is kept in the run's HubWrites, and only its lost reply may have
     // been acted on.
     bool changes = false;
+    // Told once a success's status is in, before its body: the hub took the write.
+    std::function<void()> taken;
 };
 
 // One exchange's outcome: a whole reply, an open stream, or the failure it came to.
@@ -222,6 +224,11 @@ http::Request DuvranClient::Build(std::string_view method, const Target& target,
     http::Request request;
     request.method = std::string(method);
     request.url = target.url;
+    if (target.taken) {
+        request.answered = [taken = target.taken](int status) {
+            if (IsSuccess(status)) taken();
+        };
+    }
     auto& fields = request.headers;
     carriesPosition = false;
     // What identifies the run and its writes is for the run's own server only; a link to anywhere
@@ -424,8 +431,8 @@ std::optional<RetryWait> DuvranClient::RetryAfter(const http::Headers& headers) 
 
 ApiResponse DuvranClient::Send(std::string_view method, std::string_view route,
                                const std::optional<RequestBody>& body, const RequestHeaders& headers,
-                               std::stop_token cancel) {
-    return SendAs(method, route, body, headers, cancel, Changes(method, route));
+                               std::stop_token cancel, std::function<void()> taken) {
+    return SendAs(method, route, body, headers, cancel, Changes(method, route), std::move(taken));
 }
 
 ApiResponse DuvranClient::Ask(std::string_view route, const std::optional<RequestBody>& body,
@@ -435,10 +442,11 @@ ApiResponse DuvranClient::Ask(std::string_view route, const std::optional<Reques
 
 ApiResponse DuvranClient::SendAs(std::string_view method, std::string_view route,
                                  const std::optional<RequestBody>& body, const RequestHeaders& headers,
-                                 std::stop_token cancel, bool changes) {
+                                 std::stop_token cancel, bool changes, std::function<void()> taken) {
     Target target;
     if (auto refused = Resolve(route, target)) return ApiResponse::Failed(std::move(*refused));
     target.changes = changes;
+    target.taken = std::move(taken);
     Exchange exchange = SendCore(method, target, body, headers, cancel, WholeReply{});
     if (exchange.failure) return std::move(*exchange.failure);
     ApiResponse response = ReadReply(*exchange.reply);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -84,9 +85,12 @@ class DuvranClient {
     void Dispose();
 
     // One request, the whole reply read. `route` is relative to the server's address (as built by
-    // Routes), an absolute address, or empty for the server's address itself.
+    // Routes), an absolute address, or empty for the server's address itself. `taken` is told once
+    // a success's status is in, before its body: what the hub took is then the caller's to keep,
+    // however the reading of the body ends.
     ApiResponse Send(std::string_view method, std::string_view route, const std::optional<RequestBody>& body,
-                     const RequestHeaders& headers, std::stop_token cancel = {});
+                     const RequestHeaders& headers, std::stop_token cancel = {},
+                     std::function<void()> taken = {});
     ApiResponse Get(std::string_view route, std::stop_token cancel = {});
     // A POST that only asks: the hub works out its answer from what is sent (which of these blobs
     // it lacks, whether a connection answers) and keeps nothing of it. It is no write of the run: a
@@ -165,8 +169,9 @@ class DuvranClient {
 
     std::optional<CliError> Resolve(std::string_view route, Target& target) const;
     // One request, the whole reply read; `changes` says whether it may change something on the hub.
-    ApiResponse SendAs(std::string_view method, std::string_view route, const std::optional<RequestBody>& body,
-                       const RequestHeaders& headers, std::stop_token cancel, bool changes);
+    ApiResponse SendAs(std::string_view method, std::string_view route,
+                       const std::optional<RequestBody>& body, const RequestHeaders& headers,
+                       std::stop_token cancel, bool changes, std::function<void()> taken = {});
     http::Request Build(std::string_view method, const Target& target, const std::optional<RequestBody>& body,
                         const RequestHeaders& headers, bool& carriesPosition) const;
     template <class Completion>

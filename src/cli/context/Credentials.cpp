@@ -5,6 +5,7 @@
 #include <stop_token>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 #include "cli/base/AnimationTerminal.h"
 #include "cli/base/CleanUps.h"
@@ -12,6 +13,7 @@
 #include "cli/context/ConfigFiles.h"
 #include "cli/context/ConfigLock.h"
 #include "cli/context/LoginLine.h"
+#include "cli/output/ShellWords.h"
 #include "platform/files/Files.h"
 
 namespace duvran::cli {
@@ -92,8 +94,10 @@ bool Gone(KeyringOutcome outcome) {
 // What the keyring is asked to put back once the run is cut short, within a bound of its own: the
 // user who stopped the run waits for it, and a keyring that doesn't answer (a locked collection's
 // prompt, a service that hangs) is said to keep what it may hold, with the run ending all the same.
+// A name no context holds is said with the command that removes what it may keep; a held name
+// keeps its own context's key, which a later login replaces.
 template <class Call>
-void TakenBack(Shell& shell, std::string_view contextName, const Call& call) noexcept {
+void TakenBack(Shell& shell, std::string_view contextName, bool held, const Call& call) noexcept {
     bool answered = false;
     try {
         const Deadline bound(Credentials::kTakeBackBound);
@@ -102,7 +106,9 @@ void TakenBack(Shell& shell, std::string_view contextName, const Call& call) noe
     }
     if (answered) return;
     try {
-        shell.Warn(Credentials::DidNotAnswer(contextName));
+        std::vector<Fix> fixes;
+        if (!held) fixes.push_back(Credentials::Removal(KeyringOutcome::NoAnswer, contextName));
+        shell.Warn(Credentials::DidNotAnswer(contextName), fixes);
     } catch (...) {
     }
 }
@@ -183,7 +189,7 @@ KeyRemoval Credentials::Delete(Shell& shell, std::string_view contextName) {
 void Credentials::TakeBack(Shell& shell, std::string_view contextName) noexcept {
     const std::string entry = EntryName(contextName);
     if (shell.SecretStore != nullptr) {
-        TakenBack(shell, contextName,
+        TakenBack(shell, contextName, false,
                   [&](std::stop_token bound) { return Gone(shell.SecretStore->Delete(entry, bound)); });
     }
     try {
@@ -204,21 +210,28 @@ KeyChange::KeyChange(Shell& shell, std::string_view contextName, bool held)
     inFile_ = CredentialFile::Read(shell_.ConfigDirectory, entry_);
 }
 
-void KeyChange::Clear() {
-    if (held_) return;
+bool KeyChange::Clear() {
+    if (held_) return true;
     if (shell_.SecretStore == nullptr) {
         cleared_ = Credentials::StoreAnswer(shell_);
     } else {
         keyringChanged_ = true;
         cleared_ = shell_.SecretStore->Delete(entry_, shell_.Stop());
         ThrowIfCancelled(shell_.Stop());
+        // The keyring's own answer: whatever it keeps under the name was there before this run,
+        // so there is nothing of this run's to take back from it.
+        if (*cleared_ == KeyringOutcome::NoAnswer) {
+            keyringChanged_ = false;
+            return false;
+        }
     }
     fileChanged_ = true;
     DeleteEntry(shell_, entry_);
+    return true;
 }
 
-void KeyChange::Store(std::string_view key) {
-    Clear();
+bool KeyChange::Store(std::string_view key) {
+    if (!Clear()) return false;
     if (shell_.SecretStore != nullptr) {
         keyringChanged_ = true;
         const bool stored = shell_.SecretStore->TryWrite(entry_, key, shell_.Stop());
@@ -226,17 +239,18 @@ void KeyChange::Store(std::string_view key) {
         if (stored) {
             fileChanged_ = true;
             DeleteEntry(shell_, entry_);
-            return;
+            return true;
         }
     }
     ThrowIfCancelled(shell_.Stop());
     fileChanged_ = true;
     WriteEntry(shell_, entry_, key);
+    return true;
 }
 
 void KeyChange::TakeBack() noexcept {
     if (keyringChanged_ && shell_.SecretStore != nullptr && (!held_ || keyringKnown_)) {
-        TakenBack(shell_, name_, [this](std::stop_token bound) {
+        TakenBack(shell_, name_, held_, [this](std::stop_token bound) {
             if (inKeyring_) return shell_.SecretStore->TryWrite(entry_, inKeyring_->Reveal(), bound);
             return Gone(shell_.SecretStore->Delete(entry_, bound));
         });
@@ -312,6 +326,13 @@ std::string Credentials::NotAsked(std::string_view contextName) {
     return Sentence("Keyring not asked (DUVRAN_KEYRING=off)", contextName);
 }
 
+Fix Credentials::Removal(KeyringOutcome outcome, std::string_view contextName) {
+    std::string lead = "Unlock the keyring if it's locked, then remove it with:";
+    if (outcome == KeyringOutcome::NotAsked) lead = "Remove it without DUVRAN_KEYRING=off with:";
+    if (outcome == KeyringOutcome::OutOfReach) lead = "Remove it in a session that can use the keyring with:";
+    return Fix{std::move(lead), ShellWords::Line({"duvran", "logout", std::string(contextName)})};
+}
+
 CliError Credentials::StoreOutOfReach(const StoredContext& context) {
     return CliError(ExitCodes::kAccess,
                     "Couldn't read the key of context '" + context.Name +
@@ -329,6 +350,12 @@ const CliError& Credentials::NoAnswer() {
             "In a session that can't reach it, such as one over SSH, set DUVRAN_API_KEY instead.",
             "Or log in there with DUVRAN_KEYRING=off to keep the key in the credentials file."});
     return refusal;
+}
+
+CliError Credentials::KeptKey(std::string message) {
+    return CliError(
+        ExitCodes::kAccess, std::move(message),
+        std::vector<std::string>{"Unlock the keyring if it's locked, then run the command again."});
 }
 
 KeyringOutcome Credentials::StoreAnswer(const Shell& shell) {

@@ -63,8 +63,8 @@ struct Credentials {
     static KeyRemoval Delete(Shell& shell, std::string_view contextName);
     // Removes the key stored under a name that no context holds any more, from both stores. It runs
     // after the run's stop too, the keyring within kTakeBackBound (one that doesn't answer by then
-    // is said to keep a key, as a warning), and a failure of its own is not raised over the one that
-    // ended the change it belongs to.
+    // is said to keep a key, as a warning with the command that removes it), and a failure of its
+    // own is not raised over the one that ended the change it belongs to.
     static void TakeBack(Shell& shell, std::string_view contextName) noexcept;
     // How long a keyring is waited for when a cut change is taken back: a Secret Service answers in
     // milliseconds, and the user who stopped the run is waiting.
@@ -82,11 +82,17 @@ struct Credentials {
     static std::string KeptInTheStore(std::string_view contextName);
     static std::string DidNotAnswer(std::string_view contextName);
     static std::string NotAsked(std::string_view contextName);
+    // The way to remove what may remain after that answer (OutOfReach, NoAnswer, NotAsked): logout,
+    // which takes a name no context holds too.
+    static Fix Removal(KeyringOutcome outcome, std::string_view contextName);
 
     // The keyring out of reach and no key in the file: exit 3 and the login of this session.
     static CliError StoreOutOfReach(const StoredContext& context);
     // The keyring didn't answer and no key in the file: exit 3 and three ways on.
     static const CliError& NoAnswer();
+    // A change refused because the keyring keeps a key it can't remove (`message` says which):
+    // exit 3 and the way on.
+    static CliError KeptKey(std::string message);
     // What to report without a keyring object: NotAsked when DUVRAN_KEYRING is "off", else Absent.
     static KeyringOutcome StoreAnswer(const Shell& shell);
 };
@@ -105,16 +111,20 @@ class KeyChange {
     KeyChange(const KeyChange&) = delete;
     KeyChange& operator=(const KeyChange&) = delete;
 
-    // Removes what a name no context holds has in either store; nothing for a held name.
-    void Clear();
-    // Clears the name, then stores the key as Credentials::Write does.
-    void Store(std::string_view key);
+    // Removes what a name no context holds has in either store; nothing for a held name. False when
+    // the keyring answered that it couldn't (a locked item under the name, no answer within its
+    // bound): a key it holds there would be read before the file's, and sent to the server of the
+    // context that takes the name, so the change must not go on. Nothing is changed then.
+    [[nodiscard]] bool Clear();
+    // Clears the name, then stores the key as Credentials::Write does; false, with nothing stored,
+    // when the name can't be cleared.
+    [[nodiscard]] bool Store(std::string_view key);
     // Puts back, in each store this change asked, what it held before. Never throws, never ends on
     // the run's stop: it is what a stop or an abandon runs. The keyring is given kTakeBackBound, as
     // Credentials::TakeBack gives it.
     void TakeBack() noexcept;
     // The sentence that a key the keyring holds under the name may remain there, when Clear could
-    // not clear the keyring because it was not asked or didn't answer; none otherwise.
+    // not clear the keyring because it was not asked; none otherwise.
     std::optional<std::string> MayRemain() const;
 
   private:

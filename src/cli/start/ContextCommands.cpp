@@ -58,6 +58,15 @@ std::shared_ptr<cmdline::Command> OnStoredContext(std::shared_ptr<cmdline::Comma
         });
 }
 
+// A key the keyring may still keep under the name, with the command that removes it.
+void SayWhatMayRemain(Shell& shell, KeyringOutcome outcome, std::string_view name) {
+    const auto remains = Credentials::MayRemain(outcome, name);
+    if (!remains) return;
+    Say(shell, *remains);
+    const Fix removal = Credentials::Removal(outcome, name);
+    shell.Suggest(shell.Out, removal.LeadIn, {removal.Command});
+}
+
 json::Value TextOrNull(const std::optional<std::string>& value) {
     return value ? json::Value::String(*value) : json::Value::Null();
 }
@@ -179,7 +188,7 @@ int ContextCommands::ContextSetRun(const TreeOptions& options, Invocation& invoc
 
     const bool sameServer = !server || ServerAddress::Same(*server, old.Server);
     bool removed = false;
-    std::optional<std::string> mayRemain;
+    std::optional<KeyringOutcome> mayRemain;
     if (!sameServer) {
         switch (const KeyringOutcome left = Credentials::DeleteBeforeMove(shell, old.Name, removed)) {
             case KeyringOutcome::NotFound:
@@ -187,15 +196,11 @@ int ContextCommands::ContextSetRun(const TreeOptions& options, Invocation& invoc
             case KeyringOutcome::NotAsked:
             case KeyringOutcome::OutOfReach:
                 // This run can't clear the keyring: as logout and delete do, say what may be left.
-                mayRemain = Credentials::MayRemain(left, old.Name);
+                mayRemain = left;
                 break;
             default:
-                return shell.Fail(
-                    CliError(ExitCodes::kAccess,
-                             "Can't change the server of context '" + old.Name +
-                                 "': its stored key couldn't be removed.",
-                             std::vector<std::string>{
-                                 "Unlock the keyring if it's locked, then run the command again."}));
+                return shell.Fail(Credentials::KeptKey("Can't change the server of context '" + old.Name +
+                                                       "': its stored key couldn't be removed."));
         }
     }
 
@@ -223,7 +228,9 @@ int ContextCommands::ContextSetRun(const TreeOptions& options, Invocation& invoc
     note("environment", environment);
     Say(shell, "Context '" + old.Name + "' updated (" + changes + ").");
     if (removed) Say(shell, "Its stored key for " + Shown(old.Server) + " was removed.");
-    if (mayRemain) Say(shell, *mayRemain);
+    // The old server's key the keyring may keep would be read for the new server: the context's
+    // key in the file is gone already, so logout takes that one alone.
+    if (mayRemain) SayWhatMayRemain(shell, *mayRemain, old.Name);
     if (removed) {
         shell.Suggest(shell.Out, "To log in to " + Shown(*server) + ", run:",
                       {Invocation::LoginCommand(*server, old.Name)});
@@ -301,13 +308,13 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& op
                     };
                 },
                 key ? "the key of context '" + from + "', stored under '" + to + "' as well" : std::string());
+            bool kept = false;
             const bool saved = change.While([&] {
                 // The key is stored under the new name first: a store that fails leaves the
                 // context and its key as they were, not a renamed context without one.
-                if (key) {
-                    copy.Store(key->Reveal());
-                } else {
-                    copy.Clear();
+                if (!(key ? copy.Store(key->Reveal()) : copy.Clear())) {
+                    kept = true;
+                    return;
                 }
                 file.Change(shell.ConfigDirectory, shell.Stop(), [&](ContextFile& now) {
                     const StoredContext* current = now.Find(from);
@@ -322,6 +329,13 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& op
                 shell.ChangeSaved = true;
             });
             if (!saved) throw OperationCancelled();
+            // What the keyring keeps under the new name would be read before the context's own key,
+            // and sent to its server once the keyring answers again: nothing is renamed.
+            if (kept) {
+                return shell.Fail(Credentials::KeptKey("Can't rename context '" + from + "' to '" + to +
+                                                       "': the keyring holds a key under the new name that "
+                                                       "couldn't be removed."));
+            }
             KeyRemoval removal;
             const bool removed = change.While([&] {
                 removal = Credentials::Delete(shell, from);
@@ -329,7 +343,7 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& op
             });
             if (!removed) throw OperationCancelled();
             Say(shell, "Context '" + from + "' renamed to '" + to + "'.");
-            if (auto remains = Credentials::MayRemain(removal.Keyring, from)) Say(shell, *remains);
+            SayWhatMayRemain(shell, removal.Keyring, from);
             // What the keyring may hold under the name taken would go to the renamed context's server.
             if (auto remains = copy.MayRemain()) Say(shell, *remains);
             return ExitCodes::kSuccess;
@@ -343,9 +357,9 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextDelete(TreeOptions& op
             const KeyRemoval removal = Credentials::Delete(shell, name);
             file.Change(shell.ConfigDirectory, shell.Stop(), [&name](ContextFile& now) { now.Remove(name); });
             shell.ChangeSaved = true;
-            if (auto remains = Credentials::MayRemain(removal.Keyring, name)) {
+            if (Credentials::MayRemain(removal.Keyring, name)) {
                 Say(shell, "Context '" + name + "' deleted.");
-                Say(shell, *remains);
+                SayWhatMayRemain(shell, removal.Keyring, name);
             } else if (removal.Keyring == KeyringOutcome::Done || removal.InFile) {
                 Say(shell, "Context '" + name + "' deleted with its key.");
             } else {

@@ -219,8 +219,12 @@ int LoginCommands::LoginRun(const TreeOptions& options, Shell& shell, const cmdl
     CleanUps::Held change = shell.OnAbandon.Add(
         [&stored]() -> CleanUps::Step { return [&stored] { stored.TakeBack(); }; },
         "the key stored for context '" + contextName + "' before config.yaml was saved");
+    bool kept = false;
     const bool saved = change.While([&] {
-        stored.Store(key.Reveal());
+        if (!stored.Store(key.Reveal())) {
+            kept = true;
+            return;
+        }
         if (trust.Certificate && trust.Fingerprint)
             AuthorityFiles::Write(shell.ConfigDirectory, *trust.Fingerprint, *trust.Certificate);
         // Read again under the lock: a context another run saved during the round trip stays.
@@ -232,6 +236,13 @@ int LoginCommands::LoginRun(const TreeOptions& options, Shell& shell, const cmdl
         change.GiveUp();
     });
     if (!saved) throw OperationCancelled();
+    // Whatever the keyring keeps under the name would be read before the key just given, and sent
+    // to this server once the keyring answers again: nothing is saved.
+    if (kept) {
+        return shell.Fail(Credentials::KeptKey("Can't save context '" + contextName +
+                                               "': the keyring holds a key under its name that couldn't be "
+                                               "removed."));
+    }
 
     if (trust.Newly)
         Tell(shell, "Context '" + contextName + "' trusts platform authority " + *trust.Fingerprint + ".");
@@ -302,9 +313,17 @@ std::shared_ptr<cmdline::Command> LoginCommands::Logout(TreeOptions& options, Sh
             const ContextFile& file = invocation.Contexts;
             auto name = CommonOptions::Read(parse, *context);
             if (!name) name = file.Current;
-            if (!name || file.Find(*name) == nullptr) return shell.Fail(ContextCommands::NoContext(name));
+            if (!name) return shell.Fail(ContextCommands::NoContext(name));
 
+            // A name no context holds may still keep a key (a context deleted, or a change cut,
+            // while the keyring didn't answer): what is stored under it goes as well, and only a
+            // name under which neither store keeps anything is refused.
+            const bool held = file.Find(*name) != nullptr;
             const KeyRemoval removal = Credentials::Delete(shell, *name);
+            if (!held && !removal.InFile && removal.Keyring != KeyringOutcome::Done &&
+                removal.Keyring != KeyringOutcome::NoAnswer) {
+                return shell.Fail(ContextCommands::NoContext(name));
+            }
             // What it removed stays removed, whatever becomes of the lines that say so.
             shell.ChangeSaved = removal.InFile || removal.Keyring == KeyringOutcome::Done;
             switch (removal.Keyring) {

@@ -202,6 +202,7 @@ struct Transfer {
     bool haveLastField = false;
     bool headersDone = false;
     bool replyBegan = false;
+    std::function<void(int)> answered;  // told once the final status and its fields are in
     std::string buffer;        // body bytes received and not yet handed out
     std::size_t consumed = 0;  // of `buffer`, by a stream's reader
     bool paused = false;
@@ -293,7 +294,10 @@ void ReadHeaderLine(Transfer& t, std::string_view line) {
     }
     if (t.headersDone) return;
     if (line.empty()) {
-        if (t.status >= 200) t.headersDone = true;
+        if (t.status >= 200) {
+            t.headersDone = true;
+            if (t.answered) t.answered(t.status);
+        }
         return;
     }
     if (line.front() == ' ' || line.front() == '\t') {  // an obsolete folded continuation
@@ -519,6 +523,7 @@ Result<std::unique_ptr<Transfer>> StartTransfer(Client::Engine& engine, const Re
     t->streamed = streamed;
     t->url = std::move(address->url);
     t->body = request.body;
+    t->answered = request.answered;
     CURL* easy = t->easy.get();
 
     for (const auto& [name, value] : request.headers) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +79,9 @@ struct Request {
     // Time allowed for the whole reply (for a streamed reply: until its headers are in); the
     // client's own time-out when absent.
     std::optional<std::chrono::milliseconds> timeout;
+    // Told the final status once it and its header fields are in, before any of the body, on the
+    // thread that sends: from then on the server has answered, whatever becomes of the body.
+    std::function<void(int status)> answered;
 };
 
 struct Reply {

@@ -22,10 +22,11 @@ enum class KeyringOutcome {
 };
 
 // Every call takes the run's stop: a call still waiting (on a locked keyring's unlock prompt, on a
-// service that doesn't answer) when it is triggered ends at once as NoAnswer, or as no write. The
-// caller tells that from a keyring's own answer by its stop token. Such an answer says nothing of
-// what the service did: a request that had left may be carried out all the same, so a caller that
-// must undo a change notes it before it asks.
+// service that doesn't answer) when it is triggered ends at once as NoAnswer, or as no write, and a
+// call whose stop came before it was asked is never sent. The caller tells that from a keyring's
+// own answer by its stop token. Such an answer says nothing of what the service did: a request that
+// had left may be carried out all the same, so a caller that must undo a change notes it before it
+// asks.
 class IKeyring {
   public:
     virtual ~IKeyring() = default;
@@ -40,8 +41,10 @@ class IKeyring {
 // The Secret Service of the user's session (GNOME Keyring, KWallet and the like) over D-Bus,
 // through libsecret loaded at run time, so that the program runs where neither is installed.
 // Each key is one item of the default collection, labelled "duvran:" + entry name, with the
-// attributes application = "duvran" and entry = the entry name. A call that has no answer within
-// the answer bound is ended as NoAnswer (or no write).
+// attributes application = "duvran" and entry = the entry name. A read or a removal that meets an
+// item under the name still locked answers NoAnswer, never NotFound: a read first lets the service
+// unlock it (a desktop asks its user), a removal does not. A call that has no answer within the
+// answer bound is ended as NoAnswer (or no write).
 class SecretServiceKeyring final : public IKeyring {
   public:
     static constexpr std::chrono::milliseconds kAnswerBound = std::chrono::seconds(30);

@@ -11,8 +11,10 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace duvran::keyring {
 namespace {
@@ -61,41 +63,81 @@ const Schema kSchema = {
 };
 constexpr const char* kApplication = "duvran";
 
+struct GList {
+    void* data;
+    GList* next;
+    GList* prev;
+};
+
+// GLogField and the writer's answer, as GLib's structured log lays them out.
+struct LogField;
+constexpr int kLogWriterHandled = 1;
+
+constexpr int kServiceOpenSession = 1 << 1;
+constexpr int kSearchAll = 1 << 1;
+constexpr int kSearchUnlock = 1 << 2;
+
 struct Library {
     using StoreFn = int (*)(const Schema*, const char* collection, const char* label, const char* password,
                             void* cancellable, GError** error, ...);
-    using LookupFn = char* (*)(const Schema*, void* cancellable, GError** error, ...);
-    using ClearFn = int (*)(const Schema*, void* cancellable, GError** error, ...);
-    using PasswordFreeFn = void (*)(char*);
+    using ServiceFn = void* (*)(int flags, void* cancellable, GError** error);
+    using AttributesFn = void* (*)(const Schema*, ...);
+    using SearchFn = GList* (*)(void* service, const Schema*, void* attributes, int flags, void* cancellable,
+                                GError** error);
+    using ItemLockedFn = int (*)(void* item);
+    using ItemLoadFn = int (*)(void* item, void* cancellable, GError** error);
+    using ItemSecretFn = void* (*)(void* item);
+    using ValueFn = const char* (*)(void* value, std::size_t* length);
+    using ItemDeleteFn = int (*)(void* item, void* cancellable, GError** error);
     using ErrorFreeFn = void (*)(GError*);
     using FreeFn = void (*)(void*);
+    using ListFreeFullFn = void (*)(GList*, void (*)(void*));
     using QuarkFn = std::uint32_t (*)();
     using RemoteErrorFn = char* (*)(const GError*);
     using CancellableNewFn = void* (*)();
     using CancelFn = void (*)(void*);
     using UnrefFn = void (*)(void*);
+    using LogWriterFn = int (*)(int level, const LogField* fields, std::size_t count, void* data);
+    using SetLogWriterFn = void (*)(LogWriterFn, void* data, void (*)(void*));
 
     StoreFn store = nullptr;
-    LookupFn lookup = nullptr;
-    ClearFn clear = nullptr;
-    PasswordFreeFn passwordFree = nullptr;
+    ServiceFn service = nullptr;
+    AttributesFn attributes = nullptr;
+    SearchFn search = nullptr;
+    ItemLockedFn itemLocked = nullptr;
+    ItemLoadFn itemLoad = nullptr;
+    ItemSecretFn itemSecret = nullptr;
+    ValueFn value = nullptr;
+    UnrefFn valueUnref = nullptr;
+    ItemDeleteFn itemDelete = nullptr;
     ErrorFreeFn errorFree = nullptr;
     FreeFn free = nullptr;
+    ListFreeFullFn listFreeFull = nullptr;
+    UnrefFn hashTableUnref = nullptr;
     QuarkFn ioErrorQuark = nullptr;
     RemoteErrorFn remoteError = nullptr;
     CancellableNewFn cancellableNew = nullptr;
     CancelFn cancel = nullptr;
     UnrefFn unref = nullptr;
+    SetLogWriterFn setLogWriter = nullptr;
 
     bool Loaded() const {
-        return store && lookup && clear && passwordFree && errorFree && free && ioErrorQuark && remoteError &&
-               cancellableNew && cancel && unref;
+        return store && service && attributes && search && itemLocked && itemLoad && itemSecret && value &&
+               valueUnref && itemDelete && errorFree && free && listFreeFull && hashTableUnref &&
+               ioErrorQuark && remoteError && cancellableNew && cancel && unref && setLogWriter;
     }
 };
 
 template <typename Fn>
 void Bind(void* handle, const char* name, Fn& fn) {
     fn = reinterpret_cast<Fn>(dlsym(handle, name));
+}
+
+// What GLib, GIO and libsecret would log: never the user's terminal, where a library's criticals
+// (a call cancelled part way, a service that answers oddly) would stand among the program's own
+// words, colour escapes and all. The program keeps no log of its own, so they are dropped.
+int DropLogMessage(int, const LogField*, std::size_t, void*) {
+    return kLogWriterHandled;
 }
 
 // Loaded once, on first use, and never unloaded: GLib keeps worker threads running in it.
@@ -106,16 +148,27 @@ const Library* Load() {
         if (!handle) return lib;
         // A handle's lookup covers the libraries it depends on, which is where GLib's live.
         Bind(handle, "secret_password_store_sync", lib.store);
-        Bind(handle, "secret_password_lookup_sync", lib.lookup);
-        Bind(handle, "secret_password_clear_sync", lib.clear);
-        Bind(handle, "secret_password_free", lib.passwordFree);
+        Bind(handle, "secret_service_get_sync", lib.service);
+        Bind(handle, "secret_attributes_build", lib.attributes);
+        Bind(handle, "secret_service_search_sync", lib.search);
+        Bind(handle, "secret_item_get_locked", lib.itemLocked);
+        Bind(handle, "secret_item_load_secret_sync", lib.itemLoad);
+        Bind(handle, "secret_item_get_secret", lib.itemSecret);
+        Bind(handle, "secret_value_get", lib.value);
+        Bind(handle, "secret_value_unref", lib.valueUnref);
+        Bind(handle, "secret_item_delete_sync", lib.itemDelete);
         Bind(handle, "g_error_free", lib.errorFree);
         Bind(handle, "g_free", lib.free);
+        Bind(handle, "g_list_free_full", lib.listFreeFull);
+        Bind(handle, "g_hash_table_unref", lib.hashTableUnref);
         Bind(handle, "g_io_error_quark", lib.ioErrorQuark);
         Bind(handle, "g_dbus_error_get_remote_error", lib.remoteError);
         Bind(handle, "g_cancellable_new", lib.cancellableNew);
         Bind(handle, "g_cancellable_cancel", lib.cancel);
         Bind(handle, "g_object_unref", lib.unref);
+        Bind(handle, "g_log_set_writer_func", lib.setLogWriter);
+        // Before the first call: GLib takes a writer once per process.
+        if (lib.Loaded()) lib.setLogWriter(&DropLogMessage, nullptr, nullptr);
         return lib;
     }();
     return library.Loaded() ? &library : nullptr;
@@ -211,36 +264,101 @@ const Library* Usable(KeyringOutcome& outcome) {
     return lib;
 }
 
+// The items of the program that carry the entry's name, in every collection, locked ones among
+// them (a service lists what it holds under a locked collection without its secret): a locked
+// keyring is no empty one. One search on the run's shared connection to the service; `flags` say
+// whether locked items are to be unlocked (the service may ask the user) and secrets loaded.
+class Items {
+  public:
+    Items(const Library& lib, std::string_view entry, int serviceFlags, int searchFlags, void* cancellable)
+        : lib_(lib) {
+        const std::string name(entry);
+        void* service = lib.service(serviceFlags, cancellable, &error_);
+        if (service == nullptr) return;
+        void* attributes = lib.attributes(&kSchema, "application", kApplication, "entry", name.c_str(),
+                                          static_cast<char*>(nullptr));
+        if (attributes != nullptr) {
+            list_ = lib.search(service, &kSchema, attributes, kSearchAll | searchFlags, cancellable, &error_);
+            lib.hashTableUnref(attributes);
+        }
+        lib.unref(service);
+    }
+    ~Items() {
+        if (list_ != nullptr) lib_.listFreeFull(list_, lib_.unref);
+        if (error_ != nullptr) lib_.errorFree(error_);
+    }
+    Items(const Items&) = delete;
+    Items& operator=(const Items&) = delete;
+
+    // What the search failed with, consumed; none when it answered.
+    std::optional<KeyringOutcome> Failed() {
+        if (error_ == nullptr) return std::nullopt;
+        GError* error = std::exchange(error_, nullptr);
+        return OutcomeOf(lib_, error);
+    }
+    template <class Each>
+    void ForEach(const Each& each) const {
+        for (GList* at = list_; at != nullptr; at = at->next) each(at->data);
+    }
+
+  private:
+    const Library& lib_;
+    GError* error_ = nullptr;
+    GList* list_ = nullptr;
+};
+
 }  // namespace
 
-KeyringOutcome SecretServiceKeyring::Read(std::string_view entryName, std::string& key,
-                                          std::stop_token stop) {
+// A call is never sent once the run's stop has come: whatever moment the stop names, a request
+// that had not left by then does not leave.
+KeyringOutcome SecretServiceKeyring::Read(std::string_view entry, std::string& key, std::stop_token stop) {
     key.clear();
     KeyringOutcome outcome{};
     const Library* lib = Usable(outcome);
     if (!lib) return outcome;
-    std::string entry(entryName);
-    GError* error = nullptr;
-    char* secret = nullptr;
-    {
-        BoundedCall call(*lib, answerBound_, std::move(stop));
-        secret = lib->lookup(&kSchema, call.Cancellable(), &error, "application", kApplication, "entry",
-                             entry.c_str(), static_cast<char*>(nullptr));
-    }
-    if (error) {
-        if (secret) lib->passwordFree(secret);
-        return OutcomeOf(*lib, error);
-    }
-    if (!secret) return KeyringOutcome::NotFound;
-    key = secret;
-    lib->passwordFree(secret);  // wipes the library's copy before freeing it
-    return key.empty() ? KeyringOutcome::NotFound : KeyringOutcome::Done;
+    if (stop.stop_requested()) return KeyringOutcome::NoAnswer;
+    BoundedCall call(*lib, answerBound_, std::move(stop));
+    // Locked items are unlocked as the service allows (a desktop asks its user); what stays
+    // locked holds a key that can't be read, which is no answer, not nothing. Each secret is
+    // loaded on the call's own cancellable, so that the bound holds for it too.
+    Items items(*lib, entry, kServiceOpenSession, kSearchUnlock, call.Cancellable());
+    if (auto failed = items.Failed()) return *failed;
+    bool locked = false;
+    bool unread = false;
+    std::optional<KeyringOutcome> failed;
+    items.ForEach([&](void* item) {
+        if (!key.empty() || failed) return;
+        if (lib->itemLocked(item) != 0) {
+            locked = true;
+            return;
+        }
+        GError* error = nullptr;
+        lib->itemLoad(item, call.Cancellable(), &error);
+        if (error != nullptr) {
+            failed = OutcomeOf(*lib, error);
+            return;
+        }
+        void* value = lib->itemSecret(item);
+        if (value == nullptr) {
+            unread = true;
+            return;
+        }
+        std::size_t length = 0;
+        const char* bytes = lib->value(value, &length);
+        // An empty secret is no key.
+        if (bytes != nullptr && length > 0) key.assign(bytes, length);
+        lib->valueUnref(value);
+    });
+    if (!key.empty()) return KeyringOutcome::Done;
+    if (failed) return *failed;
+    if (locked || unread) return KeyringOutcome::NoAnswer;
+    return KeyringOutcome::NotFound;
 }
 
 bool SecretServiceKeyring::TryWrite(std::string_view entryName, std::string_view key, std::stop_token stop) {
     KeyringOutcome outcome{};
     const Library* lib = Usable(outcome);
-    if (!lib) return false;
+    if (!lib || stop.stop_requested()) return false;
     std::string entry(entryName);
     std::string label = "duvran:" + entry;
     std::string secret(key);
@@ -260,19 +378,30 @@ bool SecretServiceKeyring::TryWrite(std::string_view entryName, std::string_view
     return stored;
 }
 
-KeyringOutcome SecretServiceKeyring::Delete(std::string_view entryName, std::stop_token stop) {
+KeyringOutcome SecretServiceKeyring::Delete(std::string_view entry, std::stop_token stop) {
     KeyringOutcome outcome{};
     const Library* lib = Usable(outcome);
     if (!lib) return outcome;
-    std::string entry(entryName);
-    GError* error = nullptr;
+    if (stop.stop_requested()) return KeyringOutcome::NoAnswer;
+    BoundedCall call(*lib, answerBound_, std::move(stop));
+    // Nothing is unlocked for a removal: a locked item stays, and is said to.
+    Items items(*lib, entry, 0, 0, call.Cancellable());
+    if (auto failed = items.Failed()) return *failed;
+    bool locked = false;
     bool removed = false;
-    {
-        BoundedCall call(*lib, answerBound_, std::move(stop));
-        removed = lib->clear(&kSchema, call.Cancellable(), &error, "application", kApplication, "entry",
-                             entry.c_str(), static_cast<char*>(nullptr)) != 0;
-    }
-    if (error) return OutcomeOf(*lib, error);
+    std::optional<KeyringOutcome> failed;
+    items.ForEach([&](void* item) {
+        if (failed) return;
+        if (lib->itemLocked(item) != 0) {
+            locked = true;
+            return;
+        }
+        GError* error = nullptr;
+        if (lib->itemDelete(item, call.Cancellable(), &error) != 0) removed = true;
+        if (error != nullptr) failed = OutcomeOf(*lib, error);
+    });
+    if (failed) return *failed;
+    if (locked) return KeyringOutcome::NoAnswer;
     return removed ? KeyringOutcome::Done : KeyringOutcome::NotFound;
 }
 

@@ -498,5 +498,41 @@ TEST(AgentBundle, IsWrittenWhenAMemberBesideItsFilesDoesNotRead) {
     }
 }
 
+// The hub said it took the write, and its body, the bundle, broke off on the way: the bundle is
+// lost, and the failure names the command that issues a new one. A hub that refused the write took
+// nothing: no such command is given.
+TEST(AgentBundle, AnAnswerThatTookTheWriteAndBrokeOffNamesTheCommandForANewOne) {
+    const std::string again = "To issue its site bundle, run:\n         duvran agent credentials ";
+    struct Case {
+        const char* name;
+        bool credentials;
+        HubReply reply;
+        std::string named;  // the agent the command names; none when the write was refused
+    };
+    const Case cases[] = {
+        {"enrol, 201 broken off", false, HubReply::Json(201, kBundle).CutAfter(20), "edge1"},
+        {"credentials, 200 broken off", true, HubReply::Json(200, kBundle).CutAfter(20), "a1"},
+        {"enrol refused", false, HubReply::Json(409, R"({"code":"conflict","detail":"Taken."})"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnHubHere on;
+        on.hub.On("GET", "/api/v1/agents",
+                  HubReply::Json(200, R"({"items":[{"id":"a1","spec":{"name":"edge1","reported":{}}}]})"));
+        on.hub.On("POST", c.credentials ? "/api/v1/agents/a1/credentials" : "/api/v1/agents", c.reply);
+
+        const auto run = c.credentials ? on.Run({"agent", "credentials", "a1", "-y"}) : on.Run(Enrol({}));
+
+        EXPECT_NE(run.ExitCode, 0);
+        if (c.named.empty()) {
+            EXPECT_EQ(run.Error.find("duvran agent credentials"), std::string::npos) << run.Error;
+        } else {
+            EXPECT_TRUE(run.Error.ends_with(again + c.named + "\n")) << run.Error;
+        }
+        EXPECT_EQ(run.Error.find("not saved"), std::string::npos) << run.Error;
+        EXPECT_FALSE(Exists(on.Path("edge1")));
+    }
+}
+
 }  // namespace
 }  // namespace duvran::cli

@@ -347,8 +347,11 @@ TEST(ContextSet, ANewServerWithoutTheKeyringRemovesTheFilesKeyAndSaysWhatMayRema
     };
     const Case cases[] = {
         {"keyring off", true,
-         "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'a' may remain in it.\n"},
-        {"out of reach", false, "Keyring out of reach: a key for context 'a' may remain in it.\n"},
+         "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'a' may remain in it.\n\n"
+         "Remove it without DUVRAN_KEYRING=off with:\n  duvran logout a\n"},
+        {"out of reach", false,
+         "Keyring out of reach: a key for context 'a' may remain in it.\n\n"
+         "Remove it in a session that can use the keyring with:\n  duvran logout a\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -519,7 +522,7 @@ TEST(ContextRename, AKeyThatCantBeStoredUnderTheNewNameRenamesNothing) {
 
 TEST(ContextRename, AKeyThatMayRemainUnderTheOldNameIsSaid) {
     TestShell shell;
-    KeysIn(shell, {{"a", "ka"}}).DeleteAnswer = keyring::KeyringOutcome::NoAnswer;
+    KeysIn(shell, {{"a", "ka"}}).DeleteAnswers = {{"context:a", keyring::KeyringOutcome::NoAnswer}};
     StoreContexts(shell, {Context("a", "https://a.example")}, std::nullopt);
 
     const auto run = shell.Run({"context", "rename", "a", "b"});
@@ -528,8 +531,44 @@ TEST(ContextRename, AKeyThatMayRemainUnderTheOldNameIsSaid) {
     EXPECT_EQ(run.Out,
               "Context 'a' renamed to 'b'.\n"
               "Keyring didn't respond: a key for context 'a' may remain in it.\n"
-              "Keyring didn't respond: a key for context 'b' may remain in it.\n");
+              "\n"
+              "Unlock the keyring if it's locked, then remove it with:\n"
+              "  duvran logout a\n");
     EXPECT_EQ(ContextFile::Read(shell.ConfigDirectory()).Current, std::nullopt);
+}
+
+// A key the keyring keeps under the new name, which it can't remove (a locked keyring, one that
+// doesn't answer), would be read before the context's own key once the keyring answers again: the
+// rename changes nothing and says why, whether the context's key is in the keyring or the file.
+TEST(ContextRename, AKeyTheKeyringCantRemoveUnderTheNewNameRenamesNothing) {
+    using Keys = std::map<std::string, std::string, std::less<>>;
+    for (const bool inFile : {false, true}) {
+        SCOPED_TRACE(inFile ? "the context's key in the file" : "the context's key in the keyring");
+        TestShell shell;
+        FakeKeyring& keyring = KeysIn(shell, {{"b", "stray"}});
+        keyring.DeleteAnswers = {{"context:b", keyring::KeyringOutcome::NoAnswer}};
+        if (inFile) {
+            CredentialFile::Write(shell.ConfigDirectory(), "context:a", "ka");
+        } else {
+            keyring.Keys["context:a"] = "ka";
+        }
+        StoreContexts(shell, {Context("a", "https://a.example")}, "a");
+        const std::string before = ConfigText(shell);
+        const Keys held = keyring.Keys;
+
+        const auto run = shell.Run({"context", "rename", "a", "b"});
+
+        EXPECT_EQ(run.ExitCode, 3);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Error,
+                  "error: Can't rename context 'a' to 'b': the keyring holds a key under the new name that "
+                  "couldn't be removed.\n"
+                  "       Unlock the keyring if it's locked, then run the command again.\n");
+        EXPECT_EQ(ConfigText(shell), before);
+        EXPECT_EQ(keyring.Keys, held);
+        EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:b"), std::nullopt);
+        EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:a").has_value(), inFile);
+    }
 }
 
 TEST(ContextDelete, DeletesTheContextAndItsKey) {
@@ -544,7 +583,11 @@ TEST(ContextDelete, DeletesTheContextAndItsKey) {
         {"key in the file", keyring::KeyringOutcome::NotFound, true, "Context 'a' deleted with its key.\n"},
         {"no key", keyring::KeyringOutcome::NotFound, false, "Context 'a' deleted.\n"},
         {"keyring out of reach", keyring::KeyringOutcome::OutOfReach, true,
-         "Context 'a' deleted.\nKeyring out of reach: a key for context 'a' may remain in it.\n"},
+         "Context 'a' deleted.\nKeyring out of reach: a key for context 'a' may remain in it.\n\n"
+         "Remove it in a session that can use the keyring with:\n  duvran logout a\n"},
+        {"keyring not answering", keyring::KeyringOutcome::NoAnswer, false,
+         "Context 'a' deleted.\nKeyring didn't respond: a key for context 'a' may remain in it.\n\n"
+         "Unlock the keyring if it's locked, then remove it with:\n  duvran logout a\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

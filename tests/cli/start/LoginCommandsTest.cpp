@@ -280,6 +280,40 @@ TEST(Login, AKeyStoredIsTakenBackWhenConfigYamlIsNotSaved) {
     }
 }
 
+// A key under the name that the keyring can't remove (a locked keyring, one that doesn't answer)
+// would be read before the key given, and sent to this server once the keyring answers again: the
+// login saves nothing and says why. A key it can remove goes, as an accepting twin.
+TEST(Login, AKeyTheKeyringCantRemoveUnderTheNameSavesNothing) {
+    using Keys = std::map<std::string, std::string, std::less<>>;
+    for (const bool removable : {false, true}) {
+        SCOPED_TRACE(removable ? "the keyring removes it" : "the keyring can't remove it");
+        TestHub hub;
+        hub.On("GET", "/api/v1/whoami", HubReply::Json(200, kGrantsOnBAndA));
+        TestShell shell;
+        shell.Variable("DUVRAN_API_KEY", "new-key");
+        FakeKeyring& keyring = KeysIn(shell, {{"new", "another-servers-key"}});
+        if (!removable) keyring.DeleteAnswers = {{"context:new", keyring::KeyringOutcome::NoAnswer}};
+        const std::string before = ConfigText(shell);
+
+        auto run = shell.Run({"login", hub.TypedUrl(), "--name", "new", "--project", "a"});
+
+        if (removable) {
+            EXPECT_EQ(run.ExitCode, 0) << run.Error;
+            EXPECT_EQ(keyring.Keys, (Keys{{"context:new", "new-key"}}));
+            continue;
+        }
+        EXPECT_EQ(run.ExitCode, 3);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Error,
+                  "error: Can't save context 'new': the keyring holds a key under its name that couldn't be "
+                  "removed.\n"
+                  "       Unlock the keyring if it's locked, then run the command again.\n");
+        EXPECT_EQ(ConfigText(shell), before);
+        EXPECT_EQ(keyring.Keys, (Keys{{"context:new", "another-servers-key"}}));
+        EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:new"), std::nullopt);
+    }
+}
+
 TEST(Login, TheVariablesKeyIsUsedAndStoredWithoutReadingInput) {
     TestHub hub;
     hub.On("GET", "/api/v1/whoami", HubReply::Json(200, kGrantsOnBAndA));
@@ -804,6 +838,55 @@ TEST(Logout, WhatTheKeyStoresAnswerIsSaid) {
         EXPECT_EQ(run.Out, c.out);
         EXPECT_EQ(run.Error, c.error);
         EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:x"), std::nullopt);
+    }
+}
+
+// A name no context holds may still keep a key: a context deleted, or a change cut, while the
+// keyring didn't answer, whose warning names logout. Logout takes what either store keeps under it,
+// says what may remain where the keyring still doesn't answer, and refuses the name only when
+// neither store keeps anything under it.
+TEST(Logout, ANameNoContextHoldsHasWhatItKeepsRemoved) {
+    using Outcome = keyring::KeyringOutcome;
+    struct Case {
+        const char* name;
+        bool inKeyring;
+        bool inFile;
+        std::optional<Outcome> deleteAnswer;
+        int exitCode;
+        std::string out;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"in the keyring", true, false, std::nullopt, 0, "Logged out of context 'gone'.\n", ""},
+        {"in the file", false, true, std::nullopt, 0, "Logged out of context 'gone'.\n", ""},
+        {"the keyring not answering", true, false, Outcome::NoAnswer, 0, "",
+         "warning: Keyring didn't respond: a key for context 'gone' may remain in it. Unlock the keyring and "
+         "run logout again.\n"},
+        {"nowhere", false, false, std::nullopt, 2, "",
+         "error: There is no context 'gone'.\n"
+         "       List the contexts with:\n"
+         "         duvran context list\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestShell shell;
+        FakeKeyring& keyring = KeysIn(shell, {});
+        if (c.inKeyring) keyring.Keys["context:gone"] = "left";
+        keyring.DeleteAnswer = c.deleteAnswer;
+        StoreContexts(shell,
+                      {StoredContext{"x", "https://hub.example", std::nullopt, std::nullopt, std::nullopt}},
+                      "x");
+        if (c.inFile) CredentialFile::Write(shell.ConfigDirectory(), "context:gone", "left");
+        const std::string before = ConfigText(shell);
+
+        auto run = shell.Run({"logout", "gone"});
+
+        EXPECT_EQ(run.ExitCode, c.exitCode);
+        EXPECT_EQ(run.Out, c.out);
+        EXPECT_EQ(run.Error, c.error);
+        EXPECT_EQ(keyring.Keys.contains("context:gone"), c.deleteAnswer.has_value());
+        EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:gone"), std::nullopt);
+        EXPECT_EQ(ConfigText(shell), before);
     }
 }
 

@@ -157,6 +157,38 @@ TEST(HttpClient, HeadersStartAfreshOnEveryStatusLine) {
     EXPECT_EQ(FirstValue(reply.headers, "X-Folded"), "a b");
 }
 
+// The final status is told once its fields are in, before the body: an interim reply is not
+// told, a body that breaks off after it doesn't take it back, and a reply whose head never comes
+// whole is never told.
+TEST(HttpClient, TheFinalStatusIsToldBeforeTheBody) {
+    struct Case {
+        const char* name;
+        std::string raw;
+        std::vector<int> told;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"after an interim reply",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok",
+         {201},
+         true},
+        {"a body that breaks off", "HTTP/1.1 201 Created\r\nContent-Length: 10\r\n\r\nok", {201}, false},
+        {"a refusal", "HTTP/1.1 409 Conflict\r\nContent-Length: 0\r\n\r\n", {409}, true},
+        {"a head that never ends", "HTTP/1.1 201 Created\r\nContent-Length: 2\r\n", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawServer server(c.raw);
+        Client client;
+        Request request = Make("POST", RawUrl(server), {}, Body::Bytes("{}"));
+        std::vector<int> told;
+        request.answered = [&told](int status) { told.push_back(status); };
+        auto result = client.Send(request);
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(result.Ok(), c.whole);
+    }
+}
+
 TEST(HttpClient, RefusesBadFieldsAndAddressesBeforeSending) {
     TestHub hub;
     Client client;

@@ -103,6 +103,43 @@ TEST(LiveSecretService, StoresReadsReplacesAndClearsKeys) {
     EXPECT_EQ(keyring.Delete("staging", {}), KeyringOutcome::Done);
 }
 
+// A call asked once the run's stop has come is never sent: the write stores nothing, the removal
+// leaves the key.
+TEST(LiveSecretService, ACallAskedAfterTheStopIsNeverSent) {
+    if (!Situation("session")) GTEST_SKIP() << "run by secret-service-test.sh";
+    SecretServiceKeyring keyring;
+    std::stop_source stopped;
+    stopped.request_stop();
+    std::string key;
+    EXPECT_FALSE(keyring.TryWrite("late", "dvk_late", stopped.get_token()));
+    EXPECT_EQ(keyring.Read("late", key, {}), KeyringOutcome::NotFound);
+    ASSERT_TRUE(keyring.TryWrite("late", "dvk_late", {}));
+    EXPECT_EQ(keyring.Delete("late", stopped.get_token()), KeyringOutcome::NoAnswer);
+    EXPECT_EQ(keyring.Read("late", key, stopped.get_token()), KeyringOutcome::NoAnswer);
+    EXPECT_EQ(key, "");
+    EXPECT_EQ(keyring.Read("late", key, {}), KeyringOutcome::Done);
+    EXPECT_EQ(key, "dvk_late");
+    EXPECT_EQ(keyring.Delete("late", {}), KeyringOutcome::Done);
+}
+
+// A locked keyring is no empty one: the item it keeps under the name can't be read or removed, which
+// is no answer, never nothing there. A name under which it keeps nothing is still nothing there.
+TEST(LiveSecretService, ALockedItemIsNoAnswerNeverNothing) {
+    if (!Situation("session")) GTEST_SKIP() << "run by secret-service-test.sh";
+    SecretServiceKeyring keyring;
+    ASSERT_TRUE(keyring.TryWrite("prod", "dvk_locked", {}));
+    ASSERT_EQ(std::system("dbus-send --session --print-reply --dest=org.freedesktop.secrets "
+                          "/org/freedesktop/secrets org.freedesktop.Secret.Service.Lock "
+                          "array:objpath:/org/freedesktop/secrets/collection/login >/dev/null"),
+              0);
+    std::string key = "left over";
+    EXPECT_EQ(keyring.Read("prod", key, {}), KeyringOutcome::NoAnswer);
+    EXPECT_EQ(key, "");
+    EXPECT_EQ(keyring.Delete("prod", {}), KeyringOutcome::NoAnswer);
+    EXPECT_EQ(keyring.Read("other", key, {}), KeyringOutcome::NotFound);
+    EXPECT_EQ(keyring.Delete("other", {}), KeyringOutcome::NotFound);
+}
+
 TEST(LiveSecretService, WithoutASessionBusTheKeyringIsOutOfReach) {
     if (!Situation("out-of-reach")) GTEST_SKIP() << "run by secret-service-test.sh";
     SecretServiceKeyring keyring;

@@ -1,11 +1,12 @@
 #!/bin/sh
 # Runs the LiveSecretService tests of the platform test binary against real D-Bus set-ups: an
-# unlocked keyring daemon on a private session bus, a bus without any keyring service, and no bus
-# at all. Each gets its own HOME and XDG_RUNTIME_DIR. A missing tool is a failure, never a skip.
+# unlocked keyring daemon on a private session bus (which one test locks), a bus without any keyring
+# service, and no bus at all. Each gets its own HOME and XDG_RUNTIME_DIR. A missing tool is a failure,
+# never a skip.
 # Usage: secret-service-test.sh PATH-TO-duvran_platform_tests
 set -eu
 binary=$1
-for tool in dbus-run-session dbus-daemon gnome-keyring-daemon; do
+for tool in dbus-run-session dbus-daemon dbus-send gnome-keyring-daemon; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "secret-service-test: $tool is missing; run scripts/install-deps" >&2
         exit 1
@@ -36,8 +37,11 @@ run() {
 }
 
 # A keyring daemon unlocked with a throw-away password, so that it stores without asking anyone.
-run session StoresReadsReplacesAndClearsKeys \
-    dbus-run-session -- sh -c 'printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null; exec "$@"' sh
+for test in StoresReadsReplacesAndClearsKeys ACallAskedAfterTheStopIsNeverSent ALockedItemIsNoAnswerNeverNothing; do
+    rm -rf "$work/session"
+    run session "$test" \
+        dbus-run-session -- sh -c 'printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null; exec "$@"' sh
+done
 
 # A session bus that can start no service at all.
 cat >"$work/bus.conf" <<'CONF'
