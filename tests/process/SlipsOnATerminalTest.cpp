@@ -23,17 +23,8 @@ using testing::TerminalProgram;
 using testing::TestHub;
 
 std::vector<std::string> OnTheHub(const TestHub& hub, const testing::TempDir& home) {
-    return {"XDG_CONFIG_HOME=" + home.Path(),
-            "APPDATA",
-            "DUVRAN_CONTEXT",
-            "DUVRAN_PROJECT",
-            "DUVRAN_ENV",
-            "DUVRAN_SERVER=" + hub.Url(),
-            "DUVRAN_API_KEY=k",
-            "DUVRAN_KEYRING=off",
-            "NO_COLOR=1",
-            "TERM=dumb",
-            "DUVRAN_ANIMATION=off"};
+    return testing::OnTheirOwn(home, {"DUVRAN_SERVER=" + hub.Url(), "DUVRAN_API_KEY=k", "DUVRAN_KEYRING=off",
+                                      "NO_COLOR=1", "TERM=dumb", "DUVRAN_ANIMATION=off"});
 }
 
 void Serve(TestHub& hub, const std::string& method, const std::string& target, HubReply reply) {
@@ -71,16 +62,16 @@ TEST(SlipsOnATerminal, EachSlipEndsAsItShouldOnATerminal) {
         {"a name that begins with a hyphen",
          {"project", "create", "-x"},
          2,
-         "To give it as <name>, put it after '--':\r\n  duvran project create -- -x\r\n",
+         "error: Unrecognized command or argument '-x'.\n"
+         "       To give it as <name>, put it after '--':\n"
+         "         duvran project create -- -x\n",
          "Usage:"},
         {"an option typed with an en dash after --reason",
          {"deploy", "hello", "--env", "dev", "--no-wait", "--reason", enDash + "dry-run"},
          2,
-         "error: Unrecognized command or argument '" + enDash +
-             "dry-run'.\r\n"
-             "       To give it to --reason, join it to the flag with '=':\r\n"
-             "         duvran deploy hello --env dev --no-wait \"--reason=" +
-             enDash + "dry-run\"\r\n",
+         "error: Unrecognized command or argument '" + enDash + "dry-run'.\n"
+         "       To give it to --reason, join it to the flag with '=':\n"
+         "         duvran deploy hello --env dev --no-wait \"--reason=" + enDash + "dry-run\"\n",
          "Usage:"},
         {"a project init can't write",
          {"init", "a4", "--kind", "event-channel", "--project", "Shop X"},
@@ -96,7 +87,9 @@ TEST(SlipsOnATerminal, EachSlipEndsAsItShouldOnATerminal) {
         testing::TempDir work;
         TerminalProgram program(c.words, OnTheHub(hub, home), work.Path());
         const std::optional<int> exitCode = program.Wait();
-        const std::string shown = program.Shown();
+        // The terminal ends each line with a carriage return too.
+        std::string shown = program.Shown();
+        std::erase(shown, '\r');
         EXPECT_EQ(exitCode, c.exitCode) << shown;
         EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
         EXPECT_EQ(shown.find(c.absent), std::string::npos) << shown;

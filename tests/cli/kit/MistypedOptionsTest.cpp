@@ -761,6 +761,15 @@ struct WholeRun {
     }
 };
 
+// The line run whole is refused with exactly the error, and sends nothing.
+void ExpectRefusal(const Words& words, const std::string& error, const HubReads& reads = {}) {
+    SCOPED_TRACE(::testing::PrintToString(words));
+    const WholeRun run(words, reads);
+    EXPECT_EQ(run.result.ExitCode, ExitCodes::kUsage);
+    EXPECT_EQ(run.result.Error, error);
+    EXPECT_EQ(Sent(run.hub), std::vector<std::string>{});
+}
+
 const HubReads kStoredDev = {
     {"/api/v1/environments/dev", R"({"id":"dev","spec":{"order":1,"isProduction":false}})"},
     {"/api/v1/environments/dev/streams", R"({"items":[]})"},
@@ -958,13 +967,7 @@ TEST(MistypedOptions, AReasonLeftEmptyWritesNothing) {
          "       To see options, run:\n"
          "         duvran undeploy --help\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.words));
-        const WholeRun run(c.words);
-        EXPECT_EQ(run.result.ExitCode, ExitCodes::kUsage);
-        EXPECT_EQ(run.result.Error, c.error);
-        EXPECT_EQ(Sent(run.hub), std::vector<std::string>{});
-    }
+    for (const Case& c : cases) ExpectRefusal(c.words, c.error);
 }
 
 // A long option typed with one hyphen or with a typographic dash, as documents and chat print "--",
@@ -1015,13 +1018,7 @@ TEST(MistypedOptions, ADashedOptionIsNoValue) {
                              "       To see options, run:\n"
                              "         duvran deploy --help\n"});
     }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.words));
-        const WholeRun run(c.words, kStoredDev);
-        EXPECT_EQ(run.result.ExitCode, ExitCodes::kUsage);
-        EXPECT_EQ(run.result.Error, c.error);
-        EXPECT_EQ(Sent(run.hub), std::vector<std::string>{});
-    }
+    for (const Case& c : cases) ExpectRefusal(c.words, c.error, kStoredDev);
 }
 
 // A name refused where it stands is shown in the form that takes it, after "--", where a name may
@@ -1050,13 +1047,7 @@ TEST(MistypedOptions, ARefusedNameShowsTheLineThatTakesIt) {
          "       To see options, run:\n"
          "         duvran project create --help\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.words));
-        const WholeRun run(c.words);
-        EXPECT_EQ(run.result.ExitCode, ExitCodes::kUsage);
-        EXPECT_EQ(run.result.Error, c.error);
-        EXPECT_EQ(Sent(run.hub), std::vector<std::string>{});
-    }
+    for (const Case& c : cases) ExpectRefusal(c.words, c.error);
     // The line shown asks for it.
     const WholeRun created({"project", "create", "--", "-x"});
     EXPECT_EQ(Sent(created.hub), std::vector<std::string>{"PUT /api/v1/projects/-x"});
