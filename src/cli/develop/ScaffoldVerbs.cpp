@@ -140,8 +140,8 @@ bool IsCamelVersionText(std::string_view version) {
 
 // The refusal of a value init would write where its place doesn't take it: a project or an
 // environment that is no resource name (given on the line, or written into the document), a
-// Camel version that is no version. Each lands unquoted in a file or in a suggested command, so
-// a blank or a line feed would change what the file says.
+// Camel version that is no version. Each lands as it is in a file or in a suggested command, so a
+// blank, a quote or a line feed would change what the file or the command says.
 std::optional<CliError> Unfit(const Invocation& invocation, std::string_view kind,
                               const std::optional<std::string>& camelVersion) {
     using contracts::DocumentNames;
