@@ -1178,6 +1178,11 @@ TEST(MistypedOptions, AValueThatBeginsWithADashIsWritten) {
             if (at.argument == argument) return at;
         throw std::logic_error("no place");
     };
+    const auto placeNamed = [&places](const std::string& name) -> const PlaceOf& {
+        for (const PlaceOf& at : places)
+            if (at.name == name) return at;
+        throw std::logic_error(name);
+    };
     std::set<std::string> inTree;
     for (const PlaceOf& at : places)
         if (at.argument != nullptr && at.Kind() == cmdline::Place::Value) inTree.insert(at.name);
@@ -1217,11 +1222,7 @@ TEST(MistypedOptions, AValueThatBeginsWithADashIsWritten) {
     EXPECT_EQ(covered, inTree);
 
     for (const auto& [name, line] : kValueReads) {
-        const PlaceOf* at = nullptr;
-        for (const PlaceOf& place : places)
-            if (place.name == name) at = &place;
-        ASSERT_NE(at, nullptr) << name;
-        for (const std::string& value : DashedValues(*at, bareNames)) {
+        for (const std::string& value : DashedValues(placeNamed(name), bareNames)) {
             SCOPED_TRACE(name + " " + value);
             TestHub hub;
             TestShell shell;
@@ -1237,11 +1238,7 @@ TEST(MistypedOptions, AValueThatBeginsWithADashIsWritten) {
         }
     }
     for (const auto& [name, line] : kValuesOfTheirOwnGrammar) {
-        const PlaceOf* at = nullptr;
-        for (const PlaceOf& place : places)
-            if (place.name == name) at = &place;
-        ASSERT_NE(at, nullptr) << name;
-        for (const std::string& value : DashedValues(*at, bareNames)) {
+        for (const std::string& value : DashedValues(placeNamed(name), bareNames)) {
             SCOPED_TRACE(name + " " + value);
             const WholeRun run(WithValue(line, value));
             EXPECT_EQ(run.result.ExitCode, ExitCodes::kUsage) << run.result.Error;
