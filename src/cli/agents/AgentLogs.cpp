@@ -38,6 +38,9 @@ std::shared_ptr<cmdline::Command> AgentCommands::Logs(TreeOptions& options, Shel
 
 int AgentCommands::PrintLogs(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
                              std::string_view agent) {
+    // The options are read before the agent is looked up: a slip in them sends nothing.
+    if (auto refusal = LogReads::Refusal(options, parse, session.Shell.Clock.Now()))
+        return session.Shell.Fail(*refusal);
     Found found = Find(session, agent);
     if (found.Refusal) return session.Shell.Fail(*found.Refusal);
     const LogSource source = LogSourceOf(*found.Agent);

@@ -38,6 +38,8 @@ int LoopVerbs::Logs(const TreeOptions& options, Session& session, const cmdline:
         return IntegrationVerbs::BuildOutput(session, target, version);
     }
 
+    refusal = LogReads::Refusal(options, parse, shell.Clock.Now());
+    if (refusal) return shell.Fail(*refusal);
     ResolvedEnvironment environment;
     if (!session.TryEnvironment(environment, refusal)) return shell.Fail(*refusal);
     const std::string& named = environment.Value.Value;

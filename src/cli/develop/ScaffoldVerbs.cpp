@@ -21,6 +21,7 @@
 #include "contracts/sources/IntegrationTemplates.h"
 #include "platform/files/Files.h"
 #include "platform/json/Parser.h"
+#include "platform/text/Utf8.h"
 
 namespace duvran::cli {
 
@@ -102,11 +103,65 @@ std::optional<contracts::CamelLines> ReadLines(const ApiResponse& reply) {
     }
 }
 
-// The names of a page body's rows; none when the body isn't a page.
 // The name of a row of a list ("" when it has none).
 std::string RowName(const json::Value& row) {
     const json::Value* name = row.IsObject() ? row.AsObject().Find("name") : nullptr;
     return name != nullptr && name->IsString() ? std::string(name->AsString()) : std::string();
+}
+
+bool Generates(std::string_view kind) {
+    return kind != "integration" && kind != "http-endpoint";
+}
+
+// The environment an API file names: --env, DUVRAN_ENV, the context's; none when none is set.
+std::optional<std::string> ApiEnvironment(const Invocation& invocation) {
+    for (const auto& each : {invocation.EnvironmentOption, invocation.Shell.Variable("DUVRAN_ENV"),
+                             ContextEnvironment(invocation)}) {
+        if (Given(each)) return each;
+    }
+    return std::nullopt;
+}
+
+CliError NoProject() {
+    return CliError(ExitCodes::kUsage, "No project is set.",
+                    std::vector<std::string>{"Set one with --project <project>."},
+                    std::vector<Fix>{{"To set a context's default project, run:",
+                                      "duvran context set --project <project>"}});
+}
+
+// A Camel version as a manifest holds it between double quotes: letters, digits and ". _ + -", as
+// an exact version or a line written M.m.x has them. Nothing else can end the text or add a line.
+bool IsCamelVersionText(std::string_view version) {
+    return !version.empty() && std::all_of(version.begin(), version.end(), [](char c) {
+        return text::IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '+' ||
+               c == '-';
+    });
+}
+
+// The refusal of a value init would write where its place doesn't take it: a project or an
+// environment that is no resource name (given on the line, or written into the document), a
+// Camel version that is no version. Each lands as it is in a file or in a suggested command, so a
+// blank, a quote or a line feed would change what the file or the command says.
+std::optional<CliError> Unfit(const Invocation& invocation, std::string_view kind,
+                              const std::optional<std::string>& camelVersion) {
+    using contracts::DocumentNames;
+    const bool api = kind == "api";
+    for (const auto& project :
+         {invocation.ProjectOption, Generates(kind) ? invocation.Project : std::nullopt}) {
+        if (Given(project) && !DocumentNames::IsValid(*project))
+            return CliError(ExitCodes::kUsage, DocumentNames::Refusal(*project));
+    }
+    for (const auto& environment :
+         {invocation.EnvironmentOption, api ? ApiEnvironment(invocation) : std::nullopt}) {
+        if (Given(environment) && !DocumentNames::IsValid(*environment))
+            return CliError(ExitCodes::kUsage, DocumentNames::EnvironmentRefusal(*environment));
+    }
+    if (Given(camelVersion) && !IsCamelVersionText(*camelVersion)) {
+        return CliError(ExitCodes::kUsage, "'" + *camelVersion +
+                                               "' isn't a Camel version: write an exact version or a line "
+                                               "written M.m.x, such as 4.22.x.");
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -138,23 +193,28 @@ int ScaffoldVerbs::Init(const TreeOptions& options, Shell& shell, const cmdline:
             CliError(ExitCodes::kUsage, "Unknown kind '" + kind + "'. Use one of: " + words + "."));
     }
 
+    // Every refusal of what was typed comes before the hub is asked and before anything is made.
     Invocation invocation = Invocation::Read(options, parse, shell);
     const std::optional<std::string> camelVersion =
         CommonOptions::Read(parse, *options.DeliveryFlags.CamelVersion);
+    if (auto refusal = Unfit(invocation, kind, camelVersion)) return shell.Fail(*refusal);
+    if (Generates(kind) && !Given(invocation.Project)) return shell.Fail(NoProject());
+    const std::string folder = files::JoinPath(shell.CurrentDirectory, name);
+    const CliError taken(ExitCodes::kUsage,
+                         "Directory '" + std::string(name) + "' already exists. Choose another name.");
+    std::error_code failure;
+    if (std::filesystem::exists(std::filesystem::symlink_status(folder, failure))) return shell.Fail(taken);
+
     LinesResult lines = Lines(invocation, camelVersion);
     if (lines.Refusal) return shell.Fail(*lines.Refusal);
 
-    const std::string folder = files::JoinPath(shell.CurrentDirectory, name);
-    std::error_code failure;
-    const bool there = std::filesystem::exists(std::filesystem::symlink_status(folder, failure));
     std::error_code made;
-    if (there || !std::filesystem::create_directory(folder, made)) {
+    if (!std::filesystem::create_directory(folder, made)) {
         // A folder that can't be made is a file failure naming it, not a name that is taken.
-        if (!there && made) throw files::FileError{folder, files::FileFailure::FromErrno(made.value())};
-        return shell.Fail(CliError(
-            ExitCodes::kUsage, "Directory '" + std::string(name) + "' already exists. Choose another name."));
+        if (made) throw files::FileError{folder, files::FileFailure::FromErrno(made.value())};
+        return shell.Fail(taken);
     }
-    if (kind == "integration" || kind == "http-endpoint")
+    if (!Generates(kind))
         return Integration(options, shell, parse, invocation, name, lines.Lines, kind, folder);
     return Generated(shell, invocation, name, kind, folder);
 }
@@ -212,23 +272,12 @@ int ScaffoldVerbs::Integration(const TreeOptions& options, Shell& shell, const c
 int ScaffoldVerbs::Generated(Shell& shell, Invocation& invocation, std::string_view name,
                              std::string_view kind, const std::string& folder) {
     NewFolder written(folder);
-    if (!Given(invocation.Project)) {
-        return shell.Fail(CliError(ExitCodes::kUsage, "No project is set.",
-                                   std::vector<std::string>{"Set one with --project <project>."},
-                                   std::vector<Fix>{{"To set a context's default project, run:",
-                                                     "duvran context set --project <project>"}}));
-    }
+    if (!Given(invocation.Project)) return shell.Fail(NoProject());
     const std::string& project = *invocation.Project;
     const std::string file = std::string(name) + ".yaml";
     if (kind == "api") {
-        std::string environment = "<environment>";
-        for (const auto& each : {invocation.EnvironmentOption, invocation.Shell.Variable("DUVRAN_ENV"),
-                                 ContextEnvironment(invocation)}) {
-            if (Given(each)) {
-                environment = *each;
-                break;
-            }
-        }
+        // Without one, the placeholder the user replaces.
+        const std::string environment = ApiEnvironment(invocation).value_or("<environment>");
         written.Write(file, IntegrationTemplates::ApiFile(name, project, environment));
         written.Keep();
         shell.Out.WriteLine("Created " + std::string(name) + "/");

@@ -4,7 +4,6 @@
 
 #include "cli/base/CommandLines.h"
 #include "cli/output/ShellWords.h"
-#include "platform/cmdline/Parser.h"
 
 namespace duvran::cli {
 
@@ -66,7 +65,7 @@ std::optional<Fix> Paging::AsWritten(const cmdline::ParseResult& parse) {
     for (const auto& word : words) {
         const auto* place = word.Among != nullptr ? static_cast<const cmdline::Placed*>(word.Among)
                                                   : static_cast<const cmdline::Placed*>(word.In);
-        if (place == nullptr || !cmdline::Parser::TakesAsWritten(place->GetPlace())) return std::nullopt;
+        if (place == nullptr || !word.TakenAsWritten) return std::nullopt;
         if (word.Token >= parse.Tokens().size()) return std::nullopt;
     }
 

@@ -26,9 +26,9 @@ struct Paging {
     // Sets the shell's typed line to `Again` of the parse, with where options may be added to it.
     static void Keep(Shell& shell, const cmdline::ParseResult& parse);
     // For a line whose every unmatched word was refused by a place that takes it as written (a
-    // value, a file): the same line with each such word given so, joined to its option by "="
-    // ("--reason=--dryrun") or put after a "--" with the arguments that follow it, the options kept
-    // before it. None for any other line, where no form takes the word.
+    // value, a file, a name such as "-x"): the same line with each such word given so, joined to
+    // its option by "=" ("--reason=--dryrun") or put after a "--" with the arguments that follow
+    // it, the options kept before it. None for any other line, where no form takes the word.
     static std::optional<Fix> AsWritten(const cmdline::ParseResult& parse);
     // Suggests that changed line on standard error under the lead-in: what follows a listing is
     // never mixed into the data on standard output.

@@ -79,22 +79,50 @@ std::optional<ApiResponse> LogReads::Follow(Session& session, const std::vector<
     return failed;
 }
 
+std::optional<CliError> LogReads::Refusal(const TreeOptions& options, const cmdline::ParseResult& parse,
+                                          Moment now) {
+    const LogFlags& flags = options.LogFlags;
+    std::optional<CliError> refusal;
+    const bool topErrors = parse.GetValue(*flags.TopErrors);
+    if (topErrors) {
+        // Only what the user typed counts: the options' defaults say nothing about the view wanted.
+        for (const cmdline::OptionBase* excluded : options.LogTopErrors.Excluded()) {
+            if (parse.Find(*excluded) != nullptr)
+                return CliError(ExitCodes::kUsage,
+                                "--top-errors can't be used with " + std::string(excluded->Name()) + ".");
+        }
+    } else {
+        const bool follow = parse.GetValue(*flags.Follow);
+        const bool histogram = parse.GetValue(*flags.Histogram);
+        if (follow && histogram)
+            return CliError(ExitCodes::kUsage, "--histogram and --follow can't be used together.");
+        if (!parse.GetValue(*flags.Interval).empty() && !histogram)
+            return CliError(ExitCodes::kUsage, "--interval applies only with --histogram.");
+    }
+    TimeWindow window;
+    if (!Arguments::TryWindow(parse.GetValue(*flags.Since), parse.GetValue(*flags.From),
+                              parse.GetValue(*flags.To), now, window, refusal))
+        return refusal;
+    if (!topErrors) {
+        refusal = LogRefusals::Position(parse.GetValue(*flags.Before), parse.GetValue(*flags.After));
+        if (refusal) return refusal;
+    }
+    return LogSearch::Refusal(parse.GetValue(*flags.Query));
+}
+
 int LogReads::Run(const TreeOptions& options, Session& session, const LogSource& source) {
     const cmdline::ParseResult& parse = session.Parse;
     const LogFlags& flags = options.LogFlags;
     Shell& shell = session.Shell;
+    const Moment now = shell.Clock.Now();
+    std::optional<CliError> refusal = Refusal(options, parse, now);
+    if (refusal) return shell.Fail(*refusal);
     const bool follow = parse.GetValue(*flags.Follow);
     const bool histogram = parse.GetValue(*flags.Histogram);
     const std::string interval = parse.GetValue(*flags.Interval);
-    if (follow && histogram)
-        return shell.Fail(CliError(ExitCodes::kUsage, "--histogram and --follow can't be used together."));
-    if (!interval.empty() && !histogram)
-        return shell.Fail(CliError(ExitCodes::kUsage, "--interval applies only with --histogram."));
 
-    const Moment now = shell.Clock.Now();
     const std::string since = parse.GetValue(*flags.Since);
     TimeWindow window;
-    std::optional<CliError> refusal;
     if (!Arguments::TryWindow(since, parse.GetValue(*flags.From), parse.GetValue(*flags.To), now, window,
                               refusal))
         return shell.Fail(*refusal);
@@ -105,8 +133,6 @@ int LogReads::Run(const TreeOptions& options, Session& session, const LogSource&
     }
     const std::string before = parse.GetValue(*flags.Before);
     const std::string after = parse.GetValue(*flags.After);
-    refusal = LogRefusals::Position(before, after);
-    if (refusal) return shell.Fail(*refusal);
     const std::string query = parse.GetValue(*flags.Query);
     std::optional<std::string> narrowed;
     if (!LogSearch::TryNarrow(source.Condition, query, narrowed, refusal)) return shell.Fail(*refusal);
@@ -165,7 +191,8 @@ int LogReads::Run(const TreeOptions& options, Session& session, const LogSource&
 }
 
 int LogReads::RunHub(const TreeOptions& options, Session& session, const LogSource& source) {
-    const std::optional<CliError> refusal = LogRefusals::HubLines(session);
+    std::optional<CliError> refusal = Refusal(options, session.Parse, session.Shell.Clock.Now());
+    if (!refusal) refusal = LogRefusals::HubLines(session);
     if (refusal) return session.Shell.Fail(*refusal);
     return Run(options, session, source);
 }

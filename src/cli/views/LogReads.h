@@ -13,11 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "cli/base/CliError.h"
 #include "cli/client/ApiResponse.h"
 #include "cli/client/LineStream.h"
 #include "cli/client/Routes.h"
 #include "cli/session/Target.h"
 #include "cli/views/LogEntry.h"
+#include "platform/cmdline/ParseResult.h"
+#include "platform/time/Moment.h"
 
 namespace duvran::cli {
 
@@ -51,6 +54,11 @@ struct LogReads {
     // How long a followed stream of a hub that sends keep-alives may stay silent; tests shorten it.
     static inline std::chrono::milliseconds QuietBound = std::chrono::seconds(15);
 
+    // The refusals of the log options as typed (with --top-errors, of that view's), which need
+    // nothing of the hub. A log command asks it before its first request, so that a slip in an
+    // option sends nothing; the reads below ask it again.
+    static std::optional<CliError> Refusal(const TreeOptions& options, const cmdline::ParseResult& parse,
+                                           Moment now);
     // One page, --follow or --histogram of the source, as the log options say.
     static int Run(const TreeOptions& options, Session& session, const LogSource& source);
     // The same for a hub process, after checking that the caller is a platform administrator.

@@ -16,15 +16,10 @@ int LogTopErrorsRun::Run(const LogTopErrors& topErrors, Session& session, const 
     const cmdline::ParseResult& parse = session.Parse;
     const LogFlags& flags = topErrors.Flags();
     Shell& shell = session.Shell;
-    // Only what the user typed counts: the options' defaults say nothing about the view wanted.
-    for (const cmdline::OptionBase* excluded : topErrors.Excluded()) {
-        if (parse.Find(*excluded) == nullptr) continue;
-        return shell.Fail(CliError(ExitCodes::kUsage,
-                                   "--top-errors can't be used with " + std::string(excluded->Name()) + "."));
-    }
+    std::optional<CliError> refusal = LogReads::Refusal(topErrors.Options(), parse, shell.Clock.Now());
+    if (refusal) return shell.Fail(*refusal);
 
     TimeWindow window;
-    std::optional<CliError> refusal;
     if (!Arguments::TryWindow(parse.GetValue(*flags.Since), parse.GetValue(*flags.From),
                               parse.GetValue(*flags.To), shell.Clock.Now(), window, refusal))
         return shell.Fail(*refusal);

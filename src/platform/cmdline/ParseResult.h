@@ -31,6 +31,8 @@ struct UnmatchedWord {
     std::size_t Token = 0;  // its index in the tokens
     const OptionBase* Among = nullptr;
     const ArgumentBase* In = nullptr;
+    // The place takes the word given as written: joined to the option by "=", or after "--".
+    bool TakenAsWritten = false;
     friend bool operator==(const UnmatchedWord&, const UnmatchedWord&) = default;
 };
 

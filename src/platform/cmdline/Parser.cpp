@@ -20,6 +20,34 @@ bool BeginsWithDash(std::string_view word) {
     return !word.empty() && word.front() == '-';
 }
 
+// The bytes of the dash at `at`: an ASCII hyphen, or one of the typographic dashes (U+2010 to
+// U+2015, U+2212) that documents, chat and word processors print in place of "--"; 0 for none.
+std::size_t DashAt(std::string_view word, std::size_t at) {
+    if (at < word.size() && word[at] == '-') return 1;
+    if (word.size() < at + 3 || static_cast<unsigned char>(word[at]) != 0xE2) return 0;
+    const auto second = static_cast<unsigned char>(word[at + 1]);
+    const auto third = static_cast<unsigned char>(word[at + 2]);
+    if (second == 0x80 && third >= 0x90 && third <= 0x95) return 3;
+    return second == 0x88 && third == 0x92 ? 3 : 0;
+}
+
+// The word without its one or two leading dashes; empty when it has none or nothing follows them.
+std::string_view WithoutDashes(std::string_view word) {
+    std::size_t at = 0;
+    for (int dashes = 0; dashes < 2; ++dashes) {
+        const std::size_t dash = DashAt(word, at);
+        if (dash == 0) break;
+        at += dash;
+    }
+    return at == 0 ? std::string_view() : word.substr(at);
+}
+
+// A name or alias of an option without the dashes or slashes it is typed with.
+std::string_view Bare(std::string_view name) {
+    const auto at = name.find_first_not_of("-/");
+    return at == std::string_view::npos ? std::string_view() : name.substr(at);
+}
+
 }  // namespace
 
 bool Parser::LooksLikeALongOption(std::string_view word) {
@@ -42,8 +70,44 @@ bool Parser::Takes(Place place, std::string_view word) {
     return !BeginsWithDash(word);
 }
 
-bool Parser::TakesAsWritten(Place place) {
-    return place == Place::Value || place == Place::Path || place == Place::Input;
+bool Parser::TakesAsWritten(Place place, std::string_view word) {
+    switch (place) {
+        case Place::Value:
+        case Place::Path:
+        case Place::Input:
+            return true;
+        case Place::Name:
+            // One hyphen and then no other: "-x", "-5", "-bob@example.com". A lone "-" or a word
+            // shaped like a long option is a slip, never a name.
+            return word.size() > 1 && word[0] == '-' && word[1] != '-' &&
+                   std::none_of(word.begin(), word.end(), [](char c) {
+                       return IsBlank(c) || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+                   });
+        case Place::Number:
+        case Place::Undeclared:
+            break;
+    }
+    return false;
+}
+
+std::vector<std::size_t> Parser::Shares(const std::vector<std::shared_ptr<ArgumentBase>>& arguments,
+                                        std::size_t count) {
+    std::vector<std::size_t> laterMinimum(arguments.size() + 1, 0);
+    for (std::size_t a = arguments.size(); a-- > 0;)
+        laterMinimum[a] = laterMinimum[a + 1] + static_cast<std::size_t>(arguments[a]->Arity().Min);
+    std::vector<std::size_t> shares(arguments.size(), 0);
+    std::size_t next = 0;
+    for (std::size_t a = 0; a < arguments.size(); ++a) {
+        const auto arity = arguments[a]->Arity();
+        const std::size_t available = count - next;
+        std::size_t take = available > laterMinimum[a + 1] ? available - laterMinimum[a + 1] : 0;
+        take = std::min(take, static_cast<std::size_t>(arity.Max));
+        if (take < static_cast<std::size_t>(arity.Min))
+            take = std::min(available, static_cast<std::size_t>(arity.Min));
+        shares[a] = take;
+        next += take;
+    }
+    return shares;
 }
 
 // One pass over the words: each word is classified against the command reached so far, so the
@@ -73,12 +137,13 @@ class Parser::Walk {
                 Fill(word);
             } else if (const OptionBase* option = FindOption(word)) {
                 Open(*option, word);
-            } else if (!TrySplit(word) && !TryUnbundle(word)) {
-                if (TakesTruth(word)) {
-                    TakeValue(word);
-                } else {
-                    Positional(word, /*asWritten=*/false);
-                }
+            } else if (TrySplit(word)) {
+            } else if (TakesTruth(word)) {
+                TakeValue(word);
+            } else if (ValueDue() || !TryUnbundle(word)) {
+                // Where a value argument is due, a word of the command's letters is that value:
+                // "-hotfix" is a text, never the help and an output format.
+                Positional(word, /*asWritten=*/false);
             }
         }
         Close();
@@ -88,6 +153,7 @@ class Parser::Walk {
 
   private:
     CommandResult& Current() { return r_.commands_.back(); }
+    const CommandResult& Current() const { return r_.commands_.back(); }
 
     // The command's own options, then the recursive options of the commands above it.
     const OptionBase* FindOption(std::string_view text) const {
@@ -98,6 +164,59 @@ class Parser::Walk {
             }
         }
         return nullptr;
+    }
+
+    // Whether the word, its one or two leading dashes (ASCII or typographic) taken off, is the name
+    // of an option of the program ("-dry-run", or "dry-run" after an en dash): a slip for that
+    // option, never a value, wherever it stands. Only a word that begins with a dash walks the tree.
+    bool NamesAnOptionByItsDashes(std::string_view word) const {
+        const std::string_view name = WithoutDashes(word);
+        return !name.empty() && Names(r_.commands_.front().GetCommand(), name);
+    }
+
+    static bool Names(const Command& command, std::string_view name) {
+        for (const auto& option : command.Options()) {
+            if (Bare(option->Name()) == name) return true;
+            for (const auto& alias : option->Aliases())
+                if (Bare(alias.View()) == name) return true;
+        }
+        return std::any_of(command.Subcommands().begin(), command.Subcommands().end(),
+                           [name](const auto& subcommand) { return Names(*subcommand, name); });
+    }
+
+    // Whether a place takes the word typed on its own: as its kind reads it, and a value or a
+    // number never a dashed form of an option's name.
+    bool TakesHere(Place place, std::string_view word) const {
+        if (!Parser::Takes(place, word)) return false;
+        return (place != Place::Value && place != Place::Number) || !NamesAnOptionByItsDashes(word);
+    }
+
+    // Whether the place takes a word it refused once the word is given as written. A name takes no
+    // dashed form of an option's name: that is a slip for the option, and the line would go on
+    // without it.
+    bool TakesAsWrittenHere(Place place, std::string_view word) const {
+        if (!Parser::TakesAsWritten(place, word)) return false;
+        return place != Place::Name || !NamesAnOptionByItsDashes(word);
+    }
+
+    // The argument of the command reached so far that a word standing on its own would fill now:
+    // the one it fills if no other argument word follows.
+    const ArgumentBase* ArgumentDue() const {
+        const auto& arguments = Current().GetCommand().Arguments();
+        const std::size_t index = positional_.back().size();
+        const auto shares = Parser::Shares(arguments, index + 1);
+        std::size_t start = 0;
+        for (std::size_t a = 0; a < arguments.size(); ++a) {
+            if (index < start + shares[a]) return arguments[a].get();
+            start += shares[a];
+        }
+        return nullptr;
+    }
+
+    bool ValueDue() const {
+        const ArgumentBase* argument = ArgumentDue();
+        return argument != nullptr &&
+               (argument->GetPlace() == Place::Value || argument->GetPlace() == Place::Number);
     }
 
     // Whether the word is read as options of the command rather than as the open option's value:
@@ -172,11 +291,13 @@ class Parser::Walk {
     // place counts as given, so the refusal is the word's, not a missing value). A list goes on
     // after a refused word; an option of one value is done with its place.
     void Fill(const std::string& word) {
-        if (Parser::Takes(open_->GetOption().GetPlace(), word)) {
+        const Place place = open_->GetOption().GetPlace();
+        if (TakesHere(place, word)) {
             TakeValue(word);
             return;
         }
-        unmatched_.push_back({word, r_.tokens_.size(), &open_->GetOption(), nullptr});
+        unmatched_.push_back(
+            {word, r_.tokens_.size(), &open_->GetOption(), nullptr, TakesAsWrittenHere(place, word)});
         r_.tokens_.push_back({word, TokenKind::Argument});
         refusedIn_.push_back(open_);
         ++taken_;
@@ -201,7 +322,7 @@ class Parser::Walk {
     // read joined to it: as the option's value while it is open, else as an argument.
     bool ReadsApart(const std::string& word) const {
         if (WantsFirst())
-            return word != "--" && !NamesOptions(word) && Parser::Takes(open_->GetOption().GetPlace(), word);
+            return word != "--" && !NamesOptions(word) && TakesHere(open_->GetOption().GetPlace(), word);
         if (word == "--" || r_.commands_.back().GetCommand().Subcommand(word) != nullptr ||
             NamesOptions(word))
             return false;
@@ -232,8 +353,10 @@ class Parser::Walk {
         std::string typed;
     };
 
-    // The single-letter options of "-qy", when every letter is one; a letter whose option takes a
-    // value ends them, and the rest of the word is that value. Empty for any other word.
+    // The single-letter options of "-qy", when every letter is one and none is the help; a letter
+    // whose option takes a value ends them, and the rest of the word is that value. Empty for any
+    // other word: the help runs only for a word that is the help option, never for a word of
+    // letters such as "-hotfix".
     std::vector<Letter> Bundled(std::string_view word) const {
         if (word.size() < 3 || word[0] != '-' || word[1] == '-') return {};
         std::vector<Letter> letters;
@@ -242,7 +365,7 @@ class Parser::Walk {
             if (static_cast<unsigned char>(letter) >= 0x80) return {};
             std::string typed{'-', letter};
             const OptionBase* option = FindOption(typed);
-            if (option == nullptr) return {};
+            if (option == nullptr || IsHelpOption(*option)) return {};
             letters.push_back({option, std::move(typed)});
             if (option->Arity().Max > 0 && !option->IsTruthValue()) break;
         }
@@ -276,27 +399,19 @@ class Parser::Walk {
             const auto& arguments = command.GetCommand().Arguments();
             const auto& words = positional_[index];
             for (const auto& word : words) r_.positional_[word.token] = true;
-            std::vector<std::size_t> laterMinimum(arguments.size() + 1, 0);
-            for (std::size_t a = arguments.size(); a-- > 0;) {
-                laterMinimum[a] = laterMinimum[a + 1] + static_cast<std::size_t>(arguments[a]->Arity().Min);
-            }
+            const auto shares = Parser::Shares(arguments, words.size());
             std::size_t next = 0;
             for (std::size_t a = 0; a < arguments.size(); ++a) {
                 const auto& argument = *arguments[a];
-                const auto arity = argument.Arity();
-                const std::size_t available = words.size() - next;
-                std::size_t take = available > laterMinimum[a + 1] ? available - laterMinimum[a + 1] : 0;
-                take = std::min(take, static_cast<std::size_t>(arity.Max));
-                if (take < static_cast<std::size_t>(arity.Min)) {
-                    take = std::min(available, static_cast<std::size_t>(arity.Min));
-                }
+                const Place place = argument.GetPlace();
                 auto& result = r_.arguments_.emplace_back(argument, &command);
-                for (std::size_t k = 0; k < take; ++k) {
+                for (std::size_t k = 0; k < shares[a]; ++k) {
                     const Word& word = words[next++];
-                    if (word.asWritten || Parser::Takes(argument.GetPlace(), word.text)) {
+                    if (word.asWritten || TakesHere(place, word.text)) {
                         result.AddToken(word.text);
                     } else {
-                        unmatched_.push_back({word.text, word.token, nullptr, &argument});
+                        unmatched_.push_back({word.text, word.token, nullptr, &argument,
+                                              TakesAsWrittenHere(place, word.text)});
                         refusedIn_.push_back(&result);
                     }
                 }

@@ -13,8 +13,15 @@
 //   number is read as free text (its own grammar refuses what is no number). A word its place
 //   refuses is unrecognized there, so a mistyped option is never taken for a name, a file or a
 //   value; the place counts as given.
-// - Where free text or a number is taken, a bundle is options only when no letter of it takes a
-//   value ("-hotfix" is a text, "-qy" two switches).
+// - Free text and numbers take no dashed form of an option's name: the name of an option of the
+//   program after one hyphen, or after one or two typographic dashes (U+2010 to U+2015, U+2212),
+//   which documents and chat print for "--" ("-dry-run", or "dry-run" after an en dash). Such a
+//   word is a slip for the option, wherever it is one, and is refused there.
+// - Where an option's free text or number is taken, a bundle is options only when no letter of it
+//   takes a value ("-hotfix" is a text, "-qy" two switches). Where an argument of free text or a
+//   number is due (the argument the word fills if no other argument word follows), a word of
+//   letters is that argument ("-qy" is a text), unless it is exactly an option of the command.
+// - A bundle never holds the help: the help runs only for the help option standing as a word.
 // - A true-or-false option takes a following "true" or "false" (any letter case) as its value.
 // - After a lone "--" every word is an argument, taken as written.
 // - A word starting with "@" is an ordinary word: there are no response files.
@@ -37,11 +44,18 @@ class Parser {
 
     static std::string Unrecognized(std::string_view word);
     // Whether a place of the kind takes the word typed on its own (not after "--", not joined to
-    // its option) that names no option.
+    // its option) that names no option, by its kind alone: a parse refuses a dashed option's name
+    // in a value or a number besides.
     static bool Takes(Place place, std::string_view word);
     // Whether the place takes a word it refuses when that word is given as written: after "--" for
-    // an argument, joined by "=" for an option. A name's grammar has no name that begins with "-".
-    static bool TakesAsWritten(Place place);
+    // an argument, joined by "=" for an option. A name takes one that begins with one hyphen and
+    // holds no blank ("-x", "-5"), as a resource name may; its own grammar reads it then. A number
+    // takes none: no number begins so.
+    static bool TakesAsWritten(Place place, std::string_view word);
+    // How many of `count` words each argument takes, in order: as many as it may while leaving
+    // enough for the least the later ones need.
+    static std::vector<std::size_t> Shares(const std::vector<std::shared_ptr<ArgumentBase>>& arguments,
+                                           std::size_t count);
     // "--" and a letter, with no blank in the word: what a mistyped long option looks like.
     static bool LooksLikeALongOption(std::string_view word);
     static constexpr std::string_view kRequiredCommand = "Required command was not provided.";

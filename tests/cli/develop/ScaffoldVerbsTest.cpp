@@ -409,6 +409,182 @@ TEST(Init, RefusalsLeaveNothingBehind) {
     }
 }
 
+// Each value init writes into a file or into the next step's command, from each place it comes
+// from: one its place's rule refuses (the name grammar for a project or an environment, a version's
+// letters for a Camel version) ends the run before the hub is asked or anything is made. A blank or a
+// line feed could otherwise add a member or a document, or turn a comment into one.
+TEST(Init, AValueItWouldWriteIsCheckedFirst) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;  // after "init a4"
+        std::vector<std::pair<const char*, const char*>> variables;
+        std::optional<std::string> contextProject;
+        std::string error;
+    } const cases[] = {
+        {"a project with a blank",
+         {"--kind", "event-channel", "--project", "Shop X"},
+         {},
+         std::nullopt,
+         "error: 'Shop X' isn't a valid name. A name can use only lower-case letters, digits and hyphens, "
+         "such as 'shop-x'.\n"},
+        {"a project with a line feed",
+         {"--kind", "event-channel", "--project", "shop\nkind: x"},
+         {},
+         std::nullopt,
+         "error: 'shop\\nkind: x' isn't a valid name."},
+        {"a project of an integration, for its next step",
+         {"--project", "Shop X"},
+         {},
+         std::nullopt,
+         "error: 'Shop X' isn't a valid name."},
+        {"a project from the variable",
+         {"--kind", "schedule"},
+         {{"DUVRAN_PROJECT", "shop\nkind: x"}},
+         std::nullopt,
+         "error: 'shop\\nkind: x' isn't a valid name."},
+        {"a project from the context",
+         {"--kind", "mft"},
+         {},
+         "Shop X",
+         "error: 'Shop X' isn't a valid name."},
+        {"an environment with a line feed in an API file",
+         {"--kind", "api", "--project", "shop", "--env", "prod\nkind: secret"},
+         {},
+         std::nullopt,
+         "error: 'prod\\nkind: secret' isn't a valid name."},
+        {"an environment from the variable in an API file",
+         {"--kind", "api", "--project", "shop"},
+         {{"DUVRAN_ENV", "prod\nkind: secret"}},
+         std::nullopt,
+         "error: 'prod\\nkind: secret' isn't a valid name."},
+        {"an environment of an integration, for its next step",
+         {"--env", "Prod"},
+         {},
+         std::nullopt,
+         "error: 'Prod' isn't a valid name."},
+        {"a Camel version that ends its quotes",
+         {"--camel-version", "4.8.0\"\nkind: x"},
+         {},
+         std::nullopt,
+         "error: '4.8.0\"\\nkind: x' isn't a Camel version: write an exact version or a line written M.m.x, "
+         "such as 4.22.x.\n"},
+        {"a Camel version with a blank",
+         {"--camel-version", "4.8 .0"},
+         {},
+         std::nullopt,
+         "error: '4.8 .0' isn't a Camel version"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        TestShell shell;
+        OnHub(shell, hub, c.contextProject);
+        hub.On("GET", "/api/v1/camel-lines", HubReply::Json(200, R"({"lines":[{"version":"4.8.0"}]})"));
+        for (const auto& [name, value] : c.variables) shell.Variable(name, value);
+        std::vector<std::string> words{"init", "a4"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        const auto run = shell.Run(words);
+        EXPECT_EQ(run.ExitCode, 2) << run.Error;
+        EXPECT_EQ(run.Error.substr(0, c.error.size()), c.error) << run.Error;
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(Sent(hub), std::vector<std::string>{});
+        EXPECT_FALSE(fs::exists(shell.WorkingDirectory() + "/a4"));
+    }
+}
+
+// The twin: every value the places' rules take is written as given, where the template puts it,
+// those that begin with a hyphen or are digits alone among them, from every place they come from.
+TEST(Init, AValueItsPlaceTakesIsWrittenAsGiven) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;  // after "init a4"
+        std::vector<std::pair<const char*, const char*>> variables;
+        std::string file;
+        std::string text;
+    } const cases[] = {
+        {"a project that begins with a hyphen",
+         {"--kind", "event-channel", "--project", "-x"},
+         {},
+         "a4.yaml",
+         IntegrationTemplates::Document("event-channel", "a4", "-x")},
+        {"a project of digits from the variable",
+         {"--kind", "schedule"},
+         {{"DUVRAN_PROJECT", "0"}},
+         "a4.yaml",
+         IntegrationTemplates::Document("schedule", "a4", "0")},
+        {"an environment that begins with a hyphen",
+         {"--kind", "api", "--project", "shop", "--env", "-x"},
+         {},
+         "a4.yaml",
+         IntegrationTemplates::ApiFile("a4", "shop", "-x")},
+        {"an environment from the variable",
+         {"--kind", "api", "--project", "shop"},
+         {{"DUVRAN_ENV", "qa-2"}},
+         "a4.yaml",
+         IntegrationTemplates::ApiFile("a4", "shop", "qa-2")},
+        {"no environment",
+         {"--kind", "api", "--project", "shop"},
+         {},
+         "a4.yaml",
+         IntegrationTemplates::ApiFile("a4", "shop", "<environment>")},
+        {"the project and environment of an integration",
+         {"--project", "-x", "--env", "0"},
+         {},
+         "a4.camel.yaml",
+         IntegrationTemplates::Route("a4")},
+        {"a Camel line",
+         {"--camel-version", "4.8.x"},
+         {},
+         "integration.yaml",
+         IntegrationTemplates::Manifest("a4", "4.8.x", "4.22.x")},
+        {"a Camel pre-release",
+         {"--camel-version", "4.10.0-M1+b_2"},
+         {},
+         "integration.yaml",
+         IntegrationTemplates::Manifest("a4", "4.10.0-M1+b_2", "4.22.x")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestShell shell;
+        for (const auto& [name, value] : c.variables) shell.Variable(name, value);
+        std::vector<std::string> words{"init", "a4"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        const auto run = shell.Run(words);
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_EQ(Read(shell.WorkingDirectory() + "/a4/" + c.file), c.text);
+    }
+}
+
+// A refusal of what was typed, the folder that is taken among them, comes before the hub is asked.
+TEST(InitOnHub, UsageRefusalsAskTheHubNothing) {
+    const struct {
+        const char* name;
+        std::vector<std::string> words;
+        std::string error;
+    } cases[] = {
+        {"a folder that is there",
+         {"init", "taken"},
+         "error: Directory 'taken' already exists. Choose another name.\n"},
+        {"a document without a project",
+         {"init", "feed", "--kind", "schedule"},
+         "error: No project is set.\n"},
+        {"an unknown kind", {"init", "feed", "--kind", "bogus"}, "error: Unknown kind 'bogus'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        TestShell shell;
+        OnHub(shell, hub);
+        hub.On("GET", "/api/v1/camel-lines", HubReply::Json(200, R"({"lines":[{"version":"4.8.0"}]})"));
+        shell.WriteFile("taken/keep.txt", "mine");
+        const auto run = shell.Run(c.words);
+        EXPECT_EQ(run.ExitCode, 2) << run.Error;
+        EXPECT_EQ(run.Error.substr(0, c.error.size()), c.error) << run.Error;
+        EXPECT_EQ(Sent(hub), std::vector<std::string>{});
+        EXPECT_FALSE(fs::exists(shell.WorkingDirectory() + "/feed"));
+    }
+}
+
 TEST(Init, AnExistingFolderIsNotTouched) {
     TestShell shell;
     shell.WriteFile("orders/keep.txt", "mine");

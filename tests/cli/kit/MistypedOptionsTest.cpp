@@ -9,6 +9,7 @@
 // lists of the tree (an option that takes several words after one flag, or an argument of several
 // words) keep their rows of good lines, each run with a word after its last value. Slips as they are
 // typed follow, each run whole.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,8 @@
 #include "cli/kit/WritingCommands.h"
 #include "cli/output/Paging.h"
 #include "platform/cmdline/Parser.h"
+#include "platform/json/Writer.h"
+#include "platform/text/Utf8.h"
 #include "support/BashWords.h"
 
 namespace duvran::cli {
@@ -151,14 +154,16 @@ struct PlaceOf {
     std::size_t index = 0;  // the argument's position among its command's
 
     cmdline::Place Kind() const { return option != nullptr ? option->GetPlace() : argument->GetPlace(); }
-    // Every name the command reads as one of its options: its own and the recursive ones above it.
-    std::set<std::string> optionNames;
+    // Every name the command reads as one of its options, its own and the recursive ones above it,
+    // with the option it names.
+    std::map<std::string, const cmdline::OptionBase*> optionNames;
     bool own = true;  // the option is the command's, not one of the root's
 };
 
-void AddNames(std::set<std::string>& names, const cmdline::OptionBase& option) {
-    names.emplace(option.Name());
-    for (const auto& alias : option.Aliases()) names.emplace(alias.View());
+// The option's names, each naming it in place of an option further up.
+void AddNames(std::map<std::string, const cmdline::OptionBase*>& names, const cmdline::OptionBase& option) {
+    names.insert_or_assign(std::string(option.Name()), &option);
+    for (const auto& alias : option.Aliases()) names.insert_or_assign(std::string(alias.View()), &option);
 }
 
 // Every place of the tree. The root's own options are valid on every command: they stand on the
@@ -170,8 +175,8 @@ std::vector<PlaceOf> PlacesOf(const cmdline::Command& root) {
         return option.Arity().Max > 0 && !option.IsTruthValue();
     };
     const auto walk = [&](const auto& self, const cmdline::Command& command, const Words& path,
-                          std::set<std::string> recursive) -> void {
-        std::set<std::string> names = recursive;
+                          std::map<std::string, const cmdline::OptionBase*> recursive) -> void {
+        std::map<std::string, const cmdline::OptionBase*> names = recursive;
         for (const auto& option : command.Options()) {
             AddNames(names, *option);
             if (option->Recursive()) AddNames(recursive, *option);
@@ -375,34 +380,151 @@ bool Holds(const Words& words, const std::string& word) {
     return std::find(words.begin(), words.end(), word) != words.end();
 }
 
-// The words each kind of place takes and refuses, typed on their own.
+// The dashes that documents and chat print for "--": U+2010 to U+2015 and U+2212, as UTF-8.
+const Words kTypographicDashes = {"\xE2\x80\x90", "\xE2\x80\x91", "\xE2\x80\x92", "\xE2\x80\x93",
+                                  "\xE2\x80\x94", "\xE2\x80\x95", "\xE2\x88\x92"};
+
+// A name or alias of an option without the dashes or slashes it is typed with.
+std::string Bare(std::string_view name) {
+    const auto at = name.find_first_not_of("-/");
+    return at == std::string_view::npos ? std::string() : std::string(name.substr(at));
+}
+
+// Every option name of the tree without its dashes: a word that is one of them after one hyphen or
+// after typographic dashes is a slip for that option wherever it stands.
+std::set<std::string> BareNamesOf(const cmdline::Command& command) {
+    std::set<std::string> names;
+    for (const auto& option : command.Options()) {
+        names.insert(Bare(option->Name()));
+        for (const auto& alias : option->Aliases()) names.insert(Bare(alias.View()));
+    }
+    for (const auto& subcommand : command.Subcommands()) names.merge(BareNamesOf(*subcommand));
+    return names;
+}
+
+// The word after one or two leading dashes, each an ASCII hyphen or a typographic dash.
+std::string WithoutDashes(const std::string& word) {
+    std::size_t at = 0;
+    for (int dashes = 0; dashes < 2; ++dashes) {
+        if (word.compare(at, 1, "-") == 0) {
+            at += 1;
+            continue;
+        }
+        const auto typographic =
+            std::find_if(kTypographicDashes.begin(), kTypographicDashes.end(),
+                         [&](const std::string& dash) { return word.compare(at, dash.size(), dash) == 0; });
+        if (typographic == kTypographicDashes.end()) break;
+        at += typographic->size();
+    }
+    return at == 0 ? std::string() : word.substr(at);
+}
+
+// How the command reads a word of one hyphen and letters: as none of its options (a letter that
+// names none, or the help, which runs only standing as a word), as switches, or as switches ending
+// in an option that takes the rest of the word as its value.
+enum class Letters { NoBundle, Switches, WithValue };
+Letters LettersOf(const PlaceOf& at, const std::string& word) {
+    if (word.size() < 3 || word[0] != '-' || word[1] == '-') return Letters::NoBundle;
+    for (std::size_t i = 1; i < word.size(); ++i) {
+        const auto found = at.optionNames.find(std::string{'-', word[i]});
+        if (found == at.optionNames.end() || cmdline::IsHelpOption(*found->second)) return Letters::NoBundle;
+        if (found->second->Arity().Max > 0 && !found->second->IsTruthValue()) return Letters::WithValue;
+    }
+    return Letters::Switches;
+}
+
+// The words made of the command's own options: each single-letter option's letter followed by each
+// other one and by a letter that is none ("-qy", "-oq", "-qa"), the ones people type ("-hotfix",
+// "-hold", "-ops", "-qy"); and each option's name after one hyphen (a long one) and after each
+// typographic dash.
+struct Derived {
+    Words bundles;
+    Words dashed;
+};
+Derived DerivedWords(const PlaceOf& at) {
+    std::string letters;
+    for (const auto& [name, option] : at.optionNames)
+        if (name.size() == 2 && name[0] == '-' && name[1] != '-') letters.push_back(name[1]);
+    char none = 'a';
+    while (letters.find(none) != std::string::npos) ++none;
+    std::set<std::string> bundles{"-hotfix", "-hold", "-ops", "-qy"};
+    for (const char letter : letters) {
+        for (const char other : letters)
+            if (other != letter) bundles.insert(std::string{'-', letter, other});
+        bundles.insert(std::string{'-', letter, none});
+    }
+    std::set<std::string> dashed;
+    for (const auto& [name, option] : at.optionNames) {
+        const std::string bare = Bare(name);
+        if (bare.empty()) continue;
+        if (bare.size() > 1) dashed.insert("-" + bare);
+        for (const auto& dash : kTypographicDashes) dashed.insert(dash + bare);
+    }
+    return {{bundles.begin(), bundles.end()}, {dashed.begin(), dashed.end()}};
+}
+
+// The words each kind of place takes and refuses, typed on their own: taken as the place's own;
+// refused, where the form that gives it as written takes it; refused as a slip that no form takes;
+// read as the command's options. `derived` are those made of the command's options.
 struct KindWords {
     Words taken;
     Words refused;
+    Words slips;
+    Words options;
+    std::set<std::string> derived;
 };
 
-KindWords WordsOf(const PlaceOf& at) {
+KindWords WordsOf(const PlaceOf& at, const std::set<std::string>& bareNames) {
+    KindWords words;
+    const Derived derived = DerivedWords(at);
+    const auto names = [&](const std::string& word) { return bareNames.contains(WithoutDashes(word)); };
     switch (at.Kind()) {
-        case cmdline::Place::Value: {
-            KindWords words{{"-Xmx1g", "-Xmx512m -Xms256m", "-1.5", "-1", "- text", "-x", "-"},
-                            {"--dryrun", "--no-such"}};
-            // A text in the value of an option is never a bundle of the command's options.
-            if (at.option != nullptr) words.taken.emplace_back("-hotfix");
-            return words;
-        }
+        case cmdline::Place::Value:
         case cmdline::Place::Number: {
-            KindWords words{{"-5", "-1", "-x", "-1.5"}, {"--dryrun", "--no-such"}};
-            if (at.option != nullptr) words.taken.emplace_back("-hotfix");
+            const bool value = at.Kind() == cmdline::Place::Value;
+            words.taken = value ? Words{"-Xmx1g", "-Xmx512m -Xms256m", "-1.5", "-1", "- text", "-x", "-"}
+                                : Words{"-5", "-1", "-x", "-1.5"};
+            (value ? words.refused : words.slips) = {"--dryrun", "--no-such"};
+            // Where an argument is due a word of the command's letters is that argument; the value of
+            // an option is one unless every letter is a switch of the command.
+            for (const std::string& word : derived.bundles) {
+                if (at.option != nullptr && LettersOf(at, word) == Letters::Switches) {
+                    words.options.push_back(word);
+                } else if (at.option == nullptr && names(word)) {
+                    (value ? words.refused : words.slips).push_back(word);
+                } else {
+                    words.taken.push_back(word);
+                }
+            }
+            for (const std::string& word : derived.dashed) {
+                if (at.option != nullptr && LettersOf(at, word) != Letters::NoBundle) continue;
+                (value ? words.refused : words.slips).push_back(word);
+            }
+            words.derived.insert(derived.bundles.begin(), derived.bundles.end());
+            words.derived.insert(derived.dashed.begin(), derived.dashed.end());
             return words;
         }
         case cmdline::Place::Input:
-            return {{"-"}, {"-5", "-x", "--dryrun"}};
+            words.taken = {"-"};
+            words.refused = {"-5", "-x", "--dryrun"};
+            return words;
         case cmdline::Place::Name:
+            // A name may begin with one hyphen; a dashed option's name is a slip for the option.
+            words.refused = {"-5", "-x", "-hotfix"};
+            words.slips = {"-", "--dryrun"};
+            for (const std::string& word : derived.dashed) {
+                if (word.starts_with("-") && LettersOf(at, word) == Letters::NoBundle) {
+                    words.slips.push_back(word);
+                    words.derived.insert(word);
+                }
+            }
+            return words;
         case cmdline::Place::Path:
         case cmdline::Place::Undeclared:
             break;
     }
-    return {{}, {"-", "-5", "-x", "--dryrun"}};
+    words.refused = {"-", "-5", "-x", "--dryrun"};
+    return words;
 }
 
 // The line of a fix printed under a refusal ("To give it ...:"), without its leading "duvran"; none
@@ -469,20 +591,29 @@ TEST(MistypedOptions, AnArgumentIsANameUnlessItTakesText) {
 TEST(MistypedOptions, EveryPlaceOfTheTreeReadsAWordByWhatItTakes) {
     TestShell treeShell;
     const auto tree = CommandTree::Build(treeShell.Shell());
+    const std::set<std::string> bareNames = BareNamesOf(*tree.Root);
+    const cmdline::Action* help = nullptr;
+    for (const auto& option : tree.Root->Options())
+        if (cmdline::IsHelpOption(*option)) help = option->GetAction().get();
+    ASSERT_NE(help, nullptr);
     // One shell on one hub for every run: a refused line changes nothing either holds.
     TestHub hub;
     TestShell shell;
     OnHub(shell, hub, "p");
     std::size_t runs = 0;
     for (const PlaceOf& at : PlacesOf(*tree.Root)) {
-        const KindWords words = WordsOf(at);
-        bool ranWhole[2] = {false, false};
+        const KindWords words = WordsOf(at, bareNames);
+        // Per way of typing it, whether a word and whether a word made of the command's options has
+        // run whole.
+        bool ranWhole[2][2] = {{false, false}, {false, false}};
         Words all = words.taken;
-        all.insert(all.end(), words.refused.begin(), words.refused.end());
+        for (const Words* more : {&words.refused, &words.slips, &words.options})
+            all.insert(all.end(), more->begin(), more->end());
         for (const std::string& word : all) {
             if (at.optionNames.contains(word)) continue;
             SCOPED_TRACE(at.name + " " + word);
             const bool taken = Holds(words.taken, word);
+            const bool derived = words.derived.contains(word);
             std::vector<LineOf> ways{{}};
             if (at.option != nullptr && at.option->ManyPerToken()) ways.push_back({.afterAValue = true});
             for (std::size_t way = 0; way < ways.size(); ++way) {
@@ -490,6 +621,8 @@ TEST(MistypedOptions, EveryPlaceOfTheTreeReadsAWordByWhatItTakes) {
                 const Words line = Line(at, word, how);
                 SCOPED_TRACE(::testing::PrintToString(line));
                 const auto parse = cmdline::Parser::Parse(*tree.Root, line);
+                // The help runs only for the help standing as a word.
+                EXPECT_NE(parse.GetAction(), help);
                 bool refusedHere = false;
                 for (const auto& unmatched : parse.UnmatchedWords()) {
                     refusedHere = refusedHere || (unmatched.Text == word && unmatched.Among == at.option &&
@@ -500,17 +633,32 @@ TEST(MistypedOptions, EveryPlaceOfTheTreeReadsAWordByWhatItTakes) {
                     EXPECT_EQ(parse.UnmatchedTokens(), Words{});
                     continue;
                 }
-                EXPECT_TRUE(refusedHere);
                 EXPECT_FALSE(Holds(TakenBy(parse, at), word));
-                // The first word refused in each line is run whole; the refusal of the others is the
-                // same parse, so their message and fix are read from it as the run reads them.
-                if (ranWhole[way]) {
-                    EXPECT_EQ(UsageRefusal::Of(parse).Message, cmdline::Parser::Unrecognized(word));
-                    EXPECT_EQ(Paging::AsWritten(parse).has_value(),
-                              cmdline::Parser::TakesAsWritten(at.Kind()));
+                if (Holds(words.options, word)) {
+                    // Each letter is the command's switch, as if typed apart.
+                    EXPECT_FALSE(refusedHere);
+                    for (std::size_t letter = 1; letter < word.size(); ++letter) {
+                        const std::string typed{'-', word[letter]};
+                        EXPECT_TRUE(std::any_of(parse.Tokens().begin(), parse.Tokens().end(),
+                                                [&typed](const cmdline::Token& token) {
+                                                    return token.Text == typed &&
+                                                           token.Kind == cmdline::TokenKind::Option;
+                                                }))
+                            << typed;
+                    }
                     continue;
                 }
-                ranWhole[way] = true;
+                EXPECT_TRUE(refusedHere);
+                const bool hasForm = Holds(words.refused, word);
+                // The first word refused in each line, and the first made of the command's options, is
+                // run whole; the refusal of the others is the same parse, so their message and fix are
+                // read from it as the run reads them.
+                if (ranWhole[way][derived]) {
+                    EXPECT_EQ(UsageRefusal::Of(parse).Message, cmdline::Parser::Unrecognized(word));
+                    EXPECT_EQ(Paging::AsWritten(parse).has_value(), hasForm);
+                    continue;
+                }
+                ranWhole[way][derived] = true;
 
                 const std::size_t before = hub.Requests().size();
                 const std::size_t out = shell.Out().size();
@@ -523,7 +671,7 @@ TEST(MistypedOptions, EveryPlaceOfTheTreeReadsAWordByWhatItTakes) {
                 EXPECT_EQ(run.Out.size(), out);
                 EXPECT_EQ(hub.Requests().size(), before);
                 const auto fix = AsWrittenFix(said);
-                if (!cmdline::Parser::TakesAsWritten(at.Kind())) {
+                if (!hasForm) {
                     EXPECT_EQ(fix, std::nullopt) << said;
                     continue;
                 }
@@ -612,6 +760,15 @@ struct WholeRun {
         return writes;
     }
 };
+
+// The line run whole is refused with exactly the error, and sends nothing.
+void ExpectRefusal(const Words& words, const std::string& error, const HubReads& reads = {}) {
+    SCOPED_TRACE(::testing::PrintToString(words));
+    const WholeRun run(words, reads);
+    EXPECT_EQ(run.result.ExitCode, ExitCodes::kUsage);
+    EXPECT_EQ(run.result.Error, error);
+    EXPECT_EQ(Sent(run.hub), std::vector<std::string>{});
+}
 
 const HubReads kStoredDev = {
     {"/api/v1/environments/dev", R"({"id":"dev","spec":{"order":1,"isProduction":false}})"},
@@ -810,12 +967,108 @@ TEST(MistypedOptions, AReasonLeftEmptyWritesNothing) {
          "       To see options, run:\n"
          "         duvran undeploy --help\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.words));
-        const WholeRun run(c.words);
-        EXPECT_EQ(run.result.ExitCode, ExitCodes::kUsage);
-        EXPECT_EQ(run.result.Error, c.error);
-        EXPECT_EQ(Sent(run.hub), std::vector<std::string>{});
+    for (const Case& c : cases) ExpectRefusal(c.words, c.error);
+}
+
+// A long option typed with one hyphen or with a typographic dash, as documents and chat print "--",
+// where a value is due: no value, and nothing is written; the line that gives it as the value is
+// shown. One that names an option of another command is as much a slip.
+TEST(MistypedOptions, ADashedOptionIsNoValue) {
+    const std::string enDash = "\xE2\x80\x93";
+    struct Case {
+        Words words;
+        std::string error;
+    };
+    std::vector<Case> cases = {
+        {{"undeploy", "hello", "--env", "dev", "--reason", "-dry-run", "-y"},
+         "error: Unrecognized command or argument '-dry-run'.\n"
+         "       To give it to --reason, join it to the flag with '=':\n"
+         "         duvran undeploy hello --env dev --reason=-dry-run -y\n"
+         "       To see options, run:\n"
+         "         duvran undeploy --help\n"},
+        {{"env", "set", "dev", "--launch-jvm-option", "-Xmx1g", enDash + "dry-run", "-y"},
+         "error: Unrecognized command or argument '" + enDash +
+             "dry-run'.\n"
+             "       To give it to --launch-jvm-option, join it to the flag with '=':\n"
+             "         duvran env set dev --launch-jvm-option -Xmx1g \"--launch-jvm-option=" +
+             enDash +
+             "dry-run\" -y\n"
+             "       To see options, run:\n"
+             "         duvran env set --help\n"},
+        {{"variable", "set", "p/x", "-yes"},
+         "error: Unrecognized command or argument '-yes'.\n"
+         "       To give it as <value>, put it after '--':\n"
+         "         duvran variable set p/x -- -yes\n"
+         "       To see options, run:\n"
+         "         duvran variable set --help\n"},
+        // Where a name is due it is no name either, and no line is shown that would go on without it.
+        {{"undeploy", "hello", "-dry-run", "-y"},
+         "error: Unrecognized command or argument '-dry-run'.\n"
+         "       To see options, run:\n"
+         "         duvran undeploy --help\n"},
+    };
+    for (const std::string dash : {"\xE2\x80\x93", "\xE2\x80\x94", "\xE2\x80\x90", "\xE2\x88\x92"}) {
+        cases.push_back({{"deploy", "hello", "--env", "dev", "--no-wait", "--reason", dash + "dry-run"},
+                         "error: Unrecognized command or argument '" + dash +
+                             "dry-run'.\n"
+                             "       To give it to --reason, join it to the flag with '=':\n"
+                             "         duvran deploy hello --env dev --no-wait \"--reason=" +
+                             dash +
+                             "dry-run\"\n"
+                             "       To see options, run:\n"
+                             "         duvran deploy --help\n"});
+    }
+    for (const Case& c : cases) ExpectRefusal(c.words, c.error, kStoredDev);
+}
+
+// A name refused where it stands is shown in the form that takes it, after "--", where a name may
+// be it.
+TEST(MistypedOptions, ARefusedNameShowsTheLineThatTakesIt) {
+    struct Case {
+        Words words;
+        std::string error;
+    } const cases[] = {
+        {{"project", "create", "-x"},
+         "error: Unrecognized command or argument '-x'.\n"
+         "       To give it as <name>, put it after '--':\n"
+         "         duvran project create -- -x\n"
+         "       To see options, run:\n"
+         "         duvran project create --help\n"},
+        {{"user", "create", "-bob@example.com"},
+         "error: Unrecognized command or argument '-bob@example.com'.\n"
+         "       To give it as <email>, put it after '--':\n"
+         "         duvran user create -- \"-bob@example.com\"\n"
+         "       To see options, run:\n"
+         "         duvran user create --help\n"},
+        {{"project", "create", "-hotfix", "--display-name", "Hot fix"},
+         "error: Unrecognized command or argument '-hotfix'.\n"
+         "       To give it as <name>, put it after '--':\n"
+         "         duvran project create --display-name \"Hot fix\" -- -hotfix\n"
+         "       To see options, run:\n"
+         "         duvran project create --help\n"},
+    };
+    for (const Case& c : cases) ExpectRefusal(c.words, c.error);
+    // The line shown asks for it.
+    const WholeRun created({"project", "create", "--", "-x"});
+    EXPECT_EQ(Sent(created.hub), std::vector<std::string>{"PUT /api/v1/projects/-x"});
+}
+
+// The values of the slips people make with a value argument's letters, each stored as typed: never
+// the help and an exit of 0 with nothing set.
+TEST(MistypedOptions, AValueOfTheCommandsLettersIsStored) {
+    const auto rows = WritingCommands();
+    const auto variableSet = std::find_if(rows.begin(), rows.end(), [](const WritingCommand& row) {
+        return std::string_view(row.name) == "variable set";
+    });
+    ASSERT_NE(variableSet, rows.end());
+    for (const char* value : {"-hotfix", "-ops", "-qy", "-hold"}) {
+        SCOPED_TRACE(value);
+        const auto [run, writes, sent] = RunWritingRow(*variableSet, {"variable", "set", "shop/FLAG", value});
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_EQ(run.Out.find("Usage:"), std::string::npos) << run.Out;
+        ASSERT_EQ(writes.size(), 1u) << ::testing::PrintToString(sent);
+        EXPECT_NE(writes[0].body.find(std::string("\"value\":\"") + value + "\""), std::string::npos)
+            << writes[0].body;
     }
 }
 
@@ -872,42 +1125,129 @@ TEST(MistypedOptions, AFileThatBeginsWithADashIsGivenJoinedToTheFlag) {
               "         duvran validate --help\n");
 }
 
-// Every command that writes whose line holds a value argument of any text: each text that begins
-// with "-" is sent as typed, in the body or in the address. (The time of `forwarding audit-from` is a
-// value with a grammar of its own, which refuses these.)
+// A value as the address of a request holds it: every byte but a letter, a digit and "-._~" escaped.
+std::string Addressed(const std::string& value) {
+    std::string addressed;
+    for (const char c : value) {
+        if (text::IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+            c == '~') {
+            addressed.push_back(c);
+        } else {
+            addressed += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+        }
+    }
+    return addressed;
+}
+
+// The words a value argument takes that begin with "-": texts of other programs, numbers, and the
+// words made of the command's own letters, but those that are a dashed option's name.
+Words DashedValues(const PlaceOf& at, const std::set<std::string>& bareNames) {
+    Words values{"-Xmx1g", "-Xmx512m -Xms256m", "-1.5", "- text", "-x"};
+    for (const std::string& bundle : DerivedWords(at).bundles)
+        if (!bareNames.contains(WithoutDashes(bundle))) values.push_back(bundle);
+    return values;
+}
+
+// The value arguments of commands that only read, each with a line that sends it ("{}" stands for
+// the value).
+const std::map<std::string, Words> kValueReads = {
+    {"search <text>", {"search", "{}"}},
+    {"entities get <id>", {"entities", "get", "shop/orders", "{}", "--env", "dev"}},
+};
+// A value argument of a grammar of its own, which refuses such words in its own words.
+const std::map<std::string, Words> kValuesOfTheirOwnGrammar = {
+    {"forwarding audit-from <time>", {"forwarding", "audit-from", "{}", "-y"}},
+};
+
+Words WithValue(Words words, const std::string& value) {
+    std::replace(words.begin(), words.end(), std::string("{}"), value);
+    return words;
+}
+
+// Every value argument of the tree, run whole with each text that begins with "-", the letters of
+// the command's options among them: a write sends it as typed, in the body or in the address; a
+// read asks for it as typed; a value of its own grammar is refused in that grammar's words. The
+// help is never printed, and every value argument has its row: a writing command's, or one here.
 TEST(MistypedOptions, AValueThatBeginsWithADashIsWritten) {
     TestShell treeShell;
     const auto tree = CommandTree::Build(treeShell.Shell());
-    std::size_t written = 0;
+    const auto places = PlacesOf(*tree.Root);
+    const auto bareNames = BareNamesOf(*tree.Root);
+    const auto placeOf = [&places](const cmdline::ArgumentBase* argument) -> const PlaceOf& {
+        for (const PlaceOf& at : places)
+            if (at.argument == argument) return at;
+        throw std::logic_error("no place");
+    };
+    const auto placeNamed = [&places](const std::string& name) -> const PlaceOf& {
+        for (const PlaceOf& at : places)
+            if (at.name == name) return at;
+        throw std::logic_error(name);
+    };
+    std::set<std::string> inTree;
+    for (const PlaceOf& at : places)
+        if (at.argument != nullptr && at.Kind() == cmdline::Place::Value) inTree.insert(at.name);
+    std::set<std::string> covered;
+    for (const auto& [name, words] : kValueReads) covered.insert(name);
+    for (const auto& [name, words] : kValuesOfTheirOwnGrammar) covered.insert(name);
+
     std::set<std::string> rows;
     for (const WritingCommand& row : WritingCommands()) {
         if (!rows.insert(row.name).second) continue;
         const auto parse = cmdline::Parser::Parse(*tree.Root, row.words);
         for (const auto& argument : parse.Innermost().GetCommand().Arguments()) {
-            if (argument->GetPlace() != cmdline::Place::Value ||
-                std::string_view(row.name) == "forwarding audit-from")
-                continue;
+            if (argument->GetPlace() != cmdline::Place::Value) continue;
+            const PlaceOf& at = placeOf(argument.get());
+            if (kValuesOfTheirOwnGrammar.contains(at.name)) continue;
             const auto* result = parse.Find(*argument);
             if (result == nullptr || result->Tokens().size() != 1) continue;
-            const auto at = std::find(row.words.begin(), row.words.end(), result->Tokens().front());
-            ASSERT_NE(at, row.words.end());
-            for (const std::string value : {"-Xmx1g", "-Xmx512m -Xms256m", "-1.5", "- text", "-x"}) {
+            const auto word = std::find(row.words.begin(), row.words.end(), result->Tokens().front());
+            ASSERT_NE(word, row.words.end());
+            covered.insert(at.name);
+            for (const std::string& value : DashedValues(at, bareNames)) {
                 SCOPED_TRACE(std::string(row.name) + " " + value);
                 Words words = row.words;
-                words[static_cast<std::size_t>(at - row.words.begin())] = value;
+                words[static_cast<std::size_t>(word - row.words.begin())] = value;
                 const auto [run, writes, sent] = RunWritingRow(row, words);
-                std::string addressed;
-                for (const char c : value) addressed += c == ' ' ? std::string("%20") : std::string(1, c);
-                const bool given = std::any_of(writes.begin(), writes.end(), [&](const RecordedRequest& write) {
-                    return write.body.find("\"" + value + "\"") != std::string::npos ||
-                           write.target.ends_with("/" + addressed);
-                });
+                EXPECT_EQ(run.Out.find("Usage:"), std::string::npos) << run.Out;
+                const bool given =
+                    std::any_of(writes.begin(), writes.end(), [&](const RecordedRequest& write) {
+                        return write.body.find(json::Write(json::Value::String(value))) !=
+                                   std::string::npos ||
+                               write.target.ends_with("/" + Addressed(value));
+                    });
                 EXPECT_TRUE(given) << run.Error << ::testing::PrintToString(sent);
-                ++written;
             }
         }
     }
-    EXPECT_GE(written, 15u);  // variable set, notice set, mapping add
+    EXPECT_EQ(covered, inTree);
+
+    for (const auto& [name, line] : kValueReads) {
+        for (const std::string& value : DashedValues(placeNamed(name), bareNames)) {
+            SCOPED_TRACE(name + " " + value);
+            TestHub hub;
+            TestShell shell;
+            OnHub(shell, hub, "shop");
+            const auto run = shell.Run(WithValue(line, value));
+            EXPECT_EQ(run.Out.find("Usage:"), std::string::npos) << run.Out;
+            const auto requests = hub.Requests();
+            EXPECT_TRUE(std::any_of(requests.begin(), requests.end(),
+                                    [&](const RecordedRequest& request) {
+                                        return request.target.find(Addressed(value)) != std::string::npos;
+                                    }))
+                << run.Error << ::testing::PrintToString(Sent(hub));
+        }
+    }
+    for (const auto& [name, line] : kValuesOfTheirOwnGrammar) {
+        for (const std::string& value : DashedValues(placeNamed(name), bareNames)) {
+            SCOPED_TRACE(name + " " + value);
+            const WholeRun run(WithValue(line, value));
+            EXPECT_EQ(run.result.ExitCode, ExitCodes::kUsage) << run.result.Error;
+            EXPECT_EQ(run.result.Out, "");
+            EXPECT_FALSE(run.result.Error.starts_with("error: " + cmdline::Parser::Unrecognized(value)))
+                << run.result.Error;
+            EXPECT_EQ(Sent(run.hub), std::vector<std::string>{});
+        }
+    }
 }
 
 }  // namespace

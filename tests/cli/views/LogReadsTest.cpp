@@ -5,10 +5,12 @@
 
 #include <algorithm>
 
+#include "cli/core/CommandTree.h"
 #include "cli/kit/CommandsOnHub.h"
 #include "cli/views/LogHistogram.h"
 #include "cli/views/LogReads.h"
 #include "cli/views/LogSearch.h"
+#include "platform/cmdline/Parser.h"
 
 namespace duvran::cli {
 namespace {
@@ -492,6 +494,77 @@ TEST(LogReads, HubLinesAreReadOnlyByAdministrators) {
         EXPECT_NE(run.Error.find("\n       Narrow the read with --since or a more specific --query.\n"),
                   std::string::npos)
             << run.Error;
+    }
+}
+
+// Each command that reads log lines, run whole with a slip in its log options: refused before it
+// asks the hub anything, the agents and the caller included. With the same options typed well each
+// sends its read.
+TEST(LogReads, EveryLogCommandRefusesASlipBeforeAnyRequest) {
+    const std::vector<std::vector<std::string>> commands = {
+        {"logs", "shop/orders", "--env", "dev"}, {"agent", "logs", "edge"}, {"platform", "logs", "backend"}};
+    struct Slip {
+        std::vector<std::string> options;
+        int exit;
+        std::string error;
+    };
+    const Slip slips[] = {
+        {{"--since", "5x"}, 2, "'5x' isn't a duration"},
+        {{"--histogram", "--follow"}, 2, "--histogram and --follow can't be used together."},
+        {{"--interval", "5m"}, 2, "--interval applies only with --histogram."},
+        {{"--histogram", "--since", "5x"}, 2, "'5x' isn't a duration"},
+        {{"--query", "(a"}, 8, "Log search '(a' has an unpaired parenthesis or quote."},
+        {{"--before", "abc"}, 8, "'abc' in --before isn't a log line _id."},
+        {{"--top-errors", "--follow"}, 2, "--top-errors can't be used with --follow."},
+        {{"--top-errors", "--since", "5x"}, 2, "'5x' isn't a duration"},
+        {{"--top-errors", "--query", "a # b"}, 8, "Log search doesn't accept a '#' outside quotes."},
+    };
+    const auto on = [](TestHub& hub, TestShell& shell) {
+        OnHub(shell, hub, "shop");
+        hub.On("GET", "/api/v1/agents",
+               HubReply::Json(200, R"({"items":[{"id":"a1","spec":{"name":"edge"}}]})"));
+        hub.On("GET", "/api/v1/whoami", HubReply::Json(200, R"({"platformAdmin":true})"));
+    };
+    TestShell treeShell;
+    const auto tree = CommandTree::Build(treeShell.Shell());
+    // Whether each word of the line that begins with "--" is an option of the command.
+    const auto hasTheOptions = [&tree](const std::vector<std::string>& line) {
+        const auto unmatched = cmdline::Parser::Parse(*tree.Root, line).UnmatchedTokens();
+        return std::none_of(unmatched.begin(), unmatched.end(),
+                            [](const std::string& word) { return word.starts_with("--"); });
+    };
+    for (const auto& command : commands) {
+        for (const Slip& slip : slips) {
+            std::vector<std::string> line = command;
+            line.insert(line.end(), slip.options.begin(), slip.options.end());
+            if (!hasTheOptions(line)) continue;
+            SCOPED_TRACE(::testing::PrintToString(line));
+            TestHub hub;
+            TestShell shell;
+            on(hub, shell);
+            const auto run = shell.Run(line);
+            EXPECT_EQ(run.ExitCode, slip.exit) << run.Error;
+            EXPECT_NE(run.Error.find(slip.error), std::string::npos) << run.Error;
+            EXPECT_EQ(Sent(hub), std::vector<std::string>{});
+            EXPECT_EQ(run.Out, "");
+        }
+        for (const std::vector<std::string>& options : {std::vector<std::string>{"--since", "5m"},
+                                                        {"--top-errors", "--since", "5m"},
+                                                        {"--query", "(a)"}}) {
+            std::vector<std::string> line = command;
+            line.insert(line.end(), options.begin(), options.end());
+            if (!hasTheOptions(line)) continue;
+            SCOPED_TRACE(::testing::PrintToString(line));
+            TestHub hub;
+            TestShell shell;
+            on(hub, shell);
+            shell.Run(line);
+            const auto sent = Sent(hub);
+            EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [](const std::string& request) {
+                return request.starts_with("GET /api/v1/logs?") ||
+                       request.starts_with("GET /api/v1/logs/top-errors?");
+            })) << ::testing::PrintToString(sent);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/cmdline/HelpAction.h"
@@ -95,7 +96,7 @@ std::vector<std::string> Messages(const ParseResult& parse) {
 
 TEST(Parser, TokensKeepTheLineInOrderWithKinds) {
     Tree tree;
-    const auto parse = tree.Parse({"group", "ls", "--output=json", "-qh", "x", "--", "-y", "@args.txt"});
+    const auto parse = tree.Parse({"group", "ls", "--output=json", "-q", "-h", "x", "--", "-y", "@args.txt"});
     const std::vector<Token> expected{
         {"group", TokenKind::Command},      {"ls", TokenKind::Command},    {"--output", TokenKind::Option},
         {"json", TokenKind::Argument},      {"-q", TokenKind::Option},     {"-h", TokenKind::Option},
@@ -203,7 +204,8 @@ TEST(Parser, AnOptionOfOneValueTakesTextButNoOption) {
         EXPECT_EQ(parse.Find(*tree.yes) != nullptr, c.yes);
     }
     const auto refused = tree.Parse({"group", "copy", "a", "b", "--reason", "--dryrun"});
-    EXPECT_EQ(refused.UnmatchedWords(), (std::vector<UnmatchedWord>{{"--dryrun", 5, tree.reason.get()}}));
+    EXPECT_EQ(refused.UnmatchedWords(),
+              (std::vector<UnmatchedWord>{{"--dryrun", 5, tree.reason.get(), nullptr, true}}));
 }
 
 TEST(Parser, TruthValues) {
@@ -384,8 +386,9 @@ TEST(Parser, UnmatchedWordsSayWhereTheyStand) {
     Tree tree;
     const auto parse = tree.Parse({"group", "copy", "a", "b", "c", "-f", "x", "--bogus", "d"});
     EXPECT_EQ(parse.UnmatchedTokens(), (std::vector<std::string>{"c", "--bogus"}));
-    EXPECT_EQ(parse.UnmatchedWords(),
-              (std::vector<UnmatchedWord>{{"c", 4, nullptr}, {"--bogus", 7, tree.file.get()}}));
+    EXPECT_EQ(
+        parse.UnmatchedWords(),
+        (std::vector<UnmatchedWord>{{"c", 4, nullptr}, {"--bogus", 7, tree.file.get(), nullptr, true}}));
     EXPECT_EQ(parse.Find(*tree.file)->Tokens(), (Words{"x", "d"}));
 }
 
@@ -457,6 +460,12 @@ TEST(Parser, BundlesAndSplits) {
     const auto valueInTheWord = tree.Parse({"group", "list", "-qojson"});
     EXPECT_EQ(valueInTheWord.GetValue(*tree.output), "json");
 
+    // The help is no letter of a bundle: it runs only standing as a word.
+    const auto help = tree.Parse({"group", "list", "-qh"});
+    EXPECT_EQ(help.UnmatchedTokens(), (std::vector<std::string>{"-qh"}));
+    EXPECT_NE(help.GetAction(), tree.help->GetAction().get());
+    EXPECT_EQ(help.Find(*tree.quiet), nullptr);
+
     // An unknown letter leaves the whole word alone: the command that has no such option refuses it.
     const auto unknown = tree.Parse({"group", "copy", "a", "b", "-qx"});
     EXPECT_EQ(unknown.UnmatchedTokens(), (std::vector<std::string>{"-qx"}));
@@ -526,6 +535,171 @@ TEST(Parser, ArgumentsTakeWhatTheyMayLeavingEnoughForTheLaterOnes) {
     EXPECT_TRUE(parse.Errors().empty());
     EXPECT_EQ(parse.GetValue(*many), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(parse.GetValue(*last), "c");
+}
+
+// A command that sets a value: a name, then free text, with a switch and a reason of free text,
+// under a root with the help, -q and -o.
+struct ValueTree {
+    std::shared_ptr<Command> root = std::make_shared<Command>("tool", "A tool.");
+    std::shared_ptr<Option<bool>> help = std::make_shared<Option<bool>>("--help", "Show help.");
+    std::shared_ptr<Option<bool>> quiet = std::make_shared<Option<bool>>("-q", "Quiet.");
+    std::shared_ptr<Option<std::string>> output =
+        std::make_shared<Option<std::string>>("--output", "Format.");
+    std::shared_ptr<Command> set = std::make_shared<Command>("set", "Set.");
+    std::shared_ptr<Argument<std::string>> target =
+        std::make_shared<Argument<std::string>>("target", "Target.", kExactlyOne);
+    std::shared_ptr<Argument<std::string>> value =
+        std::make_shared<Argument<std::string>>("value", "Value.", kExactlyOne);
+    std::shared_ptr<Option<bool>> yes = std::make_shared<Option<bool>>("--yes", "Yes.");
+    std::shared_ptr<Option<std::string>> reason = std::make_shared<Option<std::string>>("--reason", "Why.");
+
+    ValueTree() {
+        help->AddAlias("-h");
+        help->AddAlias("-?");
+        help->SetArity(kZero);
+        help->SetRecursive(true);
+        help->SetAction(std::make_shared<HelpAction>());
+        quiet->SetRecursive(true);
+        output->AddAlias("-o");
+        output->SetRecursive(true);
+        output->SetPlace(Place::Value);
+        yes->AddAlias("-y");
+        reason->SetPlace(Place::Value);
+        target->SetPlace(Place::Name);
+        value->SetPlace(Place::Value);
+        for (auto option : {help, quiet}) root->Add(std::shared_ptr<OptionBase>(option));
+        root->Add(output);
+        set->Add(target);
+        set->Add(value);
+        set->Add(yes);
+        set->Add(reason);
+        set->SetAction(Returns(0));
+        root->Add(set);
+    }
+    ParseResult Parse(const Words& words) const { return Parser::Parse(*root, words); }
+};
+
+// Where a value argument is due, a word of the command's letters is that value, whole: never the
+// help, never an output format. A word that is exactly an option stays that option, and where a name
+// is due, or no argument, the letters are the options they name.
+TEST(Parser, AWordOfLettersWhereAValueIsDueIsThatValue) {
+    ValueTree tree;
+    struct Case {
+        const char* name;
+        Words words;  // after "set"
+        std::string target;
+        std::string value;
+        std::vector<const OptionBase*> options;  // given on the line
+        bool help = false;
+    } const cases[] = {
+        {"a help letter first", {"a", "-hotfix"}, "a", "-hotfix", {}},
+        {"an option of a value first", {"a", "-ops"}, "a", "-ops", {}},
+        {"letters that are all switches", {"a", "-qy"}, "a", "-qy", {}},
+        {"a switch and then the help", {"a", "-qh"}, "a", "-qh", {}},
+        {"after the switches", {"-y", "a", "-qy"}, "a", "-qy", {tree.yes.get()}},
+        {"where the name is due the letters are switches",
+         {"-qy", "a", "b"},
+         "a",
+         "b",
+         {tree.quiet.get(), tree.yes.get()}},
+        {"after the arguments the letters are switches",
+         {"a", "b", "-qy"},
+         "a",
+         "b",
+         {tree.quiet.get(), tree.yes.get()}},
+        {"a switch standing as a word", {"a", "b", "-y"}, "a", "b", {tree.yes.get()}},
+        {"the help standing as a word", {"a", "-h"}, "a", "", {tree.help.get()}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Words words{"set"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        const auto parse = tree.Parse(words);
+        if (!c.help) {
+            EXPECT_EQ(Messages(parse), std::vector<std::string>{});
+        }
+        EXPECT_EQ(parse.GetAction() == tree.help->GetAction().get(), c.help);
+        EXPECT_EQ(parse.GetValue(*tree.target), c.target);
+        EXPECT_EQ(parse.GetValue(*tree.value), c.value);
+        for (const OptionBase* option : {static_cast<const OptionBase*>(tree.quiet.get()),
+                                         static_cast<const OptionBase*>(tree.yes.get()),
+                                         static_cast<const OptionBase*>(tree.help.get())}) {
+            const bool given = std::find(c.options.begin(), c.options.end(), option) != c.options.end();
+            EXPECT_EQ(parse.Find(*option) != nullptr, given) << option->Name();
+        }
+    }
+}
+
+// A value takes no word that is an option's name after one hyphen or after typographic dashes, as
+// documents and chat print "--": it is refused there, and given as written it is taken. Every other
+// word that merely begins with dashes or with an option's name is the value.
+TEST(Parser, AValueTakesNoDashedFormOfAnOptionsName) {
+    ValueTree tree;
+    const std::string enDash = "\xE2\x80\x93", emDash = "\xE2\x80\x94", minus = "\xE2\x88\x92",
+                      hyphen = "\xE2\x80\x90";
+    struct Case {
+        Words words;          // after "set"
+        std::string refused;  // none: the line parses
+    } const cases[] = {
+        {{"a", "-reason"}, "-reason"},
+        {{"a", enDash + "reason"}, enDash + "reason"},
+        {{"a", emDash + emDash + "yes"}, emDash + emDash + "yes"},
+        {{"a", minus + "y"}, minus + "y"},
+        {{"a", hyphen + "output"}, hyphen + "output"},
+        {{"a", "b", "--reason", "-yes"}, "-yes"},
+        {{"a", "b", "--reason", enDash + "yes"}, enDash + "yes"},
+        {{"a", "b", "--reason", "-help"}, "-help"},
+        // What merely begins so is a value.
+        {{"a", "-reasons"}, ""},
+        {{"a", "-re"}, ""},
+        {{"a", enDash}, ""},
+        {{"a", minus + "5"}, ""},
+        {{"a", enDash + " reason"}, ""},
+        {{"a", "- yes"}, ""},
+        {{"a", "b", "--reason", "-hotfix"}, ""},
+        {{"a", "b", "--reason", emDash + "yesterday"}, ""},
+        // Given as written, the value is the word.
+        {{"a", "b", "--reason=-yes"}, ""},
+        {{"a", "--", "-reason"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        Words words{"set"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        const auto parse = tree.Parse(words);
+        if (c.refused.empty()) {
+            EXPECT_EQ(Messages(parse), std::vector<std::string>{});
+            continue;
+        }
+        ASSERT_EQ(parse.UnmatchedWords().size(), 1u) << ::testing::PrintToString(Messages(parse));
+        const UnmatchedWord& word = parse.UnmatchedWords().front();
+        EXPECT_EQ(word.Text, c.refused);
+        EXPECT_TRUE(word.TakenAsWritten);
+        EXPECT_TRUE(word.Among == tree.reason.get() || word.In == tree.value.get());
+    }
+}
+
+// A name refused where it stands is taken given as written when a name may be it: one hyphen, then
+// no dash and no blank. A lone "-", a word shaped like a long option and a dashed option's name are
+// slips, which no form takes.
+TEST(Parser, ARefusedNameIsTakenAsWrittenWhereANameMayBeIt) {
+    ValueTree tree;
+    const struct {
+        std::string word;
+        bool asWritten;
+    } cases[] = {
+        {"-x", true},      {"-5", true},    {"-bob@example.com", true},
+        {"-hotfix", true}, {"---", false},  {"-", false},
+        {"--x", false},    {"-yes", false}, {"-reason", false},
+        {"-x y", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        const auto parse = tree.Parse({"set", c.word, "b"});
+        ASSERT_EQ(parse.UnmatchedWords().size(), 1u);
+        EXPECT_EQ(parse.UnmatchedWords().front().In, tree.target.get());
+        EXPECT_EQ(parse.UnmatchedWords().front().TakenAsWritten, c.asWritten);
+    }
 }
 
 TEST(Parser, HelpWritesTheInnermostCommandsHelp) {

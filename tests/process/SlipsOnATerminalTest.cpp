@@ -1,0 +1,110 @@
+// The slips people make in a value's place, typed on a real terminal: the built program runs on a
+// pseudo-terminal against the test hub. A value of the command's letters is stored and no help
+// shows; a dashed option where a value is due, or a name that begins with a hyphen, ends the run
+// with the line that gives it as written, the typographic dash shown as typed; a value init would
+// write where its place can't hold it makes nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "process/TerminalProgram.h"
+#include "support/TempDir.h"
+#include "support/TestHub.h"
+
+namespace duvran {
+namespace {
+
+using testing::HubReply;
+using testing::RecordedRequest;
+using testing::TerminalProgram;
+using testing::TestHub;
+
+std::vector<std::string> OnTheHub(const TestHub& hub, const testing::TempDir& home) {
+    return testing::OnTheirOwn(home, {"DUVRAN_SERVER=" + hub.Url(), "DUVRAN_API_KEY=k", "DUVRAN_KEYRING=off",
+                                      "NO_COLOR=1", "TERM=dumb", "DUVRAN_ANIMATION=off"});
+}
+
+void Serve(TestHub& hub, const std::string& method, const std::string& target, HubReply reply) {
+    hub.Always(method, target, [reply](const RecordedRequest&) { return reply; });
+}
+
+// The variable FLAG of project shop, with nothing that reads it.
+void VariableOfShop(TestHub& hub) {
+    for (const char* route :
+         {"/api/v1/projects/shop/integration-variables", "/api/v1/projects/shop/integration-secrets",
+          "/api/v1/projects/shop/integrations", "/api/v1/projects/shop/apis",
+          "/api/v1/projects/shop/api-subscriptions"})
+        Serve(hub, "GET", route, HubReply::Json(200, R"({"items":[]})"));
+    const std::string stored =
+        R"({"kind":"variable","id":"FLAG","project":"shop","name":"FLAG","spec":{"value":"0"}})";
+    Serve(hub, "GET", "/api/v1/projects/shop/variables/FLAG",
+          HubReply::Json(200, stored).With("ETag", "\"1\""));
+    Serve(
+        hub, "PUT", "/api/v1/projects/shop/variables/FLAG",
+        HubReply::Json(
+            200,
+            R"({"kind":"variable","id":"FLAG","project":"shop","name":"FLAG","spec":{"value":"-hotfix"}})"));
+}
+
+TEST(SlipsOnATerminal, EachSlipEndsAsItShouldOnATerminal) {
+    const std::string enDash = "\xE2\x80\x93";
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        int exitCode;
+        std::string shown;   // a line the terminal shows
+        std::string absent;  // what it never shows
+    } const cases[] = {
+        {"a value of the command's letters", {"variable", "set", "shop/FLAG", "-hotfix"}, 0, "", "Usage:"},
+        {"a name that begins with a hyphen",
+         {"project", "create", "-x"},
+         2,
+         "error: Unrecognized command or argument '-x'.\n"
+         "       To give it as <name>, put it after '--':\n"
+         "         duvran project create -- -x\n",
+         "Usage:"},
+        {"an option typed with an en dash after --reason",
+         {"deploy", "hello", "--env", "dev", "--no-wait", "--reason", enDash + "dry-run"},
+         2,
+         "error: Unrecognized command or argument '" + enDash + "dry-run'.\n"
+         "       To give it to --reason, join it to the flag with '=':\n"
+         "         duvran deploy hello --env dev --no-wait \"--reason=" + enDash + "dry-run\"\n",
+         "Usage:"},
+        {"a project init can't write",
+         {"init", "a4", "--kind", "event-channel", "--project", "Shop X"},
+         2,
+         "error: 'Shop X' isn't a valid name.",
+         "Created"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        VariableOfShop(hub);
+        testing::TempDir home;
+        testing::TempDir work;
+        TerminalProgram program(c.words, OnTheHub(hub, home), work.Path());
+        const std::optional<int> exitCode = program.Wait();
+        // The terminal ends each line with a carriage return too.
+        std::string shown = program.Shown();
+        std::erase(shown, '\r');
+        EXPECT_EQ(exitCode, c.exitCode) << shown;
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+        EXPECT_EQ(shown.find(c.absent), std::string::npos) << shown;
+        const auto requests = hub.Requests();
+        if (c.exitCode == 0) {
+            ASSERT_FALSE(requests.empty());
+            EXPECT_EQ(requests.back().method, "PUT");
+            EXPECT_NE(requests.back().body.find(R"("value":"-hotfix")"), std::string::npos)
+                << requests.back().body;
+        } else {
+            EXPECT_TRUE(requests.empty()) << requests.front().method << " " << requests.front().target;
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(work.Path())) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace duvran
