@@ -86,7 +86,7 @@ AgentCommands::Found AgentCommands::FindStored(Session& session, std::string_vie
     Found found = Find(session, agent);
     if (!found.Agent) return found;
     const StoredRecord stored =
-        StoredRecord::Row(*found.Agent, RecordShape::Of("agent", {.id = found.Agent->id.value_or("")}));
+        StoredRecord::Row(*found.Agent, Shape(*found.Agent));
     if (stored.Refusal()) return {std::nullopt, stored.Refusal()};
     return found;
 }
@@ -99,6 +99,12 @@ std::string AgentCommands::SharedNameEntry(const AgentDocument& document) {
 
 std::string AgentCommands::NameOf(const AgentDocument& agent) {
     return agent.spec ? agent.spec->name.value_or("") : std::string();
+}
+
+RecordShape AgentCommands::Shape(const AgentDocument& agent) {
+    RecordShape::Asked asked{.id = agent.id.value_or("")};
+    if (std::string name = NameOf(agent); !name.empty()) asked.name = std::move(name);
+    return RecordShape::Of("agent", std::move(asked));
 }
 
 const std::string& AgentCommands::RevocationNote() {
