@@ -102,9 +102,8 @@ std::string AgentCommands::NameOf(const AgentDocument& agent) {
 }
 
 RecordShape AgentCommands::Shape(const AgentDocument& agent) {
-    RecordShape::Asked asked{.id = agent.id.value_or("")};
-    if (std::string name = NameOf(agent); !name.empty()) asked.name = std::move(name);
-    return RecordShape::Of("agent", std::move(asked));
+    // By its id alone: several agents may share a name.
+    return RecordShape::Of("agent", {.id = agent.id.value_or("")});
 }
 
 const std::string& AgentCommands::RevocationNote() {

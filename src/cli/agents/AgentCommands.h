@@ -209,8 +209,8 @@ struct AgentCommands : AgentWords {
     static Found FindStored(Session& session, std::string_view agent);
     // The spec's name; the empty text without one.
     static std::string NameOf(const AgentDocument& agent);
-    // The agent found, by both names it goes by (its id and its name), as a read or an answer of it
-    // must be.
+    // The agent found, as a read or an answer of it must be: by its id (the name beside it is the
+    // hub's, which several agents may share).
     static RecordShape Shape(const AgentDocument& agent);
     // The id, with " (revoked)" for a revoked agent.
     static std::string SharedNameEntry(const AgentDocument& document);
