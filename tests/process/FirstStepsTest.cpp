@@ -187,8 +187,8 @@ class FirstStepsHub {
     }
 
     static std::string Deployment() {
-        return R"({"apiVersion":"duvran/v1","kind":"deployment",)"
-               R"("metadata":{"name":"hello","project":"shop","environment":"dev"},)"
+        return R"({"apiVersion":"duvran/v1","kind":"deployment","name":"hello","project":"shop",)"
+               R"("environment":"dev","metadata":{"name":"hello","project":"shop","environment":"dev"},)"
                R"("spec":{"version":"latest","state":"started"},)"
                R"("status":{"running":0,"failed":0,"stopped":0,"total":1,"offline":0}})";
     }
@@ -201,19 +201,19 @@ class FirstStepsHub {
                                   R"("platformAdmin":false,"grants":[{"project":"shop","role":"editor"}]})");
         });
         hub.Always("GET", "/api/v1/environments/dev", [](const RecordedRequest&) {
-            return HubReply::Json(200, R"({"apiVersion":"duvran/v1","kind":"environment",)"
+            return HubReply::Json(200, R"({"apiVersion":"duvran/v1","kind":"environment","id":"dev",)"
                                        R"("metadata":{"name":"dev"},"spec":{"isProduction":false}})");
         });
         hub.Always("GET", "/api/v1/projects/shop", [](const RecordedRequest&) {
             return HubReply::Json(
-                200, R"({"apiVersion":"duvran/v1","kind":"project","metadata":{"name":"shop"},"spec":{}})");
+                200, R"({"apiVersion":"duvran/v1","kind":"project","id":"shop","metadata":{"name":"shop"},"spec":{}})");
         });
         hub.Always("GET", "/api/v1/projects/shop/integrations/hello", [this](const RecordedRequest&) {
             if (!built_)
                 return HubReply::Json(404,
                                       R"({"code":"not_found","message":"integration shop/hello not found"})");
-            return HubReply::Json(200, R"({"apiVersion":"duvran/v1","kind":"integration",)"
-                                       R"("metadata":{"name":"hello","project":"shop"},"spec":{}})");
+            return HubReply::Json(200, R"({"apiVersion":"duvran/v1","kind":"integration","name":"hello",)"
+                                       R"("project":"shop","metadata":{"name":"hello","project":"shop"},"spec":{}})");
         });
         // The declaration of the integration, planned or written.
         hub.Always("PUT", "/api/v1/configuration", [](const RecordedRequest& request) {

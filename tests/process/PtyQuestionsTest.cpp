@@ -94,7 +94,7 @@ std::vector<std::string> Script(Command command, TestHub& hub) {
         case Command::SetSecret:
             QuietShop(hub);
             Serve(hub, "GET", "/api/v1/environments/dev/projects/shop/secrets/K", HubReply::Status(404));
-            Serve(hub, "PUT", "/api/v1/environments/dev/projects/shop/secrets/K", HubReply::Json(200, "{}"));
+            Serve(hub, "PUT", "/api/v1/environments/dev/projects/shop/secrets/K", HubReply::Json(200, R"({"name":"K"})"));
             return {"secret", "set", "shop/K", "--env", "dev"};
     }
     return {};
@@ -348,6 +348,40 @@ TEST(PtyQuestions, OnlyAPlanOfTheIntegrationTypedIsAskedAbout) {
             EXPECT_EQ(exitCode, 0);
             EXPECT_EQ(sent.back(), "DELETE " + std::string(kIntegration));
             EXPECT_EQ(program.shown, target + asked + "y\nintegration shop/orders deleted\n");
+        }
+    }
+}
+
+TEST(PtyQuestions, AProjectCountedFromAnotherProjectsRowsIsNeitherAskedAboutNorDeleted) {
+    // The integrations the question counts as going with project shop are read as its own: a list of
+    // another project's rows ends the run before the question, and nothing is deleted. Its own rows
+    // are counted, and asked about.
+    constexpr std::string_view kIntegrations = "/api/v1/projects/shop/integrations";
+    const std::string asked = "Deleting project 'shop' also deletes:\n"
+                              "  - 2 integrations, with every version and deployment\n"
+                              "  - its variables, secrets, built versions and entities\n"
+                              "  - its stored events and dead letters\n"
+                              "You can't undo this.\nType the project's name to delete it: ";
+    for (const bool foreign : {true, false}) {
+        SCOPED_TRACE(foreign ? "another project's rows" : "its own rows");
+        const std::string project = foreign ? "other" : "shop";
+        TestHub hub;
+        Serve(hub, "GET", kIntegrations,
+              Items(R"({"kind":"integration","project":")" + project + R"(","name":"a","spec":{}},)"
+                    R"({"kind":"integration","project":")" + project + R"(","name":"b","spec":{}})"));
+        for (const char* route : {"/api/v1/deployments?project=shop", "/api/v1/projects/shop/apis",
+                                  "/api/v1/projects/shop/api-subscriptions", "/api/v1/environments"})
+            Serve(hub, "GET", route, Items());
+        Serve(hub, "DELETE", "/api/v1/projects/shop", HubReply::Status(204));
+        const OnTerminal program =
+            RunAnswering(hub, {"delete", "project", "shop"}, foreign ? std::nullopt : std::optional(asked), "n\r");
+        for (const std::string& sent : Sent(hub)) EXPECT_TRUE(sent.starts_with("GET ")) << sent;
+        if (foreign) {
+            EXPECT_EQ(program.exitCode, 6);
+            EXPECT_EQ(program.shown, "Target: <hub>\n" + std::string(kUnexpectedReply));
+        } else {
+            EXPECT_EQ(program.exitCode, 0);
+            EXPECT_EQ(program.shown, "Target: <hub>\n" + asked + "n\nNothing was changed.\n");
         }
     }
 }

@@ -31,7 +31,7 @@ inline std::vector<CertificateOption> CertificateOptions() {
                        R"({"id":"edge","spec":{"environment":"dev","servedBy":"hub","clientCertificate":)"
                        R"({"mode":"required","authorities":[{"name":"p","certificates":[]}]}}})")
             .With("ETag", "\"4\"");
-    const HubReply environment = HubReply::Json(200, R"({"spec":{}})").With("ETag", "\"2\"");
+    const HubReply environment = HubReply::Json(200, R"({"id":"dev","spec":{}})").With("ETag", "\"2\"");
     const std::vector<std::pair<std::string, HubReply>> onGateway{{"/api/v1/gateways/edge", gateway},
                                                                   {"/api/v1/environments/dev", environment}};
     const std::string noCertificate =

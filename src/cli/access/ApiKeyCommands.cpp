@@ -195,7 +195,7 @@ int RevokeKey(Session& call, std::string_view id, bool yes) {
         Confirmation::Stopped(call.Shell, Confirmation::Ask(call.Shell, consequence, "Revoke it?", yes));
     if (stop.Stopped) return stop.ExitCode;
     return Api::Delete(call, Routes::ApiKey(id), kApiKeyKind, id, WrittenAddress{.Name = std::string(id)},
-                       std::nullopt, "revoked");
+                       RecordShape::Of(kApiKeyKind, {.id = std::string(id)}), std::nullopt, "revoked");
 }
 
 int ListKeys(Session& call, std::string_view user, bool expired) {

@@ -139,13 +139,12 @@ int AddMember(Session& call, std::string_view project, std::string_view user,
                                                 std::nullopt, Sourced{email, ""}, std::nullopt));
 
     Built built;
+    const RecordShape shape = RecordShape::Of("member", {.name = *found.Id, .project = std::string(project)});
     const ApiResponse reply = StoredRecord::Put(
-        call, Routes::Member(project, *found.Id),
-        RecordShape::Of("member", {.name = *found.Id, .project = std::string(project)}),
-        StoredRecord::Absent::NotFound,
+        call, Routes::Member(project, *found.Id), shape, StoredRecord::Absent::NotFound,
         [&](const StoredRecord& current) { return BuildBody(current, project, user, *role, limits, built); });
     const int code = call.PrintWritten(
-        reply,
+        reply, shape,
         [&](const ApiResponse& written) {
             const auto& sent = built.Body;
             const auto environments = contracts::TextsOf(sent.environments);
@@ -175,7 +174,8 @@ int RemoveMember(Session& call, std::string_view project, std::string_view user,
     const auto stop = Confirmation::Unless(call.Shell, {}, "Remove member '" + name + "'?", yes);
     if (stop.Stopped) return stop.ExitCode;
     return Api::Delete(call, Routes::Member(project, *found.Id), kMemberKind, name,
-                       WrittenAddress{.Name = *found.Id, .Project = std::string(project)});
+                       WrittenAddress{.Name = *found.Id, .Project = std::string(project)},
+                       RecordShape::Of(kMemberKind, {.name = *found.Id, .project = std::string(project)}));
 }
 
 }  // namespace

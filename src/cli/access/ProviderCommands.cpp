@@ -102,7 +102,8 @@ int SetProvider(Session& call, const std::string& name, const ProviderCommands::
         }
         return call.Fail(written);
     }
-    if (const int code = Written::Answered(call, written, contracts::RedactAs<Document<ProviderSpec>>, [&] {
+    if (const int code = Written::Answered(call, written, RecordShape::Of("provider", {.name = name}),
+                                           contracts::RedactAs<Document<ProviderSpec>>, [&] {
             const std::optional<std::string> details[] = {Written::Revision(written.Revision)};
             Written::Line(call, "provider", name, exists ? "updated" : "created", details);
         }))
@@ -171,7 +172,8 @@ int DeleteProvider(Session& call, const std::string& name, bool yes) {
         "Deleting identity provider '" + name + "' also deletes its claim mappings. You can't undo this.",
         "Delete it?", yes);
     if (const auto stop = Confirmation::Stopped(call.Shell, answer); stop.Stopped) return stop.ExitCode;
-    return Api::Delete(call, Routes::Provider(name), "provider", name, WrittenAddress{.Name = name});
+    return Api::Delete(call, Routes::Provider(name), "provider", name, WrittenAddress{.Name = name},
+                       RecordShape::Of("provider", {.name = name}));
 }
 
 std::string LabelOf(const MappingSpec& spec) {
@@ -193,7 +195,7 @@ int AddMapping(Session& call, MappingSpec spec, const std::vector<std::string>& 
                             DuvranClient::Json(DuvranClient::Write(spec)), call.Headers(), call.Shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
     TargetLine::PrintServer(call);
-    return Written::Answered(call, reply, contracts::RedactAs<Document<MappingSpec>>, [&] {
+    return Written::Answered(call, reply, RecordShape::Of("mapping", {}), contracts::RedactAs<Document<MappingSpec>>, [&] {
         const std::string held = Arguments::Write(grants, spec.platformAdmin);
         const std::optional<std::string> details[] = {"grants " +
                                                       (held.empty() ? std::string("none") : held)};

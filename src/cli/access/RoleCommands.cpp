@@ -83,12 +83,12 @@ int WriteRole(Session& call, const std::string& name, const std::optional<std::s
     std::string body = DuvranClient::Write(spec);
     const std::vector<std::string> details = {"verbs " + Cells::Joined(verbs)};
     if (set)
-        return Api::Put(call, route, std::move(body),
+        return Api::Put(call, route, RecordShape::Of(kRoleKind, {.id = name}), std::move(body),
                         contracts::RedactAs<contracts::Document<contracts::RoleSpec>>, kRoleKind, name,
                         std::move(revision), details);
     const CliError exists = Api::ExistsRefusal(
         "Role '" + name + "'", "duvran role set " + ShellWords::Word(name) + " --verbs " + VerbsWord(verbs));
-    return Api::Create(call, route, std::move(body),
+    return Api::Create(call, route, RecordShape::Of(kRoleKind, {.id = name}), std::move(body),
                        contracts::RedactAs<contracts::Document<contracts::RoleSpec>>, kRoleKind, name,
                        details, exists);
 }
@@ -134,7 +134,8 @@ int DeleteRole(Session& call, const std::string& name, bool yes) {
     const auto stop = Confirmation::Stopped(
         call.Shell, Confirmation::Asked(call.Shell, {}, "Delete role '" + name + "'?", yes));
     if (stop.Stopped) return stop.ExitCode;
-    return Api::Delete(call, Routes::Role(name), kRoleKind, name, WrittenAddress{.Name = name});
+    return Api::Delete(call, Routes::Role(name), kRoleKind, name, WrittenAddress{.Name = name},
+                       RecordShape::Of(kRoleKind, {.id = name}));
 }
 
 }  // namespace

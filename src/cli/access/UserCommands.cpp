@@ -133,6 +133,11 @@ int CreateUser(Session& call, const std::string& email, const std::optional<std:
 // The stored spec as it goes back whole: the options given changed, the provider's confirmation
 // cleared (a change here is no sign-in through the provider), and everything else as it was read,
 // the secrets and the members this program doesn't know included, since a PUT replaces the spec.
+// The user found, by both names it goes by: its id, and the address the hub may name it by.
+RecordShape Shape(const FoundUser& user) {
+    return RecordShape::Of(kUserKind, {.id = user.Id, .name = user.Email});
+}
+
 UserSpec Changed(UserSpec spec, const std::optional<std::string>& displayName,
                  std::optional<bool> platformAdmin, std::optional<bool> breakGlass) {
     if (displayName) spec.displayName = *displayName;
@@ -146,7 +151,7 @@ UserSpec Changed(UserSpec spec, const std::optional<std::string>& displayName,
 int SetUser(Session& call, const FoundUser& user, const std::optional<std::string>& displayName,
             std::optional<bool> platformAdmin, std::optional<bool> breakGlass) {
     const std::string route = Routes::User(*user.Id);
-    const StoredRecord read = StoredRecord::Read(call, route, RecordShape::Of("user", {.id = *user.Id}));
+    const StoredRecord read = StoredRecord::Read(call, route, Shape(user));
     if (read.Refusal()) return call.Shell.Fail(*read.Refusal());
     const auto row = read.As<UserRow>();
     const UserSpec spec = Changed(row.spec.value_or(UserSpec{}), displayName, platformAdmin, breakGlass);
@@ -155,7 +160,7 @@ int SetUser(Session& call, const FoundUser& user, const std::optional<std::strin
         call.HubClient.Send("PUT", route, DuvranClient::Json(body), read.Headers(call), call.Shell.Stop());
     if (!written.Ok()) return call.Fail(written);
     TargetLine::PrintServer(call);
-    return Written::Answered(call, written, contracts::RedactAs<UserRow>, [&] {
+    return Written::Answered(call, written, Shape(user), contracts::RedactAs<UserRow>, [&] {
         const std::optional<std::string> details[] = {Written::Revision(written.Revision)};
         Written::Line(call, kUserKind, spec.email.value_or(""), "updated", details);
     });
@@ -168,7 +173,7 @@ int SetActive(Session& call, const FoundUser& user, bool disable) {
                             call.Headers(), call.Shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
     TargetLine::PrintServer(call);
-    return Written::Answered(call, reply, contracts::RedactAs<UserRow>, [&] {
+    return Written::Answered(call, reply, Shape(user), contracts::RedactAs<UserRow>, [&] {
         Written::Line(call, kUserKind, *user.Email, disable ? "disabled" : "enabled");
         if (disable && UserCommands::EndsSignIns(call)) {
             console::TextWriter& lines = call.Lines();
@@ -194,8 +199,8 @@ int DeleteUser(Session& call, const FoundUser& user, bool yes) {
     const auto stop = Confirmation::Unless(
         call.Shell, {}, "Delete user '" + *user.Email + "' with their memberships and API keys?", yes);
     if (stop.Stopped) return stop.ExitCode;
-    return Api::Delete(call, Routes::User(*user.Id), kUserKind, *user.Email,
-                       WrittenAddress{.Name = *user.Id});
+    return Api::Delete(call, Routes::User(*user.Id), kUserKind, *user.Email, WrittenAddress{.Name = *user.Id},
+                       Shape(user));
 }
 
 struct Filters {

@@ -59,7 +59,7 @@ int DescribeUser(Session& call, std::string_view named) {
     if (!found.Found) return call.Shell.Fail(*found.Error);
     const ApiResponse reply = call.HubClient.Get(Routes::User(*found.Id), call.Shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);
-    if (!RecordShape::Of("user", {.id = *found.Id}).WithoutSpec().Read(reply.Body))
+    if (!RecordShape::Of("user", {.id = found.Id, .name = found.Email}).WithoutSpec().Read(reply.Body))
         return call.Shell.Fail(ApiFailure::UnreadableReply());
     if (call.Invocation.Format != OutputFormat::Table) {
         UserRecords::Print(call, reply.Body);

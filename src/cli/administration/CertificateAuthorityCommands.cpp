@@ -30,6 +30,11 @@ using contracts::ExternalAccountBinding;
 
 constexpr std::string_view kAuthorityKind = "certificate authority";
 
+// The authority of that name, read or written.
+RecordShape Shape(const std::string& name) {
+    return RecordShape::Flat<CustomerAuthority>("authority", {.name = name});
+}
+
 std::string_view OrdersLine(const CustomerAuthority& authority) {
     if (authority.orders == "site") {
         return authority.clientCertificates
@@ -56,7 +61,7 @@ int WriteAuthority(Session& call, const cmdline::ParseResult& parse,
         }
         if (read.Status != HttpStatus::kNotFound) return call.Fail(read);
     } else {
-        const StoredRecord current = StoredRecord::Of(call, read, RecordShape::Flat<contracts::CustomerAuthority>("authority", {.name = name}));
+        const StoredRecord current = StoredRecord::Of(call, read, Shape(name));
         if (current.Refusal()) return shell.Fail(*current.Refusal());
         stored = current.As<CustomerAuthority>();
     }
@@ -82,10 +87,10 @@ int WriteAuthority(Session& call, const cmdline::ParseResult& parse,
         Written::Line(call, kAuthorityKind, name, adding ? "added" : "changed", details);
         call.Lines().WriteLine(OrdersLine(written));
     };
-    return Written::Answered(call, reply, contracts::RedactAs<CustomerAuthority>, [&] {
-        Written::Holding(reply.Body, {"names", "orders"});
-        print(DuvranClient::Read<CustomerAuthority>(reply.Body));
-    });
+    // The answer is the authority written; what it leaves out that the record may leave out (its
+    // names, who orders) words the lines as their rules say, not as a reply that doesn't read.
+    return Written::Answered(call, reply, Shape(name), contracts::RedactAs<CustomerAuthority>,
+                             [&] { print(DuvranClient::Read<CustomerAuthority>(reply.Body)); });
 }
 
 int RemoveAuthority(Session& call, const std::string& name, bool yes) {

@@ -111,7 +111,7 @@ int DeleteDocument(Session& call, bool yes) {
         "Delete it?", yes);
     if (const auto stop = Confirmation::Stopped(call.Shell, answer); stop.Stopped) return stop.ExitCode;
     return Api::Delete(call, Routes::ForwardingDocument(false), kForwardingKind, "",
-                       WrittenAddress{.Name = std::string(kName)});
+                       WrittenAddress{.Name = std::string(kName)}, RecordShape::Of(kForwardingKind, {}));
 }
 
 std::string NotATime(std::string_view text) {

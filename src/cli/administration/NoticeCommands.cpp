@@ -94,7 +94,7 @@ int SetNotice(Session& call, const cmdline::ParseResult& parse, const NoticeFlag
         [body = DuvranJson::Write(spec, DuvranJson::Strict)](
             const StoredRecord&) -> std::variant<std::string, CliError> { return body; });
     return call.PrintWritten(
-        reply,
+        reply, RecordShape::Of("notice", {}),
         [&call](const ApiResponse& written) {
             const std::optional<std::string> details[] = {Written::Revision(written.Revision)};
             Written::Line(call, kNoticeKind, "", written.Status == 201 ? "created" : "updated", details);
@@ -150,7 +150,7 @@ int DeleteNotice(Session& call, bool yes) {
     const auto answer = Confirmation::Ask(shell, "Deleting the notice takes it off the top of every page.",
                                           "Delete it?", yes);
     if (const auto stop = Confirmation::Stopped(shell, answer); stop.Stopped) return stop.ExitCode;
-    const auto before = call.ReadBeforeDelete(Routes::kNotice);
+    const auto before = call.ReadBeforeDelete(Routes::kNotice, RecordShape::Of("notice", {}));
     const ApiResponse reply =
         call.HubClient.Send("DELETE", Routes::kNotice, std::nullopt, call.Headers(), shell.Stop());
     if (reply.Status == HttpStatus::kNotFound) return NoNotice(call);

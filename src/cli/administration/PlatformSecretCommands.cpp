@@ -91,15 +91,15 @@ int PlatformSecretCommands::SetSecret(Session& session, std::string_view name,
     contracts::PlatformSecretSpec spec;
     spec.keyId = std::string();
     spec.value = std::move(value);
+    const RecordShape shape = RecordShape::Of("platform-secret", {.name = std::string(name)});
     const ApiResponse reply = StoredRecord::Put(
-        session, Routes::PlatformSecret(name), RecordShape::Of("platform-secret", {.name = std::string(name)}),
-        StoredRecord::Absent::NotFoundOrForbidden,
+        session, Routes::PlatformSecret(name), shape, StoredRecord::Absent::NotFoundOrForbidden,
         [body = DuvranClient::Write(spec)](const StoredRecord&) -> std::variant<std::string, CliError> {
             return body;
         });
     if (!reply.Ok()) return session.Fail(reply);
     // The record printed is without the secret values the hub may have sent along.
-    return Written::Answered(session, reply, contracts::RedactAs<SecretDocument>, [&] {
+    return Written::Answered(session, reply, shape, contracts::RedactAs<SecretDocument>, [&] {
         const std::optional<std::string> details[] = {Written::Revision(reply.Revision)};
         Written::Line(session, "platform-secret", name, "set", details);
     });
@@ -141,7 +141,8 @@ int PlatformSecretCommands::DeleteSecret(Session& session, std::string_view name
     if (stop.Stopped) return stop.ExitCode;
     WrittenAddress address;
     address.Name = std::string(name);
-    return Api::Delete(session, Routes::PlatformSecret(name), "platform-secret", name, address);
+    return Api::Delete(session, Routes::PlatformSecret(name), "platform-secret", name, address,
+                       RecordShape::Of("platform-secret", {.name = std::string(name)}));
 }
 
 std::optional<CliError> PlatformSecretCommands::Refused(std::string_view name) {

@@ -86,7 +86,7 @@ AgentCommands::Found AgentCommands::FindStored(Session& session, std::string_vie
     Found found = Find(session, agent);
     if (!found.Agent) return found;
     const StoredRecord stored =
-        StoredRecord::Row(*found.Agent, RecordShape::Of("agent", {.id = found.Agent->id.value_or("")}));
+        StoredRecord::Row(*found.Agent, Shape(*found.Agent));
     if (stored.Refusal()) return {std::nullopt, stored.Refusal()};
     return found;
 }
@@ -99,6 +99,11 @@ std::string AgentCommands::SharedNameEntry(const AgentDocument& document) {
 
 std::string AgentCommands::NameOf(const AgentDocument& agent) {
     return agent.spec ? agent.spec->name.value_or("") : std::string();
+}
+
+RecordShape AgentCommands::Shape(const AgentDocument& agent) {
+    // By its id alone: several agents may share a name.
+    return RecordShape::Of("agent", {.id = agent.id.value_or("")});
 }
 
 const std::string& AgentCommands::RevocationNote() {

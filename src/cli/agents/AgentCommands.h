@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/base/CliError.h"
+#include "cli/client/RecordShape.h"
 #include "cli/fleet/AgentWords.h"
 #include "cli/kit/Groups.h"
 #include "cli/kit/RecordRead.h"
@@ -208,6 +209,9 @@ struct AgentCommands : AgentWords {
     static Found FindStored(Session& session, std::string_view agent);
     // The spec's name; the empty text without one.
     static std::string NameOf(const AgentDocument& agent);
+    // The agent found, as a read or an answer of it must be: by its id (the name beside it is the
+    // hub's, which several agents may share).
+    static RecordShape Shape(const AgentDocument& agent);
     // The id, with " (revoked)" for a revoked agent.
     static std::string SharedNameEntry(const AgentDocument& document);
     // What revoking an agent does to the site's client certificates, said after the revocation.

@@ -176,8 +176,7 @@ int AgentCommands::DrainAgent(Session& session, std::string_view agent, bool yes
     end.Took([&] {
         Written::ReadAs(reply.Body, contracts::RedactAs<AgentDocument>);
         if (!text::Trim(reply.Body).empty()) {
-            if (!RecordShape::Of("agent", {.id = id}).Read(reply.Body))
-                Written::Unreadable("isn't the agent");
+            Written::Answering(Shape(document), reply.Body);
             drained = DuvranClient::Read<AgentDocument>(reply.Body);
         }
         if (!table) PrintRedacted(session, reply.Body, false);
@@ -206,6 +205,7 @@ int AgentCommands::UndrainAgent(Session& session, std::string_view agent) {
     if (!reply.Ok()) return session.Fail(reply);
     // The answer is read as the agent in every format; the table's line is made of what was sent.
     return Written::Answered(session, [&] {
+        Written::Answering(Shape(document), reply.Body);
         if (!table) {
             PrintRedacted(session, reply.Body, false);
             return;

@@ -168,6 +168,7 @@ int AgentCommands::Patch(Session& session, const AgentDocument& agent, const jso
     // made of what was sent, the narrowed reach is the reply's.
     const int code = Written::Answered(session, [&] {
         Written::ReadAs(reply.Body, contracts::RedactAs<AgentDocument>);
+        Written::Answering(Shape(agent), reply.Body);
         const std::optional<std::string> details[] = {description, Written::Revision(reply.Revision)};
         Written::Line(session, "agent", NameOf(agent), "updated", details);
         if (session.Invocation.Format != OutputFormat::Table) PrintRedacted(session, reply.Body, false);

@@ -264,7 +264,7 @@ int AgentCommands::DescribeAgent(Session& session, std::string_view agent) {
     const std::string id = found.Agent->id.value_or("");
     const ApiResponse reply = session.HubClient.Get(Routes::Agent(id), session.Shell.Stop());
     if (!reply.Ok()) return session.Fail(reply);
-    if (!RecordShape::Of("agent", {.id = id}).WithoutSpec().Read(reply.Body))
+    if (!Shape(*found.Agent).WithoutSpec().Read(reply.Body))
         return session.Shell.Fail(ApiFailure::UnreadableReply());
     if (session.Invocation.Format != OutputFormat::Table) {
         // A body that is no record is no description: the unreadable reply, never nothing.

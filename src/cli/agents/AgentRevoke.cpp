@@ -79,6 +79,7 @@ int AgentCommands::RevokeAgent(Session& session, std::string_view agent, bool ye
     // The answer is read as the agent in every format before the line made of what was sent.
     if (const int code = Written::Answered(session, [&] {
             Written::ReadAs(reply.Body, contracts::RedactAs<AgentDocument>);
+            Written::Answering(Shape(*document), reply.Body);
             const std::optional<std::string> details[] = {Written::Revision(reply.Revision)};
             Written::Line(session, "agent", name, "revoked", details);
             if (session.Invocation.Format != OutputFormat::Table) PrintRedacted(session, reply.Body, false);
@@ -104,7 +105,7 @@ int AgentCommands::DeleteAgent(Session& session, std::string_view agent, bool ye
     if (stop.Stopped) return stop.ExitCode;
 
     const std::string route = Routes::Agent(id);
-    const auto before = session.ReadBeforeDelete(route);
+    const auto before = session.ReadBeforeDelete(route, Shape(*document));
     const ApiResponse reply =
         session.HubClient.Send("DELETE", route, std::nullopt, session.Headers(), shell.Stop());
     if (!reply.Ok()) return session.Fail(reply);

@@ -248,7 +248,8 @@ int DeleteApiOf(Session& call, const std::string& text) {
     WrittenAddress address;
     address.Name = target.Name;
     address.Project = project;
-    return Api::Delete(call, Routes::Api(project, target.Name), "api", target.Qualified(), address);
+    return Api::Delete(call, Routes::Api(project, target.Name), "api", target.Qualified(), address,
+                       RecordShape::Of("api", {.name = target.Name, .project = project}));
 }
 
 int DeleteVersionOf(Session& call, const std::string& text) {
@@ -265,8 +266,10 @@ int DeleteVersionOf(Session& call, const std::string& text) {
     address.Project = name.Project;
     address.Api = name.Api;
     address.Version = name.Version;
-    return Api::Delete(call, Routes::ApiVersion(name.Project, name.Api, name.Version), "api-version",
-                       name.Qualified(), address);
+    return Api::Delete(
+        call, Routes::ApiVersion(name.Project, name.Api, name.Version), "api-version", name.Qualified(), address,
+        RecordShape::Of("api-version",
+                        {.name = name.Version, .project = name.Project, .api = name.Api, .version = name.Version}));
 }
 
 using TextVerb = int (*)(Session& call, const std::string& text);

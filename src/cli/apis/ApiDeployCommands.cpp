@@ -199,7 +199,11 @@ int UndeployOf(Session& call, const Parse&, const std::string& argument) {
     const WrittenAddress address{name.Version, name.Project, env,         std::nullopt,
                                  std::nullopt, name.Api,     name.Version};
     return Api::Delete(call, Routes::ApiDeployment(env, name.Project, name.Api, name.Version), kKind,
-                       env + "/" + name.Qualified(), address);
+                       env + "/" + name.Qualified(), address,
+                       RecordShape::Of(kKind, {.project = name.Project,
+                                               .environment = env,
+                                               .api = name.Api,
+                                               .version = name.Version}));
 }
 
 // Gateways given twice count once: the list is what the deployment will be served on.

@@ -203,7 +203,8 @@ int DeleteOf(const TreeOptions& options, Session& call, const std::string& name)
     if (stop.Stopped) return stop.ExitCode;
     WrittenAddress address;
     address.Name = name;
-    return Api::Delete(call, Routes::Gateway(name), "gateway", name, address);
+    return Api::Delete(call, Routes::Gateway(name), "gateway", name, address,
+                       RecordShape::Of("gateway", {.id = name}));
 }
 
 std::shared_ptr<cmdline::Command> NamedVerb(std::shared_ptr<cmdline::Command> command, TreeOptions& options,

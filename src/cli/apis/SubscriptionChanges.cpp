@@ -87,7 +87,7 @@ int Set(Session& call, const std::string& text, const SubscriptionCommands::Give
     const ApiResponse reply = Api::Send(call, route, sent, current.Revision());
     if (!reply.Ok())
         return call.Shell.Fail(SubscriptionCommands::Refusal(call, reply, where.Project, where.Env()));
-    return Written::Answered(call, reply, contracts::RedactAs<SubscriptionDocument>, [&] {
+    return Written::Answered(call, reply, where.Stored(), contracts::RedactAs<SubscriptionDocument>, [&] {
         const auto written = DuvranClient::Read<SubscriptionDocument>(reply.Body);
         if (!written.spec) Written::Unreadable("holds no subscription");
         SubscriptionCommands::WriteLine(call, full, "updated", written);
@@ -118,7 +118,7 @@ int Switch(Session& call, const std::string& text, bool enable) {
                             call.Headers(), call.Shell.Stop());
     if (!reply.Ok())
         return call.Shell.Fail(SubscriptionCommands::Refusal(call, reply, where.Project, where.Env()));
-    return Written::Answered(call, reply, contracts::RedactAs<SubscriptionDocument>, [&] {
+    return Written::Answered(call, reply, where.Stored(), contracts::RedactAs<SubscriptionDocument>, [&] {
         Written::Line(call, SubscriptionCommands::kKind, full, enable ? "enabled" : "disabled");
     });
 }
@@ -140,7 +140,7 @@ int Delete(Session& call, const std::string& text) {
                           "Delete it?", yes));
     if (stop.Stopped) return stop.ExitCode;
     const std::string route = where.Route();
-    auto before = call.ReadBeforeDelete(route);
+    auto before = call.ReadBeforeDelete(route, where.Stored());
     const ApiResponse reply =
         call.HubClient.Send("DELETE", route, std::nullopt, call.Headers(), call.Shell.Stop());
     if (!reply.Ok())

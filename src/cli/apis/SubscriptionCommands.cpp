@@ -255,12 +255,12 @@ int Create(Session& call, const CreateOptions& options) {
         return call.Shell.Fail(SubscriptionCommands::Refusal(call, reply, where.Project, environment));
 
     // The subscription exists from here on. A reply that doesn't read as it (a 201 without a body
-    // among them) leaves the line and the key to what was sent: the key is still asked for and shown,
-    // and the run then ends as the reply that doesn't read.
+    // among them, another record's answer) leaves the line and the key to what was sent: the key is
+    // still asked for and shown, and the run then ends as the reply that doesn't read.
     SubscriptionDocument document;
-    bool answered = true;
+    bool answered = where.Stored().WithoutSpec().Read(reply.Body).has_value();
     try {
-        document = DuvranClient::Read<SubscriptionDocument>(reply.Body);
+        if (answered) document = DuvranClient::Read<SubscriptionDocument>(reply.Body);
     } catch (const json::JsonError&) {
         answered = false;
     }
@@ -269,6 +269,8 @@ int Create(Session& call, const CreateOptions& options) {
         document = SubscriptionDocument{};
         document.spec = spec;
     }
+    // An answer that leaves its type out is of the type sent.
+    if (!document.spec->type) document.spec->type = spec.type;
     const bool table = call.Invocation.Format == OutputFormat::Table;
     if (table) SubscriptionCommands::WriteLine(call, full, "created", document);
     const ApiSubscriptionSpec& answer = *document.spec;

@@ -75,6 +75,17 @@ bool PageTrail::MayFollow(std::string_view next) {
     return read_.emplace(next).second;
 }
 
+ApiResponse Pages::EachRecord(DuvranClient& client, std::string_view route, animation::IWaitClock& wait,
+                              std::stop_token cancel, const RecordShape& shape,
+                              const std::function<void(json::Value& row)>& row) {
+    return EachRow(client, route, wait, std::move(cancel), [&](json::Value& each) {
+        if (!shape.Holds(each))
+            throw json::JsonError("A row of the list isn't a record the list holds.",
+                                  json::JsonError::PathInMessage::Omitted);
+        row(each);
+    });
+}
+
 ApiResponse Pages::EachRow(DuvranClient& client, std::string_view route, animation::IWaitClock& wait,
                            std::stop_token cancel, const std::function<void(json::Value& row)>& row,
                            std::size_t* leftOut) {

@@ -23,6 +23,7 @@
 #include "cli/client/ApiFailure.h"
 #include "cli/client/ApiResponse.h"
 #include "cli/client/DuvranClient.h"
+#include "cli/client/RecordShape.h"
 #include "cli/client/Routes.h"
 #include "platform/cmdline/ParseResult.h"
 #include "platform/json/JsonError.h"
@@ -98,6 +99,21 @@ struct Pages {
                                    std::stop_token cancel, std::vector<T>& rows) {
         return EachRowOf<T>(client, route, wait, std::move(cancel),
                             [&rows](T&& row) { rows.push_back(std::move(row)); });
+    }
+    // EachRow for a list whose rows a command counts or words a question or a plan from: each row is
+    // first held to the record it must be (`shape`: of its kind, placed where the list is), as a single
+    // read is. A row of another record throws json::JsonError, as a page that doesn't read: it is
+    // never counted, nor taken as no row.
+    static ApiResponse EachRecord(DuvranClient& client, std::string_view route, animation::IWaitClock& wait,
+                                  std::stop_token cancel, const RecordShape& shape,
+                                  const std::function<void(json::Value& row)>& row);
+    // CollectRows of those rows.
+    template <class T>
+    static ApiResponse CollectRecords(DuvranClient& client, std::string_view route, animation::IWaitClock& wait,
+                                      std::stop_token cancel, const RecordShape& shape, std::vector<T>& rows) {
+        return EachRecord(client, route, wait, std::move(cancel), shape, [&rows](json::Value& each) {
+            rows.push_back(contracts::DuvranJson::Read<T>(std::move(each), contracts::DuvranJson::Lenient));
+        });
     }
     // The same rows joined into one reply whose body is {"items":[...]} with the rows of all pages in
     // order as the hub wrote them, and whose other members are those of the last page; or the first

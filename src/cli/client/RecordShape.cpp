@@ -76,12 +76,11 @@ const std::optional<std::string>& OwnName(const RecordShape::Asked& asked) {
     return asked.id ? asked.id : asked.name ? asked.name : asked.version;
 }
 
-// Whether the reply's id names the record: its name (the command asked by it or by the id), or its
-// address made of what the command asked for, its own name among them.
-bool IdNames(std::string_view id, const RecordShape::Asked& asked) {
+// Whether the reply's id is the record's address: names the command asked for joined, its own name
+// among them.
+bool IsAddress(std::string_view id, const RecordShape::Asked& asked) {
     const std::optional<std::string>& self = OwnName(asked);
-    if (!self) return true;
-    if (id == *self) return true;
+    if (!self) return false;
     // Joined names are a few resource names long; anything longer names no record asked for.
     if (id.size() > kLongestAddress) return false;
     std::array<std::string_view, 7> names{};
@@ -93,15 +92,9 @@ bool IdNames(std::string_view id, const RecordShape::Asked& asked) {
     return JoinedNames(id, std::span<const std::string_view>(names.data(), count), *self).From(0, false);
 }
 
-// What the command asked for by the name, if it asked by it: a record's id and its name are one.
-std::optional<std::string> AskedBy(const RecordShape::Asked& asked, RecordName name) {
+// What the command asked for by a name that places the record (or by its uid), if it asked by it.
+std::optional<std::string> PlacedBy(const RecordShape::Asked& asked, RecordName name) {
     switch (name) {
-        case RecordName::id:
-            return OwnName(asked);
-        case RecordName::uid:
-            return asked.uid;
-        case RecordName::name:
-            return asked.name ? asked.name : asked.id;
         case RecordName::project:
             return asked.project;
         case RecordName::environment:
@@ -116,20 +109,65 @@ std::optional<std::string> AskedBy(const RecordShape::Asked& asked, RecordName n
             return asked.stream;
         case RecordName::seq:
             return asked.seq ? std::optional<std::string>(std::to_string(*asked.seq)) : std::nullopt;
+        case RecordName::uid:
+            // The hub's unique identifier: asked by it, no other record carries it.
+            return asked.uid;
+        case RecordName::id:
+        case RecordName::name:
+            break;
     }
     return std::nullopt;
 }
 
-// Whether the member, one of the record's names, names the record asked for.
-bool NamesAsked(const json::Value& member, RecordName name, const RecordShape::Asked& asked) {
-    const Said said = SaidBy(member);
-    if (!said.Names) return true;
-    if (!said.Readable) return false;
-    const std::optional<std::string> typed = AskedBy(asked, name);
-    if (!typed) return true;
-    if (said.Text == *typed) return true;
-    return name == RecordName::id && member.IsString() && IdNames(said.Text, asked);
-}
+// What a reply says by the record's own names (its id and its name, its uid, a nameless record's
+// version): whether one of them is the one the command asked by. Two spellings of one member that
+// say two texts say nothing a reader could be held to.
+class OwnNames {
+  public:
+    explicit OwnNames(const RecordShape::Asked& asked)
+        : asked_(asked), byName_(asked.id || asked.name), byVersion_(!byName_ && asked.version) {}
+
+    // Whether the command asked by a name that the reply must carry to be the record.
+    bool Asked() const { return byName_ || byVersion_ || asked_.uid; }
+    bool Matched() const { return matched_; }
+
+    // False when the member says another text than another spelling of it said.
+    bool Saw(RecordName name, std::string_view text, bool isText) {
+        std::optional<std::string_view>& said = said_[static_cast<std::size_t>(name)];
+        if (said) return *said == text;
+        said = text;
+        switch (name) {
+            case RecordName::id:
+                matched_ = matched_ || Named(text) || (isText && IsAddress(text, asked_));
+                break;
+            case RecordName::name:
+                matched_ = matched_ || Named(text);
+                break;
+            case RecordName::uid:
+                matched_ = matched_ || (asked_.uid && text == *asked_.uid);
+                break;
+            case RecordName::version:
+                // A version's name is its version; a nameless record goes by its version.
+                matched_ = matched_ || (asked_.version && text == *asked_.version && (byVersion_ || Named(text)));
+                break;
+            default:
+                break;
+        }
+        return true;
+    }
+
+  private:
+    bool Named(std::string_view text) const {
+        return (asked_.id && text == *asked_.id) || (asked_.name && text == *asked_.name);
+    }
+
+    const RecordShape::Asked& asked_;
+    bool byName_;
+    bool byVersion_;
+    bool matched_ = false;
+    // What each member said, in the reply held (which outlives the check).
+    std::array<std::optional<std::string_view>, contracts::kRecordNameMembers.size()> said_{};
+};
 
 // Whether the member says one of the kinds (a kind word is text, compared exactly).
 bool IsKind(const json::Value& member, const std::vector<std::string>& kinds) {
@@ -169,7 +207,7 @@ RecordShape RecordShape::Integration(Asked asked) {
 }
 
 RecordShape RecordShape::Settings() {
-    return Of("settings", {.id = "install"});
+    return Of("settings", {});
 }
 
 RecordShape RecordShape::Environment(std::string_view name) {
@@ -198,6 +236,7 @@ bool RecordShape::Holds(const json::Value& reply) const {
     // counts: each must say what the record is. The spec is edited where it stands, as "spec": one
     // spelled otherwise would leave the edit without it.
     bool spec = false;
+    OwnNames own(Names);
     for (const auto& [member, value] : reply.AsObject()) {
         if (HasSpec && text::EqualsIgnoreCase(member, "spec")) {
             if (member != "spec" || !value.IsObject()) return false;
@@ -213,9 +252,20 @@ bool RecordShape::Holds(const json::Value& reply) const {
             continue;
         }
         RecordName name{};
-        if (SpelledName(member, name) && Members.Has(name) && !NamesAsked(value, name, Names)) return false;
+        if (!SpelledName(member, name) || !Members.Has(name)) continue;
+        const Said said = SaidBy(value);
+        if (!said.Names) continue;
+        if (!said.Readable) return false;
+        // A name that places the record is the asked one wherever the reply carries it. The id and
+        // the name are two names of the record: one of them is enough, the other is the hub's own.
+        if (const std::optional<std::string> placed = PlacedBy(Names, name); placed && said.Text != *placed)
+            return false;
+        if (!own.Saw(name, said.Text, value.IsString())) return false;
     }
-    return spec || !HasSpec;
+    if (HasSpec && !spec) return false;
+    // Asked by a name, a reply that carries none of the record's names, or only others, is another
+    // record.
+    return !own.Asked() || own.Matched();
 }
 
 std::optional<json::Value> RecordShape::Read(std::string_view body) const {

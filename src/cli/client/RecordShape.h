@@ -1,24 +1,29 @@
 // What a hub reply must be to be read as the record a command asked for: a JSON object of the
-// record's kind that holds the kind's spec as an object (a "spec" of null is none) and that names,
-// by every name it carries, the record asked for. The names held are the record's own, read from
-// its description (contracts/json/RecordNames.h: a stored document's id, uid, name, project,
-// environment, integration, api and version; a stored event's stream and seq), never a list a
-// command writes: the command says what it asked for (`Asked`), and each name the reply carries is
-// held against that. A reply says what it is by "kind" (and a document by "apiVersion" too): one
-// that carries a kind names the kind it is, so a kind other than the record's is another record,
-// whatever its names say; a record without a spec (a DNS connection, an authority, an event) goes
-// by a kind word too. A name the reply leaves out, or holds as null or empty, names nothing; a
-// name the command didn't ask by isn't held. Member names are compared without regard to case, as
-// replies are bound.
+// record's kind that holds the kind's spec as an object (a "spec" of null is none) and that is the
+// record asked for by the names its description gives it (contracts/json/RecordNames.h: a stored
+// document's id, uid, name, project, environment, integration, api and version; a stored event's
+// stream and seq), never a list a command writes: the command says what it asked for (`Asked`), and
+// the reply's names are held against that. A reply says what it is by "kind" (and a document by
+// "apiVersion" too): one that carries a kind names the kind it is, so a kind other than the record's
+// is another record, whatever its names say; a record without a spec (a DNS connection, an
+// authority, an event) goes by a kind word too. Member names are compared without regard to case,
+// as replies are bound.
 //
-// A record's id and its name are one: a command that asked by either holds both to it (a version's
-// name is its version; a record of no name, an API's deployment, goes by its version). An id may
-// also be the record's address, its names joined ("dev.shop.orders", "orders@1.2.0"), as long as it
-// holds the record's own name and nothing the command didn't ask for.
+// Each name that places the record (project, environment, integration, api, version, stream, seq)
+// and its uid, where the command asked by them, must be the asked one wherever the reply carries
+// it; one the reply leaves out, or holds as null or empty, names nothing, and nothing the command
+// didn't ask by is held. A record's id and its name are two names of one record: it is the record
+// asked for when one of them it carries is the name the command asked by (either of them; an id may
+// also be the record's address, its names joined, "dev.shop.orders" or "orders@1.2.0", holding its
+// own name), and the other is then the hub's name for it, whatever its text. A reply that carries
+// neither, or only others, is another record. A record of no name, an API's deployment, goes by its
+// version the same way. A record the hub keeps once (the installation's settings, the forwarding
+// document, the notice) is asked for by no name: it is held by its kind alone.
 //
-// The one rule of every read that a write, a question, a wait or a printed record depends on: the
-// kit's StoredRecord reads through it, and so do the production mark, the purge, a deployment's
-// progress and the describe verbs. It reads; it prints and sends nothing.
+// The one rule of every read, listed row and write answer that a write, a question, a count, a wait
+// or a printed record depends on: the kit's StoredRecord reads through it, and so do the production
+// mark, the purge, a deployment's progress, the describe verbs, the rows a command counts and the
+// answers of writes. It reads; it prints and sends nothing.
 #pragma once
 
 #include <cstdint>
@@ -63,7 +68,7 @@ struct RecordShape {
     // An integration of any kind of its family (a channel is an integration of kind
     // "event-channel").
     static RecordShape Integration(Asked asked);
-    // The installation's settings: the one document of kind "settings", whose id its route fixes.
+    // The installation's settings: the one document of kind "settings", held by its kind alone.
     static RecordShape Settings();
     // The environment or the project named: a document that is named by its id and by its own
     // member ("environment", "project") alike.

@@ -121,7 +121,7 @@ int DeleteEnvironment(Session& call, const cmdline::ParseResult& parse, const st
         "Type the environment's name to delete it:", name,
         CommonOptions::Read(parse, *call.Options.Common.Yes));
     if (stop.Stopped) return stop.ExitCode;
-    return Api::Delete(call, route, "environment", name, WrittenAddress{name},
+    return Api::Delete(call, route, "environment", name, WrittenAddress{name}, RecordShape::Environment(name),
                        StoredRecord::Planned(planned));
 }
 

@@ -103,7 +103,7 @@ int CreateEnvironment(Session& call, const cmdline::ParseResult& parse, const st
         EnvironmentWrites::Certificates(shell, CommonOptions::Read(parse, *flags.TrustedCertificates));
 
     EnvironmentWrites::PrintTarget(call, name);
-    return Api::Create(call, Routes::Environment(name), DuvranClient::Write(spec),
+    return Api::Create(call, Routes::Environment(name), RecordShape::Environment(name), DuvranClient::Write(spec),
                        contracts::RedactAs<contracts::Document<contracts::EnvironmentSpec>>, "environment",
                        name, {"order " + std::to_string(spec.order)},
                        Api::ExistsRefusal("Environment '" + name + "'", "duvran env set " + name));
@@ -175,7 +175,7 @@ int SetEnvironment(Session& call, const cmdline::ParseResult& parse, const std::
     spec.trustedCertificates = std::move(certificates);
     spec.launchDefaults = std::move(launchDefaults);
 
-    const int code = Api::Put(call, route, DuvranJson::Write(spec, DuvranJson::Lenient),
+    const int code = Api::Put(call, route, RecordShape::Environment(name), DuvranJson::Write(spec, DuvranJson::Lenient),
                               contracts::RedactAs<contracts::Document<contracts::EnvironmentSpec>>,
                               "environment", name, current.Revision());
     if (code == ExitCodes::kSuccess && LaunchDefaultsFlags::Named(launch, parse)) {

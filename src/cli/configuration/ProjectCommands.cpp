@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "cli/base/TerminalText.h"
+#include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Pages.h"
 #include "cli/client/Routes.h"
@@ -59,18 +60,41 @@ const json::Value* ObjectOf(const json::Value* node, std::string_view member) {
     return found != nullptr && found->IsObject() ? found : nullptr;
 }
 
-// How many rows every page of a list holds, counted as the pages arrive; or the failed reply.
+// How many rows every page of a list holds, counted as the pages arrive, each read as the record it
+// must be (a row of another record is the reply that doesn't read, json::JsonError); or the failed
+// reply.
 struct RowCount {
     std::int64_t Count = 0;
     std::optional<ApiResponse> Error;
 };
 
-RowCount CountRows(Session& call, std::string_view route) {
+RowCount CountRows(Session& call, std::string_view route, const RecordShape& row) {
     std::int64_t count = 0;
-    ApiResponse reply = Pages::EachRow(call.HubClient, route, *call.Wait, call.Shell.Stop(),
-                                       [&count](json::Value&) { ++count; });
+    ApiResponse reply = Pages::EachRecord(call.HubClient, route, *call.Wait, call.Shell.Stop(), row,
+                                          [&count](json::Value&) { ++count; });
     if (!reply.Ok()) return {0, std::move(reply)};
     return {count, std::nullopt};
+}
+
+// The project's integrations (of any kind of their family), APIs and subscriptions, as rows.
+RecordShape IntegrationRow(std::string_view project) {
+    return RecordShape::Integration({.project = std::string(project)}).WithoutSpec();
+}
+
+RecordShape RowOf(std::string_view kind, std::string_view project) {
+    return RecordShape::Of(kind, {.project = std::string(project)}).WithoutSpec();
+}
+
+// In the detail of a project, a count whose rows don't read is left out, as one whose read failed.
+template <class Read>
+auto Unless(Read read) -> decltype(read()) {
+    try {
+        return read();
+    } catch (const json::JsonError&) {
+        decltype(read()) failed;
+        failed.Error = ApiResponse::Failed(ApiFailure::UnreadableReply());
+        return failed;
+    }
 }
 
 int CreateProject(Session& call, const cmdline::ParseResult& parse, const std::string& name,
@@ -95,7 +119,7 @@ int CreateProject(Session& call, const cmdline::ParseResult& parse, const std::s
     for (const auto& [key, value] : given.Entries()) labels.Set(key, value);
     spec.labels = std::move(labels);
     return Api::Create(
-        call, Routes::Project(name), DuvranClient::Write(spec),
+        call, Routes::Project(name), RecordShape::Project(name), DuvranClient::Write(spec),
         contracts::RedactAs<contracts::Document<ProjectSpec>>, kKind, name, {},
         Api::ExistsRefusal("Project '" + name + "'", ShellWords::Line({"duvran", "project", "set", name})));
 }
@@ -141,7 +165,7 @@ int SetProject(Session& call, const cmdline::ParseResult& parse, const std::stri
     } else if (spec.description && spec.description->empty()) {
         spec.description.reset();
     }
-    return Api::Put(call, route, DuvranJson::Write(spec, DuvranJson::Lenient),
+    return Api::Put(call, route, RecordShape::Project(name), DuvranJson::Write(spec, DuvranJson::Lenient),
                     contracts::RedactAs<contracts::Document<ProjectSpec>>, kKind, name, current.Revision());
 }
 
@@ -303,8 +327,9 @@ int ProjectCommands::Describe(Session& session, std::string_view name) {
         Routes::Project(name), RecordShape::Project(name).WithoutSpec(),
         [&session, name](std::string_view body) {
             const json::Value document = JsonRows::Document(body);
-            const RowCount integrations = CountRows(session, Routes::Integrations(name));
-            const DeploymentRows deployments = Deployments(session, name);
+            const RowCount integrations =
+                Unless([&] { return CountRows(session, Routes::Integrations(name), IntegrationRow(name)); });
+            const DeploymentRows deployments = Unless([&] { return Deployments(session, name); });
 
             const json::Value& spec = JsonRows::Spec(document);
             const json::Value* status = ObjectOf(&document, "status");
@@ -329,15 +354,18 @@ int ProjectCommands::Describe(Session& session, std::string_view name) {
 
 int ProjectCommands::Delete(Session& session, std::string_view name, bool yes) {
     TargetLine::PrintServer(session);
-    const RowCount integrations = CountRows(session, Routes::Integrations(name));
+    // What the question says goes with the project is read as the project's own rows: a row of
+    // another project or kind ends the run before the question, as a reply that doesn't read.
+    const RowCount integrations = CountRows(session, Routes::Integrations(name), IntegrationRow(name));
     if (integrations.Error) return session.Fail(*integrations.Error);
     const DeploymentRows deployments = Deployments(session, name);
     if (deployments.Error) return session.Fail(*deployments.Error);
 
     std::vector<std::string> phrases;
     Count(phrases, integrations.Count, "integration", "integrations");
-    Count(phrases, Count(session, Routes::Apis(name)), "API", "APIs");
-    Count(phrases, Count(session, Routes::Subscriptions(name)), "subscription", "subscriptions");
+    Count(phrases, Count(session, Routes::Apis(name), RowOf("api", name)), "API", "APIs");
+    Count(phrases, Count(session, Routes::Subscriptions(name), RowOf("api-subscription", name)), "subscription",
+          "subscriptions");
 
     console::TextWriter& lines = session.Lines();
     lines.WriteLine(TerminalText::Visible("Deleting project '" + std::string(name) + "' also deletes:"));
@@ -357,15 +385,17 @@ int ProjectCommands::Delete(Session& session, std::string_view name, bool yes) {
     const auto stop = Confirmation::UnlessNameTyped(session.Shell, "You can't undo this.",
                                                     "Type the project's name to delete it:", name, yes);
     if (stop.Stopped) return stop.ExitCode;
-    return Api::Delete(session, Routes::Project(name), kKind, name, WrittenAddress{std::string(name)});
+    return Api::Delete(session, Routes::Project(name), kKind, name, WrittenAddress{std::string(name)},
+                       RecordShape::Project(name));
 }
 
 ProjectCommands::DeploymentRows ProjectCommands::Deployments(Session& session, std::string_view project) {
     const QueryPair query[] = {{"project", std::string(project)}};
     // Kept as typed rows: the counts per environment and the stopped integrations group them.
     std::vector<FleetDeployment> rows;
-    ApiResponse reply = Pages::CollectRows(session.HubClient, Routes::WithQuery(kDeployments, query),
-                                           *session.Wait, session.Shell.Stop(), rows);
+    ApiResponse reply = Pages::CollectRecords(
+        session.HubClient, Routes::WithQuery(kDeployments, query), *session.Wait, session.Shell.Stop(),
+        RecordShape::Flat<FleetDeployment>("deployment", {.project = std::string(project)}), rows);
     if (!reply.Ok()) return {{}, std::move(reply)};
     return {std::move(rows), std::nullopt};
 }
@@ -409,8 +439,8 @@ std::vector<ProjectCommands::ServedEntry> ProjectCommands::Served(
     return entries;
 }
 
-std::int64_t ProjectCommands::Count(Session& session, std::string_view route) {
-    const RowCount rows = CountRows(session, route);
+std::int64_t ProjectCommands::Count(Session& session, std::string_view route, const RecordShape& row) {
+    const RowCount rows = CountRows(session, route, row);
     return rows.Error ? 0 : rows.Count;
 }
 

@@ -15,6 +15,7 @@
 
 #include "cli/base/CliError.h"
 #include "cli/client/ApiResponse.h"
+#include "cli/client/RecordShape.h"
 #include "cli/fleet/ApiDeploymentListing.h"
 #include "cli/kit/Groups.h"
 #include "cli/options/Verb.h"
@@ -67,13 +68,16 @@ struct ProjectCommands {
     static int Wait(Session& session, std::string_view name,
                     std::optional<contracts::ProjectTelemetryPurge> purge);
 
+    // The project's deployment rows, each read as a row of the project (one of another throws
+    // json::JsonError, as a reply that doesn't read).
     static DeploymentRows Deployments(Session& session, std::string_view project);
     // "dev 2, prod 1": the rows counted per environment, in the order of each one's first row.
     static std::string PerEnvironment(std::span<const contracts::FleetDeployment> rows);
     static std::vector<ServedEntry> Served(std::string_view project,
                                            std::span<const ApiDeploymentListing::Row> rows);
-    // The items of every page of the route; a failed read counts none.
-    static std::int64_t Count(Session& session, std::string_view route);
+    // The items of every page of the route, each read as `row`; a failed read counts none, and a row
+    // of another record throws json::JsonError (never counted, nor taken as none).
+    static std::int64_t Count(Session& session, std::string_view route, const RecordShape& row);
     // "1 <singular>" or "<n> <plural>" added to the phrases; nothing for 0 or less.
     static void Count(std::vector<std::string>& phrases, std::int64_t n, std::string_view singular,
                       std::string_view plural);

@@ -155,7 +155,7 @@ int SecretCommands::Delete(Session& session, std::optional<std::string_view> nam
     if (stop.Stopped) return stop.ExitCode;
 
     const std::string route = Route(target, kind);
-    const auto before = session.ReadBeforeDelete(route);
+    const auto before = session.ReadBeforeDelete(route, Shape(target, kind));
     const ApiResponse reply =
         session.HubClient.Send("DELETE", route, std::nullopt, session.Headers(), session.Shell.Stop());
     if (!reply.Ok()) return session.Shell.Fail(Refusal(target, kind, reply, kind.Verb));

@@ -12,6 +12,7 @@
 #include "cli/session/CommandActions.h"
 #include "cli/session/ProductionQuestion.h"
 #include "cli/session/Session.h"
+#include "cli/session/Written.h"
 #include "contracts/api/Document.h"
 #include "contracts/specs/SecretSpec.h"
 #include "contracts/specs/VariableSpec.h"
@@ -173,10 +174,17 @@ int SecretCommands::WriteValue(Session& session, const ValueTarget& target, cons
 
     const bool secret = kind == Kind::Secret();
     const std::string outcome = secret ? "set" : reply.Status == 201 ? "created" : "updated";
-    const std::optional<std::string> details[] = {target.Owner(), Written::Revision(reply.Revision)};
-    Written::Line(session, kind.Noun, qualified, outcome + target.ForEnvironment(), details);
-    Written::Record(session, kind.Noun, target.Address(),
-                    secret ? outcome + target.ForEnvironment() : outcome, &reply);
+    // The answer's revision and id are this value's only when it is this value: another record's
+    // answer prints nothing of it, and restarts nothing from it.
+    WriteEnd end(session);
+    end.Took([&] {
+        Written::Answering(Shape(target, kind), reply.Body);
+        const std::optional<std::string> details[] = {target.Owner(), Written::Revision(reply.Revision)};
+        Written::Line(session, kind.Noun, qualified, outcome + target.ForEnvironment(), details);
+        Written::Record(session, kind.Noun, target.Address(),
+                        secret ? outcome + target.ForEnvironment() : outcome, &reply);
+    });
+    if (!end.Whole()) return end.End();
     if (flags.Restart) return ValueChange::Restart(session, reach);
     ValueChange::Write(session, reach, TakesTheValue(reach.Deployments.size()),
                        RestartLine(reach.Deployments.size(), line));

@@ -173,7 +173,11 @@ int DeploymentVerbs::Undeploy(const TreeOptions& options, Session& session, cons
     for (const Target& target : targets) {
         const std::string route =
             Routes::InEnvironment(e, target.Project.Value, "deployments") + "/" + Routes::Escape(target.Name);
-        const auto before = session.ReadBeforeDelete(route);
+        const auto before = session.ReadBeforeDelete(
+            route, RecordShape::Of("deployment", {.name = target.Name,
+                                                  .project = target.Project.Value,
+                                                  .environment = e,
+                                                  .integration = target.Name}));
         const ApiResponse reply = session.HubClient.Send("DELETE", route, std::nullopt,
                                                          session.PublishHeaders(), session.Shell.Stop());
         if (!reply.Ok()) {

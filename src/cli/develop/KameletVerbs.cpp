@@ -133,7 +133,8 @@ int KameletVerbs::Delete(Session& session, std::optional<std::string_view> kamel
     if (stop.Stopped) return stop.ExitCode;
 
     const std::string route = Routes::Kamelet(target.Project.Value, target.Name);
-    const auto before = session.ReadBeforeDelete(route);
+    const auto before = session.ReadBeforeDelete(
+        route, RecordShape::Of("kamelet", {.name = target.Name, .project = target.Project.Value}));
     const ApiResponse reply =
         session.HubClient.Send("DELETE", route, std::nullopt, session.PublishHeaders(), shell.Stop());
     if (!reply.Ok()) return shell.Fail(Refusal(target, reply));

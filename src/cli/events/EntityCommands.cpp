@@ -7,6 +7,7 @@
 #include "cli/base/Durations.h"
 #include "cli/base/TerminalText.h"
 #include "cli/client/Pages.h"
+#include "cli/kit/StoredRecord.h"
 #include "cli/client/Routes.h"
 #include "cli/events/EventCommands.h"
 #include "cli/options/Verb.h"
@@ -171,8 +172,11 @@ std::optional<EntityStorePolicyUsage> EntityCommands::Usage(Session& call, std::
     auto pages = Pages::ReadAll<EntityStorePolicyUsage>(
         call.HubClient, Routes::InEnvironment(environment, target.Project.Value, kEntityStore),
         [](const ApiResponse&) {}, *call.Wait, call.Shell.Stop());
+    // A row of another project is no use of this type, whatever type it names.
+    const RecordShape shape =
+        RecordShape::Flat<EntityStorePolicyUsage>("entity-store-usage", {.project = target.Project.Value});
     while (auto row = pages.Next(call.Shell.Stop())) {
-        if (row->type && *row->type == target.Name) return std::move(*row);
+        if (row->type && *row->type == target.Name && StoredRecord::Row(*row, shape).Found()) return std::move(*row);
     }
     return std::nullopt;
 }

@@ -125,7 +125,7 @@ int SetPolicy(Session& call, const cmdline::ParseResult& parse, const PolicyFlag
         return shell.Fail(over ? *over : call.Failure(reply));
     }
     return call.PrintWritten(
-        reply,
+        reply, EntityCommands::PolicyShape(environment, target),
         [&](const ApiResponse& written) {
             // The write took: a reply without a readable document is told with the policy sent.
             EntityStorePolicySpec stored = policy;

@@ -181,7 +181,7 @@ int DeleteEntity(Session& call, const std::string& type, const std::string& id, 
         return stop.ExitCode;
 
     const std::string route = Routes::Entity(environment, target.Project.Value, target.Name, id);
-    const auto before = call.ReadBeforeDelete(route);
+    const auto before = call.ReadBeforeDelete(route, RecordShape::Flat<contracts::EsEntry>(kEntityKind, {.id = id}));
     // No revision: the delete takes the entity as it is when it arrives.
     const ApiResponse reply =
         call.HubClient.Send("DELETE", route, std::nullopt, call.Headers(), shell.Stop());

@@ -82,12 +82,15 @@ std::span<const std::string_view> ApiDeployments::ServerManaged() {
     return kServerManaged;
 }
 
+RecordShape ApiDeployments::Shape(std::string_view environment, const ApiVersionName& name) {
+    return RecordShape::Of("api-deployment", {.project = name.Project,
+                                              .environment = std::string(environment),
+                                              .api = name.Api,
+                                              .version = name.Version});
+}
+
 StoredRecord ApiDeployments::Read(Session& call, std::string_view environment, const ApiVersionName& name) {
-    return StoredRecord::Read(call, Route(environment, name),
-                              RecordShape::Of("api-deployment", {.project = name.Project,
-                                                                 .environment = std::string(environment),
-                                                                 .api = name.Api,
-                                                                 .version = name.Version}),
+    return StoredRecord::Read(call, Route(environment, name), Shape(environment, name),
                               StoredRecord::Absent::NotFound);
 }
 
@@ -166,7 +169,7 @@ int ApiDeployments::Write(Session& call, std::string_view environment, const Api
 int ApiDeployments::Print(Session& call, std::string_view environment, const ApiVersionName& name,
                           const ApiResponse& answer, std::string_view verb) {
     return call.PrintWritten(
-        answer,
+        answer, Shape(environment, name),
         [&](const ApiResponse& reply) {
             const json::Value document = json::Parse(reply.Body);
             if (!document.IsObject()) throw json::JsonError("An API deployment must be a JSON object.");

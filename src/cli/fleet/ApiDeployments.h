@@ -28,6 +28,8 @@ struct ApiDeployments {
     // refusal, unprinted (a reply that isn't this version's deployment in this environment is the
     // unexpected reply).
     static StoredRecord Read(Session& call, std::string_view environment, const ApiVersionName& name);
+    // What that deployment is, by its names: a read or a write's answer of another is none of it.
+    static RecordShape Shape(std::string_view environment, const ApiVersionName& name);
     // A copy of the document's spec (an empty object without one) less the server-managed members,
     // every other member where it stood.
     static json::Value BodyFrom(const json::Value* document);

@@ -8,6 +8,7 @@
 #include "cli/client/Routes.h"
 #include "cli/fleet/ApiDeployments.h"
 #include "cli/output/JsonRows.h"
+#include "cli/output/Records.h"
 #include "cli/session/Session.h"
 #include "contracts/json/DuvranJson.h"
 #include "platform/json/JsonError.h"
@@ -176,11 +177,14 @@ std::vector<ServedAt> ApiDeployments::Urls(Session& call, std::string_view envir
     const ApiResponse api = call.HubClient.Get(Routes::Api(name.Project, name.Api), call.Shell.Stop());
     if (!api.Ok()) return {};
     const QueryPair query[] = {{"environment", std::string(environment)}};
-    // Only the gateways asked about are kept, row by row.
+    // Only the gateways asked about are kept, row by row; a key spread over their texts (the
+    // hostnames the lines are worded from) shows the mark in each.
     std::vector<json::Value> documents;
+    contracts::KeyStream keys = Records::ListRuns(OutputFormat::Table);
     const ApiResponse list =
         Pages::EachRow(call.HubClient, Routes::WithQuery(Routes::kGateways, query), *call.Wait, call.Shell.Stop(),
                        [&](json::Value& document) {
+                           keys.Next(document);
                            const auto id = JsonRows::OptionalText(document, "id");
                            if (id && std::find(gateways.begin(), gateways.end(), *id) != gateways.end() &&
                                kGateway.Holds(document))

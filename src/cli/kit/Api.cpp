@@ -55,11 +55,11 @@ int Api::Read(Session& call, std::string_view route, const RecordShape& shape, c
         shown);
 }
 
-int Api::Put(Session& call, std::string_view route, std::string body, contracts::Redaction shown,
-             std::string_view kind, std::string_view name, std::optional<Precondition> revision,
-             const std::vector<std::string>& details) {
+int Api::Put(Session& call, std::string_view route, const RecordShape& written, std::string body,
+             contracts::Redaction shown, std::string_view kind, std::string_view name,
+             std::optional<Precondition> revision, const std::vector<std::string>& details) {
     return call.Write(
-        "PUT", route, DuvranClient::Json(std::move(body)), call.Headers(std::move(revision)),
+        "PUT", route, DuvranClient::Json(std::move(body)), call.Headers(std::move(revision)), written,
         [&](const ApiResponse& reply) {
             Written::Line(call, kind, name, reply.Status == kCreated ? "created" : "updated",
                           WithRevision(details, reply.Revision));
@@ -68,13 +68,13 @@ int Api::Put(Session& call, std::string_view route, std::string body, contracts:
         shown);
 }
 
-int Api::Create(Session& call, std::string_view route, std::string body, contracts::Redaction shown,
-                std::string_view kind, std::string_view name, const std::vector<std::string>& details,
-                const CliError& existsRefusal) {
+int Api::Create(Session& call, std::string_view route, const RecordShape& written, std::string body,
+                contracts::Redaction shown, std::string_view kind, std::string_view name,
+                const std::vector<std::string>& details, const CliError& existsRefusal) {
     const ApiResponse reply = Send(call, route, std::move(body), std::nullopt);
     if (NameExists(reply, name)) return call.Shell.Fail(existsRefusal);
     return call.PrintWritten(
-        reply,
+        reply, written,
         [&](const ApiResponse& created) {
             Written::Line(call, kind, name, "created", WithRevision(details, created.Revision));
             return ExitCodes::kSuccess;
@@ -105,8 +105,9 @@ ApiResponse Api::Send(Session& call, std::string_view route, std::string body,
 }
 
 int Api::Delete(Session& call, std::string_view route, std::string_view kind, std::string_view name,
-                const WrittenAddress& address, std::optional<Precondition> revision, std::string_view verb) {
-    const auto before = call.ReadBeforeDelete(route);
+                const WrittenAddress& address, const RecordShape& deleted, std::optional<Precondition> revision,
+                std::string_view verb) {
+    const auto before = call.ReadBeforeDelete(route, deleted);
     const ApiResponse reply = call.HubClient.Send("DELETE", route, std::nullopt,
                                                   call.Headers(std::move(revision)), call.Shell.Stop());
     if (!reply.Ok()) return call.Fail(reply);

@@ -35,14 +35,16 @@ struct Api {
     static int Read(Session& call, std::string_view route, const RecordShape& shape, const PrintOf& print,
                     contracts::Redaction shown);
     // A PUT of the body, "created" on 201 and "updated" otherwise; over the revision of a record read
-    // through StoredRecord when one is given. With json or yaml the reply through `shown`.
-    static int Put(Session& call, std::string_view route, std::string body, contracts::Redaction shown,
-                   std::string_view kind, std::string_view name, std::optional<Precondition> revision,
-                   const std::vector<std::string>& details = {});
+    // through StoredRecord when one is given. With json or yaml the reply through `shown`. The answer
+    // is the record written (`written`): another record's answer prints nothing of it, and says the
+    // change was applied.
+    static int Put(Session& call, std::string_view route, const RecordShape& written, std::string body,
+                   contracts::Redaction shown, std::string_view kind, std::string_view name,
+                   std::optional<Precondition> revision, const std::vector<std::string>& details = {});
     // A PUT of a new resource; a name already taken ends with `existsRefusal`, not the hub's words.
-    static int Create(Session& call, std::string_view route, std::string body, contracts::Redaction shown,
-                      std::string_view kind, std::string_view name, const std::vector<std::string>& details,
-                      const CliError& existsRefusal);
+    static int Create(Session& call, std::string_view route, const RecordShape& written, std::string body,
+                      contracts::Redaction shown, std::string_view kind, std::string_view name,
+                      const std::vector<std::string>& details, const CliError& existsRefusal);
 
     // A 409 without a refusal code whose body is the document already holding that name.
     static bool NameExists(const ApiResponse& reply, std::string_view name);
@@ -54,10 +56,10 @@ struct Api {
     static ApiResponse Send(Session& call, std::string_view route, std::string body,
                             std::optional<Precondition> revision);
     // A DELETE, "deleted" (or the verb given, such as "revoked"), and with json or yaml the record of
-    // the deleted document (read first).
+    // the deleted document (read first: its identifiers only when the read is that record, `deleted`).
     static int Delete(Session& call, std::string_view route, std::string_view kind, std::string_view name,
-                      const WrittenAddress& address, std::optional<Precondition> revision = std::nullopt,
-                      std::string_view verb = "deleted");
+                      const WrittenAddress& address, const RecordShape& deleted,
+                      std::optional<Precondition> revision = std::nullopt, std::string_view verb = "deleted");
 };
 
 }  // namespace duvran::cli

@@ -25,10 +25,13 @@ RecordShape NamedBy(const Target& target) {
     return RecordShape::Integration({.name = target.Name, .project = target.Project.Value});
 }
 
-// Whether the plan is the one of the integration the target names.
+// Whether the plan is the one of the integration the target names, by the names its integration
+// carries.
 bool PlanOf(const contracts::IntegrationDeletePlan& plan, const Target& target) {
-    return plan.integration && plan.integration->project == target.Project.Value &&
-           plan.integration->name == target.Name;
+    return plan.integration &&
+           StoredRecord::Row(*plan.integration, RecordShape::Flat<contracts::PlannedIntegration>(
+                                                    "integration", {.name = target.Name, .project = target.Project.Value}))
+               .Found();
 }
 
 // The type of the integration read, empty when it names none; none when its spec doesn't bind.

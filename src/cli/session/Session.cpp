@@ -300,9 +300,11 @@ int Session::ReadAll(std::string_view route, const BodyPrinter& print, contracts
     return code;
 }
 
-std::optional<ApiResponse> Session::ReadBeforeDelete(std::string_view route) {
+std::optional<ApiResponse> Session::ReadBeforeDelete(std::string_view route, const RecordShape& deleted) {
     if (Invocation.Format == OutputFormat::Table) return std::nullopt;
-    return HubClient.Get(route, Shell.Stop());
+    ApiResponse reply = HubClient.Get(route, Shell.Stop());
+    if (reply.Ok() && !deleted.WithoutSpec().Read(reply.Body)) return std::nullopt;
+    return reply;
 }
 
 int Session::Write(std::string_view method, std::string_view route, const std::optional<RequestBody>& body,
@@ -310,10 +312,27 @@ int Session::Write(std::string_view method, std::string_view route, const std::o
     return PrintWritten(HubClient.Send(method, route, body, headers, Shell.Stop()), print, shown);
 }
 
+int Session::Write(std::string_view method, std::string_view route, const std::optional<RequestBody>& body,
+                   const RequestHeaders& headers, const RecordShape& written, const ReplyPrinter& print,
+                   contracts::Redaction shown) {
+    return PrintWritten(HubClient.Send(method, route, body, headers, Shell.Stop()), written, print, shown);
+}
+
 int Session::PrintWritten(const ApiResponse& reply, const ReplyPrinter& print, contracts::Redaction shown) {
     int code = ExitCodes::kSuccess;
     WriteEnd end(*this);
     end.Took(reply, [&] { code = Print(reply, print, shown); });
+    return end.End(code);
+}
+
+int Session::PrintWritten(const ApiResponse& reply, const RecordShape& written, const ReplyPrinter& print,
+                          contracts::Redaction shown) {
+    int code = ExitCodes::kSuccess;
+    WriteEnd end(*this);
+    end.Took(reply, [&] {
+        Written::Answering(written, reply.Body);
+        code = Print(reply, print, shown);
+    });
     return end.End(code);
 }
 

@@ -167,16 +167,24 @@ class Session {
     int ReadAll(std::string_view route, const BodyPrinter& print, contracts::Redaction row,
                 NonObjectRows nonObjects = NonObjectRows::Unreadable);
     // With json or yaml, one GET so that a delete can print what it deleted (also a failed reply);
-    // in the table format none, and nothing is sent.
-    std::optional<ApiResponse> ReadBeforeDelete(std::string_view route);
+    // in the table format none, and nothing is sent. A reply that isn't the record to delete
+    // (`deleted`) is none: another record's identifiers are never printed as this one's.
+    std::optional<ApiResponse> ReadBeforeDelete(std::string_view route, const RecordShape& deleted);
     int Write(std::string_view method, std::string_view route, const std::optional<RequestBody>& body,
               const RequestHeaders& headers, const ReplyPrinter& print, contracts::Redaction shown);
+    int Write(std::string_view method, std::string_view route, const std::optional<RequestBody>& body,
+              const RequestHeaders& headers, const RecordShape& written, const ReplyPrinter& print,
+              contracts::Redaction shown);
 
     // A failed reply through Fail; a success as records (json, yaml) or through the printer.
     int Print(const ApiResponse& reply, const ReplyPrinter& print, contracts::Redaction shown);
     // The same for the reply of a write: after a 2xx, a body that does not read is the unreadable
     // reply that says the change was applied (exit 6), never a bare failure.
     int PrintWritten(const ApiResponse& reply, const ReplyPrinter& print, contracts::Redaction shown);
+    // The same for the answer of a write of one record, which must be that record (`written`,
+    // Written::Answering): another record's answer prints nothing, and says the change was applied.
+    int PrintWritten(const ApiResponse& reply, const RecordShape& written, const ReplyPrinter& print,
+                     contracts::Redaction shown);
     // With json or yaml the body as the hub sent it but through `shown`, the redaction of the record
     // it is (nothing for an empty one), and 0; in the table format the printer's code, once the body
     // has read through `shown` as json and yaml read it (json::JsonError where it doesn't).

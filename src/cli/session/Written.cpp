@@ -114,6 +114,20 @@ int Written::Answered(const Session& session, const ApiResponse& reply, contract
     return end.End();
 }
 
+int Written::Answered(const Session& session, const ApiResponse& reply, const RecordShape& written,
+                      contracts::Redaction shown, const std::function<void()>& print) {
+    return Answered(session, reply, shown, [&] {
+        Answering(written, reply.Body);
+        if (print) print();
+    });
+}
+
+void Written::Answering(const RecordShape& written, std::string_view body) {
+    if (text::Trim(body).empty()) return;
+    // What another record's answer holds is never printed as this one's, in any format.
+    if (!written.WithoutSpec().Read(body)) Unreadable("isn't the record written");
+}
+
 void Written::Unreadable(std::string_view what) {
     throw json::JsonError("The reply " + std::string(what) + ".", json::JsonError::PathInMessage::Omitted);
 }

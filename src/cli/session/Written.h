@@ -11,6 +11,7 @@
 
 #include "cli/base/CliError.h"
 #include "cli/client/ApiResponse.h"
+#include "cli/client/RecordShape.h"
 #include "contracts/json/Redaction.h"
 #include "platform/json/Value.h"
 
@@ -76,6 +77,13 @@ struct Written {
     // refused reply (outside 2xx) is the command's failure, as WriteEnd::Took tells it.
     static int Answered(const Session& session, const ApiResponse& reply, contracts::Redaction shown,
                         const std::function<void()>& print);
+    // The same for the answer of a write of one record, which must be that record (`written`).
+    static int Answered(const Session& session, const ApiResponse& reply, const RecordShape& written,
+                        contracts::Redaction shown, const std::function<void()>& print);
+    // Throws as Unreadable when a write's answer that has a body isn't the record written: of its
+    // kind, by the names the command asked by (cli/client/RecordShape.h). The answer need hold no
+    // spec, nor anything else the record may leave out; an answer without a body is none to hold.
+    static void Answering(const RecordShape& written, std::string_view body);
     // Throws the json::JsonError of a reply that is not what the result needs (a JSON object that
     // leaves out the member the result line is made of, a count that is no array), so that the
     // write ends as the unreadable reply that says the change was applied.

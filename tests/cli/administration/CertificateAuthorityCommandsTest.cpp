@@ -94,7 +94,7 @@ TEST(CertificateAuthorityCommands, AddStartsFromNothing) {
     OnAuthorityHub on;
     on.hub.On("GET", kRoute, HubReply::Json(404, R"({"title":"not found"})"));
     on.hub.On("PUT", kRoute,
-              HubReply::Json(200, R"({"names":["c.example"],"orders":"backend","clientCertificates":true})"));
+              HubReply::Json(200, R"({"name":"x","names":["c.example"],"orders":"backend","clientCertificates":true})"));
     const auto run = on.Run({"add", "x", "--acme", "https://ca.example/dir", "--names", "c.example",
                              "--client-certificates", "-o", "json"});
     EXPECT_EQ(run.ExitCode, 0) << run.Error;

@@ -66,8 +66,10 @@ std::string Desired(const Words& uids) {
     return R"({"desired":{"runtimes":[)" + Joined(runtimes) + "]}}";
 }
 
-constexpr const char* kNotProduction = R"({"spec":{"isProduction":false}})";
-constexpr const char* kProduction = R"({"spec":{"isProduction":true}})";
+// The environment as the hub stores it, production or not.
+std::string EnvironmentOf(const std::string& name, bool production) {
+    return R"({"id":")" + name + R"(","spec":{"isProduction":)" + (production ? "true" : "false") + "}}";
+}
 const std::string kInvoices = Runtime("u1", "prod", "billing", "invoices");
 
 // edge (a1) reports the runtimes; the drain answers with the same report, draining since 10:15.
@@ -100,7 +102,7 @@ struct OnDrainHub {
 
 TEST(AgentDrain, ReportsWhereARunningDeploymentMovesWithTheCommandsThatMoveOrStopIt) {
     OnDrainHub on({kInvoices});
-    on.hub.On("GET", "/api/v1/environments/prod", HubReply::Json(200, kNotProduction));
+    on.hub.On("GET", "/api/v1/environments/prod", HubReply::Json(200, EnvironmentOf("prod", false)));
     on.Placed();
     const auto run = on.shell.Run({"agent", "drain", "edge", "--reason", "host retired"});
     EXPECT_EQ(run.ExitCode, 0) << run.Error;
@@ -224,7 +226,7 @@ TEST(AgentDrain, TheDestinationAndSuggestionsFollowWhatTheReadsTell) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OnDrainHub on({kInvoices});
-        on.hub.On("GET", "/api/v1/environments/prod", HubReply::Json(200, kNotProduction));
+        on.hub.On("GET", "/api/v1/environments/prod", HubReply::Json(200, EnvironmentOf("prod", false)));
         c.hub(on);
         const auto run = on.shell.Run({"agent", "drain", "edge"});
         EXPECT_EQ(run.ExitCode, 0) << run.Error;
@@ -269,7 +271,7 @@ TEST(AgentDrain, StatesVersionsAndTheRuntimesThatCount) {
 TEST(AgentDrain, DeploymentsOfOneEnvironmentShareTheirReads) {
     const Words runtimes{kInvoices, Runtime("u2", "prod", "billing", "refunds")};
     OnDrainHub on(runtimes);
-    on.hub.On("GET", "/api/v1/environments/prod", HubReply::Json(200, kNotProduction));
+    on.hub.On("GET", "/api/v1/environments/prod", HubReply::Json(200, EnvironmentOf("prod", false)));
     on.Placed(Desired({"u1", "u2"}));
     on.hub.On("GET", "/api/v1/records/u2", HubReply::Json(200, Record("u2", "prod", "billing", "refunds")));
     on.hub.On("GET", "/api/v1/environments/prod/projects/billing/deployments/refunds",
@@ -295,7 +297,7 @@ TEST(AgentDrain, DeploymentsOfOneEnvironmentShareTheirReads) {
 
 TEST(AgentDrain, SuggestionsQuoteWhatAShellWouldReadOtherwise) {
     OnDrainHub on({Runtime("u1", "prod", "billing", "invoices")});
-    on.hub.On("GET", "/api/v1/environments/prod", HubReply::Json(200, kNotProduction));
+    on.hub.On("GET", "/api/v1/environments/prod", HubReply::Json(200, EnvironmentOf("prod", false)));
     on.hub.On("GET", "/api/v1/records/u1",
               HubReply::Json(200, Record("u1", "prod env", "billing", "in$voices")));
     on.hub.On("GET", "/api/v1/environments/prod%20env/projects/billing/deployments/in%24voices",
@@ -314,7 +316,7 @@ TEST(AgentDrain, JsonPrintsTheReplyWithoutItsHashesAndReadsNothingMore) {
     OnDrainHub on(
         {kInvoices},
         HubReply::Json(200, R"({"id":"a1","spec":{"name":"edge","ingestTokenHash":"secret-hash"}})"));
-    on.hub.On("GET", "/api/v1/environments/prod", HubReply::Json(200, kNotProduction));
+    on.hub.On("GET", "/api/v1/environments/prod", HubReply::Json(200, EnvironmentOf("prod", false)));
     const auto run = on.shell.Run({"agent", "drain", "edge", "-o", "json"});
     EXPECT_EQ(run.ExitCode, 0) << run.Error;
     EXPECT_EQ(run.Out.find("Target:"), std::string::npos) << run.Out;
@@ -349,8 +351,8 @@ TEST(AgentDrain, AsksOnceAtTheFirstProductionEnvironment) {
         SCOPED_TRACE(c.name);
         OnDrainHub on(runtimes);
         on.shell.Terminals(true, true, false).Input(c.typed);
-        on.hub.On("GET", "/api/v1/environments/dev", HubReply::Json(200, kNotProduction));
-        on.hub.On("GET", "/api/v1/environments/prod", HubReply::Json(200, kProduction));
+        on.hub.On("GET", "/api/v1/environments/dev", HubReply::Json(200, EnvironmentOf("dev", false)));
+        on.hub.On("GET", "/api/v1/environments/prod", HubReply::Json(200, EnvironmentOf("prod", true)));
         Words words{"agent", "drain", "edge"};
         words.insert(words.end(), c.more.begin(), c.more.end());
         const auto run = on.shell.Run(words);
@@ -437,7 +439,7 @@ TEST(AgentDrain, ARowThatIsNotTheAgentAsStoredAsksAndDrainsNothing) {
     // The same row naming a production runtime asks first.
     OnDrainHub on({kInvoices});
     on.shell.Terminals(true, true, false).Input("n\n");
-    on.hub.On("GET", "/api/v1/environments/prod", HubReply::Json(200, kProduction));
+    on.hub.On("GET", "/api/v1/environments/prod", HubReply::Json(200, EnvironmentOf("prod", true)));
     const auto run = on.shell.Run({"agent", "drain", "a1"});
     EXPECT_EQ(run.ExitCode, 0) << run.Error;
     EXPECT_NE(run.Out.find("Drain it? [y/N] "), std::string::npos) << run.Out;

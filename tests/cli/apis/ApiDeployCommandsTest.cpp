@@ -43,7 +43,7 @@ std::string Stored(const std::string& spec = kStoredSpec) {
 }
 
 std::string Reply(const std::string& gateways) {
-    return R"({"kind":"api-deployment","spec":{"gateways":)" + gateways +
+    return R"({"kind":"api-deployment","project":"p","api":"orders","version":"1","spec":{"gateways":)" + gateways +
            R"(,"definitionDigest":"sha256:fedcba9876543210ff"}})";
 }
 
@@ -56,7 +56,7 @@ struct OnApis {
         Always("/api/v1/environments/dev", R"({"id":"dev","spec":{"isProduction":false}})");
         Always("/api/v1/environments/staging", R"({"id":"staging","spec":{}})");
         Always("/api/v1/environments/prod", R"({"id":"prod","spec":{"isProduction":true}})");
-        Always("/api/v1/projects/p/apis/orders", R"({"spec":{"prefix":"orders"}})");
+        Always("/api/v1/projects/p/apis/orders", R"({"name":"orders","spec":{"prefix":"orders"}})");
         for (const char* env : {"dev", "prod"}) {
             Always(std::string("/api/v1/gateways?environment=") + env,
                    R"({"items":[{"id":"a","spec":{"hostnames":["a.example.com"]}},)"
@@ -475,7 +475,7 @@ TEST(ApiDeployCommands, UndeployDeletesTheDeployment) {
     OnApis json;
     json.Deployed(kDev);
     json.hub.On("GET", kDev,
-                HubReply::Json(200, R"({"id":"d1","uid":"u1","spec":{}})").With("ETag", "\"7\""));
+                HubReply::Json(200, R"({"id":"d1","uid":"u1","version":"1","spec":{}})").With("ETag", "\"7\""));
     json.hub.On("DELETE", kDev, HubReply::Status(204));
     run = json.Api("undeploy", {"-o", "json"});
     EXPECT_EQ(run.ExitCode, 0) << run.Error;

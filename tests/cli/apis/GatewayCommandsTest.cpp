@@ -104,7 +104,7 @@ TEST(GatewayCommands, DetailNamesTheServingInstancesAndCertificates) {
 
 TEST(GatewayCommands, DetailWithoutReportsStillPrints) {
     OnGatewayHub on;
-    on.hub.On("GET", "/api/v1/gateways/g", HubReply::Json(200, R"({"spec":{}})"));
+    on.hub.On("GET", "/api/v1/gateways/g", HubReply::Json(200, R"({"id":"g","spec":{}})"));
     on.hub.On("GET", kInstances, HubReply::Status(500));
     const auto run = on.Run({"describe", "gateway", "g"});
     ASSERT_EQ(run.ExitCode, 0) << run.Error;
@@ -115,7 +115,7 @@ TEST(GatewayCommands, DetailWithoutReportsStillPrints) {
 
     OnGatewayHub json;
     json.hub.On("GET", "/api/v1/gateways/g",
-                HubReply::Json(200, R"({"spec":{"serverCertificates":[{"name":"p","key":"SECRET"}]}})"));
+                HubReply::Json(200, R"({"id":"g","spec":{"serverCertificates":[{"name":"p","key":"SECRET"}]}})"));
     const auto printed = json.Run({"describe", "gateway", "g", "-o", "json"});
     EXPECT_EQ(printed.ExitCode, 0);
     EXPECT_EQ(printed.Out.find("SECRET"), std::string::npos);

@@ -33,7 +33,8 @@ struct OnGatewayHub {
     json::Value Body() const { return json::Parse(hub.Requests().back().body); }
     void Environment(std::string_view name, bool production) {
         hub.On("GET", "/api/v1/environments/" + std::string(name),
-               HubReply::Json(200, production ? R"({"spec":{"isProduction":true}})" : R"({"spec":{}})"));
+               HubReply::Json(200, R"({"id":")" + std::string(name) + R"(","spec":)" +
+                                       (production ? R"({"isProduction":true}})" : "{}}")));
     }
     void Stored(const char* document = kStored) {
         hub.On("GET", kEdge, HubReply::Json(200, document).With("ETag", "\"4\""));
@@ -76,7 +77,7 @@ TEST(GatewayWrites, CreateSendsTheNewSpecAndPrintsTheStatus) {
 TEST(GatewayWrites, CreateOfASiteGatewayReadsNoSettings) {
     OnGatewayHub on;
     on.Environment("dev", false);
-    on.hub.On("PUT", kEdge, HubReply::Json(201, "{}"));
+    on.hub.On("PUT", kEdge, HubReply::Json(201, R"({"id":"edge"})"));
     const auto run =
         on.Run({"create", "gateway", "edge", "--env", "dev", "--networks", "", "--served-by", "site"});
     ASSERT_EQ(run.ExitCode, 0) << run.Error;
@@ -162,13 +163,13 @@ TEST(GatewayWrites, CreateOfATakenNameSuggestsSet) {
 TEST(GatewayWrites, LikeCopiesOnlyTheRules) {
     OnGatewayHub on;
     on.hub.On("GET", "/api/v1/gateways/other",
-              HubReply::Json(200, R"({"spec":{"hostnames":["x"],"projects":["p"],"relayFrom":["h"],)"
+              HubReply::Json(200, R"({"id":"other","spec":{"hostnames":["x"],"projects":["p"],"relayFrom":["h"],)"
                                   R"("serverCertificates":[{"name":"s"}],"networks":["10.0.0.0/8"],)"
                                   R"("callerLimit":{"permitLimit":5,"window":"1m"},"maxRequestSize":null,)"
                                   R"("upstreams":{"networks":["a"]}}})"));
     on.hub.On("GET", kSettings, HubReply::Json(200, kPublicOnly));
     on.Environment("dev", false);
-    on.hub.On("PUT", kEdge, HubReply::Json(201, "{}"));
+    on.hub.On("PUT", kEdge, HubReply::Json(201, R"({"id":"edge"})"));
     const auto run = on.Run({"gateway", "create", "edge", "--env", "dev", "--like", "other"});
     ASSERT_EQ(run.ExitCode, 0) << run.Error;
     EXPECT_EQ(
@@ -184,7 +185,7 @@ TEST(GatewayWrites, SetSendsTheStoredSpecWithItsChanges) {
     on.Stored();
     on.Environment("dev", false);
     on.hub.On("PUT", kEdge,
-              HubReply::Json(200, R"({"spec":{"hostnames":["api","web"]}})").With("ETag", "\"5\""));
+              HubReply::Json(200, R"({"id":"edge","spec":{"hostnames":["api","web"]}})").With("ETag", "\"5\""));
     on.hub.On("GET", "/api/v1/apim/instances",
               HubReply::Json(
                   200, R"({"items":[{"name":"b","online":true},{"name":"c"},{"name":"a","online":true}]})"));
@@ -214,7 +215,7 @@ TEST(GatewayWrites, SetServerCertificatesKeepTheKeyOutOfEveryOutput) {
     on.hub.On(
         "PUT", kEdge,
         HubReply::Json(
-            200, R"({"spec":{"serverCertificates":[{"name":"p","chain":"CHAIN","key":"SECRET-KEY"}]}})"));
+            200, R"({"id":"edge","spec":{"serverCertificates":[{"name":"p","chain":"CHAIN","key":"SECRET-KEY"}]}})"));
     const auto run =
         on.Run({"gateway", "set", "edge", "--server-certificate", "p=chain.pem", "--server-certificate",
                 "partners=chain.pem,key.pem", "--server-certificate", "p=chain.pem,key.pem", "-o", "json"});
@@ -306,7 +307,7 @@ TEST(GatewayWrites, SetRemovesAndEmptiesWhatItIsTold) {
     OnGatewayHub on;
     on.Stored();
     on.Environment("dev", false);
-    on.hub.On("PUT", kEdge, HubReply::Json(200, "{}"));
+    on.hub.On("PUT", kEdge, HubReply::Json(200, R"({"id":"edge"})"));
     on.hub.On("GET", "/api/v1/apim/instances", HubReply::Status(500));
     const auto run =
         on.Run({"gateway", "set", "edge", "--remove-hostname", "API", "--remove-server-certificate",

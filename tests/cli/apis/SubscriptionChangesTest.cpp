@@ -37,8 +37,8 @@ struct OnSubscriptions {
 
     explicit OnSubscriptions(bool interactive = false, std::string typed = "",
                              std::optional<std::string> contextEnvironment = std::nullopt) {
-        Always("GET", "/api/v1/environments/dev", R"({"spec":{"isProduction":false}})");
-        Always("GET", "/api/v1/environments/prod", R"({"spec":{"isProduction":true}})");
+        Always("GET", "/api/v1/environments/dev", R"({"id":"dev","spec":{"isProduction":false}})");
+        Always("GET", "/api/v1/environments/prod", R"({"id":"prod","spec":{"isProduction":true}})");
         if (interactive) shell.Terminals(true, true, false).Input(std::move(typed));
         StoreContexts(shell, {ContextOn("local", hub.Url(), std::nullopt, std::move(contextEnvironment))},
                       "local");

@@ -49,8 +49,8 @@ struct OnSubscriptions {
     TestShell shell;
 
     explicit OnSubscriptions(bool interactive = false, std::string typed = "") {
-        Always("GET", "/api/v1/environments/dev", R"({"spec":{"isProduction":false}})");
-        Always("GET", "/api/v1/environments/prod", R"({"spec":{"isProduction":true}})");
+        Always("GET", "/api/v1/environments/dev", R"({"id":"dev","spec":{"isProduction":false}})");
+        Always("GET", "/api/v1/environments/prod", R"({"id":"prod","spec":{"isProduction":true}})");
         if (interactive) shell.Terminals(true, true, false).Input(std::move(typed));
         OnHub(shell, hub);
         shell.Clock().Set(Moment(std::chrono::sys_days(std::chrono::year(2026) / 3 / 1)));

@@ -86,7 +86,7 @@ TEST(EnvironmentCreate, SendsWhatTheOptionsSay) {
     OnEnvironmentHub on;
     on.shell.WriteFile("certs/a.pem", kPemA);
     on.shell.WriteFile("b.pem", kPemB);
-    on.hub.On("PUT", "/api/v1/environments/prod", HubReply::Json(201, "{}"));
+    on.hub.On("PUT", "/api/v1/environments/prod", HubReply::Json(201, R"({"id":"prod"})"));
 
     const auto run = on.Run({"create",
                              "environments",

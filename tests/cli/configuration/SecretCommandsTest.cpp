@@ -29,7 +29,7 @@ std::string DeploymentRow(const std::string& name, const std::string& version = 
 }
 
 std::string VersionReading(const std::string& names) {
-    return R"({"version":"1.0.0","spec":{"version":"1.0.0","variableNames":[)" + names + "]}}";
+    return R"({"name":"1.0.0","version":"1.0.0","spec":{"version":"1.0.0","variableNames":[)" + names + "]}}";
 }
 
 std::string Environment(const std::string& id, bool production) {

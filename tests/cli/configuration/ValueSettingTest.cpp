@@ -88,7 +88,7 @@ TEST(ValueSetting, AsFileSendsTheBytesInBase64UpToTheLimit) {
     on.shell.WriteFile("f", bytes);
     const std::string route = "/api/v1/projects/shop/secrets/cert";
     on.hub.On("GET", route, HubReply::Json(404, R"({"code":"not_found"})"));
-    on.hub.On("PUT", route, HubReply::Json(201, "{}").With("ETag", "\"3\""));
+    on.hub.On("PUT", route, HubReply::Json(201, R"({"name":"cert"})").With("ETag", "\"3\""));
     const auto run = on.Run({"secret", "set", "shop/cert", "--as-file", "--from-file", "f"});
     EXPECT_EQ(run.ExitCode, 0) << run.Error;
     EXPECT_NE(run.Out.find("secret shop/cert set (revision 3)\n"), std::string::npos) << run.Out;
@@ -178,7 +178,7 @@ TEST(ValueSetting, EachKameletIsSentAsItsExactBytes) {
         on.NoEnvironments();
         on.shell.WriteFile("k", bytes);
         on.hub.On("GET", "/api/v1/projects/shop/secrets/k", HubReply::Json(404, "{}"));
-        on.hub.On("PUT", "/api/v1/projects/shop/secrets/k", HubReply::Json(200, "{}"));
+        on.hub.On("PUT", "/api/v1/projects/shop/secrets/k", HubReply::Json(200, R"({"name":"k"})"));
         const auto run = on.Run({"secret", "set", "shop/k", "--as-file", "--from-file", "k"});
         ASSERT_EQ(run.ExitCode, 0) << run.Error;
         const json::Value body = json::Parse(on.Of("PUT").at(0).body);
@@ -206,7 +206,7 @@ TEST(ValueSetting, PipedAndTypedValuesAreSentAndNeverShown) {
         else
             on.shell.Input(c.input);
         on.hub.On("GET", "/api/v1/projects/shop/secrets/x", HubReply::Json(404, "{}"));
-        on.hub.On("PUT", "/api/v1/projects/shop/secrets/x", HubReply::Json(200, "{}").With("ETag", "\"1\""));
+        on.hub.On("PUT", "/api/v1/projects/shop/secrets/x", HubReply::Json(200, R"({"name":"x"})").With("ETag", "\"1\""));
         const auto run = on.Run({"secret", "set", "shop/x"});
         EXPECT_EQ(run.ExitCode, 0) << run.Error;
         EXPECT_EQ(on.Of("PUT").at(0).body, R"({"keyId":"","value":")" + c.sent + R"("})");
@@ -232,7 +232,7 @@ TEST(ValueSetting, AStoredValueThatDoesntReadKeepsItsDescription) {
                                 : Words{kind, "set", "shop/x", "--from-file", "f"};
         on.hub.On("GET", route,
                   HubReply::Json(200, R"({"spec":{"description":["d"]}})").With("ETag", "\"1\""));
-        on.hub.On("PUT", route, HubReply::Json(200, "{}").With("ETag", "\"2\""));
+        on.hub.On("PUT", route, HubReply::Json(200, R"({"name":"x"})").With("ETag", "\"2\""));
         const auto run = on.Run(words);
         EXPECT_EQ(run.ExitCode, 6) << run.Error;
         EXPECT_TRUE(on.Of("PUT").empty());
@@ -245,7 +245,7 @@ TEST(ValueSetting, VariableSetCreatesUpdatesAndWritesOverAConflictOnce) {
         OnValues on;
         on.NoEnvironments();
         on.hub.On("GET", route, HubReply::Json(404, "{}"));
-        on.hub.On("PUT", route, HubReply::Json(201, "{}").With("ETag", "\"1\""));
+        on.hub.On("PUT", route, HubReply::Json(201, R"({"name":"x"})").With("ETag", "\"1\""));
         const auto run = on.Run({"variable", "set", "shop/x", "1"});
         EXPECT_EQ(run.ExitCode, 0) << run.Error;
         EXPECT_NE(run.Out.find("variable shop/x created (revision 1)\n"), std::string::npos) << run.Out;
@@ -263,7 +263,7 @@ TEST(ValueSetting, VariableSetCreatesUpdatesAndWritesOverAConflictOnce) {
         OnValues on;
         on.NoEnvironments();
         on.hub.On("GET", route, HubReply::Json(200, stored).With("ETag", "\"1\""));
-        on.hub.On("PUT", route, HubReply::Json(200, "{}").With("ETag", "\"2\""));
+        on.hub.On("PUT", route, HubReply::Json(200, R"({"name":"x"})").With("ETag", "\"2\""));
         Words words{"variable", "set", "shop/x", "1"};
         words.insert(words.end(), c.extra.begin(), c.extra.end());
         const auto run = on.Run(words);
@@ -276,7 +276,7 @@ TEST(ValueSetting, VariableSetCreatesUpdatesAndWritesOverAConflictOnce) {
     on.NoEnvironments();
     on.hub.On("GET", route, HubReply::Json(404, "{}"));
     on.hub.On("PUT", route, HubReply::Json(409, stored).With("ETag", "\"5\""));
-    on.hub.On("PUT", route, HubReply::Json(200, "{}").With("ETag", "\"6\""));
+    on.hub.On("PUT", route, HubReply::Json(200, R"({"name":"x"})").With("ETag", "\"6\""));
     const auto run = on.Run({"variable", "set", "shop/x", "1"});
     EXPECT_EQ(run.ExitCode, 0) << run.Error;
     const auto puts = on.Of("PUT");
@@ -308,7 +308,7 @@ TEST(ValueSetting, RestartAsksBeforeWritingToProduction) {
     on.Reach("prod", Environment("prod", true), Deployment("a"));
     const std::string route = "/api/v1/environments/prod/projects/shop/variables/x";
     on.hub.On("GET", route, HubReply::Json(404, "{}"));
-    on.hub.On("PUT", route, HubReply::Json(201, "{}").With("ETag", "\"1\""));
+    on.hub.On("PUT", route, HubReply::Json(201, R"({"name":"x"})").With("ETag", "\"1\""));
     on.hub.On("PATCH", "/api/v1/environments/prod/projects/shop/deployments/a", HubReply::Json(200, "{}"));
     const auto run = on.Run({"variable", "set", "shop/x", "v", "--env", "prod", "--restart", "-y"});
     EXPECT_EQ(run.ExitCode, 0) << run.Error;
@@ -337,7 +337,7 @@ TEST(ValueSetting, WithoutRestartTheReachedDeploymentsAndTheLineThatRestartsThem
         on.Reach("dev", Environment("dev", false), Deployment("a"));
         const std::string route = "/api/v1/environments/dev/projects/shop/" + c.kind + "/x";
         on.hub.On("GET", route, HubReply::Json(404, "{}"));
-        on.hub.On("PUT", route, HubReply::Json(200, "{}"));
+        on.hub.On("PUT", route, HubReply::Json(200, R"({"name":"x"})"));
         const auto run = on.Run(c.words);
         EXPECT_EQ(run.ExitCode, 0) << run.Error;
         EXPECT_NE(
@@ -512,7 +512,7 @@ TEST(PlatformSecrets, NamesAreCheckedBeforeAnythingIsSent) {
         OnValues on;
         on.shell.Input("v");
         on.hub.On("GET", "/api/v1/platform/secrets/" + c.name, HubReply::Json(404, "{}"));
-        on.hub.On("PUT", "/api/v1/platform/secrets/" + c.name, HubReply::Json(200, "{}"));
+        on.hub.On("PUT", "/api/v1/platform/secrets/" + c.name, HubReply::Json(200, R"({"name":")" + c.name + R"("})"));
         const auto run = on.Run({"platform", "secret", "set", c.name});
         EXPECT_EQ(run.ExitCode, c.exit) << run.Error;
         EXPECT_EQ(on.hub.Requests().empty(), c.exit != 0);
@@ -523,7 +523,7 @@ TEST(PlatformSecrets, SetSendsThePipedValue) {
     OnValues on;
     on.shell.Input("s3\r\n");
     on.hub.On("GET", "/api/v1/platform/secrets/smtp", HubReply::Json(404, "{}"));
-    on.hub.On("PUT", "/api/v1/platform/secrets/smtp", HubReply::Json(201, "{}").With("ETag", "\"1\""));
+    on.hub.On("PUT", "/api/v1/platform/secrets/smtp", HubReply::Json(201, R"({"name":"smtp"})").With("ETag", "\"1\""));
     const auto run = on.Run({"platform", "secret", "set", "smtp"});
     EXPECT_EQ(run.ExitCode, 0) << run.Error;
     EXPECT_EQ(Sent(on.hub),

@@ -43,13 +43,13 @@ std::string DeploymentBody(std::string_view version, std::string_view state, std
     std::string spec =
         R"({"version":")" + std::string(version) + R"(","state":")" + std::string(state) + "\"";
     if (!overrides.empty()) spec += R"(,"variableOverrides":)" + std::string(overrides);
-    return R"({"spec":)" + spec + R"(},"status":)" + std::string(status) + "}";
+    return R"({"name":"orders","spec":)" + spec + R"(},"status":)" + std::string(status) + "}";
 }
 
 struct OnDeployHub {
     OnDeployHub() {
-        Always("GET", "/api/v1/environments/dev", R"({"spec":{"isProduction":false}})");
-        Always("GET", "/api/v1/environments/prod", R"({"spec":{"isProduction":true}})");
+        Always("GET", "/api/v1/environments/dev", R"({"id":"dev","spec":{"isProduction":false}})");
+        Always("GET", "/api/v1/environments/prod", R"({"id":"prod","spec":{"isProduction":true}})");
         Always("GET", kVersions, R"({"items":[{"spec":{"version":"1.4.0","bundleDigest":"sha256:a"}}]})");
         Always("GET", "/api/v1/version", R"({"productVersion":"2026.2.1"})");
     }
@@ -590,11 +590,11 @@ TEST(Deploy, LatestInProductionRestsOnTheMarkAndTheAllowanceAlone) {
     };
     const std::string refused = "Production environment 'prod' doesn't allow 'latest'. Nothing was written.";
     const Case cases[] = {
-        {"an unreadable unrelated member", 200, R"({"spec":{"isProduction":true,"order":"first"}})", false,
+        {"an unreadable unrelated member", 200, R"({"id":"prod","spec":{"isProduction":true,"order":"first"}})", false,
          refused},
         {"an allowance that isn't a flag", 200,
-         R"({"spec":{"isProduction":true,"protection":{"allowLatestVersion":"yes"}}})", false, refused},
-        {"a protection that isn't an object", 200, R"({"spec":{"isProduction":true,"protection":true}})",
+         R"({"id":"prod","spec":{"isProduction":true,"protection":{"allowLatestVersion":"yes"}}})", false, refused},
+        {"a protection that isn't an object", 200, R"({"id":"prod","spec":{"isProduction":true,"protection":true}})",
          false, refused},
         {"an unreadable mark", 500, R"({"code":"boom","detail":"Down."})", false,
          "Environment 'prod' couldn't be read, so it isn't known whether it allows 'latest'. Nothing was "
@@ -603,7 +603,7 @@ TEST(Deploy, LatestInProductionRestsOnTheMarkAndTheAllowanceAlone) {
          "Environment 'prod' couldn't be read, so it isn't known whether it allows 'latest'. Nothing was "
          "written.\n       The reply from "},
         {"allowed beside an unreadable member", 200,
-         R"({"spec":{"isProduction":true,"order":"first","protection":{"allowLatestVersion":true}}})", true,
+         R"({"id":"prod","spec":{"isProduction":true,"order":"first","protection":{"allowLatestVersion":true}}})", true,
          ""},
     };
     for (const Case& c : cases) {

@@ -16,14 +16,14 @@ const std::string kDev = "/api/v1/environments/dev/projects/shop/deployments/ord
 const std::string kProd = "/api/v1/environments/prod/projects/shop/deployments/orders";
 
 std::string Deployment(std::string_view version, std::string_view previous) {
-    return R"({"spec":{"version":")" + std::string(version) + R"(","state":"started","previousVersion":")" +
+    return R"({"name":"orders","spec":{"version":")" + std::string(version) + R"(","state":"started","previousVersion":")" +
            std::string(previous) + R"("},"status":{"running":1,"total":1}})";
 }
 
 struct OnMovesHub {
     OnMovesHub() {
-        Always("GET", "/api/v1/environments/dev", R"({"spec":{"isProduction":false}})");
-        Always("GET", "/api/v1/environments/prod", R"({"spec":{"isProduction":true}})");
+        Always("GET", "/api/v1/environments/dev", R"({"id":"dev","spec":{"isProduction":false}})");
+        Always("GET", "/api/v1/environments/prod", R"({"id":"prod","spec":{"isProduction":true}})");
         Always("GET", "/api/v1/projects/shop/integrations/orders/versions",
                R"({"items":[{"spec":{"version":"1.4.0","bundleDigest":"sha256:a"}},)"
                R"({"spec":{"version":"1.5.0-rc.1","bundleDigest":"sha256:b"}}]})");
@@ -103,9 +103,9 @@ TEST(Promote, ASourceWithoutAReadableVersionPromotesNothing) {
         std::string Said;
     };
     const Case cases[] = {
-        {"no version", R"({"spec":{"state":"started"}})", 1,
+        {"no version", R"({"name":"orders","spec":{"state":"started"}})", 1,
          "error: Deployment dev/shop/orders has no version to promote."},
-        {"an empty version", R"({"spec":{"version":"","state":"started"}})", 1,
+        {"an empty version", R"({"name":"orders","spec":{"version":"","state":"started"}})", 1,
          "error: Deployment dev/shop/orders has no version to promote."},
         // A reply without the deployment's spec isn't the deployment: it says nothing of a version.
         {"no spec", R"({"status":{"running":1}})", 6, "error: Unexpected reply from the server."},
@@ -199,7 +199,7 @@ TEST(DeploymentLines, AnAnswerThatNamesNoVersionLeavesNoSideOfAnArrowEmpty) {
         OnMovesHub on;
         on.Always("GET", kDev, Deployment("1.2.0", "1.1.0"));
         on.Always("GET", kProd, Deployment("1.1.0", "1.0.0"));
-        on.hub.On("PATCH", c.written, HubReply::Json(200, R"({"spec":{"state":"started"}})"));
+        on.hub.On("PATCH", c.written, HubReply::Json(200, R"({"name":"orders","spec":{"state":"started"}})"));
         const auto run = on.shell.Run(c.words);
         EXPECT_EQ(run.ExitCode, 0) << run.Error;
         EXPECT_EQ(run.Out.find("-> )"), std::string::npos) << run.Out;

@@ -21,13 +21,13 @@ const std::string kDeployment = "/api/v1/environments/dev/projects/shop/deployme
 std::string Deployment(std::string_view state, std::string_view nonce = "") {
     std::string spec = R"({"version":"1.4.0","state":")" + std::string(state) + "\"";
     if (!nonce.empty()) spec += R"(,"restartNonce":)" + std::string(nonce);
-    return R"({"spec":)" + spec + "}}";
+    return R"({"name":"orders","spec":)" + spec + "}}";
 }
 
 struct OnStateHub {
     OnStateHub() {
         hub.Always("GET", kEnvironment, [](const RecordedRequest&) {
-            return HubReply::Json(200, R"({"spec":{"isProduction":false}})");
+            return HubReply::Json(200, R"({"id":"dev","spec":{"isProduction":false}})");
         });
     }
     void Prepare(std::optional<std::string> project = std::nullopt) { OnHub(shell, hub, std::move(project)); }
@@ -75,7 +75,7 @@ TEST(DeploymentState, StopAndStartWriteTheDesiredState) {
 
 TEST(DeploymentState, StopInProductionAsks) {
     OnStateHub on;
-    on.hub.On("GET", "/api/v1/environments/prod", HubReply::Json(200, R"({"spec":{"isProduction":true}})"));
+    on.hub.On("GET", "/api/v1/environments/prod", HubReply::Json(200, R"({"id":"prod","spec":{"isProduction":true}})"));
     on.Prepare();
     on.Terminal("n\n");
     auto run = on.shell.Run({"stop", "shop/orders", "--env", "prod"});
@@ -260,7 +260,7 @@ TEST(Undeploy, AnEmptyEnvironmentAsksNothing) {
 TEST(Undeploy, JsonPrintsTheDeletedRecord) {
     OnStateHub on;
     on.Prepare();
-    on.hub.On("GET", kDeployment, HubReply::Json(200, R"({"id":"d1","uid":"u1","spec":{}})"));
+    on.hub.On("GET", kDeployment, HubReply::Json(200, R"({"id":"d1","uid":"u1","name":"orders","spec":{}})"));
     on.hub.On("DELETE", kDeployment, HubReply::Json(204, ""));
     auto run = on.shell.Run({"undeploy", "shop/orders", "--env", "dev", "-y", "-o", "json"});
     EXPECT_EQ(run.ExitCode, 0) << run.Error;

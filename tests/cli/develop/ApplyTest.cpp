@@ -129,7 +129,7 @@ TEST(Apply, TheEnvironmentNamedSendsOneGroupAndRewordsTheMismatch) {
     OnHub(shell, hub);
     shell.WriteFile("docs/a.yaml", std::string(kDevDocument) + "---\n" + std::string(kProdDocument));
     hub.On("GET", "/api/v1/environments/dev",
-           HubReply::Json(200, R"({"metadata":{"name":"dev"},"spec":{}})"));
+           HubReply::Json(200, R"({"id":"dev","metadata":{"name":"dev"},"spec":{}})"));
     hub.On(
         "PUT", "/api/v1/configuration?environment=dev",
         HubReply::Json(
@@ -160,7 +160,7 @@ TEST(Apply, TheEnvironmentOfTheContextSendsOtherEnvironmentsApart) {
     KeysIn(shell, {{"local", "k"}});
     shell.WriteFile("docs/a.yaml", std::string(kDevDocument) + "---\n" + std::string(kProdDocument));
     hub.Always("GET", "/api/v1/environments/dev", [](const RecordedRequest&) {
-        return HubReply::Json(200, R"({"metadata":{"name":"dev"},"spec":{}})");
+        return HubReply::Json(200, R"({"id":"dev","metadata":{"name":"dev"},"spec":{}})");
     });
     hub.On("PUT", "/api/v1/configuration?environment=dev",
            HubReply::Json(200,
@@ -494,7 +494,7 @@ TEST(Apply, PruneNamesWhatEachPathHolds) {
                     "finance\nspec:\n  value: y\n");
     shell.WriteFile("deploy/prod-eu/orders/integration.yaml", "- not: fields\n");
     hub.On("GET", "/api/v1/environments/dev",
-           HubReply::Json(200, R"({"metadata":{"name":"dev"},"spec":{}})"));
+           HubReply::Json(200, R"({"id":"dev","metadata":{"name":"dev"},"spec":{}})"));
     hub.On(
         "PUT", "/api/v1/configuration?environment=dev",
         HubReply::Json(
@@ -588,7 +588,7 @@ TEST(Apply, APruneAnsweredWithNothingAddsNoRowsAndNoNotes) {
             OnHub(shell, hub, "finance");
             shell.WriteFile("docs/a.yaml", kDevDocument);
             hub.Always("GET", "/api/v1/environments/dev", [](const RecordedRequest&) {
-                return HubReply::Json(200, R"({"metadata":{"name":"dev"},"spec":{}})");
+                return HubReply::Json(200, R"({"id":"dev","metadata":{"name":"dev"},"spec":{}})");
             });
             hub.Always("PUT", "/api/v1/configuration", [](const RecordedRequest&) {
                 return HubReply::Json(
@@ -622,7 +622,7 @@ TEST(Apply, ShorterRetentionIsConfirmedAndSentWithErasure) {
                         "apiVersion: duvran/v1\nkind: settings\nmetadata:\n  name: install\nspec:\n"
                         "  telemetryRetention:\n    logs: 7d\n");
     hub.Always("GET", "/api/v1/environments/dev", [](const RecordedRequest&) {
-        return HubReply::Json(200, R"({"metadata":{"name":"dev"},"spec":{}})");
+        return HubReply::Json(200, R"({"id":"dev","metadata":{"name":"dev"},"spec":{}})");
     });
     hub.Always("GET", "/api/v1/settings/install/telemetry-retention/erasure?logs=7d",
                [](const RecordedRequest&) {

@@ -130,7 +130,7 @@ TEST(IntegrationVersions, DescribeVersionShowsTheManifestOnlyWhenThereIsOne) {
     OnVersionHub on;
     on.Json(
         std::string(kOrders) + "/versions/1.2.0",
-        R"({"uid":"v-1","spec":{"version":"1.2.0","bundleDigest":"sha256:b","camelVersion":"4.8",)"
+        R"({"uid":"v-1","name":"1.2.0","spec":{"version":"1.2.0","bundleDigest":"sha256:b","camelVersion":"4.8",)"
         R"("manifest":{"runtime":"camel-main","javaMin":0,"memoryMb":512,"declaredDependencies":["a:b:1"],)"
         R"("kamelets":[{"name":"k","source":"project","sha256":"s"}],"jars":[{"gav":"g:a:1","kind":"dep","sha256":"j"}]},)"
         R"("requirements":[{"identifier":"os","value":"linux"}],"variableNames":["v"]}})");
@@ -154,7 +154,7 @@ TEST(IntegrationVersions, DescribeVersionShowsTheManifestOnlyWhenThereIsOne) {
               "g:a:1   dep    j\n");
 
     OnVersionHub bare;
-    bare.Json(std::string(kOrders) + "/versions/1.3.0", R"({"spec":{"version":"1.3.0","note":"x"}})");
+    bare.Json(std::string(kOrders) + "/versions/1.3.0", R"({"name":"1.3.0","spec":{"version":"1.3.0","note":"x"}})");
     auto plain = bare.shell.Run({"describe", "version", "orders", "1.3.0"});
     EXPECT_EQ(plain.Out, "Version:  shop/orders 1.3.0\nNote:     x\n");
 }

@@ -102,7 +102,7 @@ TEST(KameletVerbs, BadArgumentsAreRefusedBeforeAnyRequest) {
         EXPECT_TRUE(on.hub.Requests().empty());
     }
     OnKameletHub on;
-    on.hub.On("GET", "/api/v1/projects/shop/kamelets/My_Source-1", HubReply::Json(200, R"({"spec":{}})"));
+    on.hub.On("GET", "/api/v1/projects/shop/kamelets/My_Source-1", HubReply::Json(200, R"({"name":"My_Source-1","spec":{}})"));
     auto accepted = on.shell.Run({"describe", "kamelet", "shop/My_Source-1"});
     EXPECT_EQ(accepted.ExitCode, 0) << accepted.Error;
     EXPECT_EQ(accepted.Out, "\n");

@@ -30,7 +30,7 @@ constexpr std::string_view kHttp =
 struct OnInvokeHub {
     OnInvokeHub() {
         OnHub(shell, hub, "shop");
-        hub.On("GET", "/api/v1/environments/dev", HubReply::Json(200, R"({"spec":{}})"));
+        hub.On("GET", "/api/v1/environments/dev", HubReply::Json(200, R"({"id":"dev","spec":{}})"));
     }
     TestHub hub;
     TestShell shell;
@@ -155,7 +155,7 @@ TEST(LoopInvoke, OnlyAHexadecimalTraceIdIsSuggested) {
 TEST(LoopInvoke, AsksInProductionEvenWhenNamed) {
     OnInvokeHub on;
     on.shell.Terminals(true, true, false).Input("n\n");
-    on.hub.On("GET", "/api/v1/environments/prod", HubReply::Json(200, R"({"spec":{"isProduction":true}})"));
+    on.hub.On("GET", "/api/v1/environments/prod", HubReply::Json(200, R"({"id":"prod","spec":{"isProduction":true}})"));
     auto run = on.shell.Run({"invoke", "shop/orders", "--env", "prod", "--endpoint", "direct:in"});
     EXPECT_EQ(run.ExitCode, 0) << run.Error;
     EXPECT_NE(

@@ -25,7 +25,7 @@ constexpr std::string_view kEvent =
     R"({"_time":"2026-01-05T10:00:00.123456789Z","severity_number":17,"camel.routeId":"r1","duvran.agent.id":"a1","_msg":"boom"})";
 
 struct OnRunHub {
-    explicit OnRunHub(std::string_view environment = "{\"spec\":{}}", int environmentStatus = 200) {
+    explicit OnRunHub(std::string_view environment = R"({"id":"dev","spec":{}})", int environmentStatus = 200) {
         OnHub(shell, hub, "shop");
         shell.WriteFile("orders/integration.yaml", "version: 1.2.0\n");
         shell.WriteFile("orders/route.camel.yaml", kRoute);
@@ -48,7 +48,7 @@ struct OnRunHub {
                HubReply::Json(environmentStatus, std::string(environment)));
         hub.On("GET", std::string(kDeployment), HubReply::Json(404, R"({"code":"not_found"})"));
         hub.On("PATCH", std::string(kDeployment),
-               HubReply::Json(200, R"({"spec":{"version":"latest","state":"started"}})"));
+               HubReply::Json(200, R"({"name":"orders","spec":{"version":"latest","state":"started"}})"));
         hub.On("GET", "/api/v1/agents",
                HubReply::Json(200, R"({"items":[{"id":"a1","spec":{"name":"edge-1"}}]})"));
     }
@@ -116,7 +116,7 @@ TEST(LoopRun, NoEnvironmentIsRefusedBeforeAnythingIsSent) {
 }
 
 TEST(LoopRun, ProductionWithoutLatestPublishesButDeploysNothing) {
-    OnRunHub on(R"({"spec":{"isProduction":true,"protection":{"allowLatestVersion":false}}})");
+    OnRunHub on(R"({"id":"dev","spec":{"isProduction":true,"protection":{"allowLatestVersion":false}}})");
     auto run = on.shell.Run({"run", "./orders", "--env", "dev", "--project", "shop", "--no-logs"});
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_NE(run.Error.find("error: Production environment 'dev' doesn't allow 'latest'. The files were "
@@ -137,7 +137,7 @@ TEST(LoopRun, TheDeploymentWaitsForAProductionRuleThatReads) {
     };
     const Case cases[] = {
         {"production with an unreadable unrelated member", 200,
-         R"({"spec":{"isProduction":true,"order":"first"}})", 1,
+         R"({"id":"dev","spec":{"isProduction":true,"order":"first"}})", 1,
          "error: Production environment 'dev' doesn't allow 'latest'. The files were published, but nothing "
          "was deployed."},
         // Where the environment can't be read, the refusal says so, and why.

@@ -47,7 +47,7 @@ TEST(NextStep, AnApplyThatBuiltAVersionNothingRunsEndsWithTheDeployLine) {
             R"([{"kind":"integration","name":"orders","project":"shop","outcome":"updated","version":"1.2.0","buildSeconds":3}])"));
     hub.On("GET", "/api/v1/environments/dev/projects/shop/deployments",
            HubReply::Json(200, R"({"items":[]})"));
-    hub.On("GET", "/api/v1/environments/dev", HubReply::Json(200, R"({"spec":{}})"));
+    hub.On("GET", "/api/v1/environments/dev", HubReply::Json(200, R"({"id":"dev","spec":{}})"));
 
     const auto run = shell.Run({"apply", "-f", "./orders", "--project", "shop", "--env", "dev"});
 
@@ -78,7 +78,7 @@ TEST(NextStep, TheHintNamesWhatTheEnvironmentDoesNotRun) {
         std::string deployments;
         std::string hint;  // the end of standard output
     };
-    const std::string production = R"({"metadata":{"name":"dev"},"spec":{"isProduction":true}})";
+    const std::string production = R"({"id":"dev","metadata":{"name":"dev"},"spec":{"isProduction":true}})";
     const std::vector<std::string> applyAll{"apply", "-f", "./", "--project", "shop", "--env", "dev"};
     const Case cases[] = {
         {"production, one line per version", applyAll, production,
@@ -87,25 +87,25 @@ TEST(NextStep, TheHintNamesWhatTheEnvironmentDoesNotRun) {
          "  duvran deploy shop/a shop/b --env dev --version 1.2.0\n"
          "  duvran deploy shop/c --env dev --version 1.3.0\n"},
         {"production with a member this client can't read", applyAll,
-         R"({"metadata":{"name":"dev"},"spec":{"isProduction":true,"order":"first"}})",
+         R"({"id":"dev","metadata":{"name":"dev"},"spec":{"isProduction":true,"order":"first"}})",
          "[" + Built("a", "1.2.0") + "]", R"({"items":[]})",
          "  duvran deploy shop/a --env dev --version 1.2.0\n"},
         {"an environment that doesn't read", applyAll, "{\"spec\"", "[" + Built("a", "1.2.0") + "]",
          R"({"items":[]})", "  duvran deploy shop/a --env dev --version 1.2.0\n"},
         {"production that allows latest", applyAll,
-         R"({"spec":{"isProduction":true,"protection":{"allowLatestVersion":true}}})",
+         R"({"id":"dev","spec":{"isProduction":true,"protection":{"allowLatestVersion":true}}})",
          "[" + Built("a", "1.2.0") + "]", R"({"items":[]})", "  duvran deploy shop/a --env dev\n"},
-        {"one of two runs, at latest", applyAll, R"({"metadata":{"name":"dev"},"spec":{}})",
+        {"one of two runs, at latest", applyAll, R"({"id":"dev","metadata":{"name":"dev"},"spec":{}})",
          "[" + Built("a", "1.2.0") + "," + Built("b", "1.2.0") + "," + Built("c", "1.3.0", "unchanged") + "]",
          R"({"items":[{"name":"a","spec":{"version":"latest"}}]})", "  duvran deploy shop/b --env dev\n"},
         {"everything the path runs, typed as the current directory", applyAll,
-         R"({"metadata":{"name":"dev"},"spec":{}})",
+         R"({"id":"dev","metadata":{"name":"dev"},"spec":{}})",
          "[" + Built("a", "1.2.0") + "," + Built("b", "1.2.0") + "," + Built("c", "1.3.0") + "]",
          R"({"items":[{"name":"c","spec":{"version":"1.2.0"}}]})",
          "  duvran deploy -f ./. --project shop --env dev\n"},
         {"a typed path quoted",
          {"apply", "-f", "my jobs/", "--project", "shop", "--env", "dev"},
-         R"({"metadata":{"name":"dev"},"spec":{}})",
+         R"({"id":"dev","metadata":{"name":"dev"},"spec":{}})",
          "[" + Built("a", "1.2.0") + "," + Built("b", "1.2.0") + "," + Built("c", "1.3.0") + "]",
          R"({"items":[]})",
          "  duvran deploy -f \"./my jobs\" --project shop --env dev\n"},

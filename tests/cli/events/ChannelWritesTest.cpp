@@ -223,7 +223,7 @@ TEST(ChannelWrites, SetRefusesWhatIsNoChannel) {
         {"no such channel", HubReply::Json(404, R"({"detail":"not found"})"), 4,
          "error: Channel 'shop/orders' doesn't exist.\n       To create it, run:\n"
          "         duvran channel create shop/orders --retention 7d\n"},
-        {"an integration of another kind", HubReply::Json(200, R"({"spec":{"type":"integration"}})"), 1,
+        {"an integration of another kind", HubReply::Json(200, R"({"name":"orders","spec":{"type":"integration"}})"), 1,
          "error: 'shop/orders' isn't a channel: it's an integration of type 'integration'.\n       To see "
          "it, run:\n"
          "         duvran describe integration shop/orders\n"},
@@ -361,7 +361,7 @@ TEST(ChannelWrites, AChangedRetentionReportsItsReach) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         OnWrite on;
-        on.hub.On("GET", kStored, HubReply::Json(200, R"({"spec":{"type":"event-channel"}})"));
+        on.hub.On("GET", kStored, HubReply::Json(200, R"({"name":"orders","spec":{"type":"event-channel"}})"));
         on.hub.On("PUT", kConfiguration, HubReply::Json(200, c.reply));
         on.hub.On("GET", "/api/v1/environments", HubReply::Json(200, R"({"items":[{"id":"dev"}]})"));
         on.hub.Always(

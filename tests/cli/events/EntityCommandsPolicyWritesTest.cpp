@@ -104,10 +104,10 @@ TEST(EntityStorePolicySet, CreatesATypeWithoutAPolicyFromTheBareSpec) {
     OnPolicyHub on;
     const std::string route = "/api/v1/environments/dev/projects/shop/entity-store/orders/policy";
     on.hub.On("GET", "/api/v1/environments/dev",
-              HubReply::Json(200, R"({"spec":{"budgets":{"entityStoreBytes":4294967296}}})"));
+              HubReply::Json(200, R"({"id":"dev","spec":{"budgets":{"entityStoreBytes":4294967296}}})"));
     on.hub.On("GET", route, HubReply::Json(404, R"({"code":"not_found","detail":"No policy."})"));
     on.hub.On("PUT", route,
-              HubReply::Json(201, R"({"uid":"u1","spec":{"maxBytes":536870912,"history":3,"maxAge":"30d"}})")
+              HubReply::Json(201, R"({"uid":"u1","name":"orders","spec":{"maxBytes":536870912,"history":3,"maxAge":"30d"}})")
                   .With("ETag", "\"1\""));
     on.BudgetOf("dev");
     const auto run = on.Run({"entitystore", "policy", "set", "shop/orders", "--env", "dev"});
@@ -130,11 +130,11 @@ TEST(EntityStorePolicySet, ChangesOneLimitAndSendsBackEverythingElseTheHubStored
         "GET", std::string(kPolicy),
         HubReply::Json(
             200,
-            R"({"uid":"u9","spec":{"maxBytes":1073741824,"maxAge":"7d","history":2,"maxValueBytes":65536,"newThing":1}})")
+            R"({"uid":"u9","name":"orders","spec":{"maxBytes":1073741824,"maxAge":"7d","history":2,"maxValueBytes":65536,"newThing":1}})")
             .With("ETag", "\"4\""));
     on.hub.On("PUT", std::string(kPolicy),
               HubReply::Json(
-                  200, R"({"spec":{"maxBytes":1073741824,"maxAge":"7d","history":5,"maxValueBytes":65536}})")
+                  200, R"({"name":"orders","spec":{"maxBytes":1073741824,"maxAge":"7d","history":5,"maxValueBytes":65536}})")
                   .With("ETag", "\"5\""));
     on.BudgetOf("prod");
     const auto run =
@@ -158,7 +158,7 @@ TEST(EntityStorePolicySet, AStoredPolicyThatDoesntReadIsNotWrittenOver) {
         OnPolicyHub on;
         on.hub.On("GET", std::string(kEnvironment), HubReply::Json(200, kBudgeted));
         on.hub.On("GET", std::string(kPolicy), HubReply::Json(200, body).With("ETag", "\"4\""));
-        on.hub.On("PUT", std::string(kPolicy), HubReply::Json(200, R"({"spec":{"history":5}})"));
+        on.hub.On("PUT", std::string(kPolicy), HubReply::Json(200, R"({"name":"orders","spec":{"history":5}})"));
         const auto run =
             on.Run({"entitystore", "policy", "set", "shop/orders", "--env", "prod", "--history", "5"});
         EXPECT_EQ(run.ExitCode, 6) << run.Error;
@@ -170,7 +170,7 @@ TEST(EntityStorePolicySet, APolicyChangedSinceTheReadIsAFailure) {
     OnPolicyHub on;
     on.hub.On("GET", std::string(kEnvironment), HubReply::Json(200, kBudgeted));
     on.hub.On("GET", std::string(kPolicy),
-              HubReply::Json(200, R"({"spec":{"history":2}})").With("ETag", "\"4\""));
+              HubReply::Json(200, R"({"name":"orders","spec":{"history":2}})").With("ETag", "\"4\""));
     on.hub.On("PUT", std::string(kPolicy),
               HubReply::Json(409, R"({"code":"revision_mismatch","detail":"The policy changed."})"));
     const auto run =
@@ -184,7 +184,7 @@ TEST(EntityStorePolicySet, AsksInProductionAndStopsWhenItCantTell) {
     const std::string question =
         "This will set the policy of entity type 'shop/orders' in production environment 'prod'.\n"
         "Continue? [y/N] ";
-    const std::string production = R"({"spec":{"isProduction":true}})";
+    const std::string production = R"({"id":"prod","spec":{"isProduction":true}})";
     {
         SCOPED_TRACE("declined");
         OnPolicyHub on("n\n");

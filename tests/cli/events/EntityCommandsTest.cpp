@@ -128,7 +128,7 @@ TEST(EntityStorePolicyList, JsonKeepsUnknownMembersAndQuietAndRefusedReadsPrintN
         on.hub.On("GET", "/api/v1/environments/prod/streams", Items(""));
         on.hub.On("GET", "/api/v1/environments/prod",
                   HubReply::Json(
-                      200, refused ? R"({"spec":{"budgets":{"entityStoreBytes":1}}})" : R"({"spec":{}})"));
+                      200, refused ? R"({"id":"prod","spec":{"budgets":{"entityStoreBytes":1}}})" : R"({"id":"prod","spec":{}})"));
         on.hub.On("GET", std::string(kStore), Items(kOrders));
         on.hub.On("GET", std::string(kStore),
                   refused ? HubReply::Json(403, R"({"code":"forbidden","detail":"No."})") : Items(kOrders));
@@ -211,11 +211,11 @@ TEST(EntityStorePolicyDescribe, JsonReadsNoUsageAndAMissingPolicyIsNotFound) {
     const std::string route = "/api/v1/environments/prod/projects/shop/entity-store/orders/policy";
     {
         OnEntityHub on;
-        on.hub.On("GET", route, HubReply::Json(200, R"({"uid":"u9","spec":{}})"));
+        on.hub.On("GET", route, HubReply::Json(200, R"({"uid":"u9","name":"orders","spec":{}})"));
         const auto run =
             on.Run({"describe", "entity-store-policy", "shop/orders", "--env", "prod", "-o", "json"});
         EXPECT_EQ(run.ExitCode, 0) << run.Error;
-        EXPECT_EQ(run.Out, "{\n  \"uid\": \"u9\",\n  \"spec\": {}\n}\n");
+        EXPECT_EQ(run.Out, "{\n  \"uid\": \"u9\",\n  \"name\": \"orders\",\n  \"spec\": {}\n}\n");
         EXPECT_EQ(Sent(on.hub).size(), 1U);
     }
     {
@@ -236,7 +236,7 @@ TEST(EntityStorePolicyList, TheBudgetSumSaturatesInsteadOfWrapping) {
             R"({"stream":"entity-store","maxBytes":9223372036854775807},)"
             R"({"stream":"entity-store","maxBytes":9223372036854775807},{"stream":"entity-store","maxBytes":-5})"));
     on.hub.On("GET", "/api/v1/environments/prod",
-              HubReply::Json(200, R"({"spec":{"budgets":{"entityStoreBytes":4294967296}}})"));
+              HubReply::Json(200, R"({"id":"prod","spec":{"budgets":{"entityStoreBytes":4294967296}}})"));
     on.hub.On("GET", std::string(kStore), Items(kOrders));
     on.hub.On("GET", std::string(kStore), Items(kOrders));
     const auto run = on.Run({"get", "entity-store-policies", "--env", "prod"});

@@ -137,8 +137,8 @@ TEST(ApiDeployments, ReadTellsANotDeployedVersionFromARefusal) {
          "no document\nno revision\n", ""},
         {"forbidden", HubReply::Json(403, R"({"code":"forbidden","detail":"You may not."})"), 3, "",
          "error: You may not.\n"},
-        {"deployed", HubReply::Json(200, R"({"spec":{"gateways":["a"]}})").With("ETag", "\"7\""), 0,
-         "{\"spec\":{\"gateways\":[\"a\"]}}\n\"7\"\n", ""},
+        {"deployed", HubReply::Json(200, R"({"version":"1","spec":{"gateways":["a"]}})").With("ETag", "\"7\""), 0,
+         "{\"version\":\"1\",\"spec\":{\"gateways\":[\"a\"]}}\n\"7\"\n", ""},
         // A write starts from this document at its revision: one that doesn't read is no empty one.
         {"a body that is no object", HubReply::Json(200, "[]"), 6, "",
          "error: Unexpected reply from the server.\n"},
@@ -170,17 +170,17 @@ int Redeploy(Session& call, const std::string& gateways) {
 }
 
 const char* const kStored =
-    R"({"kind":"api-deployment","spec":{"gateways":["a"],"definition":{"type":"rest"},)"
+    R"({"kind":"api-deployment","version":"1","spec":{"gateways":["a"],"definition":{"type":"rest"},)"
     R"("definitionDigest":"sha256:00","zz":{"n":1.50,"s":"<é>"}}})";
 
 std::string Written(std::string warnings) {
-    return R"({"kind":"api-deployment","spec":{"gateways":["a","b"],)"
+    return R"({"kind":"api-deployment","version":"1","spec":{"gateways":["a","b"],)"
            R"("definitionDigest":"sha256:0123456789abcdef0123"},"status":{"warnings":[)" +
            warnings + "]}}";
 }
 
 void ServeAddresses(TestHub& hub) {
-    hub.On("GET", "/api/v1/projects/p/apis/orders", HubReply::Json(200, R"({"spec":{"prefix":"orders"}})"));
+    hub.On("GET", "/api/v1/projects/p/apis/orders", HubReply::Json(200, R"({"name":"orders","spec":{"prefix":"orders"}})"));
     hub.On("GET", "/api/v1/gateways?environment=dev",
            HubReply::Json(200, R"({"items":[{"id":"a","spec":{"hostnames":["api.example.com"]}}]})"));
 }
@@ -236,7 +236,7 @@ TEST(ApiDeployments, AWriteSendsTheBodyOverTheRevisionReadAndPrintsItsOutcome) {
 TEST(ApiDeployments, AFirstDeploymentHasNoPreconditionAndAnEmptyGatewayListSaysSo) {
     TestHub hub;
     hub.On("GET", kDeployment, HubReply::Json(404, R"({"code":"not_found"})"));
-    hub.On("PUT", kDeployment, HubReply::Json(201, R"({"spec":{}})"));
+    hub.On("PUT", kDeployment, HubReply::Json(201, R"({"version":"1","spec":{}})"));
     ServeAddresses(hub);
     TestShell shell;
     OnHub(shell, hub);
@@ -262,6 +262,7 @@ TEST(ApiDeployments, WithJsonOnlyTheReplyIsPrinted) {
     EXPECT_EQ(run.ExitCode, 0) << run.Error;
     EXPECT_EQ(run.Out, R"({
   "kind": "api-deployment",
+  "version": "1",
   "spec": {
     "gateways": [
       "a",

@@ -148,7 +148,7 @@ TEST(ApiServedAt, Urls) {
         SCOPED_TRACE(c.name);
         TestHub hub;
         hub.On("GET", "/api/v1/projects/p/apis/orders",
-               HubReply::Json(200, R"({"spec":{)" + c.prefix + "}}"));
+               HubReply::Json(200, R"({"name":"orders","spec":{)" + c.prefix + "}}"));
         hub.On("GET", "/api/v1/gateways?environment=dev", HubReply::Json(200, c.gateways));
         if (c.settings) hub.On("GET", "/api/v1/settings/install", *c.settings);
         if (c.agents) hub.On("GET", "/api/v1/agents", *c.agents);

@@ -53,18 +53,21 @@ Client::TreeExtension ThingCommands() {
             read.Status = 200;
             read.Body = R"({"spec":{}})";
             read.Revision = "\"3\"";
-            return Api::Put(call, "api/v1/things/" + name, R"({"tier":"a"})", contracts::AsStored, "thing",
+            return Api::Put(call, "api/v1/things/" + name, RecordShape::Of("thing", {.name = name}), R"({"tier":"a"})",
+                            contracts::AsStored, "thing",
                             name, StoredRecord::Of(read, RecordShape::Of("thing", {})).Revision(), {"tier a"});
         });
         add("create", [](Session& call, const std::string& name) {
-            return Api::Create(call, "api/v1/things/" + name, R"({"tier":"a"})", contracts::AsStored, "thing",
+            return Api::Create(call, "api/v1/things/" + name, RecordShape::Of("thing", {.name = name}),
+                               R"({"tier":"a"})", contracts::AsStored, "thing",
                                name, {"tier a"},
                                Api::ExistsRefusal("Thing '" + name + "'", "duvran thing set " + name));
         });
         add("delete", [](Session& call, const std::string& name) {
             WrittenAddress address;
             address.Name = name;
-            return Api::Delete(call, "api/v1/things/" + name, "thing", name, address);
+            return Api::Delete(call, "api/v1/things/" + name, "thing", name, address,
+                               RecordShape::Of("thing", {.name = name}));
         });
         root.Add(things);
     };
@@ -120,7 +123,7 @@ TEST(Api, AReadPrintsTheDocumentAndAFailureItsWords) {
     TestHub hub;
     TestShell shell;
     OnHub(shell, hub);
-    hub.On("GET", "/api/v1/things/a", HubReply::Json(200, R"({"tier":"x"})"));
+    hub.On("GET", "/api/v1/things/a", HubReply::Json(200, R"({"name":"a","tier":"x"})"));
     hub.On("GET", "/api/v1/things/b", HubReply::Json(200, R"(["not","one"])"));
 
     auto found = shell.Run({"things", "read", "a"}, ThingCommands());
@@ -138,7 +141,7 @@ TEST(Api, APutSaysWhetherItCreatedOrUpdated) {
         TestHub hub;
         TestShell shell;
         OnHub(shell, hub);
-        hub.On("PUT", "/api/v1/things/a", HubReply::Json(status, "{}").With("ETag", "\"4\""));
+        hub.On("PUT", "/api/v1/things/a", HubReply::Json(status, R"({"name":"a"})").With("ETag", "\"4\""));
 
         auto run = shell.Run({"things", "put", "a", "--reason", "why"}, ThingCommands());
 

@@ -231,63 +231,14 @@ std::vector<Drift> DriftsOfBody(const std::string& body) {
     return drifts;
 }
 
-struct Outcome {
-    int code = 0;
-    std::string out;
-    std::string error;
-};
+using Outcome = PrintedRun;
 
 // The hub's failure a reply is answered with to see what a run prints before that reply.
 constexpr int kFailed = 500;
-const std::string kFailure = R"({"code":"internal","detail":"It broke."})";
 
-// The row run with its reply `reply` ("route" or "METHOD target" of its reads and writes, asked in
-// any order of its query pairs; "" for the answer of every other write) given as `drifted`, or failed
-// with `status`; none drifts nothing.
 Outcome RunOnHub(const PrintingCommand& c, const std::string& reply, const std::string* drifted,
                  const std::vector<std::string>& format, int status = 200) {
-    TestHub hub;
-    TestShell shell;
-    OnHub(shell, hub);
-    WriteRowFiles(shell);
-    const auto answered = [&](const std::string& target, const std::string& good) {
-        if (!SameReply(target, reply)) return HubReply::Json(200, good);
-        if (status != 200) return HubReply::Json(status, kFailure);
-        return HubReply::Json(200, drifted ? *drifted : good);
-    };
-    HubReads reads = c.reads;
-    for (auto& [target, body] : reads)
-        if (drifted && SameReply(target, reply)) body = *drifted;
-    AnswerReads(hub, reads);
-    for (const auto& [target, body] : reads) {
-        if (status == 200 || !SameReply(target, reply)) continue;
-        const std::size_t space = target.find(' ');
-        const std::string method = space == std::string::npos ? "GET" : target.substr(0, space);
-        hub.Always(method, space == std::string::npos ? target : target.substr(space + 1),
-                   [](const RecordedRequest&) { return HubReply::Json(kFailed, kFailure); });
-    }
-    for (const auto& [target, body] : c.writes) {
-        const std::size_t space = target.find(' ');
-        const HubReply sent = answered(target, body);
-        hub.Always(target.substr(0, space), target.substr(space + 1),
-                   [sent](const RecordedRequest&) { return sent; });
-    }
-    const HubReply answer = answered("", c.answer);
-    for (const char* method : {"POST", "PUT", "PATCH", "DELETE"})
-        hub.Otherwise(method, [answer](const RecordedRequest&) { return answer; });
-    hub.Otherwise("GET", [](const RecordedRequest&) {
-        return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
-    });
-    std::vector<std::string> words = c.words;
-    words.insert(words.end(), format.begin(), format.end());
-    const auto run = shell.Run(words);
-    // The hub's address is another in every run: the outputs are compared without it.
-    const auto placed = [url = hub.Url()](std::string text) {
-        for (std::size_t at = text.find(url); at != std::string::npos; at = text.find(url, at))
-            text.replace(at, url.size(), "<hub>");
-        return text;
-    };
-    return {run.ExitCode, placed(run.Out), placed(run.Error)};
+    return RunPrinting(c, reply, drifted, format, status);
 }
 
 const std::pair<const char*, std::vector<std::string>> kFormats[] = {

@@ -163,7 +163,8 @@ std::vector<Nulled> Rows() {
         {"metrics", {}, {}, kMetadata, false, 0, {"\nmetrics: []\n"}, {}, "yaml"},
     };
     // The deployment as stored is none: the write goes on from nothing known of it, and with json
-    // and yaml the hub's answer to it is printed.
+    // and yaml the hub's answer to it is printed. The empty object names no deployment: it is another
+    // record, no deployment of none (the refusing sweep holds it).
     const std::string deployment = "/api/v1/environments/dev/projects/shop/deployments/orders";
     for (const auto& [name, stored, line] :
          {std::tuple{"deploy", deployment, "deployment dev/shop/orders updated"},
@@ -171,9 +172,9 @@ std::vector<Nulled> Rows() {
           std::tuple{"start", deployment, "deployment dev/shop/orders started"},
           std::tuple{"promote", std::string("/api/v1/environments/prod/projects/shop/deployments/orders"),
                      "deployment prod/shop/orders updated"}}) {
-        rows.push_back({name, {}, {}, stored, true, 0, {line}, {"->"}, "table"});
-        rows.push_back({name, {}, {}, stored, true, 0, {R"("name": "orders",)"}, {"->"}, "json"});
-        rows.push_back({name, {}, {}, stored, true, 0, {"name: orders\n"}, {"->"}, "yaml"});
+        rows.push_back({name, {}, {}, stored, false, 0, {line}, {"->"}, "table"});
+        rows.push_back({name, {}, {}, stored, false, 0, {R"("name": "orders",)"}, {"->"}, "json"});
+        rows.push_back({name, {}, {}, stored, false, 0, {"name: orders\n"}, {"->"}, "yaml"});
     }
     // A hub whose version reply says no version: a write that needs a release is refused as such.
     rows.push_back(

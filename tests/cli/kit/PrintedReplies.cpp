@@ -5,11 +5,14 @@
 #include <map>
 #include <stdexcept>
 
+#include "cli/kit/CommandsOnHub.h"
 #include "platform/json/Writer.h"
 #include "platform/text/Base64.h"
 #include "support/TestCertificates.h"
 
 namespace duvran::cli {
+
+using testing::HubReply;
 
 namespace {
 
@@ -131,7 +134,43 @@ const std::map<std::string, Adjust, std::less<>>& WriterAdjustments() {
         return Answer(std::string(R"({"kind":"deployment","project":"shop","environment":")") + environment +
                       R"(","name":"orders","integration":"orders","spec":{"version":"1.2.0"}})");
     };
+    // A write of one record is answered with that record.
+    const std::string project = R"({"kind":"project","id":"shop","spec":{"displayName":"S"}})";
+    const std::string role = R"({"kind":"role","id":"ops","spec":{"verbs":["read"]}})";
+    const auto environment = [](const char* name) {
+        return Answer(std::string(R"({"kind":"environment","id":")") + name + R"(","spec":{"order":5}})");
+    };
+    const auto apiDeployment = [](const char* environment) {
+        return Answer(std::string(R"({"kind":"api-deployment","id":")") + environment +
+                      R"(.p.orders.1","project":"p","api":"orders","version":"1","environment":")" + environment +
+                      R"(","spec":{"gateways":["a"],"definitionDigest":"sha256:fedcba9876543210ff"}})");
+    };
     static const std::map<std::string, Adjust, std::less<>> adjustments = {
+        {"create project", Answer(project)},
+        {"project create", Answer(project)},
+        {"project set", Answer(project)},
+        {"create role", Answer(role)},
+        {"role create", Answer(role)},
+        {"role set", Answer(role)},
+        {"create environment", environment("test")},
+        {"env create", environment("test")},
+        {"env set", environment("dev")},
+        {"variable set", Answer(R"({"kind":"variable","project":"shop","name":"x","spec":{"value":"1"}})")},
+        {"secret set",
+         Answer(R"({"kind":"secret","project":"shop","environment":"dev","name":"x","spec":{"keyId":"k"}})")},
+        {"notice set", Answer(R"({"kind":"notice","spec":{"text":"Maintenance tonight","level":"info"}})")},
+        {"member add",
+         Answer(R"({"kind":"member","project":"shop","name":"u1","spec":{"role":"viewer","source":"local"}})")},
+        {"entitystore policy set",
+         Answer(R"({"kind":"entity-store-policy","project":"shop","environment":"dev","name":"orders",)"
+                R"("spec":{"maxBytes":1,"history":5}})")},
+        {"api deploy", apiDeployment("dev")},
+        {"api promote", apiDeployment("prod")},
+        {"api rollback", apiDeployment("dev")},
+        {"api set-gateways", apiDeployment("dev")},
+        {"api set-rules", apiDeployment("dev")},
+        {"provider set",
+         Answer(R"({"kind":"provider","id":"corp","name":"corp","spec":{"kind":"oidc","clientId":"c2"}})")},
         {"deploy", deployment("dev")},
         {"promote", deployment("prod")},
         {"rollback", deployment("dev")},
@@ -674,6 +713,52 @@ bool SameReply(const std::string& one, const std::string& other) {
         return std::pair{target.substr(0, mark), pairs};
     };
     return asked(one) == asked(other);
+}
+
+PrintedRun RunPrinting(const PrintingCommand& c, const std::string& reply, const std::string* replaced,
+                       const std::vector<std::string>& format, int status) {
+    const std::string failure = R"({"code":"internal","detail":"It broke."})";
+    testing::TestHub hub;
+    testing::TestShell shell;
+    OnHub(shell, hub);
+    WriteRowFiles(shell);
+    const auto answered = [&](const std::string& target, const std::string& good) {
+        if (!SameReply(target, reply)) return HubReply::Json(200, good);
+        if (status != 200) return HubReply::Json(status, failure);
+        return HubReply::Json(200, replaced ? *replaced : good);
+    };
+    HubReads reads = c.reads;
+    for (auto& [target, body] : reads)
+        if (replaced && SameReply(target, reply)) body = *replaced;
+    AnswerReads(hub, reads);
+    for (const auto& [target, body] : reads) {
+        if (status == 200 || !SameReply(target, reply)) continue;
+        const std::size_t space = target.find(' ');
+        const std::string method = space == std::string::npos ? "GET" : target.substr(0, space);
+        hub.Always(method, space == std::string::npos ? target : target.substr(space + 1),
+                   [status, failure](const testing::RecordedRequest&) { return HubReply::Json(status, failure); });
+    }
+    for (const auto& [target, body] : c.writes) {
+        const std::size_t space = target.find(' ');
+        const HubReply sent = answered(target, body);
+        hub.Always(target.substr(0, space), target.substr(space + 1),
+                   [sent](const testing::RecordedRequest&) { return sent; });
+    }
+    const HubReply answer = answered("", c.answer);
+    for (const char* method : {"POST", "PUT", "PATCH", "DELETE"})
+        hub.Otherwise(method, [answer](const testing::RecordedRequest&) { return answer; });
+    hub.Otherwise("GET", [](const testing::RecordedRequest&) {
+        return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
+    });
+    std::vector<std::string> words = c.words;
+    words.insert(words.end(), format.begin(), format.end());
+    const auto run = shell.Run(words);
+    const auto placed = [url = hub.Url()](std::string text) {
+        for (std::size_t at = text.find(url); at != std::string::npos; at = text.find(url, at))
+            text.replace(at, url.size(), "<hub>");
+        return text;
+    };
+    return {run.ExitCode, placed(run.Out), placed(run.Error), hub.Requests()};
 }
 
 std::span<const LeftOut> LeftOutOfTheSweep() {

@@ -43,6 +43,21 @@ std::vector<PrintingCommand> PrintingCommands();
 // and route, and the same query pairs in any order (a format may ask with its own order).
 bool SameReply(const std::string& one, const std::string& other);
 
+// How a row's run ended: its exit code, what it printed (the hub's address as "<hub>", which is
+// another in every run) and the requests the hub took.
+struct PrintedRun {
+    int code = 0;
+    std::string out;
+    std::string error;
+    std::vector<testing::RecordedRequest> requests = {};
+};
+
+// The row run in `format` (the words added to its line) with its reply `reply` ("route" or "METHOD
+// target" of its reads and writes, asked in any order of its query pairs; "" for the answer of every
+// other write) given as `replaced`, or failed with `status`; none replaces nothing.
+PrintedRun RunPrinting(const PrintingCommand& c, const std::string& reply, const std::string* replaced,
+                       const std::vector<std::string>& format, int status = 200);
+
 // A command of the tree the sweep leaves out, and why.
 struct LeftOut {
     const char* name;

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "cli/kit/CommandsOnHub.h"
+#include "cli/kit/WritingCommands.h"
 #include "platform/json/Parser.h"
 #include "platform/json/Writer.h"
 
@@ -36,7 +37,8 @@ struct Command {
     std::vector<std::pair<std::string, std::string>> around = {};
     bool flat = false;         // a record without a spec
     bool listed = false;       // the record is a row of the list at `read`
-    std::string reply = "{}";  // the hub's answer to the write
+    // The hub's answer to the write; empty: the record as stored, as the hub answers a write of it.
+    std::string reply = "";
     // The command's own refusal of a reply that names another record, where it has one: found by a
     // name, the record the list holds under another is no record of that name.
     std::optional<std::pair<int, std::string>> otherName = std::nullopt;
@@ -61,7 +63,7 @@ const std::vector<std::pair<std::string, std::string>> kReach = {
 
 // The reads around an API deployment's write: the API and the gateways that serve it.
 const std::vector<std::pair<std::string, std::string>> kServed = {
-    {"/api/v1/projects/p/apis/orders", R"({"spec":{"prefix":"orders"}})"},
+    {"/api/v1/projects/p/apis/orders", R"({"id":"orders","spec":{"prefix":"orders"}})"},
     {"/api/v1/gateways?environment=dev", R"({"items":[{"id":"a","spec":{"hostnames":["a.example.com"]}}]})"},
     {"/api/v1/gateways?environment=prod", R"({"items":[{"id":"a","spec":{"hostnames":["a.example.com"]}}]})"},
 };
@@ -73,7 +75,7 @@ std::vector<std::pair<std::string, std::string>> With(std::vector<std::pair<std:
 
 // An API deployment as the hub answers its write.
 const std::string kApiDeployment =
-    R"({"kind":"api-deployment","spec":{"gateways":["a"],"definitionDigest":"sha256:fedcba9876543210ff"}})";
+    R"({"kind":"api-deployment","project":"p","api":"orders","version":"1","spec":{"gateways":["a"],"definitionDigest":"sha256:fedcba9876543210ff"}})";
 
 // The commands whose write is guarded by the revision they read.
 const std::set<std::string, std::less<>> kGuarded = {
@@ -113,7 +115,8 @@ std::string Variation(const Command& c, Variant variant) {
             members.Set("spec", json::Value::Null());
             break;
         case Variant::OtherName:
-            members.Set(c.named, json::Value::String("elsewhere"));
+            // Its id and its name are one name: another record carries neither.
+            record = *AsAnotherRecord(record, c.named == "name" && members.Find("id") ? "id" : c.named);
             break;
         case Variant::OtherKind:
             // A kind that none of these commands writes from.
@@ -157,7 +160,7 @@ void Check(const Command& c, Variant variant) {
     }
     const std::string method = c.write.substr(0, c.write.find(' '));
     const std::string route = c.write.substr(c.write.find(' ') + 1);
-    hub.Always(method, route, [reply = c.reply](const RecordedRequest&) {
+    hub.Always(method, route, [reply = c.reply.empty() ? c.stored : c.reply](const RecordedRequest&) {
         return HubReply::Json(200, reply).With("ETag", "\"4\"");
     });
 
@@ -234,7 +237,10 @@ TEST(ReadModifyWrite, EveryCommandWritesOnlyOverTheRecordItNamedAsItWasRead) {
          "PUT /api/v1/gateways/edge",
          R"({"networks":["10.0.0.0/8",null],"upstreams":{"networks":["a"],"b":null},"environment":"dev",)"
          R"("servedBy":"site","default":false,"projects":[],"hostnames":[],"entrances":["site"]})",
-         With({})},
+         With({}),
+         false,
+         false,
+         R"({"id":"edge","spec":{}})"},
         {"subscription set",
          {"subscription", "set", "p/gold", "--env", "dev", "--owner", "o2"},
          "/api/v1/environments/dev/projects/p/api-subscriptions/gold",
@@ -264,7 +270,7 @@ TEST(ReadModifyWrite, EveryCommandWritesOnlyOverTheRecordItNamedAsItWasRead) {
          R"({"kind":"settings","id":"install","spec":{"bundleRetention":{"keepVersions":0},)"
          R"("twoFactorRequired":false,"allowedNetworks":["10.0.0.0/8",null],)"
          R"("launchDefaults":{"properties":{"a":null},"jvmOptions":[null]},"zz":{"k":null}}})",
-         "id",
+         "",
          "PUT /api/v1/settings/install",
          R"({"publicBaseUrl":"https://hub.example","bundleRetention":{"keepVersions":0},)"
          R"("launchDefaults":{"properties":{"a":null},"jvmOptions":[null]},"twoFactorRequired":false,)"
@@ -342,7 +348,7 @@ TEST(ReadModifyWrite, EveryCommandWritesOnlyOverTheRecordItNamedAsItWasRead) {
          With({{"/api/v1/agents/a1/desired", "{}"}}),
          false,
          true,
-         "{}",
+         "",
          std::pair<int, std::string>{4, "error: Agent 'a1' doesn't exist."}},
         {"agent set-projects",
          {"agent", "set-projects", "a1", "shop"},
@@ -354,7 +360,7 @@ TEST(ReadModifyWrite, EveryCommandWritesOnlyOverTheRecordItNamedAsItWasRead) {
          With({{"/api/v1/agents/a1/desired", "{}"}}),
          false,
          true,
-         "{}",
+         "",
          std::pair<int, std::string>{4, "error: Agent 'a1' doesn't exist."}},
         {"variable set",
          {"variable", "set", "shop/x", "1"},
@@ -473,7 +479,10 @@ TEST(ReadModifyWrite, EveryCommandWritesOnlyOverTheRecordItNamedAsItWasRead) {
          "PATCH /api/v1/environments/prod/projects/shop/deployments/orders",
          R"({"version":"1.2.0","state":"started"})",
          With({{"/api/v1/environments/prod/projects/shop/deployments/orders",
-                R"({"project":"shop","environment":"prod","name":"orders","spec":{"version":"1.1.0"}})"}})},
+                R"({"project":"shop","environment":"prod","name":"orders","spec":{"version":"1.1.0"}})"}}),
+         false,
+         false,
+         R"({"project":"shop","environment":"prod","name":"orders","spec":{"version":"1.2.0"}})"},
         {"rollback",
          {"rollback", "shop/orders", "--env", "dev", "--yes"},
          "/api/v1/environments/dev/projects/shop/deployments/orders",

@@ -27,7 +27,6 @@
 #include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 #include "platform/json/Writer.h"
-#include "platform/text/PercentEncoding.h"
 
 namespace duvran::cli {
 namespace {
@@ -109,6 +108,17 @@ const std::vector<Independent> kIndependent = {
      {},
      true,
      "the counts and the APIs served only word what the question says goes with the project"},
+    {"delete project",
+     {"GET /api/v1/projects/shop/integrations"},
+     {"without spec", "\"spec\":null"},
+     false,
+     "each row is counted for what it is and where it stands: its spec isn't read"},
+    {"entitystore policy delete",
+     {"GET /api/v1/environments/dev/projects/shop/entity-store"},
+     {},
+     true,
+     "the type's use only words the question's count, which --yes answers: a row of another project is no "
+     "use of it, and the question then counts none"},
     {"delete environment",
      {"DELETE /api/v1/environments/test?dryRun=true"},
      {},
@@ -267,25 +277,6 @@ const char* FoundRecord(const WritingCommand& c, const std::string& read) {
 // that is of it.
 std::string AnotherKind(std::string_view kind) {
     return kind == "acme-account" ? "hub-networks" : "acme-account";
-}
-
-void SplitInto(std::set<std::string>& names, std::string_view text, std::string_view at) {
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = text.find_first_of(at, start);
-        const std::string_view piece = text.substr(start, end == std::string_view::npos ? end : end - start);
-        if (!piece.empty()) names.insert(text::PercentDecode(piece));
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-    }
-}
-
-// What the user named: the words of the line and the pieces of the read's route.
-std::set<std::string> NamesOf(const WritingCommand& c, std::string_view target) {
-    std::set<std::string> names;
-    for (const std::string& word : c.words) SplitInto(names, word, "/@=,");
-    SplitInto(names, target, "/?&=");
-    return names;
 }
 
 // The read's answer as the row scripts it, matched as the test hub matches a route: a route with a
@@ -646,11 +637,23 @@ TEST_P(ReadsBeforeWrites, AReadThatDidNotReadStartsNoWrite) {
                               << ", which the row leaves unanswered: name the record it finds (kFound)";
             }
         }
+        // A list the row answers with no row tries no row of another record: it is given one.
+        if (body != nullptr && !plan && IndependentRead(c, read, "another kind", before) == nullptr) {
+            try {
+                const json::Value listed = json::Parse(*body);
+                const json::Value* items = listed.IsObject() ? listed.AsObject().Find("items") : &listed;
+                if (IsList(listed) && items != nullptr && items->IsArray() && items->AsArray().empty())
+                    ADD_FAILURE() << c.name << " reads " << read
+                                  << ", which the row answers with no row: give it one, so that a row of "
+                                     "another record is tried";
+            } catch (const json::JsonError&) {
+            }
+        }
         // Whether the good run wrote after this read: a write that depends on it.
         const std::vector<std::string> gated = WritesAfter(c, good, read, before);
         const bool gates = !gated.empty();
         const Phase phase = before ? Phase::Before : Phase::After;
-        for (const Odd& odd : OddAnswers(c, read, body, NamesOf(c, request.target), plan)) {
+        for (const Odd& odd : OddAnswers(c, read, body, TypedNames(c.words, request.target), plan)) {
             SCOPED_TRACE(std::string(c.name) + ": " + read + (before ? "" : " (after the first write)") +
                          " answered " + odd.name + ": " + odd.body);
             const Independent* row = IndependentRead(c, read, odd.name, before);
@@ -852,7 +855,8 @@ TEST(ReadsBeforeWrites, EveryWritingCommandOfTheTreeIsSwept) {
 }
 
 TEST(ReadsBeforeWrites, TheForeignAnswersAreTheRecordWithEachOfItsNamesChanged) {
-    // A record is answered as another by every name it carries, whether the user typed it or not.
+    // A record is answered as another by every name it carries, whether the user typed it or not (its
+    // id and its name together).
     const WritingCommand row{"provider set"};
     const std::string stored =
         R"({"apiVersion":"duvran/v1","kind":"provider","id":"corp","name":"corp","seq":7,"spec":{}})";
@@ -860,8 +864,9 @@ TEST(ReadsBeforeWrites, TheForeignAnswersAreTheRecordWithEachOfItsNamesChanged) 
     for (const Odd& answer : OddAnswers(row, "GET /x", &stored, {}, false)) odd[answer.name] = answer.body;
     EXPECT_EQ(odd["another kind"], R"({"apiVersion":"duvran/v1","kind":"acme-account","id":"corp","name":"corp","seq":7,"spec":{}})");
     EXPECT_EQ(odd["another apiVersion"], R"({"apiVersion":"duvran/v0","kind":"provider","id":"corp","name":"corp","seq":7,"spec":{}})");
-    EXPECT_EQ(odd["another id"], R"({"apiVersion":"duvran/v1","kind":"provider","id":"elsewhere","name":"corp","seq":7,"spec":{}})");
-    EXPECT_EQ(odd["another name"], R"({"apiVersion":"duvran/v1","kind":"provider","id":"corp","name":"elsewhere","seq":7,"spec":{}})");
+    // Its id and its name are one name: another record is named by neither.
+    EXPECT_EQ(odd["another id"], R"({"apiVersion":"duvran/v1","kind":"provider","id":"elsewhere","name":"elsewhere","seq":7,"spec":{}})");
+    EXPECT_FALSE(odd.contains("another name"));
     EXPECT_EQ(odd["another seq"], R"({"apiVersion":"duvran/v1","kind":"provider","id":"corp","name":"corp","seq":70,"spec":{}})");
     EXPECT_FALSE(odd.contains("another project"));
     // A list's rows by the names typed and their kind; a plan at any depth.

@@ -35,8 +35,11 @@ TEST(RecordShape, HoldsOnlyTheRecordNamedWithItsSpec) {
         bool holds;
     } const cases[] = {
         {"the record", R"({"name":"t","project":"p","spec":{}})", true},
-        {"names left out", R"({"spec":{"a":1}})", true},
-        {"a null name names nothing", R"({"name":null,"spec":{}})", true},
+        {"the names that place it left out", R"({"name":"t","spec":{"a":1}})", true},
+        {"no name of the record", R"({"project":"p","spec":{"a":1}})", false},
+        {"no names at all", R"({"spec":{"a":1}})", false},
+        {"a null name names nothing", R"({"id":"t","name":null,"spec":{}})", true},
+        {"a null name is no name of it", R"({"name":null,"spec":{}})", false},
         {"no spec", R"({"name":"t"})", false},
         {"a null spec", R"({"name":"t","spec":null})", false},
         {"a spec that is no object", R"({"spec":[1]})", false},
@@ -51,7 +54,7 @@ TEST(RecordShape, HoldsOnlyTheRecordNamedWithItsSpec) {
         {"another kind in other letters", R"({"KIND":"user","spec":{}})", false},
         {"its kind in other letters", R"({"kind":"Thing","spec":{}})", false},
         {"a kind that is no text", R"({"kind":["thing"],"spec":{}})", false},
-        {"the documents' version", R"({"apiVersion":"duvran/v1","kind":"thing","spec":{}})", true},
+        {"the documents' version", R"({"apiVersion":"duvran/v1","kind":"thing","name":"t","spec":{}})", true},
         {"another API's document", R"({"apiVersion":"camel.apache.org/v1","kind":"thing","spec":{}})", false},
         {"a version that is no text", R"({"ApiVersion":1,"spec":{}})", false},
         {"null", "null", false},
@@ -84,8 +87,10 @@ TEST(RecordShape, HoldsOnlyTheRecordNamedWithItsSpec) {
 }
 
 TEST(RecordShape, ARecordIsNamedByItsIdAndItsNameAlike) {
-    // Asked for by its name or by its id, a record is held to both; an id may be the record's address,
-    // its names joined, as long as it holds its own name and only names asked for.
+    // Asked for by its name or by its id, a record is the one asked for when one of the two it carries
+    // is the name asked by; the other is the hub's own, whatever its text. An id may be the record's
+    // address, its names joined, as long as it holds its own name and only names asked for. Carrying
+    // neither, or only others, it is another record.
     struct Case {
         const char* name;
         RecordShape shape;
@@ -93,9 +98,21 @@ TEST(RecordShape, ARecordIsNamedByItsIdAndItsNameAlike) {
         bool holds;
     } const cases[] = {
         {"its name as id", RecordShape::Of("provider", {.name = "corp"}), R"({"id":"corp","name":"corp","spec":{}})", true},
-        {"another id", RecordShape::Of("provider", {.name = "corp"}), R"({"id":"zzz","name":"corp","spec":{}})", false},
-        {"another name", RecordShape::Of("role", {.id = "ops"}), R"({"id":"ops","name":"other","spec":{}})", false},
-        {"an empty id names nothing", RecordShape::Of("role", {.id = "ops"}), R"({"id":"","spec":{}})", true},
+        {"the hub's own id beside its name", RecordShape::Of("provider", {.name = "corp"}),
+         R"({"id":"7f3a9c","name":"corp","spec":{}})", true},
+        {"the hub's own name beside its id", RecordShape::Of("role", {.id = "ops"}),
+         R"({"id":"ops","name":"7f3a9c","spec":{}})", true},
+        {"an id of another alone", RecordShape::Of("provider", {.name = "corp"}), R"({"id":"zzz","spec":{}})", false},
+        {"a name of another alone", RecordShape::Of("role", {.id = "ops"}), R"({"name":"other","spec":{}})", false},
+        {"an id and a name of another", RecordShape::Of("role", {.id = "ops"}),
+         R"({"id":"zzz","name":"other","spec":{}})", false},
+        {"an empty id names nothing", RecordShape::Of("role", {.id = "ops"}), R"({"id":"","name":"ops","spec":{}})",
+         true},
+        {"an empty id is no name of it", RecordShape::Of("role", {.id = "ops"}), R"({"id":"","spec":{}})", false},
+        {"neither id nor name", RecordShape::Of("role", {.id = "ops"}), R"({"kind":"role","spec":{}})", false},
+        {"two spellings of its id that differ", RecordShape::Of("role", {.id = "ops"}),
+         R"({"id":"ops","ID":"zzz","spec":{}})", false},
+        {"its id in other letters", RecordShape::Of("role", {.id = "ops"}), R"({"Id":"ops","spec":{}})", true},
         {"the address of a deployment",
          RecordShape::Of("deployment", {.name = "orders", .project = "shop", .environment = "dev"}),
          R"({"id":"dev.shop.orders","spec":{}})", true},
@@ -113,6 +130,24 @@ TEST(RecordShape, ARecordIsNamedByItsIdAndItsNameAlike) {
          RecordShape::Of("entity-store-policy", {.name = "order", .project = "fin", .environment = "dev"}),
          R"({"id":"dev.fin.order.","spec":{}})", false},
         {"a uid asked for", RecordShape::Of("mapping", {.uid = "m1"}), R"({"uid":"m2","spec":{}})", false},
+        {"the uid asked for", RecordShape::Of("mapping", {.uid = "m1"}), R"({"id":"7f3a9c","uid":"m1","spec":{}})",
+         true},
+        {"a version by its version",
+         RecordShape::Of("integration-version",
+                         {.name = "1.2.0", .project = "shop", .integration = "orders", .version = "1.2.0"}),
+         R"({"id":"7f3a9c","version":"1.2.0","spec":{}})", true},
+        {"a nameless record by its version",
+         RecordShape::Of("api-deployment", {.project = "p", .api = "orders", .version = "1"}),
+         R"({"id":"7f3a9c","version":"1","spec":{}})", true},
+        {"a nameless record by its address",
+         RecordShape::Of("api-deployment", {.project = "p", .environment = "dev", .api = "orders", .version = "1"}),
+         R"({"id":"dev.p.orders.1","spec":{}})", true},
+        {"a nameless record by an id of its own alone",
+         RecordShape::Of("api-deployment", {.project = "p", .api = "orders", .version = "1"}),
+         R"({"id":"7f3a9c","project":"p","spec":{}})", false},
+        {"a nameless record of another version",
+         RecordShape::Of("api-deployment", {.project = "p", .api = "orders", .version = "1"}),
+         R"({"id":"dev.p.orders.1","version":"2","spec":{}})", false},
         {"another integration", RecordShape::Of("deployment", {.name = "orders", .integration = "orders"}),
          R"({"name":"orders","integration":"billing","spec":{}})", false},
     };
@@ -139,10 +174,11 @@ TEST(RecordShape, AnIntegrationIsOfAnyKindOfItsFamilyAndTheSettingsAreTheInstall
     EXPECT_TRUE(value.Read(R"({"kind":"integration-variable","spec":{}})"));
     EXPECT_FALSE(value.Read(R"({"kind":"secret","spec":{}})"));
 
+    // The settings are kept once: whatever name the hub gives the document, it is the installation's.
     const RecordShape settings = RecordShape::Settings();
     EXPECT_TRUE(settings.Read(R"({"kind":"settings","id":"install","spec":{}})"));
     EXPECT_TRUE(settings.Read(R"({"spec":{}})"));
-    EXPECT_FALSE(settings.Read(R"({"kind":"settings","id":"other","spec":{}})"));
+    EXPECT_TRUE(settings.Read(R"({"kind":"settings","id":"7f3a9c","name":"installation","spec":{}})"));
     EXPECT_FALSE(settings.Read(R"({"kind":"user","id":"u1","spec":{"email":"a@b.c"}})"));
 }
 

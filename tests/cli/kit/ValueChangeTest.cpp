@@ -92,7 +92,7 @@ TEST(ReachRule, DeploymentsLeftOutSayWhy) {
             R"({"name":"K","integration":"billing","environment":"dev"})");
     on.hub.Always("GET", "/api/v1/projects/shop/integrations/files/versions/1.0.0",
                   [](const RecordedRequest&) {
-                      return HubReply::Json(200, R"({"spec":{"variableNames":["K"],"ownedNames":["K"]}})");
+                      return HubReply::Json(200, R"({"name":"1.0.0","spec":{"variableNames":["K"],"ownedNames":["K"]}})");
                   });
     std::vector<bool> reached;
     std::vector<ReachRule::Said> notes;
@@ -132,7 +132,7 @@ TEST(ReachRule, ASetCommandTurnsThePropertiesFileNoteIntoAFix) {
           "/api/v1/projects/shop/integrations"})
         on.List(route);
     on.hub.On("GET", "/api/v1/projects/shop/integrations/files/versions/1.0.0",
-              HubReply::Json(200, R"({"spec":{"ownedNames":["K"]}})"));
+              HubReply::Json(200, R"({"name":"1.0.0","spec":{"ownedNames":["K"]}})"));
     const auto run = on.Call([&](Session& call, const std::string&) {
         ReachRule rule =
             ReachRule::Of(call, "shop", "K", "secrets", "dev", std::nullopt, "duvran secret set shop/K");
@@ -159,7 +159,7 @@ TEST(ReachRule, ATransferIsReachedOnlyWhenItsRemotesReadTheName) {
             on.List(route);
         on.List("/api/v1/projects/shop/integrations", R"({"name":"move","spec":{"type":"mft"}})");
         on.hub.On("GET", "/api/v1/projects/shop/integrations/move/versions/1.0.0",
-                  HubReply::Json(200, R"({"spec":{"variableNames":["other"]}})"));
+                  HubReply::Json(200, R"({"name":"1.0.0","spec":{"variableNames":["other"]}})"));
         on.hub.On("GET", "/api/v1/environments/dev/projects/shop/deployments/move/configuration",
                   HubReply::Json(200, remote ? R"({"remoteNames":["K"]})" : R"({"remoteNames":[]})"));
         const auto run = on.Call([&](Session& call, const std::string&) {
@@ -392,7 +392,7 @@ TEST(ValueDeletion, WhatEachDeploymentTakesAfterADelete) {
     on.hub.On("GET", route("dev", "move"), HubReply::Json(200, R"({"remoteNames":["K"]})"));
     on.hub.On("GET", route("dev", "quiet"), HubReply::Json(200, "{}"));
     on.hub.On("GET", "/api/v1/projects/shop/integrations/quiet/versions/1.0.0",
-              HubReply::Json(200, R"({"spec":{"variableNames":["K"],"localDefaults":["K"]}})"));
+              HubReply::Json(200, R"({"name":"1.0.0","spec":{"variableNames":["K"],"localDefaults":["K"]}})"));
     on.hub.On("GET", route("dev", "gone"), HubReply::Json(500, "{}"));
     Reach reach;
     reach.Project = "shop";

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "cli/core/CommandTree.h"
+#include "platform/text/PercentEncoding.h"
 
 namespace duvran::cli {
 
@@ -51,6 +52,11 @@ Replies Over(const Replies& reads, const Replies& with) {
 
 }  // namespace
 
+const std::set<std::string>& KeptOnce() {
+    static const std::set<std::string> kinds = {"settings", "telemetry-forwarding", "notice"};
+    return kinds;
+}
+
 const std::vector<std::string>& RecordNames() {
     static const std::vector<std::string> names = {"kind",    "apiVersion",  "id",  "name",    "project", "environment",
                                                    "integration", "api", "version", "stream", "seq"};
@@ -60,22 +66,64 @@ const std::vector<std::string>& RecordNames() {
 std::optional<json::Value> AsAnotherRecord(const json::Value& record, std::string_view member) {
     if (!record.IsObject()) return std::nullopt;
     json::Value changed = record;
-    json::Value* named = changed.AsObject().Find(member);
+    json::Object& members = changed.AsObject();
+    json::Value* named = members.Find(member);
     if (named == nullptr) return std::nullopt;
+    const auto other = [](json::Value& value) {
+        if (value.IsNumber()) {
+            value = json::Value::Number(std::string(value.AsNumberText()) + "0");
+        } else if (value.IsString() && !value.AsString().empty()) {
+            value = json::Value::String("elsewhere");
+        } else {
+            return false;
+        }
+        return true;
+    };
     if (member == "kind") {
         if (!named->IsString()) return std::nullopt;
         // A kind no command writes from, and another for a record that is of it.
         *named = json::Value::String(named->AsString() == "acme-account" ? "hub-networks" : "acme-account");
     } else if (member == "apiVersion") {
         *named = json::Value::String("duvran/v0");
-    } else if (named->IsNumber()) {
-        *named = json::Value::Number(std::string(named->AsNumberText()) + "0");
-    } else if (named->IsString() && !named->AsString().empty()) {
-        *named = json::Value::String("elsewhere");
-    } else {
+    } else if (member == "id" || member == "name") {
+        // A record the hub keeps once goes by its kind alone.
+        if (const json::Value* kind = members.Find("kind"); kind != nullptr && kind->IsString() &&
+                                                          KeptOnce().contains(std::string(kind->AsString())))
+            return std::nullopt;
+        // The record's id and name are two names of one record, a version's name its version: another
+        // record is named by neither, so each it carries names another. The name beside an id is the
+        // id's variant.
+        if (member == "name" && members.Find("id") != nullptr) return std::nullopt;
+        if (!other(*named)) return std::nullopt;
+        for (const char* also : {"id", "name", "version"}) {
+            if (json::Value* more = members.Find(also); more != nullptr && more != named) other(*more);
+        }
+    } else if (!other(*named)) {
         return std::nullopt;
     }
     return changed;
+}
+
+namespace {
+
+void SplitInto(std::set<std::string>& names, std::string_view text, std::string_view at) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = text.find_first_of(at, start);
+        const std::string_view piece = text.substr(start, end == std::string_view::npos ? end : end - start);
+        if (!piece.empty()) names.insert(text::PercentDecode(piece));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+std::set<std::string> TypedNames(const std::vector<std::string>& words, std::string_view target) {
+    std::set<std::string> names;
+    for (const std::string& word : words) SplitInto(names, word, "/@=,");
+    SplitInto(names, target, "/?&=");
+    return names;
 }
 
 std::vector<WritingCommand> WritingCommands() {
@@ -102,7 +150,7 @@ std::vector<WritingCommand> WritingCommands() {
         {"create version", {"create", "version", "shop/orders", "--camel-version", "4.8"}, {}},
         {"create channel", {"create", "channel", "shop/orders", "--type", "log-sink"}, {}},
         {"create subscription",
-         {"create", "subscription", "p/gold", "--env", "dev", "--api", "a", "--type", "anonymous", "--gateway", "a"},
+         {"create", "subscription", "p/gold", "--env", "dev", "--api", "a", "--type", "apikey", "--gateway", "a"},
          {}, "subscription dev/p/gold created"},
         {"create gateway", {"create", "gateway", "edge", "--env", "dev", "--served-by", "site", "--networks", "internet"},
          {},
@@ -112,7 +160,10 @@ std::vector<WritingCommand> WritingCommands() {
         {"create apikey", {"create", "apikey", "--name", "ci", "--all-access"},
          {{"/api/v1/whoami", R"({"email":"a@b.example"})"}}},
         {"delete project", {"delete", "project", "shop", "-y"},
-         {{"/api/v1/projects/shop/integrations", R"({"items":[]})"}, {"/api/v1/deployments?project=shop", R"({"items":[]})"}},
+         {{"/api/v1/projects/shop/integrations",
+           R"({"items":[{"kind":"integration","id":"shop.orders","project":"shop","name":"orders","spec":{}}]})"},
+          {"/api/v1/deployments?project=shop",
+           R"({"items":[{"environment":"dev","project":"shop","name":"orders","type":"integration"}]})"}},
          "project shop deleted"},
         {"delete role", {"delete", "role", "ops", "-y"}, {}, "role ops deleted"},
         {"delete environment", {"delete", "env", "test", "-y"}, {{"DELETE /api/v1/environments/test?dryRun=true", "{}"}},
@@ -169,7 +220,8 @@ std::vector<WritingCommand> WritingCommands() {
         {"env set", {"env", "set", "dev", "--order", "5"},
          {{"/api/v1/environments/dev",
            R"({"kind":"environment","id":"dev","name":"dev","spec":{"order":1,"isProduction":false}})"},
-          {"/api/v1/environments/dev/streams", R"({"items":[]})"}},
+          {"/api/v1/environments/dev/streams",
+           R"({"items":[{"stream":"events","owner":{"kind":"channel","project":"shop"},"bytes":1,"maxBytes":2}]})"}},
          "environment dev updated"},
         {"variable set", {"variable", "set", "shop/x", "1"},
          Joined({{"/api/v1/projects/shop/variables/x", R"({"kind":"variable","id":"x","project":"shop","name":"x","spec":{"value":"0"}})"}},
@@ -207,24 +259,28 @@ std::vector<WritingCommand> WritingCommands() {
          {{"/api/v1/environments/dev/projects/shop/entity-store/orders/policy",
            R"({"kind":"entity-store-policy","id":"dev.shop.orders","project":"shop","environment":"dev","name":"orders",)"
            R"("uid":"p1","spec":{"maxBytes":1}})"},
-          {"/api/v1/environments/dev/projects/shop/entity-store", R"({"items":[]})"}}},
+          {"/api/v1/environments/dev/projects/shop/entity-store",
+           R"({"items":[{"project":"shop","type":"orders","bytes":1,"entities":1}]})"}}},
         // APIs.
         {"api deploy", {"api", "deploy", "p/orders@1", "--env", "dev", "--set", "K=V"},
-         Joined({{apiDeployment, kApiDeployment}}, kServed)},
+         Joined({{apiDeployment, kApiDeployment}}, kServed), {}, {{"PUT " + apiDeployment, kApiDeployment}}},
         {"api promote", {"api", "promote", "p/orders@1", "--from", "dev", "--to", "prod", "--yes"},
          Joined({{apiDeployment, kApiDeployment},
                  {"/api/v1/environments/prod/projects/p/api-deployments/orders/1",
                   R"({"kind":"api-deployment","project":"p","api":"orders","version":"1","environment":"prod","spec":{"gateways":["a"]}})"}},
-                kServed)},
+                kServed),
+         {},
+         {{"PUT /api/v1/environments/prod/projects/p/api-deployments/orders/1",
+           R"({"kind":"api-deployment","project":"p","api":"orders","version":"1","environment":"prod","spec":{"gateways":["a"]}})"}}},
         {"api rollback", {"api", "rollback", "p/orders@1", "--env", "dev"},
-         Joined({{apiDeployment, kApiDeployment}}, kServed)},
+         Joined({{apiDeployment, kApiDeployment}}, kServed), {}, {{"POST " + apiDeployment + "/rollback", kApiDeployment}}},
         {"api undeploy", {"api", "undeploy", "p/orders@1", "--env", "dev"},
          Joined({{apiDeployment, kApiDeployment}}, kServed)},
         {"api set-gateways", {"api", "set-gateways", "p/orders@1", "--env", "dev", "--add", "b"},
-         Joined({{apiDeployment, kApiDeployment}}, kServed)},
+         Joined({{apiDeployment, kApiDeployment}}, kServed), {}, {{"PUT " + apiDeployment, kApiDeployment}}},
         {"api set-rules",
          {"api", "set-rules", "p/orders@1", "--env", "dev", "--gateway", "a", "--networks", "10.0.0.0/8"},
-         Joined({{apiDeployment, kApiDeployment}}, kServed)},
+         Joined({{apiDeployment, kApiDeployment}}, kServed), {}, {{"PUT " + apiDeployment, kApiDeployment}}},
         {"subscription create",
          {"subscription", "create", "p/gold", "--env", "dev", "--api", "a", "--type", "apikey", "--gateway", "a"},
          {}, "subscription dev/p/gold created"},
@@ -285,7 +341,9 @@ std::vector<WritingCommand> WritingCommands() {
          {{"/api/v1/providers/corp",
            R"({"apiVersion":"duvran/v1","kind":"provider","id":"corp","name":"corp","spec":{"kind":"oidc","authority":"https://id.example",)"
            R"("clientId":"c","clientSecretRef":"shop.oidc"}})"},
-          {"/api/v1/settings/install", R"({"kind":"settings","id":"install","spec":{}})"}}},
+          {"/api/v1/settings/install", R"({"kind":"settings","id":"install","spec":{}})"}},
+         {},
+         {{"PUT /api/v1/providers/corp", R"({"kind":"provider","id":"corp","name":"corp","spec":{"kind":"oidc"}})"}}},
         {"mapping add", {"mapping", "add", "corp", "groups", "admins", "--grant", "shop/viewer"}, {}},
         // Administration.
         {"settings set", {"settings", "set", "--public-base-url", "https://hub.example", "--yes"},

@@ -71,7 +71,7 @@ inline const std::string kUser =
     R"("passwordResetRequired":false,"platformAdmin":false,"breakGlass":false,"disabled":false,)"
     R"("externalLogins":[],"mappedPlatformAdmin":false}})";
 inline const HubReads kServed = {
-    {"/api/v1/projects/p/apis/orders", R"({"kind":"api","spec":{"prefix":"orders"}})"},
+    {"/api/v1/projects/p/apis/orders", R"({"kind":"api","id":"orders","project":"p","name":"orders","spec":{"prefix":"orders"}})"},
     {"/api/v1/gateways?environment=dev", R"({"items":[{"kind":"gateway","id":"a","spec":{"hostnames":["a.example.com"]}}]})"},
     {"/api/v1/gateways?environment=prod", R"({"items":[{"kind":"gateway","id":"a","spec":{"hostnames":["a.example.com"]}}]})"},
 };
@@ -80,9 +80,20 @@ inline const HubReads kServed = {
 // names its record by it.
 const std::vector<std::string>& RecordNames();
 
+// The kinds of the records the hub keeps once (the installation's settings, the forwarding document,
+// the notice), which go by their kind alone.
+const std::set<std::string>& KeptOnce();
+
 // The record answered as another record by one of its names: another kind, the documents of another
-// API version, another text, another number. None when the record doesn't carry the name.
+// API version, another text, another number. Its id and its name are one name (a version's name its
+// version): "id" changes every one of them the record carries, and "name" does where it has no id;
+// a record kept once has none.
+// None when the record doesn't carry the name.
 std::optional<json::Value> AsAnotherRecord(const json::Value& record, std::string_view member);
+
+// What the user named: the words of the line (split at "/", "@", "=" and ",") and the pieces of a
+// request's target (split at "/", "?", "&" and "="), percent-decoded.
+std::set<std::string> TypedNames(const std::vector<std::string>& words, std::string_view target);
 
 // Every command that writes, one row each.
 std::vector<WritingCommand> WritingCommands();

@@ -28,7 +28,7 @@ void LoggedIn(TestShell& shell, const TestHub& hub) {
 
 TEST(Confirmation, WithoutATerminalNothingIsAskedAndNothingWritten) {
     TestHub hub;
-    hub.On("GET", "/api/v1/environments/dev", HubReply::Json(200, R"({"spec":{}})"));
+    hub.On("GET", "/api/v1/environments/dev", HubReply::Json(200, R"({"id":"dev","spec":{}})"));
     TestShell shell;
     shell.Input("y\n").Terminals(false, true, false);
     LoggedIn(shell, hub);
@@ -55,7 +55,7 @@ TEST(Confirmation, OnATerminalOnlyYOrYesGoesOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         TestHub hub;
-        hub.On("GET", "/api/v1/environments/dev", HubReply::Json(200, R"({"spec":{}})"));
+        hub.On("GET", "/api/v1/environments/dev", HubReply::Json(200, R"({"id":"dev","spec":{}})"));
         hub.On("PUT", "/api/v1/environments/dev/things", HubReply::Json(200, "{}"));
         TestShell shell;
         shell.Input(c.typed).Terminals(true, true, true).Variable("NO_COLOR", "1");

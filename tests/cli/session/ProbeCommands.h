@@ -155,7 +155,8 @@ inline Client::TreeExtension ProbeCommands() {
                     session.Shell, "This deletes " + name + " for good.", "Type its name to go on:", name,
                     CommonOptions::Read(parse, *common.Yes));
                 if (stop.Stopped) return stop.ExitCode;
-                const auto before = session.ReadBeforeDelete("api/v1/things/" + name);
+                const auto before = session.ReadBeforeDelete(
+                    "api/v1/things/" + name, RecordShape::Of("thing", {.name = name}).WithoutSpec());
                 const ApiResponse reply = session.HubClient.Send(
                     "DELETE", "api/v1/things/" + name, std::nullopt, session.Headers(), session.Shell.Stop());
                 if (!reply.Ok()) return session.Fail(reply);

@@ -241,7 +241,7 @@ TEST(Session, AWriteToAProductionEnvironmentFromTheContextNeedsItNamed) {
 
 TEST(Session, AnEnvironmentThatIsNotProductionOrCannotBeReadForTheRule) {
     TestHub hub;
-    hub.On("GET", "/api/v1/environments/dev", HubReply::Json(200, R"({"spec":{"isProduction":false}})"));
+    hub.On("GET", "/api/v1/environments/dev", HubReply::Json(200, R"({"id":"dev","spec":{"isProduction":false}})"));
     hub.On("PUT", "/api/v1/environments/dev/things", HubReply::Json(200, "{}"));
     hub.On("GET", "/api/v1/environments/dev",
            HubReply::Json(404, R"({"code":"not_found","detail":"No dev."})"));
@@ -476,9 +476,9 @@ TEST(Session, AnEnvironmentIsReadOnceACommandAlsoWhenTheReadFails) {
         std::string out;
     };
     const Case cases[] = {
-        {"production", HubReply::Json(200, R"({"spec":{"isProduction":true}})"), "production\nproduction\n"},
+        {"production", HubReply::Json(200, R"({"id":"dev","spec":{"isProduction":true}})"), "production\nproduction\n"},
         {"a failed read", HubReply::Json(404, R"({"code":"not_found"})"), "not production\nnot production\n"},
-        {"not an environment", HubReply::Json(200, R"({"spec":{"isProduction":"yes"}})"),
+        {"not an environment", HubReply::Json(200, R"({"id":"dev","spec":{"isProduction":"yes"}})"),
          "not production\nnot production\n"},
     };
     for (const Case& c : cases) {

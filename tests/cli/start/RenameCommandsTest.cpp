@@ -234,7 +234,7 @@ TEST(RenameCommands, AChannelIsRenamedOnlyWhenItIsOne) {
     const Case cases[] = {
         {"a channel",
          "orders",
-         HubReply::Json(200, R"({"spec":{"type":"event-channel"}})"),
+         HubReply::Json(200, R"({"name":"router","spec":{"type":"event-channel"}})"),
          0,
          ", project shop (argument)\nevent-channel shop/router renamed to orders (ID c1, revision 3)\n",
          "",
@@ -242,7 +242,7 @@ TEST(RenameCommands, AChannelIsRenamedOnlyWhenItIsOne) {
           "PATCH /api/v1/projects/shop/integrations/router"}},
         {"an integration of another type",
          "x y",
-         HubReply::Json(200, R"({"spec":{"type":"integration"}})"),
+         HubReply::Json(200, R"({"name":"router","spec":{"type":"integration"}})"),
          1,
          "",
          "error: 'shop/router' isn't a channel: it's an integration of type 'integration'.\n"
