@@ -154,7 +154,7 @@ TEST(ValueSetting, AValueFileThatIsNoRegularFileIsRefusedByTheRuleForSuchFiles) 
         on.shell.WriteFile("stored.txt", "s3");
         ASSERT_EQ(::symlink("stored.txt", (work + "/value").c_str()), 0);
         on.hub.On("GET", "/api/v1/projects/shop/secrets/x", HubReply::Json(404, "{}"));
-        on.hub.On("PUT", "/api/v1/projects/shop/secrets/x", HubReply::Json(200, "{}").With("ETag", "\"1\""));
+        on.hub.On("PUT", "/api/v1/projects/shop/secrets/x", HubReply::Json(200, R"({"name":"x"})").With("ETag", "\"1\""));
         const auto run = on.Run(c.words);
         EXPECT_EQ(run.ExitCode, c.code) << run.Error;
         if (c.code == 0) {

@@ -293,7 +293,7 @@ TEST(Promote, OntoItsOwnEnvironmentIsRefusedBeforeAnyRequest) {
         const std::string test = "/api/v1/environments/test/projects/shop/deployments/orders";
         OnMovesHub on;
         StoreContexts(on.shell, {ContextOn("local", on.hub.Url(), std::nullopt, "test")}, "local");
-        on.Always("GET", "/api/v1/environments/test", R"({"spec":{"isProduction":false}})");
+        on.Always("GET", "/api/v1/environments/test", R"({"id":"test","spec":{"isProduction":false}})");
         on.Always("GET", kDev, Deployment("1.4.0", ""));
         on.Always("GET", test, Deployment("1.3.0", "1.2.0"));
         on.hub.On("PATCH", test, HubReply::Json(200, Deployment("1.4.0", "1.3.0")));

@@ -247,13 +247,13 @@ struct WritingRun {
     std::vector<RecordedRequest> writes;
     std::vector<std::string> sent;
 };
-WritingRun RunWritingRow(const WritingCommand& row, const Words& words) {
+WritingRun RunWritingRow(const WritingCommand& row, const Words& words, const std::string& answer = "{}") {
     TestHub hub;
     TestShell shell;
     OnHub(shell, hub);
     WriteRowFiles(shell);
     AnswerReads(hub, row.reads);
-    TakeEveryWrite(hub);
+    TakeEveryWrite(hub, answer);
     WritingRun ran{shell.Run(words), {}, {}};
     for (const auto& request : hub.Requests())
         if (request.method != "GET" && !IsPlannedRead(row, request)) ran.writes.push_back(request);
@@ -1063,7 +1063,9 @@ TEST(MistypedOptions, AValueOfTheCommandsLettersIsStored) {
     ASSERT_NE(variableSet, rows.end());
     for (const char* value : {"-hotfix", "-ops", "-qy", "-hold"}) {
         SCOPED_TRACE(value);
-        const auto [run, writes, sent] = RunWritingRow(*variableSet, {"variable", "set", "shop/FLAG", value});
+        // Answered as the variable written, as the hub answers a write.
+        const auto [run, writes, sent] = RunWritingRow(*variableSet, {"variable", "set", "shop/FLAG", value},
+                                                       R"({"kind":"variable","project":"shop","name":"FLAG"})");
         EXPECT_EQ(run.ExitCode, 0) << run.Error;
         EXPECT_EQ(run.Out.find("Usage:"), std::string::npos) << run.Out;
         ASSERT_EQ(writes.size(), 1u) << ::testing::PrintToString(sent);
