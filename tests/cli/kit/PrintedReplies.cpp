@@ -535,6 +535,17 @@ std::vector<PrintingCommand> Readers() {
          {"forwarding", "get"},
          {{"/api/v1/forwarding",
            R"({"kind":"telemetry-forwarding","spec":{"revision":1,"copyToken":"@S"}})"}}},
+        // The platform's part of the collector configuration is printed as comment lines.
+        {"get forwarding --effective",
+         {"get", "forwarding", "--effective"},
+         {{"/api/v1/forwarding?effective=true",
+           R"({"kind":"telemetry-forwarding","spec":{"revision":1,"copyToken":"@S","collector":"receivers: {}\n"},)"
+           R"("status":{"platformYaml":"exporters:\n  otlp: {}\n"}})"}}},
+        {"forwarding get --effective",
+         {"forwarding", "get", "--effective"},
+         {{"/api/v1/forwarding?effective=true",
+           R"({"kind":"telemetry-forwarding","spec":{"revision":1,"copyToken":"@S","collector":"receivers: {}\n"},)"
+           R"("status":{"platformYaml":"exporters:\n  otlp: {}\n"}})"}}},
         {"forwarding status",
          {"forwarding", "status"},
          {{"/api/v1/forwarding/status", R"({"state":"applied","revision":1})"}}},
