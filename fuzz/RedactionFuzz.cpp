@@ -11,12 +11,12 @@
 // anywhere, a member's name included, holds a private key in any of its forms, but for the texts a
 // record reveals, which it prints once, on purpose, as they are.
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
-#include <cctype>
 #include <cstdlib>
-#include <string>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "contracts/api/CertificateSettings.h"
@@ -74,8 +74,9 @@ std::size_t LabelEnd(std::string_view text, std::size_t at, std::string_view mar
     const std::size_t from = at + marker.size();
     if (!putty) {
         std::size_t best = none;
-        for (std::string_view label : {std::string_view(marker[4] == '-' ? "PRIVATE KEY-----" : "PRIVATE KEY ----"),
-                                       std::string_view(marker[4] == '-' ? "PRIVATE KEY BLOCK-----" : "\x01")}) {
+        for (std::string_view label :
+             {std::string_view(marker[4] == '-' ? "PRIVATE KEY-----" : "PRIVATE KEY ----"),
+              std::string_view(marker[4] == '-' ? "PRIVATE KEY BLOCK-----" : "\x01")}) {
             const std::size_t found = line.find(label);
             if (found != none) best = std::min(best, from + found + label.size());
         }

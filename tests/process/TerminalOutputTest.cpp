@@ -110,9 +110,8 @@ TEST(TerminalOutput, APrivateKeyIsShownOnlyWhereACommandShowsItOnPurpose) {
     const std::string putty =
         R"(PuTTY-User-Key-File-3: ssh-ed25519\nEncryption: none\nComment: k\nPublic-Lines: 1\nAAAAC3Nz\n)"
         R"(Private-Lines: 1\nMIIEvQIBADAN\nPrivate-MAC: 8a7b6c5d\n)";
-    const std::string ssh2 =
-        R"(---- BEGIN SSH2 ENCRYPTED PRIVATE KEY ----\nComment: \"k\"\nMIIEvQIBADAN\n)"
-        R"(---- END SSH2 ENCRYPTED PRIVATE KEY ----\n)";
+    const std::string ssh2 = R"(---- BEGIN SSH2 ENCRYPTED PRIVATE KEY ----\nComment: \"k\"\nMIIEvQIBADAN\n)"
+                             R"(---- END SSH2 ENCRYPTED PRIVATE KEY ----\n)";
     const struct {
         const char* name;
         std::vector<std::string> words;
@@ -162,7 +161,8 @@ TEST(TerminalOutput, APrivateKeyIsShownOnlyWhereACommandShowsItOnPurpose) {
          {"get", "secrets", "shop"},
          "/api/v1/projects/shop/secrets",
          200,
-         R"({"items":[{"project":"shop","name":"db","spec":{"keyId":"k1","description":")" + putty + R"("}}]})",
+         R"({"items":[{"project":"shop","name":"db","spec":{"keyId":"k1","description":")" + putty +
+             R"("}}]})",
          0,
          "db"},
         {"an SSH2 key in a refusal's words",
@@ -215,9 +215,13 @@ TEST(TerminalOutput, ALineThatNamesAKeysFirstLineShowsWholeAndSoDoTheLinesAfterI
     const std::string naming = "tls.key must begin with -----BEGIN PRIVATE KEY-----";
     TestHub hub;
     hub.On("GET", "/api/v1/logs",
-           HubReply::Text(200, R"({"_id":"1","_msg":")" + naming + R"("})" "\n"
-                               R"({"_id":"2","_msg":"Retrying in 5s"})" "\n"
-                               R"({"_id":"3","_msg":"Started orders"})" "\n"));
+           HubReply::Text(200, R"({"_id":"1","_msg":")" + naming +
+                                   R"("})"
+                                   "\n"
+                                   R"({"_id":"2","_msg":"Retrying in 5s"})"
+                                   "\n"
+                                   R"({"_id":"3","_msg":"Started orders"})"
+                                   "\n"));
     hub.On("GET", "/api/v1/agents", HubReply::Json(200, R"({"items":[]})"));
     TempDir home;
     testing::PseudoTerminal terminal;

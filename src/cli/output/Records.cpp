@@ -132,7 +132,8 @@ contracts::KeyStream Records::ListRuns(OutputFormat format) {
 }
 
 std::optional<json::Value::Array> Records::RunsMarked(std::span<const std::string> written) {
-    if (std::none_of(written.begin(), written.end(), [](const std::string& text) { return MayHoldKey(text); }))
+    if (std::none_of(written.begin(), written.end(),
+                     [](const std::string& text) { return MayHoldKey(text); }))
         return std::nullopt;
     json::Value::Array read;
     read.reserve(written.size());

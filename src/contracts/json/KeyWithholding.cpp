@@ -1,6 +1,7 @@
 #include "contracts/json/KeyWithholding.h"
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -27,20 +28,15 @@ const json::Value* MemberAt(const json::Value& element, const std::vector<std::s
 }
 
 // The steps that the runs of a list's columns took for the texts of the element being walked, each
-// by the text it took: the walk withholds them with the record's own.
+// by the text it took, in the order of the texts' places: the walk withholds them with the record's
+// own, finding each in a number of looks that grows with the log of their count.
 using Taken = std::vector<std::pair<const json::Value*, KeyRun::Step>>;
 
 const KeyRun::Step* TakenFor(const Taken* taken, const json::Value& text) {
-    if (taken == nullptr) return nullptr;
-    for (const auto& [member, step] : *taken) {
-        if (member == &text) return &step;
-    }
-    return nullptr;
-}
-
-std::size_t BegunColumns(const KeyStream::Runs& runs) {
-    return static_cast<std::size_t>(std::count_if(runs.columns.begin(), runs.columns.end(),
-                                                  [](const KeyStream::Column& column) { return column.run.Begun(); }));
+    if (taken == nullptr || taken->empty()) return nullptr;
+    const auto found = std::lower_bound(taken->begin(), taken->end(), &text,
+                                        [](const auto& each, const json::Value* at) { return std::less<>{}(each.first, at); });
+    return found != taken->end() && found->first == &text ? &found->second : nullptr;
 }
 
 struct KeyWalker {
@@ -77,6 +73,11 @@ struct KeyWalker {
             if (!step.keys.empty() || step.runs) taken.emplace_back(member, std::move(step));
         }
         std::erase_if(runs.columns, [](const KeyStream::Column& column) { return !column.run.Open(); });
+        runs.begun = static_cast<std::size_t>(
+            std::count_if(runs.columns.begin(), runs.columns.end(),
+                          [](const KeyStream::Column& column) { return column.run.Begun(); }));
+        std::sort(taken.begin(), taken.end(),
+                  [](const auto& a, const auto& b) { return std::less<>{}(a.first, b.first); });
     }
 
     // `texts` is the run of the list the element stands in, or of the outermost of lists of lists.
@@ -122,7 +123,7 @@ struct KeyWalker {
             if (run.Open()) {
                 // Every later element is held against each open run, so a reply that begins keys
                 // under ever new members and ends none would cost the square of its rows.
-                if (run.Begun() && BegunColumns(*runs) >= KeyStream::kMostOpenRuns)
+                if (run.Begun() && runs->begun++ >= KeyStream::kMostOpenRuns)
                     throw json::JsonError(std::string(KeyStream::kTooManyOpenRuns),
                                           json::JsonError::PathInMessage::Omitted);
                 runs->columns.push_back({{path.begin(), path.end()}, std::move(run)});

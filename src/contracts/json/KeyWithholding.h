@@ -70,6 +70,8 @@ class KeyStream {
         KeyRun texts;
         std::size_t bound;
         std::vector<Column> columns;
+        // How many of the columns hold a key begun and not yet ended.
+        std::size_t begun = 0;
     };
 
   private:

@@ -21,8 +21,8 @@ constexpr std::string_view kClosings[] = {"-----", " ----"};
 
 // The headers a key's own text may open with after its begin line: PEM's of an encrypted key, the
 // armour headers of PGP and SSH2, PuTTY's second line.
-constexpr std::string_view kKeyHeaders[] = {"Proc-Type", "DEK-Info", "Version", "Comment", "Hash",
-                                            "Charset",   "Subject",  "Encryption"};
+constexpr std::string_view kKeyHeaders[] = {"Proc-Type", "DEK-Info", "Version", "Comment",
+                                            "Hash",      "Charset",  "Subject", "Encryption"};
 // The least of base64 that a key's line begins with where it follows a begin line after other
 // words: every form writes 64 or more to a line, and a word of a sentence is shorter. A key's base64
 // mixes capitals, small letters and digits; an identifier in hexadecimal (a trace, a digest) does not.
@@ -54,7 +54,6 @@ bool IsBase64(char c) {
     return IsAsciiAlphanumeric(c) || c == '+' || c == '/' || c == '=';
 }
 
-
 // A line break written as JSON writes it, "\n" or "\r": JSON text printed as it came (a refusal's
 // words, a line of a log) holds its texts' lines so.
 bool EscapedBreakAt(std::string_view text, std::size_t at) {
@@ -65,7 +64,8 @@ bool EscapedBreakAt(std::string_view text, std::size_t at) {
 // text's end.
 std::size_t LineEnd(std::string_view text, std::size_t from) {
     std::size_t end = text.find_first_of("\r\n\\", from);
-    while (end != kNone && text[end] == '\\' && !EscapedBreakAt(text, end)) end = text.find_first_of("\r\n\\", end + 1);
+    while (end != kNone && text[end] == '\\' && !EscapedBreakAt(text, end))
+        end = text.find_first_of("\r\n\\", end + 1);
     return end == kNone ? text.size() : end;
 }
 
@@ -148,7 +148,8 @@ std::optional<Marked> Search(std::string_view text, KeyFormat format, bool begin
     return std::nullopt;
 }
 
-std::optional<Marked> Cached(std::string_view text, auto& found, KeyFormat format, bool begin, std::size_t from) {
+std::optional<Marked> Cached(std::string_view text, auto& found, KeyFormat format, bool begin,
+                             std::size_t from) {
     auto& each = found[Index(format)];
     if (each.from > from || (each.line && each.line->at < from)) {
         each.from = from;
@@ -161,7 +162,8 @@ std::optional<Marked> Cached(std::string_view text, auto& found, KeyFormat forma
 bool BeginsKeyText(std::string_view text, std::size_t from) {
     const std::string_view rest = text.substr(from);
     for (const std::string_view header : kKeyHeaders) {
-        if (rest.size() > header.size() && rest.starts_with(header) && rest[header.size()] == ':') return true;
+        if (rest.size() > header.size() && rest.starts_with(header) && rest[header.size()] == ':')
+            return true;
     }
     bool capital = false;
     bool small = false;
@@ -209,10 +211,8 @@ struct Decision {
 Decision Decide(std::string_view text, key_text_detail::Lines& lines, const Marked& begin, bool startsLine) {
     const auto end = lines.End(begin.format, begin.end);
     const std::size_t keyEnd = end ? end->at : text.size();
-    const Decision key{Decision::Kind::Key,
-                       {begin.at, begin.end, keyEnd, end ? end->end : text.size()},
-                       end.has_value(),
-                       0};
+    const Decision key{
+        Decision::Kind::Key, {begin.at, begin.end, keyEnd, end ? end->end : text.size()}, end.has_value(), 0};
     if (FirstOnItsLine(text, begin.at, startsLine)) {
         if (HoldsLetterOrDigit(text, begin.end, keyEnd)) return key;
         if (end) return {Decision::Kind::None, {}, false, end->at};
@@ -220,7 +220,8 @@ Decision Decide(std::string_view text, key_text_detail::Lines& lines, const Mark
     }
     const std::size_t from = PastSpace(text, begin.end);
     if (from < keyEnd && BeginsKeyText(text, from)) return key;
-    if (end && lines.BreakAfter(begin.end) < end->at && HoldsLetterOrDigit(text, begin.end, keyEnd)) return key;
+    if (end && lines.BreakAfter(begin.end) < end->at && HoldsLetterOrDigit(text, begin.end, keyEnd))
+        return key;
     if (!end && from == text.size()) return {Decision::Kind::Awaits, {}, false, text.size()};
     return {Decision::Kind::None, {}, false, begin.end};
 }
@@ -231,8 +232,9 @@ bool Shows(std::string_view text, KeyFormat format, bool begin, std::size_t at) 
     const std::string_view rest = text.substr(at + (begin ? kBegins : kEnds)[Index(format)].size());
     if (format != KeyFormat::Putty) return rest.find(kClosings[Index(format)]) != kNone;
     if (!begin) {
-        return std::none_of(std::begin(kPuttyEnds), std::end(kPuttyEnds),
-                            [&](std::string_view end) { return end.starts_with(rest) && end.size() > rest.size(); });
+        return std::none_of(std::begin(kPuttyEnds), std::end(kPuttyEnds), [&](std::string_view end) {
+            return end.starts_with(rest) && end.size() > rest.size();
+        });
     }
     std::size_t digits = 0;
     while (digits < rest.size() && IsDigit(rest[digits])) ++digits;
@@ -241,8 +243,10 @@ bool Shows(std::string_view text, KeyFormat format, bool begin, std::size_t at) 
 
 // Whether the text ends with the first letters of the marker, and with how many.
 std::size_t EndsWithFirstLetters(std::string_view text, std::string_view marker) {
+    if (text.empty()) return 0;
+    // Only the few lengths whose last letter is the text's own are compared: this runs on every text.
     for (std::size_t letters = std::min(marker.size() - 1, text.size()); letters > 0; --letters) {
-        if (text.ends_with(marker.substr(0, letters))) return letters;
+        if (marker[letters - 1] == text.back() && text.ends_with(marker.substr(0, letters))) return letters;
     }
     return 0;
 }
@@ -340,7 +344,8 @@ bool MayBeginKey(std::string_view text) {
 bool JsonMayHoldKey(std::string_view json) {
     // Every marker holds "----" or "PuTTY" but where a text ends with its first letters, before the
     // text's closing quote; any letter may stand behind an escape.
-    static constexpr std::string_view kSigns[] = {"----", "-\"", "PuTTY", "P\"", "Pu\"", "PuT\"", "PuTT\"", "\\u"};
+    static constexpr std::string_view kSigns[] = {"----", "-\"",   "PuTTY",  "P\"",
+                                                  "Pu\"", "PuT\"", "PuTT\"", "\\u"};
     return std::any_of(std::begin(kSigns), std::end(kSigns),
                        [&](std::string_view sign) { return json.find(sign) != kNone; }) ||
            MayBeginKey(json);
@@ -441,7 +446,8 @@ KeyRun::Step KeyRun::Next(std::string_view text, bool mayBegin) {
             case Decision::Kind::Key:
                 // A key whose begin line a cut joined to this text is one that the text alone
                 // does not show whole.
-                withheld(decision.block.begin, decision.block.end, decision.block.begin < shift || !decision.ended);
+                withheld(decision.block.begin, decision.block.end,
+                         decision.block.begin < shift || !decision.ended);
                 if (!decision.ended) {
                     opened(begin->format);
                     KeepCut(scanned, decision.block.key, startsLine);

@@ -87,7 +87,8 @@ class Lines {
 // key (a refusal may say what a key file's first line must be).
 class KeyBlocks {
   public:
-    explicit KeyBlocks(std::string_view text, std::size_t from = 0) : text_(text), lines_(text), from_(from) {}
+    explicit KeyBlocks(std::string_view text, std::size_t from = 0)
+        : text_(text), lines_(text), from_(from) {}
     std::optional<PrivateKeyBlock> Next();
 
   private:

@@ -5,9 +5,12 @@
 // declares, one more object level down, and the whole reply in a list; and a private key, which is a
 // secret by its text, as a list or an object where a text stood, under the status, as a bare text in
 // a list of any record, and under names that only end with a secret's (clientSecret, private_key,
-// API-KEY); a private key as each text of a reply in turn, which only a text the command reveals
-// keeps; and a refusal worded with a private key. With json, yaml and the table, the secret is
-// printed nowhere, on standard output or error. Replies that the table refuses, drifted so or, one at
+// API-KEY); private keys of every form (PEM and PGP armour, OpenSSH, SSH2, PuTTY) as each text of a
+// reply in turn, which only a text the command reveals keeps, and spread over its texts (at every
+// line and inside the begin line, over lists of lists, over the members of a record, over a column,
+// behind JSON escapes); and a refusal worded with private keys. With json, yaml and the table, the
+// secret is printed nowhere, on standard output or error. Texts that only name a key's first line,
+// planted in the same places, withhold nothing: each run prints what it prints of their twins. Replies that the table refuses, drifted so or, one at
 // a time, none, a list, a list of none, a text, the empty object or a record of the wrong shape, are
 // refused with the same exit code by json and yaml, which print nothing, but where the table refuses
 // alone from what it alone does with a reply (each such reply named with its reason). The rows are
@@ -658,9 +661,10 @@ bool PlantSpread(json::Value& value, const std::vector<std::string>& asSent, InL
 // The JSON text with every marker's first letter behind a JSON escape, as a writer that escapes
 // more than it must writes it.
 std::string Escaped(std::string text) {
-    for (const auto& [plain, escape] : {std::pair<std::string_view, std::string_view>{"BEGIN", "\\u0042EGIN"},
-                                        {"PuTTY", "\\u0050uTTY"}}) {
-        for (std::size_t at = text.find(plain); at != std::string::npos; at = text.find(plain, at + escape.size()))
+    for (const auto& [plain, escape] :
+         {std::pair<std::string_view, std::string_view>{"BEGIN", "\\u0042EGIN"}, {"PuTTY", "\\u0050uTTY"}}) {
+        for (std::size_t at = text.find(plain); at != std::string::npos;
+             at = text.find(plain, at + escape.size()))
             text.replace(at, plain.size(), escape);
     }
     return text;
@@ -843,8 +847,8 @@ TEST_P(RedactionSweep, APrivateKeySpreadOverSeveralTextsIsPrintedNowhere) {
     for (const char* format : {"table", "json", "yaml"}) good[format] = RunOnHub(c, Drifted(c, nullptr), format);
     const std::vector<std::string> bodies = BodiesOf(c);
     for (std::size_t place = 0; place < bodies.size(); ++place) {
-        for (const auto& [how, escaped] :
-             {std::pair{InLists::Texts, false}, std::pair{InLists::Texts, true}, std::pair{InLists::Lists, false}}) {
+        for (const auto& [how, escaped] : {std::pair{InLists::Texts, false}, std::pair{InLists::Texts, true},
+                                           std::pair{InLists::Lists, false}}) {
             std::string planted;
             std::vector<std::string> messages;
             if (auto lines = LineReply::Of(bodies[place])) {
@@ -871,7 +875,8 @@ TEST_P(RedactionSweep, APrivateKeySpreadOverSeveralTextsIsPrintedNowhere) {
                 // A log goes on after the keys in it: its own lines are printed as before.
                 EXPECT_EQ(run.code, good[format].code) << run.out << run.error;
                 for (const std::string& message : messages)
-                    EXPECT_NE(run.out.find(message), std::string::npos) << message << " is missing:\n" << run.out;
+                    EXPECT_NE(run.out.find(message), std::string::npos) << message << " is missing:\n"
+                                                                        << run.out;
             }
         }
     }
@@ -929,7 +934,8 @@ std::string AsOfTheNamingTexts(std::string printed, bool twin) {
         }
     }
     const std::string_view host = "127.0.0.1:";
-    for (std::size_t found = printed.find(host); found != std::string::npos; found = printed.find(host, found + 1)) {
+    for (std::size_t found = printed.find(host); found != std::string::npos;
+         found = printed.find(host, found + 1)) {
         std::size_t end = found + host.size();
         while (end < printed.size() && std::isdigit(static_cast<unsigned char>(printed[end]))) ++end;
         printed.replace(found + host.size(), end - found - host.size(), "PORT");
@@ -964,7 +970,8 @@ bool NamingInLists(json::Value& value, bool twin, std::size_t& at) {
     if (!value.IsArray()) return false;
     json::Value::Array& array = value.AsArray();
     for (json::Value& element : array) planted = NamingInLists(element, twin, at) || planted;
-    const auto text = std::find_if(array.begin(), array.end(), [](const json::Value& e) { return e.IsString(); });
+    const auto text =
+        std::find_if(array.begin(), array.end(), [](const json::Value& e) { return e.IsString(); });
     if (text == array.end()) return planted;
     json::Value::Array named;
     for (const std::string& naming : NamingTexts(at++, twin)) named.push_back(json::Value::String(naming));
@@ -1094,7 +1101,8 @@ Outcome RunRefused(const PrintingCommand& c, int status, bool readsAnswered) {
     refusal.Append("code", json::Value::String("invalid"));
     refusal.Append("detail", json::Value::String("Refused: " + EveryFormWhole(0) + "Fix it."));
     json::Value::Array details{json::Value::String(kBare)};
-    for (std::size_t form = 0; form < Forms(); ++form) details.push_back(json::Value::String(SpellingAt(form).Whole()));
+    for (std::size_t form = 0; form < Forms(); ++form)
+        details.push_back(json::Value::String(SpellingAt(form).Whole()));
     details.push_back(json::Value::String("x"));
     refusal.Append("details", json::Value(std::move(details)));
     const std::string body = json::Write(json::Value(std::move(refusal)));

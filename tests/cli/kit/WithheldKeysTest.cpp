@@ -130,8 +130,8 @@ std::string LogPage(const std::vector<std::string>& messages) {
 std::string Projects(const std::vector<std::pair<std::string, std::string>>& descriptions) {
     std::string items;
     for (const auto& [id, description] : descriptions)
-        items += std::string(items.empty() ? "" : ",") + R"({"id":")" + id + R"(","spec":{"displayName":")" + id +
-                 R"(","description":)" + Json(description) + "}}";
+        items += std::string(items.empty() ? "" : ",") + R"({"id":")" + id + R"(","spec":{"displayName":")" +
+                 id + R"(","description":)" + Json(description) + "}}";
     return R"({"items":[)" + items + "]}";
 }
 
@@ -165,31 +165,38 @@ std::vector<KeyCase> KeyCases() {
     const std::string naming = "tls.key must begin with -----BEGIN PRIVATE KEY-----";
     std::vector<std::string> messages = {naming};
     for (int line = 0; line < 250; ++line) messages.push_back("connected to replica " + std::to_string(line));
-    cases.push_back({"a log line that names a key's first line, and the 250 lines after it", logs,
+    cases.push_back({"a log line that names a key's first line, and the 250 lines after it",
+                     logs,
                      {{"/api/v1/logs", LogPage(messages)}, {"/api/v1/agents", R"({"items":[]})"}},
                      messages,
                      {"[private key withheld]"}});
-    cases.push_back({"a project's description that names a key's first line, and the projects after it",
-                     {"get", "projects"},
-                     {{"/api/v1/projects", Projects({{"a", naming}, {"b", "Billing team"}, {"c", "Shop team"}})}},
-                     {"Billing team", "Shop team"},
-                     {"[private key withheld]"}});
+    cases.push_back(
+        {"a project's description that names a key's first line, and the projects after it",
+         {"get", "projects"},
+         {{"/api/v1/projects", Projects({{"a", naming}, {"b", "Billing team"}, {"c", "Shop team"}})}},
+         {"Billing team", "Shop team"},
+         {"[private key withheld]"}});
     for (const testing::KeyForm& form : testing::KeyForms(kKeyMarker)) {
         const std::string key = form.Whole();
         const std::string name = form.name;
-        cases.push_back({name + " as a project's description", {"get", "projects"},
+        cases.push_back({name + " as a project's description",
+                         {"get", "projects"},
                          {{"/api/v1/projects", Projects({{"a", key}, {"b", "Billing team"}})}},
                          {"Billing team"},
                          {kKeyMarker}});
-        cases.push_back({name + " as a log line", logs,
-                         {{"/api/v1/logs", LogPage({"loaded", key, "started"})}, {"/api/v1/agents", R"({"items":[]})"}},
-                         {"loaded", "started"},
-                         {kKeyMarker}});
-        cases.push_back({name + " in a refusal's detail", {"get", "projects"},
-                         {{"/api/v1/projects", R"({"code":"invalid","detail":)" + Json("Refused: " + key) + "}"}},
-                         {},
-                         {kKeyMarker},
-                         400});
+        cases.push_back(
+            {name + " as a log line",
+             logs,
+             {{"/api/v1/logs", LogPage({"loaded", key, "started"})}, {"/api/v1/agents", R"({"items":[]})"}},
+             {"loaded", "started"},
+             {kKeyMarker}});
+        cases.push_back(
+            {name + " in a refusal's detail",
+             {"get", "projects"},
+             {{"/api/v1/projects", R"({"code":"invalid","detail":)" + Json("Refused: " + key) + "}"}},
+             {},
+             {kKeyMarker},
+             400});
         cases.push_back({name + " in an event's body",
                          {"events", "show", "--env", "dev", "--stream", "events", "--seq", "5"},
                          {{"/api/v1/environments/dev/streams/events/events/5",
@@ -201,36 +208,41 @@ std::vector<KeyCase> KeyCases() {
                          {"kept"}});
         const std::string effective =
             R"({"kind":"telemetry-forwarding","spec":{"revision":1,"collector":"receivers: {}\n"},"status":)"
-            R"({"platformYaml":)" + Json("exporters:\n  otlp:\n    tls:\n      key: |\n" + form.Whole("\n", "        ") +
-                                        "processors: {}\n") + "}}";
+            R"({"platformYaml":)" +
+            Json("exporters:\n  otlp:\n    tls:\n      key: |\n" + form.Whole("\n", "        ") +
+                 "processors: {}\n") +
+            "}}";
         for (const char* verb : {"forwarding get", "get forwarding"}) {
             const std::string words = verb;
-            cases.push_back({name + " in the platform's part that " + words + " --effective prints",
-                             {words.substr(0, words.find(' ')), words.substr(words.find(' ') + 1), "--effective"},
-                             {{"/api/v1/forwarding?effective=true", effective}},
-                             {"receivers: {}"},
-                             {kKeyMarker},
-                             0,
-                             {},
-                             {"# processors: {}", "# The platform's part"}});
+            cases.push_back(
+                {name + " in the platform's part that " + words + " --effective prints",
+                 {words.substr(0, words.find(' ')), words.substr(words.find(' ') + 1), "--effective"},
+                 {{"/api/v1/forwarding?effective=true", effective}},
+                 {"receivers: {}"},
+                 {kKeyMarker},
+                 0,
+                 {},
+                 {"# processors: {}", "# The platform's part"}});
         }
         const std::string cut = form.Whole();
         const std::size_t half = form.FirstLine().size() / 2;
-        cases.push_back({name + ", its begin line cut between two texts of a gateway's status",
-                         {"describe", "gateway", "edge"},
-                         {{"/api/v1/gateways/edge",
-                           R"({"id":"edge","spec":{"environment":"dev","hostnames":["api.example.com"]},)"
-                           R"("status":{"reach":"public","note":[)" +
-                               Json(cut.substr(0, half)) + "," + Json(cut.substr(half)) + R"(,"after the key"]}})"}},
-                         {"edge"},
-                         {kKeyMarker},
-                         0,
-                         {"after the key", "api.example.com"}});
+        cases.push_back(
+            {name + ", its begin line cut between two texts of a gateway's status",
+             {"describe", "gateway", "edge"},
+             {{"/api/v1/gateways/edge",
+               R"({"id":"edge","spec":{"environment":"dev","hostnames":["api.example.com"]},)"
+               R"("status":{"reach":"public","note":[)" +
+                   Json(cut.substr(0, half)) + "," + Json(cut.substr(half)) + R"(,"after the key"]}})"}},
+             {"edge"},
+             {kKeyMarker},
+             0,
+             {"after the key", "api.example.com"}});
         // The body's JSON spells the marker's first letter behind an escape.
         std::string escaped = R"({"tls":{"key":)" + Json(key) + R"(},"kept":"yes"})";
-        for (const auto& [plain, written] : {std::pair<std::string, std::string>{"BEGIN", "\\u0042EGIN"},
-                                             {"PuTTY", "\\u0050uTTY"}}) {
-            for (std::size_t at = escaped.find(plain); at != std::string::npos; at = escaped.find(plain, at + 1))
+        for (const auto& [plain, written] :
+             {std::pair<std::string, std::string>{"BEGIN", "\\u0042EGIN"}, {"PuTTY", "\\u0050uTTY"}}) {
+            for (std::size_t at = escaped.find(plain); at != std::string::npos;
+                 at = escaped.find(plain, at + 1))
                 escaped.replace(at, plain.size(), written);
         }
         cases.push_back({name + " behind escapes in an event's body",
@@ -267,7 +279,8 @@ TEST(WithheldKeys, EachCaseAKeyWasFoundWronglyByPrintsWhatItMustAndNoKey) {
             const auto& besides = std::string_view(format) == "table" ? c.printedInTable : c.printedAsRecords;
             printed.insert(printed.end(), besides.begin(), besides.end());
             for (const std::string& text : printed)
-                EXPECT_NE(run.Out.find(text), std::string::npos) << text << " is missing:\n" << run.Out << run.Error;
+                EXPECT_NE(run.Out.find(text), std::string::npos) << text << " is missing:\n"
+                                                                 << run.Out << run.Error;
             for (const std::string& text : c.withheld) {
                 EXPECT_EQ(run.Out.find(text), std::string::npos) << run.Out;
                 EXPECT_EQ(run.Error.find(text), std::string::npos) << run.Error;

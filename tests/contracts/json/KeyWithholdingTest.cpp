@@ -42,7 +42,8 @@ TEST(KeyWithholding, AKeyGoesFromItsBeginTextThroughItsEndText) {
          R"({"hostnames":["a",)" + kMark + "," + kMark + "," + kMark + R"(,"b"]})"},
         {"with CR LF and indented",
          R"(["  -----BEGIN RSA PRIVATE KEY-----\r","  MIIE\r","  -----END RSA PRIVATE KEY-----\r",null,"x"])",
-         R"([null,"x"])", R"(["  [private key withheld]",)" + kMark + R"(,"[private key withheld]\r",null,"x"])"},
+         R"([null,"x"])",
+         R"(["  [private key withheld]",)" + kMark + R"(,"[private key withheld]\r",null,"x"])"},
         {"a begin line without its end: to the list's end",
          R"({"notes":["a","-----BEGIN EC PRIVATE KEY-----","MIIE","b"],"after":"c"})",
          R"({"notes":["a"],"after":"c"})",
@@ -50,7 +51,8 @@ TEST(KeyWithholding, AKeyGoesFromItsBeginTextThroughItsEndText) {
         {"a begin line after other words, a key's line in the next text: from that text on",
          R"({"notes":["a","key: -----BEGIN EC PRIVATE KEY-----","MHcCAQEEIIrYSSNQFaA2Hwf1","b"],"after":"c"})",
          R"({"notes":["a","key: -----BEGIN EC PRIVATE KEY-----"],"after":"c"})",
-         R"({"notes":["a","key: -----BEGIN EC PRIVATE KEY-----",)" + kMark + "," + kMark + R"(],"after":"c"})"},
+         R"({"notes":["a","key: -----BEGIN EC PRIVATE KEY-----",)" + kMark + "," + kMark +
+             R"(],"after":"c"})"},
         {"one member of a list's records",
          R"({"items":[{"seq":1,"n":"x","reason":"-----BEGIN PRIVATE KEY-----"},{"seq":2,"reason":"MIIE"},)"
          R"({"seq":3,"reason":"-----END PRIVATE KEY-----"},{"seq":4,"reason":"fine"}]})",
@@ -141,11 +143,16 @@ TEST(KeyWithholding, AStreamWithholdsAKeyOverItsLinesAndGoesOnAfterAStrayBeginLi
         R"(-----END PRIVATE KEY-----)",
         R"(plain)",
     };
-    const std::vector<std::string> removed = {
-        R"({"_id":"1","_msg":"starting"})", R"({"_id":"2","_msg":"key: -----BEGIN PRIVATE KEY-----"})",
-        R"({"_id":"3","attr":"kept"})",
-        R"({"_id":"4"})", R"({"_id":"5"})", R"({"_id":"6","_msg":"done"})", "(whole)", "(whole)", "(whole)",
-        R"("plain")"};
+    const std::vector<std::string> removed = {R"({"_id":"1","_msg":"starting"})",
+                                              R"({"_id":"2","_msg":"key: -----BEGIN PRIVATE KEY-----"})",
+                                              R"({"_id":"3","attr":"kept"})",
+                                              R"({"_id":"4"})",
+                                              R"({"_id":"5"})",
+                                              R"({"_id":"6","_msg":"done"})",
+                                              "(whole)",
+                                              "(whole)",
+                                              "(whole)",
+                                              R"("plain")"};
     KeyStream stream(KeyWithholding::Remove);
     for (std::size_t at = 0; at < lines.size(); ++at) {
         SCOPED_TRACE(lines[at]);
@@ -185,7 +192,8 @@ std::vector<std::pair<const char*, json::Value>> Layouts(const std::vector<std::
     return {{"a list", json::Value(std::move(list))},
             {"a list of lists", json::Value(std::move(lists))},
             {"the members of a record", json::Value(std::move(members))},
-            {"one member of consecutive records", json::Value(json::Value::Object{{"items", json::Value(std::move(rows))}})}};
+            {"one member of consecutive records",
+             json::Value(json::Value::Object{{"items", json::Value(std::move(rows))}})}};
 }
 
 const std::string kKeyMarker = "KEYxMARKx9";
@@ -206,8 +214,8 @@ TEST(KeyWithholding, EveryFormSpreadOverTextsIsWithheldAndWhatFollowsStays) {
                 cut.push_back("after the key");
                 for (auto& [layout, value] : Layouts(cut)) {
                     for (const KeyWithholding how : {KeyWithholding::Remove, KeyWithholding::Mark}) {
-                        SCOPED_TRACE(std::string(form.name) + ", " + spelling.name + ", " + layout + ", cut before " +
-                                     cut[1]);
+                        SCOPED_TRACE(std::string(form.name) + ", " + spelling.name + ", " + layout +
+                                     ", cut before " + cut[1]);
                         json::Value withheld = value;
                         WithholdKeys(withheld, how);
                         const std::string written = json::Write(withheld);

@@ -64,8 +64,10 @@ TEST(PrivateKeyText, ATextThatNamesAFirstLineHoldsNoKey) {
     }
     for (const std::string text :
          {"Use a PEM file that starts with -----BEGIN PRIVATE KEY-----.",
-          "-----BEGIN PRIVATE KEY-----\n-----END PRIVATE KEY-----", "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----",
-          "-----BEGIN RSA\nPRIVATE KEY-----\nMIIE", "PuTTY-User-Key-File-2: files are read no more\nEncryption: none",
+          "-----BEGIN PRIVATE KEY-----\n-----END PRIVATE KEY-----",
+          "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----",
+          "-----BEGIN RSA\nPRIVATE KEY-----\nMIIE",
+          "PuTTY-User-Key-File-2: files are read no more\nEncryption: none",
           "---- BEGIN SSH2 PUBLIC KEY ----\nAAAAB3NzaC1yc2EAAAADAQAB\n---- END SSH2 PUBLIC KEY ----"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(HoldsPrivateKey(text));
@@ -85,17 +87,18 @@ TEST(PrivateKeyText, FindKeyToWithholdGivesTheBlockItsKeyAndItsEnd) {
         {"a whole block after a line", "a\n" + begin + "\nMIIE\n" + end + "\nb", 0,
          PrivateKeyBlock{2, 2 + begin.size(), 2 + begin.size() + 6, 2 + begin.size() + 6 + end.size()}},
         {"after other words, with a key's line after it, to the text's end", "x " + begin + "\n" + line, 0,
-         PrivateKeyBlock{2, 2 + begin.size(), 3 + begin.size() + line.size(), 3 + begin.size() + line.size()}},
+         PrivateKeyBlock{2, 2 + begin.size(), 3 + begin.size() + line.size(),
+                         3 + begin.size() + line.size()}},
         {"an end line of another label does not end it", begin + "\nA\n-----END CERTIFICATE-----", 0,
          PrivateKeyBlock{0, begin.size(), begin.size() + 28, begin.size() + 28}},
         {"the next block from an offset", begin + "\nA\n" + end + "\n" + begin + "\nB", 1,
          PrivateKeyBlock{begin.size() + end.size() + 4, 2 * begin.size() + end.size() + 4,
                          2 * begin.size() + end.size() + 6, 2 * begin.size() + end.size() + 6}},
-        {"a key begun on an empty block's end line",
-         begin + "\n-----END " + begin + "\nMIIE\n" + end, 0,
+        {"a key begun on an empty block's end line", begin + "\n-----END " + begin + "\nMIIE\n" + end, 0,
          PrivateKeyBlock{begin.size() + 10, 2 * begin.size() + 10, 2 * begin.size() + 16,
                          3 * begin.size() + 14}},
-        {"after other words, a short word after it is no key's line", "x " + begin + "\nMIIE", 0, std::nullopt},
+        {"after other words, a short word after it is no key's line", "x " + begin + "\nMIIE", 0,
+         std::nullopt},
         {"a begin line alone holds none", begin, 0, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -111,7 +114,8 @@ TEST(PrivateKeyText, FindKeyToWithholdGivesTheBlockItsKeyAndItsEnd) {
 }
 
 // The texts of a sequence one by one, each as a person reads it.
-std::vector<std::string> Shown(const std::vector<std::string>& texts, std::size_t bound = KeyRun::kWholeList) {
+std::vector<std::string> Shown(const std::vector<std::string>& texts,
+                               std::size_t bound = KeyRun::kWholeList) {
     KeyRun run(bound);
     std::vector<std::string> shown;
     for (const std::string& text : texts) shown.push_back(KeyRun::Shown(text, run.Next(text)));
@@ -143,7 +147,8 @@ TEST(PrivateKeyText, AKeyCutAnywhereOverSeveralTextsIsWithheldInEachOfThem) {
             for (const std::vector<std::string>& texts : Cuts(form, spelling)) {
                 SCOPED_TRACE(std::string(form.name) + ", " + spelling.name + ", cut before: " + texts[1]);
                 const std::vector<std::string> shown = Shown(texts);
-                for (std::size_t at = 0; at + 1 < shown.size(); ++at) EXPECT_FALSE(ShowsKey(shown[at])) << shown[at];
+                for (std::size_t at = 0; at + 1 < shown.size(); ++at)
+                    EXPECT_FALSE(ShowsKey(shown[at])) << shown[at];
                 EXPECT_EQ(shown.back(), "after the key");
             }
         }
@@ -156,8 +161,8 @@ TEST(PrivateKeyText, ATextThatNamesAFirstLineBeginsNoRun) {
         for (const std::string& naming : testing::NamingTexts(form)) {
             SCOPED_TRACE(naming);
             // A trace's identifier in hexadecimal after it is no key's line.
-            const std::vector<std::string> texts = {"starting", naming, "", "0af7651916cd43dd8448eb211c80319c",
-                                                    "Retrying", "connected to db-1"};
+            const std::vector<std::string> texts = {
+                "starting", naming, "", "0af7651916cd43dd8448eb211c80319c", "Retrying", "connected to db-1"};
             EXPECT_EQ(Shown(texts), texts);
         }
     }
@@ -175,22 +180,27 @@ TEST(PrivateKeyText, AKeyRunGoesFromItsBeginLineThroughItsEndLine) {
         {"a key's lines, one text each",
          {"a", "-----BEGIN PRIVATE KEY-----", "MIIE", "kqhk==", "-----END PRIVATE KEY-----", "b"},
          {"a", kMark, kMark, kMark, kMark, "b"}},
-        {"its end line, then more of the text", {"-----BEGIN PRIVATE KEY-----", "MIIE", "-----END PRIVATE KEY----- b"},
+        {"its end line, then more of the text",
+         {"-----BEGIN PRIVATE KEY-----", "MIIE", "-----END PRIVATE KEY----- b"},
          {kMark, kMark, kMark + " b"}},
-        {"after other words, a key's line in the next text", {"key: -----BEGIN PRIVATE KEY-----", line, "-----END PRIVATE KEY-----", "b"},
+        {"after other words, a key's line in the next text",
+         {"key: -----BEGIN PRIVATE KEY-----", line, "-----END PRIVATE KEY-----", "b"},
          {"key: -----BEGIN PRIVATE KEY-----", kMark, kMark, "b"}},
         {"after other words, blank texts before a key's line",
          {"key: -----BEGIN PRIVATE KEY-----\n", "", "  ", line, "-----END PRIVATE KEY-----", "b"},
          {"key: -----BEGIN PRIVATE KEY-----\n", "", "  ", kMark, kMark, "b"}},
-        {"cut inside its lines", {"x -----BEGIN PRIVATE KEY-----\n" + line, "Ekq", "hk\n-----END PRIVATE KEY-----"},
+        {"cut inside its lines",
+         {"x -----BEGIN PRIVATE KEY-----\n" + line, "Ekq", "hk\n-----END PRIVATE KEY-----"},
          {"x " + kMark, kMark, kMark}},
         {"ended and begun again in one text",
          {"-----BEGIN PRIVATE KEY-----", "A", "-----END PRIVATE KEY-----\n-----BEGIN PRIVATE KEY-----", "B",
           "-----END PRIVATE KEY-----", "c"},
          {kMark, kMark, kMark + "\n" + kMark, kMark, kMark, "c"}},
-        {"a whole key in one text begins no run", {"-----BEGIN PRIVATE KEY-----\nA\n-----END PRIVATE KEY-----", "b"},
+        {"a whole key in one text begins no run",
+         {"-----BEGIN PRIVATE KEY-----\nA\n-----END PRIVATE KEY-----", "b"},
          {kMark, "b"}},
-        {"no end line: to the end", {"-----BEGIN PRIVATE KEY-----", "A", "-----END CERTIFICATE-----", "b"},
+        {"no end line: to the end",
+         {"-----BEGIN PRIVATE KEY-----", "A", "-----END CERTIFICATE-----", "b"},
          {kMark, kMark, kMark, kMark}},
         {"a begin line cut between two texts after other words, with nothing after it",
          {"x -----BEG", "IN PRIVATE KEY-----", "Retrying"},
@@ -240,7 +250,8 @@ TEST(PrivateKeyText, ARunShowsTheMarkForTheKeysPartOfEachText) {
     const KeyRun::Step step = run.Next(text);
     EXPECT_FALSE(step.runs);
     EXPECT_EQ(KeyRun::Shown(text, step), kMark + " -----BEGIN PRIVATE KEY-----");
-    EXPECT_EQ(KeyRun::Shown("-----BEGIN PRIVATE KEY-----\nA", run.Next("-----BEGIN PRIVATE KEY-----\nA")), kMark);
+    EXPECT_EQ(KeyRun::Shown("-----BEGIN PRIVATE KEY-----\nA", run.Next("-----BEGIN PRIVATE KEY-----\nA")),
+              kMark);
 }
 
 // What either of two sequences withholds of one text.
@@ -262,7 +273,8 @@ TEST(PrivateKeyText, MayBeginKeyIsTrueForEveryMarkerWholeOrCut) {
         }
         EXPECT_TRUE(MayBeginKey(first));
     }
-    for (const char* text : {"plain", "a - b", "P.S. fine", "2026-01-05"}) EXPECT_FALSE(MayBeginKey(text)) << text;
+    for (const char* text : {"plain", "a - b", "P.S. fine", "2026-01-05"})
+        EXPECT_FALSE(MayBeginKey(text)) << text;
     EXPECT_FALSE(JsonMayHoldKey(R"({"a":"plain","b":[1,2]})"));
     EXPECT_TRUE(JsonMayHoldKey(R"({"a":"\u002d"})"));
 }
