@@ -60,11 +60,51 @@ bool Named(Names names, std::string_view name) {
     return false;
 }
 
+// A line break as JSON escapes it, which a text that is JSON printed as it came holds.
+bool EscapedBreak(std::string_view text, std::size_t at) {
+    return at + 1 < text.size() && text[at] == '\\' && (text[at + 1] == 'n' || text[at + 1] == 'r');
+}
+
 // The line of the text that `at` stands in, from `at` to its end.
 std::string_view RestOfLine(std::string_view text, std::size_t at) {
     std::size_t end = at;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r' && !EscapedBreak(text, end)) ++end;
     return text.substr(at, end - at);
+}
+
+// Whether only blanks stand between `at` and the start of its line (or of the text).
+bool FirstOnLine(std::string_view text, std::size_t at) {
+    while (at > 0 && (text[at - 1] == ' ' || text[at - 1] == '\t')) --at;
+    return at == 0 || text[at - 1] == '\n' || text[at - 1] == '\r' || (at >= 2 && EscapedBreak(text, at - 2));
+}
+
+// Whether a key's own text follows at `at`, past blanks, line breaks and the separators of a list
+// written as one text: a key's header, or 24 base64 letters or more with capitals, small letters and
+// digits among them.
+bool KeyTextAt(std::string_view text, std::size_t at) {
+    while (at < text.size()) {
+        if (std::string_view(" \t\r\n,;").find(text[at]) != std::string_view::npos) {
+            ++at;
+        } else if (EscapedBreak(text, at)) {
+            at += 2;
+        } else {
+            break;
+        }
+    }
+    const std::string_view rest = text.substr(at);
+    for (std::string_view header :
+         {"Proc-Type:", "DEK-Info:", "Version:", "Comment:", "Hash:", "Charset:", "Subject:", "Encryption:"})
+        if (rest.starts_with(header)) return true;
+    std::size_t run = 0;
+    bool upper = false, lower = false, digit = false;
+    for (; run < rest.size(); ++run) {
+        const unsigned char c = static_cast<unsigned char>(rest[run]);
+        if (!std::isalnum(c) && c != '+' && c != '/' && c != '=') break;
+        upper = upper || std::isupper(c);
+        lower = lower || std::islower(c);
+        digit = digit || std::isdigit(c);
+    }
+    return run >= 24 && upper && lower && digit;
 }
 
 // Where the line of a marker at `at` (of `marker`'s size) names a private key, the end of its label.
@@ -97,7 +137,8 @@ std::size_t LabelEnd(std::string_view text, std::size_t at, std::string_view mar
 }
 
 // Whether a text holds a private key: a begin line of one of its forms (PEM, PGP and OpenSSH armour,
-// SSH2, a PuTTY header), and after it, before the first end line of its form, a letter or a digit.
+// SSH2, a PuTTY header) first on its line, and after it, before the first end line of its form, a
+// letter or a digit; or one after other words on its line with a key's own text right after it.
 bool HoldsKey(std::string_view text) {
     constexpr std::string_view begins[] = {"-----BEGIN ", "---- BEGIN ", "PuTTY-User-Key-File-"};
     constexpr std::string_view ends[] = {"-----END ", "---- END ", "Private-"};
@@ -113,6 +154,10 @@ bool HoldsKey(std::string_view text) {
                     keyEnd = end;
                     break;
                 }
+            }
+            if (!FirstOnLine(text, at)) {
+                if (keyEnd > key && KeyTextAt(text.substr(0, keyEnd), key)) return true;
+                continue;
             }
             for (std::size_t i = key; i < keyEnd; ++i)
                 if (std::isalnum(static_cast<unsigned char>(text[i]))) return true;

@@ -670,6 +670,13 @@ std::string Escaped(std::string text) {
     return text;
 }
 
+// The JSON a base64 text stands for (an event's body), or none where it stands for none.
+std::optional<json::Value> BodyJson(const json::Value& text) {
+    const auto bytes = text::Base64Decode(text.AsString());
+    if (!bytes || bytes->empty() || (bytes->front() != '{' && bytes->front() != '[')) return std::nullopt;
+    return JsonOf(*bytes);
+}
+
 // Every form's key, in the lists of the value at any depth: before the first text of each list of
 // texts (InLists says how), and as copies of the first record of each list of records that hold it
 // over one of its members each (KeyOverAColumn). The list's own elements stay, so that what the
@@ -677,16 +684,9 @@ std::string Escaped(std::string text) {
 bool SplitOverLists(json::Value& value, InLists how, bool escaped, std::size_t& spelled) {
     bool planted = false;
     if (value.IsString()) {
-        const auto bytes = text::Base64Decode(value.AsString());
-        if (!bytes || bytes->empty() || (bytes->front() != '{' && bytes->front() != '[')) return false;
-        json::Value inner;
-        try {
-            inner = json::Parse(*bytes);
-        } catch (const json::JsonError&) {
-            return false;
-        }
-        if (!PlantSpread(inner, {}, how, escaped, spelled)) return false;
-        const std::string written = json::Write(inner);
+        std::optional<json::Value> inner = BodyJson(value);
+        if (!inner || !PlantSpread(*inner, {}, how, escaped, spelled)) return false;
+        const std::string written = json::Write(*inner);
         value = json::Value::String(text::Base64Encode(escaped ? Escaped(written) : written));
         return true;
     }
@@ -950,16 +950,9 @@ bool PlantNaming(json::Value& value, const std::vector<std::string>& asSent, boo
 
 bool NamingInLists(json::Value& value, bool twin, std::size_t& at) {
     if (value.IsString()) {
-        const auto bytes = text::Base64Decode(value.AsString());
-        if (!bytes || bytes->empty() || (bytes->front() != '{' && bytes->front() != '[')) return false;
-        json::Value inner;
-        try {
-            inner = json::Parse(*bytes);
-        } catch (const json::JsonError&) {
-            return false;
-        }
-        if (!PlantNaming(inner, {}, twin, at)) return false;
-        value = json::Value::String(text::Base64Encode(json::Write(inner)));
+        std::optional<json::Value> inner = BodyJson(value);
+        if (!inner || !PlantNaming(*inner, {}, twin, at)) return false;
+        value = json::Value::String(text::Base64Encode(json::Write(*inner)));
         return true;
     }
     bool planted = false;
