@@ -69,8 +69,8 @@ struct KeyWalker {
                 column.run.Pass();
                 continue;
             }
-            KeyRun::Step step = column.run.Next(member->AsString());
-            if (!step.keys.empty() || step.runs) taken.emplace_back(member, std::move(step));
+            // Taken whatever it holds: the column covers its member, which opens no column again.
+            taken.emplace_back(member, column.run.Next(member->AsString()));
         }
         std::erase_if(runs.columns, [](const KeyStream::Column& column) { return !column.run.Open(); });
         runs.begun = static_cast<std::size_t>(
