@@ -34,8 +34,9 @@ using Taken = std::vector<std::pair<const json::Value*, KeyRun::Step>>;
 
 const KeyRun::Step* TakenFor(const Taken* taken, const json::Value& text) {
     if (taken == nullptr || taken->empty()) return nullptr;
-    const auto found = std::lower_bound(taken->begin(), taken->end(), &text,
-                                        [](const auto& each, const json::Value* at) { return std::less<>{}(each.first, at); });
+    const auto found = std::lower_bound(
+        taken->begin(), taken->end(), &text,
+        [](const auto& each, const json::Value* at) { return std::less<>{}(each.first, at); });
     return found != taken->end() && found->first == &text ? &found->second : nullptr;
 }
 

@@ -10,12 +10,12 @@
 // line and inside the begin line, over lists of lists, over the members of a record, over a column,
 // behind JSON escapes); and a refusal worded with private keys. With json, yaml and the table, the
 // secret is printed nowhere, on standard output or error. Texts that only name a key's first line,
-// planted in the same places, withhold nothing: each run prints what it prints of their twins. Replies that the table refuses, drifted so or, one at
-// a time, none, a list, a list of none, a text, the empty object or a record of the wrong shape, are
-// refused with the same exit code by json and yaml, which print nothing, but where the table refuses
-// alone from what it alone does with a reply (each such reply named with its reason). The rows are
-// checked against the tree: a command that talks to the hub is a row, or is named as left out with
-// its reason.
+// planted in the same places, withhold nothing: each run prints what it prints of their twins. Replies that
+// the table refuses, drifted so or, one at a time, none, a list, a list of none, a text, the empty object or
+// a record of the wrong shape, are refused with the same exit code by json and yaml, which print nothing, but
+// where the table refuses alone from what it alone does with a reply (each such reply named with its reason).
+// The rows are checked against the tree: a command that talks to the hub is a row, or is named as left out
+// with its reason.
 #include <gtest/gtest.h>
 
 #include <algorithm>
