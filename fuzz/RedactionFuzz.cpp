@@ -7,14 +7,16 @@
 // declare, no member under a secret's name is left anywhere else the record does not declare it (an
 // undeclared member, raw JSON inside a record that holds a secret, or JSON of another shape than
 // declared), a name being a secret's when, without case and without "-", "_", "." and spaces, it is
-// one or ends with one (a generic word such as "value" or "key" only as the whole name); and no text anywhere, a member's name included, holds a PEM private-key block,
-// but for the texts a record reveals, which it prints once, on purpose, as they are.
+// one or ends with one (a generic word such as "value" or "key" only as the whole name); and no text
+// anywhere, a member's name included, holds a private key in any of its forms, but for the texts a
+// record reveals, which it prints once, on purpose, as they are.
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
-#include <cctype>
 #include <cstdlib>
-#include <string>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "contracts/api/CertificateSettings.h"
@@ -58,17 +60,108 @@ bool Named(Names names, std::string_view name) {
     return false;
 }
 
-// A line, split at either line break, that holds "-----BEGIN " and after it "PRIVATE KEY-----".
+// A line break as JSON escapes it, which a text that is JSON printed as it came holds.
+bool EscapedBreak(std::string_view text, std::size_t at) {
+    return at + 1 < text.size() && text[at] == '\\' && (text[at + 1] == 'n' || text[at + 1] == 'r');
+}
+
+// The line of the text that `at` stands in, from `at` to its end.
+std::string_view RestOfLine(std::string_view text, std::size_t at) {
+    std::size_t end = at;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r' && !EscapedBreak(text, end)) ++end;
+    return text.substr(at, end - at);
+}
+
+// Whether only blanks stand between `at` and the start of its line (or of the text).
+bool FirstOnLine(std::string_view text, std::size_t at) {
+    while (at > 0 && (text[at - 1] == ' ' || text[at - 1] == '\t')) --at;
+    return at == 0 || text[at - 1] == '\n' || text[at - 1] == '\r' || (at >= 2 && EscapedBreak(text, at - 2));
+}
+
+// Whether a key's own text follows at `at`, past blanks, line breaks and the separators of a list
+// written as one text: a key's header, or 24 base64 letters or more with capitals, small letters and
+// digits among them.
+bool KeyTextAt(std::string_view text, std::size_t at) {
+    while (at < text.size()) {
+        if (std::string_view(" \t\r\n,;").find(text[at]) != std::string_view::npos) {
+            ++at;
+        } else if (EscapedBreak(text, at)) {
+            at += 2;
+        } else {
+            break;
+        }
+    }
+    const std::string_view rest = text.substr(at);
+    for (std::string_view header :
+         {"Proc-Type:", "DEK-Info:", "Version:", "Comment:", "Hash:", "Charset:", "Subject:", "Encryption:"})
+        if (rest.starts_with(header)) return true;
+    std::size_t run = 0;
+    bool upper = false, lower = false, digit = false;
+    for (; run < rest.size(); ++run) {
+        const unsigned char c = static_cast<unsigned char>(rest[run]);
+        if (!std::isalnum(c) && c != '+' && c != '/' && c != '=') break;
+        upper = upper || std::isupper(c);
+        lower = lower || std::islower(c);
+        digit = digit || std::isdigit(c);
+    }
+    return run >= 24 && upper && lower && digit;
+}
+
+// Where the line of a marker at `at` (of `marker`'s size) names a private key, the end of its label.
+std::size_t LabelEnd(std::string_view text, std::size_t at, std::string_view marker, bool putty, bool begin) {
+    constexpr std::size_t none = std::string_view::npos;
+    const std::string_view line = RestOfLine(text, at + marker.size());
+    const std::size_t from = at + marker.size();
+    if (!putty) {
+        std::size_t best = none;
+        for (std::string_view label :
+             {std::string_view(marker[4] == '-' ? "PRIVATE KEY-----" : "PRIVATE KEY ----"),
+              std::string_view(marker[4] == '-' ? "PRIVATE KEY BLOCK-----" : "\x01")}) {
+            const std::size_t found = line.find(label);
+            if (found != none) best = std::min(best, from + found + label.size());
+        }
+        return best;
+    }
+    if (!begin) return line.starts_with("MAC:") || line.starts_with("Hash:") ? from + line.size() : none;
+    // The version, ":", blanks, the algorithm and nothing else but blanks.
+    std::size_t i = 0;
+    while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]))) ++i;
+    if (i == 0 || i == line.size() || line[i] != ':') return none;
+    std::size_t j = ++i;
+    while (j < line.size() && (line[j] == ' ' || line[j] == '\t')) ++j;
+    const std::size_t algorithm = j;
+    while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
+    if (j == i || j == algorithm) return none;
+    while (j < line.size() && (line[j] == ' ' || line[j] == '\t')) ++j;
+    return j == line.size() ? from + line.size() : none;
+}
+
+// Whether a text holds a private key: a begin line of one of its forms (PEM, PGP and OpenSSH armour,
+// SSH2, a PuTTY header) first on its line, and after it, before the first end line of its form, a
+// letter or a digit; or one after other words on its line with a key's own text right after it.
 bool HoldsKey(std::string_view text) {
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = start;
-        while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
-        const std::string_view line = text.substr(start, end - start);
-        const std::size_t begin = line.find("-----BEGIN ");
-        if (begin != std::string_view::npos && line.find("PRIVATE KEY-----", begin + 11) != std::string_view::npos)
-            return true;
-        start = end + 1;
+    constexpr std::string_view begins[] = {"-----BEGIN ", "---- BEGIN ", "PuTTY-User-Key-File-"};
+    constexpr std::string_view ends[] = {"-----END ", "---- END ", "Private-"};
+    for (std::size_t form = 0; form < 3; ++form) {
+        for (std::size_t at = text.find(begins[form]); at != std::string_view::npos;
+             at = text.find(begins[form], at + 1)) {
+            const std::size_t key = LabelEnd(text, at, begins[form], form == 2, true);
+            if (key == std::string_view::npos) continue;
+            std::size_t keyEnd = text.size();
+            for (std::size_t end = text.find(ends[form], key); end != std::string_view::npos;
+                 end = text.find(ends[form], end + 1)) {
+                if (LabelEnd(text, end, ends[form], form == 2, false) != std::string_view::npos) {
+                    keyEnd = end;
+                    break;
+                }
+            }
+            if (!FirstOnLine(text, at)) {
+                if (keyEnd > key && KeyTextAt(text.substr(0, keyEnd), key)) return true;
+                continue;
+            }
+            for (std::size_t i = key; i < keyEnd; ++i)
+                if (std::isalnum(static_cast<unsigned char>(text[i]))) return true;
+        }
     }
     return false;
 }

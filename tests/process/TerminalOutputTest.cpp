@@ -107,6 +107,11 @@ TEST(TerminalOutput, HubTextPrintedWholeIsTerminalSafeOnATerminal) {
 // words), but where a command shows it on purpose: there it is shown whole, made terminal-safe.
 TEST(TerminalOutput, APrivateKeyIsShownOnlyWhereACommandShowsItOnPurpose) {
     const std::string key = R"(-----BEGIN PRIVATE KEY-----\nMIIEvQIBADAN\n-----END PRIVATE KEY-----\n)";
+    const std::string putty =
+        R"(PuTTY-User-Key-File-3: ssh-ed25519\nEncryption: none\nComment: k\nPublic-Lines: 1\nAAAAC3Nz\n)"
+        R"(Private-Lines: 1\nMIIEvQIBADAN\nPrivate-MAC: 8a7b6c5d\n)";
+    const std::string ssh2 = R"(---- BEGIN SSH2 ENCRYPTED PRIVATE KEY ----\nComment: \"k\"\nMIIEvQIBADAN\n)"
+                             R"(---- END SSH2 ENCRYPTED PRIVATE KEY ----\n)";
     const struct {
         const char* name;
         std::vector<std::string> words;
@@ -152,6 +157,29 @@ TEST(TerminalOutput, APrivateKeyIsShownOnlyWhereACommandShowsItOnPurpose) {
              text::Base64Encode(R"({"tls":{"key":")" + key + R"(","kept":"yes"}})") + R"("})",
          0,
          "\"kept\": \"yes\""},
+        {"a PuTTY key as a secret's description",
+         {"get", "secrets", "shop"},
+         "/api/v1/projects/shop/secrets",
+         200,
+         R"({"items":[{"project":"shop","name":"db","spec":{"keyId":"k1","description":")" + putty +
+             R"("}}]})",
+         0,
+         "db"},
+        {"an SSH2 key in a refusal's words",
+         {"describe", "variable", "shop/x"},
+         "/api/v1/projects/shop/variables/x",
+         422,
+         R"({"code":"invalid","detail":"Refused: )" + ssh2 + R"("})",
+         1,
+         ""},
+        {"a key in the platform's part of the collector configuration",
+         {"forwarding", "get", "--effective"},
+         "/api/v1/forwarding",
+         200,
+         R"({"kind":"telemetry-forwarding","spec":{"revision":1},"status":{"platformYaml":"tls:\n  key: |\n    )" +
+             key.substr(0, key.size() - 2) + R"(\n"}})",
+         0,
+         "# The platform's part"},
         {"a secret revealed",
          {"secret", "reveal", "shop/x", "--env", "dev"},
          "/api/v1/environments/dev/projects/shop/secrets/x/reveal",
@@ -179,6 +207,31 @@ TEST(TerminalOutput, APrivateKeyIsShownOnlyWhereACommandShowsItOnPurpose) {
         EXPECT_EQ(shown.find("MIIE") != std::string::npos, revealed) << shown;
         EXPECT_EQ(error.find("MIIE"), std::string::npos) << error;
     }
+}
+
+// A line that only names a key's first line is no key: on a terminal it shows whole, and so do the
+// lines after it.
+TEST(TerminalOutput, ALineThatNamesAKeysFirstLineShowsWholeAndSoDoTheLinesAfterIt) {
+    const std::string naming = "tls.key must begin with -----BEGIN PRIVATE KEY-----";
+    TestHub hub;
+    hub.On("GET", "/api/v1/logs",
+           HubReply::Text(200, R"({"_id":"1","_msg":")" + naming +
+                                   R"("})"
+                                   "\n"
+                                   R"({"_id":"2","_msg":"Retrying in 5s"})"
+                                   "\n"
+                                   R"({"_id":"3","_msg":"Started orders"})"
+                                   "\n"));
+    hub.On("GET", "/api/v1/agents", HubReply::Json(200, R"({"items":[]})"));
+    TempDir home;
+    testing::PseudoTerminal terminal;
+    RunningProgram program({"logs", "shop/orders", "--env", "dev", "--since", "10m"},
+                           {.environment = Environment(home, hub), .outputTerminal = terminal.Terminal()});
+    ASSERT_EQ(program.Wait(10s), 0) << program.Error();
+    const std::string shown = terminal.Shown(std::string_view("Started orders").size());
+    for (const std::string& line : {naming, std::string("Retrying in 5s"), std::string("Started orders")})
+        EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
+    EXPECT_EQ(shown.find("[private key withheld]"), std::string::npos) << shown;
 }
 
 TEST(TerminalOutput, RedirectedTheBytesStayAsSent) {

@@ -30,6 +30,7 @@
 #include "contracts/api/Document.h"
 #include "contracts/api/DocumentStatus.h"
 #include "contracts/api/TelemetryForwarding.h"
+#include "contracts/json/PrivateKeyText.h"
 #include "contracts/json/Redaction.h"
 #include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
@@ -95,7 +96,9 @@ int GetDocument(Session& call, bool effective) {
             text +=
                 "---\n# The platform's part of the collector configuration, which the collector reads "
                 "beside spec.collector.\n";
-            text += ForwardingCommands::Commented(*status->platformYaml);
+            // Comment lines are read by a person and never applied back: a key in the platform's part
+            // is withheld there, before its lines are cut from the marker they begin with.
+            text += ForwardingCommands::Commented(contracts::WithholdKeysIn(*status->platformYaml));
         }
     }
     // The hub's collector text, kept byte for byte for a file; on a terminal it can't steer it.

@@ -11,6 +11,7 @@
 #include "cli/kit/CertificateFiles.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/Verb.h"
+#include "cli/output/Cells.h"
 #include "cli/output/Records.h"
 #include "cli/session/CommandActions.h"
 #include "cli/trust/PinnedAuthority.h"
@@ -31,9 +32,7 @@ std::string Summary(const contracts::PlatformAuthorityView& view, const std::str
     if (names.empty()) {
         summary += "No name constraints: a machine that trusts it trusts it for any name.";
     } else {
-        summary += "Signs only names under ";
-        for (std::size_t i = 0; i < names.size(); ++i) summary += (i > 0 ? ", " : "") + names[i];
-        summary += ".";
+        summary += "Signs only names under " + Cells::Joined(names) + ".";
     }
     if (view.revocationList && !view.revocationList->empty()) {
         summary += " Revocation list: " + *view.revocationList + ".";

@@ -11,6 +11,7 @@
 #include "cli/fleet/AgentAssignments.h"
 #include "cli/kit/StoredRecord.h"
 #include "cli/options/Verb.h"
+#include "cli/output/Cells.h"
 #include "cli/session/Session.h"
 
 namespace duvran::cli {
@@ -132,13 +133,10 @@ std::string AgentCommands::Status(std::optional<bool> online, bool draining) {
 
 std::string AgentCommands::AsText(std::span<const contracts::Capability> pairs) {
     std::string text;
-    std::string environments;
-    bool anyEnvironment = false;
+    std::vector<std::string> environments;
     for (const contracts::Capability& pair : pairs) {
         if (pair.identifier == "environment") {
-            if (anyEnvironment) environments += ',';
-            anyEnvironment = true;
-            environments += pair.value.value_or("");
+            environments.push_back(pair.value.value_or(""));
             continue;
         }
         if (!text.empty()) text += ' ';
@@ -146,18 +144,16 @@ std::string AgentCommands::AsText(std::span<const contracts::Capability> pairs) 
         text += '=';
         text += pair.value.value_or("");
     }
-    if (anyEnvironment) {
+    if (!environments.empty()) {
         if (!text.empty()) text += ' ';
-        text += "environment=" + environments;
+        text += "environment=" + Cells::Joined(environments, ",");
     }
     return text;
 }
 
 std::string AgentCommands::Listed(std::span<const std::string> texts) {
     if (texts.empty()) return "any";
-    std::string text = texts.front();
-    for (const std::string& each : texts.subspan(1)) text += ", " + each;
-    return text;
+    return Cells::Joined(texts);
 }
 
 }  // namespace duvran::cli

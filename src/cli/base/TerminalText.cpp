@@ -94,12 +94,13 @@ std::string TerminalText::Withheld(std::string_view text) {
 
 std::vector<bool> TerminalText::WithheldLines(std::string_view text,
                                               std::span<const std::string_view> lines) {
-    auto key = contracts::FindKeyToWithhold(text);
+    contracts::KeyBlocks keys(text);
+    auto key = keys.Next();
     if (!key) return {};
     std::vector<bool> withheld(lines.size(), false);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto begin = static_cast<std::size_t>(lines[i].data() - text.data());
-        while (key && begin >= key->end) key = contracts::FindKeyToWithhold(text, key->keyEnd);
+        while (key && begin >= key->end) key = keys.Next();
         if (!key) break;
         withheld[i] = begin + lines[i].size() > key->begin;
     }
@@ -107,20 +108,22 @@ std::vector<bool> TerminalText::WithheldLines(std::string_view text,
 }
 
 std::string TerminalText::Visible(std::string_view text) {
-    if (const auto key = contracts::FindKeyToWithhold(text)) return contracts::WithholdingKeys(text, key, AppendVisible);
+    contracts::KeyBlocks keys(text);
+    if (const auto key = keys.Next()) return contracts::WithholdingKeys(text, keys, key, AppendVisible);
     std::size_t from = FirstToWriteOut(text);
     return from == std::string_view::npos ? std::string(text) : WriteOut(text, from);
 }
 
 std::string TerminalText::Visible(std::string&& text) {
-    if (const auto key = contracts::FindKeyToWithhold(text)) return contracts::WithholdingKeys(text, key, AppendVisible);
+    contracts::KeyBlocks keys(text);
+    if (const auto key = keys.Next()) return contracts::WithholdingKeys(text, keys, key, AppendVisible);
     std::size_t from = FirstToWriteOut(text);
     return from == std::string_view::npos ? std::move(text) : WriteOut(text, from);
 }
 
 std::string TerminalText::InRun(contracts::KeyRun& run, std::string text) {
     const contracts::KeyRun::Step step = run.Next(text);
-    if (step.place == contracts::KeyRun::Place::Outside) return text;
+    if (!step.runs) return text;
     return contracts::KeyRun::Shown(text, step);
 }
 
@@ -132,8 +135,9 @@ std::string TerminalText::Revealed(const text::Secret& secret) {
 
 std::string TerminalText::VisibleLines(std::string_view text) {
     std::string kept;
-    if (const auto key = contracts::FindKeyToWithhold(text)) {
-        kept = contracts::WithholdingKeys(text, key, AppendAsIs);
+    contracts::KeyBlocks keys(text);
+    if (const auto key = keys.Next()) {
+        kept = contracts::WithholdingKeys(text, keys, key, AppendAsIs);
         text = kept;
     }
     if (!NeedsWritingOut(text)) return std::string(text);

@@ -17,11 +17,11 @@ namespace duvran::cli {
 // override and isolate controls. LF and CR show as \n and \r, the direction controls as \u and four
 // lower-case hex digits, the rest as \x and two. Malformed UTF-8 from outside becomes U+FFFD first.
 //
-// A private key is never printed: a PEM private-key block (a "-----BEGIN … PRIVATE KEY-----" line and
-// the key after it, through its end line or to the text's end) shows as kWithheld, wherever it stands
-// in the text, whatever the text is. A begin line with nothing after it but white space and
-// punctuation holds no key and stays (a refusal says what a key file's first line must be). Only
-// Revealed keeps a key, for what a command shows on purpose.
+// A private key is never printed: a key's text in any of the forms people keep keys in (PEM and PGP
+// armour, OpenSSH, SSH2, PuTTY: contracts::KeyFormat), from its begin line through its end line or to
+// the text's end, shows as kWithheld, wherever it stands in the text, whatever the text is. A begin
+// line with nothing after it but white space and punctuation holds no key and stays (a refusal says
+// what a key file's first line must be). Only Revealed keeps a key, for what a command shows on purpose.
 struct TerminalText {
     static constexpr std::string_view kWithheld = contracts::kKeyWithheld;
 

@@ -64,10 +64,11 @@ int ListPolicies(Session& call) {
     const std::string body = EntityCommands::BodyOf(rows);
     return call.Print(
         body,
-        [&](std::string_view) {
+        [&](std::string_view shown) {
             Table table({"TYPE", "MAX BYTES", "MAX AGE", "HISTORY", "MAX VALUE", "ENTITIES", "USED"});
             table.Empty = empty;
-            for (const EntityStorePolicyUsage& row : rows) {
+            // The rows as the table reads them: a key over one member of several shows the mark.
+            for (const EntityStorePolicyUsage& row : Pages::RowsOf<EntityStorePolicyUsage>(shown)) {
                 const EntityStorePolicySpec policy = row.policy.value_or(EntityStorePolicySpec{});
                 table.Add({TypeOf(row), EventCommands::Limit(policy.maxBytes),
                            Durations::Write(policy.maxAge), std::to_string(policy.history),

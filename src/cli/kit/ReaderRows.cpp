@@ -1,6 +1,7 @@
 #include "cli/kit/ReaderRows.h"
 
 #include "cli/client/Pages.h"
+#include "cli/output/Records.h"
 #include "cli/session/Session.h"
 #include "platform/json/JsonError.h"
 
@@ -15,6 +16,9 @@ ReaderRows::Rows ReaderRows::Read(Session& session, std::string_view environment
     if (!rows.Reply.Ok()) return rows;
     try {
         rows.Items = Pages::RowsOf<contracts::ReaderRow>(rows.Reply.Body);
+        // The rows are read for tables: a key written over one member of several shows the mark.
+        if (auto shown = Records::ForTable(std::span<const contracts::ReaderRow>(rows.Items)))
+            rows.Items = std::move(*shown);
     } catch (const json::JsonError&) {
         // A row that does not read fails the read: a reader left out would look caught up.
         rows.Items.clear();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "contracts/json/PrivateKeyText.h"
 #include "platform/text/Utf8.h"
 
 namespace duvran::cli {
@@ -100,10 +101,14 @@ std::string Cells::Joined(std::span<const std::string> items) {
 }
 
 std::string Cells::Joined(std::span<const std::string> items, std::string_view separator) {
+    // The items are one sequence: a key written over several of them, its begin line cut between two
+    // or not, shows as the mark in each, which the joined text alone could not tell.
+    contracts::KeyRun run;
     std::string joined;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i > 0) joined.append(separator);
-        joined.append(items[i]);
+        const contracts::KeyRun::Step step = run.Next(items[i]);
+        joined.append(step.runs ? contracts::KeyRun::Shown(items[i], step) : items[i]);
     }
     return joined;
 }

@@ -38,7 +38,8 @@ struct Cells {
     // Decimal digits with a minus sign when negative; the empty text when absent.
     static std::string Number(std::optional<std::int64_t> value);
 
-    // The items joined with ", "; the empty text when there are none.
+    // The items joined with ", "; the empty text when there are none. The items are one sequence of
+    // texts: a private key written over several of them shows as the mark in each (contracts::KeyRun).
     static std::string Joined(std::span<const std::string> items);
     // The items with the separator between each two, also around an empty item.
     static std::string Joined(std::span<const std::string> items, std::string_view separator);

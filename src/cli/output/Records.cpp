@@ -15,16 +15,16 @@ namespace {
 constexpr json::WriterOptions kIndented{.escaping = json::Escaping::Minimal, .indented = true};
 constexpr json::WriterOptions kCompact{.escaping = json::Escaping::Minimal, .indented = false};
 
-// Whether any text of the value, or any member's name, holds a private key: most records hold none
-// and are printed without a copy.
-bool AnyTextHoldsKey(const json::Value& value) {
-    if (value.IsString()) return contracts::HoldsPrivateKey(value.AsString());
+// Whether any text of the value, or any member's name, may hold a private key or a part of one: most
+// records hold none and are printed without a copy.
+bool AnyTextMayHoldKey(const json::Value& value) {
+    if (value.IsString()) return contracts::MayBeginKey(value.AsString());
     if (value.IsArray()) {
         for (const json::Value& element : value.AsArray())
-            if (AnyTextHoldsKey(element)) return true;
+            if (AnyTextMayHoldKey(element)) return true;
     } else if (value.IsObject()) {
         for (const auto& [name, member] : value.AsObject())
-            if (contracts::HoldsPrivateKey(name.View()) || AnyTextHoldsKey(member)) return true;
+            if (contracts::MayBeginKey(name.View()) || AnyTextMayHoldKey(member)) return true;
     }
     return false;
 }
@@ -91,7 +91,7 @@ void Records::WriteParts(console::TextWriter& out, OutputFormat format, std::ini
 void Records::Write(console::TextWriter& out, const json::Value& shown, OutputFormat format) {
     // What this program composed holds texts of the hub's too (names, outcomes, labels): a private key
     // among them goes, as it goes from every reply. Only a reply's redaction keeps what it reveals.
-    if (!AnyTextHoldsKey(shown)) {
+    if (!AnyTextMayHoldKey(shown)) {
         WriteShown(out, shown, format);
         return;
     }
@@ -107,7 +107,7 @@ void Records::WriteComposed(console::TextWriter& out, std::string_view json, Out
 std::string Records::Compact(const json::Value& value) { return json::Write(value, kCompact); }
 
 bool Records::MayHoldKey(std::string_view json) {
-    return json.find(contracts::kKeyBegins) != std::string_view::npos || json.find("\\u") != std::string_view::npos;
+    return contracts::JsonMayHoldKey(json);
 }
 
 std::optional<std::string> Records::ForTable(std::string_view body) {
@@ -132,9 +132,9 @@ contracts::KeyStream Records::ListRuns(OutputFormat format) {
 }
 
 std::optional<json::Value::Array> Records::RunsMarked(std::span<const std::string> written) {
-    // What this program writes escapes none of a begin marker's characters.
-    const auto begins = [](const std::string& text) { return text.find(contracts::kKeyBegins) != std::string::npos; };
-    if (std::none_of(written.begin(), written.end(), begins)) return std::nullopt;
+    if (std::none_of(written.begin(), written.end(),
+                     [](const std::string& text) { return MayHoldKey(text); }))
+        return std::nullopt;
     json::Value::Array read;
     read.reserve(written.size());
     for (const std::string& text : written) read.push_back(json::Parse(text));

@@ -49,16 +49,17 @@ struct Records {
     // the mark where it stands, a key spread over a list's texts included (contracts::WithholdKeys).
     // The text ends without a line end.
     static std::string Readable(json::Value value, bool indented = true);
-    // Whether JSON text may hold a private key's begin marker in a text or a name: written out, or
-    // behind an escape. What holds none has nothing to withhold, and is printed as it came.
+    // Whether JSON text may hold a private key's begin marker, or a part of one, in a text or a name:
+    // written out, or behind an escape (contracts::JsonMayHoldKey). What holds none has nothing to
+    // withhold, and is printed as it came.
     static bool MayHoldKey(std::string_view json);
     // How the format withholds a private key: shown as the mark in the table, which a person reads;
     // removed from json and yaml, as from a record.
     static contracts::KeyWithholding Withholding(OutputFormat format);
-    // A reply's body as the table format reads it: a private key spread over several texts of a
-    // list (its texts, or one member of its records) shows the mark in each of them, so that whatever
-    // the table makes of them, cell, line or sentence, holds no part of it; a key in one text is left
-    // to TerminalText. None where that changes nothing (no begin marker, or no JSON).
+    // A reply's body as the table format reads it: a private key spread over several texts (a list's
+    // texts, the members of a record, or one member of a list's records) shows the mark in each of
+    // them, so that whatever the table makes of them, cell, line or sentence, holds no part of it; a
+    // key in one text is left to TerminalText. None where that changes nothing (no begin marker, or no JSON).
     static std::optional<std::string> ForTable(std::string_view body);
     // The same for the records of a list taken one at a time (a listing's rows read page by page, a
     // command's records before it orders them), the runs going on across them: each record through

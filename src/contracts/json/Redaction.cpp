@@ -6,6 +6,7 @@
 
 #include "contracts/json/KeptMembers.h"
 #include "platform/json/JsonError.h"
+#include "platform/json/Parser.h"
 #include "platform/text/Base64.h"
 #include "platform/text/Utf8.h"
 
@@ -132,11 +133,19 @@ bool Drifted(const Plan& plan, json::Value& value, const Walk& walk) {
 }
 
 // A byte string holds a private key where the bytes it stands for do: its base64 text hides it from
-// every search of texts.
+// every search of texts. Bytes that are JSON are searched as their texts read, escapes read and a key
+// spread over several of them joined, as the table shows them; other bytes as one text.
 bool BytesHoldKey(const json::Value& value) {
     if (!value.IsString()) return false;
     const auto bytes = text::Base64Decode(value.AsString());
-    return bytes && HoldsPrivateKey(*bytes);
+    if (!bytes || !JsonMayHoldKey(*bytes)) return false;
+    json::Value read;
+    try {
+        read = json::Parse(*bytes);
+    } catch (const json::JsonError&) {
+        return HoldsPrivateKey(*bytes);
+    }
+    return WithholdKeys(read, KeyWithholding::Remove) != Withheld::Nothing;
 }
 
 bool ApplyRecord(const Plan& plan, json::Value& value, const Walk& walk) {

@@ -82,8 +82,10 @@ TEST(TerminalText, APrivateKeyShowsAsTheMarkWhereverItStands) {
          "bad key '" + mark + "\\n' for\\x1b edge"},
         {"with CR LF line ends and its end line's own line end", "a\r\n" + kKey + "\r\n",
          "a\\r\\n" + mark + "\\r\\n"},
-        {"without an end line: to the text's end", "key: -----BEGIN EC PRIVATE KEY-----\nMIIE\nmore",
-         "key: " + mark},
+        {"without an end line: to the text's end",
+         "key: -----BEGIN EC PRIVATE KEY-----\nMHcCAQEEIIrYSSNQFaA2Hwf1\nmore", "key: " + mark},
+        {"a begin line first on its line, without an end line",
+         "key:\n-----BEGIN EC PRIVATE KEY-----\nMIIE\nmore", "key:\\n" + mark},
         {"an encrypted legacy key",
          "-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\n\nMIIE\n"
          "-----END RSA PRIVATE KEY-----",
@@ -131,15 +133,27 @@ TEST(TerminalText, EveryFormOfPrintedTextWithholdsTheKey) {
 
 // Texts printed one after the other (a column, a list's lines): a key written over several shows
 // as the mark in each of them, from its begin line through its end line, what stood before the begin
-// marker staying.
+// marker staying; a begin line after other words shows as it stands, and the key's lines after it
+// as the mark.
 TEST(TerminalText, AKeyOverSeveralTextsIsTheMarkInEachOfThem) {
     const std::string mark(TerminalText::kWithheld);
-    contracts::KeyRun run;
-    std::vector<std::string> shown;
-    for (const char* text : {"a", "key: -----BEGIN PRIVATE KEY-----\r", "  MIIE\x1b\r", "-----END PRIVATE KEY-----",
-                             "b\x1b"})
-        shown.push_back(TerminalText::Visible(TerminalText::InRun(run, text)));
-    EXPECT_EQ(shown, (std::vector<std::string>{"a", "key: " + mark, mark, mark, "b\\x1b"}));
+    const struct {
+        std::vector<std::string> texts;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {{"a", "  -----BEGIN PRIVATE KEY-----\r", "  MIIE\x1b\r", "-----END PRIVATE KEY-----", "b\x1b"},
+         {"a", "  " + mark, mark, mark, "b\\x1b"}},
+        {{"a", "key: -----BEGIN PRIVATE KEY-----\r", "  MIIEvQIBADANBgkqhkiG9w0B\x1b\r",
+          "-----END PRIVATE KEY-----\r", "b\x1b"},
+         {"a", "key: -----BEGIN PRIVATE KEY-----\\r", mark, mark + "\\r", "b\\x1b"}},
+    };
+    for (const auto& c : cases) {
+        contracts::KeyRun run;
+        std::vector<std::string> shown;
+        for (const std::string& text : c.texts)
+            shown.push_back(TerminalText::Visible(TerminalText::InRun(run, text)));
+        EXPECT_EQ(shown, c.shown);
+    }
 }
 
 TEST(TerminalText, ARevealedSecretIsShownWholeAndTerminalSafe) {

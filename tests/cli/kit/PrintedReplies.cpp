@@ -336,8 +336,9 @@ std::vector<PrintingCommand> Readers() {
         // The counts are a map whose keys are kinds.
         {.name = "search",
          .words = {"search", "orders"},
-         .reads = {{"/api/v1/search?q=orders",
-                    R"({"hits":[{"kind":"integration","project":"shop","name":"orders"}],"matched":{"integration":1}})"}},
+         .reads =
+             {{"/api/v1/search?q=orders",
+               R"({"hits":[{"kind":"integration","project":"shop","name":"orders"}],"matched":{"integration":1}})"}},
          .asSent = {"matched"}},
         {"whoami",
          {"whoami"},
@@ -468,8 +469,9 @@ std::vector<PrintingCommand> Readers() {
            R"({"items":[{"id":"e1","data":{"n":1},"updatedAt":"2026-01-01T00:00:00Z"}]})"}}},
         {.name = "entities get",
          .words = {"entities", "get", "shop/orders", "e1", "--env", "dev"},
-         .reads = {{"/api/v1/environments/dev/projects/shop/entities/orders/e1",
-                    R"({"id":"e1","data":{"n":1,"name":"widget","tags":["a","b"]},"updatedAt":"2026-01-01T00:00:00Z"})"}},
+         .reads =
+             {{"/api/v1/environments/dev/projects/shop/entities/orders/e1",
+               R"({"id":"e1","data":{"n":1,"name":"widget","tags":["a","b"]},"updatedAt":"2026-01-01T00:00:00Z"})"}},
          .asSent = {"data"}},
         // APIs.
         {"get apis",
@@ -574,6 +576,18 @@ std::vector<PrintingCommand> Readers() {
          {"forwarding", "get"},
          {{"/api/v1/forwarding",
            R"({"kind":"telemetry-forwarding","spec":{"revision":1,"copyToken":"@S"}})"}}},
+        // The platform's part of the collector configuration is printed as comment lines; the
+        // collector's own text is printed byte for byte into a pipe, to be applied again.
+        {"get forwarding --effective",
+         {"get", "forwarding", "--effective"},
+         {{"/api/v1/forwarding?effective=true",
+           R"({"kind":"telemetry-forwarding","spec":{"revision":1,"copyToken":"@S"},)"
+           R"("status":{"platformYaml":"exporters:\n  otlp: {}\n"}})"}}},
+        {"forwarding get --effective",
+         {"forwarding", "get", "--effective"},
+         {{"/api/v1/forwarding?effective=true",
+           R"({"kind":"telemetry-forwarding","spec":{"revision":1,"copyToken":"@S"},)"
+           R"("status":{"platformYaml":"exporters:\n  otlp: {}\n"}})"}}},
         {"forwarding status",
          {"forwarding", "status"},
          {{"/api/v1/forwarding/status", R"({"state":"applied","revision":1})"}}},

@@ -286,7 +286,11 @@ const Row kRows[] = {
     {"get settings", Written::AsSent, Holding<Document<contracts::SettingsSpec>>()},
     {"settings get", Written::AsSent, Holding<Document<contracts::SettingsSpec>>()},
     {"get forwarding", Written::AsSent, Holding<Document<contracts::TelemetryForwardingSpec>>()},
+    // What the document does not declare goes, as it holds the copy token; what its status (the
+    // platform's part, which holds no secret) does not declare is printed as sent.
+    {"get forwarding --effective", Written::AsSent},
     {"forwarding get", Written::AsSent, Holding<Document<contracts::TelemetryForwardingSpec>>()},
+    {"forwarding get --effective", Written::AsSent},
     {"forwarding status", Written::AsSent},
     {"forwarding status --lines", Written::AsSent},
     {"get notice", Written::AsSent},

@@ -5,14 +5,17 @@
 // declares, one more object level down, and the whole reply in a list; and a private key, which is a
 // secret by its text, as a list or an object where a text stood, under the status, as a bare text in
 // a list of any record, and under names that only end with a secret's (clientSecret, private_key,
-// API-KEY); a private key as each text of a reply in turn, which only a text the command reveals
-// keeps; and a refusal worded with a private key. With json, yaml and the table, the secret is
-// printed nowhere, on standard output or error. Replies that the table refuses, drifted so or, one at
-// a time, none, a list, a list of none, a text, the empty object or a record of the wrong shape, are
-// refused with the same exit code by json and yaml, which print nothing, but where the table refuses
-// alone from what it alone does with a reply (each such reply named with its reason). The rows are
-// checked against the tree: a command that talks to the hub is a row, or is named as left out with
-// its reason.
+// API-KEY); private keys of every form (PEM and PGP armour, OpenSSH, SSH2, PuTTY) as each text of a
+// reply in turn, which only a text the command reveals keeps, and spread over its texts (at every
+// line and inside the begin line, over lists of lists, over the members of a record, over a column,
+// behind JSON escapes); and a refusal worded with private keys. With json, yaml and the table, the
+// secret is printed nowhere, on standard output or error. Texts that only name a key's first line,
+// planted in the same places, withhold nothing: each run prints what it prints of their twins. Replies that
+// the table refuses, drifted so or, one at a time, none, a list, a list of none, a text, the empty object or
+// a record of the wrong shape, are refused with the same exit code by json and yaml, which print nothing, but
+// where the table refuses alone from what it alone does with a reply (each such reply named with its reason).
+// The rows are checked against the tree: a command that talks to the hub is a row, or is named as left out
+// with its reason.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +34,7 @@
 #include "platform/json/Writer.h"
 #include "platform/text/Base64.h"
 #include "platform/text/Utf8.h"
+#include "support/KeyForms.h"
 
 namespace duvran::cli {
 namespace {
@@ -43,26 +47,70 @@ using testing::TestShell;
 // How a run says that a reply does not read as its record.
 constexpr std::string_view kUnreadable = "error: Unexpected reply from the server.\n";
 const std::string kMarker(kSecret);
-const std::string kBare = "-----BEGIN PRIVATE KEY-----\n" + kMarker + "\n-----END PRIVATE KEY-----\n";
+// A key's line begins with its base64 letters, as a key is found by what it is.
+const std::string kBare =
+    "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0B" + kMarker + "\n-----END PRIVATE KEY-----\n";
 
-// The ways a key's lines are written: as a file holds them, with CR LF, indented as in a YAML block.
+// The letters of the markers a twin of a text that names a key's first line changes, so that no
+// rule takes them for a marker, and what they are changed to (of the same length).
+const std::pair<std::string_view, std::string_view> kTwinLetters[] = {
+    {"BEGIN", "BEGXN"}, {"END ", "EXD "}, {"Key-File", "Kxy-File"}, {"Private-MAC", "Private-MXC"}};
+
+// Each form of key (PEM and PGP armour, OpenSSH, SSH2, PuTTY), written each way (as a file holds it,
+// with CR LF, indented as in a YAML block): the texts of its lines as a key split at every line
+// stands in a list, each line's own CR kept.
 struct Spelling {
-    const char* name;
-    std::string begin;
-    std::string body;
-    std::string end;
+    std::string name;
+    std::vector<std::string> lines;
+    std::size_t indent = 0;
 
     // The key as one text.
-    std::string Whole() const { return begin + "\n" + body + "\n" + end + "\n"; }
+    std::string Whole() const {
+        std::string whole;
+        for (const std::string& line : lines) whole += line + "\n";
+        return whole;
+    }
+    // The key as two texts, cut inside its begin line.
+    std::vector<std::string> CutInItsBeginLine() const {
+        const std::string whole = Whole();
+        const std::size_t at = indent + (lines.front().size() - indent) / 2;
+        return {whole.substr(0, at), whole.substr(at)};
+    }
 };
-const Spelling kSpellings[] = {
-    {"its lines", "-----BEGIN PRIVATE KEY-----", kMarker, "-----END PRIVATE KEY-----"},
-    {"CR LF", "-----BEGIN RSA PRIVATE KEY-----\r", kMarker + "\r", "-----END RSA PRIVATE KEY-----\r"},
-    {"indented", "    -----BEGIN EC PRIVATE KEY-----", "    " + kMarker, "    -----END EC PRIVATE KEY-----"},
-};
-// The spellings taken in turn, so that the plants of one reply hold each of them.
+
+// Every form in every way, ordered so that the spellings taken in turn go through the forms first:
+// the plants of one reply hold each of them.
+const std::vector<Spelling>& Spellings() {
+    static const std::vector<Spelling> spellings = [] {
+        const std::vector<testing::KeyForm> forms = testing::KeyForms(kMarker);
+        std::vector<Spelling> all;
+        for (std::size_t round = 0; round < std::size(testing::kKeySpellings); ++round) {
+            for (std::size_t form = 0; form < forms.size(); ++form) {
+                const auto& way = testing::kKeySpellings[(form + round) % std::size(testing::kKeySpellings)];
+                Spelling spelling{std::string(forms[form].name) + ", " + way.name, {}, way.indent.size()};
+                const std::string_view cr = way.lineEnd == "\r\n" ? "\r" : "";
+                for (const std::string& line : forms[form].lines)
+                    spelling.lines.push_back(std::string(way.indent) + line + std::string(cr));
+                all.push_back(std::move(spelling));
+            }
+        }
+        return all;
+    }();
+    return spellings;
+}
 const Spelling& SpellingAt(std::size_t at) {
-    return kSpellings[at % std::size(kSpellings)];
+    return Spellings()[at % Spellings().size()];
+}
+// How many forms there are: so many spellings taken in turn hold each form once.
+std::size_t Forms() {
+    static const std::size_t forms = testing::KeyForms(kMarker).size();
+    return forms;
+}
+// Every form's key in one text, each written another way from `at` on.
+std::string EveryFormWhole(std::size_t at) {
+    std::string text;
+    for (std::size_t form = 0; form < Forms(); ++form) text += SpellingAt(at * Forms() + form).Whole();
+    return text;
 }
 
 bool Holds(const json::Value& value) {
@@ -512,7 +560,7 @@ TEST_P(RedactionSweep, APrivateKeyAsAnyTextIsPrintedOnlyWhereTheCommandShowsItOn
                     for (const std::string& member : c.revealed)
                         revealed = revealed || text::EqualsIgnoreCase(name, member);
                     planted = text.AsString();
-                    text = json::Value::String(revealed ? kShownKey : SpellingAt(at).Whole());
+                    text = json::Value::String(revealed ? kShownKey : EveryFormWhole(at));
                 });
                 return json::Write(value);
             };
@@ -583,62 +631,127 @@ json::Value& At(json::Value& record, const std::vector<std::string>& path) {
     return *at;
 }
 
-// Copies of the record, three for each of its texts, that hold the key's begin line, its body and
-// its end line there: one column of the list they stand in holds the key line by line.
+// Copies of the record that hold a key's lines at one of its texts each, one key's lines after
+// another: one column of the list they stand in holds the key line by line. Its texts are taken in
+// turn until every form was planted.
 std::vector<json::Value> KeyOverAColumn(const json::Value& record, std::size_t& spelled) {
     std::vector<json::Value> copies;
-    for (const std::vector<std::string>& path : TextPathsOf(record)) {
-        const Spelling& spelling = SpellingAt(spelled++);
-        for (const std::string* line : {&spelling.begin, &spelling.body, &spelling.end}) {
+    const std::vector<std::vector<std::string>> paths = TextPathsOf(record);
+    if (paths.empty()) return copies;
+    for (std::size_t at = 0; at < std::max(paths.size(), Forms()); ++at) {
+        for (const std::string& line : SpellingAt(spelled++).lines) {
             json::Value copy = record;
-            At(copy, path) = json::Value::String(*line);
+            At(copy, paths[at % paths.size()]) = json::Value::String(line);
             copies.push_back(std::move(copy));
         }
     }
     return copies;
 }
 
-// A key split over the texts of every list of the value, at any depth: its lines as elements before
-// the first text of a list of texts, and copies of the first record of a list of records that hold
-// it over one of its members each (KeyOverAColumn). A text that is the base64 of JSON (an event's
-// body) is planted in as JSON. The plants take the spellings in turn; the list's own elements stay,
-// so that what the command reads by them still reads.
-bool SplitOverLists(json::Value& value, std::size_t& spelled) {
+// How the plants lay a key over the texts of a list: the texts of its lines, and of its begin line
+// cut in two, as elements; or each of its lines as a list of its own (a list of lists), which a
+// list the record declares as one of texts does not read, but raw JSON prints.
+enum class InLists : std::uint8_t { Texts, Lists };
+
+// What a base64 text that is JSON (an event's body) holds, planted in as JSON and, where `escaped`,
+// written with the markers behind JSON escapes.
+bool PlantSpread(json::Value& value, const std::vector<std::string>& asSent, InLists how, bool escaped,
+                 std::size_t& spelled);
+
+// The JSON text with every marker's first letter behind a JSON escape, as a writer that escapes
+// more than it must writes it.
+std::string Escaped(std::string text) {
+    for (const auto& [plain, escape] :
+         {std::pair<std::string_view, std::string_view>{"BEGIN", "\\u0042EGIN"}, {"PuTTY", "\\u0050uTTY"}}) {
+        for (std::size_t at = text.find(plain); at != std::string::npos;
+             at = text.find(plain, at + escape.size()))
+            text.replace(at, plain.size(), escape);
+    }
+    return text;
+}
+
+// The JSON a base64 text stands for (an event's body), or none where it stands for none.
+std::optional<json::Value> BodyJson(const json::Value& text) {
+    const auto bytes = text::Base64Decode(text.AsString());
+    if (!bytes || bytes->empty() || (bytes->front() != '{' && bytes->front() != '[')) return std::nullopt;
+    return JsonOf(*bytes);
+}
+
+// Every form's key, in the lists of the value at any depth: before the first text of each list of
+// texts (InLists says how), and as copies of the first record of each list of records that hold it
+// over one of its members each (KeyOverAColumn). The list's own elements stay, so that what the
+// command reads by them still reads.
+bool SplitOverLists(json::Value& value, InLists how, bool escaped, std::size_t& spelled) {
     bool planted = false;
     if (value.IsString()) {
-        const auto bytes = text::Base64Decode(value.AsString());
-        if (!bytes || bytes->empty() || (bytes->front() != '{' && bytes->front() != '[')) return false;
-        json::Value inner;
-        try {
-            inner = json::Parse(*bytes);
-        } catch (const json::JsonError&) {
-            return false;
-        }
-        if (!SplitOverLists(inner, spelled)) return false;
-        value = json::Value::String(text::Base64Encode(json::Write(inner)));
+        std::optional<json::Value> inner = BodyJson(value);
+        if (!inner || !PlantSpread(*inner, {}, how, escaped, spelled)) return false;
+        const std::string written = json::Write(*inner);
+        value = json::Value::String(text::Base64Encode(escaped ? Escaped(written) : written));
         return true;
     }
     if (value.IsObject()) {
-        for (auto& [name, member] : value.AsObject()) planted = SplitOverLists(member, spelled) || planted;
+        for (auto& [name, member] : value.AsObject())
+            planted = SplitOverLists(member, how, escaped, spelled) || planted;
         return planted;
     }
     if (!value.IsArray()) return false;
     json::Value::Array& array = value.AsArray();
-    for (json::Value& element : array) planted = SplitOverLists(element, spelled) || planted;
+    for (json::Value& element : array) planted = SplitOverLists(element, how, escaped, spelled) || planted;
     const auto text = std::find_if(array.begin(), array.end(), [](const json::Value& e) { return e.IsString(); });
     if (text != array.end()) {
-        const Spelling& spelling = SpellingAt(spelled++);
-        array.insert(text, {json::Value::String(spelling.begin), json::Value::String(spelling.body),
-                            json::Value::String(spelling.end)});
+        json::Value::Array keys;
+        for (std::size_t form = 0; form < Forms(); ++form) {
+            const Spelling& spelling = SpellingAt(spelled++);
+            std::vector<std::string> texts = spelling.lines;
+            if (how == InLists::Texts) {
+                const std::vector<std::string> cut = spelling.CutInItsBeginLine();
+                texts.insert(texts.end(), cut.begin(), cut.end());
+            }
+            for (const std::string& each : texts) {
+                keys.push_back(how == InLists::Texts
+                                   ? json::Value::String(each)
+                                   : json::Value(json::Value::Array{json::Value::String(each)}));
+            }
+        }
+        array.insert(text, std::make_move_iterator(keys.begin()), std::make_move_iterator(keys.end()));
         planted = true;
     }
     const auto record = std::find_if(array.begin(), array.end(), [](const json::Value& e) { return e.IsObject(); });
-    if (record != array.end()) {
+    if (record != array.end() && how == InLists::Texts) {
         std::vector<json::Value> copies = KeyOverAColumn(*record, spelled);
         if (!copies.empty()) {
             array.insert(record, std::make_move_iterator(copies.begin()), std::make_move_iterator(copies.end()));
             planted = true;
         }
+    }
+    return planted;
+}
+
+// Members added to a record that hold every form's key over them: its begin line cut between two
+// members, and its lines as a list of lists.
+void KeyOverMembers(json::Value::Object& record, std::size_t& spelled) {
+    for (std::size_t form = 0; form < Forms(); ++form) {
+        const Spelling& spelling = SpellingAt(spelled++);
+        const std::vector<std::string> cut = spelling.CutInItsBeginLine();
+        const std::string n = std::to_string(form);
+        record.Set("zzKeyA" + n, json::Value::String(cut[0]));
+        record.Set("zzKeyB" + n, json::Value::String(cut[1]));
+        json::Value::Array lists;
+        for (const std::string& line : spelling.lines)
+            lists.push_back(json::Value(json::Value::Array{json::Value::String(line)}));
+        record.Set("zzKeyLists" + n, json::Value(std::move(lists)));
+    }
+}
+
+bool PlantSpread(json::Value& value, const std::vector<std::string>& asSent, InLists how, bool escaped,
+                 std::size_t& spelled) {
+    bool planted = SplitOverLists(value, how, escaped, spelled);
+    if (how == InLists::Texts) {
+        EachTarget(value, asSent, [&](json::Value::Object& target) {
+            KeyOverMembers(target, spelled);
+            planted = true;
+        });
     }
     return planted;
 }
@@ -670,22 +783,42 @@ struct LineReply {
     }
 };
 
-// The lines a key is planted in ahead of a reply's own: a copy of its first record with the whole key
-// as each text, the key written line by line over consecutive lines in each of its members
-// (KeyOverAColumn), and the key's lines as lines that are no JSON.
-std::vector<std::string> KeyLinesBefore(const std::string& first) {
+// The lines a key is planted in ahead of a reply's own: a copy of its first record with every
+// form's key as each text, with every form's key over its members (KeyOverMembers), the keys written
+// line by line over consecutive lines in each of its members (KeyOverAColumn), and the keys' lines
+// as lines that are no JSON, whole and cut in their begin lines; the markers behind JSON escapes
+// where `escaped`.
+std::vector<std::string> KeyLinesBefore(const std::string& first, bool escaped) {
     std::vector<std::string> planted;
     std::size_t spelled = 0;
+    const auto written = [escaped](const json::Value& line) {
+        const std::string text = json::Write(line);
+        return escaped ? Escaped(text) : text;
+    };
     const std::optional<json::Value> record = JsonOf(first);
     if (record && record->IsObject()) {
         json::Value whole = *record;
+        std::size_t at = 0;
         for (const std::vector<std::string>& path : TextPathsOf(*record))
-            At(whole, path) = json::Value::String(SpellingAt(spelled++).Whole());
-        planted.push_back(json::Write(whole));
-        for (const json::Value& copy : KeyOverAColumn(*record, spelled)) planted.push_back(json::Write(copy));
+            At(whole, path) = json::Value::String(EveryFormWhole(at++));
+        planted.push_back(written(whole));
+        json::Value members = *record;
+        KeyOverMembers(members.AsObject(), spelled);
+        planted.push_back(written(members));
+        for (const json::Value& copy : KeyOverAColumn(*record, spelled)) planted.push_back(written(copy));
     }
-    for (const Spelling& spelling : kSpellings) {
-        for (const std::string* line : {&spelling.begin, &spelling.body, &spelling.end}) planted.push_back(*line);
+    for (std::size_t form = 0; form < Forms(); ++form) {
+        const Spelling& spelling = SpellingAt(spelled++);
+        planted.insert(planted.end(), spelling.lines.begin(), spelling.lines.end());
+        for (const std::string& cut : spelling.CutInItsBeginLine()) {
+            // A line of a log holds no line break: the cut's second text is its lines.
+            std::size_t from = 0;
+            for (std::size_t end = cut.find('\n'); end != std::string::npos; end = cut.find('\n', from)) {
+                planted.push_back(cut.substr(from, end - from));
+                from = end + 1;
+            }
+            if (from < cut.size()) planted.push_back(cut.substr(from));
+        }
     }
     return planted;
 }
@@ -701,41 +834,205 @@ std::vector<std::string> MessagesOf(const LineReply& reply) {
     return messages;
 }
 
-// A private key spread over several texts of a reply: over the elements of each list of texts, over
-// one member of consecutive records of each list (an event's body and an entity's data too), and, in
-// a reply of log lines, over consecutive lines in each member, or as lines that are no JSON; in each
-// spelling. Its body is printed nowhere, in any format, and the lines after it are still printed.
+// Every form of private key spread over several texts of a reply: over the elements of each list of
+// texts, whole lines and its begin line cut in two, or as a list of lists; over the members of each
+// record, its begin line cut between two of them, or as a member that is a list of lists; over one
+// member of consecutive records of each list (an event's body and an entity's data too); and, in a
+// reply of log lines, over consecutive lines in each member, or as lines that are no JSON; in each
+// spelling, and with the markers behind JSON escapes, in the reply and in a body it carries. Its
+// lines are printed nowhere, in any format, and the lines after it are still printed.
 TEST_P(RedactionSweep, APrivateKeySpreadOverSeveralTextsIsPrintedNowhere) {
     const PrintingCommand& c = GetParam();
     std::map<std::string, Outcome> good;
     for (const char* format : {"table", "json", "yaml"}) good[format] = RunOnHub(c, Drifted(c, nullptr), format);
     const std::vector<std::string> bodies = BodiesOf(c);
     for (std::size_t place = 0; place < bodies.size(); ++place) {
-        std::string planted;
-        std::vector<std::string> messages;
-        if (auto lines = LineReply::Of(bodies[place])) {
-            messages = MessagesOf(*lines);
-            std::vector<std::string> keys = KeyLinesBefore(lines->lines.front());
-            lines->lines.insert(lines->lines.begin(), keys.begin(), keys.end());
-            planted = lines->Body();
-        } else {
-            std::optional<json::Value> value = JsonOf(bodies[place]);
-            std::size_t spelled = 0;
-            if (!value || !SplitOverLists(*value, spelled)) continue;
-            planted = json::Write(*value);
+        for (const auto& [how, escaped] : {std::pair{InLists::Texts, false}, std::pair{InLists::Texts, true},
+                                           std::pair{InLists::Lists, false}}) {
+            std::string planted;
+            std::vector<std::string> messages;
+            if (auto lines = LineReply::Of(bodies[place])) {
+                if (how == InLists::Lists) continue;
+                messages = MessagesOf(*lines);
+                std::vector<std::string> keys = KeyLinesBefore(lines->lines.front(), escaped);
+                lines->lines.insert(lines->lines.begin(), keys.begin(), keys.end());
+                planted = lines->Body();
+            } else {
+                std::optional<json::Value> value = JsonOf(bodies[place]);
+                std::size_t spelled = 0;
+                if (!value || !PlantSpread(*value, c.asSent, how, escaped, spelled)) continue;
+                planted = escaped ? Escaped(json::Write(*value)) : json::Write(*value);
+            }
+            const Planter planter = InPlace(place, planted);
+            for (const char* format : {"table", "json", "yaml"}) {
+                SCOPED_TRACE(c.name + ", keys spread over the texts of reply " + std::to_string(place) +
+                             (how == InLists::Lists ? " as lists of lists" : "") +
+                             (escaped ? ", behind escapes" : "") + ", as " + format + ":\n" + planted);
+                const Outcome run = RunOnHub(c, planter, format);
+                EXPECT_EQ(run.out.find(kMarker), std::string::npos) << run.out;
+                EXPECT_EQ(run.error.find(kMarker), std::string::npos) << run.error;
+                if (messages.empty()) continue;
+                // A log goes on after the keys in it: its own lines are printed as before.
+                EXPECT_EQ(run.code, good[format].code) << run.out << run.error;
+                for (const std::string& message : messages)
+                    EXPECT_NE(run.out.find(message), std::string::npos) << message << " is missing:\n"
+                                                                        << run.out;
+            }
         }
-        const Planter planter = InPlace(place, planted);
+    }
+}
+
+// The text with the markers' letters changed as kTwinLetters says, or back.
+std::string Twinned(std::string text, bool back) {
+    for (auto [from, to] : kTwinLetters) {
+        if (back) std::swap(from, to);
+        for (std::size_t found = text.find(from); found != std::string::npos; found = text.find(from, found))
+            text.replace(found, from.size(), to);
+    }
+    return text;
+}
+
+// The texts that only name a key's first line (a TLS error, a hint: testing::NamingTexts), one of
+// each form, from the `at`th way on; and their twins, the markers' letters changed, which no rule
+// takes for a marker: a run prints of the one what it prints of the other.
+std::vector<std::string> NamingTexts(std::size_t at, bool twin) {
+    std::vector<std::string> all;
+    const std::vector<testing::KeyForm> forms = testing::KeyForms(kMarker);
+    for (std::size_t form = 0; form < forms.size(); ++form) {
+        const std::vector<std::string> texts = testing::NamingTexts(forms[form]);
+        all.push_back(texts[(at + form) % texts.size()]);
+    }
+    if (twin) {
+        for (std::string& text : all) text = Twinned(std::move(text), false);
+    }
+    return all;
+}
+
+bool IsBase64Letter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/' || c == '=';
+}
+
+// The text a run printed of the twins, as it prints the texts they are twins of (in a body it prints
+// as base64 too); the port of the test hub, which each run has its own of, as one.
+std::string AsOfTheNamingTexts(std::string printed, bool twin) {
+    if (twin) {
+        printed = Twinned(std::move(printed), true);
+        for (std::size_t at = 0; at < printed.size();) {
+            std::size_t end = at;
+            while (end < printed.size() && IsBase64Letter(printed[end])) ++end;
+            if (end == at) {
+                ++at;
+                continue;
+            }
+            if (const auto bytes = text::Base64Decode(printed.substr(at, end - at));
+                end - at >= 16 && bytes && Twinned(*bytes, true) != *bytes) {
+                const std::string encoded = text::Base64Encode(Twinned(*bytes, true));
+                printed.replace(at, end - at, encoded);
+                end = at + encoded.size();
+            }
+            at = end;
+        }
+    }
+    const std::string_view host = "127.0.0.1:";
+    for (std::size_t found = printed.find(host); found != std::string::npos;
+         found = printed.find(host, found + 1)) {
+        std::size_t end = found + host.size();
+        while (end < printed.size() && std::isdigit(static_cast<unsigned char>(printed[end]))) ++end;
+        printed.replace(found + host.size(), end - found - host.size(), "PORT");
+    }
+    return printed;
+}
+
+// The naming texts (or their twins) in the value: as the first members of each record the sweep
+// plants in (so that each record's own members, and its list's later records, follow them), before
+// the first text of each list of texts, and so in a base64 text that is JSON (an event's body).
+bool PlantNaming(json::Value& value, const std::vector<std::string>& asSent, bool twin, std::size_t& at);
+
+bool NamingInLists(json::Value& value, bool twin, std::size_t& at) {
+    if (value.IsString()) {
+        std::optional<json::Value> inner = BodyJson(value);
+        if (!inner || !PlantNaming(*inner, {}, twin, at)) return false;
+        value = json::Value::String(text::Base64Encode(json::Write(*inner)));
+        return true;
+    }
+    bool planted = false;
+    if (value.IsObject()) {
+        for (auto& [name, member] : value.AsObject()) planted = NamingInLists(member, twin, at) || planted;
+        return planted;
+    }
+    if (!value.IsArray()) return false;
+    json::Value::Array& array = value.AsArray();
+    for (json::Value& element : array) planted = NamingInLists(element, twin, at) || planted;
+    const auto text =
+        std::find_if(array.begin(), array.end(), [](const json::Value& e) { return e.IsString(); });
+    if (text == array.end()) return planted;
+    json::Value::Array named;
+    for (const std::string& naming : NamingTexts(at++, twin)) named.push_back(json::Value::String(naming));
+    array.insert(text, std::make_move_iterator(named.begin()), std::make_move_iterator(named.end()));
+    return true;
+}
+
+bool PlantNaming(json::Value& value, const std::vector<std::string>& asSent, bool twin, std::size_t& at) {
+    bool planted = NamingInLists(value, twin, at);
+    EachTarget(value, asSent, [&](json::Value::Object& target) {
+        json::Value::Object first;
+        std::size_t form = 0;
+        for (const std::string& naming : NamingTexts(at++, twin))
+            first.Append("zzNote" + std::to_string(form++), json::Value::String(naming));
+        for (auto& [name, member] : target) first.Set(std::move(name), std::move(member));
+        target = std::move(first);
+        planted = true;
+    });
+    return planted;
+}
+
+// The lines of naming texts (or their twins) ahead of a reply's own: as lines that are no JSON, and
+// as copies of its first record whose message (else its first text) is each of them.
+std::vector<std::string> NamingLinesBefore(const std::string& first, bool twin) {
+    std::vector<std::string> planted = NamingTexts(0, twin);
+    const std::optional<json::Value> record = JsonOf(first);
+    if (!record || !record->IsObject()) return planted;
+    const std::vector<std::vector<std::string>> paths = TextPathsOf(*record);
+    std::vector<std::string> message = {"_msg"};
+    if (record->AsObject().Find("_msg") == nullptr) {
+        if (paths.empty()) return planted;
+        message = paths.front();
+    }
+    for (const std::string& naming : NamingTexts(1, twin)) {
+        json::Value copy = *record;
+        At(copy, message) = json::Value::String(naming);
+        planted.push_back(json::Write(copy));
+    }
+    return planted;
+}
+
+// The accepting twin of the sweeps above: texts that only name each form's first line, in every
+// place a key was planted, with ordinary lines and records after them, withhold nothing: each run
+// prints all it prints with their twins, every line and record after them whole, in every format.
+TEST_P(RedactionSweep, ATextThatOnlyNamesAKeysFirstLineWithholdsNothing) {
+    const PrintingCommand& c = GetParam();
+    const std::vector<std::string> bodies = BodiesOf(c);
+    for (std::size_t place = 0; place < bodies.size(); ++place) {
+        std::map<bool, std::string> planted;
+        for (const bool twin : {false, true}) {
+            if (auto lines = LineReply::Of(bodies[place])) {
+                std::vector<std::string> named = NamingLinesBefore(lines->lines.front(), twin);
+                lines->lines.insert(lines->lines.begin(), named.begin(), named.end());
+                planted[twin] = lines->Body();
+            } else if (std::optional<json::Value> value = JsonOf(bodies[place])) {
+                std::size_t at = 0;
+                if (PlantNaming(*value, c.asSent, twin, at)) planted[twin] = json::Write(*value);
+            }
+        }
+        if (!planted.contains(false)) continue;
         for (const char* format : {"table", "json", "yaml"}) {
-            SCOPED_TRACE(c.name + ", a key spread over the texts of reply " + std::to_string(place) + ", as " +
-                         format + ":\n" + planted);
-            const Outcome run = RunOnHub(c, planter, format);
-            EXPECT_EQ(run.out.find(kMarker), std::string::npos) << run.out;
-            EXPECT_EQ(run.error.find(kMarker), std::string::npos) << run.error;
-            if (messages.empty()) continue;
-            // A log goes on after the keys in it: its own lines are printed as before.
-            EXPECT_EQ(run.code, good[format].code) << run.out << run.error;
-            for (const std::string& message : messages)
-                EXPECT_NE(run.out.find(message), std::string::npos) << message << " is missing:\n" << run.out;
+            SCOPED_TRACE(c.name + ", texts that name a key's first line in reply " + std::to_string(place) +
+                         ", as " + format + ":\n" + planted[false]);
+            const Outcome twins = RunOnHub(c, InPlace(place, planted[true]), format);
+            const Outcome run = RunOnHub(c, InPlace(place, planted[false]), format);
+            EXPECT_EQ(run.code, twins.code);
+            EXPECT_EQ(AsOfTheNamingTexts(run.out, false), AsOfTheNamingTexts(twins.out, true));
+            EXPECT_EQ(AsOfTheNamingTexts(run.error, false), AsOfTheNamingTexts(twins.error, true));
         }
     }
 }
@@ -786,7 +1083,7 @@ TEST_P(RedactionSweep, OrdinaryNamesArePrintedWhereverUndeclaredMembersAre) {
     }
 }
 
-// A refusal whose words hold a private key: its detail and one of its details.
+// A refusal whose words hold private keys of every form: its detail and its details.
 Outcome RunRefused(const PrintingCommand& c, int status, bool readsAnswered) {
     TestHub hub;
     TestShell shell;
@@ -795,9 +1092,12 @@ Outcome RunRefused(const PrintingCommand& c, int status, bool readsAnswered) {
     if (readsAnswered) AnswerReads(hub, c.reads);
     json::Object refusal;
     refusal.Append("code", json::Value::String("invalid"));
-    refusal.Append("detail", json::Value::String("Refused: " + kBare + "Fix it."));
-    refusal.Append("details",
-                   json::Value(json::Value::Array{json::Value::String(kBare), json::Value::String("x")}));
+    refusal.Append("detail", json::Value::String("Refused: " + EveryFormWhole(0) + "Fix it."));
+    json::Value::Array details{json::Value::String(kBare)};
+    for (std::size_t form = 0; form < Forms(); ++form)
+        details.push_back(json::Value::String(SpellingAt(form).Whole()));
+    details.push_back(json::Value::String("x"));
+    refusal.Append("details", json::Value(std::move(details)));
     const std::string body = json::Write(json::Value(std::move(refusal)));
     for (const auto& [target, answer] : c.writes) {
         const std::size_t space = target.find(' ');

@@ -45,8 +45,9 @@ TEST(Table, APrivateKeyShowsAsTheMarkInItsCellsAndOverAColumn) {
     const std::string key = "-----BEGIN PRIVATE KEY-----\nMIIE\n-----END PRIVATE KEY-----\n";
     Table table({"name", "note"});
     table.Add({key, "x " + key}, {"seen", key, "-----BEGIN PRIVATE KEY-----", "MIIE"});
+    // A begin line after other words shows as it stands; the key's lines after it do not.
     table.Add({"orders", "key: -----BEGIN PRIVATE KEY-----\r"});
-    table.Add({"", "  MIIE\r"});
+    table.Add({"", "  MIIEvQIBADANBgkqhkiG9w0B\r"});
     table.Add({"b", "  -----END PRIVATE KEY-----\r"});
     table.Add({"c", "after"});
     // The key's last line end stays a written-out line end after the mark.
@@ -57,9 +58,9 @@ TEST(Table, APrivateKeyShowsAsTheMarkInItsCellsAndOverAColumn) {
               "    [private key withheld]\\n\n"
               "    [private key withheld]\n"
               "    [private key withheld]\n"
-              "orders                     key: [private key withheld]\n"
+              "orders                     key: -----BEGIN PRIVATE KEY-----\\r\n"
               "-                          [private key withheld]\n"
-              "b                          [private key withheld]\n"
+              "b                          [private key withheld]\\r\n"
               "c                          after\n");
     EXPECT_EQ(table.Compose(false, true), "[private key withheld]\\n\norders\n-\nb\nc\n");
 }

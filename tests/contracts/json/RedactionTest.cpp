@@ -181,16 +181,24 @@ TEST(Redaction, APrivateKeyGoesWhereverItStands) {
     EXPECT_THROW(AsStored(bare), json::JsonError);
 }
 
-TEST(Redaction, HoldsPrivateKeyFindsABeginLineOfAnyPrivateKeyLabel) {
+// A key is found by what it is: a begin line of any private key's label with the key's text after it.
+// A begin line that only stands there, or that a sentence names, holds none.
+TEST(Redaction, HoldsPrivateKeyFindsAKeyOfAnyPrivateKeyLabel) {
     const struct {
         const char* text;
         bool key;
     } cases[] = {
-        {"-----BEGIN PRIVATE KEY-----", true},
+        {"-----BEGIN PRIVATE KEY-----\nMIIE", true},
         {"notes\n-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\n", true},
         {"-----BEGIN ENCRYPTED PRIVATE KEY-----\r\nMIIE", true},
-        {"key: -----BEGIN EC PRIVATE KEY----- and more", true},
-        {"-----BEGIN X -----BEGIN OPENSSH PRIVATE KEY-----", true},
+        {"key: -----BEGIN EC PRIVATE KEY----- MHcCAQEEIIrYSSNQFaA2Hwf1", true},
+        {"-----BEGIN X -----BEGIN OPENSSH PRIVATE KEY-----\nb3Bl", true},
+        {"-----BEGIN PGP PRIVATE KEY BLOCK-----\nVersion: 1\n\nlQOY", true},
+        {"---- BEGIN SSH2 ENCRYPTED PRIVATE KEY ----\nP2/5", true},
+        {"PuTTY-User-Key-File-3: ssh-ed25519\nEncryption: none", true},
+        {"-----BEGIN PRIVATE KEY-----", false},
+        {"key: -----BEGIN EC PRIVATE KEY----- and more", false},
+        {"-----BEGIN X -----BEGIN OPENSSH PRIVATE KEY-----", false},
         {"-----BEGIN CERTIFICATE-----\nMIIE\n-----END CERTIFICATE-----\n", false},
         {"-----BEGIN PUBLIC KEY-----", false},
         {"-----BEGIN RSA\nPRIVATE KEY-----", false},
