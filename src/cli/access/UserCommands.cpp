@@ -130,14 +130,14 @@ int CreateUser(Session& call, const std::string& email, const std::optional<std:
     return code;
 }
 
-// The stored spec as it goes back whole: the options given changed, the provider's confirmation
-// cleared (a change here is no sign-in through the provider), and everything else as it was read,
-// the secrets and the members this program doesn't know included, since a PUT replaces the spec.
 // The user found, by both names it goes by: its id, and the address the hub may name it by.
 RecordShape Shape(const FoundUser& user) {
     return RecordShape::Of(kUserKind, {.id = user.Id, .name = user.Email});
 }
 
+// The stored spec as it goes back whole: the options given changed, the provider's confirmation
+// cleared (a change here is no sign-in through the provider), and everything else as it was read,
+// the secrets and the members this program doesn't know included, since a PUT replaces the spec.
 UserSpec Changed(UserSpec spec, const std::optional<std::string>& displayName,
                  std::optional<bool> platformAdmin, std::optional<bool> breakGlass) {
     if (displayName) spec.displayName = *displayName;

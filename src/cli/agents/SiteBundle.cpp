@@ -54,6 +54,11 @@ bool InstallerCharacter(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '-';
 }
 
+// The way on once the hub holds the agent and its bundle is lost: a new bundle for it.
+Fix IssuesItsBundle(std::string_view agentId) {
+    return Fix{"To issue its site bundle, run:", "duvran agent credentials " + ShellWords::Word(agentId)};
+}
+
 }  // namespace
 
 SiteBundle::Reply SiteBundle::Read(std::string_view body) {
@@ -126,7 +131,7 @@ void SiteBundle::Guard::Arm() {
 }
 
 Fix SiteBundle::Guard::Reissue() const {
-    return Fix{"To issue its site bundle, run:", "duvran agent credentials " + ShellWords::Word(agentId_)};
+    return IssuesItsBundle(agentId_);
 }
 
 void SiteBundle::Guard::Identify(std::string_view agentId) {
@@ -269,9 +274,7 @@ CliError SiteBundle::Unusable(const HubWrites& writes, const Reply& reply, std::
                               const std::optional<std::string>& outDir) {
     // The agent exists on the hub now: a new bundle is issued for it, by its ID when the reply gave one.
     const std::string id = reply.Bundle.agentId.value_or("");
-    CliError error = ApiFailure::UnreadableAfterWrite(
-        writes, Fix{"To issue its site bundle, run:",
-                    "duvran agent credentials " + ShellWords::Word(id.empty() ? name : id)});
+    CliError error = ApiFailure::UnreadableAfterWrite(writes, IssuesItsBundle(id.empty() ? name : id));
     if (!reply.Missing && reply.Unfit) {
         error.Message = "Bundle of agent '" + std::string(name) + "' not saved to '" + Shown(name, outDir) +
                         "': " + *reply.Unfit;

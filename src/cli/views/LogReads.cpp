@@ -114,9 +114,10 @@ int LogReads::Run(const TreeOptions& options, Session& session, const LogSource&
     const cmdline::ParseResult& parse = session.Parse;
     const LogFlags& flags = options.LogFlags;
     Shell& shell = session.Shell;
+    // The options' own refusals were said before the first request (Refusal): what is left to
+    // refuse needs the window read, or the hub.
     const Moment now = shell.Clock.Now();
-    std::optional<CliError> refusal = Refusal(options, parse, now);
-    if (refusal) return shell.Fail(*refusal);
+    std::optional<CliError> refusal;
     const bool follow = parse.GetValue(*flags.Follow);
     const bool histogram = parse.GetValue(*flags.Histogram);
     const std::string interval = parse.GetValue(*flags.Interval);

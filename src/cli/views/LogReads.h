@@ -55,8 +55,8 @@ struct LogReads {
     static inline std::chrono::milliseconds QuietBound = std::chrono::seconds(15);
 
     // The refusals of the log options as typed (with --top-errors, of that view's), which need
-    // nothing of the hub. A log command asks it before its first request, so that a slip in an
-    // option sends nothing; the reads below ask it again.
+    // nothing of the hub. A log command asks it once, before its first request, so that a slip in
+    // an option sends nothing; Run, RunHub's own read and LogTopErrorsRun::Run take it as asked.
     static std::optional<CliError> Refusal(const TreeOptions& options, const cmdline::ParseResult& parse,
                                            Moment now);
     // One page, --follow or --histogram of the source, as the log options say.

@@ -16,9 +16,8 @@ int LogTopErrorsRun::Run(const LogTopErrors& topErrors, Session& session, const 
     const cmdline::ParseResult& parse = session.Parse;
     const LogFlags& flags = topErrors.Flags();
     Shell& shell = session.Shell;
-    std::optional<CliError> refusal = LogReads::Refusal(topErrors.Options(), parse, shell.Clock.Now());
-    if (refusal) return shell.Fail(*refusal);
-
+    // The options' own refusals were said before the first request (LogReads::Refusal).
+    std::optional<CliError> refusal;
     TimeWindow window;
     if (!Arguments::TryWindow(parse.GetValue(*flags.Since), parse.GetValue(*flags.From),
                               parse.GetValue(*flags.To), shell.Clock.Now(), window, refusal))
