@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "support/BuildPaths.h"
 #include "support/TempDir.h"
 
 namespace duvran::testing {
@@ -48,7 +49,8 @@ TEST(Corpus, AnEmptyCorpusFolderFailsTheTestThatNeedsItNamingTheFolder) {
 
 TEST(Corpus, WithoutTheVariableItLiesBesideTheSourceTree) {
     CorpusAt corpus("");
-    EXPECT_EQ(CorpusDir(), (std::filesystem::path(DUVRAN_SOURCE_DIR).parent_path() / "shared" / "corpus"));
+    EXPECT_EQ(CorpusDir(), (std::filesystem::path(duvran::testing::SourceDirectory()).parent_path() /
+                            "shared" / "corpus"));
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 
 #include "platform/crypto/Sha256.h"
 #include "process/RunningProgram.h"
+#include "support/BuildPaths.h"
 #include "support/Corpus.h"
 #include "support/TempDir.h"
 #include "support/TestHub.h"
@@ -310,7 +311,7 @@ class FirstStepsHub {
 };
 
 TEST(FirstSteps, TheReadmesCommandsPrintWhatItShows) {
-    const std::filesystem::path source(DUVRAN_SOURCE_DIR);
+    const std::filesystem::path source(duvran::testing::SourceDirectory());
     const std::vector<Step> steps = FirstSteps(testing::ReadFile(source / "README.md"));
     std::vector<std::string> verbs;
     for (const Step& step : steps) {

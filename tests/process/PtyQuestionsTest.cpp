@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "process/TerminalProgram.h"
+#include "support/BuildPaths.h"
 #include "support/Corpus.h"
 #include "support/TempDir.h"
 #include "support/TestHub.h"
@@ -491,7 +492,7 @@ TerminalProgram InteractiveShell(std::vector<std::string> environment, const std
 
 // The program's command line as typed at the shell's prompt.
 std::string TypedLine(const std::vector<std::string>& words) {
-    std::string line = "'" + std::string(DUVRAN_BINARY) + "'";
+    std::string line = "'" + std::string(duvran::testing::ProgramPath()) + "'";
     for (const auto& word : words) line += " " + word;
     return line;
 }
@@ -584,7 +585,7 @@ std::optional<pid_t> ProgramUnder(pid_t parent, std::chrono::milliseconds within
             std::error_code error;
             if (state && state->parent == parent &&
                 std::filesystem::read_symlink(entry.path() / "exe", error) ==
-                    std::filesystem::canonical(DUVRAN_BINARY)) {
+                    std::filesystem::canonical(duvran::testing::ProgramPath())) {
                 return pid;
             }
         }
@@ -803,7 +804,7 @@ TEST(PtyQuestions, CtrlZDuringTheAnimationShowsTheCursorWhileStopped) {
         const Animated on;
         TerminalProgram shell = InteractiveShell(on.Environment(), on.work.Path());
         ASSERT_TRUE(shell.WaitFor("$ ")) << shell.Shown();
-        shell.Type("'" + std::string(DUVRAN_BINARY) + "' version\r");
+        shell.Type("'" + std::string(duvran::testing::ProgramPath()) + "' version\r");
         ASSERT_TRUE(shell.WaitFor(kHideCursor)) << shell.Shown();
         shell.Type(kCtrlZ);
         ASSERT_TRUE(shell.WaitFor("Stopped")) << shell.Shown();

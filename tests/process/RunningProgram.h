@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/BuildPaths.h"
 #include "support/ProgramEnvironment.h"
 #include "support/TempDir.h"
 #include "support/Unprivileged.h"
@@ -58,7 +59,7 @@ inline std::vector<std::string> OnTheirOwn(const TempDir& home, std::vector<std:
 // outlive it.
 struct ExecVectors {
     ExecVectors(const std::vector<std::string>& arguments, const std::vector<std::string>& changes,
-                const char* program = DUVRAN_BINARY)
+                const char* program = duvran::testing::ProgramPath())
         : environment(EnvironmentWith(changes)), file(program) {
         argv.push_back(const_cast<char*>(program));
         for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -96,7 +97,8 @@ class RunningProgram {
     using Clock = std::chrono::steady_clock;
 
     explicit RunningProgram(const std::vector<std::string>& arguments, const ProgramOptions& options = {}) {
-        const std::string program = options.asNobody ? ProgramForNobody(DUVRAN_BINARY) : DUVRAN_BINARY;
+        const std::string program = options.asNobody ? ProgramForNobody(duvran::testing::ProgramPath())
+                                                     : duvran::testing::ProgramPath();
         ExecVectors exec(arguments, options.environment, program.c_str());
         int out[2], error[2];
         if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(error, O_CLOEXEC) != 0) throw std::runtime_error("pipe");

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "process/RunningProgram.h"
+#include "support/BuildPaths.h"
 
 namespace duvran::testing {
 
@@ -35,7 +36,7 @@ class TerminalProgram {
     // `environment` as ProgramOptions takes it; the program runs in `directory`.
     TerminalProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
                     const std::string& directory)
-        : TerminalProgram(DUVRAN_BINARY, arguments, environment, directory) {}
+        : TerminalProgram(duvran::testing::ProgramPath(), arguments, environment, directory) {}
 
     // Another program on the terminal: a shell that runs the built one, as a person does.
     TerminalProgram(const char* program, const std::vector<std::string>& arguments,

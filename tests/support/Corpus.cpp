@@ -1,4 +1,5 @@
 #include "support/Corpus.h"
+#include "support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,8 @@ constexpr const char* kWhere =
 
 std::filesystem::path CorpusDir() {
     if (const char* set = std::getenv("DUVRAN_CORPUS_DIR"); set != nullptr && *set != '\0') return set;
-    return (std::filesystem::path(DUVRAN_SOURCE_DIR) / ".." / "shared" / "corpus").lexically_normal();
+    return (std::filesystem::path(duvran::testing::SourceDirectory()) / ".." / "shared" / "corpus")
+        .lexically_normal();
 }
 
 std::vector<std::filesystem::path> CorpusFiles(const std::string& folder, const std::string& extension) {

@@ -17,6 +17,7 @@
 #include "contracts/api/StoredEvent.h"
 #include "platform/json/Parser.h"
 #include "platform/json/Writer.h"
+#include "support/BuildPaths.h"
 
 namespace duvran::cli {
 namespace {
@@ -406,7 +407,8 @@ std::vector<std::string> FilesHolding(const std::filesystem::path& folder, std::
         std::stringstream text;
         text << in.rdbuf();
         if (text.str().find(needle) != std::string::npos)
-            holding.push_back(std::filesystem::relative(entry.path(), DUVRAN_SOURCE_DIR).generic_string());
+            holding.push_back(
+                std::filesystem::relative(entry.path(), duvran::testing::SourceDirectory()).generic_string());
     }
     return holding;
 }
@@ -417,7 +419,7 @@ TEST(StoredRecord, OnlyTheReaderMakesAWritesPrecondition) {
     // and would show here.
     // (The needle is put together here, so that this file doesn't hold it.)
     const std::string definition = std::string("class Precondition") + "::Key {";
-    const std::filesystem::path tree(DUVRAN_SOURCE_DIR);
+    const std::filesystem::path tree(duvran::testing::SourceDirectory());
     EXPECT_EQ(FilesHolding(tree / "src", definition),
               std::vector<std::string>{"src/cli/kit/StoredRecord.cpp"});
     EXPECT_EQ(FilesHolding(tree / "tests", definition), std::vector<std::string>{});

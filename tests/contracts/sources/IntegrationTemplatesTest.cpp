@@ -7,13 +7,14 @@
 #include <algorithm>
 
 #include "contracts/sources/PlaceholderGrammar.h"
+#include "support/BuildPaths.h"
 #include "support/Corpus.h"
 
 namespace duvran::contracts {
 namespace {
 
 std::string Golden(const std::string& name) {
-    return testing::ReadFile(std::string(DUVRAN_SOURCE_DIR) +
+    return testing::ReadFile(std::string(duvran::testing::SourceDirectory()) +
                              "/tests/contracts/sources/IntegrationTemplates/" + name);
 }
 

@@ -10,6 +10,7 @@
 
 #include "contracts/wire/WireTypes.h"
 #include "platform/json/JsonError.h"
+#include "support/BuildPaths.h"
 #include "support/Corpus.h"
 
 namespace duvran::testing::wire {
@@ -207,7 +208,7 @@ bool Lists(const std::vector<std::string>& names, std::string_view name) {
 }  // namespace
 
 std::filesystem::path VectorFolder() {
-    return std::filesystem::path(DUVRAN_SOURCE_DIR) / "tests/contracts/wire/vectors";
+    return std::filesystem::path(duvran::testing::SourceDirectory()) / "tests/contracts/wire/vectors";
 }
 
 std::vector<std::string> VectorFileNames() {
