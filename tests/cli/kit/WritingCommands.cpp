@@ -474,8 +474,8 @@ void WriteRowFiles(testing::TestShell& shell) {
     shell.WriteFile("orders/route.camel.yaml", "- from:\n    uri: timer:tick\n    steps:\n      - log: hi\n");
 }
 
-RowWorld::RowWorld(const std::function<void(testing::TestShell&)>& more) {
-    OnHub(shell_, hub_);
+RowWorld::RowWorld(const std::function<void(testing::TestShell&)>& more, std::optional<std::string> project) {
+    OnHub(shell_, hub_, std::move(project));
     WriteRowFiles(shell_);
     if (more) more(shell_);
     shell_.KeepForRunsAnew();
