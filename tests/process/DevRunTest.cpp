@@ -22,6 +22,7 @@
 #include "process/RunningProgram.h"
 #include "process/TerminalProgram.h"
 #include "support/Corpus.h"
+#include "support/SystemWaits.h"
 #include "support/TempDir.h"
 #include "support/TestHub.h"
 
@@ -259,10 +260,15 @@ TEST(DevRun, ASecondSignalEndsTheRunAtOnceWithNothingLeftBehind) {
         EXPECT_NE(testing::ReadFile(run.out / "properties").find("secret.pw=hunter2\n"), std::string::npos);
 
         run.program->Signal(c.first);
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const auto first = std::chrono::steady_clock::now();
+        // The second is a signal of its own only once the program has taken the first: sent while
+        // the first still waits, the two would be one.
+        ASSERT_TRUE(testing::Eventually([&] { return !testing::Pending(run.program->Pid(), c.first); }));
         run.program->Signal(c.second);
-        // Well before the launcher's grace of 5 s would have ended the run.
-        EXPECT_EQ(run.program->Wait(std::chrono::seconds(3)), c.exitCode) << run.program->Error();
+        // Well before the launcher's grace of 5 s from the first would have ended the run.
+        const auto graceEnds = first + std::chrono::seconds(4) - std::chrono::steady_clock::now();
+        EXPECT_EQ(run.program->Wait(std::chrono::duration_cast<std::chrono::milliseconds>(graceEnds)), c.exitCode)
+            << run.program->Error();
         EXPECT_TRUE(GoneOrKilled(run.child));
         EXPECT_TRUE(GoneOrKilled(run.started));
         EXPECT_EQ(RunFoldersIn(run.temporary.Path()), std::vector<std::string>{});
@@ -346,6 +352,8 @@ TEST(DevRun, TheSignalWhileTheRunRemovesItsFolderLeavesNothingBehind) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             ASSERT_TRUE(Exists(run.out / "ended")) << run.Said();
+            // The moment of the cut is what the cases vary: from the launcher's end on, through
+            // the removal of its folder.
             std::this_thread::sleep_for(std::chrono::milliseconds(after));
             c.On(*run.terminal);
             const auto code = run.Wait();
