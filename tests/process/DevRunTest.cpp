@@ -341,12 +341,30 @@ TEST(DevRun, RunLocalCutAtOnceLeavesNothingBehind) {
 }
 
 // The launcher ends by itself and the run goes on to remove its folder, thousands of files, when
-// Ctrl+\ or the hang-up comes, a moment later or during the removal.
+// Ctrl+\ or the hang-up comes, a moment later or during the removal. Where the build has its test
+// hooks, the run is held during the removal for the signal, and the folder needs few files; else
+// thousands make the removal last.
 TEST(DevRun, TheSignalWhileTheRunRemovesItsFolderLeavesNothingBehind) {
+#ifdef DUVRAN_TEST_HOOKS
+    constexpr std::string_view kRemoving = "removing the run's folder";
+    for (const AtOnce& c : kAtOnce) {
+        SCOPED_TRACE(std::string(c.name) + ", while the run removes its folder");
+        StubbornRun run = OrdinaryRun(true, {"FAKE_END=exit", "FAKE_FILES=30",
+                                             "DUVRAN_TEST_HOLD=" + std::string(kRemoving)});
+        ASSERT_TRUE(run.terminal->WaitFor("held " + std::string(kRemoving))) << run.Said();
+        c.On(*run.terminal);
+        // Held, the run can't have ended by itself first.
+        EXPECT_EQ(run.Wait(), c.exitCode) << run.Said();
+        ExpectNothingLeft(run);
+    }
+    const std::string files = "FAKE_FILES=30";
+#else
+    const std::string files = "FAKE_FILES=3000";
+#endif
     for (const AtOnce& c : kAtOnce) {
         for (int after : {0, 1, 2, 4, 7, 12, 20}) {
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(after) + " ms after the launcher ended");
-            StubbornRun run = OrdinaryRun(true, {"FAKE_END=exit", "FAKE_FILES=3000"});
+            StubbornRun run = OrdinaryRun(true, {"FAKE_END=exit", files});
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (!Exists(run.out / "ended") && std::chrono::steady_clock::now() < until) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
