@@ -130,7 +130,7 @@ TEST_P(OutputNotTaken, EndsOnTheFirstCtrlC) {
         took = Clock::now() - typed;
         // Output cut short mid-row has its row ended before the shell's prompt comes; the terminal's
         // echo of the Ctrl+C may stand anywhere.
-        program.Read(std::chrono::milliseconds(500));
+        EXPECT_TRUE(program.ReadToTheEnd());
         std::string shown = program.Shown();
         for (auto at = shown.find("^C"); at != std::string::npos; at = shown.find("^C")) shown.erase(at, 2);
         EXPECT_TRUE(shown.ends_with("\n")) << shown.substr(shown.size() - std::min<std::size_t>(shown.size(), 200));

@@ -119,6 +119,14 @@ class TerminalProgram {
         while (Clock::now() < until) Step(slowly);
     }
 
+    // Takes what the terminal shows until nothing is left on it to show: every process on its
+    // program's side gone, their last output taken. False when that hasn't come by the deadline.
+    bool ReadToTheEnd(std::chrono::milliseconds within = std::chrono::seconds(20)) {
+        const auto deadline = Clock::now() + within;
+        while (!closed_ && Clock::now() < deadline) Take(50);
+        return closed_;
+    }
+
     // The exit code, or none when the program has not ended by the deadline (or ended by a signal,
     // given as 128 + its number). What it showed until then is kept, read as slowly as WaitFor.
     std::optional<int> Wait(std::chrono::milliseconds within = std::chrono::seconds(20),
