@@ -1,0 +1,113 @@
+// Every command of the program that writes, run whole against the test hub, whose first write is
+// read whole and then its kept-alive connection closed without a byte of answer, as a hub that
+// restarts or a proxy that drops connections does. The write reaches the hub exactly once (neither
+// the HTTP stack nor the program sends it again), nothing is written after it, and the run says the
+// request may have been applied, never that it was or was not. The rows are the writing commands'
+// list, which is checked against the tree.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/kit/CommandsOnHub.h"
+#include "cli/kit/WritingCommands.h"
+
+namespace duvran::cli {
+namespace {
+
+using testing::HubReply;
+using testing::RecordedRequest;
+using testing::TestHub;
+using testing::TestShell;
+
+constexpr std::string_view kMayHaveBeenApplied =
+    "The request may have been applied. Check it before you run the command again.";
+
+std::string TargetOf(const RecordedRequest& request) {
+    return request.method + " " + request.target;
+}
+
+bool IsWrite(const WritingCommand& c, const RecordedRequest& request) {
+    return request.method != "GET" && !IsPlannedRead(c, request);
+}
+
+struct Outcome {
+    int code = 0;
+    std::string out;
+    std::string error;
+    std::vector<RecordedRequest> requests;
+};
+
+// The row's line with its reads answered as it scripts them, its first write left unanswered and
+// every later one taken.
+Outcome RunCut(const WritingCommand& c) {
+    TestHub hub;
+    TestShell shell;
+    OnHub(shell, hub);
+    WriteRowFiles(shell);
+    AnswerReads(hub, c.reads);
+    struct Writes {
+        std::mutex mutex;
+        bool cut = false;
+    };
+    auto writes = std::make_shared<Writes>();
+    for (const char* method : {"POST", "PUT", "PATCH", "DELETE"}) {
+        hub.Otherwise(method, [&c, writes](const RecordedRequest& request) {
+            {
+                std::lock_guard lock(writes->mutex);
+                if (!writes->cut) {
+                    writes->cut = true;
+                    return HubReply::Unanswered();
+                }
+            }
+            for (const auto& [target, body] : c.taken)
+                if (target == TargetOf(request)) return HubReply::Json(200, body);
+            return HubReply::Json(200, "{}");
+        });
+    }
+    hub.Otherwise("GET", [](const RecordedRequest&) {
+        return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
+    });
+    const auto run = shell.Run(c.words);
+    return {run.ExitCode, run.Out, run.Error, hub.Requests()};
+}
+
+TEST(UnansweredWrites, AWriteWhoseConnectionDiesUnansweredIsSentOnceAndMayHaveBeenApplied) {
+    for (const WritingCommand& c : WritingInvocations()) {
+        SCOPED_TRACE(c.name);
+        const Outcome run = RunCut(c);
+        const std::string said = run.out + run.error;
+        std::vector<const RecordedRequest*> written;
+        for (const RecordedRequest& request : run.requests)
+            if (IsWrite(c, request)) written.push_back(&request);
+        ASSERT_FALSE(written.empty()) << "no write was sent\n" << said;
+        const RecordedRequest& cut = *written.front();
+        // The one write sent, and nothing after it: what the hub did with it isn't known.
+        EXPECT_EQ(written.size(), 1u) << "sent " << TargetOf(cut) << ", then " << TargetOf(*written.back())
+                                      << "\n" << said;
+        // A write after a read goes on the read's kept-alive connection: the one the HTTP stack
+        // would send it again from. Only a run that writes first has no connection to keep.
+        if (cut.onConnection == 1) {
+            EXPECT_EQ(&cut, &run.requests.front()) << "the write went on a fresh connection\n" << said;
+        }
+        EXPECT_EQ(run.code, 6) << said;
+        EXPECT_NE(run.error.find("closed the connection before its reply was complete."), std::string::npos)
+            << said;
+        EXPECT_NE(run.error.find(kMayHaveBeenApplied), std::string::npos) << said;
+        EXPECT_EQ(said.find("The change was applied."), std::string::npos) << said;
+        EXPECT_EQ(said.find("Nothing was written."), std::string::npos) << said;
+    }
+}
+
+TEST(UnansweredWrites, TheTableHoldsEveryCommandThatWrites) {
+    std::set<std::string> listed;
+    for (const WritingCommand& c : WritingInvocations()) listed.insert(c.name);
+    for (const std::string& words : WritingCommandsOfTheTree())
+        EXPECT_TRUE(listed.contains(words)) << "'" << words << "' writes and is not in the table";
+}
+
+}  // namespace
+}  // namespace duvran::cli
