@@ -162,7 +162,8 @@ class Shell {
 
     // Prints the error with the label "error: " and gives its exit code, also when standard error
     // cannot take it. A rejected key that DUVRAN_API_KEY gave says so, and the fix that creates a
-    // key stands where a new login would: every other line and fix of the error stays.
+    // key stands where a new login would: every other line and fix of the error stays. After a
+    // change of the run (Writes.Made), the error is said as HubWrites::AfterWriting words it.
     int Fail(const CliError& error);
     void Warn(std::string_view message, const std::vector<Fix>& fixes = {});
     // On standard error: the painted label and the message, then the commands, the extra lines and

@@ -78,7 +78,8 @@ struct ApiFailure {
     static CliError UnreadableAfterWrite(const HubWrites& writes,
                                          std::optional<cli::Fix> next = std::nullopt);
     // A failure after a change the hub took, whose result nothing else tells: with the line that the
-    // change was applied, once.
+    // change was applied, once, and none of the words that hold only before a write
+    // (HubWrites::AfterWriting).
     static CliError Applied(CliError error);
 
     // Requests refused before anything is sent (exit code 2).
