@@ -140,16 +140,25 @@ int ResendEvents(Session& call, const ResendOptions& options) {
         const ApiResponse reply =
             call.HubClient.Send("POST", route, std::nullopt, call.Headers(), shell.Stop());
         // The reply is the new event, in every format: one that doesn't read as it (a 204 holds
-        // none) was resent all the same, and ends the run as the reply that doesn't read.
-        const bool took = end.Took(reply, [&] {
-            const auto resent = DuvranClient::Read<StoredEvent>(reply.Body);
-            if (resent.seq <= 0) Written::Unreadable("names no event");
-            if (table) {
-                shell.Out.WriteLine(TerminalText::Visible(EventCommands::ResentLine(sequence, resent, to)));
-            } else {
-                results.push_back(EventCommands::Resent(resent));
-            }
-        });
+        // none) was resent all the same, and ends the run as the reply that doesn't read. One of
+        // several is said without the number it can't tell, so that the end, which says the change
+        // was applied, isn't taken for the others alone.
+        const bool took = end.Took(
+            reply,
+            [&] {
+                const auto resent = DuvranClient::Read<StoredEvent>(reply.Body);
+                if (resent.seq <= 0) Written::Unreadable("names no event");
+                if (table) {
+                    shell.Out.WriteLine(TerminalText::Visible(EventCommands::ResentLine(sequence, resent, to)));
+                } else {
+                    results.push_back(EventCommands::Resent(resent));
+                }
+            },
+            [&] {
+                if (sequences.size() == 1) return;
+                call.Lines().WriteLine(
+                    TerminalText::Visible(EventCommands::ResentLine(sequence, std::nullopt, to)));
+            });
         if (!took) {
             leave(end.LeftFrom(at));
             break;

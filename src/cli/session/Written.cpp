@@ -159,6 +159,18 @@ bool WriteEnd::Took(const ApiResponse& reply, const std::function<void()>& print
     return Took(print);
 }
 
+bool WriteEnd::Took(const ApiResponse& reply, const std::function<void()>& print,
+                    const std::function<void()>& sent) {
+    return Took(reply, [&] {
+        try {
+            print();
+        } catch (const json::JsonError&) {
+            sent();
+            throw;
+        }
+    });
+}
+
 bool WriteEnd::Took(const std::function<void()>& print) {
     ++taken_;
     try {

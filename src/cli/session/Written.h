@@ -127,6 +127,9 @@ class WriteEnd {
     // prints the result; when it throws json::JsonError, the write counts as one whose reply did not
     // read.
     bool Took(const ApiResponse& reply, const std::function<void()>& print);
+    // The same, where `sent` tells what was sent when the answer does not read: one of several
+    // writes that went all the same is said, before the run goes on to the next.
+    bool Took(const ApiResponse& reply, const std::function<void()>& print, const std::function<void()>& sent);
     // The same for a success already known, whose result `print` prints.
     bool Took(const std::function<void()>& print);
     // A refusal of the command's own after writes that may have taken (a bundle that can't be

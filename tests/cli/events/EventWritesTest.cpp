@@ -349,8 +349,10 @@ TEST(EventResend, AStopPartWayNamesTheEventsLeftAndWhatWasApplied) {
          HubReply::Json(500, R"({"code":"down","detail":"Down."})"), {}, 1, "error: Down.\n"},
         {"the read of 6 names another event", HubReply::Json(200, Resent(48300)),
          HubReply::Json(200, Resent(8)), {}, 6, "error: Unexpected reply from the server.\n"},
+        // 5 is said to be resent where json's lines go, without the event it became.
         {"5 resent with an answer that can't be told, then the read of 6 fails", HubReply::Json(200, "{}"),
-         HubReply::Json(500, R"({"code":"down","detail":"Down."})"), {"-o", "json"}, 1, "error: Down.\n"},
+         HubReply::Json(500, R"({"code":"down","detail":"Down."})"), {"-o", "json"}, 1,
+         "event 5 resent (Duvran-Resend-Of: 5)\nerror: Down.\n"},
         {"the read of 6 refuses the key", HubReply::Json(200, Resent(48300)),
          HubReply::Json(401, R"({"code":"unauthorized","detail":"Revoked."})"), {}, 3,
          "error: API key not accepted.\n"},
