@@ -189,17 +189,20 @@ void WriteEnd::Fail(CliError error) {
 }
 
 void WriteEnd::Left(std::string unsent, Fix rest) {
-    if (!failure_) return;
-    if (!failure_->Extra) failure_->Extra.emplace();
-    failure_->Extra->push_back(std::move(unsent));
-    if (!failure_->Fixes) failure_->Fixes.emplace();
-    failure_->Fixes->push_back(std::move(rest));
+    left_.emplace_back(std::move(unsent), std::move(rest));
 }
 
 int WriteEnd::End(int code) {
-    if (failure_) return session_.Shell.Fail(*failure_);
-    if (unread_ > 0) return session_.Shell.Fail(ApiFailure::UnreadableAfterWrite(session_.Shell.Writes));
-    return code;
+    std::optional<CliError> error = failure_;
+    if (!error && unread_ > 0) error = ApiFailure::UnreadableAfterWrite(session_.Shell.Writes);
+    if (!error) return code;
+    for (auto& [unsent, rest] : left_) {
+        if (!error->Extra) error->Extra.emplace();
+        error->Extra->push_back(std::move(unsent));
+        if (!error->Fixes) error->Fixes.emplace();
+        error->Fixes->push_back(std::move(rest));
+    }
+    return session_.Shell.Fail(*error);
 }
 
 void Written::Record(const Session& session, const ApiResponse& reply, contracts::Redaction shown) {

@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "cli/base/CliError.h"
 #include "cli/client/ApiResponse.h"
@@ -136,8 +138,9 @@ class WriteEnd {
     // written, a read after a write that didn't read); End prints it, with the line that the change
     // was applied when a write took.
     void Fail(CliError error);
-    // Under the failure kept, what was never sent after it and the command that sends it, so that
-    // a command of several writes that stopped part way says what it left.
+    // Under the failure that ends the command (the one kept, or the reply that did not read), what
+    // was never sent and the command that sends it, so that a command of several writes that
+    // stopped part way says what it left.
     void Left(std::string unsent, Fix rest);
     // The first of a command's writes that a stop at its write `at` left undone: that write itself
     // when the hub answered it with a refusal, which changed nothing; else the one after it, since a
@@ -157,6 +160,7 @@ class WriteEnd {
   private:
     const Session& session_;
     std::optional<CliError> failure_;
+    std::vector<std::pair<std::string, Fix>> left_;
     std::size_t taken_ = 0;
     std::size_t unread_ = 0;
     bool refused_ = false;
