@@ -88,8 +88,8 @@ TEST(LoopInvoke, NoReplyAgentAndTraceFallback) {
 
 TEST(LoopInvoke, TheRoutesAnswerIsWordedByItsStatus) {
     // A reply without a status reads status 0, which is a failure of the route: "failed", exit 1,
-    // not a reply that doesn't read. One that is no object is no answer of the route: the message
-    // went in, and the run ends saying so.
+    // not a reply that doesn't read. One that doesn't read as the route's answer failed too, with
+    // no status to show: nothing of it is printed.
     struct Case {
         const char* name;
         std::string reply;
@@ -101,7 +101,11 @@ TEST(LoopInvoke, TheRoutesAnswerIsWordedByItsStatus) {
         {"500", R"({"status":500,"body":"Ym9vbQ=="})", 1, "500 failed in 0.0 s\nboom\n"},
         {"without a status", R"({"headers":{"X-Id":"7"}})", 1, "0 failed in 0.0 s\nX-Id: 7\n"},
         {"an empty object", "{}", 1, "0 failed in 0.0 s\n"},
-        {"an array", "[]", 6, ""},
+        {"an array", "[]", 1, "failed in 0.0 s\n"},
+        {"a status that is null", R"({"status":null,"headers":{"X-Id":"7"}})", 1, "failed in 0.0 s\n"},
+        {"a status of a fraction", R"({"status":200.5})", 1, "failed in 0.0 s\n"},
+        {"a status past its range", R"({"status":4294967496})", 1, "failed in 0.0 s\n"},
+        {"nothing", "", 1, "failed in 0.0 s\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

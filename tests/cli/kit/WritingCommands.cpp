@@ -197,7 +197,7 @@ std::vector<WritingCommand> WritingCommands() {
         {"apply", {"apply", "-f", "doc.yaml"}, {}},
         {"run", {"run", "orders", "--env", "dev", "--no-logs"}, {{kMissing, "[]"}}, {}, kDeclared},
         {"invoke", {"invoke", "shop/orders", "--env", "dev", "--body", "hi", "--endpoint", "direct:in"}, {}, {}, {},
-         "0 failed in "},
+         "failed in "},
         {"deploy", {"deploy", "shop/orders", "--env", "dev", "--version", "1.2.0", "--no-wait", "-y"},
          {{deployment, kDeployment}}},
         {"promote", {"promote", "shop/orders", "--from", "dev", "--to", "prod", "--yes"},
