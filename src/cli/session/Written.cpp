@@ -189,6 +189,10 @@ void WriteEnd::Fail(CliError error) {
 }
 
 void WriteEnd::Left(std::string unsent, Fix rest) {
+    Left(std::move(unsent), std::vector<Fix>{std::move(rest)});
+}
+
+void WriteEnd::Left(std::string unsent, std::vector<Fix> rest) {
     left_.emplace_back(std::move(unsent), std::move(rest));
 }
 
@@ -200,7 +204,7 @@ int WriteEnd::End(int code) {
         if (!error->Extra) error->Extra.emplace();
         error->Extra->push_back(std::move(unsent));
         if (!error->Fixes) error->Fixes.emplace();
-        error->Fixes->push_back(std::move(rest));
+        for (Fix& fix : rest) error->Fixes->push_back(std::move(fix));
     }
     return session_.Shell.Fail(*error);
 }

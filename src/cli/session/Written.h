@@ -142,6 +142,7 @@ class WriteEnd {
     // was never sent and the command that sends it, so that a command of several writes that
     // stopped part way says what it left.
     void Left(std::string unsent, Fix rest);
+    void Left(std::string unsent, std::vector<Fix> rest);
     // The first of a command's writes that a stop at its write `at` left undone: that write itself
     // when the hub answered it with a refusal, which changed nothing; else the one after it, since a
     // write whose answer never came whole may have been made (its failure says so).
@@ -160,7 +161,7 @@ class WriteEnd {
   private:
     const Session& session_;
     std::optional<CliError> failure_;
-    std::vector<std::pair<std::string, Fix>> left_;
+    std::vector<std::pair<std::string, std::vector<Fix>>> left_;
     std::size_t taken_ = 0;
     std::size_t unread_ = 0;
     bool refused_ = false;
