@@ -8,8 +8,9 @@ namespace duvran::cli {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kBeforeWriting = {
-    HubWrites::kNothingWritten, HubWrites::kRunAgain, HubWrites::kWaitThenRunAgain};
+constexpr std::array<std::string_view, 4> kBeforeWriting = {
+    HubWrites::kNothingWritten, HubWrites::kRunAgain, HubWrites::kWaitThenRunAgain,
+    HubWrites::kRunAgainToFollow};
 
 // The text without each of those sentences where it stands whole: the whole text, its first
 // sentence (a space after it) or its last (a space before it).

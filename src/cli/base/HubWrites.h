@@ -32,6 +32,7 @@ struct HubWrites {
     static constexpr std::string_view kNothingWritten = "Nothing was written.";
     static constexpr std::string_view kRunAgain = "Run the command again.";
     static constexpr std::string_view kWaitThenRunAgain = "Wait a moment, then run the command again.";
+    static constexpr std::string_view kRunAgainToFollow = "Run the command again to keep following.";
 
     // The error as a run that has written says it: no sentence that nothing was written, and no
     // advice to run the whole command again, which would repeat what was made. Every other line,

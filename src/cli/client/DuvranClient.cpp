@@ -224,13 +224,9 @@ http::Request DuvranClient::Build(std::string_view method, const Target& target,
     http::Request request;
     request.method = std::string(method);
     request.url = target.url;
-    if (target.taken || (target.changes && options_.writes != nullptr)) {
-        // A success's status says the hub took the change, however the reading of its body ends.
-        HubWrites* writes = target.changes ? options_.writes : nullptr;
-        request.answered = [taken = target.taken, writes](int status) {
-            if (!IsSuccess(status)) return;
-            if (writes != nullptr) writes->Took = true;
-            if (taken) taken();
+    if (target.taken) {
+        request.answered = [taken = target.taken](int status) {
+            if (IsSuccess(status)) taken();
         };
     }
     auto& fields = request.headers;

@@ -41,9 +41,9 @@ struct Outcome {
     std::vector<RecordedRequest> requests;
 };
 
-// The row's line with its reads answered as it scripts them, its first write left unanswered and
-// every later one taken.
-Outcome RunCut(const WritingCommand& c) {
+// The row's line with its reads answered as it scripts them, its write `cut` (counted from 0; none
+// past its writes) left unanswered and every other one taken.
+Outcome RunCut(const WritingCommand& c, std::size_t cut = 0) {
     TestHub hub;
     TestShell shell;
     OnHub(shell, hub);
@@ -51,17 +51,14 @@ Outcome RunCut(const WritingCommand& c) {
     AnswerReads(hub, c.reads);
     struct Writes {
         std::mutex mutex;
-        bool cut = false;
+        std::size_t seen = 0;
     };
     auto writes = std::make_shared<Writes>();
     for (const char* method : {"POST", "PUT", "PATCH", "DELETE"}) {
-        hub.Otherwise(method, [&c, writes](const RecordedRequest& request) {
+        hub.Otherwise(method, [&c, writes, cut](const RecordedRequest& request) {
             {
                 std::lock_guard lock(writes->mutex);
-                if (!writes->cut) {
-                    writes->cut = true;
-                    return HubReply::Unanswered();
-                }
+                if (writes->seen++ == cut) return HubReply::Unanswered();
             }
             for (const auto& [target, body] : c.taken)
                 if (target == TargetOf(request)) return HubReply::Json(200, body);
@@ -100,6 +97,37 @@ TEST(UnansweredWrites, AWriteWhoseConnectionDiesUnansweredIsSentOnceAndMayHaveBe
         EXPECT_EQ(said.find("The change was applied."), std::string::npos) << said;
         EXPECT_EQ(said.find("Nothing was written."), std::string::npos) << said;
     }
+}
+
+TEST(UnansweredWrites, ALastWriteWhoseConnectionDiesIsSentOnceAndMayHaveBeenApplied) {
+    // The writes before it took: the run says what was applied, and that the last may have been,
+    // never that it wasn't made.
+    constexpr std::size_t kNone = 1000;
+    std::size_t several = 0;
+    for (const WritingCommand& c : WritingInvocations()) {
+        std::vector<std::string> written;
+        for (const RecordedRequest& request : RunCut(c, kNone).requests)
+            if (IsWrite(c, request)) written.push_back(TargetOf(request));
+        if (written.size() < 2) continue;
+        ++several;
+        SCOPED_TRACE(std::string(c.name) + ": " + written.back() + " unanswered");
+        const Outcome run = RunCut(c, written.size() - 1);
+        const std::string said = run.out + run.error;
+        std::size_t sent = 0;
+        for (const RecordedRequest& request : run.requests) sent += IsWrite(c, request);
+        EXPECT_EQ(sent, written.size()) << said;
+        EXPECT_NE(run.code, 0) << said;
+        EXPECT_NE(said.find(kMayHaveBeenApplied), std::string::npos) << said;
+        // What took is said: by the line that says the change was applied, or by the line made of
+        // what was sent.
+        EXPECT_TRUE(said.find("The change was applied.") != std::string::npos ||
+                    (!c.said.empty() && said.find(c.said) != std::string::npos))
+            << said;
+        EXPECT_EQ(said.find(" was not "), std::string::npos) << said;
+        EXPECT_EQ(said.find(" wasn't "), std::string::npos) << said;
+        EXPECT_EQ(said.find("Nothing was written."), std::string::npos) << said;
+    }
+    EXPECT_GT(several, 5u);
 }
 
 TEST(UnansweredWrites, TheTableHoldsEveryCommandThatWrites) {
