@@ -77,6 +77,20 @@ const BundleCommand kBundleCommands[] = {
     {"agent credentials", {"agent", "credentials", "a1", "-y"}},
 };
 
+// The ways out of a run cut while it waits on the hub: typed on its terminal, or a signal sent.
+struct WayOut {
+    const char* name;
+    const char* typed;
+    int signal;
+    int exitCode;
+};
+const WayOut kWaysOut[] = {
+    {"Ctrl+C", "\x03", 0, 130},
+    {"a termination request", nullptr, SIGTERM, 130},
+    {"a hang-up", nullptr, SIGHUP, 129},
+    {"Ctrl+\\", "\x1c", 0, 131},
+};
+
 void ServeAgents(TestHub& hub) {
     hub.Always("GET", "/api/v1/agents", [](const testing::RecordedRequest&) {
         return HubReply::Json(200, R"({"items":[{"id":"a1","spec":{"name":"edge","host":"linux-compose",)"
@@ -159,20 +173,8 @@ TEST(SecretWrites, AnEnrolmentCutWhileItsBundleArrivesSaysItWasNotSaved) {
 #ifndef DUVRAN_TEST_HOOKS
     GTEST_SKIP() << "this build has no test hooks to hold the answer's body";
 #endif
-    struct Way {
-        const char* name;
-        const char* typed;  // typed on its terminal; else the signal is sent
-        int signal;
-        int exitCode;
-    };
-    const Way ways[] = {
-        {"Ctrl+C", "\x03", 0, 130},
-        {"a termination request", nullptr, SIGTERM, 130},
-        {"a hang-up", nullptr, SIGHUP, 129},
-        {"Ctrl+\\", "\x1c", 0, 131},
-    };
     const std::string bundle = Bundle();
-    for (const Way& way : ways) {
+    for (const WayOut& way : kWaysOut) {
         SCOPED_TRACE(way.name);
         TestHub hub;
         hub.Always("GET", "/api/v1/version", [](const testing::RecordedRequest&) {
@@ -234,20 +236,9 @@ TEST(SecretWrites, AKeyCutWhileItArrivesSaysTheHubMadeItAndHowToRevokeIt) {
 #ifndef DUVRAN_TEST_HOOKS
     GTEST_SKIP() << "this build has no test hooks to hold the answer's body";
 #endif
-    struct Way {
-        const char* name;
-        const char* typed;  // typed on its terminal; else the signal is sent
-        int signal;
-        int exitCode;
-        bool closed = false;  // the terminal closed: it hangs up, and shows nothing more
-    };
-    const Way ways[] = {
-        {"Ctrl+C", "\x03", 0, 130},
-        {"a termination request", nullptr, SIGTERM, 130},
-        {"a hang-up", nullptr, SIGHUP, 129},
-        {"the terminal closed", nullptr, 0, 129, true},
-        {"Ctrl+\\", "\x1c", 0, 131},
-    };
+    // Each way out, and the terminal closed: it hangs up, and shows nothing more.
+    std::vector<WayOut> ways(std::begin(kWaysOut), std::end(kWaysOut));
+    ways.push_back({"the terminal closed", nullptr, 0, 129});
     const std::string secret = "dvk_SECRET_ONCE_5Q";
     struct Command {
         const char* name;
@@ -275,8 +266,9 @@ TEST(SecretWrites, AKeyCutWhileItArrivesSaysTheHubMadeItAndHowToRevokeIt) {
           "To see the project's subscriptions, run:\n         duvran get subscriptions --project p --env dev\n"}},
     };
     for (const Command& command : commands) {
-        for (const Way& way : ways) {
+        for (const WayOut& way : ways) {
             SCOPED_TRACE(std::string(command.name) + " cut by " + way.name);
+            const bool closed = way.typed == nullptr && way.signal == 0;
             TestHub hub;
             hub.Always("GET", "/api/v1/version", [](const testing::RecordedRequest&) {
                 return HubReply::Json(200, R"({"productVersion":"2026.3.0"})");
@@ -308,7 +300,7 @@ TEST(SecretWrites, AKeyCutWhileItArrivesSaysTheHubMadeItAndHowToRevokeIt) {
             ASSERT_TRUE(program.WaitFor("held secret-answered")) << program.Shown();
             if (way.typed != nullptr) {
                 program.Type(way.typed);
-            } else if (way.closed) {
+            } else if (closed) {
                 program.HangUp();
             } else {
                 program.Signal(way.signal);
@@ -316,7 +308,7 @@ TEST(SecretWrites, AKeyCutWhileItArrivesSaysTheHubMadeItAndHowToRevokeIt) {
             const std::optional<int> code = program.Wait();
             const std::string said = program.Shown();
             EXPECT_EQ(code, way.exitCode) << said;
-            if (way.closed) continue;
+            if (closed) continue;
             EXPECT_NE(said.find(command.said), std::string::npos) << said;
             for (const std::string& fix : command.fixes) EXPECT_NE(said.find(fix), std::string::npos) << said;
             EXPECT_EQ(said.find(secret), std::string::npos) << said;

@@ -167,11 +167,9 @@ int CreateKey(Session& call, const CreateOptions& options) {
     const ApiResponse reply =
         call.HubClient.Send("POST", Routes::kApiKeys, DuvranClient::Json(DuvranClient::Write(body)),
                             call.Headers(), call.Shell.Stop(), once.Taken());
-    if (!reply.Ok()) {
-        // Its answer said it took the write and never came whole: the key is lost, and said so.
-        if (once.Armed()) return call.Shell.Fail(once.Lost(call.Failure(reply)));
-        return call.Fail(reply);
-    }
+    // An answer that said it took the write and never came whole lost the key; one that never came
+    // may have made it: either is said with the commands that list and revoke it.
+    if (!reply.Ok()) return call.Shell.Fail(once.Failed(reply.Status, call.Failure(reply)));
     once.Fixes(LostKeyFixes(KeyIdIn(reply.Body)));
     // From here on the key exists on the hub: whatever fails to read, the change was applied.
     WriteEnd end(call);

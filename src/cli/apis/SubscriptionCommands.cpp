@@ -93,16 +93,10 @@ int Mint(Session& call, const SubscriptionCommands::Minted& minted, const ApiSub
         "POST", Routes::Subscription(minted.Environment(), minted.Project, minted.Name) + "/credential",
         DuvranClient::Json(DuvranClient::Write(request)), call.Headers(), call.Shell.Stop(), once.Taken());
     if (!reply.Ok()) {
-        // Its answer said it took the write and never came whole: the credential is lost, and said so.
-        if (once.Armed()) return call.Shell.Fail(once.Lost(call.Failure(reply)));
-        // No answer came at all: a credential may have been issued, which a new one replaces.
-        if (reply.Status == 0 && call.Shell.Writes.Unanswered) {
-            CliError failure = call.Failure(reply);
-            const CliError words = once.Words();
-            if (!failure.Fixes) failure.Fixes.emplace();
-            for (const Fix& fix : *words.Fixes) failure.Fixes->push_back(fix);
-            return call.Shell.Fail(failure);
-        }
+        // An answer that said it took the write and never came whole lost the credential; one that
+        // never came may have made it: either is said with the command that replaces it.
+        if (once.Armed() || reply.Status == 0)
+            return call.Shell.Fail(once.Failed(reply.Status, call.Failure(reply)));
         const auto error = DuvranClient::Refusal(reply.Body);
         if (reply.Status == kHubConflict && error && error->code == "credential_not_issued") {
             return call.Shell.Fail(CliError(

@@ -51,6 +51,14 @@ CliError OnceShown::Lost(CliError failure) {
     return failure;
 }
 
+CliError OnceShown::Failed(int status, CliError failure) {
+    if (held_) return Lost(std::move(failure));
+    if (status != 0 || !shell_.Writes.Unanswered) return failure;
+    if (!failure.Fixes) failure.Fixes.emplace();
+    for (const Fix& fix : fixes_) failure.Fixes->push_back(fix);
+    return failure;
+}
+
 CliError OnceShown::Words() const {
     return CliError(ExitCodes::kUnavailable,
                     what_ + " was made, but the run ended before it was shown, and it can't be shown again.",

@@ -42,6 +42,10 @@ class OnceShown {
     // failure with the words of the secret lost, and the guard stood down. Unchanged when the
     // answer never said so.
     CliError Lost(CliError failure);
+    // The failure of the write that hands out the secret, `failure` being the words of its reply:
+    // Lost when the answer's status said it took the write; with the fixes alone when no answer came
+    // at all (the secret may have been made); else the failure as it is.
+    CliError Failed(int status, CliError failure);
 
     // "<what> was made, but the run ended before it was shown, and it can't be shown again.", with
     // the fixes.
