@@ -222,6 +222,18 @@ int OneByOne(Session& call, std::string_view verb, std::string_view environment,
         // The number typed and confirmed, never one taken from a reply.
         const std::string route = Routes::DeadLetter(environment, numbers[at]);
         const std::string seq = std::to_string(numbers[at]);
+        // What a way out of the run leaves while this letter's write is in flight.
+        if (end.Taken() > 0) {
+            std::vector<std::string> lines{"Dead letter " + seq +
+                                           (verb == kResend ? " may have been resent." : " may have been discarded.")};
+            std::vector<Fix> rest;
+            if (at + 1 < letters.size()) {
+                const auto left = numbers.subspan(at + 1);
+                lines.push_back(LeftUndone(verb, left));
+                rest.push_back(RestCommand(verb, environment, left));
+            }
+            end.Pending(std::move(lines), std::move(rest));
+        }
         bool took = false;
         if (verb == kResend) {
             const ApiResponse reply =

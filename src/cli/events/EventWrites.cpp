@@ -116,9 +116,24 @@ int ResendEvents(Session& call, const ResendOptions& options) {
         const auto rest = std::span<const std::int64_t>(sequences).subspan(at);
         end.Left(UnsentEvents(rest), ResendCommand(channel, name, stream, rest, to));
     };
+    // What a way out of the run leaves, from the event `from` on, `inFlight` the one whose resend
+    // may have gone out.
+    const auto pending = [&](std::size_t from, std::optional<std::int64_t> inFlight) {
+        if (end.Taken() == 0) return;
+        std::vector<std::string> lines;
+        std::vector<Fix> rest;
+        if (inFlight) lines.push_back("Event " + EventCommands::Count(*inFlight) + " may have been resent.");
+        if (from < sequences.size()) {
+            const auto left = std::span<const std::int64_t>(sequences).subspan(from);
+            lines.push_back(UnsentEvents(left));
+            rest.push_back(ResendCommand(channel, name, stream, left, to));
+        }
+        end.Pending(std::move(lines), std::move(rest));
+    };
     for (std::size_t at = 0; at < sequences.size(); ++at) {
         const std::int64_t sequence = sequences[at];
         const EventCommands::Address address{name, stream, sequence};
+        pending(at, std::nullopt);
         if (channel || dryRun) {
             const auto read = EventCommands::Read(call, "resend", address, channel);
             if (read.Error) {
@@ -137,6 +152,7 @@ int ResendEvents(Session& call, const ResendOptions& options) {
             const QueryPair pairs[] = {{"to", to->Qualified()}};
             route = Routes::WithQuery(route, pairs);
         }
+        pending(at + 1, sequence);
         const ApiResponse reply =
             call.HubClient.Send("POST", route, std::nullopt, call.Headers(), shell.Stop());
         // The reply is the new event, in every format: one that doesn't read as it (a 204 holds

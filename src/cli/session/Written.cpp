@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "cli/base/Cancellation.h"
+#include "cli/base/Shell.h"
 #include "cli/base/TerminalText.h"
 #include "cli/client/ApiFailure.h"
 #include "cli/output/Cells.h"
@@ -172,7 +174,16 @@ bool WriteEnd::Took(const ApiResponse& reply, const std::function<void()>& print
 }
 
 bool WriteEnd::Took(const std::function<void()>& print) {
-    ++taken_;
+    if (++taken_ == 1) {
+        Shell& shell = session_.Shell;
+        stopped_ = shell.OnAbandon.Add([this, &shell]() -> CleanUps::Step {
+            return [this, &shell] {
+                // Only a stop of the run: another failure that leaves the command is said by its
+                // runner, which is not this way out.
+                if (shell.Stop().stop_requested()) shell.Fail(StoppedWords());
+            };
+        });
+    }
     try {
         print();
     } catch (const json::JsonError&) {
@@ -196,7 +207,25 @@ void WriteEnd::Left(std::string unsent, std::vector<Fix> rest) {
     left_.emplace_back(std::move(unsent), std::move(rest));
 }
 
+void WriteEnd::Pending(std::vector<std::string> lines, std::vector<Fix> rest) {
+    const auto name = [&] { pending_ = {std::move(lines), std::move(rest)}; };
+    if (!stopped_) {
+        name();
+        return;
+    }
+    if (!stopped_.While(name)) throw OperationCancelled();
+}
+
+CliError WriteEnd::StoppedWords() const {
+    CliError error = ApiFailure::Applied(CliError(ExitCodes::kCancelled, "The run was stopped before the command finished."));
+    for (const std::string& line : pending_.first) error.Extra->push_back(line);
+    if (!pending_.second.empty()) error.Fixes = pending_.second;
+    return error;
+}
+
 int WriteEnd::End(int code) {
+    // The command ends here and says how: a way out from now on is no longer its to tell.
+    stopped_.GiveUp();
     std::optional<CliError> error = failure_;
     if (!error && unread_ > 0) error = ApiFailure::UnreadableAfterWrite(session_.Shell.Writes);
     if (!error) return code;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/base/CleanUps.h"
 #include "cli/base/CliError.h"
 #include "cli/client/ApiResponse.h"
 #include "cli/client/RecordShape.h"
@@ -154,17 +155,31 @@ class WriteEnd {
     // Every write took and every reply read: what is summed over the replies can be told.
     bool Whole() const { return !failure_ && unread_ == 0; }
 
+    // What a way out of the run (Ctrl+C, a termination request, a hang-up, Ctrl+\) that comes after
+    // a write took and before End says, beside the line that the change was applied: the lines of
+    // what the stop leaves and the commands for it, as a command of several writes names them
+    // before each further write (a write in flight when the run stops may have been made).
+    void Pending(std::vector<std::string> lines, std::vector<Fix> rest);
+
     // The failure kept (its exit code); else, when a reply did not read, the unreadable reply that
     // says the change was applied (exit 6); else `code`, the result's own exit code.
     int End(int code = 0);
 
   private:
+    // "The run was stopped before the command finished." with the line that the change was applied
+    // and what Pending named.
+    CliError StoppedWords() const;
+
     const Session& session_;
     std::optional<CliError> failure_;
     std::vector<std::pair<std::string, std::vector<Fix>>> left_;
+    std::pair<std::vector<std::string>, std::vector<Fix>> pending_;
     std::size_t taken_ = 0;
     std::size_t unread_ = 0;
     bool refused_ = false;
+    // Held from the first write that took until End: a way out of the run meanwhile says what was
+    // applied. Last: its step says what the members above name.
+    CleanUps::Held stopped_;
 };
 
 }  // namespace duvran::cli
