@@ -64,23 +64,13 @@ struct Outcome {
 };
 
 Outcome Run(const Command& c, const Odd& odd, const char* format) {
-    TestHub hub;
-    TestShell shell;
-    OnHub(shell, hub);
-    WriteRowFiles(shell);
-    AnswerReads(hub, c.reads);
-    for (const char* method : {"POST", "PUT", "PATCH", "DELETE"})
-        hub.Otherwise(method, [&odd](const RecordedRequest&) { return odd.reply(); });
     // A read no row scripts finds nothing: a command that needs it stops before it writes, which
     // the count of writes below catches.
-    hub.Otherwise("GET", [](const RecordedRequest&) {
-        return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
-    });
-    std::vector<std::string> words = c.words;
-    if (std::string_view(format) != "table") words.insert(words.end(), {"-o", format});
-    const auto run = shell.Run(words);
-    Outcome outcome{run.ExitCode, run.Out, run.Error, 0, hub.Url()};
-    for (const auto& request : hub.Requests())
+    std::vector<std::string> more;
+    if (std::string_view(format) != "table") more = {"-o", format};
+    const WritingRun run = RunWriting(c, [&odd](const RecordedRequest&) { return odd.reply(); }, more);
+    Outcome outcome{run.code, run.out, run.error, 0, run.server};
+    for (const auto& request : run.requests)
         if (Writes(request) && !IsPlannedRead(c, request)) ++outcome.writes;
     return outcome;
 }

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/kit/CommandsOnHub.h"
 #include "cli/kit/WritingCommands.h"
 
 namespace duvran::cli {
@@ -18,8 +17,6 @@ namespace {
 
 using testing::HubReply;
 using testing::RecordedRequest;
-using testing::TestHub;
-using testing::TestShell;
 
 struct Ending {
     int code = 0;
@@ -28,20 +25,10 @@ struct Ending {
 };
 
 Ending RunAnswered(const WritingCommand& c, const std::function<HubReply()>& answer, const char* format) {
-    TestHub hub;
-    TestShell shell;
-    OnHub(shell, hub);
-    WriteRowFiles(shell);
-    AnswerReads(hub, c.reads);
-    for (const char* method : {"POST", "PUT", "PATCH", "DELETE"})
-        hub.Otherwise(method, [&answer](const RecordedRequest&) { return answer(); });
-    hub.Otherwise("GET", [](const RecordedRequest&) {
-        return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
-    });
-    std::vector<std::string> words = c.words;
-    if (format != std::string_view("table")) words.insert(words.end(), {"-o", format});
-    const auto run = shell.Run(words);
-    return {run.ExitCode, run.Error.find("The change was applied.") != std::string::npos, run.Out + run.Error};
+    std::vector<std::string> more;
+    if (format != std::string_view("table")) more = {"-o", format};
+    const WritingRun run = RunWriting(c, [&answer](const RecordedRequest&) { return answer(); }, more);
+    return {run.code, run.error.find("The change was applied.") != std::string::npos, run.out + run.error};
 }
 
 TEST(BodilessAnswers, AWriteAnsweredWithNoBodyEndsAlikeInEveryFormat) {

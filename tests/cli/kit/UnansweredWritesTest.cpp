@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/kit/CommandsOnHub.h"
 #include "cli/kit/WritingCommands.h"
 
 namespace duvran::cli {
@@ -20,8 +19,6 @@ namespace {
 
 using testing::HubReply;
 using testing::RecordedRequest;
-using testing::TestHub;
-using testing::TestShell;
 
 constexpr std::string_view kMayHaveBeenApplied =
     "The request may have been applied. Check it before you run the command again.";
@@ -34,48 +31,30 @@ bool IsWrite(const WritingCommand& c, const RecordedRequest& request) {
     return request.method != "GET" && !IsPlannedRead(c, request);
 }
 
-struct Outcome {
-    int code = 0;
-    std::string out;
-    std::string error;
-    std::vector<RecordedRequest> requests;
-};
 
 // The row's line with its reads answered as it scripts them, its write `cut` (counted from 0; none
 // past its writes) left unanswered and every other one taken.
-Outcome RunCut(const WritingCommand& c, std::size_t cut = 0) {
-    TestHub hub;
-    TestShell shell;
-    OnHub(shell, hub);
-    WriteRowFiles(shell);
-    AnswerReads(hub, c.reads);
+WritingRun RunCut(const WritingCommand& c, std::size_t cut = 0) {
     struct Writes {
         std::mutex mutex;
         std::size_t seen = 0;
     };
     auto writes = std::make_shared<Writes>();
-    for (const char* method : {"POST", "PUT", "PATCH", "DELETE"}) {
-        hub.Otherwise(method, [&c, writes, cut](const RecordedRequest& request) {
-            {
-                std::lock_guard lock(writes->mutex);
-                if (writes->seen++ == cut) return HubReply::Unanswered();
-            }
-            for (const auto& [target, body] : c.taken)
-                if (target == TargetOf(request)) return HubReply::Json(200, body);
-            return HubReply::Json(200, "{}");
-        });
-    }
-    hub.Otherwise("GET", [](const RecordedRequest&) {
-        return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
+    return RunWriting(c, [&c, writes, cut](const RecordedRequest& request) {
+        {
+            std::lock_guard lock(writes->mutex);
+            if (writes->seen++ == cut) return HubReply::Unanswered();
+        }
+        for (const auto& [target, body] : c.taken)
+            if (target == TargetOf(request)) return HubReply::Json(200, body);
+        return HubReply::Json(200, "{}");
     });
-    const auto run = shell.Run(c.words);
-    return {run.ExitCode, run.Out, run.Error, hub.Requests()};
 }
 
 TEST(UnansweredWrites, AWriteWhoseConnectionDiesUnansweredIsSentOnceAndMayHaveBeenApplied) {
     for (const WritingCommand& c : WritingInvocations()) {
         SCOPED_TRACE(c.name);
-        const Outcome run = RunCut(c);
+        const WritingRun run = RunCut(c);
         const std::string said = run.out + run.error;
         std::vector<const RecordedRequest*> written;
         for (const RecordedRequest& request : run.requests)
@@ -111,7 +90,7 @@ TEST(UnansweredWrites, ALastWriteWhoseConnectionDiesIsSentOnceAndMayHaveBeenAppl
         if (written.size() < 2) continue;
         ++several;
         SCOPED_TRACE(std::string(c.name) + ": " + written.back() + " unanswered");
-        const Outcome run = RunCut(c, written.size() - 1);
+        const WritingRun run = RunCut(c, written.size() - 1);
         const std::string said = run.out + run.error;
         std::size_t sent = 0;
         for (const RecordedRequest& request : run.requests) sent += IsWrite(c, request);

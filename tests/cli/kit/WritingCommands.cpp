@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "cli/core/CommandTree.h"
+#include "cli/kit/CommandsOnHub.h"
 #include "platform/text/PercentEncoding.h"
 
 namespace duvran::cli {
@@ -492,6 +493,23 @@ void TakeEveryWrite(testing::TestHub& hub, const std::string& body) {
     hub.Otherwise("GET", [](const RecordedRequest&) {
         return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
     });
+}
+
+WritingRun RunWriting(const WritingCommand& c, const testing::HubHandler& write,
+                      const std::vector<std::string>& more) {
+    testing::TestHub hub;
+    testing::TestShell shell;
+    OnHub(shell, hub);
+    WriteRowFiles(shell);
+    AnswerReads(hub, c.reads);
+    for (const char* method : {"POST", "PUT", "PATCH", "DELETE"}) hub.Otherwise(method, write);
+    hub.Otherwise("GET", [](const RecordedRequest&) {
+        return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
+    });
+    std::vector<std::string> words = c.words;
+    words.insert(words.end(), more.begin(), more.end());
+    const auto run = shell.Run(words);
+    return {run.ExitCode, run.Out, run.Error, hub.Requests(), hub.Url()};
 }
 
 std::string TestNameOf(std::string_view name) {

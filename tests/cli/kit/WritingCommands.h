@@ -131,6 +131,22 @@ void AnswerReads(testing::TestHub& hub, const HubReads& reads);
 // read is not found, so a command that needs it stops before it writes.
 void TakeEveryWrite(testing::TestHub& hub, const std::string& body = "{}");
 
+// How a row's run ended: its exit code, what it printed, the requests the hub took and the hub's
+// address (another in every run).
+struct WritingRun {
+    int code = 0;
+    std::string out;
+    std::string error;
+    std::vector<testing::RecordedRequest> requests;
+    std::string server;
+};
+
+// The row's line (with `more` words after it) against a hub of its own: its reads answered as the
+// row scripts them (and the common reads), every write answered by `write`, any other read finding
+// nothing.
+WritingRun RunWriting(const WritingCommand& c, const testing::HubHandler& write,
+                      const std::vector<std::string>& more = {});
+
 // A row's name as the name of its test: every character but letters and digits written as "_".
 std::string TestNameOf(std::string_view name);
 
