@@ -138,13 +138,12 @@ TEST(AcceptedWrites, ALetterWhoseReplyDoesNotReadIsResentAndTheNextOneToo) {
         {"done", HubReply::Json(200, "done")}, {"{}", HubReply::Json(200, "{}")},
     };
     const std::string seven = "dead letter 7 resent (to shop/billing (deleted) only, Duvran-Resend-Of: 99)\n";
+    RowWorld world;
     for (const auto& odd : odds) {
         for (const char* format : {"table", "json"}) {
             SCOPED_TRACE(std::string(odd.name) + " as " + format);
             const bool table = format == std::string_view("table");
-            TestHub hub;
-            TestShell shell;
-            OnHub(shell, hub);
+            TestHub& hub = world.Fresh();
             for (const char* seq : {"7", "8"}) {
                 std::string letter = kDeadLetter;
                 letter.replace(letter.find("7"), 1, seq);
@@ -157,7 +156,7 @@ TEST(AcceptedWrites, ALetterWhoseReplyDoesNotReadIsResentAndTheNextOneToo) {
             hub.On("POST", "/api/v1/environments/dev/dead-letters/8/resend", HubReply::Json(200, resent));
             std::vector<std::string> words{"deadletters", "resend", "--env", "dev", "--seq", "7", "--seq", "8", "-y"};
             if (!table) words.insert(words.end(), {"-o", "json"});
-            const auto run = shell.Run(words);
+            const auto run = world.Run(words);
             std::size_t resends = 0;
             for (const auto& request : hub.Requests()) resends += request.method == "POST";
             EXPECT_EQ(resends, 2u);

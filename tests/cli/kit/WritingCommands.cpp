@@ -474,6 +474,22 @@ void WriteRowFiles(testing::TestShell& shell) {
     shell.WriteFile("orders/route.camel.yaml", "- from:\n    uri: timer:tick\n    steps:\n      - log: hi\n");
 }
 
+RowWorld::RowWorld(const std::function<void(testing::TestShell&)>& more, std::optional<std::string> project) {
+    OnHub(shell_, hub_, std::move(project));
+    WriteRowFiles(shell_);
+    if (more) more(shell_);
+    shell_.KeepForRunsAnew();
+}
+
+testing::TestHub& RowWorld::Fresh() {
+    hub_.Reset();
+    return hub_;
+}
+
+testing::RunResult RowWorld::Run(const std::vector<std::string>& words) {
+    return shell_.RunAnew(words);
+}
+
 void AnswerReads(testing::TestHub& hub, const HubReads& reads) {
     HubReads all = reads;
     all.insert(all.end(), kEnvironments.begin(), kEnvironments.end());
@@ -497,10 +513,8 @@ void TakeEveryWrite(testing::TestHub& hub, const std::string& body) {
 
 WritingRun RunWriting(const WritingCommand& c, const testing::HubHandler& write,
                       const std::vector<std::string>& more) {
-    testing::TestHub hub;
-    testing::TestShell shell;
-    OnHub(shell, hub);
-    WriteRowFiles(shell);
+    static RowWorld world;
+    testing::TestHub& hub = world.Fresh();
     AnswerReads(hub, c.reads);
     for (const char* method : {"POST", "PUT", "PATCH", "DELETE"}) hub.Otherwise(method, write);
     hub.Otherwise("GET", [](const RecordedRequest&) {
@@ -508,7 +522,7 @@ WritingRun RunWriting(const WritingCommand& c, const testing::HubHandler& write,
     });
     std::vector<std::string> words = c.words;
     words.insert(words.end(), more.begin(), more.end());
-    const auto run = shell.Run(words);
+    const auto run = world.Run(words);
     return {run.ExitCode, run.Out, run.Error, hub.Requests(), hub.Url()};
 }
 

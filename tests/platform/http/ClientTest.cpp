@@ -663,5 +663,32 @@ TEST(TestHub, UnscriptedRequestsAreAnswered599AndListed) {
     EXPECT_EQ(hub.Unused(), 1u);
 }
 
+// A hub reset between runs keeps nothing of the last one: neither a reply queued and never taken
+// (a connection to be closed unanswered among them) nor the kept-alive connections it served, so
+// the next request is the first of its connection.
+TEST(TestHub, AResetHubServesTheNextRunAsANewOne) {
+    TestHub hub;
+    hub.Always("GET", "/warm", [](const auto&) { return HubReply::Status(204); });
+    hub.On("POST", "/cut", HubReply::Unanswered());
+    Client client;
+    ASSERT_TRUE(client.Send(Make("GET", hub.Url() + "warm")).Ok());
+    ASSERT_TRUE(client.Send(Make("GET", hub.Url() + "warm")).Ok());
+    ASSERT_EQ(hub.Requests().size(), 2u);
+    ASSERT_EQ(hub.Requests().back().onConnection, 2u);
+
+    hub.Reset();
+    EXPECT_EQ(hub.Requests().size(), 0u);
+    EXPECT_EQ(hub.Unused(), 0u);
+    hub.Always("GET", "/warm", [](const auto&) { return HubReply::Status(204); });
+    ASSERT_TRUE(client.Send(Make("GET", hub.Url() + "warm")).Ok());
+    Client next;
+    const auto cut = next.Send(Make("POST", hub.Url() + "cut", {}, Body::Bytes("{}")));
+    ASSERT_TRUE(cut.Ok()) << cut.Error().detail;
+    EXPECT_EQ(cut.Value().status, 599);
+    const auto sent = hub.Requests();
+    ASSERT_EQ(sent.size(), 2u);
+    for (const auto& request : sent) EXPECT_EQ(request.onConnection, 1u) << request.target;
+}
+
 }  // namespace
 }  // namespace duvran::http
