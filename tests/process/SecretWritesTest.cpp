@@ -253,14 +253,14 @@ TEST(SecretWrites, AKeyCutWhileItArrivesSaysTheHubMadeItAndHowToRevokeIt) {
          {"apikey", "create", "--name", "ci", "--all-access"},
          "/api/v1/api-keys",
          R"({"credential":")" + secret + R"(","key":{"id":"k7","spec":{"name":"ci"}}})",
-         "error: API key 'ci' was made, but the run ended before it was shown, and it can't be shown again.\n",
+         "       API key 'ci' was made, but the run ended before it was shown, and it can't be shown again.\n",
          {"To see your API keys, run:\n         duvran get apikeys\n",
           "To revoke it, run:\n         duvran apikey revoke <key-id>\n"}},
         {"subscription create",
          {"subscription", "create", "p/gold", "--env", "dev", "--api", "a", "--type", "apikey", "--gateway", "a"},
          "/api/v1/environments/dev/projects/p/api-subscriptions/gold/credential",
          R"({"type":"apikey","secret":")" + secret + R"("})",
-         "error: The key of subscription 'dev/p/gold' was made, but the run ended before it was shown, and it "
+         "       The key of subscription 'dev/p/gold' was made, but the run ended before it was shown, and it "
          "can't be shown again.\n",
          {"To replace it, run:\n         duvran subscription rotate-key p/gold --env dev\n",
           "To see the project's subscriptions, run:\n         duvran get subscriptions --project p --env dev\n"}},
@@ -309,6 +309,11 @@ TEST(SecretWrites, AKeyCutWhileItArrivesSaysTheHubMadeItAndHowToRevokeIt) {
             const std::string said = program.Shown();
             EXPECT_EQ(code, way.exitCode) << said;
             if (closed) continue;
+            // The stop's own words, with the secret's among them.
+            EXPECT_NE(said.find("error: The run was stopped before the command finished.\n"
+                                "       The change was applied.\n"),
+                      std::string::npos)
+                << said;
             EXPECT_NE(said.find(command.said), std::string::npos) << said;
             for (const std::string& fix : command.fixes) EXPECT_NE(said.find(fix), std::string::npos) << said;
             EXPECT_EQ(said.find(secret), std::string::npos) << said;
@@ -316,6 +321,53 @@ TEST(SecretWrites, AKeyCutWhileItArrivesSaysTheHubMadeItAndHowToRevokeIt) {
             for (const auto& request : hub.Requests()) posts += request.path == command.route;
             EXPECT_EQ(posts, 1u);
         }
+    }
+}
+
+TEST(SecretWrites, AWayOutWhileASubscriptionsKeyIsUnansweredSaysTheSubscriptionWasMadeAndTheKeyMayHaveBeen) {
+    // The subscription's PUT took; its key's request goes unanswered when the run is stopped: the
+    // change was applied, the key may have been made, and the command that replaces it is named.
+    for (const WayOut& way : kWaysOut) {
+        SCOPED_TRACE(way.name);
+        TestHub hub;
+        hub.Always("GET", "/api/v1/version", [](const testing::RecordedRequest&) {
+            return HubReply::Json(200, R"({"productVersion":"2026.3.0"})");
+        });
+        hub.Always("GET", "/api/v1/environments/dev", [](const testing::RecordedRequest&) {
+            return HubReply::Json(200, R"({"kind":"environment","id":"dev","spec":{"isProduction":false}})");
+        });
+        hub.Always("PUT", "/api/v1/environments/dev/projects/p/api-subscriptions/gold",
+                   [](const testing::RecordedRequest&) {
+                       return HubReply::Json(201, R"({"kind":"api-subscription","project":"p","environment":)"
+                                                  R"("dev","name":"gold","spec":{"type":"apikey"}})");
+                   });
+        hub.On("POST", "/api/v1/environments/dev/projects/p/api-subscriptions/gold/credential", HubReply::Hang());
+        TempDir home;
+        TempDir work;
+        const std::vector<std::string> environment = testing::OnTheirOwn(
+            home, {"DUVRAN_SERVER=" + hub.Url(), "DUVRAN_API_KEY=k", "DUVRAN_KEYRING=off", "TERM=dumb",
+                   "DUVRAN_ANIMATION=off", "NO_COLOR=1"});
+        testing::TerminalProgram program(
+            {"subscription", "create", "p/gold", "--env", "dev", "--api", "a", "--type", "apikey", "--gateway", "a"},
+            environment, work.Path());
+        ASSERT_TRUE(program.WaitFor("created")) << program.Shown();
+        if (way.typed != nullptr) {
+            program.Type(way.typed);
+        } else {
+            program.Signal(way.signal);
+        }
+        const std::optional<int> code = program.Wait();
+        const std::string said = program.Shown();
+        EXPECT_EQ(code, way.exitCode) << said;
+        EXPECT_NE(said.find("error: The run was stopped before the command finished.\n"
+                            "       The change was applied.\n"
+                            "       The key of subscription 'dev/p/gold' may have been made"),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("duvran subscription rotate-key p/gold --env dev"), std::string::npos) << said;
+        std::size_t puts = 0;
+        for (const auto& request : hub.Requests()) puts += request.method == "PUT";
+        EXPECT_EQ(puts, 1u);
     }
 }
 

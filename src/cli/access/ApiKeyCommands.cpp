@@ -164,9 +164,11 @@ int CreateKey(Session& call, const CreateOptions& options) {
     // From the status of the hub's answer on, the key exists and its text is shown only once: a run
     // that ends before it is shown says so, with the commands that list and revoke it.
     OnceShown once(call.Shell, "API key '" + *name + "'", LostKeyFixes(std::nullopt));
+    once.Sending();
     const ApiResponse reply =
         call.HubClient.Send("POST", Routes::kApiKeys, DuvranClient::Json(DuvranClient::Write(body)),
                             call.Headers(), call.Shell.Stop(), once.Taken());
+    once.Answered(reply.Status);
     // An answer that said it took the write and never came whole lost the key; one that never came
     // may have made it: either is said with the commands that list and revoke it.
     if (!reply.Ok()) return call.Shell.Fail(once.Failed(reply.Status, call.Failure(reply)));

@@ -89,22 +89,40 @@ int Mint(Session& call, const SubscriptionCommands::Minted& minted, const ApiSub
                     {"To see the project's subscriptions, run:",
                      ShellWords::Line({"duvran", "get", "subscriptions", "--project", minted.Project, "--env",
                                        minted.Environment()})}});
+    // A request sent may have made the credential before its answer came: a way out of the run
+    // from then on says so.
+    once.Sending();
     const ApiResponse reply = call.HubClient.Send(
         "POST", Routes::Subscription(minted.Environment(), minted.Project, minted.Name) + "/credential",
         DuvranClient::Json(DuvranClient::Write(request)), call.Headers(), call.Shell.Stop(), once.Taken());
+    once.Answered(reply.Status);
     if (!reply.Ok()) {
         // An answer that said it took the write and never came whole lost the credential; one that
         // never came may have made it: either is said with the command that replaces it.
         if (once.Armed() || reply.Status == 0)
             return call.Shell.Fail(once.Failed(reply.Status, call.Failure(reply)));
+        // The subscription this run created stays without a secret: said, with the command that
+        // issues its first one (never the create again, which would find it made).
+        const bool created = call.Shell.Writes.Took;
+        const auto refused = [&](CliError failure) {
+            if (!created) return failure;
+            failure = ApiFailure::Applied(std::move(failure));
+            failure.Extra->push_back(spec.type == "basic" ? "No password was issued." : "No key was issued.");
+            if (!failure.Fixes) failure.Fixes.emplace();
+            failure.Fixes->push_back(
+                {"To issue it, run:", ShellWords::Line({"duvran", "subscription", "key",
+                                                        minted.Project + "/" + minted.Name, "--env",
+                                                        minted.Environment()})});
+            return failure;
+        };
         const auto error = DuvranClient::Refusal(reply.Body);
         if (reply.Status == kHubConflict && error && error->code == "credential_not_issued") {
-            return call.Shell.Fail(CliError(
+            return call.Shell.Fail(refused(CliError(
                 ExitCodes::kRefused, "Subscription '" + minted.Full() + "' has no key or password: type '" +
-                                         spec.type.value_or("") + "' doesn't use one."));
+                                         spec.type.value_or("") + "' doesn't use one.")));
         }
         return call.Shell.Fail(
-            SubscriptionCommands::Refusal(call, reply, minted.Project, minted.Environment()));
+            refused(SubscriptionCommands::Refusal(call, reply, minted.Project, minted.Environment())));
     }
     if (call.Invocation.Format != OutputFormat::Table) {
         // The secret is revealed on purpose: this is the one time it is shown.

@@ -8,32 +8,42 @@ namespace duvran::cli {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kBeforeWriting = {
-    HubWrites::kNothingWritten, HubWrites::kRunAgain, HubWrites::kWaitThenRunAgain,
+constexpr std::array<std::string_view, 5> kBeforeWriting = {
+    HubWrites::kNothingWritten, HubWrites::kNothingSent, HubWrites::kRunAgain, HubWrites::kWaitThenRunAgain,
     HubWrites::kRunAgainToFollow};
 
-// The text without each of those sentences where it stands whole: the whole text, its first
-// sentence (a space after it) or its last (a space before it).
-std::string WithoutBeforeWriting(std::string text) {
-    for (const std::string_view sentence : kBeforeWriting) {
-        if (text == sentence) return {};
-        const std::string first = std::string(sentence) + " ";
-        if (text.starts_with(first)) text.erase(0, first.size());
-        const std::string last = " " + std::string(sentence);
-        if (text.ends_with(last)) text.erase(text.size() - last.size());
+bool BeforeWriting(std::string_view sentence) {
+    return std::find(kBeforeWriting.begin(), kBeforeWriting.end(), sentence) != kBeforeWriting.end();
+}
+
+// The text without each of those sentences wherever it stands whole in it, a sentence ending at a
+// full stop followed by a space or the end; the empty text when nothing else is left.
+std::string WithoutBeforeWriting(std::string_view text) {
+    std::string kept;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(". ", start);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        const std::string_view sentence = text.substr(start, end - start);
+        if (!BeforeWriting(sentence)) {
+            if (!kept.empty()) kept += ' ';
+            kept.append(sentence);
+        }
+        start = end;
+        while (start < text.size() && text[start] == ' ') ++start;
     }
-    return text;
+    return kept;
 }
 
 }  // namespace
 
-CliError HubWrites::AfterWriting(CliError error) {
+CliError HubWrites::AfterWriting(CliError error, bool took) {
     if (std::string message = WithoutBeforeWriting(error.Message); !message.empty())
         error.Message = std::move(message);
     if (error.Extra) {
         std::vector<std::string> kept;
         for (std::string& line : *error.Extra) {
-            std::string left = WithoutBeforeWriting(std::move(line));
+            std::string left = WithoutBeforeWriting(line);
             if (!left.empty()) kept.push_back(std::move(left));
         }
         error.Extra = std::move(kept);
@@ -43,6 +53,11 @@ CliError HubWrites::AfterWriting(CliError error) {
             if (std::string leadIn = WithoutBeforeWriting(fix.LeadIn); !leadIn.empty())
                 fix.LeadIn = std::move(leadIn);
         }
+    }
+    if (took) {
+        if (!error.Extra) error.Extra.emplace();
+        if (std::find(error.Extra->begin(), error.Extra->end(), kApplied) == error.Extra->end())
+            error.Extra->emplace_back(kApplied);
     }
     return error;
 }

@@ -28,8 +28,11 @@ struct HubWrites {
     // A change of the run was made, or may have been: what was true before it no longer is.
     bool Made() const { return Took || Unanswered; }
 
+    // The line of a failure once a write of the run took.
+    static constexpr std::string_view kApplied = "The change was applied.";
     // The words of a failure that hold only while nothing of the run was written.
     static constexpr std::string_view kNothingWritten = "Nothing was written.";
+    static constexpr std::string_view kNothingSent = "Nothing was sent.";
     static constexpr std::string_view kRunAgain = "Run the command again.";
     static constexpr std::string_view kWaitThenRunAgain = "Wait a moment, then run the command again.";
     static constexpr std::string_view kRunAgainToFollow = "Run the command again to keep following.";
@@ -37,7 +40,8 @@ struct HubWrites {
     // The error as a run that has written says it: no sentence that nothing was written, and no
     // advice to run the whole command again, which would repeat what was made. Every other line,
     // fix and command stays, the way on from the write (what is left and its command) among them.
-    static CliError AfterWriting(CliError error);
+    // With `took`, the failure also says the change was applied (kApplied), once.
+    static CliError AfterWriting(CliError error, bool took = false);
 };
 
 }  // namespace duvran::cli

@@ -429,11 +429,7 @@ CliError ApiFailure::UnreadableAfterWrite(const HubWrites& writes, std::optional
 }
 
 CliError ApiFailure::Applied(CliError given) {
-    CliError error = HubWrites::AfterWriting(std::move(given));
-    if (!error.Extra) error.Extra.emplace();
-    if (std::find(error.Extra->begin(), error.Extra->end(), kApplied) == error.Extra->end())
-        error.Extra->emplace_back(kApplied);
-    return error;
+    return HubWrites::AfterWriting(std::move(given), true);
 }
 
 CliError ApiFailure::HeaderRefused(std::string_view header) {

@@ -95,7 +95,7 @@ struct ApiFailure {
     // "1 second", "3 seconds", "0 seconds".
     static std::string Counted(std::int64_t count, std::string_view noun);
 
-    static constexpr std::string_view kApplied = "The change was applied.";
+    static constexpr std::string_view kApplied = HubWrites::kApplied;
     static constexpr std::string_view kMayHaveBeenApplied =
         "The request may have been applied. Check it before you run the command again.";
 };

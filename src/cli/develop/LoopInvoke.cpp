@@ -153,14 +153,14 @@ int LoopVerbs::Send(Session& session, const Target& target, std::string_view env
     int code = ExitCodes::kSuccess;
     WriteEnd end(session);
     end.Took([&] {
-        // A reply without its status reads as status 0, which the route's answer is worded as: it
-        // failed. One that doesn't read as the route's answer at all (no object, a status null, of
-        // a fraction or past a status's range, nothing) failed too, with no status to show. An
-        // answer that isn't the API's (said to be JSON and isn't) ends the run as such.
+        // One that doesn't read as the route's answer (no object, no status, a status null, of a
+        // fraction or outside the statuses a route answers with, nothing) failed, with no status to
+        // show. An answer that isn't the API's (said to be JSON and isn't) ends the run as such.
         std::optional<contracts::InvokeReply> read;
         try {
-            Written::Holding(reply.Body, {});
+            Written::Holding(reply.Body, {"status"});
             read = DuvranClient::Read<contracts::InvokeReply>(reply.Body);
+            if (read->status < 100 || read->status > 599) read.reset();
         } catch (const json::JsonError&) {
             if (shell.Writes.Unusable) throw;
         }

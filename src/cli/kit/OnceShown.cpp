@@ -8,15 +8,40 @@ namespace duvran::cli {
 OnceShown::OnceShown(Shell& shell, std::string what, std::vector<Fix> fixes)
     : shell_(shell), what_(std::move(what)), fixes_(std::move(fixes)) {}
 
+void OnceShown::Sending() {
+    if (held_) return;
+    held_ = shell_.OnAbandon.Add(
+        [this]() -> CleanUps::Step {
+            return [this] {
+                const bool stopped = shell_.Stop().stop_requested();
+                // A request refused or never sent made nothing: said only once it may have.
+                if (!made_ && !(stopped && shell_.Writes.Sent)) return;
+                const CliError words = Words();
+                if (stopped && shell_.StoppedWords) {
+                    // The stop's own words say what the run applied; these join them.
+                    shell_.Stopped.Lines.push_back(words.Message);
+                    for (const Fix& fix : *words.Fixes) shell_.Stopped.Fixes.push_back(fix);
+                    return;
+                }
+                shell_.Fail(words);
+            };
+        },
+        what_ + ", perhaps made by the hub and never shown");
+}
+
 std::function<void()> OnceShown::Taken() {
     return [this] {
-        if (!held_) {
-            held_ = shell_.OnAbandon.Add(
-                [this]() -> CleanUps::Step { return [this] { shell_.Fail(Words()); }; },
-                what_ + ", made by the hub and never shown");
-        }
+        Sending();
+        made_ = true;
+        // The status says the hub took the write, before its body (and the client's own note of
+        // it) has come: a way out from here on says the change was applied.
+        shell_.Writes.Took = true;
         if (shell_.HoldAt) shell_.HoldAt("secret-answered");
     };
+}
+
+void OnceShown::Answered(int status) {
+    if (!made_ && status != 0) held_.GiveUp();
 }
 
 void OnceShown::Fixes(std::vector<Fix> fixes) {
@@ -41,7 +66,7 @@ bool OnceShown::Show(const std::function<void()>& show) {
 }
 
 CliError OnceShown::Lost(CliError failure) {
-    if (!held_) return failure;
+    if (!held_ || !made_) return failure;
     const CliError lost = Words();
     held_.GiveUp();
     if (!failure.Extra) failure.Extra.emplace();
@@ -52,7 +77,8 @@ CliError OnceShown::Lost(CliError failure) {
 }
 
 CliError OnceShown::Failed(int status, CliError failure) {
-    if (held_) return Lost(std::move(failure));
+    if (made_) return Lost(std::move(failure));
+    held_.GiveUp();
     if (status != 0 || !shell_.Writes.Unanswered) return failure;
     if (!failure.Fixes) failure.Fixes.emplace();
     for (const Fix& fix : fixes_) failure.Fixes->push_back(fix);
@@ -61,7 +87,9 @@ CliError OnceShown::Failed(int status, CliError failure) {
 
 CliError OnceShown::Words() const {
     return CliError(ExitCodes::kUnavailable,
-                    what_ + " was made, but the run ended before it was shown, and it can't be shown again.",
+                    what_ + (made_ ? " was made, but the run ended before it was shown, and it can't be shown again."
+                                   : " may have been made, but the run ended before the hub's answer came, and "
+                                     "it can't be shown."),
                     std::nullopt, fixes_);
 }
 

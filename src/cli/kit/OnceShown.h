@@ -24,11 +24,16 @@ class OnceShown {
     OnceShown(const OnceShown&) = delete;
     OnceShown& operator=(const OnceShown&) = delete;
 
+    // Before the write is sent: a way out of the run from then on, once the request left, says the
+    // secret may have been made.
+    void Sending();
+    // After the write's reply came, `status` its status: a refusal made nothing to say.
+    void Answered(int status);
     // Hands HubClient.Send as the write's `taken`: once the status of the hub's answer says it took
     // the write, the secret exists, and every way out of the run from then on says so.
     std::function<void()> Taken();
     // Whether the hub's answer said it took the write.
-    bool Armed() const { return static_cast<bool>(held_); }
+    bool Armed() const { return made_ && static_cast<bool>(held_); }
     // The fixes again, now that the answer names the secret better (a key's ID), with the abandon
     // held off while they change.
     void Fixes(std::vector<Fix> fixes);
@@ -55,6 +60,7 @@ class OnceShown {
     Shell& shell_;
     std::string what_;
     std::vector<Fix> fixes_;
+    bool made_ = false;
     CleanUps::Held held_;  // last: its step says what the members above name
 };
 

@@ -174,16 +174,7 @@ bool WriteEnd::Took(const ApiResponse& reply, const std::function<void()>& print
 }
 
 bool WriteEnd::Took(const std::function<void()>& print) {
-    if (++taken_ == 1) {
-        Shell& shell = session_.Shell;
-        stopped_ = shell.OnAbandon.Add([this, &shell]() -> CleanUps::Step {
-            return [this, &shell] {
-                // Only a stop of the run: another failure that leaves the command is said by its
-                // runner, which is not this way out.
-                if (shell.Stop().stop_requested()) shell.Fail(StoppedWords());
-            };
-        });
-    }
+    ++taken_;
     try {
         print();
     } catch (const json::JsonError&) {
@@ -208,24 +199,12 @@ void WriteEnd::Left(std::string unsent, std::vector<Fix> rest) {
 }
 
 void WriteEnd::Pending(std::vector<std::string> lines, std::vector<Fix> rest) {
-    const auto name = [&] { pending_ = {std::move(lines), std::move(rest)}; };
-    if (!stopped_) {
-        name();
-        return;
-    }
-    if (!stopped_.While(name)) throw OperationCancelled();
-}
-
-CliError WriteEnd::StoppedWords() const {
-    CliError error = ApiFailure::Applied(CliError(ExitCodes::kCancelled, "The run was stopped before the command finished."));
-    for (const std::string& line : pending_.first) error.Extra->push_back(line);
-    if (!pending_.second.empty()) error.Fixes = pending_.second;
-    return error;
+    session_.Shell.StopLeaves(std::move(lines), std::move(rest));
 }
 
 int WriteEnd::End(int code) {
-    // The command ends here and says how: a way out from now on is no longer its to tell.
-    stopped_.GiveUp();
+    // The command ends here and says how: what it named a stop would leave is no longer left.
+    if (taken_ > 0) session_.Shell.StopLeaves({}, {});
     std::optional<CliError> error = failure_;
     if (!error && unread_ > 0) error = ApiFailure::UnreadableAfterWrite(session_.Shell.Writes);
     if (!error) return code;

@@ -166,10 +166,6 @@ class WriteEnd {
     int End(int code = 0);
 
   private:
-    // "The run was stopped before the command finished." with the line that the change was applied
-    // and what Pending named.
-    CliError StoppedWords() const;
-
     const Session& session_;
     std::optional<CliError> failure_;
     std::vector<std::pair<std::string, std::vector<Fix>>> left_;
@@ -177,9 +173,6 @@ class WriteEnd {
     std::size_t taken_ = 0;
     std::size_t unread_ = 0;
     bool refused_ = false;
-    // Held from the first write that took until End: a way out of the run meanwhile says what was
-    // applied. Last: its step says what the members above name.
-    CleanUps::Held stopped_;
 };
 
 }  // namespace duvran::cli

@@ -468,6 +468,8 @@ const std::string kNotFound = "\x01 not found";
 // given, and no body with "Retry-After: 5".
 const std::string kWebPage = "\x01 web page";
 const std::string kRetryAfter = "\x01 retry after";
+// The run stopped as Ctrl+C stops it while it waits for the answer, which never comes.
+const std::string kWayOut = "\x01 way out";
 
 // Far more requests than any row sends: a run past it waits on a read without end.
 constexpr std::size_t kMostRequests = 400;
@@ -488,7 +490,7 @@ Outcome Sweep(const WritingCommand& c, const std::string& oddRead = {}, const st
     auto sent = std::make_shared<std::size_t>(0);
     auto unbounded = std::make_shared<bool>(false);
     for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
-        hub.Otherwise(method, [&c, &reads, oddRead, oddBody, phase, status, wrote, sent, unbounded,
+        hub.Otherwise(method, [&c, &reads, &world, oddRead, oddBody, phase, status, wrote, sent, unbounded,
                                method = std::string(method)](const RecordedRequest& request) {
             if (++*sent > kMostRequests) {
                 *unbounded = true;
@@ -503,6 +505,10 @@ Outcome Sweep(const WritingCommand& c, const std::string& oddRead = {}, const st
                     return HubReply::Text(status, "<html><body><h1>Service unavailable</h1></body></html>",
                                           "text/html");
                 if (oddBody == kRetryAfter) return HubReply::Json(status, "").With("Retry-After", "5");
+                if (oddBody == kWayOut) {
+                    world.StopRun();
+                    return HubReply::Hang();
+                }
                 return HubReply::Json(status, oddBody).With("ETag", "\"3\"");
             }
             if (const std::string* body = Scripted(reads, method, request))
@@ -863,12 +869,18 @@ TEST_P(ReadsBeforeWrites, NoWordOfBeforeTheWriteOutlivesIt) {
         {"503 with Retry-After", 503, kRetryAfter},
         {"504", 504, ""},
         {"a web page", 200, kWebPage},
+        // Ctrl+C, as every way out of the run (a termination request, a hang-up, Ctrl+\) words it.
+        {"a way out while it waits", 0, kWayOut},
     };
     for (const std::string& target : later) {
         for (const auto& failure : failures) {
             SCOPED_TRACE(std::string(c.name) + ": " + target + " (after the first write) answered " + failure.name);
             const Outcome run = Sweep(c, target, failure.body, Phase::After, failure.status);
-            if (run.code == 0) continue;
+            if (failure.body == kWayOut) {
+                EXPECT_EQ(run.code, 130) << run.said;
+            } else if (run.code == 0) {
+                continue;
+            }
             EXPECT_EQ(run.said.find("Nothing was written."), std::string::npos) << run.said;
             EXPECT_EQ(run.said.find("Run the command again."), std::string::npos) << run.said;
             EXPECT_EQ(run.said.find("then run the command again."), std::string::npos) << run.said;

@@ -140,6 +140,8 @@ class RowWorld {
     testing::RunResult Run(const std::vector<std::string>& words);
     const testing::TestHub& Hub() const { return hub_; }
     const testing::TestShell& Shell() const { return shell_; }
+    // Stops the run under way as Ctrl+C does (from a hub handler, while the run waits on it).
+    void StopRun() { shell_.Shell().Cancellation.Request(cli::RunCancellation::Reason::Interrupt); }
 
   private:
     testing::TestHub hub_;
