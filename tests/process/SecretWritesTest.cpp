@@ -77,6 +77,20 @@ const BundleCommand kBundleCommands[] = {
     {"agent credentials", {"agent", "credentials", "a1", "-y"}},
 };
 
+// The ways out of a run cut while it waits on the hub: typed on its terminal, or a signal sent.
+struct WayOut {
+    const char* name;
+    const char* typed;
+    int signal;
+    int exitCode;
+};
+const WayOut kWaysOut[] = {
+    {"Ctrl+C", "\x03", 0, 130},
+    {"a termination request", nullptr, SIGTERM, 130},
+    {"a hang-up", nullptr, SIGHUP, 129},
+    {"Ctrl+\\", "\x1c", 0, 131},
+};
+
 void ServeAgents(TestHub& hub) {
     hub.Always("GET", "/api/v1/agents", [](const testing::RecordedRequest&) {
         return HubReply::Json(200, R"({"items":[{"id":"a1","spec":{"name":"edge","host":"linux-compose",)"
@@ -159,20 +173,8 @@ TEST(SecretWrites, AnEnrolmentCutWhileItsBundleArrivesSaysItWasNotSaved) {
 #ifndef DUVRAN_TEST_HOOKS
     GTEST_SKIP() << "this build has no test hooks to hold the answer's body";
 #endif
-    struct Way {
-        const char* name;
-        const char* typed;  // typed on its terminal; else the signal is sent
-        int signal;
-        int exitCode;
-    };
-    const Way ways[] = {
-        {"Ctrl+C", "\x03", 0, 130},
-        {"a termination request", nullptr, SIGTERM, 130},
-        {"a hang-up", nullptr, SIGHUP, 129},
-        {"Ctrl+\\", "\x1c", 0, 131},
-    };
     const std::string bundle = Bundle();
-    for (const Way& way : ways) {
+    for (const WayOut& way : kWaysOut) {
         SCOPED_TRACE(way.name);
         TestHub hub;
         hub.Always("GET", "/api/v1/version", [](const testing::RecordedRequest&) {
@@ -221,6 +223,151 @@ TEST(SecretWrites, AnEnrolmentCutWhileItsBundleArrivesSaysItWasNotSaved) {
             << said;
         EXPECT_EQ(BundleLeftIn(work.Path()), std::vector<std::string>{});
         EXPECT_FALSE(std::filesystem::exists(work / "b"));
+    }
+}
+
+// The hub has answered 201 to a write that hands out a secret once (an API key, a subscription's
+// key), and the body that holds it is still arriving: the secret exists and can't be fetched again.
+// Cut there on its terminal by each way out of the run (the run held once the status is in, test
+// hooks of this build), the run says that the hub made it and names the commands that list it and
+// revoke it or issue a new one in its place; the secret itself is never shown. A closed terminal
+// shows nothing more, and ends the run all the same.
+TEST(SecretWrites, AKeyCutWhileItArrivesSaysTheHubMadeItAndHowToRevokeIt) {
+#ifndef DUVRAN_TEST_HOOKS
+    GTEST_SKIP() << "this build has no test hooks to hold the answer's body";
+#endif
+    // Each way out, and the terminal closed: it hangs up, and shows nothing more.
+    std::vector<WayOut> ways(std::begin(kWaysOut), std::end(kWaysOut));
+    ways.push_back({"the terminal closed", nullptr, 0, 129});
+    const std::string secret = "dvk_SECRET_ONCE_5Q";
+    struct Command {
+        const char* name;
+        std::vector<std::string> words;
+        std::string route;  // the write that hands out the secret
+        std::string body;   // its answer's body
+        std::string said;   // what the run says of the secret made
+        std::vector<std::string> fixes;
+    };
+    const Command commands[] = {
+        {"apikey create",
+         {"apikey", "create", "--name", "ci", "--all-access"},
+         "/api/v1/api-keys",
+         R"({"credential":")" + secret + R"(","key":{"id":"k7","spec":{"name":"ci"}}})",
+         "       API key 'ci' was made, but the run ended before it was shown, and it can't be shown again.\n",
+         {"To see your API keys, run:\n         duvran get apikeys\n",
+          "To revoke it, run:\n         duvran apikey revoke <key-id>\n"}},
+        {"subscription create",
+         {"subscription", "create", "p/gold", "--env", "dev", "--api", "a", "--type", "apikey", "--gateway", "a"},
+         "/api/v1/environments/dev/projects/p/api-subscriptions/gold/credential",
+         R"({"type":"apikey","secret":")" + secret + R"("})",
+         "       The key of subscription 'dev/p/gold' was made, but the run ended before it was shown, and it "
+         "can't be shown again.\n",
+         {"To replace it, run:\n         duvran subscription rotate-key p/gold --env dev\n",
+          "To see the project's subscriptions, run:\n         duvran get subscriptions --project p --env dev\n"}},
+    };
+    for (const Command& command : commands) {
+        for (const WayOut& way : ways) {
+            SCOPED_TRACE(std::string(command.name) + " cut by " + way.name);
+            const bool closed = way.typed == nullptr && way.signal == 0;
+            TestHub hub;
+            hub.Always("GET", "/api/v1/version", [](const testing::RecordedRequest&) {
+                return HubReply::Json(200, R"({"productVersion":"2026.3.0"})");
+            });
+            hub.Always("GET", "/api/v1/whoami", [](const testing::RecordedRequest&) {
+                return HubReply::Json(200, R"({"email":"a@b.example"})");
+            });
+            hub.Always("GET", "/api/v1/environments/dev", [](const testing::RecordedRequest&) {
+                return HubReply::Json(200, R"({"kind":"environment","id":"dev","spec":{"isProduction":false}})");
+            });
+            hub.Always("PUT", "/api/v1/environments/dev/projects/p/api-subscriptions/gold",
+                       [](const testing::RecordedRequest&) {
+                           return HubReply::Json(201, R"({"kind":"api-subscription","project":"p","environment":)"
+                                                      R"("dev","name":"gold","spec":{"type":"apikey"}})");
+                       });
+            // The body's first bytes at once, the rest long after any run's end.
+            const std::size_t half = command.body.size() / 2;
+            HubReply made = HubReply::Chunked(
+                "application/json", {{std::chrono::milliseconds(0), command.body.substr(0, half)},
+                                     {std::chrono::minutes(5), command.body.substr(half)}});
+            made.status = 201;
+            hub.On("POST", command.route, made);
+            TempDir home;
+            TempDir work;
+            const std::vector<std::string> environment = testing::OnTheirOwn(
+                home, {"DUVRAN_SERVER=" + hub.Url(), "DUVRAN_API_KEY=k", "DUVRAN_KEYRING=off", "DUVRAN_PROJECT=p",
+                       "DUVRAN_TEST_HOLD=secret-answered", "TERM=dumb", "DUVRAN_ANIMATION=off", "NO_COLOR=1"});
+            testing::TerminalProgram program(command.words, environment, work.Path());
+            ASSERT_TRUE(program.WaitFor("held secret-answered")) << program.Shown();
+            if (way.typed != nullptr) {
+                program.Type(way.typed);
+            } else if (closed) {
+                program.HangUp();
+            } else {
+                program.Signal(way.signal);
+            }
+            const std::optional<int> code = program.Wait();
+            const std::string said = program.Shown();
+            EXPECT_EQ(code, way.exitCode) << said;
+            if (closed) continue;
+            // The stop's own words, with the secret's among them.
+            EXPECT_NE(said.find("error: The run was stopped before the command finished.\n"
+                                "       The change was applied.\n"),
+                      std::string::npos)
+                << said;
+            EXPECT_NE(said.find(command.said), std::string::npos) << said;
+            for (const std::string& fix : command.fixes) EXPECT_NE(said.find(fix), std::string::npos) << said;
+            EXPECT_EQ(said.find(secret), std::string::npos) << said;
+            std::size_t posts = 0;
+            for (const auto& request : hub.Requests()) posts += request.path == command.route;
+            EXPECT_EQ(posts, 1u);
+        }
+    }
+}
+
+TEST(SecretWrites, AWayOutWhileASubscriptionsKeyIsUnansweredSaysTheSubscriptionWasMadeAndTheKeyMayHaveBeen) {
+    // The subscription's PUT took; its key's request goes unanswered when the run is stopped: the
+    // change was applied, the key may have been made, and the command that replaces it is named.
+    for (const WayOut& way : kWaysOut) {
+        SCOPED_TRACE(way.name);
+        TestHub hub;
+        hub.Always("GET", "/api/v1/version", [](const testing::RecordedRequest&) {
+            return HubReply::Json(200, R"({"productVersion":"2026.3.0"})");
+        });
+        hub.Always("GET", "/api/v1/environments/dev", [](const testing::RecordedRequest&) {
+            return HubReply::Json(200, R"({"kind":"environment","id":"dev","spec":{"isProduction":false}})");
+        });
+        hub.Always("PUT", "/api/v1/environments/dev/projects/p/api-subscriptions/gold",
+                   [](const testing::RecordedRequest&) {
+                       return HubReply::Json(201, R"({"kind":"api-subscription","project":"p","environment":)"
+                                                  R"("dev","name":"gold","spec":{"type":"apikey"}})");
+                   });
+        hub.On("POST", "/api/v1/environments/dev/projects/p/api-subscriptions/gold/credential", HubReply::Hang());
+        TempDir home;
+        TempDir work;
+        const std::vector<std::string> environment = testing::OnTheirOwn(
+            home, {"DUVRAN_SERVER=" + hub.Url(), "DUVRAN_API_KEY=k", "DUVRAN_KEYRING=off", "TERM=dumb",
+                   "DUVRAN_ANIMATION=off", "NO_COLOR=1"});
+        testing::TerminalProgram program(
+            {"subscription", "create", "p/gold", "--env", "dev", "--api", "a", "--type", "apikey", "--gateway", "a"},
+            environment, work.Path());
+        ASSERT_TRUE(program.WaitFor("created")) << program.Shown();
+        if (way.typed != nullptr) {
+            program.Type(way.typed);
+        } else {
+            program.Signal(way.signal);
+        }
+        const std::optional<int> code = program.Wait();
+        const std::string said = program.Shown();
+        EXPECT_EQ(code, way.exitCode) << said;
+        EXPECT_NE(said.find("error: The run was stopped before the command finished.\n"
+                            "       The change was applied.\n"
+                            "       The key of subscription 'dev/p/gold' may have been made"),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("duvran subscription rotate-key p/gold --env dev"), std::string::npos) << said;
+        std::size_t puts = 0;
+        for (const auto& request : hub.Requests()) puts += request.method == "PUT";
+        EXPECT_EQ(puts, 1u);
     }
 }
 

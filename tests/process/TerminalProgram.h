@@ -176,6 +176,9 @@ class TerminalProgram {
         return mode;
     }
 
+    // Sends the program a signal, as another program (a service manager's stop) does.
+    void Signal(int signal) const { ::kill(pid_, signal); }
+
     // Closes the keyboard's side, as closing the window does: the program, which leads the
     // terminal's session, is told that its terminal hung up.
     void HangUp() {

@@ -95,6 +95,12 @@ HubReply HubReply::Hang() {
     return reply;
 }
 
+HubReply HubReply::Unanswered() {
+    HubReply reply;
+    reply.unanswered = true;
+    return reply;
+}
+
 HubReply& HubReply::With(std::string name, std::string value) {
     headers.emplace_back(std::move(name), std::move(value));
     return *this;
@@ -120,6 +126,11 @@ struct Route {
     std::deque<Scripted> queue;
     HubHandler always;
 };
+
+// The connection whose request this thread is answering, and which of its requests it is: each
+// accepted connection is served on a thread of its own.
+thread_local int tServedFd = -1;
+thread_local std::size_t tServedRequests = 0;
 
 bool InstallIdentity(SSL_CTX* context, const TlsIdentity& identity) {
     CertPtr leaf = ReadCertificatePem(identity.leaf.certificatePem);
@@ -335,8 +346,11 @@ struct TestHub::Impl {
                 request.headers = FieldsOf(connection.TakeHead());
             };
             bool closed = false;
+            tServedFd = fd;
+            tServedRequests = 0;
             while (!closed) {
                 connection.BeginRequest();
+                ++tServedRequests;
                 if (!server.process_request(connection, false, closed, setup)) break;
             }
         }
@@ -382,6 +396,7 @@ struct TestHub::Impl {
             keep(request.body.data(), request.body.size());
         }
         record.bodySha256 = crypto::ToHex(digest.Finish());
+        record.onConnection = tServedRequests;
         return record;
     }
 
@@ -425,6 +440,11 @@ struct TestHub::Impl {
 
     void Render(HubReply reply, httplib::Response& response) {
         if (reply.delay.count() > 0 && !Wait(reply.delay)) return Abandon(response);
+        if (reply.unanswered) {
+            // Both ways shut: the answer cpp-httplib goes on to write fails, and the connection ends.
+            ::shutdown(tServedFd, SHUT_RDWR);
+            return Abandon(response);
+        }
         if (reply.hang) {
             std::unique_lock lock(mutex);
             released.wait(lock, [&] { return stopping; });

@@ -29,6 +29,8 @@ struct RecordedRequest {
     std::string body;  // up to the hub's keep limit
     std::uint64_t bodyLength = 0;
     std::string bodySha256;  // of the whole body, lower-case hex
+    // Which request of its connection this was: 1 for the first, more on a kept-alive connection.
+    std::size_t onConnection = 1;
 
     std::optional<std::string> Header(std::string_view name) const;
 };
@@ -50,12 +52,17 @@ struct HubReply {
     std::optional<std::size_t> cutAfter;  // the connection closes after this many body bytes
     std::chrono::milliseconds delay{0};   // waited before anything is answered
     bool hang = false;                    // never answered; released when the hub stops
+    // The request is read whole, then its connection is closed without a byte of answer: on a
+    // kept-alive connection (RecordedRequest::onConnection above 1), one that died just as it was
+    // used again.
+    bool unanswered = false;
 
     static HubReply Json(int status, std::string json);
     static HubReply Text(int status, std::string text, std::string contentType = "text/plain");
     static HubReply Status(int status);
     static HubReply Chunked(std::string contentType, std::vector<HubChunk> chunks);
     static HubReply Hang();
+    static HubReply Unanswered();
     // A chunked reply that never ends: the piece again and again, until the client goes away or the
     // hub stops.
     static HubReply Endless(std::string contentType, std::string piece);

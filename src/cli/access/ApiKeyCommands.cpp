@@ -13,6 +13,7 @@
 #include "cli/kit/Api.h"
 #include "cli/kit/Arguments.h"
 #include "cli/kit/HeldGrants.h"
+#include "cli/kit/OnceShown.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
@@ -21,6 +22,7 @@
 #include "cli/output/Detail.h"
 #include "cli/output/JsonRows.h"
 #include "cli/output/Records.h"
+#include "cli/output/ShellWords.h"
 #include "cli/output/Table.h"
 #include "cli/session/CommandActions.h"
 #include "cli/session/Session.h"
@@ -71,6 +73,24 @@ std::string Expiry(const std::optional<DateTimeOffset>& expiresAt) {
 std::string LastUse(const std::optional<DateTimeOffset>& lastUsedAt) {
     const auto at = Cells::Stated(lastUsedAt);
     return at ? Cells::Time(at) : std::string(kNever);
+}
+
+// The commands that list the caller's keys and revoke the one made, by its ID when the answer gave
+// one.
+std::vector<Fix> LostKeyFixes(const std::optional<std::string>& id) {
+    return {{"To see your API keys, run:", "duvran get apikeys"},
+            {"To revoke it, run:", "duvran apikey revoke " + (id && !id->empty() ? ShellWords::Word(*id)
+                                                                                  : std::string("<key-id>"))}};
+}
+
+// The ID of the key an answer stored, when it reads as one.
+std::optional<std::string> KeyIdIn(std::string_view body) {
+    try {
+        const auto minted = DuvranClient::Read<contracts::MintedApiKey>(body);
+        if (minted.key) return minted.key->id;
+    } catch (const json::JsonError&) {
+    }
+    return std::nullopt;
 }
 
 // The raw JSON of a reply as it may be printed: every stored hash taken out.
@@ -141,16 +161,31 @@ int CreateKey(Session& call, const CreateOptions& options) {
 
     TargetLine::Print(call, TargetLine::Compose(call.Server(), std::nullopt, std::nullopt,
                                                 Sourced{owner.Label, owner.Source}, std::nullopt));
+    // From the status of the hub's answer on, the key exists and its text is shown only once: a run
+    // that ends before it is shown says so, with the commands that list and revoke it.
+    OnceShown once(call.Shell, "API key '" + *name + "'", LostKeyFixes(std::nullopt));
+    once.Sending();
     const ApiResponse reply =
         call.HubClient.Send("POST", Routes::kApiKeys, DuvranClient::Json(DuvranClient::Write(body)),
-                            call.Headers(), call.Shell.Stop());
+                            call.Headers(), call.Shell.Stop(), once.Taken());
+    once.Answered(reply.Status);
+    // An answer that said it took the write and never came whole lost the key; one that never came
+    // may have made it: either is said with the commands that list and revoke it.
+    if (!reply.Ok()) return call.Shell.Fail(once.Failed(reply.Status, call.Failure(reply)));
+    once.Fixes(LostKeyFixes(KeyIdIn(reply.Body)));
     // From here on the key exists on the hub: whatever fails to read, the change was applied.
     WriteEnd end(call);
     end.Took(reply, [&] {
         if (call.Invocation.Format != OutputFormat::Table) {
             // The key text is revealed on purpose: this is the one time it is shown. Then, as in the
             // table, a reply without the stored key (and the ID to revoke it by) doesn't read.
-            PrintRedacted<contracts::MintedApiKey>(call, reply.Body);
+            const auto print = [&] { PrintRedacted<contracts::MintedApiKey>(call, reply.Body); };
+            const std::optional<std::string> credential = JsonRows::MemberText(reply.Body, "credential");
+            if (credential && !credential->empty()) {
+                if (!once.Show(print)) return;
+            } else {
+                print();
+            }
             const auto minted = DuvranClient::Read<contracts::MintedApiKey>(reply.Body);
             if (!minted.key || minted.key->id.value_or("").empty())
                 Written::Unreadable("holds no key document");
@@ -167,9 +202,12 @@ int CreateKey(Session& call, const CreateOptions& options) {
             // The key stays live whether or not the rest of the reply reads, so its text is shown
             // first: this is the one time it can be.
             const std::optional<std::string> credential = JsonRows::MemberText(reply.Body, "credential");
-            if (credential && !credential->empty())
-                call.Shell.Out.WriteLine("API key (shown once): " +
-                                         TerminalText::Revealed(text::Secret(*credential)));
+            if (credential && !credential->empty()) {
+                once.Show([&] {
+                    call.Shell.Out.WriteLine("API key (shown once): " +
+                                             TerminalText::Revealed(text::Secret(*credential)));
+                });
+            }
             throw;
         }
         const contracts::MintedApiKey& minted = *read;
@@ -182,9 +220,17 @@ int CreateKey(Session& call, const CreateOptions& options) {
         const std::optional<std::string> details[] = {"id " + stored.id.value_or(""),
                                                       "expires " + Expiry(spec.expiresAt),
                                                       "grants " + (grantsText.empty() ? "none" : grantsText)};
-        Written::Line(call, kApiKeyKind, spec.name.value_or(*name), "created", details);
-        call.Shell.Out.WriteLine("API key (shown once): " + TerminalText::Revealed(*minted.credential));
+        once.Show([&] {
+            Written::Line(call, kApiKeyKind, spec.name.value_or(*name), "created", details);
+            call.Shell.Out.WriteLine("API key (shown once): " + TerminalText::Revealed(*minted.credential));
+        });
     });
+    // An answer that held no key text to show: the key was made all the same, and is lost.
+    if (once.Armed()) {
+        const CliError lost = once.Words();
+        once.StandDown();
+        end.Left(lost.Message, *lost.Fixes);
+    }
     return end.End();
 }
 

@@ -414,9 +414,15 @@ int UserCommands::WriteResetLink(Session& call, std::string_view id, std::option
             return Written::Answered(call,
                                      [&] { UserRecords::PrintCreated(call, *createdDocument, reply.Body); });
         }
-        return call.Print(
+        const int code = call.Print(
             reply.Body, [](std::string_view) { return ExitCodes::kSuccess; },
             contracts::RedactAs<contracts::PasswordResetLink>);
+        // The link is the reply's whole point, in every format: an answer without one (204, an
+        // empty 200) ends as it does in the table.
+        const std::optional<std::string> url = JsonRows::MemberText(reply.Body, "url");
+        if (code == ExitCodes::kSuccess && (!url || url->empty()))
+            return call.Shell.Fail(ApiFailure::UnreadableAfterWrite(call.Shell.Writes));
+        return code;
     }
     contracts::PasswordResetLink link;
     bool whole = true;

@@ -8,6 +8,7 @@
 #include "cli/client/Routes.h"
 #include "cli/kit/Api.h"
 #include "cli/kit/Arguments.h"
+#include "cli/kit/OnceShown.h"
 #include "cli/kit/StoredRecord.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/TreeOptions.h"
@@ -77,29 +78,79 @@ bool NonEmpty(const std::optional<std::string>& text) {
 int Mint(Session& call, const SubscriptionCommands::Minted& minted, const ApiSubscriptionSpec& spec,
          const std::optional<std::string>& username, std::optional<std::string_view> created, bool rotating) {
     const contracts::SubscriptionCredentialRequest request{username};
+    // From the status of the hub's answer on, the credential exists and is shown only once: a run
+    // that ends before it is shown says so, with the commands that list the subscriptions and issue
+    // a new credential in its place.
+    OnceShown once(call.Shell,
+                   std::string(spec.type == "basic" ? "The password" : "The key") + " of subscription '" +
+                       minted.Full() + "'",
+                   {{"To replace it, run:",
+                     SubscriptionCommands::RotateCommand(minted.Project, minted.Name, minted.Environment())},
+                    {"To see the project's subscriptions, run:",
+                     ShellWords::Line({"duvran", "get", "subscriptions", "--project", minted.Project, "--env",
+                                       minted.Environment()})}});
+    // A request sent may have made the credential before its answer came: a way out of the run
+    // from then on says so.
+    once.Sending();
     const ApiResponse reply = call.HubClient.Send(
         "POST", Routes::Subscription(minted.Environment(), minted.Project, minted.Name) + "/credential",
-        DuvranClient::Json(DuvranClient::Write(request)), call.Headers(), call.Shell.Stop());
+        DuvranClient::Json(DuvranClient::Write(request)), call.Headers(), call.Shell.Stop(), once.Taken());
+    once.Answered(reply.Status);
     if (!reply.Ok()) {
+        // An answer that said it took the write and never came whole lost the credential; one that
+        // never came may have made it: either is said with the command that replaces it.
+        if (once.Armed() || reply.Status == 0)
+            return call.Shell.Fail(once.Failed(reply.Status, call.Failure(reply)));
+        // The subscription this run created stays without a secret: said, with the command that
+        // issues its first one (never the create again, which would find it made).
+        const bool created = call.Shell.Writes.Took;
+        const auto refused = [&](CliError failure) {
+            if (!created) return failure;
+            failure = ApiFailure::Applied(std::move(failure));
+            failure.Extra->push_back(spec.type == "basic" ? "No password was issued." : "No key was issued.");
+            if (!failure.Fixes) failure.Fixes.emplace();
+            failure.Fixes->push_back(
+                {"To issue it, run:", ShellWords::Line({"duvran", "subscription", "key",
+                                                        minted.Project + "/" + minted.Name, "--env",
+                                                        minted.Environment()})});
+            return failure;
+        };
         const auto error = DuvranClient::Refusal(reply.Body);
         if (reply.Status == kHubConflict && error && error->code == "credential_not_issued") {
-            return call.Shell.Fail(CliError(
+            return call.Shell.Fail(refused(CliError(
                 ExitCodes::kRefused, "Subscription '" + minted.Full() + "' has no key or password: type '" +
-                                         spec.type.value_or("") + "' doesn't use one."));
+                                         spec.type.value_or("") + "' doesn't use one.")));
         }
         return call.Shell.Fail(
-            SubscriptionCommands::Refusal(call, reply, minted.Project, minted.Environment()));
+            refused(SubscriptionCommands::Refusal(call, reply, minted.Project, minted.Environment())));
     }
     if (call.Invocation.Format != OutputFormat::Table) {
         // The secret is revealed on purpose: this is the one time it is shown.
-        return Written::Answered(call, [&] {
-            if (created) {
-                SubscriptionCommands::WriteCreated(call, *created, reply.Body);
+        WriteEnd end(call);
+        end.Took([&] {
+            const auto write = [&] {
+                if (created) {
+                    SubscriptionCommands::WriteCreated(call, *created, reply.Body);
+                } else {
+                    Records::Write(call.Shell.Out, reply.Body, call.Invocation.Format,
+                                   contracts::RedactAs<contracts::SubscriptionCredential>);
+                }
+            };
+            const std::optional<std::string> secret = JsonRows::MemberText(reply.Body, "secret");
+            if (secret && !secret->empty()) {
+                once.Show(write);
             } else {
-                Records::Write(call.Shell.Out, reply.Body, call.Invocation.Format,
-                               contracts::RedactAs<contracts::SubscriptionCredential>);
+                write();
             }
         });
+        // An answer that didn't read showed nothing: the credential was made all the same, and is
+        // lost.
+        if (once.Armed()) {
+            const CliError lost = once.Words();
+            once.StandDown();
+            end.Left(lost.Message, *lost.Fixes);
+        }
+        return end.End();
     }
     contracts::SubscriptionCredential credential;
     bool whole = true;
@@ -115,7 +166,7 @@ int Mint(Session& call, const SubscriptionCommands::Minted& minted, const ApiSub
     }
     // A reply without the secret issued nothing that can be shown, whatever else it holds.
     if (!credential.secret || credential.secret->Empty())
-        return call.Shell.Fail(ApiFailure::UnreadableAfterWrite(call.Shell.Writes));
+        return call.Shell.Fail(once.Lost(ApiFailure::UnreadableAfterWrite(call.Shell.Writes)));
     const bool basic = credential.type == "basic";
     auto& out = call.Shell.Out;
     if (rotating) {
@@ -126,19 +177,21 @@ int Mint(Session& call, const SubscriptionCommands::Minted& minted, const ApiSub
             {SubscriptionCommands::RotateCommand(minted.Project, minted.Name, minted.Environment())});
     }
     out.WriteLine("");
-    const std::string secret = TerminalText::Revealed(*credential.secret);
-    if (basic) {
-        std::string shownName = minted.Name;
-        if (username) {
-            shownName = *username;
-        } else if (spec.credential && spec.credential->basicUsername) {
-            shownName = *spec.credential->basicUsername;
+    once.Show([&] {
+        const std::string secret = TerminalText::Revealed(*credential.secret);
+        if (basic) {
+            std::string shownName = minted.Name;
+            if (username) {
+                shownName = *username;
+            } else if (spec.credential && spec.credential->basicUsername) {
+                shownName = *spec.credential->basicUsername;
+            }
+            out.WriteLine(TerminalText::Visible("Password for username '" + shownName + "' (shown once): ") +
+                          secret);
+        } else {
+            out.WriteLine("API key (shown once): " + secret);
         }
-        out.WriteLine(TerminalText::Visible("Password for username '" + shownName + "' (shown once): ") +
-                      secret);
-    } else {
-        out.WriteLine("API key (shown once): " + secret);
-    }
+    });
     return whole ? ExitCodes::kSuccess : call.Shell.Fail(ApiFailure::UnreadableAfterWrite(call.Shell.Writes));
 }
 

@@ -172,7 +172,20 @@ int Shell::OutputWidth() const {
     return width > 0 ? width : console::kUnlimitedWidth;
 }
 
-int Shell::Fail(const CliError& error) {
+void Shell::StopLeaves(std::vector<std::string> lines, std::vector<Fix> fixes) {
+    const auto name = [&] { Stopped = {std::move(lines), std::move(fixes)}; };
+    if (!StoppedWords) {
+        name();
+        return;
+    }
+    if (!StoppedWords.While(name)) throw OperationCancelled();
+}
+
+int Shell::Fail(const CliError& given) {
+    if (Stop().stop_requested()) StopTold = true;
+    // Once a change of the run was made, or may have been, no failure says nothing was written or
+    // that the whole command should run again.
+    const CliError error = Writes.Made() ? HubWrites::AfterWriting(given) : given;
     static const std::vector<std::string> none;
     static const std::vector<Fix> noFixes;
     const auto& commands = error.Commands ? *error.Commands : none;

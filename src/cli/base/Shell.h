@@ -130,6 +130,23 @@ class Shell {
     // A point where a test of the built program holds the run, set only by the hidden hooks of a
     // build for those tests (empty otherwise): the run stands still there until it is abandoned.
     std::function<void(std::string_view point)> HoldAt;
+    // What a way out of the run (Ctrl+C, a termination request, a hang-up, Ctrl+\\) says once a
+    // change of the run was made or may have been, whatever the command: the run's runner holds the
+    // step that says it (StoppedWords), and a command names here, through that step's While, what
+    // the stop leaves and the commands for it. Not said when the command told how the stop left
+    // things itself (StopTold), as every failure said once the stop came does.
+    struct StoppedAfterWriting {
+        std::vector<std::string> Lines;
+        std::vector<Fix> Fixes;
+    };
+    StoppedAfterWriting Stopped;
+    CleanUps::Held StoppedWords;
+    // The run told how its stop left things: Fail said a failure once the stop was requested, or a
+    // command said where what it started goes on.
+    bool StopTold = false;
+    // Names what a stop from now on leaves, with the step held still; OperationCancelled once the
+    // run is abandoned.
+    void StopLeaves(std::vector<std::string> lines, std::vector<Fix> fixes);
     // Ends a run that won't wait any longer: its stop, the clean-ups of OnAbandon, then Abandon.
     void AbandonRun(int exitCode);
     // Ends the line that a stop cut short on either stream, before the next words.
@@ -162,7 +179,8 @@ class Shell {
 
     // Prints the error with the label "error: " and gives its exit code, also when standard error
     // cannot take it. A rejected key that DUVRAN_API_KEY gave says so, and the fix that creates a
-    // key stands where a new login would: every other line and fix of the error stays.
+    // key stands where a new login would: every other line and fix of the error stays. After a
+    // change of the run (Writes.Made), the error is said as HubWrites::AfterWriting words it.
     int Fail(const CliError& error);
     void Warn(std::string_view message, const std::vector<Fix>& fixes = {});
     // On standard error: the painted label and the message, then the commands, the extra lines and

@@ -23,7 +23,7 @@ constexpr int kUnavailable = ExitCodes::kUnavailable;
 
 const Fix kAdminSettingsFix{"Ask a platform admin to run:", "duvran settings get"};
 const Fix kGrantsFix{"To see your grants, run:", "duvran whoami"};
-const Fix kBackendLogsFix{"Run the command again. To check the backend's logs, run:",
+const Fix kBackendLogsFix{std::string(HubWrites::kRunAgain) + " To check the backend's logs, run:",
                           "duvran platform logs backend"};
 const Fix kVersionsFix{"To compare the CLI and server versions, run:", "duvran version"};
 const Fix kAddressFix{"To check the address, run:", "duvran context show"};
@@ -162,7 +162,7 @@ Worded Fallback(int status, const std::optional<RetryWait>& retryAfter) {
         case 429:
             if (retryAfter) return {"Too many requests to the server.", {}};
             return {"Too many requests to the server.",
-                    {"Wait a moment, then run the command again.", std::nullopt}};
+                    {std::string(HubWrites::kWaitThenRunAgain), std::nullopt}};
         case 503:
             return {"The server isn't ready.", {}};
         case 507:
@@ -191,16 +191,17 @@ ApiFailure::Next WhenUnavailable(const std::optional<ApiError>& refusal,
         }
         return {};
     }
+    const std::string nothing(HubWrites::kNothingWritten);
     if (retryAfter && retryAfter->IsTooLong()) {
-        return {"Retry after " + retryAfter->Digits + " seconds. Nothing was written.", std::nullopt};
+        return {"Retry after " + retryAfter->Digits + " seconds. " + nothing, std::nullopt};
     }
     if (retryAfter) {
         std::int64_t seconds = std::chrono::ceil<std::chrono::seconds>(retryAfter->Wait).count();
-        return {"Retry after " + ApiFailure::Counted(std::max<std::int64_t>(seconds, 1), "second") +
-                    ". Nothing was written.",
+        return {"Retry after " + ApiFailure::Counted(std::max<std::int64_t>(seconds, 1), "second") + ". " +
+                    nothing,
                 std::nullopt};
     }
-    return {"Nothing was written.", std::nullopt};
+    return {nothing, std::nullopt};
 }
 
 // "Current revision: ..." of a conflict whose body is the current document.
@@ -360,13 +361,15 @@ CliError ApiFailure::InCommand(const ApiResponse& reply, bool hasWindow) {
 
 CliError ApiFailure::Untrusted(std::string_view server, std::string_view loginCommand) {
     return Transport(
-        "The certificate of " + Shown(server) + " isn't trusted on this machine. Nothing was written.",
+        "The certificate of " + Shown(server) + " isn't trusted on this machine. " +
+            std::string(HubWrites::kNothingWritten),
         std::nullopt,
         Fix{"If the platform authority signed it, to trust that authority, run:", std::string(loginCommand)});
 }
 
 CliError ApiFailure::Unreachable(std::string_view server) {
-    return Transport("The server at " + Shown(server) + " could not be reached. Nothing was written.",
+    return Transport("The server at " + Shown(server) + " could not be reached. " +
+                         std::string(HubWrites::kNothingWritten),
                      std::nullopt, kAddressFix);
 }
 
@@ -425,11 +428,8 @@ CliError ApiFailure::UnreadableAfterWrite(const HubWrites& writes, std::optional
     return error;
 }
 
-CliError ApiFailure::Applied(CliError error) {
-    if (!error.Extra) error.Extra.emplace();
-    if (std::find(error.Extra->begin(), error.Extra->end(), kApplied) == error.Extra->end())
-        error.Extra->emplace_back(kApplied);
-    return error;
+CliError ApiFailure::Applied(CliError given) {
+    return HubWrites::AfterWriting(std::move(given), true);
 }
 
 CliError ApiFailure::HeaderRefused(std::string_view header) {

@@ -78,7 +78,8 @@ struct ApiFailure {
     static CliError UnreadableAfterWrite(const HubWrites& writes,
                                          std::optional<cli::Fix> next = std::nullopt);
     // A failure after a change the hub took, whose result nothing else tells: with the line that the
-    // change was applied, once.
+    // change was applied, once, and none of the words that hold only before a write
+    // (HubWrites::AfterWriting).
     static CliError Applied(CliError error);
 
     // Requests refused before anything is sent (exit code 2).
@@ -94,7 +95,7 @@ struct ApiFailure {
     // "1 second", "3 seconds", "0 seconds".
     static std::string Counted(std::int64_t count, std::string_view noun);
 
-    static constexpr std::string_view kApplied = "The change was applied.";
+    static constexpr std::string_view kApplied = HubWrites::kApplied;
     static constexpr std::string_view kMayHaveBeenApplied =
         "The request may have been applied. Check it before you run the command again.";
 };

@@ -270,6 +270,8 @@ void DuvranClient::Note(const Target& target, const http::Result<Reply>& result)
             case http::FailureKind::Unreachable:
                 return;
             default:
+                // It went out, and its answer never came whole: the hub may have made it.
+                options_.writes->Unanswered = true;
                 break;
         }
     }

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "cli/base/Cancellation.h"
+#include "cli/base/HubWrites.h"
 #include "cli/client/ApiFailure.h"
 #include "cli/client/Url.h"
 #include "platform/text/Utf8.h"
@@ -96,7 +97,7 @@ std::optional<CliError> EventStream::Read(const std::function<void(const ServerS
                 if (!cancel.stop_requested()) {
                     return CliError(ExitCodes::kUnavailable,
                                     "Lost connection to the server at " + server_ + ".",
-                                    std::vector<std::string>{"Run the command again to keep following."});
+                                    std::vector<std::string>{std::string(HubWrites::kRunAgainToFollow)});
                 }
                 [[fallthrough]];
             case http::ReadStatus::Cancelled:

@@ -161,6 +161,8 @@ int RunsOn(Session& call, std::string_view name, std::string_view record) {
 }
 
 int Stopped(Session& call, std::string_view name) {
+    // These words are how the stop left the purge: the run's own words of a stop would repeat them.
+    call.Shell.StopTold = true;
     call.Shell.Note(TerminalText::Visible("The platform goes on with the purge of project '" +
                                           std::string(name) + "'. To see it finish, run:"));
     call.Shell.Note(Again(name));

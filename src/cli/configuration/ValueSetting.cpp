@@ -184,7 +184,12 @@ int SecretCommands::WriteValue(Session& session, const ValueTarget& target, cons
         Written::Record(session, kind.Noun, target.Address(),
                         secret ? outcome + target.ForEnvironment() : outcome, &reply);
     });
-    if (!end.Whole()) return end.End();
+    if (!end.Whole()) {
+        // Nothing is restarted from an answer that isn't the value written: each restart asked for
+        // is said to be left, with its command.
+        if (flags.Restart) ValueChange::LeaveRestarts(end, reach);
+        return end.End();
+    }
     if (flags.Restart) return ValueChange::Restart(session, reach);
     ValueChange::Write(session, reach, TakesTheValue(reach.Deployments.size()),
                        RestartLine(reach.Deployments.size(), line));

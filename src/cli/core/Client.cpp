@@ -161,6 +161,23 @@ int Client::RunCommand(const cmdline::ParseResult& parse, const TreeOptions& opt
 
     Paging::Keep(shell, parse);
     shell.Writes = HubWrites{};
+    shell.Stopped = {};
+    // However the command ends, a stop of the run after one of its writes was made, or may have
+    // been, is said: dropped (run) as the command's run ends here, or run by the abandon.
+    shell.StopTold = false;
+    shell.StoppedWords = shell.OnAbandon.Add([&shell]() -> CleanUps::Step {
+        return [&shell] {
+            if (!shell.Stop().stop_requested() || shell.StopTold) return;
+            // A secret's guard names one that may have been made before the client noted the write.
+            if (!shell.Writes.Made() && shell.Stopped.Lines.empty()) return;
+            shell.EndCutLines();
+            shell.Fail(StoppedAfterWriting(shell));
+        };
+    });
+    const struct Said {
+        Shell& shell;
+        ~Said() { shell.StoppedWords = {}; }
+    } said{shell};
     GraceWatch grace(shell);
     try {
         const int code = parse.GetAction()->Invoke(parse, settings);
@@ -195,6 +212,18 @@ int Client::RunCommand(const cmdline::ParseResult& parse, const TreeOptions& opt
         if (console::StandardStreams::IsBrokenPipe(failure)) throw;
         return shell.Fail(RunRefusals::FileFailure(failure.code().message()));
     }
+}
+
+CliError Client::StoppedAfterWriting(const Shell& shell) {
+    CliError stopped(ExitCodes::kCancelled, "The run was stopped before the command finished.");
+    if (shell.Writes.Took) {
+        stopped = ApiFailure::Applied(std::move(stopped));
+    } else {
+        stopped.Extra = std::vector<std::string>{std::string(ApiFailure::kMayHaveBeenApplied)};
+    }
+    for (const std::string& line : shell.Stopped.Lines) stopped.Extra->push_back(line);
+    if (!shell.Stopped.Fixes.empty()) stopped.Fixes = shell.Stopped.Fixes;
+    return stopped;
 }
 
 int Client::StoppedPartWay(Shell& shell) {

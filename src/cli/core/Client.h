@@ -33,6 +33,9 @@ struct Client {
     // The refusal of a writing command whose output's reader went away; 8 even when it cannot be
     // printed.
     static int StoppedPartWay(Shell& shell);
+    // What a stop of the run says once a change of the run was made, or may have been: the change
+    // was applied (or may have been), with what the command named as the stop's leaving.
+    static CliError StoppedAfterWriting(const Shell& shell);
 };
 
 }  // namespace duvran::cli

@@ -87,13 +87,13 @@ void AddTestHooks(cmdline::Command& root, TreeOptions& options, Shell& shell) {
     // DUVRAN_TEST_HOLD=<point>: the run says "held <point>" on standard output when it comes to
     // that point of a command, and stands still there until it is abandoned; a point where the
     // command looks at the run's stop next until the stop too, as the command would end there: inside
-    // a hub request ("bundle-answered": a write's status in, its body not yet), and a change of
-    // config.yaml with the folder's lock held ("saving config.yaml": the file read again, then
-    // replaced unless the run was stopped).
+    // a hub request ("bundle-answered", "secret-answered": a write's status in, its body not yet),
+    // and a change of config.yaml with the folder's lock held ("saving config.yaml": the file read
+    // again, then replaced unless the run was stopped).
     if (auto point = shell.Variable("DUVRAN_TEST_HOLD")) {
         shell.HoldAt = [&shell, point = *point](std::string_view at) {
             if (at != point) return;
-            if (at != "bundle-answered" && at != "saving config.yaml")
+            if (!at.ends_with("-answered") && at != "saving config.yaml")
                 return HeldAt(point, shell.OnAbandon.Abandoning());
             std::stop_source either;
             const auto end = [&either] { either.request_stop(); };

@@ -282,17 +282,55 @@ int DeploymentVerbs::Deploy(const TreeOptions& options, Session& session, const 
     const bool follow = session.Shell.Interactive && !parse.GetValue(*options.DeliveryFlags.NoWait);
     const bool several = found.Runnable.size() > 1;
     int code = 0;
-    for (const Target& target : found.Runnable) {
-        const WriteResult written =
-            WriteOne(session, environment, target, write, query, false, "updated", false);
-        int result = written.ExitCode;
-        if (result == 0) result = DeploymentProgress::Report(session, environment, target, follow, several);
-        if (result == 0 && change && OverrideChange::LeavesProcessRunning(written.Before, written.After)) {
-            const CliError note = OverrideChange::NoRestartNote(*change, environment, target);
-            session.Shell.Labelled(Shell::kNote, note.Message, {}, {}, *note.Fixes);
+    const bool forced = parse.GetValue(*options.DeliveryFlags.Force);
+    // What a stop before the target at `from` leaves undeployed, with the command that deploys it
+    // (none for an override change, whose flags the line can't carry).
+    const auto leaves = [&](std::size_t from) {
+        if (!several) return;
+        std::vector<std::string> lines;
+        std::vector<std::string> words{"duvran", "deploy"};
+        for (std::size_t at = from; at < found.Runnable.size(); ++at) {
+            lines.push_back("Deployment '" + environment + "/" + found.Runnable[at].Qualified() +
+                            "' was not deployed.");
+            words.push_back(found.Runnable[at].Qualified());
+        }
+        std::vector<Fix> rest;
+        if (from < found.Runnable.size() && !change) {
+            for (std::string_view word : {"--env", environment.c_str(), "--version", version.c_str()})
+                words.emplace_back(word);
+            if (state == "stopped") words.emplace_back("--stopped");
+            if (forced) words.emplace_back("--force");
+            words.emplace_back("--no-wait");
+            rest.push_back({"To deploy the rest, run:", ShellWords::Line(words)});
+        }
+        session.Shell.StopLeaves(std::move(lines), std::move(rest));
+    };
+    for (std::size_t at = 0; at < found.Runnable.size(); ++at) {
+        const Target& target = found.Runnable[at];
+        leaves(at + 1);
+        int result = 0;
+        try {
+            const WriteResult written =
+                WriteOne(session, environment, target, write, query, false, "updated", false);
+            result = written.ExitCode;
+            if (result == 0)
+                result = DeploymentProgress::Report(session, environment, target, follow, several);
+            if (result == 0 && change && OverrideChange::LeavesProcessRunning(written.Before, written.After)) {
+                const CliError note = OverrideChange::NoRestartNote(*change, environment, target);
+                session.Shell.Labelled(Shell::kNote, note.Message, {}, {}, *note.Fixes);
+            }
+        } catch (const json::JsonError&) {
+            // With several targets an answer that doesn't read is said for its target, as a refusal
+            // is, and the others are still deployed.
+            if (!several) throw;
+            CliError unreadable = ApiFailure::UnreadableAfterWrite(session.Shell.Writes);
+            unreadable.Extra->insert(unreadable.Extra->begin(), "That was the answer for deployment '" +
+                                                                    environment + "/" + target.Qualified() + "'.");
+            result = session.Shell.Fail(unreadable);
         }
         if (result != 0) code = result;
     }
+    session.Shell.StopLeaves({}, {});
     return code;
 }
 

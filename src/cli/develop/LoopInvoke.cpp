@@ -153,28 +153,39 @@ int LoopVerbs::Send(Session& session, const Target& target, std::string_view env
     int code = ExitCodes::kSuccess;
     WriteEnd end(session);
     end.Took([&] {
-        // A reply without its status reads as status 0, which the route's answer is worded as: it
-        // failed. One that is no object is no answer of the route at all.
-        Written::Holding(reply.Body, {});
-        const auto read = DuvranClient::Read<contracts::InvokeReply>(reply.Body);
-        const std::int32_t status = read.status;
-        const std::string outcome = status == 200 ? "replied" : status == 504 ? "no reply" : "failed";
+        // One that doesn't read as the route's answer (no object, no status, a status null, of a
+        // fraction or outside the statuses a route answers with, nothing) failed, with no status to
+        // show. An answer that isn't the API's (said to be JSON and isn't) ends the run as such.
+        std::optional<contracts::InvokeReply> read;
+        try {
+            Written::Holding(reply.Body, {"status"});
+            read = DuvranClient::Read<contracts::InvokeReply>(reply.Body);
+            if (read->status < 100 || read->status > 599) read.reset();
+        } catch (const json::JsonError&) {
+            if (shell.Writes.Unusable) throw;
+        }
+        const std::int32_t status = read ? read->status : 0;
+        const std::string outcome = !read            ? "failed"
+                                    : status == 200 ? "replied"
+                                    : status == 504 ? "no reply"
+                                                    : "failed";
         const std::optional<std::string> details[] = {agent ? std::optional<std::string>("agent " + *agent)
                                                             : std::nullopt};
-        shell.Out.WriteLine(TerminalText::Visible(std::to_string(status) + " " + outcome + " in " +
-                                                  text::FormatFixed(seconds, 1) + " s" +
+        shell.Out.WriteLine(TerminalText::Visible((read ? std::to_string(status) + " " : std::string()) + outcome +
+                                                  " in " + text::FormatFixed(seconds, 1) + " s" +
                                                   Written::DetailsOf(details)));
-        if (read.headers) {
-            for (const auto& [name, value] : *read.headers)
+        const auto* headers = read && read->headers ? &*read->headers : nullptr;
+        if (headers) {
+            for (const auto& [name, value] : *headers)
                 shell.Out.WriteLine(TerminalText::Visible(name + ": " + value.value_or("")));
         }
-        if (read.body && !read.body->empty()) {
-            const std::string text(read.body->begin(), read.body->end());
+        if (read && read->body && !read->body->empty()) {
+            const std::string text(read->body->begin(), read->body->end());
             shell.Out.Write(TerminalText::VisibleLines(text));
             if (!text.ends_with('\n')) shell.Out.WriteLine();
         }
-        WriteTrace(shell, read.headers, target, environment);
-        code = status == 200 ? ExitCodes::kSuccess : ExitCodes::kRefused;
+        WriteTrace(shell, read ? read->headers : std::nullopt, target, environment);
+        code = read && status == 200 ? ExitCodes::kSuccess : ExitCodes::kRefused;
     });
     return end.End(code);
 }

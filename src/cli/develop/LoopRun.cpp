@@ -11,6 +11,7 @@
 #include "cli/fleet/DeploymentBody.h"
 #include "cli/fleet/DeploymentWrites.h"
 #include "cli/options/TreeOptions.h"
+#include "cli/output/ShellWords.h"
 #include "cli/session/Session.h"
 #include "cli/views/LogReads.h"
 #include "cli/views/LogSearch.h"
@@ -130,9 +131,14 @@ int LoopVerbs::Follow(Session& session, std::string_view environment, const std:
     columns.Integration = targets.size() > 1;
     columns.Source = true;
     columns.Agent = true;
+    // The run published and deployed before it follows: run again, it would do that again, so the
+    // way to keep following is the logs of each integration.
+    std::vector<std::string> again;
+    for (const Target& target : targets)
+        again.push_back(ShellWords::Line({"duvran", "logs", target.Qualified(), "--env", environment, "--follow"}));
     const std::optional<ApiResponse> failed = LogReads::Follow(
         session, {{"environment", std::string(environment)}, {"q", LogSearch::AnyOf(conditions)}}, columns,
-        nullptr);
+        nullptr, nullptr, again);
     if (!failed) return ExitCodes::kSuccess;
     if (failed->Status == 501 && failed->Error) {
         shell.Labelled("warning: ", failed->Error->Message, {}, {}, {});

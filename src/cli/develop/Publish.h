@@ -140,10 +140,12 @@ struct Publish {
                         const CliError& failure);
     // A failure after the directory's declaration: when the declaration changed what the hub stores,
     // it says the change was applied, that the source wasn't published, and the command that
-    // publishes it; after a declaration the hub left unchanged, it is the failure alone.
+    // publishes it; after a declaration the hub left unchanged, it is the failure alone. A manifest
+    // whose answer never came whole (`untold`) may have published the source: it is said so, and
+    // no command publishes it again.
     static CliError AfterDeclaration(Session& session, bool changed,
                                      const IntegrationSource& directory, const std::string& project,
-                                     CliError failure);
+                                     CliError failure, bool untold = false);
     static Row Refused(const IntegrationSource& directory, const std::string& project, std::string error);
     static Step Noted(Step result, std::span<const Row> nextStarts);
     static Row Planned(const IntegrationSource& directory, const std::string& project,

@@ -23,6 +23,13 @@ using Row = contracts::ApplyResult;
 
 constexpr std::string_view kManifestFile = "integration.yaml";
 
+// Whether a manifest that failed may have published the source all the same: its answer never came
+// whole (the upload before it took, so the run's unanswered write is this one), or the answer was
+// a success that isn't the API's.
+bool PublishUntold(const Session& session, const ApiResponse& reply) {
+    return session.Shell.Writes.Unanswered || (reply.Status >= 200 && reply.Status <= 299);
+}
+
 bool IsKind(const Row& row, std::string_view kind) {
     const std::string& text = row.kind ? *row.kind : std::string();
     return std::equal(text.begin(), text.end(), kind.begin(), kind.end(), [](char a, char b) {
@@ -93,7 +100,8 @@ Publish::Step Publish::PublishOne(Session& session, const std::shared_ptr<Integr
     if (!reply.Ok()) {
         return Noted(Outcome(directory, project,
                              AfterDeclaration(session, changed, directory, project,
-                                              reply.Error.value_or(ApiFailure::UnreadableReply()))),
+                                              reply.Error.value_or(ApiFailure::UnreadableReply()),
+                                              PublishUntold(session, reply))),
                      nextStarts);
     }
     Step result;
@@ -286,11 +294,15 @@ Publish::Step Publish::Outcome(const IntegrationSource& directory, const std::st
 }
 
 CliError Publish::AfterDeclaration(Session& session, bool changed, const IntegrationSource& directory,
-                                   const std::string& project, CliError failure) {
+                                   const std::string& project, CliError failure, bool untold) {
     if (!changed) return failure;
     CliError applied = ApiFailure::Applied(std::move(failure));
-    applied.Extra->push_back("The source of integration '" + project + "/" + directory.Name +
-                             "' wasn't published.");
+    const std::string source = "The source of integration '" + project + "/" + directory.Name + "'";
+    if (untold) {
+        applied.Extra->push_back(source + " may have been published.");
+        return applied;
+    }
+    applied.Extra->push_back(source + " wasn't published.");
     if (!applied.Fixes) applied.Fixes.emplace();
     applied.Fixes->push_back({"To publish it, run:", session.Shell.TypedLine});
     return applied;

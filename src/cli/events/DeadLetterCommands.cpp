@@ -222,6 +222,18 @@ int OneByOne(Session& call, std::string_view verb, std::string_view environment,
         // The number typed and confirmed, never one taken from a reply.
         const std::string route = Routes::DeadLetter(environment, numbers[at]);
         const std::string seq = std::to_string(numbers[at]);
+        // What a way out of the run leaves while this letter's write is in flight.
+        if (end.Taken() > 0) {
+            std::vector<std::string> lines{"Dead letter " + seq +
+                                           (verb == kResend ? " may have been resent." : " may have been discarded.")};
+            std::vector<Fix> rest;
+            if (at + 1 < letters.size()) {
+                const auto left = numbers.subspan(at + 1);
+                lines.push_back(LeftUndone(verb, left));
+                rest.push_back(RestCommand(verb, environment, left));
+            }
+            end.Pending(std::move(lines), std::move(rest));
+        }
         bool took = false;
         if (verb == kResend) {
             const ApiResponse reply =
@@ -230,20 +242,27 @@ int OneByOne(Session& call, std::string_view verb, std::string_view environment,
                 "to " + (letter.owner ? Names::Of(*letter.owner) : std::string()) + " only",
                 "Duvran-Resend-Of: " + std::to_string(letter.eventSeq)};
             // The reply is the new event, in every format: one that doesn't read as it was resent
-            // all the same, and ends the run as the reply that doesn't read.
-            took = end.Took(reply, [&] {
-                auto event = DuvranClient::Read<contracts::StoredEvent>(reply.Body);
-                // Sequence numbers start at 1: a reply without one names no event.
-                if (event.seq <= 0) Written::Unreadable("names no event");
-                if (table) {
-                    Written::Line(
-                        call, "dead letter", seq,
-                        "resent as event " + std::to_string(event.seq) + " of " + event.stream.value_or(""),
-                        details);
-                } else {
-                    printed.push_back(EventCommands::Resent(event));
-                }
-            });
+            // all the same, and ends the run as the reply that doesn't read. One of several is said
+            // without the event it can't tell, so that the end, which says the change was applied,
+            // isn't taken for the others alone.
+            took = end.Took(
+                reply,
+                [&] {
+                    auto event = DuvranClient::Read<contracts::StoredEvent>(reply.Body);
+                    // Sequence numbers start at 1: a reply without one names no event.
+                    if (event.seq <= 0) Written::Unreadable("names no event");
+                    if (table) {
+                        Written::Line(call, "dead letter", seq,
+                                      "resent as event " + std::to_string(event.seq) + " of " +
+                                          event.stream.value_or(""),
+                                      details);
+                    } else {
+                        printed.push_back(EventCommands::Resent(event));
+                    }
+                },
+                [&] {
+                    if (letters.size() > 1) Written::Line(call, "dead letter", seq, "resent", details);
+                });
         } else {
             const ApiResponse reply =
                 call.HubClient.Send("DELETE", route, std::nullopt, call.Headers(), shell.Stop());

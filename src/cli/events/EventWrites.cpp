@@ -116,9 +116,24 @@ int ResendEvents(Session& call, const ResendOptions& options) {
         const auto rest = std::span<const std::int64_t>(sequences).subspan(at);
         end.Left(UnsentEvents(rest), ResendCommand(channel, name, stream, rest, to));
     };
+    // What a way out of the run leaves, from the event `from` on, `inFlight` the one whose resend
+    // may have gone out.
+    const auto pending = [&](std::size_t from, std::optional<std::int64_t> inFlight) {
+        if (end.Taken() == 0) return;
+        std::vector<std::string> lines;
+        std::vector<Fix> rest;
+        if (inFlight) lines.push_back("Event " + EventCommands::Count(*inFlight) + " may have been resent.");
+        if (from < sequences.size()) {
+            const auto left = std::span<const std::int64_t>(sequences).subspan(from);
+            lines.push_back(UnsentEvents(left));
+            rest.push_back(ResendCommand(channel, name, stream, left, to));
+        }
+        end.Pending(std::move(lines), std::move(rest));
+    };
     for (std::size_t at = 0; at < sequences.size(); ++at) {
         const std::int64_t sequence = sequences[at];
         const EventCommands::Address address{name, stream, sequence};
+        pending(at, std::nullopt);
         if (channel || dryRun) {
             const auto read = EventCommands::Read(call, "resend", address, channel);
             if (read.Error) {
@@ -137,19 +152,29 @@ int ResendEvents(Session& call, const ResendOptions& options) {
             const QueryPair pairs[] = {{"to", to->Qualified()}};
             route = Routes::WithQuery(route, pairs);
         }
+        pending(at + 1, sequence);
         const ApiResponse reply =
             call.HubClient.Send("POST", route, std::nullopt, call.Headers(), shell.Stop());
         // The reply is the new event, in every format: one that doesn't read as it (a 204 holds
-        // none) was resent all the same, and ends the run as the reply that doesn't read.
-        const bool took = end.Took(reply, [&] {
-            const auto resent = DuvranClient::Read<StoredEvent>(reply.Body);
-            if (resent.seq <= 0) Written::Unreadable("names no event");
-            if (table) {
-                shell.Out.WriteLine(TerminalText::Visible(EventCommands::ResentLine(sequence, resent, to)));
-            } else {
-                results.push_back(EventCommands::Resent(resent));
-            }
-        });
+        // none) was resent all the same, and ends the run as the reply that doesn't read. One of
+        // several is said without the number it can't tell, so that the end, which says the change
+        // was applied, isn't taken for the others alone.
+        const bool took = end.Took(
+            reply,
+            [&] {
+                const auto resent = DuvranClient::Read<StoredEvent>(reply.Body);
+                if (resent.seq <= 0) Written::Unreadable("names no event");
+                if (table) {
+                    shell.Out.WriteLine(TerminalText::Visible(EventCommands::ResentLine(sequence, resent, to)));
+                } else {
+                    results.push_back(EventCommands::Resent(resent));
+                }
+            },
+            [&] {
+                if (sequences.size() == 1) return;
+                call.Lines().WriteLine(
+                    TerminalText::Visible(EventCommands::ResentLine(sequence, std::nullopt, to)));
+            });
         if (!took) {
             leave(end.LeftFrom(at));
             break;

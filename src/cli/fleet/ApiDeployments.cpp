@@ -17,6 +17,7 @@
 #include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 #include "platform/json/Writer.h"
+#include "platform/text/Utf8.h"
 
 namespace duvran::cli {
 
@@ -168,6 +169,11 @@ int ApiDeployments::Write(Session& call, std::string_view environment, const Api
 
 int ApiDeployments::Print(Session& call, std::string_view environment, const ApiVersionName& name,
                           const ApiResponse& answer, std::string_view verb) {
+    // The result is the deployment the hub answers with, in every format: an answer that holds none
+    // (204, an empty 200) is the unreadable reply that says the change was applied, with json and
+    // yaml as in the table.
+    if (answer.Ok() && text::Trim(answer.Body).empty())
+        return Written::Answered(call, [] { Written::Unreadable("holds no deployment"); });
     return call.PrintWritten(
         answer, Shape(environment, name),
         [&](const ApiResponse& reply) {

@@ -13,6 +13,7 @@
 #include "cli/kit/ValueReaders.h"
 #include "cli/output/ShellWords.h"
 #include "cli/session/Session.h"
+#include "cli/session/Written.h"
 #include "contracts/api/Document.h"
 #include "contracts/api/ResolvedConfiguration.h"
 #include "contracts/specs/DeploymentSpec.h"
@@ -222,6 +223,9 @@ int ValueChange::Restart(Session& session, const Reach& reach) {
     // with the command for each deployment left.
     std::optional<CliError> failure;
     std::vector<const ReachedDeployment*> left;
+    // Restarts whose answer never came whole, or didn't read as the API's: the hub may have made
+    // them, so they are neither left nor said to be made.
+    std::vector<const ReachedDeployment*> untold;
     for (const ReachedDeployment& deployment : reach.Deployments) {
         // No revision: a restart only raises the nonce, whatever else changed meanwhile.
         const ApiResponse reply = session.HubClient.Send(
@@ -230,7 +234,8 @@ int ValueChange::Restart(Session& session, const Reach& reach) {
             session.Shell.Stop());
         if (!reply.Ok()) {
             if (!failure) failure = session.Failure(reply);
-            left.push_back(&deployment);
+            // Only a refusal (a status outside 2xx) says the hub left it as it was.
+            (reply.Status >= 300 ? left : untold).push_back(&deployment);
             continue;
         }
         session.Lines().WriteLine(TerminalText::Visible(deployment.Restarted()));
@@ -239,12 +244,20 @@ int ValueChange::Restart(Session& session, const Reach& reach) {
     if (!failure) failure = reach.Unread;
     if (!failure) return ExitCodes::kSuccess;
     CliError error = ApiFailure::Applied(std::move(*failure));
+    for (const ReachedDeployment* deployment : untold) error.Extra->push_back(deployment->MayHaveRestarted());
     for (const ReachedDeployment* deployment : left) {
         error.Extra->push_back(deployment->NotRestarted());
         if (!error.Fixes) error.Fixes.emplace();
         error.Fixes->push_back(deployment->RestartFix());
     }
     return session.Shell.Fail(error);
+}
+
+void ValueChange::LeaveRestarts(WriteEnd& end, const Reach& reach) {
+    for (const auto* deployments : {&reach.Deployments, &reach.VersionUnread}) {
+        for (const ReachedDeployment& deployment : *deployments)
+            end.Left(deployment.NotRestarted(), deployment.RestartFix());
+    }
 }
 
 void ValueDeletion::WriteWhatTheyTake(Session& session, const Reach& reach, std::string_view name,

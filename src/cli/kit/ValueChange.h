@@ -18,6 +18,7 @@ namespace duvran::cli {
 
 class Session;
 class Shell;
+class WriteEnd;
 
 struct ValueChange {
     struct EnvironmentEntry {
@@ -65,6 +66,9 @@ struct ValueChange {
     // 0, or the exit code of the last failure, or at the end why a list couldn't be read (nothing it
     // lists was restarted) with the line that the change was applied.
     static int Restart(Session& session, const Reach& reach);
+    // Each restart the reach asked for, said to be left with its command, under the failure that
+    // ends a write that restarted nothing.
+    static void LeaveRestarts(WriteEnd& end, const Reach& reach);
 };
 
 struct ValueDeletion {

@@ -33,6 +33,10 @@ std::string ReachedDeployment::NotRestarted() const {
     return "Deployment " + Id() + " was not restarted.";
 }
 
+std::string ReachedDeployment::MayHaveRestarted() const {
+    return "Deployment " + Id() + " may have been restarted.";
+}
+
 Fix ReachedDeployment::RestartFix() const {
     return {"To restart it, run:", ShellWords::Line({"duvran", "restart", Project + "/" + Name, "--env", Environment})};
 }

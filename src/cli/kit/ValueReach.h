@@ -39,6 +39,8 @@ struct ReachedDeployment {
     std::string Restarted() const;
     // "Deployment <Id> was not restarted." and the command that restarts it.
     std::string NotRestarted() const;
+    // "Deployment dev/shop/orders may have been restarted.": its restart's answer never came whole.
+    std::string MayHaveRestarted() const;
     Fix RestartFix() const;
 
     friend bool operator==(const ReachedDeployment&, const ReachedDeployment&) = default;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "cli/base/Cancellation.h"
+#include "cli/base/Shell.h"
 #include "cli/base/TerminalText.h"
 #include "cli/client/ApiFailure.h"
 #include "cli/output/Cells.h"
@@ -159,6 +161,18 @@ bool WriteEnd::Took(const ApiResponse& reply, const std::function<void()>& print
     return Took(print);
 }
 
+bool WriteEnd::Took(const ApiResponse& reply, const std::function<void()>& print,
+                    const std::function<void()>& sent) {
+    return Took(reply, [&] {
+        try {
+            print();
+        } catch (const json::JsonError&) {
+            sent();
+            throw;
+        }
+    });
+}
+
 bool WriteEnd::Took(const std::function<void()>& print) {
     ++taken_;
     try {
@@ -177,17 +191,30 @@ void WriteEnd::Fail(CliError error) {
 }
 
 void WriteEnd::Left(std::string unsent, Fix rest) {
-    if (!failure_) return;
-    if (!failure_->Extra) failure_->Extra.emplace();
-    failure_->Extra->push_back(std::move(unsent));
-    if (!failure_->Fixes) failure_->Fixes.emplace();
-    failure_->Fixes->push_back(std::move(rest));
+    Left(std::move(unsent), std::vector<Fix>{std::move(rest)});
+}
+
+void WriteEnd::Left(std::string unsent, std::vector<Fix> rest) {
+    left_.emplace_back(std::move(unsent), std::move(rest));
+}
+
+void WriteEnd::Pending(std::vector<std::string> lines, std::vector<Fix> rest) {
+    session_.Shell.StopLeaves(std::move(lines), std::move(rest));
 }
 
 int WriteEnd::End(int code) {
-    if (failure_) return session_.Shell.Fail(*failure_);
-    if (unread_ > 0) return session_.Shell.Fail(ApiFailure::UnreadableAfterWrite(session_.Shell.Writes));
-    return code;
+    // The command ends here and says how: what it named a stop would leave is no longer left.
+    if (taken_ > 0) session_.Shell.StopLeaves({}, {});
+    std::optional<CliError> error = failure_;
+    if (!error && unread_ > 0) error = ApiFailure::UnreadableAfterWrite(session_.Shell.Writes);
+    if (!error) return code;
+    for (auto& [unsent, rest] : left_) {
+        if (!error->Extra) error->Extra.emplace();
+        error->Extra->push_back(std::move(unsent));
+        if (!error->Fixes) error->Fixes.emplace();
+        for (Fix& fix : rest) error->Fixes->push_back(std::move(fix));
+    }
+    return session_.Shell.Fail(*error);
 }
 
 void Written::Record(const Session& session, const ApiResponse& reply, contracts::Redaction shown) {

@@ -8,7 +8,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "cli/base/CleanUps.h"
 #include "cli/base/CliError.h"
 #include "cli/client/ApiResponse.h"
 #include "cli/client/RecordShape.h"
@@ -127,15 +130,20 @@ class WriteEnd {
     // prints the result; when it throws json::JsonError, the write counts as one whose reply did not
     // read.
     bool Took(const ApiResponse& reply, const std::function<void()>& print);
+    // The same, where `sent` tells what was sent when the answer does not read: one of several
+    // writes that went all the same is said, before the run goes on to the next.
+    bool Took(const ApiResponse& reply, const std::function<void()>& print, const std::function<void()>& sent);
     // The same for a success already known, whose result `print` prints.
     bool Took(const std::function<void()>& print);
     // A refusal of the command's own after writes that may have taken (a bundle that can't be
     // written, a read after a write that didn't read); End prints it, with the line that the change
     // was applied when a write took.
     void Fail(CliError error);
-    // Under the failure kept, what was never sent after it and the command that sends it, so that
-    // a command of several writes that stopped part way says what it left.
+    // Under the failure that ends the command (the one kept, or the reply that did not read), what
+    // was never sent and the command that sends it, so that a command of several writes that
+    // stopped part way says what it left.
     void Left(std::string unsent, Fix rest);
+    void Left(std::string unsent, std::vector<Fix> rest);
     // The first of a command's writes that a stop at its write `at` left undone: that write itself
     // when the hub answered it with a refusal, which changed nothing; else the one after it, since a
     // write whose answer never came whole may have been made (its failure says so).
@@ -147,6 +155,12 @@ class WriteEnd {
     // Every write took and every reply read: what is summed over the replies can be told.
     bool Whole() const { return !failure_ && unread_ == 0; }
 
+    // What a way out of the run (Ctrl+C, a termination request, a hang-up, Ctrl+\) that comes after
+    // a write took and before End says, beside the line that the change was applied: the lines of
+    // what the stop leaves and the commands for it, as a command of several writes names them
+    // before each further write (a write in flight when the run stops may have been made).
+    void Pending(std::vector<std::string> lines, std::vector<Fix> rest);
+
     // The failure kept (its exit code); else, when a reply did not read, the unreadable reply that
     // says the change was applied (exit 6); else `code`, the result's own exit code.
     int End(int code = 0);
@@ -154,6 +168,8 @@ class WriteEnd {
   private:
     const Session& session_;
     std::optional<CliError> failure_;
+    std::vector<std::pair<std::string, std::vector<Fix>>> left_;
+    std::pair<std::vector<std::string>, std::vector<Fix>> pending_;
     std::size_t taken_ = 0;
     std::size_t unread_ = 0;
     bool refused_ = false;

@@ -1,5 +1,6 @@
 #include "cli/views/LogReads.h"
 
+#include "cli/base/HubWrites.h"
 #include "cli/base/Shell.h"
 #include "cli/client/ApiFailure.h"
 #include "cli/client/EventStream.h"
@@ -47,7 +48,7 @@ LogReads::AgentNameMap LogReads::AgentNames(Session& session) {
 
 std::optional<ApiResponse> LogReads::Follow(Session& session, const std::vector<QueryPair>& pairs,
                                             const LogColumns& columns, const std::set<std::string>* printed,
-                                            LogLines* lines) {
+                                            LogLines* lines, const std::vector<std::string>& again) {
     std::vector<QueryPair> query = pairs;
     query.emplace_back("whole", "true");
     EventStream stream = EventStream::Open(session.HubClient, Routes::WithQuery("api/v1/logs/tail", query),
@@ -70,12 +71,22 @@ std::optional<ApiResponse> LogReads::Follow(Session& session, const std::vector<
         stream.Read(LogOutput::Tail(session, printed, columns, lines), quiet, session.Shell.Stop());
     stream.Dispose();
     if (!lost) {
-        session.Shell.Error.WriteLine(
-            "The server ended the log stream. Run the command again to keep following.");
+        if (again.empty()) {
+            session.Shell.Error.WriteLine("The server ended the log stream. " +
+                                          std::string(HubWrites::kRunAgainToFollow));
+        } else {
+            session.Shell.Error.WriteLine("The server ended the log stream.");
+            session.Shell.Suggest(session.Shell.Error, "To keep following, run:", again);
+        }
         return std::nullopt;
     }
     ApiResponse failed;
     failed.Error = *lost;
+    // Said in place of running the whole command again, which a run that wrote would repeat.
+    if (!again.empty()) {
+        if (!failed.Error->Fixes) failed.Error->Fixes.emplace();
+        for (const std::string& command : again) failed.Error->Fixes->push_back({"To keep following, run:", command});
+    }
     return failed;
 }
 

@@ -47,10 +47,12 @@ struct LogReads {
     static AgentNameMap AgentNames(Session& session);
     // Follows "api/v1/logs/tail" with the pairs, printing each new line; lines whose "_id" is among
     // `printed` are skipped. Nothing when the hub ended the stream, else the failed reply. The lines
-    // go on from those of `lines` (the page printed before), when given.
+    // go on from those of `lines` (the page printed before), when given. `again`, when not empty,
+    // are the commands that keep following, which a command that wrote before it names in place of
+    // running itself again.
     static std::optional<ApiResponse> Follow(Session& session, const std::vector<QueryPair>& pairs,
                                              const LogColumns& columns, const std::set<std::string>* printed,
-                                             LogLines* lines = nullptr);
+                                             LogLines* lines = nullptr, const std::vector<std::string>& again = {});
     // How long a followed stream of a hub that sends keep-alives may stay silent; tests shorten it.
     static inline std::chrono::milliseconds QuietBound = std::chrono::seconds(15);
 

@@ -209,6 +209,14 @@ struct Transfer {
     bool tooLarge = false;  // the whole reply went past its limit, and the transfer was stopped
     std::size_t headBytes = 0;  // status and header lines received so far
 
+    // A request of a method that may change something (any but GET and HEAD) goes out at most once.
+    // libcurl sends a request again on a fresh connection when a kept-alive one dies before the
+    // answer's first byte, or when an HTTP/2 server refuses its stream; the server may have acted on
+    // the first all the same, so such a second attempt is stopped before anything of it is sent.
+    bool once = false;
+    int attempts = 0;           // times libcurl was about to send the request
+    bool resendStopped = false;  // a second attempt was stopped: the first went out, unanswered
+
     bool done = false;
     CURLcode code = CURLE_OK;
     char errorText[CURL_ERROR_SIZE] = {};
@@ -402,6 +410,12 @@ size_t OnUpload(char* buffer, size_t size, size_t count, void* user) {
 
 int OnSeek(void* user, curl_off_t offset, int origin) {
     auto& t = *static_cast<Transfer*>(user);
+    // libcurl rewinds a body only to send it again, before it comes to the attempt itself: a
+    // request that goes out once is stopped here.
+    if (t.once) {
+        t.resendStopped = true;
+        return CURL_SEEKFUNC_CANTSEEK;
+    }
     if (origin != SEEK_SET || offset != 0) return CURL_SEEKFUNC_CANTSEEK;
     try {
         if (!t.body.Source()->Rewind()) return CURL_SEEKFUNC_CANTSEEK;
@@ -411,6 +425,19 @@ int OnSeek(void* user, curl_off_t offset, int origin) {
     }
     t.given = 0;
     return CURL_SEEKFUNC_OK;
+}
+
+// Called each time libcurl is about to send the request on a connection: once, unless it tries
+// again on another connection. Every such attempt, redirects aside (none are followed), comes here
+// first, over HTTP/1.1 and HTTP/2 alike.
+int OnAttempt(void* user, char*, char*, int, int) {
+    auto& t = *static_cast<Transfer*>(user);
+    ++t.attempts;
+    if (t.once && t.attempts > 1) {
+        t.resendStopped = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
 }
 
 CURLcode OnTlsContext(CURL*, void* sslContext, void* user) {
@@ -498,6 +525,13 @@ Failure FailureOf(const Transfer& t) {
         failure.kind = FailureKind::TooLarge;
         return failure;
     }
+    // The first attempt went out and its connection ended before any answer: the server may have
+    // acted on it, and it is not sent again.
+    if (t.resendStopped) {
+        failure.kind = FailureKind::ReplyEnded;
+        failure.detail = "The connection ended before the reply began; the request was not sent again.";
+        return failure;
+    }
     // Once the request has reached the server, whatever came back instead of a whole reply (a cut,
     // a reset, bytes that are no HTTP) may have left it applied: that is a cut reply, never "could
     // not be reached", whichever code libcurl gives it.
@@ -549,6 +583,9 @@ Result<std::unique_ptr<Transfer>> StartTransfer(Client::Engine& engine, const Re
     Set(easy, CURLOPT_HEADERDATA, static_cast<void*>(t.get()));
     Set(easy, CURLOPT_WRITEFUNCTION, &OnBody);
     Set(easy, CURLOPT_WRITEDATA, static_cast<void*>(t.get()));
+    t->once = !EqualsIgnoringCase(request.method, "GET") && !EqualsIgnoringCase(request.method, "HEAD");
+    Set(easy, CURLOPT_PREREQFUNCTION, &OnAttempt);
+    Set(easy, CURLOPT_PREREQDATA, static_cast<void*>(t.get()));
 
     // Proxies only as the run's snapshot says; an empty no-proxy list keeps libcurl from reading
     // the live environment for one.

@@ -1,7 +1,9 @@
 // The HTTP client over libcurl: whole replies, streamed replies read in bounded memory, per-request
 // time-outs and quiet bounds on our own clock, cancellation by stop token, proxies from the run's
 // environment snapshot, and the TLS check hook. Redirects are never followed and nothing is
-// decompressed: the caller sees the reply the server sent.
+// decompressed: the caller sees the reply the server sent. A request of any method but GET and HEAD
+// goes out at most once: when its connection ends before the answer, the failure is ReplyEnded and
+// the transport never tries it again on another connection, since the server may have acted on it.
 #pragma once
 
 #include <chrono>

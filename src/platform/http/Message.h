@@ -24,8 +24,8 @@ class BodySource {
     // Fills up to `size` bytes and returns how many; 0 only once Length bytes were given. Failures
     // are thrown; the transfer stops and the client's call rethrows them.
     virtual std::size_t Read(char* buffer, std::size_t size) = 0;
-    // Back to the first byte, so the request can be sent again on a fresh connection; false when
-    // the source cannot go back.
+    // Back to the first byte, so the body can go with a new request (the transport itself never
+    // sends a body twice); false when the source cannot go back.
     virtual bool Rewind() = 0;
 };
 

@@ -286,6 +286,8 @@ TEST(ProjectPurge, AStartAnsweredWithoutTheRecordIsFollowedFromTheRecord) {
         << failed.Error;
 }
 
+// Run again, the whole command would start the purge again: the way on is the command that sees it
+// finish.
 TEST(ProjectPurge, AReadOfTheStartedPurgeThatFailsSaysItWasStarted) {
     OnPurge on;
     on.hub.On("GET", kPurge, HubReply::Json(404, "{}"));
@@ -296,7 +298,7 @@ TEST(ProjectPurge, AReadOfTheStartedPurgeThatFailsSaysItWasStarted) {
     EXPECT_EQ(run.Error,
               "error: Request failed with status 500: no reason given.\n"
               "       The change was applied.\n"
-              "       Run the command again. To check the backend's logs, run:\n"
+              "       To check the backend's logs, run:\n"
               "         duvran platform logs backend\n"
               "       To see it finish, run:\n"
               "         duvran project purge shop\n");

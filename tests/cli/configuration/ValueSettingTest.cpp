@@ -320,6 +320,54 @@ TEST(ValueSetting, RestartAsksBeforeWritingToProduction) {
     EXPECT_NE(run.Out.find("deployment prod/shop/a restarted\n"), std::string::npos) << run.Out;
 }
 
+TEST(ValueSetting, ARestartNotMadeOrNotToldIsSaidAsItIs) {
+    // The value's write answered with another record restarts nothing from it: each restart asked
+    // for is left, with its command. A restart whose answer never came may have been made: it is
+    // said so, never that it wasn't.
+    const std::string route = "/api/v1/environments/dev/projects/shop/variables/x";
+    const std::string left = "       Deployment dev/shop/a was not restarted.\n"
+                             "       Deployment dev/shop/b was not restarted.\n";
+    const std::string fixes = "       To restart it, run:\n"
+                              "         duvran restart shop/a --env dev\n"
+                              "       To restart it, run:\n"
+                              "         duvran restart shop/b --env dev\n";
+    {
+        OnValues on;
+        on.Reach("dev", Environment("dev", false), Deployment("a") + "," + Deployment("b"));
+        on.hub.On("GET", route, HubReply::Json(404, "{}"));
+        on.hub.On("PUT", route, HubReply::Json(201, R"({"kind":"variable","project":"shop","name":"other"})"));
+        const auto run = on.Run({"variable", "set", "shop/x", "v", "--env", "dev", "--restart", "-y"});
+        EXPECT_EQ(run.ExitCode, 6) << run.Error;
+        EXPECT_NE(run.Out.find("Deployments that will restart:\n"), std::string::npos) << run.Out;
+        EXPECT_TRUE(on.Of("PATCH").empty());
+        EXPECT_EQ(run.Error,
+                  "error: Unexpected reply from the server.\n"
+                  "       The change was applied.\n" +
+                      left +
+                      "       To check the address, run:\n"
+                      "         duvran context show\n"
+                      "       To compare the CLI and server versions, run:\n"
+                      "         duvran version\n" +
+                      fixes);
+    }
+    OnValues on;
+    on.Reach("dev", Environment("dev", false), Deployment("a") + "," + Deployment("b"));
+    on.hub.On("GET", route, HubReply::Json(404, "{}"));
+    on.hub.On("PUT", route, HubReply::Json(201, R"({"name":"x"})"));
+    on.hub.On("PATCH", "/api/v1/environments/dev/projects/shop/deployments/a", HubReply::Unanswered());
+    on.hub.On("PATCH", "/api/v1/environments/dev/projects/shop/deployments/b", HubReply::Json(200, "{}"));
+    const auto run = on.Run({"variable", "set", "shop/x", "v", "--env", "dev", "--restart", "-y"});
+    EXPECT_EQ(run.ExitCode, 6) << run.Error;
+    EXPECT_EQ(on.Of("PATCH").size(), 2u);
+    EXPECT_NE(run.Out.find("deployment dev/shop/b restarted\n"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Error.find("The request may have been applied."), std::string::npos) << run.Error;
+    EXPECT_NE(run.Error.find("       The change was applied.\n"
+                             "       Deployment dev/shop/a may have been restarted.\n"),
+              std::string::npos)
+        << run.Error;
+    EXPECT_EQ(run.Error.find("was not restarted"), std::string::npos) << run.Error;
+}
+
 TEST(ValueSetting, WithoutRestartTheReachedDeploymentsAndTheLineThatRestartsThem) {
     const struct {
         Words words;

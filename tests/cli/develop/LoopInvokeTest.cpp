@@ -87,9 +87,8 @@ TEST(LoopInvoke, NoReplyAgentAndTraceFallback) {
 }
 
 TEST(LoopInvoke, TheRoutesAnswerIsWordedByItsStatus) {
-    // A reply without a status reads status 0, which is a failure of the route: "failed", exit 1,
-    // not a reply that doesn't read. One that is no object is no answer of the route: the message
-    // went in, and the run ends saying so.
+    // A reply that doesn't read as the route's answer (no status, or none a route answers with,
+    // among them) failed, exit 1, with no status to show: nothing of it is printed.
     struct Case {
         const char* name;
         std::string reply;
@@ -99,9 +98,16 @@ TEST(LoopInvoke, TheRoutesAnswerIsWordedByItsStatus) {
         {"200", R"({"status":200})", 0, "200 replied in 0.0 s\n"},
         {"504", R"({"status":504})", 1, "504 no reply in 0.0 s\n"},
         {"500", R"({"status":500,"body":"Ym9vbQ=="})", 1, "500 failed in 0.0 s\nboom\n"},
-        {"without a status", R"({"headers":{"X-Id":"7"}})", 1, "0 failed in 0.0 s\nX-Id: 7\n"},
-        {"an empty object", "{}", 1, "0 failed in 0.0 s\n"},
-        {"an array", "[]", 6, ""},
+        {"without a status", R"({"headers":{"X-Id":"7"}})", 1, "failed in 0.0 s\n"},
+        {"an empty object", "{}", 1, "failed in 0.0 s\n"},
+        {"a status below a route's", R"({"status":-1})", 1, "failed in 0.0 s\n"},
+        {"a status of 0", R"({"status":0})", 1, "failed in 0.0 s\n"},
+        {"a status above a route's", R"({"status":600})", 1, "failed in 0.0 s\n"},
+        {"an array", "[]", 1, "failed in 0.0 s\n"},
+        {"a status that is null", R"({"status":null,"headers":{"X-Id":"7"}})", 1, "failed in 0.0 s\n"},
+        {"a status of a fraction", R"({"status":200.5})", 1, "failed in 0.0 s\n"},
+        {"a status past its range", R"({"status":4294967496})", 1, "failed in 0.0 s\n"},
+        {"nothing", "", 1, "failed in 0.0 s\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -91,9 +91,12 @@ TEST(LoopRun, BumpsPublishesDeploysAndFollows) {
                              "integration keeps running.\n"),
               std::string::npos)
         << run.Error;
-    EXPECT_NE(run.Error.find("The server ended the log stream. Run the command again to keep following.\n"),
+    // Run again, the command would publish and deploy again: the way to keep following is the logs.
+    EXPECT_NE(run.Error.find("The server ended the log stream.\n\nTo keep following, run:\n"
+                             "  duvran logs shop/orders --env dev --follow\n"),
               std::string::npos)
         << run.Error;
+    EXPECT_EQ(run.Error.find("Run the command again"), std::string::npos) << run.Error;
 }
 
 TEST(LoopRun, AHubThatCantFollowLogsIsAWarning) {

@@ -290,6 +290,39 @@ TEST(DeadLetterCommands, TheCopyPrintedWritesWhatItsRecordAlwaysWrites) {
     }
 }
 
+TEST(DeadLetterCommands, AWayOutAfterALetterWasActedOnSaysWhatWasAppliedAndWhatIsLeft) {
+    // The run is stopped (as Ctrl+C stops it) while the write of 8 waits for its answer, 7 done: the
+    // change was applied, 8 may have been acted on, and 9 is left with its command.
+    for (const std::string verb : {"resend", "discard"}) {
+        SCOPED_TRACE(verb);
+        OnDev on;
+        Words arguments{"deadletters", verb, "--env", "dev", "-y"};
+        for (const char* seq : {"7", "8", "9"}) {
+            on.hub.On("GET", kLetters + "/" + seq, HubReply::Json(200, Letter(std::stoi(seq))));
+            arguments.insert(arguments.end(), {"--seq", seq});
+        }
+        const std::string method = verb == "resend" ? "POST" : "DELETE";
+        const auto route = [&](const char* seq) { return kLetters + "/" + seq + (verb == "resend" ? "/resend" : ""); };
+        on.hub.On(method, route("7"),
+                  verb == "resend" ? HubReply::Json(200, R"({"stream":"events","seq":345})") : HubReply::Status(204));
+        cli::Shell& shell = on.shell.Shell();
+        on.hub.On(method, route("8"), [&shell](const testing::RecordedRequest&) {
+            shell.Cancellation.Request(RunCancellation::Reason::Interrupt);
+            return HubReply::Hang();
+        });
+        auto run = on.Run(arguments);
+        const std::string done = verb == "resend" ? "resent" : "discarded";
+        EXPECT_EQ(run.ExitCode, 130) << run.Error;
+        EXPECT_EQ(run.Error, "error: The run was stopped before the command finished.\n"
+                             "       The change was applied.\n"
+                             "       Dead letter 8 may have been " + done + ".\n"
+                             "       Dead letter 9 was not " + done + ".\n"
+                             "       To " + verb + " it, run:\n"
+                             "         duvran deadletters " + verb + " --env dev --seq 9\n");
+        on.hub.Stop();
+    }
+}
+
 TEST(DeadLetterCommands, AWriteRefusedPartWaySaysWhichLettersWereLeft) {
     // The letter the hub refused was not acted on: it is named among those left, with the command
     // for them; one letter named and refused is the command as typed, which needs no second line.

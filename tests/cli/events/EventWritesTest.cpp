@@ -349,8 +349,10 @@ TEST(EventResend, AStopPartWayNamesTheEventsLeftAndWhatWasApplied) {
          HubReply::Json(500, R"({"code":"down","detail":"Down."})"), {}, 1, "error: Down.\n"},
         {"the read of 6 names another event", HubReply::Json(200, Resent(48300)),
          HubReply::Json(200, Resent(8)), {}, 6, "error: Unexpected reply from the server.\n"},
+        // 5 is said to be resent where json's lines go, without the event it became.
         {"5 resent with an answer that can't be told, then the read of 6 fails", HubReply::Json(200, "{}"),
-         HubReply::Json(500, R"({"code":"down","detail":"Down."})"), {"-o", "json"}, 1, "error: Down.\n"},
+         HubReply::Json(500, R"({"code":"down","detail":"Down."})"), {"-o", "json"}, 1,
+         "event 5 resent (Duvran-Resend-Of: 5)\nerror: Down.\n"},
         {"the read of 6 refuses the key", HubReply::Json(200, Resent(48300)),
          HubReply::Json(401, R"({"code":"unauthorized","detail":"Revoked."})"), {}, 3,
          "error: API key not accepted.\n"},
@@ -390,6 +392,58 @@ TEST(EventResend, AStopPartWayNamesTheEventsLeftAndWhatWasApplied) {
             }
             EXPECT_EQ(on.Bodies().size(), 1u);
         }
+    }
+}
+
+TEST(EventResend, AWayOutAfterAResendSaysWhatWasAppliedAndWhatIsLeft) {
+    // The run is stopped (as Ctrl+C stops it) once 5 was resent: while the read of 6 waits, and while
+    // the resend of 6 waits for its answer. The way out says the change was applied, what the stop
+    // left and the command for it; a resend whose answer never came may have been made, and is not
+    // among those left. Stopped before anything was resent, the way out says nothing.
+    struct Case {
+        const char* name;
+        std::string stopAt;  // "METHOD path" whose arrival stops the run
+        std::string said;
+    } const cases[] = {
+        {"while 6 is read", "GET " + kEvents + "6",
+         "error: The run was stopped before the command finished.\n"
+         "       The change was applied.\n"
+         "       Events 6, 7 were not resent.\n"
+         "       To resend them, run:\n"
+         "         duvran events resend shop/orders --env dev --stream events --seq 6 --seq 7\n"},
+        {"while 6 is resent", "POST " + kEvents + "6/resend",
+         "error: The run was stopped before the command finished.\n"
+         "       The change was applied.\n"
+         "       Event 6 may have been resent.\n"
+         "       Event 7 was not resent.\n"
+         "       To resend it, run:\n"
+         "         duvran events resend shop/orders --env dev --stream events --seq 7\n"},
+        {"while 5 is resent", "POST " + kEvents + "5/resend", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnEvents on;
+        on.Marks(kDev, false);
+        for (const char* seq : {"5", "6", "7"})
+            on.hub.Always("GET", kEvents + seq, [seq](const RecordedRequest&) {
+                return HubReply::Json(200, Resent(std::stoi(seq)));
+            });
+        on.hub.Always("GET", "/api/v1/records/01JCH", [](const RecordedRequest&) {
+            return HubReply::Json(200, R"({"kind":"integration","project":"shop","name":"orders"})");
+        });
+        on.hub.Always("POST", kEvents + "5/resend",
+                      [](const RecordedRequest&) { return HubReply::Json(200, Resent(48300)); });
+        // The stop comes as the request arrives, and its answer never does.
+        cli::Shell& shell = on.shell.Shell();
+        const std::size_t space = c.stopAt.find(' ');
+        on.hub.On(c.stopAt.substr(0, space), c.stopAt.substr(space + 1), [&shell](const RecordedRequest&) {
+            shell.Cancellation.Request(RunCancellation::Reason::Interrupt);
+            return HubReply::Hang();
+        });
+        auto run = on.Run({"events", "resend", "shop/orders", "--env", "dev", "--seq", "5", "--seq", "6", "--seq", "7"});
+        EXPECT_EQ(run.ExitCode, 130) << run.Error;
+        EXPECT_EQ(run.Error, c.said);
+        on.hub.Stop();
     }
 }
 

@@ -64,21 +64,13 @@ struct Outcome {
 };
 
 Outcome Run(const Command& c, const Odd& odd, const char* format) {
-    static RowWorld world;
-    TestHub& hub = world.Fresh();
-    AnswerReads(hub, c.reads);
-    for (const char* method : {"POST", "PUT", "PATCH", "DELETE"})
-        hub.Otherwise(method, [&odd](const RecordedRequest&) { return odd.reply(); });
     // A read no row scripts finds nothing: a command that needs it stops before it writes, which
     // the count of writes below catches.
-    hub.Otherwise("GET", [](const RecordedRequest&) {
-        return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
-    });
-    std::vector<std::string> words = c.words;
-    if (std::string_view(format) != "table") words.insert(words.end(), {"-o", format});
-    const auto run = world.Run(words);
-    Outcome outcome{run.ExitCode, run.Out, run.Error, 0, hub.Url()};
-    for (const auto& request : hub.Requests())
+    std::vector<std::string> more;
+    if (std::string_view(format) != "table") more = {"-o", format};
+    const WritingRun run = RunWriting(c, [&odd](const RecordedRequest&) { return odd.reply(); }, more);
+    Outcome outcome{run.code, run.out, run.error, 0, run.server};
+    for (const auto& request : run.requests)
         if (Writes(request) && !IsPlannedRead(c, request)) ++outcome.writes;
     return outcome;
 }
@@ -134,41 +126,59 @@ TEST(AcceptedWrites, AWriteTheHubTookIsNeverABareFailure) {
 
 TEST(AcceptedWrites, ALetterWhoseReplyDoesNotReadIsResentAndTheNextOneToo) {
     // A run stopped at the first odd reply leaves the rest unsent, and a re-run resends the first
-    // twice: each letter is resent, and the end says the change was applied. An answer that says it
-    // is JSON and isn't is no answer of the API: the run ends with that.
+    // twice: each letter is resent, the one whose answer can't be told is said to be resent without
+    // the event it became, and the end says the change was applied. An answer that says it is JSON
+    // and isn't is no answer of the API: the run ends with that.
     const std::string resent = R"({"stream":"events","seq":345})";
-    for (const char* odd : {"null", "[]", "done", "{}"}) {
-        SCOPED_TRACE(odd);
-        TestHub hub;
-        TestShell shell;
-        OnHub(shell, hub);
-        for (const char* seq : {"7", "8"}) {
-            std::string letter = kDeadLetter;
-            letter.replace(letter.find("7"), 1, seq);
-            hub.Always("GET", std::string("/api/v1/environments/dev/dead-letters/") + seq,
-                       [letter](const RecordedRequest&) { return HubReply::Json(200, letter); });
-        }
-        hub.Always("GET", "/api/v1/environments/dev",
-                   [](const RecordedRequest&) { return HubReply::Json(200, R"({"id":"dev","spec":{}})"); });
-        hub.On("POST", "/api/v1/environments/dev/dead-letters/7/resend", HubReply::Json(200, odd));
-        hub.On("POST", "/api/v1/environments/dev/dead-letters/8/resend", HubReply::Json(200, resent));
-        const auto run = shell.Run({"deadletters", "resend", "--env", "dev", "--seq", "7", "--seq", "8", "-y"});
-        std::size_t resends = 0;
-        for (const auto& request : hub.Requests()) resends += request.method == "POST";
-        EXPECT_EQ(resends, 2u);
-        EXPECT_EQ(run.Out.find("dead letter 7 resent"), std::string::npos) << run.Out << run.Error;
-        EXPECT_NE(run.Out.find("dead letter 8 resent as event 345 of events"), std::string::npos)
-            << run.Out << run.Error;
-        EXPECT_EQ(run.ExitCode, 6) << run.Error;
-        if (odd == std::string_view("done")) {
-            EXPECT_TRUE(run.Error.starts_with("error: The reply from " + hub.Url() +
+    const struct {
+        const char* name;
+        HubReply reply;
+    } odds[] = {
+        {"204", HubReply::Status(204)},    {"null", HubReply::Json(200, "null")}, {"[]", HubReply::Json(200, "[]")},
+        {"done", HubReply::Json(200, "done")}, {"{}", HubReply::Json(200, "{}")},
+    };
+    const std::string seven = "dead letter 7 resent (to shop/billing (deleted) only, Duvran-Resend-Of: 99)\n";
+    RowWorld world;
+    for (const auto& odd : odds) {
+        for (const char* format : {"table", "json"}) {
+            SCOPED_TRACE(std::string(odd.name) + " as " + format);
+            const bool table = format == std::string_view("table");
+            TestHub& hub = world.Fresh();
+            for (const char* seq : {"7", "8"}) {
+                std::string letter = kDeadLetter;
+                letter.replace(letter.find("7"), 1, seq);
+                hub.Always("GET", std::string("/api/v1/environments/dev/dead-letters/") + seq,
+                           [letter](const RecordedRequest&) { return HubReply::Json(200, letter); });
+            }
+            hub.Always("GET", "/api/v1/environments/dev",
+                       [](const RecordedRequest&) { return HubReply::Json(200, R"({"id":"dev","spec":{}})"); });
+            hub.On("POST", "/api/v1/environments/dev/dead-letters/7/resend", odd.reply);
+            hub.On("POST", "/api/v1/environments/dev/dead-letters/8/resend", HubReply::Json(200, resent));
+            std::vector<std::string> words{"deadletters", "resend", "--env", "dev", "--seq", "7", "--seq", "8", "-y"};
+            if (!table) words.insert(words.end(), {"-o", "json"});
+            const auto run = world.Run(words);
+            std::size_t resends = 0;
+            for (const auto& request : hub.Requests()) resends += request.method == "POST";
+            EXPECT_EQ(resends, 2u);
+            // Said where the lines of the format go: standard output in a table, else standard error.
+            EXPECT_NE((table ? run.Out : run.Error).find(seven), std::string::npos) << run.Out << run.Error;
+            if (table) {
+                EXPECT_NE(run.Out.find("dead letter 8 resent as event 345 of events"), std::string::npos)
+                    << run.Out << run.Error;
+            } else {
+                EXPECT_NE(run.Out.find("\"seq\": 345"), std::string::npos) << run.Out << run.Error;
+            }
+            EXPECT_EQ(run.ExitCode, 6) << run.Error;
+            const std::string error = run.Error.substr(run.Error.find("error: "));
+            if (odd.name == std::string_view("done")) {
+                EXPECT_TRUE(error.starts_with("error: The reply from " + hub.Url() +
                                               " isn't the platform's API.\n       The change was applied.\n"))
-                << run.Error;
-        } else {
-            EXPECT_TRUE(
-                run.Error.starts_with("error: Unexpected reply from the server.\n       The change was "
-                                      "applied.\n"))
-                << run.Error;
+                    << run.Error;
+            } else {
+                EXPECT_TRUE(error.starts_with("error: Unexpected reply from the server.\n       The change was "
+                                              "applied.\n"))
+                    << run.Error;
+            }
         }
     }
 }

@@ -464,6 +464,12 @@ std::string TargetOf(const RecordedRequest& request) {
 
 // The body that stands for a read that finds nothing (404).
 const std::string kNotFound = "\x01 not found";
+// Bodies that stand for answers of their own: a proxy's or a portal's web page with the status
+// given, and no body with "Retry-After: 5".
+const std::string kWebPage = "\x01 web page";
+const std::string kRetryAfter = "\x01 retry after";
+// The run stopped as Ctrl+C stops it while it waits for the answer, which never comes.
+const std::string kWayOut = "\x01 way out";
 
 // Far more requests than any row sends: a run past it waits on a read without end.
 constexpr std::size_t kMostRequests = 400;
@@ -484,7 +490,7 @@ Outcome Sweep(const WritingCommand& c, const std::string& oddRead = {}, const st
     auto sent = std::make_shared<std::size_t>(0);
     auto unbounded = std::make_shared<bool>(false);
     for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
-        hub.Otherwise(method, [&c, &reads, oddRead, oddBody, phase, status, wrote, sent, unbounded,
+        hub.Otherwise(method, [&c, &reads, &world, oddRead, oddBody, phase, status, wrote, sent, unbounded,
                                method = std::string(method)](const RecordedRequest& request) {
             if (++*sent > kMostRequests) {
                 *unbounded = true;
@@ -495,6 +501,14 @@ Outcome Sweep(const WritingCommand& c, const std::string& oddRead = {}, const st
             if (IsWrite(c, request)) *wrote = true;
             if (odd) {
                 if (oddBody == kNotFound) return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
+                if (oddBody == kWebPage)
+                    return HubReply::Text(status, "<html><body><h1>Service unavailable</h1></body></html>",
+                                          "text/html");
+                if (oddBody == kRetryAfter) return HubReply::Json(status, "").With("Retry-After", "5");
+                if (oddBody == kWayOut) {
+                    world.StopRun();
+                    return HubReply::Hang();
+                }
                 return HubReply::Json(status, oddBody).With("ETag", "\"3\"");
             }
             if (const std::string* body = Scripted(reads, method, request))
@@ -821,6 +835,58 @@ TEST_P(ReadsBeforeWrites, TheWayOnAfterAWriteOutlivesARefusedKey) {
                 EXPECT_NE(run.error.find("To create one, run:"), std::string::npos) << run.error;
                 EXPECT_EQ(run.error.find("To log in again"), std::string::npos) << run.error;
             }
+        }
+    }
+}
+
+TEST_P(ReadsBeforeWrites, NoWordOfBeforeTheWriteOutlivesIt) {
+    // Each read after the first write, and each later write, answered with a failure the hub words
+    // no detail of: the program's own words. Once a write was applied, none of them says that
+    // nothing was written, nor that the command should run again, which would repeat what was
+    // made; the run says what was applied, or the line made of what was sent.
+    const WritingCommand& c = GetParam();
+    const Outcome good = Sweep(c);
+    std::vector<std::string> later;
+    bool wrote = false;
+    for (const RecordedRequest& request : good.requests) {
+        const std::string target = TargetOf(request);
+        if (IsWrite(c, request) && !wrote) {
+            wrote = true;
+            continue;
+        }
+        if (wrote && std::find(later.begin(), later.end(), target) == later.end()) later.push_back(target);
+    }
+    const struct {
+        const char* name;
+        int status;
+        const std::string body;
+    } failures[] = {
+        {"429", 429, ""},
+        {"429 with Retry-After", 429, kRetryAfter},
+        {"500", 500, ""},
+        {"502 with a proxy's page", 502, kWebPage},
+        {"503", 503, ""},
+        {"503 with Retry-After", 503, kRetryAfter},
+        {"504", 504, ""},
+        {"a web page", 200, kWebPage},
+        // Ctrl+C, as every way out of the run (a termination request, a hang-up, Ctrl+\) words it.
+        {"a way out while it waits", 0, kWayOut},
+    };
+    for (const std::string& target : later) {
+        for (const auto& failure : failures) {
+            SCOPED_TRACE(std::string(c.name) + ": " + target + " (after the first write) answered " + failure.name);
+            const Outcome run = Sweep(c, target, failure.body, Phase::After, failure.status);
+            if (failure.body == kWayOut) {
+                EXPECT_EQ(run.code, 130) << run.said;
+            } else if (run.code == 0) {
+                continue;
+            }
+            EXPECT_EQ(run.said.find("Nothing was written."), std::string::npos) << run.said;
+            EXPECT_EQ(run.said.find("Run the command again."), std::string::npos) << run.said;
+            EXPECT_EQ(run.said.find("then run the command again."), std::string::npos) << run.said;
+            EXPECT_TRUE(run.said.find(kApplied) != std::string::npos ||
+                        (!c.said.empty() && run.said.find(c.said) != std::string::npos))
+                << run.said;
         }
     }
 }

@@ -198,7 +198,7 @@ std::vector<WritingCommand> WritingCommands() {
         {"apply", {"apply", "-f", "doc.yaml"}, {}},
         {"run", {"run", "orders", "--env", "dev", "--no-logs"}, {{kMissing, "[]"}}, {}, kDeclared},
         {"invoke", {"invoke", "shop/orders", "--env", "dev", "--body", "hi", "--endpoint", "direct:in"}, {}, {}, {},
-         "0 failed in "},
+         "failed in "},
         {"deploy", {"deploy", "shop/orders", "--env", "dev", "--version", "1.2.0", "--no-wait", "-y"},
          {{deployment, kDeployment}}},
         {"promote", {"promote", "shop/orders", "--from", "dev", "--to", "prod", "--yes"},
@@ -509,6 +509,21 @@ void TakeEveryWrite(testing::TestHub& hub, const std::string& body) {
     hub.Otherwise("GET", [](const RecordedRequest&) {
         return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
     });
+}
+
+WritingRun RunWriting(const WritingCommand& c, const testing::HubHandler& write,
+                      const std::vector<std::string>& more) {
+    static RowWorld world;
+    testing::TestHub& hub = world.Fresh();
+    AnswerReads(hub, c.reads);
+    for (const char* method : {"POST", "PUT", "PATCH", "DELETE"}) hub.Otherwise(method, write);
+    hub.Otherwise("GET", [](const RecordedRequest&) {
+        return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
+    });
+    std::vector<std::string> words = c.words;
+    words.insert(words.end(), more.begin(), more.end());
+    const auto run = world.Run(words);
+    return {run.ExitCode, run.Out, run.Error, hub.Requests(), hub.Url()};
 }
 
 std::string TestNameOf(std::string_view name) {

@@ -140,6 +140,8 @@ class RowWorld {
     testing::RunResult Run(const std::vector<std::string>& words);
     const testing::TestHub& Hub() const { return hub_; }
     const testing::TestShell& Shell() const { return shell_; }
+    // Stops the run under way as Ctrl+C does (from a hub handler, while the run waits on it).
+    void StopRun() { shell_.Shell().Cancellation.Request(cli::RunCancellation::Reason::Interrupt); }
 
   private:
     testing::TestHub hub_;
@@ -152,6 +154,22 @@ void AnswerReads(testing::TestHub& hub, const HubReads& reads);
 // Takes every write on the hub with 200 and the body, and finds nothing that no read scripts: such a
 // read is not found, so a command that needs it stops before it writes.
 void TakeEveryWrite(testing::TestHub& hub, const std::string& body = "{}");
+
+// How a row's run ended: its exit code, what it printed, the requests the hub took and the hub's
+// address.
+struct WritingRun {
+    int code = 0;
+    std::string out;
+    std::string error;
+    std::vector<testing::RecordedRequest> requests;
+    std::string server;
+};
+
+// The row's line (with `more` words after it) run anew on the rows' world (RowWorld), its hub as
+// new: its reads answered as the row scripts them (and the common reads), every write answered by
+// `write`, any other read finding nothing.
+WritingRun RunWriting(const WritingCommand& c, const testing::HubHandler& write,
+                      const std::vector<std::string>& more = {});
 
 // A row's name as the name of its test: every character but letters and digits written as "_".
 std::string TestNameOf(std::string_view name);

@@ -555,6 +555,55 @@ TEST(HttpClient, AFailingBodySourceStopsTheTransferAndIsRethrown) {
                  files::FileError);
 }
 
+// A kept-alive connection that the server closes after reading a request, before a byte of its
+// answer: libcurl would try the request again on a fresh connection. A read is tried again and
+// answered; a write, whatever its body, goes out once, and its failure is the cut reply, since the
+// server may have acted on it. Over HTTP and HTTPS alike.
+TEST(HttpClient, AWriteGoesOutOnceWhenItsKeptAliveConnectionDies) {
+    struct Case {
+        const char* method;
+        const char* body;  // "", "bytes" or "streamed"
+    };
+    const Case cases[] = {{"GET", ""},         {"POST", ""},       {"POST", "bytes"}, {"POST", "streamed"},
+                          {"PUT", "bytes"},    {"PUT", "streamed"}, {"PATCH", "bytes"}, {"DELETE", ""},
+                          {"OPTIONS", ""}};
+    for (bool https : {false, true}) {
+        TestHub hub({.https = https});
+        Client client(ClientOptions{.trustedAuthoritiesPem = https ? hub.AuthorityPem() : std::string()});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(https ? "https " : "http ") + c.method + " " + c.body);
+            const std::string target = std::string("/") + c.method + "-" + c.body;
+            hub.Always("GET", "/warm", [](const auto&) { return HubReply::Status(204); });
+            hub.On(c.method, target, HubReply::Unanswered());
+            hub.Always(c.method, target, [](const auto&) { return HubReply::Json(201, "{}"); });
+            const std::size_t before = hub.Requests().size();
+            // The first request leaves its connection open for the next.
+            ASSERT_TRUE(client.Send(Make("GET", hub.Url() + "warm")).Ok());
+            Body body;
+            if (c.body == std::string_view("bytes")) body = Body::Bytes(R"({"name":"ci"})");
+            if (c.body == std::string_view("streamed")) body = Body::Streamed(std::make_shared<CountingSource>(70000));
+            auto result = client.Send(Make(c.method, hub.Url() + target.substr(1), {}, body));
+
+            std::vector<testing::RecordedRequest> sent;
+            const auto all = hub.Requests();
+            for (std::size_t i = before; i < all.size(); ++i)
+                if (all[i].path == target) sent.push_back(all[i]);
+            ASSERT_FALSE(sent.empty());
+            EXPECT_GT(sent.front().onConnection, 1u) << "the request did not go on the kept-alive connection";
+            if (c.method == std::string_view("GET")) {
+                ASSERT_TRUE(result.Ok()) << result.Error().detail;
+                EXPECT_EQ(result.Value().status, 201);
+                ASSERT_EQ(sent.size(), 2u);
+                EXPECT_EQ(sent.back().onConnection, 1u);
+                continue;
+            }
+            EXPECT_EQ(sent.size(), 1u);
+            ASSERT_TRUE(result.Failed());
+            EXPECT_EQ(result.Error().kind, FailureKind::ReplyEnded) << result.Error().detail;
+        }
+    }
+}
+
 TEST(HttpClient, FileBodiesSendTheirRange) {
     testing::TempDir dir;
     std::string path = dir.Write("source.bin", "0123456789");
@@ -612,6 +661,33 @@ TEST(TestHub, UnscriptedRequestsAreAnswered599AndListed) {
     ASSERT_EQ(hub.Unscripted().size(), 1u);
     EXPECT_EQ(hub.Unscripted()[0].target, "/api/v1/events?after=6");
     EXPECT_EQ(hub.Unused(), 1u);
+}
+
+// A hub reset between runs keeps nothing of the last one: neither a reply queued and never taken
+// (a connection to be closed unanswered among them) nor the kept-alive connections it served, so
+// the next request is the first of its connection.
+TEST(TestHub, AResetHubServesTheNextRunAsANewOne) {
+    TestHub hub;
+    hub.Always("GET", "/warm", [](const auto&) { return HubReply::Status(204); });
+    hub.On("POST", "/cut", HubReply::Unanswered());
+    Client client;
+    ASSERT_TRUE(client.Send(Make("GET", hub.Url() + "warm")).Ok());
+    ASSERT_TRUE(client.Send(Make("GET", hub.Url() + "warm")).Ok());
+    ASSERT_EQ(hub.Requests().size(), 2u);
+    ASSERT_EQ(hub.Requests().back().onConnection, 2u);
+
+    hub.Reset();
+    EXPECT_EQ(hub.Requests().size(), 0u);
+    EXPECT_EQ(hub.Unused(), 0u);
+    hub.Always("GET", "/warm", [](const auto&) { return HubReply::Status(204); });
+    ASSERT_TRUE(client.Send(Make("GET", hub.Url() + "warm")).Ok());
+    Client next;
+    const auto cut = next.Send(Make("POST", hub.Url() + "cut", {}, Body::Bytes("{}")));
+    ASSERT_TRUE(cut.Ok()) << cut.Error().detail;
+    EXPECT_EQ(cut.Value().status, 599);
+    const auto sent = hub.Requests();
+    ASSERT_EQ(sent.size(), 2u);
+    for (const auto& request : sent) EXPECT_EQ(request.onConnection, 1u) << request.target;
 }
 
 }  // namespace
