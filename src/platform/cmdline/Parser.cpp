@@ -1,6 +1,7 @@
 #include "platform/cmdline/Parser.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/text/Utf8.h"
 
@@ -31,15 +32,22 @@ std::size_t DashAt(std::string_view word, std::size_t at) {
     return second == 0x88 && third == 0x92 ? 3 : 0;
 }
 
-// The word without its one or two leading dashes; empty when it has none or nothing follows them.
-std::string_view WithoutDashes(std::string_view word) {
-    std::size_t at = 0;
-    for (int dashes = 0; dashes < 2; ++dashes) {
-        const std::size_t dash = DashAt(word, at);
+// The bytes of the word's one or two leading dashes, and whether they stand where a long option's
+// two hyphens do: two ASCII hyphens, or any typographic dash among them, which is how "--" comes
+// out of a document or a chat.
+struct Dashes {
+    std::size_t bytes = 0;
+    bool asLong = false;
+};
+Dashes LeadingDashes(std::string_view word) {
+    Dashes dashes;
+    for (int count = 0; count < 2; ++count) {
+        const std::size_t dash = DashAt(word, dashes.bytes);
         if (dash == 0) break;
-        at += dash;
+        dashes.asLong = dashes.asLong || dash > 1 || count == 1;
+        dashes.bytes += dash;
     }
-    return at == 0 ? std::string_view() : word.substr(at);
+    return dashes;
 }
 
 // A name or alias of an option without the dashes or slashes it is typed with.
@@ -51,15 +59,18 @@ std::string_view Bare(std::string_view name) {
 }  // namespace
 
 bool Parser::LooksLikeALongOption(std::string_view word) {
-    if (word.size() < 3 || word[0] != '-' || word[1] != '-' || !text::IsAsciiLetter(word[2])) return false;
+    const Dashes dashes = LeadingDashes(word);
+    if (!dashes.asLong || dashes.bytes >= word.size() || !text::IsAsciiLetter(word[dashes.bytes]))
+        return false;
     return std::none_of(word.begin(), word.end(), IsBlank);
 }
 
 bool Parser::Takes(Place place, std::string_view word) {
+    if (LooksLikeALongOption(word)) return false;
     switch (place) {
         case Place::Value:
         case Place::Number:
-            return !LooksLikeALongOption(word);
+            return true;
         case Place::Input:
             return word == "-" || !BeginsWithDash(word);
         case Place::Path:
@@ -77,12 +88,11 @@ bool Parser::TakesAsWritten(Place place, std::string_view word) {
         case Place::Input:
             return true;
         case Place::Name:
-            // One hyphen and then no other: "-x", "-5", "-bob@example.com". A lone "-" or a word
-            // shaped like a long option is a slip, never a name.
-            return word.size() > 1 && word[0] == '-' && word[1] != '-' &&
-                   std::none_of(word.begin(), word.end(), [](char c) {
-                       return IsBlank(c) || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-                   });
+            // Any word of one piece, for the name's own grammar to read: "-x", "---", "-bob@example.com".
+            // A lone "-" means standard input, which no name place reads: a slip, never a name.
+            return !word.empty() && word != "-" && std::none_of(word.begin(), word.end(), [](char c) {
+                return IsBlank(c) || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+            });
         case Place::Number:
         case Place::Undeclared:
             break;
@@ -125,7 +135,7 @@ class Parser::Walk {
         for (const auto& word : words) {
             if (afterDoubleDash) {
                 Positional(word, /*asWritten=*/true);
-            } else if (WantsFirst() && word != "--" && !NamesOptions(word)) {
+            } else if (WantsFirst() && word != "--" && (!NamesOptions(word) || IsHelpWord(word))) {
                 Fill(word);
             } else if (word == "--") {
                 Close();
@@ -135,7 +145,8 @@ class Parser::Walk {
                 Enter(*subcommand, word);
             } else if (ListGoesOn() && !NamesOptions(word)) {
                 Fill(word);
-            } else if (const OptionBase* option = FindOption(word)) {
+            } else if (const OptionBase* option = FindOption(word);
+                       option != nullptr && !(IsHelpOption(*option) && ValueDue())) {
                 Open(*option, word);
             } else if (TrySplit(word)) {
             } else if (TakesTruth(word)) {
@@ -166,37 +177,76 @@ class Parser::Walk {
         return nullptr;
     }
 
-    // Whether the word, its one or two leading dashes (ASCII or typographic) taken off, is the name
-    // of an option of the program ("-dry-run", or "dry-run" after an en dash): a slip for that
-    // option, never a value, wherever it stands. Only a word that begins with a dash walks the tree.
-    bool NamesAnOptionByItsDashes(std::string_view word) const {
-        const std::string_view name = WithoutDashes(word);
-        return !name.empty() && Names(r_.commands_.front().GetCommand(), name);
+    // Whether the word names an option of the program, of any command: its name or an alias after one
+    // or two dashes, each an ASCII hyphen or a typographic one ("-dry-run", or "dry-run" after an en
+    // dash), or exactly as the option is typed ("/h"). Wherever such a word stands in a place it is a
+    // slip for that option, never the place's word.
+    bool NamesAnOption(std::string_view word) const {
+        const Dashes dashes = LeadingDashes(word);
+        if (dashes.bytes == 0 && (word.empty() || word.front() != '/')) return false;
+        if (dashes.bytes >= word.size()) return false;
+        const std::string_view name = dashes.bytes == 0 ? word : word.substr(dashes.bytes);
+        const bool typed = dashes.bytes == 0;
+        // A few words walk the tree; a line of many such words (another program's options, by the
+        // thousand) reads them from the names gathered once, so no line costs the tree per word.
+        if (!names_ && ++asked_ <= kWalksBeforeGathering)
+            return Names(r_.commands_.front().GetCommand(), name, typed);
+        if (!names_) names_ = Gathered(r_.commands_.front().GetCommand());
+        const auto& among = typed ? names_->typed : names_->bare;
+        return std::binary_search(among.begin(), among.end(), name);
     }
 
-    static bool Names(const Command& command, std::string_view name) {
+    // Whether an option of the command or of one below it goes by the name: without its dashes and
+    // slashes, or as typed.
+    static bool Names(const Command& command, std::string_view name, bool typed) {
+        const auto is = [name, typed](std::string_view given) {
+            return (typed ? given : Bare(given)) == name;
+        };
         for (const auto& option : command.Options()) {
-            if (Bare(option->Name()) == name) return true;
+            if (is(option->Name())) return true;
             for (const auto& alias : option->Aliases())
-                if (Bare(alias.View()) == name) return true;
+                if (is(alias.View())) return true;
         }
         return std::any_of(command.Subcommands().begin(), command.Subcommands().end(),
-                           [name](const auto& subcommand) { return Names(*subcommand, name); });
+                           [&](const auto& subcommand) { return Names(*subcommand, name, typed); });
     }
 
-    // Whether a place takes the word typed on its own: as its kind reads it, and a value or a
-    // number never a dashed form of an option's name.
+    // The names of every option of the program, sorted: without their dashes, and those typed with a
+    // slash as they are typed. They point into the tree.
+    struct OptionNames {
+        std::vector<std::string_view> bare;
+        std::vector<std::string_view> typed;
+    };
+    static OptionNames Gathered(const Command& root) {
+        OptionNames names;
+        const auto gather = [&names](const auto& self, const Command& command) -> void {
+            const auto add = [&names](std::string_view name) {
+                if (const std::string_view bare = Bare(name); !bare.empty()) names.bare.push_back(bare);
+                if (name.starts_with('/')) names.typed.push_back(name);
+            };
+            for (const auto& option : command.Options()) {
+                add(option->Name());
+                for (const auto& alias : option->Aliases()) add(alias.View());
+            }
+            for (const auto& subcommand : command.Subcommands()) self(self, *subcommand);
+        };
+        gather(gather, root);
+        for (auto* list : {&names.bare, &names.typed}) std::sort(list->begin(), list->end());
+        return names;
+    }
+    static constexpr int kWalksBeforeGathering = 8;
+
+    // The one test of a word typed on its own in a place: the place's kind reads it, and no place
+    // takes a word that names an option of the program, however its dashes are typed.
     bool TakesHere(Place place, std::string_view word) const {
-        if (!Parser::Takes(place, word)) return false;
-        return (place != Place::Value && place != Place::Number) || !NamesAnOptionByItsDashes(word);
+        return Parser::Takes(place, word) && !NamesAnOption(word);
     }
 
-    // Whether the place takes a word it refused once the word is given as written. A name takes no
-    // dashed form of an option's name: that is a slip for the option, and the line would go on
-    // without it.
-    bool TakesAsWrittenHere(Place place, std::string_view word) const {
-        if (!Parser::TakesAsWritten(place, word)) return false;
-        return place != Place::Name || !NamesAnOptionByItsDashes(word);
+    // A help word where a value is due stands in that value's place, and is refused there as the
+    // option's name it is: the help runs only for a word that stands where an option may.
+    bool IsHelpWord(std::string_view word) const {
+        const OptionBase* option = FindOption(word);
+        return option != nullptr && IsHelpOption(*option);
     }
 
     // The argument of the command reached so far that a word standing on its own would fill now:
@@ -297,7 +347,7 @@ class Parser::Walk {
             return;
         }
         unmatched_.push_back(
-            {word, r_.tokens_.size(), &open_->GetOption(), nullptr, TakesAsWrittenHere(place, word)});
+            {word, r_.tokens_.size(), &open_->GetOption(), nullptr, Parser::TakesAsWritten(place, word)});
         r_.tokens_.push_back({word, TokenKind::Argument});
         refusedIn_.push_back(open_);
         ++taken_;
@@ -411,7 +461,7 @@ class Parser::Walk {
                         result.AddToken(word.text);
                     } else {
                         unmatched_.push_back({word.text, word.token, nullptr, &argument,
-                                              TakesAsWrittenHere(place, word.text)});
+                                              Parser::TakesAsWritten(place, word.text)});
                         refusedIn_.push_back(&result);
                     }
                 }
@@ -513,11 +563,13 @@ class Parser::Walk {
     };
 
     ParseResult& r_;
-    std::vector<std::vector<Word>> positional_;         // per command result
-    std::vector<UnmatchedWord> unmatched_;              // the words nothing takes, as they are found
-    std::vector<const SymbolResult*> refusedIn_;        // the places that refused a word
-    OptionResult* open_ = nullptr;                      // the option occurrence still taking values
-    int taken_ = 0;                                     // values it took in this occurrence
+    std::vector<std::vector<Word>> positional_;   // per command result
+    std::vector<UnmatchedWord> unmatched_;        // the words nothing takes, as they are found
+    std::vector<const SymbolResult*> refusedIn_;  // the places that refused a word
+    mutable std::optional<OptionNames> names_;    // gathered once words have asked often
+    mutable int asked_ = 0;                       // how often they asked before
+    OptionResult* open_ = nullptr;                // the option occurrence still taking values
+    int taken_ = 0;                               // values it took in this occurrence
 };
 
 ParseResult Parser::Parse(const Command& root, const std::vector<std::string>& words) {

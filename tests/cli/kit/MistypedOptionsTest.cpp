@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -384,6 +385,19 @@ bool Holds(const Words& words, const std::string& word) {
 const Words kTypographicDashes = {"\xE2\x80\x90", "\xE2\x80\x91", "\xE2\x80\x92", "\xE2\x80\x93",
                                   "\xE2\x80\x94", "\xE2\x80\x95", "\xE2\x88\x92"};
 
+// Every way an option's name is typed or pasted in front of it: one or two hyphens, each typographic
+// dash, two of them, and a hyphen before one.
+Words DashSpellings() {
+    Words spellings = {"-", "--"};
+    spellings.insert(spellings.end(), kTypographicDashes.begin(), kTypographicDashes.end());
+    spellings.push_back(kTypographicDashes[3] + kTypographicDashes[3]);
+    spellings.push_back("-" + kTypographicDashes[4]);
+    return spellings;
+}
+
+// The help's words, each of which runs it standing where an option may.
+const Words kHelpWords = {"-h", "--help", "-?", "/h", "/?"};
+
 // A name or alias of an option without the dashes or slashes it is typed with.
 std::string Bare(std::string_view name) {
     const auto at = name.find_first_not_of("-/");
@@ -433,15 +447,27 @@ Letters LettersOf(const PlaceOf& at, const std::string& word) {
     return Letters::Switches;
 }
 
-// The words made of the command's own options: each single-letter option's letter followed by each
-// other one and by a letter that is none ("-qy", "-oq", "-qa"), the ones people type ("-hotfix",
-// "-hold", "-ops", "-qy"); and each option's name after one hyphen (a long one) and after each
-// typographic dash.
-struct Derived {
-    Words bundles;
-    Words dashed;
+// The program's option names, and which of them each place is given in every spelling: the walk
+// can't afford every name in every spelling in each of its hundreds of places, so each place takes
+// the names of its own command and the program-wide ones, each in two spellings that turn with the
+// place (so that every place meets every spelling), and a few of the program's other names, turning
+// with the place, in every spelling; `EveryOptionNameInEveryDashIsRefusedInEveryKindOfPlace` types
+// every name in every spelling in a place of each kind.
+struct ProgramNames {
+    std::set<std::string> bare;
+    Words all;  // the same, in order, to turn through
+    Words spellings = DashSpellings();
+    static constexpr std::size_t kOthersPerPlace = 4;
+    static constexpr std::size_t kSpellingsPerOwnName = 2;
+
+    explicit ProgramNames(const cmdline::Command& root)
+        : bare(BareNamesOf(root)), all(bare.begin(), bare.end()) {}
 };
-Derived DerivedWords(const PlaceOf& at) {
+
+// The words made of the command's own letters: each single-letter option's letter followed by each
+// other one and by a letter that is none ("-qy", "-oq", "-qa"), and the ones people type ("-hotfix",
+// "-hold", "-ops", "-qy").
+Words BundlesOf(const PlaceOf& at) {
     std::string letters;
     for (const auto& [name, option] : at.optionNames)
         if (name.size() == 2 && name[0] == '-' && name[1] != '-') letters.push_back(name[1]);
@@ -453,52 +479,111 @@ Derived DerivedWords(const PlaceOf& at) {
             if (other != letter) bundles.insert(std::string{'-', letter, other});
         bundles.insert(std::string{'-', letter, none});
     }
+    return {bundles.begin(), bundles.end()};
+}
+
+// The words made of the command's options: its letters (`BundlesOf`), and option names of the
+// program after dashes, as `ProgramNames` chooses them for the place, but for those that are the
+// command's own options as typed. The dashed ones come turned by the place, so that the first of
+// them, which the walk runs whole, is another spelling from one place to the next.
+struct Derived {
+    Words bundles;
+    Words dashed;
+};
+Derived DerivedWords(const PlaceOf& at, const ProgramNames& program, std::size_t place) {
+    const Words& spellings = program.spellings;
     std::set<std::string> dashed;
-    for (const auto& [name, option] : at.optionNames) {
-        const std::string bare = Bare(name);
-        if (bare.empty()) continue;
-        if (bare.size() > 1) dashed.insert("-" + bare);
-        for (const auto& dash : kTypographicDashes) dashed.insert(dash + bare);
+    const auto add = [&](const std::string& word) {
+        if (!at.optionNames.contains(word)) dashed.insert(word);
+    };
+    std::set<std::string> own;
+    for (const auto& [name, option] : at.optionNames)
+        if (const std::string bare = Bare(name); !bare.empty()) own.insert(bare);
+    std::size_t index = 0;
+    for (const std::string& bare : own) {
+        for (std::size_t k = 0; k < ProgramNames::kSpellingsPerOwnName; ++k)
+            add(spellings[(place + index * ProgramNames::kSpellingsPerOwnName + k) % spellings.size()] +
+                bare);
+        ++index;
     }
-    return {{bundles.begin(), bundles.end()}, {dashed.begin(), dashed.end()}};
+    for (std::size_t k = 0; k < ProgramNames::kOthersPerPlace; ++k) {
+        const std::string& bare =
+            program.all[(place * ProgramNames::kOthersPerPlace + k) % program.all.size()];
+        for (const std::string& spelling : spellings) add(spelling + bare);
+    }
+    Words turned(dashed.begin(), dashed.end());
+    if (!turned.empty())
+        std::rotate(turned.begin(), turned.begin() + static_cast<std::ptrdiff_t>(place % turned.size()),
+                    turned.end());
+    return {BundlesOf(at), std::move(turned)};
+}
+
+// A long option misspelt and typed with a typographic dash, as a document prints "--dryrun".
+Words TypographicSlips() {
+    Words slips;
+    for (const std::string& dash : kTypographicDashes) slips.push_back(dash + "dryrun");
+    slips.push_back(kTypographicDashes[4] + kTypographicDashes[4] + "no-wiat");
+    return slips;
+}
+
+// Whether a word standing in the place stands where a value is due, rather than where an option may
+// stand too: an option's first value, or an argument of free text or a number.
+bool ValueDue(const PlaceOf& at) {
+    return at.option != nullptr || at.Kind() == cmdline::Place::Value || at.Kind() == cmdline::Place::Number;
 }
 
 // The words each kind of place takes and refuses, typed on their own: taken as the place's own;
 // refused, where the form that gives it as written takes it; refused as a slip that no form takes;
-// read as the command's options. `derived` are those made of the command's options.
+// read as the command's options. `derived` are those made of the command's options; `help` the
+// help's words, which are slips where a value is due.
 struct KindWords {
     Words taken;
     Words refused;
     Words slips;
     Words options;
     std::set<std::string> derived;
+    std::set<std::string> help;
 };
 
-KindWords WordsOf(const PlaceOf& at, const std::set<std::string>& bareNames) {
+KindWords WordsOf(const PlaceOf& at, const ProgramNames& program, std::size_t place) {
     KindWords words;
-    const Derived derived = DerivedWords(at);
-    const auto names = [&](const std::string& word) { return bareNames.contains(WithoutDashes(word)); };
+    const Derived derived = DerivedWords(at, program, place);
+    const auto names = [&](const std::string& word) { return program.bare.contains(WithoutDashes(word)); };
+    const Words slips = TypographicSlips();
+    const auto refusedAs = [&](Words& into) {
+        into.insert(into.end(), slips.begin(), slips.end());
+        if (!ValueDue(at)) return;
+        into.insert(into.end(), kHelpWords.begin(), kHelpWords.end());
+        words.help.insert(kHelpWords.begin(), kHelpWords.end());
+    };
     switch (at.Kind()) {
         case cmdline::Place::Value:
         case cmdline::Place::Number: {
             const bool value = at.Kind() == cmdline::Place::Value;
             words.taken = value ? Words{"-Xmx1g", "-Xmx512m -Xms256m", "-1.5", "-1", "- text", "-x", "-"}
                                 : Words{"-5", "-1", "-x", "-1.5"};
-            (value ? words.refused : words.slips) = {"--dryrun", "--no-such"};
+            // A dash, a blank and words; a dash and a number; a dash alone.
+            for (const std::string& dash : {kTypographicDashes[3], kTypographicDashes[4]}) {
+                if (value) words.taken.push_back(dash + " see ticket 42");
+                words.taken.insert(words.taken.end(), {dash + "5", dash});
+            }
+            Words& refused = value ? words.refused : words.slips;
+            refused.insert(refused.end(), {"--dryrun", "--no-such"});
+            refusedAs(refused);
             // Where an argument is due a word of the command's letters is that argument; the value of
             // an option is one unless every letter is a switch of the command.
             for (const std::string& word : derived.bundles) {
                 if (at.option != nullptr && LettersOf(at, word) == Letters::Switches) {
                     words.options.push_back(word);
                 } else if (at.option == nullptr && names(word)) {
-                    (value ? words.refused : words.slips).push_back(word);
+                    refused.push_back(word);
                 } else {
                     words.taken.push_back(word);
                 }
             }
             for (const std::string& word : derived.dashed) {
                 if (at.option != nullptr && LettersOf(at, word) != Letters::NoBundle) continue;
-                (value ? words.refused : words.slips).push_back(word);
+                refused.push_back(word);
             }
             words.derived.insert(derived.bundles.begin(), derived.bundles.end());
             words.derived.insert(derived.dashed.begin(), derived.dashed.end());
@@ -507,23 +592,24 @@ KindWords WordsOf(const PlaceOf& at, const std::set<std::string>& bareNames) {
         case cmdline::Place::Input:
             words.taken = {"-"};
             words.refused = {"-5", "-x", "--dryrun"};
-            return words;
+            break;
         case cmdline::Place::Name:
-            // A name may begin with one hyphen; a dashed option's name is a slip for the option.
-            words.refused = {"-5", "-x", "-hotfix"};
-            words.slips = {"-", "--dryrun"};
-            for (const std::string& word : derived.dashed) {
-                if (word.starts_with("-") && LettersOf(at, word) == Letters::NoBundle) {
-                    words.slips.push_back(word);
-                    words.derived.insert(word);
-                }
-            }
-            return words;
+            // Any word of one piece may be a name given as written, for its own grammar to read; a
+            // lone "-" is a slip.
+            words.refused = {"-5", "-x", "-hotfix", "---", "--dryrun"};
+            words.slips = {"-"};
+            break;
         case cmdline::Place::Path:
         case cmdline::Place::Undeclared:
+            words.refused = {"-", "-5", "-x", "--dryrun"};
             break;
     }
-    words.refused = {"-", "-5", "-x", "--dryrun"};
+    refusedAs(words.refused);
+    for (const std::string& word : derived.dashed) {
+        if (LettersOf(at, word) != Letters::NoBundle) continue;
+        words.refused.push_back(word);
+        words.derived.insert(word);
+    }
     return words;
 }
 
@@ -584,14 +670,48 @@ TEST(MistypedOptions, AnArgumentIsANameUnlessItTakesText) {
     EXPECT_EQ(found, kArgumentsThatAreNoNames);
 }
 
+// The lines refusals' fixes show, each with the place and the word it gives, read by bash together.
+struct Fixes {
+    struct Given {
+        const PlaceOf* at;
+        std::string word;
+        std::string line;
+    };
+    std::vector<Given> given;
+
+    void Add(const PlaceOf& at, const std::string& word, const std::string& line) {
+        given.push_back({&at, word, line});
+    }
+
+    // Each line, read as bash reads it, gives its place the word, and no word of it is refused.
+    void ExpectEachGivesIt(const cmdline::Command& root) const {
+        std::vector<std::string> lines;
+        for (const Given& fix : given) {
+            EXPECT_TRUE(fix.line.starts_with("duvran ")) << fix.line;
+            lines.push_back(fix.line.starts_with("duvran ") ? fix.line : "duvran");
+        }
+        const auto words = testing::BashWordsOfEach(lines);
+        ASSERT_EQ(words.size(), given.size());
+        for (std::size_t index = 0; index < given.size(); ++index) {
+            const Given& fix = given[index];
+            SCOPED_TRACE(fix.at->name + " " + fix.word + ": " + fix.line);
+            const auto fixed = cmdline::Parser::Parse(root, words[index]);
+            EXPECT_EQ(fixed.UnmatchedTokens(), Words{});
+            EXPECT_TRUE(Holds(TakenBy(fixed, *fix.at), fix.word));
+        }
+    }
+};
+
 // Each place of the tree, given the words of its kind: the ones it takes are its own as typed, and
-// after "--" or joined to the flag by "=" every one is; each one it refuses ends the run whole with
-// exit 2, names the word, sends nothing, and where the place takes the word as written suggests the
-// line that does, which gives that place the word.
+// after "--" or joined to the flag by "=" every one is; each one it refuses ends the run with exit 2,
+// names the word, sends nothing, and where the place takes the word as written suggests the line
+// that does, which pastes and gives that place the word. The words: texts that begin with dashes,
+// option names of the program after every kind of dash (`ProgramNames`), long options misspelt
+// after a typographic dash, the command's letters, and, where a value is due, the help's words.
 TEST(MistypedOptions, EveryPlaceOfTheTreeReadsAWordByWhatItTakes) {
     TestShell treeShell;
     const auto tree = CommandTree::Build(treeShell.Shell());
-    const std::set<std::string> bareNames = BareNamesOf(*tree.Root);
+    const ProgramNames program(*tree.Root);
     const cmdline::Action* help = nullptr;
     for (const auto& option : tree.Root->Options())
         if (cmdline::IsHelpOption(*option)) help = option->GetAction().get();
@@ -601,8 +721,12 @@ TEST(MistypedOptions, EveryPlaceOfTheTreeReadsAWordByWhatItTakes) {
     TestShell shell;
     OnHub(shell, hub, "p");
     std::size_t runs = 0;
-    for (const PlaceOf& at : PlacesOf(*tree.Root)) {
-        const KindWords words = WordsOf(at, bareNames);
+    std::size_t place = 0;
+    std::set<std::string> spellingsRunWhole;
+    Fixes fixes;
+    const std::vector<PlaceOf> places = PlacesOf(*tree.Root);
+    for (const PlaceOf& at : places) {
+        const KindWords words = WordsOf(at, program, place++);
         // Per way of typing it, whether a word and whether a word made of the command's options has
         // run whole.
         bool ranWhole[2][2] = {{false, false}, {false, false}};
@@ -610,7 +734,8 @@ TEST(MistypedOptions, EveryPlaceOfTheTreeReadsAWordByWhatItTakes) {
         for (const Words* more : {&words.refused, &words.slips, &words.options})
             all.insert(all.end(), more->begin(), more->end());
         for (const std::string& word : all) {
-            if (at.optionNames.contains(word)) continue;
+            const bool isHelp = words.help.contains(word);
+            if (at.optionNames.contains(word) && !isHelp) continue;
             SCOPED_TRACE(at.name + " " + word);
             const bool taken = Holds(words.taken, word);
             const bool derived = words.derived.contains(word);
@@ -621,7 +746,12 @@ TEST(MistypedOptions, EveryPlaceOfTheTreeReadsAWordByWhatItTakes) {
                 const Words line = Line(at, word, how);
                 SCOPED_TRACE(::testing::PrintToString(line));
                 const auto parse = cmdline::Parser::Parse(*tree.Root, line);
-                // The help runs only for the help standing as a word.
+                // After a list's first value an option may stand: the help's word is the help there.
+                if (isHelp && how.afterAValue) {
+                    EXPECT_EQ(parse.GetAction(), help);
+                    continue;
+                }
+                // The help runs only for the help standing as a word where an option may.
                 EXPECT_NE(parse.GetAction(), help);
                 bool refusedHere = false;
                 for (const auto& unmatched : parse.UnmatchedWords()) {
@@ -655,10 +785,14 @@ TEST(MistypedOptions, EveryPlaceOfTheTreeReadsAWordByWhatItTakes) {
                 // read from it as the run reads them.
                 if (ranWhole[way][derived]) {
                     EXPECT_EQ(UsageRefusal::Of(parse).Message, cmdline::Parser::Unrecognized(word));
-                    EXPECT_EQ(Paging::AsWritten(parse).has_value(), hasForm);
+                    const auto fix = Paging::AsWritten(parse);
+                    EXPECT_EQ(fix.has_value(), hasForm);
+                    if (fix) fixes.Add(at, word, fix->Command);
                     continue;
                 }
                 ranWhole[way][derived] = true;
+                if (derived)
+                    spellingsRunWhole.insert(word.substr(0, word.size() - WithoutDashes(word).size()));
 
                 const std::size_t before = hub.Requests().size();
                 const std::size_t out = shell.Out().size();
@@ -676,10 +810,7 @@ TEST(MistypedOptions, EveryPlaceOfTheTreeReadsAWordByWhatItTakes) {
                     continue;
                 }
                 ASSERT_TRUE(fix.has_value()) << said;
-                ASSERT_TRUE(fix->starts_with("duvran ")) << *fix;
-                const auto fixed = cmdline::Parser::Parse(*tree.Root, testing::BashWords(*fix));
-                EXPECT_EQ(fixed.UnmatchedTokens(), Words{}) << *fix;
-                EXPECT_TRUE(Holds(TakenBy(fixed, at), word)) << *fix;
+                fixes.Add(at, word, *fix);
             }
             // Given as written, every word is the place's own.
             const auto written = cmdline::Parser::Parse(
@@ -691,6 +822,253 @@ TEST(MistypedOptions, EveryPlaceOfTheTreeReadsAWordByWhatItTakes) {
         }
     }
     EXPECT_GT(runs, 500u);
+    fixes.ExpectEachGivesIt(*tree.Root);
+    // Every spelling of a dash ran whole somewhere.
+    std::set<std::string> spellings(program.spellings.begin(), program.spellings.end());
+    EXPECT_EQ(spellingsRunWhole, spellings);
+}
+
+// After each list's last value: an option's name of the program that the command lacks, in every
+// spelling of its dashes, and a long option misspelt after a typographic dash, are refused there,
+// with the line that gives them as written where the list takes them so (which pastes and gives the
+// list the word); the help's words stand where an option may, and are the help. Each row's line
+// runs whole once, with another spelling from row to row, against one hub that is sent nothing.
+TEST(MistypedOptions, AnOptionsNameByAnyDashIsRefusedAfterEveryListsValue) {
+    TestShell treeShell;
+    const auto tree = CommandTree::Build(treeShell.Shell());
+    const ProgramNames program(*tree.Root);
+    const auto lists = ListsOf(*tree.Root);
+    const cmdline::Action* help = nullptr;
+    for (const auto& option : tree.Root->Options())
+        if (cmdline::IsHelpOption(*option)) help = option->GetAction().get();
+    TestHub hub;
+    TestShell shell;
+    OnHub(shell, hub, "p");
+    Fixes fixes;
+    std::size_t row = 0;
+    for (const ListRow& listRow : Rows()) {
+        SCOPED_TRACE(listRow.name);
+        const auto found = lists.find(listRow.name);
+        ASSERT_NE(found, lists.end());
+        const PlaceOf& list = found->second;
+        // A name of the program's options that names none of the command's.
+        std::string other;
+        for (const std::string& bare : program.all) {
+            if (bare.size() < 2) continue;
+            bool own = false;
+            for (const auto& [name, option] : list.optionNames) own = own || Bare(name) == bare;
+            if (!own) {
+                other = bare;
+                break;
+            }
+        }
+        ASSERT_FALSE(other.empty());
+        Words slips;
+        for (const std::string& spelling : program.spellings) slips.push_back(spelling + other);
+        const Words typographic = TypographicSlips();
+        slips.insert(slips.end(), typographic.begin(), typographic.end());
+        const bool hasForm = list.Kind() != cmdline::Place::Number;
+        const std::string whole = slips[row++ % program.spellings.size()];
+        for (const std::string& slip : slips) {
+            Words words = listRow.words;
+            words.push_back(slip);
+            SCOPED_TRACE(::testing::PrintToString(words));
+            const auto parse = cmdline::Parser::Parse(*tree.Root, words);
+            ASSERT_EQ(parse.UnmatchedWords().size(), 1u) << ::testing::PrintToString(Messages(parse));
+            const auto& unmatched = parse.UnmatchedWords().front();
+            EXPECT_EQ(unmatched.Text, slip);
+            EXPECT_TRUE(unmatched.Among == list.option && unmatched.In == list.argument);
+            EXPECT_EQ(UsageRefusal::Of(parse).Message, cmdline::Parser::Unrecognized(slip));
+            const auto fix = Paging::AsWritten(parse);
+            EXPECT_EQ(fix.has_value(), hasForm);
+            if (fix) fixes.Add(list, slip, fix->Command);
+            if (slip != whole) continue;
+            const std::size_t before = hub.Requests().size();
+            const std::size_t error = shell.Error().size();
+            const auto run = shell.Run(words);
+            EXPECT_EQ(run.ExitCode, ExitCodes::kUsage) << run.Error.substr(error);
+            EXPECT_TRUE(run.Error.substr(error).starts_with("error: " + cmdline::Parser::Unrecognized(slip)))
+                << run.Error.substr(error);
+            EXPECT_EQ(hub.Requests().size(), before);
+        }
+        for (const std::string& word : kHelpWords) {
+            Words words = listRow.words;
+            words.push_back(word);
+            EXPECT_EQ(cmdline::Parser::Parse(*tree.Root, words).GetAction(), help) << word;
+        }
+    }
+    fixes.ExpectEachGivesIt(*tree.Root);
+}
+
+// The help's words where a value is due (an option's first value, an argument of free text or a
+// number) are that value's slip in every place of the tree: refused as the option's name they are,
+// with exit 2, and nothing sent; standing where an option may (after a command's arguments, where a
+// name is due), each is the help, which prints the command's help and ends with 0. Each command runs
+// whole once refused and, every few commands, once as the help, the words turning from one to the
+// next, on one hub.
+TEST(MistypedOptions, TheHelpRunsOnlyWhereAnOptionMayStand) {
+    TestShell treeShell;
+    const auto tree = CommandTree::Build(treeShell.Shell());
+    const cmdline::Action* help = nullptr;
+    for (const auto& option : tree.Root->Options())
+        if (cmdline::IsHelpOption(*option)) help = option->GetAction().get();
+    ASSERT_NE(help, nullptr);
+    TestHub hub;
+    TestShell shell;
+    OnHub(shell, hub, "p");
+    std::set<const cmdline::Command*> refusedWhole;
+    std::size_t turn = 0;
+    for (const PlaceOf& at : PlacesOf(*tree.Root)) {
+        if (!ValueDue(at)) continue;
+        for (const std::string& word : kHelpWords) {
+            const Words line = Line(at, word);
+            SCOPED_TRACE(at.name + " " + ::testing::PrintToString(line));
+            const auto parse = cmdline::Parser::Parse(*tree.Root, line);
+            EXPECT_NE(parse.GetAction(), help);
+            ASSERT_FALSE(parse.UnmatchedWords().empty());
+            EXPECT_EQ(parse.UnmatchedWords().front().Text, word);
+            EXPECT_TRUE(parse.UnmatchedWords().front().Among == at.option &&
+                        parse.UnmatchedWords().front().In == at.argument);
+            if (word != kHelpWords[turn % kHelpWords.size()] || !refusedWhole.insert(at.command).second)
+                continue;
+            ++turn;
+            const std::size_t before = hub.Requests().size();
+            const std::size_t out = shell.Out().size();
+            const std::size_t error = shell.Error().size();
+            const auto run = shell.Run(line);
+            EXPECT_EQ(run.ExitCode, ExitCodes::kUsage) << run.Error.substr(error);
+            EXPECT_TRUE(run.Error.substr(error).starts_with("error: " + cmdline::Parser::Unrecognized(word)))
+                << run.Error.substr(error);
+            EXPECT_EQ(run.Out.size(), out);
+            EXPECT_EQ(hub.Requests().size(), before);
+        }
+    }
+    EXPECT_GT(refusedWhole.size(), 150u);
+
+    // Where an option may stand: after the arguments the command needs, and where a name is due.
+    std::set<const cmdline::Command*> commands;
+    std::size_t helped = 0;
+    for (const PlaceOf& at : PlacesOf(*tree.Root)) {
+        if (!at.own || !commands.insert(at.command).second) continue;
+        Words filled = at.path;
+        const auto& arguments = at.command->Arguments();
+        for (const auto& argument : arguments)
+            if (argument->Arity().Min > 0) filled.push_back(Good(argument->GetPlace()));
+        std::vector<Words> lines;
+        for (const std::string& word : kHelpWords) {
+            Words line = filled;
+            line.push_back(word);
+            lines.push_back(std::move(line));
+            if (!arguments.empty() && arguments.front()->GetPlace() == cmdline::Place::Name) {
+                Words first = at.path;
+                first.push_back(word);
+                lines.push_back(std::move(first));
+            }
+        }
+        for (const Words& line : lines) {
+            SCOPED_TRACE(::testing::PrintToString(line));
+            EXPECT_EQ(cmdline::Parser::Parse(*tree.Root, line).GetAction(), help);
+        }
+        if (commands.size() % 8 != 1) continue;
+        const Words& line = lines[commands.size() % lines.size()];
+        SCOPED_TRACE(::testing::PrintToString(line));
+        const std::size_t before = hub.Requests().size();
+        const std::size_t out = shell.Out().size();
+        const auto run = shell.Run(line);
+        ++helped;
+        EXPECT_EQ(run.ExitCode, ExitCodes::kSuccess);
+        EXPECT_TRUE(run.Out.substr(out).starts_with("Description:\n")) << run.Out.substr(out);
+        EXPECT_EQ(hub.Requests().size(), before);
+    }
+    EXPECT_GT(helped, 20u);
+}
+
+// The slips of lines pasted from documents and chat, each run whole on a hub that answers the
+// command's reads and takes every write: an option typed with a typographic dash in a name's place,
+// after a list's first value, or misspelt after --reason; the help's words where a value is due; a
+// Camel setting that isn't KEY=VALUE. Each is refused with exit 2 before the first request, and
+// nothing is written where a dry run was typed; no folder is made for a slip in a folder's place.
+TEST(MistypedOptions, ALinePastedFromADocumentWritesNothing) {
+    const std::string en = "\xE2\x80\x93", em = "\xE2\x80\x94";
+    struct Case {
+        const char* row;  // the writing row whose reads the hub answers
+        Words words;
+        std::string refused;  // the word named; empty: the first line of the error
+        std::string error = {};
+    } const cases[] = {
+        {"settings set",
+         {"settings", "set", "--remove-hub-certificate", "v1", em + "dry-run"},
+         em + "dry-run"},
+        {"deploy",
+         {"deploy", "shop/hello", "--env", "dev", "--no-wait", "--unset", "FOO", en + "dry-run"},
+         en + "dry-run"},
+        {"api deploy",
+         {"api", "deploy", "shop/orders@1.0.0", "--env", "dev", "--unset", "K", em + "dry-run", "-y"},
+         em + "dry-run"},
+        {"create project",
+         {"create", "project", "shop2", "--label", "team=x", em + "dry-run"},
+         em + "dry-run"},
+        {"user reset-totp", {"user", "reset-totp", em + "o"}, em + "o"},
+        {"undeploy",
+         {"undeploy", "shop/hello", "--env", "dev", "--reason", en + "dryrun", "-y"},
+         en + "dryrun"},
+        {"undeploy", {"undeploy", "shop/hello", "--env", "dev", "--reason", "-h", "-y"}, "-h"},
+        {"variable set", {"variable", "set", "shop/X", "/h"}, "/h"},
+        {"variable set", {"variable", "set", "shop/X", "--help"}, "--help"},
+        {"create project",
+         {"create", "project", "---"},
+         "---",
+         "error: Unrecognized command or argument '---'.\n"
+         "       To give it as <name>, put it after '--':\n"
+         "         duvran create project -- ---\n"
+         "       To see options, run:\n"
+         "         duvran create project --help\n"},
+        {"env set",
+         {"env", "set", "dev", "--launch-property", "bad"},
+         "",
+         "error: 'bad' isn't KEY=VALUE. Write --launch-property as a Camel setting and its value, such as "
+         "camel.main.shutdownTimeout=90.\n"},
+    };
+    const auto rows = WritingCommands();
+    const auto rowNamed = [&rows](std::string_view name) -> const WritingCommand& {
+        for (const WritingCommand& row : rows)
+            if (name == row.name) return row;
+        throw std::logic_error(std::string(name));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        const auto [run, writes, sent] = RunWritingRow(rowNamed(c.row), c.words);
+        EXPECT_EQ(run.ExitCode, ExitCodes::kUsage) << run.Error;
+        EXPECT_EQ(run.Out.find("Usage:"), std::string::npos) << run.Out;
+        EXPECT_EQ(sent, std::vector<std::string>{});
+        if (!c.refused.empty()) {
+            EXPECT_TRUE(run.Error.starts_with("error: " + cmdline::Parser::Unrecognized(c.refused) + "\n"))
+                << run.Error;
+        }
+        if (!c.error.empty()) {
+            EXPECT_EQ(run.Error, c.error);
+        }
+    }
+
+    // The line shown creates the project of that name; the dry run typed as an option writes nothing.
+    EXPECT_EQ(RunWritingRow(rowNamed("create project"), {"create", "project", "--", "---"}).sent,
+              std::vector<std::string>{"PUT /api/v1/projects/---"});
+    const auto dry = RunWritingRow(rowNamed("settings set"),
+                                   {"settings", "set", "--remove-hub-certificate", "v1", "--dry-run"});
+    EXPECT_EQ(dry.run.ExitCode, ExitCodes::kSuccess) << dry.run.Error;
+    EXPECT_NE((dry.run.Out + dry.run.Error).find("Nothing was written: dry run."), std::string::npos)
+        << dry.run.Out << dry.run.Error;
+    EXPECT_TRUE(dry.writes.empty()) << ::testing::PrintToString(dry.sent);
+
+    // A folder's place makes no folder of a slip.
+    TestHub hub;
+    TestShell shell;
+    OnHub(shell, hub, "shop");
+    const auto pulled = shell.Run({"kamelets", "pull", en + "no-headers"});
+    EXPECT_EQ(pulled.ExitCode, ExitCodes::kUsage) << pulled.Error;
+    EXPECT_EQ(Sent(hub), std::vector<std::string>{});
+    EXPECT_FALSE(
+        std::filesystem::exists(std::filesystem::path(shell.WorkingDirectory()) / (en + "no-headers")));
 }
 
 // Every command that writes, run with its reason typed in each way a script may leave it: a text
@@ -827,6 +1205,8 @@ TEST(MistypedOptions, AnOptionUndeployLacksDeletesNothing) {
     EXPECT_EQ(run.result.ExitCode, 2) << run.result.Error;
     EXPECT_EQ(run.result.Error,
               "error: Unrecognized command or argument '--dry-run'.\n"
+              "       To give it as <integrations>, put it after '--':\n"
+              "         duvran undeploy hello --env dev -y -- --dry-run\n"
               "       To see options, run:\n"
               "         duvran undeploy --help\n");
     EXPECT_EQ(Sent(run.hub), std::vector<std::string>{});
@@ -1001,9 +1381,11 @@ TEST(MistypedOptions, ADashedOptionIsNoValue) {
          "         duvran variable set p/x -- -yes\n"
          "       To see options, run:\n"
          "         duvran variable set --help\n"},
-        // Where a name is due it is no name either, and no line is shown that would go on without it.
+        // Where a name is due it is no name either; the line that gives it as a name says so.
         {{"undeploy", "hello", "-dry-run", "-y"},
          "error: Unrecognized command or argument '-dry-run'.\n"
+         "       To give it as <integrations>, put it after '--':\n"
+         "         duvran undeploy hello -y -- -dry-run\n"
          "       To see options, run:\n"
          "         duvran undeploy --help\n"},
     };
@@ -1064,8 +1446,9 @@ TEST(MistypedOptions, AValueOfTheCommandsLettersIsStored) {
     for (const char* value : {"-hotfix", "-ops", "-qy", "-hold"}) {
         SCOPED_TRACE(value);
         // Answered as the variable written, as the hub answers a write.
-        const auto [run, writes, sent] = RunWritingRow(*variableSet, {"variable", "set", "shop/FLAG", value},
-                                                       R"({"kind":"variable","project":"shop","name":"FLAG"})");
+        const auto [run, writes, sent] =
+            RunWritingRow(*variableSet, {"variable", "set", "shop/FLAG", value},
+                          R"({"kind":"variable","project":"shop","name":"FLAG"})");
         EXPECT_EQ(run.ExitCode, 0) << run.Error;
         EXPECT_EQ(run.Out.find("Usage:"), std::string::npos) << run.Out;
         ASSERT_EQ(writes.size(), 1u) << ::testing::PrintToString(sent);
@@ -1145,7 +1528,7 @@ std::string Addressed(const std::string& value) {
 // words made of the command's own letters, but those that are a dashed option's name.
 Words DashedValues(const PlaceOf& at, const std::set<std::string>& bareNames) {
     Words values{"-Xmx1g", "-Xmx512m -Xms256m", "-1.5", "- text", "-x"};
-    for (const std::string& bundle : DerivedWords(at).bundles)
+    for (const std::string& bundle : BundlesOf(at))
         if (!bareNames.contains(WithoutDashes(bundle))) values.push_back(bundle);
     return values;
 }

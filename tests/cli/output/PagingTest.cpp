@@ -159,9 +159,12 @@ TEST(Paging, AWordRefusedWhereItIsTakenAsWrittenIsShownSo) {
     EXPECT_EQ(Paging::AsWritten(tree.Parse({"note", "--maintenance", "--", "-y"})), std::nullopt);
     EXPECT_EQ(Paging::AsWritten(tree.Parse({"note", "--before", "--x", "--y"})),
               (Fix{"To give them as written:", "duvran note --before=--x -- --y"}));
-    // Refused as a name, or one word too many: no such fix.
-    EXPECT_EQ(Paging::AsWritten(tree.Parse({"remove", "a", "--bogus", "--jvm", "-X", "--b"})), std::nullopt);
+    // Refused as a name, it is given after "--" for the name's own grammar to read.
+    EXPECT_EQ(Paging::AsWritten(tree.Parse({"remove", "a", "--bogus", "--jvm", "-X", "--b"})),
+              (Fix{"To give them as written:", "duvran remove a --jvm -X --jvm=--b -- --bogus"}));
+    // A lone "-" where a name is due, or one word too many: no such fix.
     EXPECT_EQ(Paging::AsWritten(tree.Parse({"remove", "-"})), std::nullopt);
+    EXPECT_EQ(Paging::AsWritten(tree.Parse({"note", "a", "b"})), std::nullopt);
 }
 
 // The production rule's refusal suggests the typed line with the environment named: before "--" too.
