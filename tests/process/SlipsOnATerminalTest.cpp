@@ -1,8 +1,9 @@
 // The slips people make in a value's place, typed on a real terminal: the built program runs on a
 // pseudo-terminal against the test hub. A value of the command's letters is stored and no help
-// shows; a dashed option where a value is due, or a name that begins with a hyphen, ends the run
-// with the line that gives it as written, the typographic dash shown as typed; a value init would
-// write where its place can't hold it makes nothing.
+// shows; a dashed option where a value is due, where a name is due or after a list's value, the
+// help's word where a value is due, or a name that begins with a hyphen, ends the run with the line
+// that gives it as written, the typographic dash shown as typed, and sends nothing; a value init
+// would write where its place can't hold it makes nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -51,6 +52,7 @@ void VariableOfShop(TestHub& hub) {
 
 TEST(SlipsOnATerminal, EachSlipEndsAsItShouldOnATerminal) {
     const std::string enDash = "\xE2\x80\x93";
+    const std::string em = "\xE2\x80\x94";
     struct Case {
         const char* name;
         std::vector<std::string> words;
@@ -72,6 +74,32 @@ TEST(SlipsOnATerminal, EachSlipEndsAsItShouldOnATerminal) {
          "error: Unrecognized command or argument '" + enDash + "dry-run'.\n"
          "       To give it to --reason, join it to the flag with '=':\n"
          "         duvran deploy hello --env dev --no-wait \"--reason=" + enDash + "dry-run\"\n",
+         "Usage:"},
+        {"an option typed with an em dash where a name is due",
+         {"user", "reset-totp", em + "o"},
+         2,
+         "error: Unrecognized command or argument '" + em + "o'.\n"
+         "       To give it as <user>, put it after '--':\n"
+         "         duvran user reset-totp -- \"" + em + "o\"\n",
+         "Usage:"},
+        {"a dry run typed with an em dash after a list's value",
+         {"settings", "set", "--remove-hub-certificate", "v1", em + "dry-run"},
+         2,
+         "error: Unrecognized command or argument '" + em + "dry-run'.\n",
+         "Usage:"},
+        {"the help's word where a value is due",
+         {"variable", "set", "shop/FLAG", "/h"},
+         2,
+         "error: Unrecognized command or argument '/h'.\n"
+         "       To give it as <value>, put it after '--':\n"
+         "         duvran variable set shop/FLAG -- /h\n",
+         "Description:"},
+        {"a name of hyphens alone",
+         {"create", "project", "---"},
+         2,
+         "error: Unrecognized command or argument '---'.\n"
+         "       To give it as <name>, put it after '--':\n"
+         "         duvran create project -- ---\n",
          "Usage:"},
         {"a project init can't write",
          {"init", "a4", "--kind", "event-channel", "--project", "Shop X"},
