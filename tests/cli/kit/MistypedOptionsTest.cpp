@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "cli/base/UsageRefusal.h"
 #include "cli/core/CommandTree.h"
@@ -826,6 +827,56 @@ TEST(MistypedOptions, EveryPlaceOfTheTreeReadsAWordByWhatItTakes) {
     // Every spelling of a dash ran whole somewhere.
     std::set<std::string> spellings(program.spellings.begin(), program.spellings.end());
     EXPECT_EQ(spellingsRunWhole, spellings);
+}
+
+// Every option name of the program, in every spelling of its dashes, typed in a place of each kind
+// of the tree (an option's value and a list's, first and after a value, and an argument of each
+// kind): refused there as the option's name it is, with the line that gives it as written where the
+// place takes it so. The walk above types the names its places are given; this one all of them.
+TEST(MistypedOptions, EveryOptionNameInEveryDashIsRefusedInEveryKindOfPlace) {
+    TestShell treeShell;
+    const auto tree = CommandTree::Build(treeShell.Shell());
+    const ProgramNames program(*tree.Root);
+    const std::vector<PlaceOf> places = PlacesOf(*tree.Root);
+    // The first place of each kind, as an option's value or a list's or an argument.
+    std::map<std::tuple<cmdline::Place, bool, bool>, const PlaceOf*> chosen;
+    for (const PlaceOf& at : places) {
+        if (!at.own) continue;
+        const bool list = at.option != nullptr && at.option->ManyPerToken();
+        chosen.try_emplace({at.Kind(), at.option != nullptr, list}, &at);
+    }
+    EXPECT_GE(chosen.size(), 9u);
+    Fixes fixes;
+    std::size_t turn = 0;
+    for (const auto& [key, at] : chosen) {
+        std::vector<LineOf> ways{{}};
+        if (std::get<2>(key)) ways.push_back({.afterAValue = true});
+        const bool hasForm = at->Kind() != cmdline::Place::Number;
+        for (const LineOf& how : ways) {
+            for (const std::string& bare : program.all) {
+                for (const std::string& spelling : program.spellings) {
+                    const std::string word = spelling + bare;
+                    // The command's own options as typed, and its letters, are read as options.
+                    if (at->optionNames.contains(word) || LettersOf(*at, word) != Letters::NoBundle) continue;
+                    const Words line = Line(*at, word, how);
+                    SCOPED_TRACE(at->name + " " + ::testing::PrintToString(line));
+                    const auto parse = cmdline::Parser::Parse(*tree.Root, line);
+                    ASSERT_FALSE(parse.UnmatchedWords().empty());
+                    const auto& unmatched = parse.UnmatchedWords().front();
+                    EXPECT_EQ(unmatched.Text, word);
+                    EXPECT_TRUE(unmatched.Among == at->option && unmatched.In == at->argument);
+                    EXPECT_EQ(UsageRefusal::Of(parse).Message, cmdline::Parser::Unrecognized(word));
+                    const auto fix = Paging::AsWritten(parse);
+                    EXPECT_EQ(fix.has_value(), hasForm);
+                    // Bash reads one fix of each name, its spelling turning from name to name.
+                    if (fix && spelling == program.spellings[turn % program.spellings.size()])
+                        fixes.Add(*at, word, fix->Command);
+                }
+                ++turn;
+            }
+        }
+    }
+    fixes.ExpectEachGivesIt(*tree.Root);
 }
 
 // After each list's last value: an option's name of the program that the command lacks, in every
