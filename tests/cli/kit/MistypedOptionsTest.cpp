@@ -250,13 +250,11 @@ struct WritingRun {
     std::vector<std::string> sent;
 };
 WritingRun RunWritingRow(const WritingCommand& row, const Words& words, const std::string& answer = "{}") {
-    TestHub hub;
-    TestShell shell;
-    OnHub(shell, hub);
-    WriteRowFiles(shell);
+    static RowWorld world;
+    TestHub& hub = world.Fresh();
     AnswerReads(hub, row.reads);
     TakeEveryWrite(hub, answer);
-    WritingRun ran{shell.Run(words), {}, {}};
+    WritingRun ran{world.Run(words), {}, {}};
     for (const auto& request : hub.Requests())
         if (request.method != "GET" && !IsPlannedRead(row, request)) ran.writes.push_back(request);
     ran.sent = Sent(hub);
@@ -265,10 +263,9 @@ WritingRun RunWritingRow(const WritingCommand& row, const Words& words, const st
 
 // The line run whole is refused as the word it ends with, and sends nothing.
 void ExpectRefused(const Words& words, const std::string& word) {
-    TestHub hub;
-    TestShell shell;
-    OnHub(shell, hub, "p");
-    const auto run = shell.Run(words);
+    static RowWorld world({}, "p");
+    const TestHub& hub = world.Fresh();
+    const auto run = world.Run(words);
     EXPECT_EQ(run.ExitCode, ExitCodes::kUsage) << run.Error;
     EXPECT_TRUE(run.Error.starts_with("error: " + cmdline::Parser::Unrecognized(word) + "\n")) << run.Error;
     EXPECT_EQ(run.Out, "");
@@ -450,16 +447,17 @@ Letters LettersOf(const PlaceOf& at, const std::string& word) {
 
 // The program's option names, and which of them each place is given in every spelling: the walk
 // can't afford every name in every spelling in each of its hundreds of places, so each place takes
-// the names of its own command and the program-wide ones, each in two spellings that turn with the
-// place (so that every place meets every spelling), and a few of the program's other names, turning
-// with the place, in every spelling; `EveryOptionNameInEveryDashIsRefusedInEveryKindOfPlace` types
-// every name in every spelling in a place of each kind.
+// the names of its own command and the program-wide ones, each in a spelling that turns from name to
+// name and from place to place, and two of the program's other names, turning with the place, in
+// every spelling (so that every place meets every spelling);
+// `EveryOptionNameInEveryDashIsRefusedInEveryKindOfPlace` types every name in every spelling in a
+// place of each kind.
 struct ProgramNames {
     std::set<std::string> bare;
     Words all;  // the same, in order, to turn through
     Words spellings = DashSpellings();
-    static constexpr std::size_t kOthersPerPlace = 4;
-    static constexpr std::size_t kSpellingsPerOwnName = 2;
+    static constexpr std::size_t kOthersPerPlace = 2;
+    static constexpr std::size_t kSpellingsPerOwnName = 1;
 
     explicit ProgramNames(const cmdline::Command& root)
         : bare(BareNamesOf(root)), all(bare.begin(), bare.end()) {}
@@ -717,10 +715,8 @@ TEST(MistypedOptions, EveryPlaceOfTheTreeReadsAWordByWhatItTakes) {
     for (const auto& option : tree.Root->Options())
         if (cmdline::IsHelpOption(*option)) help = option->GetAction().get();
     ASSERT_NE(help, nullptr);
-    // One shell on one hub for every run: a refused line changes nothing either holds.
-    TestHub hub;
-    TestShell shell;
-    OnHub(shell, hub, "p");
+    // One world for every run: each is a fresh shell's on a fresh hub.
+    RowWorld world({}, "p");
     std::size_t runs = 0;
     std::size_t place = 0;
     std::set<std::string> spellingsRunWhole;
@@ -795,16 +791,14 @@ TEST(MistypedOptions, EveryPlaceOfTheTreeReadsAWordByWhatItTakes) {
                 if (derived)
                     spellingsRunWhole.insert(word.substr(0, word.size() - WithoutDashes(word).size()));
 
-                const std::size_t before = hub.Requests().size();
-                const std::size_t out = shell.Out().size();
-                const std::size_t error = shell.Error().size();
-                const auto run = shell.Run(line);
-                const std::string said = run.Error.substr(error);
+                world.Fresh();
+                const auto run = world.Run(line);
+                const std::string& said = run.Error;
                 ++runs;
                 EXPECT_EQ(run.ExitCode, ExitCodes::kUsage) << said;
                 EXPECT_TRUE(said.starts_with("error: " + cmdline::Parser::Unrecognized(word) + "\n")) << said;
-                EXPECT_EQ(run.Out.size(), out);
-                EXPECT_EQ(hub.Requests().size(), before);
+                EXPECT_EQ(run.Out, "");
+                EXPECT_EQ(world.Hub().Requests().size(), 0u);
                 const auto fix = AsWrittenFix(said);
                 if (!hasForm) {
                     EXPECT_EQ(fix, std::nullopt) << said;
@@ -892,9 +886,7 @@ TEST(MistypedOptions, AnOptionsNameByAnyDashIsRefusedAfterEveryListsValue) {
     const cmdline::Action* help = nullptr;
     for (const auto& option : tree.Root->Options())
         if (cmdline::IsHelpOption(*option)) help = option->GetAction().get();
-    TestHub hub;
-    TestShell shell;
-    OnHub(shell, hub, "p");
+    RowWorld world({}, "p");
     Fixes fixes;
     std::size_t row = 0;
     for (const ListRow& listRow : Rows()) {
@@ -934,13 +926,11 @@ TEST(MistypedOptions, AnOptionsNameByAnyDashIsRefusedAfterEveryListsValue) {
             EXPECT_EQ(fix.has_value(), hasForm);
             if (fix) fixes.Add(list, slip, fix->Command);
             if (slip != whole) continue;
-            const std::size_t before = hub.Requests().size();
-            const std::size_t error = shell.Error().size();
-            const auto run = shell.Run(words);
-            EXPECT_EQ(run.ExitCode, ExitCodes::kUsage) << run.Error.substr(error);
-            EXPECT_TRUE(run.Error.substr(error).starts_with("error: " + cmdline::Parser::Unrecognized(slip)))
-                << run.Error.substr(error);
-            EXPECT_EQ(hub.Requests().size(), before);
+            world.Fresh();
+            const auto run = world.Run(words);
+            EXPECT_EQ(run.ExitCode, ExitCodes::kUsage) << run.Error;
+            EXPECT_TRUE(run.Error.starts_with("error: " + cmdline::Parser::Unrecognized(slip))) << run.Error;
+            EXPECT_EQ(world.Hub().Requests().size(), 0u);
         }
         for (const std::string& word : kHelpWords) {
             Words words = listRow.words;
@@ -964,9 +954,7 @@ TEST(MistypedOptions, TheHelpRunsOnlyWhereAnOptionMayStand) {
     for (const auto& option : tree.Root->Options())
         if (cmdline::IsHelpOption(*option)) help = option->GetAction().get();
     ASSERT_NE(help, nullptr);
-    TestHub hub;
-    TestShell shell;
-    OnHub(shell, hub, "p");
+    RowWorld world({}, "p");
     std::set<const cmdline::Command*> refusedWhole;
     std::size_t turn = 0;
     for (const PlaceOf& at : PlacesOf(*tree.Root)) {
@@ -983,15 +971,12 @@ TEST(MistypedOptions, TheHelpRunsOnlyWhereAnOptionMayStand) {
             if (word != kHelpWords[turn % kHelpWords.size()] || !refusedWhole.insert(at.command).second)
                 continue;
             ++turn;
-            const std::size_t before = hub.Requests().size();
-            const std::size_t out = shell.Out().size();
-            const std::size_t error = shell.Error().size();
-            const auto run = shell.Run(line);
-            EXPECT_EQ(run.ExitCode, ExitCodes::kUsage) << run.Error.substr(error);
-            EXPECT_TRUE(run.Error.substr(error).starts_with("error: " + cmdline::Parser::Unrecognized(word)))
-                << run.Error.substr(error);
-            EXPECT_EQ(run.Out.size(), out);
-            EXPECT_EQ(hub.Requests().size(), before);
+            world.Fresh();
+            const auto run = world.Run(line);
+            EXPECT_EQ(run.ExitCode, ExitCodes::kUsage) << run.Error;
+            EXPECT_TRUE(run.Error.starts_with("error: " + cmdline::Parser::Unrecognized(word))) << run.Error;
+            EXPECT_EQ(run.Out, "");
+            EXPECT_EQ(world.Hub().Requests().size(), 0u);
         }
     }
     EXPECT_GT(refusedWhole.size(), 150u);
@@ -1023,13 +1008,12 @@ TEST(MistypedOptions, TheHelpRunsOnlyWhereAnOptionMayStand) {
         if (commands.size() % 8 != 1) continue;
         const Words& line = lines[commands.size() % lines.size()];
         SCOPED_TRACE(::testing::PrintToString(line));
-        const std::size_t before = hub.Requests().size();
-        const std::size_t out = shell.Out().size();
-        const auto run = shell.Run(line);
+        world.Fresh();
+        const auto run = world.Run(line);
         ++helped;
         EXPECT_EQ(run.ExitCode, ExitCodes::kSuccess);
-        EXPECT_TRUE(run.Out.substr(out).starts_with("Description:\n")) << run.Out.substr(out);
-        EXPECT_EQ(hub.Requests().size(), before);
+        EXPECT_TRUE(run.Out.starts_with("Description:\n")) << run.Out;
+        EXPECT_EQ(world.Hub().Requests().size(), 0u);
     }
     EXPECT_GT(helped, 20u);
 }

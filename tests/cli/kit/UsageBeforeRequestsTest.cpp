@@ -20,6 +20,7 @@ namespace {
 
 using testing::HubReply;
 using testing::RecordedRequest;
+using testing::TestHub;
 using Words = std::vector<std::string>;
 
 // The places whose refusal of such a word is made of what the hub stores, and what decides it.
@@ -49,7 +50,7 @@ Words NoValues(cmdline::Place kind) {
 }
 
 // The hub of the row: its reads answered, its writes taken as it takes them.
-void Answer(testing::TestHub& hub, const PrintingCommand& row) {
+void Answer(TestHub& hub, const PrintingCommand& row) {
     AnswerReads(hub, row.reads);
     for (const auto& [target, body] : row.writes) {
         const std::size_t space = target.find(' ');
@@ -84,6 +85,8 @@ TEST(UsageBeforeRequests, AUsageRefusalComesBeforeTheFirstRequest) {
     for (const WritingCommand& row : WritingCommands()) writing.insert(row.name);
     std::set<std::string> decided;
     std::size_t runs = 0;
+    // One world for every run: each is a fresh shell's on a fresh hub that answers the row's reads.
+    RowWorld world;
     for (const PrintingCommand& row : Rows()) {
         const std::string form = writing.contains(row.name) ? std::string() : row.name;
         const auto parse = cmdline::Parser::Parse(*tree.Root, row.words);
@@ -118,28 +121,20 @@ TEST(UsageBeforeRequests, AUsageRefusalComesBeforeTheFirstRequest) {
                 lines.emplace_back(path + " <" + std::string(argument->Name()) + ">", std::move(words));
             }
         }
-        if (lines.empty()) continue;
-        testing::TestHub hub;
-        testing::TestShell shell;
-        OnHub(shell, hub);
-        WriteRowFiles(shell);
-        Answer(hub, row);
         for (const auto& [place, words] : lines) {
             SCOPED_TRACE(row.name + ": " + ::testing::PrintToString(words));
-            const std::size_t before = hub.Requests().size();
-            const std::size_t error = shell.Error().size();
-            const auto run = shell.Run(words);
+            Answer(world.Fresh(), row);
+            const auto run = world.Run(words);
             ++runs;
-            if (run.ExitCode != ExitCodes::kUsage || hub.Requests().size() == before) continue;
-            const std::string said = run.Error.substr(error);
-            if (said.starts_with("error: Can't ask for confirmation: no terminal.")) continue;
+            const auto requests = world.Hub().Requests();
+            if (run.ExitCode != ExitCodes::kUsage || requests.empty()) continue;
+            if (run.Error.starts_with("error: Can't ask for confirmation: no terminal.")) continue;
             if (kStoredDecides.contains(place)) {
                 decided.insert(place);
                 continue;
             }
-            const auto first = hub.Requests()[before];
-            ADD_FAILURE() << place << " refused after " << first.method << " " << first.target << ": "
-                          << said;
+            ADD_FAILURE() << place << " refused after " << requests.front().method << " "
+                          << requests.front().target << ": " << run.Error;
         }
     }
     EXPECT_GT(runs, 1000u);
