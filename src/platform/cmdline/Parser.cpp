@@ -146,7 +146,7 @@ class Parser::Walk {
             } else if (ListGoesOn() && !NamesOptions(word)) {
                 Fill(word);
             } else if (const OptionBase* option = FindOption(word);
-                       option != nullptr && !(IsHelpOption(*option) && ValueDue())) {
+                       option != nullptr && !(IsHelpOption(*option) && HelpIsAValuesSlip())) {
                 Open(*option, word);
             } else if (TrySplit(word)) {
             } else if (TakesTruth(word)) {
@@ -268,6 +268,11 @@ class Parser::Walk {
         return argument != nullptr &&
                (argument->GetPlace() == Place::Value || argument->GetPlace() == Place::Number);
     }
+
+    // A help word where an argument of free text or a number is due, once the command has taken an
+    // argument word, is that argument's slip ("set shop/X /h"). Before any, it stands where the help
+    // does on the line every usage refusal suggests: "tool search --help" is the help.
+    bool HelpIsAValuesSlip() const { return ValueDue() && !positional_.back().empty(); }
 
     // Whether the word is read as options of the command rather than as the open option's value:
     // one by its name or alias, one with its value after "=", or single letters bundled ("-qy").

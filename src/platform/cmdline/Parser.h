@@ -26,7 +26,9 @@
 //   letters is that argument ("-qy" is a text), unless it is exactly an option of the command.
 // - The help runs only for the help option standing as a word where an option may stand: never as
 //   a letter of a bundle, and never where a value is due (an option's first value, or an argument of
-//   free text or a number), where "-h", "--help", "-?", "/h" and "/?" are that value's slip.
+//   free text or a number once the command has taken an argument word), where "-h", "--help", "-?",
+//   "/h" and "/?" are that value's slip. Right after a command, before its arguments, the help
+//   word is the help, as the line every usage refusal suggests ("tool search --help") needs.
 // - A true-or-false option takes a following "true" or "false" (any letter case) as its value.
 // - After a lone "--" every word is an argument, taken as written.
 // - A word starting with "@" is an ordinary word: there are no response files.

@@ -525,10 +525,13 @@ Words TypographicSlips() {
     return slips;
 }
 
-// Whether a word standing in the place stands where a value is due, rather than where an option may
-// stand too: an option's first value, or an argument of free text or a number.
-bool ValueDue(const PlaceOf& at) {
-    return at.option != nullptr || at.Kind() == cmdline::Place::Value || at.Kind() == cmdline::Place::Number;
+// Whether the help's word standing in the place is that place's slip, standing where a value is due
+// rather than where an option may stand too: an option's first value, or an argument of free text or
+// a number after an argument word (right after the command the help's word is the help, as the line
+// each usage refusal suggests is).
+bool HelpIsASlip(const PlaceOf& at) {
+    if (at.option != nullptr) return true;
+    return (at.Kind() == cmdline::Place::Value || at.Kind() == cmdline::Place::Number) && at.index > 0;
 }
 
 // The words each kind of place takes and refuses, typed on their own: taken as the place's own;
@@ -551,7 +554,7 @@ KindWords WordsOf(const PlaceOf& at, const ProgramNames& program, std::size_t pl
     const Words slips = TypographicSlips();
     const auto refusedAs = [&](Words& into) {
         into.insert(into.end(), slips.begin(), slips.end());
-        if (!ValueDue(at)) return;
+        if (!HelpIsASlip(at)) return;
         into.insert(into.end(), kHelpWords.begin(), kHelpWords.end());
         words.help.insert(kHelpWords.begin(), kHelpWords.end());
     };
@@ -942,11 +945,12 @@ TEST(MistypedOptions, AnOptionsNameByAnyDashIsRefusedAfterEveryListsValue) {
 }
 
 // The help's words where a value is due (an option's first value, an argument of free text or a
-// number) are that value's slip in every place of the tree: refused as the option's name they are,
-// with exit 2, and nothing sent; standing where an option may (after a command's arguments, where a
-// name is due), each is the help, which prints the command's help and ends with 0. Each command runs
-// whole once refused and, every few commands, once as the help, the words turning from one to the
-// next, on one hub.
+// number after an argument word) are that value's slip in every place of the tree: refused as the
+// option's name they are, with exit 2, and nothing sent; standing where an option may (after a
+// command's arguments, right after the command, whatever its first argument), each is the help,
+// which prints the command's help and ends with 0, so the line every usage refusal suggests works.
+// Each command runs whole once refused and, every few commands, once as the help, the words turning
+// from one to the next, on one hub.
 TEST(MistypedOptions, TheHelpRunsOnlyWhereAnOptionMayStand) {
     TestShell treeShell;
     const auto tree = CommandTree::Build(treeShell.Shell());
@@ -958,7 +962,7 @@ TEST(MistypedOptions, TheHelpRunsOnlyWhereAnOptionMayStand) {
     std::set<const cmdline::Command*> refusedWhole;
     std::size_t turn = 0;
     for (const PlaceOf& at : PlacesOf(*tree.Root)) {
-        if (!ValueDue(at)) continue;
+        if (!HelpIsASlip(at)) continue;
         for (const std::string& word : kHelpWords) {
             const Words line = Line(at, word);
             SCOPED_TRACE(at.name + " " + ::testing::PrintToString(line));
@@ -979,9 +983,9 @@ TEST(MistypedOptions, TheHelpRunsOnlyWhereAnOptionMayStand) {
             EXPECT_EQ(world.Hub().Requests().size(), 0u);
         }
     }
-    EXPECT_GT(refusedWhole.size(), 150u);
+    EXPECT_GT(refusedWhole.size(), 100u);
 
-    // Where an option may stand: after the arguments the command needs, and where a name is due.
+    // Where an option may stand: after the arguments the command needs, and right after the command.
     std::set<const cmdline::Command*> commands;
     std::size_t helped = 0;
     for (const PlaceOf& at : PlacesOf(*tree.Root)) {
@@ -995,7 +999,7 @@ TEST(MistypedOptions, TheHelpRunsOnlyWhereAnOptionMayStand) {
             Words line = filled;
             line.push_back(word);
             lines.push_back(std::move(line));
-            if (!arguments.empty() && arguments.front()->GetPlace() == cmdline::Place::Name) {
+            if (!arguments.empty()) {
                 Words first = at.path;
                 first.push_back(word);
                 lines.push_back(std::move(first));

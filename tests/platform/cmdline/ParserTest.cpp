@@ -717,6 +717,9 @@ struct KindsTree {
     std::shared_ptr<Command> put = std::make_shared<Command>("put", "Put.");
     std::shared_ptr<Command> pull = std::make_shared<Command>("pull", "Pull.");
     std::shared_ptr<Command> plan = std::make_shared<Command>("plan", "Plan.");
+    std::shared_ptr<Command> say = std::make_shared<Command>("say", "Say.");
+    std::shared_ptr<Argument<std::string>> text =
+        std::make_shared<Argument<std::string>>("text", "Text.", kExactlyOne);
     std::shared_ptr<Argument<std::string>> name =
         std::make_shared<Argument<std::string>>("name", "Name.", kExactlyOne);
     std::shared_ptr<Argument<std::string>> value =
@@ -767,7 +770,9 @@ struct KindsTree {
         for (auto option : {grant, jvm, file}) put->Add(std::shared_ptr<OptionBase>(option));
         pull->Add(directory);
         plan->Add(dryRun);
-        for (auto command : {put, pull, plan}) {
+        text->SetPlace(Place::Value);
+        say->Add(text);
+        for (auto command : {put, pull, plan, say}) {
             command->SetAction(Returns(0));
             root->Add(command);
         }
@@ -953,8 +958,9 @@ TEST(Parser, EveryKindOfPlaceRefusesAnOptionsNameByAnyDash) {
 }
 
 // The help runs for a help word standing where an option may stand; where a value is due (an
-// option's first value, an argument of free text) it is that value's slip, refused like any name
-// of an option, and the line does not parse.
+// option's first value, an argument of free text after an argument word) it is that value's slip,
+// refused like any name of an option, and the line does not parse. Right after the command, before
+// its arguments, it is the help even where the first is free text: the line each refusal suggests.
 TEST(Parser, TheHelpRunsOnlyWhereAnOptionMayStand) {
     KindsTree tree;
     const Action* help = tree.help->GetAction().get();
@@ -973,7 +979,7 @@ TEST(Parser, TheHelpRunsOnlyWhereAnOptionMayStand) {
         }
         for (const Words& line : {Words{"put", word}, Words{"put", "n", "v", word}, Words{word, "put"},
                                   Words{"put", "n", "v", "--yes", word}, Words{"pull", "d", word},
-                                  Words{"plan", word}, Words{word}}) {
+                                  Words{"plan", word}, Words{"say", word}, Words{word}}) {
             SCOPED_TRACE(::testing::PrintToString(line));
             const auto parse = tree.Parse(line);
             EXPECT_EQ(parse.GetAction(), help);
