@@ -49,7 +49,7 @@ std::string_view OrdersLine(const CustomerAuthority& authority) {
 // The PEM certificates of the trust files given, in order, or the refusal of the first that holds
 // none (exit 2).
 std::variant<std::vector<std::string>, CliError> TrustOf(const Session& session,
-                                                          const std::vector<std::string>& files) {
+                                                         const std::vector<std::string>& files) {
     std::vector<std::string> trust;
     for (const auto& file : files) {
         const auto blocks = CertificateFiles::ReadPem(file, session.Shell.CurrentDirectory);

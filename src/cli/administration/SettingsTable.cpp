@@ -46,7 +46,7 @@ std::string Alternatives(const std::vector<std::string>& labels) {
 }  // namespace
 
 std::optional<CliError> SettingsCommands::RetentionRefusal(const cmdline::ParseResult& parse,
-                                                          const RetentionFlags& flags) {
+                                                           const RetentionFlags& flags) {
     for (const Verb::TextOption* option : {flags.Logs.get(), flags.Metrics.get(), flags.Traces.get()}) {
         const auto text = CommonOptions::Read(parse, *option);
         if (!text || text->empty() || RetentionOf(*text)) continue;

@@ -335,8 +335,8 @@ std::shared_ptr<Verb::TextArgument> ApiDeployCommands::VersionArgument() {
     return Verb::Required("apiversion", "The version, as project/api@version.", Verb::Place::Name);
 }
 
-ApiDeployCommands::Deployed ApiDeployCommands::One(Session& call, std::string_view argument,
-                                                   const std::function<std::optional<CliError>()>& wordsRefusal) {
+ApiDeployCommands::Deployed ApiDeployCommands::One(
+    Session& call, std::string_view argument, const std::function<std::optional<CliError>()>& wordsRefusal) {
     Deployed one;
     std::optional<CliError> refusal;
     const auto stopped = [&](const CliError& error) {

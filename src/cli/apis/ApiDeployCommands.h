@@ -4,9 +4,9 @@
 // back whole, so members this client doesn't know survive, and asks first in production.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>

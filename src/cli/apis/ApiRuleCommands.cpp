@@ -46,10 +46,11 @@ int SetRulesOf(Session& call, const cmdline::ParseResult& parse, const RuleOptio
         return call.Shell.Fail(CliError(ExitCodes::kUsage, "Name the gateway with --gateway <gateway>."));
     const bool clear = CommonOptions::Read(parse, *options.Clear);
     const auto narrowed = [&](const json::Value* current) {
-        return ApiRuleCommands::Narrowing(
-            current, CommonOptions::Read(parse, *options.Networks),
-            CommonOptions::Read(parse, *options.ClientCertificate), CommonOptions::Read(parse, *options.Authority),
-            CommonOptions::Read(parse, *options.CallerLimit), CommonOptions::Read(parse, *options.SubscriptionLimit));
+        return ApiRuleCommands::Narrowing(current, CommonOptions::Read(parse, *options.Networks),
+                                          CommonOptions::Read(parse, *options.ClientCertificate),
+                                          CommonOptions::Read(parse, *options.Authority),
+                                          CommonOptions::Read(parse, *options.CallerLimit),
+                                          CommonOptions::Read(parse, *options.SubscriptionLimit));
     };
     // The rules given are the words' own: what they refuse, they refuse before the first request.
     const ApiDeployCommands::Deployed one =
