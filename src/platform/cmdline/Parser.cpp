@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/text/Utf8.h"
 
@@ -17,10 +20,6 @@ bool IsBlank(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-bool BeginsWithDash(std::string_view word) {
-    return !word.empty() && word.front() == '-';
-}
-
 // The bytes of the dash at `at`: an ASCII hyphen, or one of the typographic dashes (U+2010 to
 // U+2015, U+2212) that documents, chat and word processors print in place of "--"; 0 for none.
 std::size_t DashAt(std::string_view word, std::size_t at) {
@@ -30,6 +29,12 @@ std::size_t DashAt(std::string_view word, std::size_t at) {
     const auto third = static_cast<unsigned char>(word[at + 2]);
     if (second == 0x80 && third >= 0x90 && third <= 0x95) return 3;
     return second == 0x88 && third == 0x92 ? 3 : 0;
+}
+
+// A typographic dash begins a word as a hyphen does: "\u2014" + "5" is as much a slip where a name
+// is due as "-5".
+bool BeginsWithDash(std::string_view word) {
+    return DashAt(word, 0) > 0;
 }
 
 // The bytes of the word's one or two leading dashes, and whether they stand where a long option's
@@ -56,7 +61,60 @@ std::string_view Bare(std::string_view name) {
     return at == std::string_view::npos ? std::string_view() : name.substr(at);
 }
 
+// The name a word would give an option, typed after one or two dashes of any kind ("-dry-run",
+// "dry-run" after an em dash) or as an option is typed with a slash ("/h"), up to an "=" that
+// joins a value to it ("-dry-run=true"); none for a word of neither shape.
+struct WordsName {
+    std::string_view name;
+    bool typed = false;     // compared as the option is typed (with its slash), not without dashes
+    std::string_view rest;  // from the "=" on, or empty
+};
+std::optional<WordsName> NameOf(std::string_view word) {
+    const Dashes dashes = LeadingDashes(word);
+    if (dashes.bytes == 0 && (word.empty() || word.front() != '/')) return std::nullopt;
+    const std::string_view named = word.substr(dashes.bytes);
+    const auto equals = named.find('=');
+    const std::string_view name = named.substr(0, equals);
+    if (name.empty()) return std::nullopt;
+    const std::string_view rest =
+        equals == std::string_view::npos ? std::string_view() : named.substr(equals);
+    return WordsName{name, dashes.bytes == 0, rest};
+}
+
+// The name or alias of the option that goes by the word's name: itself when it is compared as typed,
+// else the one that is that name without its dashes; empty for none.
+std::string_view SpellingOf(const OptionBase& option, const WordsName& named) {
+    // Whether the given name is the word's without its dashes and slashes: it ends with it, and
+    // what comes before is dashes and slashes only (asked of every option of the tree, so without
+    // cutting the name first).
+    const bool bareFirst = named.name.front() != '-' && named.name.front() != '/';
+    const auto is = [&named, bareFirst](std::string_view given) {
+        if (named.typed) return given == named.name;
+        return bareFirst && given.ends_with(named.name) &&
+               given.find_first_not_of("-/") == given.size() - named.name.size();
+    };
+    if (is(option.Name())) return option.Name();
+    for (const auto& alias : option.Aliases())
+        if (is(alias.View())) return alias.View();
+    return {};
+}
+
 }  // namespace
+
+std::optional<Parser::NamedOption> Parser::OptionNamedBy(const CommandResult& reached,
+                                                         std::string_view word) {
+    const auto named = NameOf(word);
+    if (!named) return std::nullopt;
+    for (const CommandResult* at = &reached; at != nullptr; at = at->Parent()) {
+        const bool own = at == &reached;
+        for (const auto& option : at->GetCommand().Options()) {
+            if (!own && !option->Recursive()) continue;
+            if (const std::string_view spelling = SpellingOf(*option, *named); !spelling.empty())
+                return NamedOption{option.get(), spelling, named->rest};
+        }
+    }
+    return std::nullopt;
+}
 
 bool Parser::LooksLikeALongOption(std::string_view word) {
     const Dashes dashes = LeadingDashes(word);
@@ -179,36 +237,35 @@ class Parser::Walk {
 
     // Whether the word names an option of the program, of any command: its name or an alias after one
     // or two dashes, each an ASCII hyphen or a typographic one ("-dry-run", or "dry-run" after an en
-    // dash), or exactly as the option is typed ("/h"). Wherever such a word stands in a place it is a
-    // slip for that option, never the place's word.
+    // dash), or exactly as the option is typed ("/h"), alone or with a value joined by "="
+    // ("-dry-run=true"). Wherever such a word stands in a place it is a slip for that option, never
+    // the place's word, and it is never a bundle of letters either ("-dry-run" is no "-d ry-run").
     bool NamesAnOption(std::string_view word) const {
-        const Dashes dashes = LeadingDashes(word);
-        if (dashes.bytes == 0 && (word.empty() || word.front() != '/')) return false;
-        if (dashes.bytes >= word.size()) return false;
-        const std::string_view name = dashes.bytes == 0 ? word : word.substr(dashes.bytes);
-        const bool typed = dashes.bytes == 0;
-        // A few words walk the tree; a line of many such words (another program's options, by the
-        // thousand) reads them from the names gathered once, so no line costs the tree per word.
-        if (!names_ && ++asked_ <= kWalksBeforeGathering)
-            return Names(r_.commands_.front().GetCommand(), name, typed);
-        if (!names_) names_ = Gathered(r_.commands_.front().GetCommand());
-        const auto& among = typed ? names_->typed : names_->bare;
-        return std::binary_search(among.begin(), among.end(), name);
+        const auto named = NameOf(word);
+        if (!named) return false;
+        // A few words walk the tree, each once however often the parse asks of it; a line of many
+        // such words (another program's options, by the thousand) reads them from the names
+        // gathered once, so no line costs the tree per word.
+        if (!names_) {
+            for (const auto& [asked, names] : asked_)
+                if (asked == word) return names;
+            if (asked_.size() < kWalksBeforeGathering) {
+                const bool names = Names(r_.commands_.front().GetCommand(), *named);
+                asked_.emplace_back(word, names);
+                return names;
+            }
+            names_ = Gathered(r_.commands_.front().GetCommand());
+        }
+        const auto& among = named->typed ? names_->typed : names_->bare;
+        return std::binary_search(among.begin(), among.end(), named->name);
     }
 
-    // Whether an option of the command or of one below it goes by the name: without its dashes and
-    // slashes, or as typed.
-    static bool Names(const Command& command, std::string_view name, bool typed) {
-        const auto is = [name, typed](std::string_view given) {
-            return (typed ? given : Bare(given)) == name;
-        };
-        for (const auto& option : command.Options()) {
-            if (is(option->Name())) return true;
-            for (const auto& alias : option->Aliases())
-                if (is(alias.View())) return true;
-        }
+    // Whether an option of the command or of one below it goes by the name.
+    static bool Names(const Command& command, const WordsName& named) {
+        for (const auto& option : command.Options())
+            if (!SpellingOf(*option, named).empty()) return true;
         return std::any_of(command.Subcommands().begin(), command.Subcommands().end(),
-                           [&](const auto& subcommand) { return Names(*subcommand, name, typed); });
+                           [&](const auto& subcommand) { return Names(*subcommand, named); });
     }
 
     // The names of every option of the program, sorted: without their dashes, and those typed with a
@@ -234,7 +291,7 @@ class Parser::Walk {
         for (auto* list : {&names.bare, &names.typed}) std::sort(list->begin(), list->end());
         return names;
     }
-    static constexpr int kWalksBeforeGathering = 8;
+    static constexpr std::size_t kWalksBeforeGathering = 8;
 
     // The one test of a word typed on its own in a place: the place's kind reads it, and no place
     // takes a word that names an option of the program, however its dashes are typed.
@@ -411,7 +468,8 @@ class Parser::Walk {
     // The single-letter options of "-qy", when every letter is one and none is the help; a letter
     // whose option takes a value ends them, and the rest of the word is that value. Empty for any
     // other word: the help runs only for a word that is the help option, never for a word of
-    // letters such as "-hotfix".
+    // letters such as "-hotfix"; and a word that names an option ("-limit", "-dry-run") is that
+    // option's slip, never its first letter's option with the rest as a value.
     std::vector<Letter> Bundled(std::string_view word) const {
         if (word.size() < 3 || word[0] != '-' || word[1] == '-') return {};
         std::vector<Letter> letters;
@@ -424,6 +482,9 @@ class Parser::Walk {
             letters.push_back({option, std::move(typed)});
             if (option->Arity().Max > 0 && !option->IsTruthValue()) break;
         }
+        // Asked last: few words are made of the command's letters, and the name is looked up in the
+        // whole tree.
+        if (NamesAnOption(word)) return {};
         return letters;
     }
 
@@ -572,9 +633,10 @@ class Parser::Walk {
     std::vector<UnmatchedWord> unmatched_;        // the words nothing takes, as they are found
     std::vector<const SymbolResult*> refusedIn_;  // the places that refused a word
     mutable std::optional<OptionNames> names_;    // gathered once words have asked often
-    mutable int asked_ = 0;                       // how often they asked before
-    OptionResult* open_ = nullptr;                // the option occurrence still taking values
-    int taken_ = 0;                               // values it took in this occurrence
+    // The words asked of before the names are gathered, each with whether it names an option.
+    mutable std::vector<std::pair<std::string, bool>> asked_;
+    OptionResult* open_ = nullptr;  // the option occurrence still taking values
+    int taken_ = 0;                 // values it took in this occurrence
 };
 
 ParseResult Parser::Parse(const Command& root, const std::vector<std::string>& words) {

@@ -11,12 +11,14 @@
 //   shape holds for every kind of place: no place takes a word that names an option of the program,
 //   of any command, after one or two dashes, each an ASCII hyphen or one of the typographic dashes
 //   (U+2010 to U+2015, U+2212) that documents and chat print for "--" ("-dry-run", or "dry-run"
-//   after an en dash), or exactly as it is typed ("/h"); nor one shaped like a long option ("--" or
-//   a typographic dash, then a letter, and no blank: "--dryrun", "dryrun" after an em dash). A dash,
-//   a blank and words stay a text.
+//   after an en dash), or exactly as it is typed ("/h"), alone or with a value joined by "="
+//   ("-dry-run=true"); nor one shaped like a long option ("--" or a typographic dash, then a
+//   letter, and no blank: "--dryrun", "dryrun" after an em dash). A dash, a blank and words stay a
+//   text. Such a word is never a bundle of letters either: "-limit" is no "-l" with "imit".
 // - Then the place's kind (`Place`) reads the word: free text and numbers take any other word, a
-//   name and a file no word that begins with "-", a file to read a lone "-" for standard input (a
-//   number's own grammar refuses what is no number). A word its place refuses is unrecognized
+//   name and a file no word that begins with a dash (a hyphen or a typographic one, alike), a file
+//   to read a lone "-" for standard input (a number's own grammar refuses what is no number). A
+//   word its place refuses is unrecognized
 //   there, so a mistyped option is never taken for a name, a file or a value; the place counts as
 //   given. Where the place takes the word given as written (joined to its option by "=", or after
 //   "--"), the refusal can show that line.
@@ -37,7 +39,9 @@
 // - Errors are collected in the result, never thrown; a help option on the line clears them.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/cmdline/ParseResult.h"
@@ -66,6 +70,16 @@ class Parser {
     // "--", a typographic dash or two dashes with a typographic one among them, then a letter, with no
     // blank in the word: what a mistyped long option looks like, typed or pasted from a document.
     static bool LooksLikeALongOption(std::string_view word);
+    // The option of the command reached (its own, or a recursive one of a command above it) that a
+    // word names as every place refuses it: after one or two dashes of any kind, or as typed ("/h"),
+    // alone or with a value joined by "=". `Spelling` is the option's own name or alias that the word
+    // names ("--dry-run" for an em-dashed "dry-run"), `Rest` the word from its "=" on.
+    struct NamedOption {
+        const OptionBase* Option = nullptr;
+        std::string_view Spelling;
+        std::string_view Rest;
+    };
+    static std::optional<NamedOption> OptionNamedBy(const CommandResult& reached, std::string_view word);
     static constexpr std::string_view kRequiredCommand = "Required command was not provided.";
 
   private:

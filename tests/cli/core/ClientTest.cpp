@@ -89,7 +89,7 @@ TEST(Client, AnOptionGivenAnotherOptionAsItsValueIsRefusedBeforeAnythingRuns) {
     EXPECT_EQ(help.Out, "");
     EXPECT_EQ(help.Error,
               "error: Unrecognized command or argument '-?'.\n"
-              "       To give it to --server, join it to the flag with '=':\n"
+              "       To give '-?' as the value of --server, join it to the flag with '=':\n"
               "         duvran get integrations \"--server=-?\"\n"
               "       To see options, run:\n"
               "         duvran get integrations --help\n");

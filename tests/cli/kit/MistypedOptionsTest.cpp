@@ -574,19 +574,18 @@ KindWords WordsOf(const PlaceOf& at, const ProgramNames& program, std::size_t pl
             refusedAs(refused);
             // Where an argument is due a word of the command's letters is that argument; the value of
             // an option is one unless every letter is a switch of the command.
+            // A word of letters that names an option of the program is that option's slip, whatever
+            // its letters are.
             for (const std::string& word : derived.bundles) {
-                if (at.option != nullptr && LettersOf(at, word) == Letters::Switches) {
-                    words.options.push_back(word);
-                } else if (at.option == nullptr && names(word)) {
+                if (names(word)) {
                     refused.push_back(word);
+                } else if (at.option != nullptr && LettersOf(at, word) == Letters::Switches) {
+                    words.options.push_back(word);
                 } else {
                     words.taken.push_back(word);
                 }
             }
-            for (const std::string& word : derived.dashed) {
-                if (at.option != nullptr && LettersOf(at, word) != Letters::NoBundle) continue;
-                refused.push_back(word);
-            }
+            refused.insert(refused.end(), derived.dashed.begin(), derived.dashed.end());
             words.derived.insert(derived.bundles.begin(), derived.bundles.end());
             words.derived.insert(derived.dashed.begin(), derived.dashed.end());
             return words;
@@ -606,28 +605,81 @@ KindWords WordsOf(const PlaceOf& at, const ProgramNames& program, std::size_t pl
             words.refused = {"-", "-5", "-x", "--dryrun"};
             break;
     }
+    // A typographic dash begins a word as a hyphen does: a number or nothing after it is no name
+    // and no file either.
+    for (const std::string& dash : {kTypographicDashes[3], kTypographicDashes[4]})
+        words.refused.insert(words.refused.end(), {dash + "5", dash});
     refusedAs(words.refused);
     for (const std::string& word : derived.dashed) {
-        if (LettersOf(at, word) != Letters::NoBundle) continue;
         words.refused.push_back(word);
         words.derived.insert(word);
     }
     return words;
 }
 
-// The line of a fix printed under a refusal ("To give it ...:"), without its leading "duvran"; none
-// when the refusal has no such fix.
-std::optional<std::string> AsWrittenFix(const std::string& error) {
-    const std::string lead = "\n       To give ";
-    const auto at = error.find(lead);
-    if (at == std::string::npos) return std::nullopt;
-    const auto line = error.find('\n', at + 1);
-    if (line == std::string::npos) return std::nullopt;
-    const auto end = error.find('\n', line + 1);
-    std::string command =
-        error.substr(line + 1, end == std::string::npos ? std::string::npos : end - line - 1);
-    const auto first = command.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : command.substr(first);
+// The fixes printed under a refusal, each its lead-in and its line, in order.
+std::vector<Fix> FixesOf(const std::string& error) {
+    std::vector<Fix> fixes;
+    std::vector<std::string> lines;
+    for (std::size_t start = error.find('\n'); start != std::string::npos && start + 1 < error.size();) {
+        const std::size_t end = error.find('\n', start + 1);
+        lines.push_back(
+            error.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1));
+        start = end;
+    }
+    for (std::size_t index = 0; index + 1 < lines.size(); index += 2) {
+        const std::string& leadIn = lines[index];
+        const std::string& command = lines[index + 1];
+        fixes.push_back({leadIn.substr(std::min(leadIn.size(), leadIn.find_first_not_of(' '))),
+                         command.substr(std::min(command.size(), command.find_first_not_of(' ')))});
+    }
+    return fixes;
+}
+
+// Whether the line runs its command's own action as it reads: every word taken, and no help.
+bool RunsAsItReads(const cmdline::Command& root, const Words& words) {
+    const auto parse = cmdline::Parser::Parse(root, words);
+    return parse.Errors().empty() && parse.GetAction() != nullptr && !parse.GetAction()->ClearsParseErrors();
+}
+
+// The word as the option of the place's command it names by its dashes, in the spelling the command
+// has for it and with what follows an "=" in the word ("\u2014dry-run" is "--dry-run"); none for a
+// word that names none of the command's options.
+std::optional<std::string> AsTheOption(const PlaceOf& at, const std::string& word) {
+    const std::string named = WithoutDashes(word);
+    const std::string bare = named.substr(0, named.find('='));
+    if (bare.empty()) return std::nullopt;
+    for (const auto& [name, option] : at.optionNames)
+        if (Bare(name) == bare && !name.starts_with('/')) return name + named.substr(bare.size());
+    return std::nullopt;
+}
+
+// The lines refusals show to read a slip as the command's option, each with the words it must give:
+// the line typed with the slip that option. Read by bash together.
+struct OptionFixes {
+    std::vector<std::pair<std::string, Words>> given;
+
+    void ExpectEachGivesIt() const {
+        std::vector<std::string> lines;
+        for (const auto& [line, words] : given)
+            lines.push_back(line.starts_with("duvran ") ? line : "duvran");
+        const auto read = testing::BashWordsOfEach(lines);
+        ASSERT_EQ(read.size(), given.size());
+        for (std::size_t index = 0; index < given.size(); ++index)
+            EXPECT_EQ(read[index], given[index].second) << given[index].first;
+    }
+};
+
+// The line, with its last word that is the slip read as the option it names, when that line runs; the
+// command then shows it first.
+std::optional<Words> WithTheOption(const cmdline::Command& root, const PlaceOf& at, const Words& line,
+                                   const std::string& word) {
+    const auto option = AsTheOption(at, word);
+    if (!option) return std::nullopt;
+    Words replaced = line;
+    *std::find(replaced.rbegin(), replaced.rend(), word) = *option;
+    if (!RunsAsItReads(root, replaced)) return std::nullopt;
+    return replaced;
 }
 
 TEST(MistypedOptions, EveryPlaceOfTheTreeSaysWhatItTakes) {
@@ -724,6 +776,7 @@ TEST(MistypedOptions, EveryPlaceOfTheTreeReadsAWordByWhatItTakes) {
     std::size_t place = 0;
     std::set<std::string> spellingsRunWhole;
     Fixes fixes;
+    OptionFixes optionFixes;
     const std::vector<PlaceOf> places = PlacesOf(*tree.Root);
     for (const PlaceOf& at : places) {
         const KindWords words = WordsOf(at, program, place++);
@@ -739,6 +792,15 @@ TEST(MistypedOptions, EveryPlaceOfTheTreeReadsAWordByWhatItTakes) {
             SCOPED_TRACE(at.name + " " + word);
             const bool taken = Holds(words.taken, word);
             const bool derived = words.derived.contains(word);
+            // Given as written, every word is the place's own; and where that line runs the refusal
+            // shows it (a value the option's own check refuses has no such line).
+            const auto written = cmdline::Parser::Parse(
+                *tree.Root,
+                Line(at, word,
+                     at.option != nullptr ? LineOf{.joined = true} : LineOf{.afterDoubleDash = true}));
+            EXPECT_TRUE(Holds(TakenBy(written, at), word));
+            EXPECT_EQ(written.UnmatchedTokens(), Words{});
+            const bool writtenRuns = written.Errors().empty();
             std::vector<LineOf> ways{{}};
             if (at.option != nullptr && at.option->ManyPerToken()) ways.push_back({.afterAValue = true});
             for (std::size_t way = 0; way < ways.size(); ++way) {
@@ -779,7 +841,10 @@ TEST(MistypedOptions, EveryPlaceOfTheTreeReadsAWordByWhatItTakes) {
                     continue;
                 }
                 EXPECT_TRUE(refusedHere);
-                const bool hasForm = Holds(words.refused, word);
+                const bool hasForm = Holds(words.refused, word) && writtenRuns;
+                // A word that names an option of the command is shown as that option first, where the
+                // line so read runs.
+                const auto asOption = WithTheOption(*tree.Root, at, line, word);
                 // The first word refused in each line, and the first made of the command's options, is
                 // run whole; the refusal of the others is the same parse, so their message and fix are
                 // read from it as the run reads them.
@@ -788,6 +853,9 @@ TEST(MistypedOptions, EveryPlaceOfTheTreeReadsAWordByWhatItTakes) {
                     const auto fix = Paging::AsWritten(parse);
                     EXPECT_EQ(fix.has_value(), hasForm);
                     if (fix) fixes.Add(at, word, fix->Command);
+                    const auto option = Paging::AsOptions(parse);
+                    EXPECT_EQ(option.has_value(), asOption.has_value());
+                    if (option && asOption) optionFixes.given.emplace_back(option->Command, *asOption);
                     continue;
                 }
                 ranWhole[way][derived] = true;
@@ -802,25 +870,28 @@ TEST(MistypedOptions, EveryPlaceOfTheTreeReadsAWordByWhatItTakes) {
                 EXPECT_TRUE(said.starts_with("error: " + cmdline::Parser::Unrecognized(word) + "\n")) << said;
                 EXPECT_EQ(run.Out, "");
                 EXPECT_EQ(world.Hub().Requests().size(), 0u);
-                const auto fix = AsWrittenFix(said);
-                if (!hasForm) {
-                    EXPECT_EQ(fix, std::nullopt) << said;
-                    continue;
+                // The ways on, in order: the slip as the option it names, the word given as written,
+                // the help.
+                const std::vector<Fix> shown = FixesOf(said);
+                ASSERT_FALSE(shown.empty()) << said;
+                EXPECT_EQ(shown.back(), UsageRefusal::Help(parse));
+                std::size_t next = 0;
+                if (asOption) {
+                    ASSERT_GT(shown.size(), next + 1) << said;
+                    EXPECT_TRUE(shown[next].LeadIn.starts_with("To use '" + word + "' as the option "))
+                        << said;
+                    optionFixes.given.emplace_back(shown[next++].Command, *asOption);
                 }
-                ASSERT_TRUE(fix.has_value()) << said;
-                fixes.Add(at, word, *fix);
+                ASSERT_EQ(shown.size(), next + (hasForm ? 2 : 1)) << said;
+                if (!hasForm) continue;
+                EXPECT_TRUE(shown[next].LeadIn.starts_with("To give '" + word + "' as ")) << said;
+                fixes.Add(at, word, shown[next].Command);
             }
-            // Given as written, every word is the place's own.
-            const auto written = cmdline::Parser::Parse(
-                *tree.Root,
-                Line(at, word,
-                     at.option != nullptr ? LineOf{.joined = true} : LineOf{.afterDoubleDash = true}));
-            EXPECT_TRUE(Holds(TakenBy(written, at), word));
-            EXPECT_EQ(written.UnmatchedTokens(), Words{});
         }
     }
     EXPECT_GT(runs, 500u);
     fixes.ExpectEachGivesIt(*tree.Root);
+    optionFixes.ExpectEachGivesIt();
     // Every spelling of a dash ran whole somewhere.
     std::set<std::string> spellings(program.spellings.begin(), program.spellings.end());
     EXPECT_EQ(spellingsRunWhole, spellings);
@@ -853,8 +924,8 @@ TEST(MistypedOptions, EveryOptionNameInEveryDashIsRefusedInEveryKindOfPlace) {
             for (const std::string& bare : program.all) {
                 for (const std::string& spelling : program.spellings) {
                     const std::string word = spelling + bare;
-                    // The command's own options as typed, and its letters, are read as options.
-                    if (at->optionNames.contains(word) || LettersOf(*at, word) != Letters::NoBundle) continue;
+                    // The command's own options as typed are read as options.
+                    if (at->optionNames.contains(word)) continue;
                     const Words line = Line(*at, word, how);
                     SCOPED_TRACE(at->name + " " + ::testing::PrintToString(line));
                     const auto parse = cmdline::Parser::Parse(*tree.Root, line);
@@ -1037,7 +1108,33 @@ TEST(MistypedOptions, ALinePastedFromADocumentWritesNothing) {
     } const cases[] = {
         {"settings set",
          {"settings", "set", "--remove-hub-certificate", "v1", em + "dry-run"},
-         em + "dry-run"},
+         em + "dry-run",
+         "error: Unrecognized command or argument '" + em + "dry-run'.\n" + "       To use '" + em +
+             "dry-run' as the option --dry-run, run:\n" +
+             "         duvran settings set --remove-hub-certificate v1 --dry-run\n" + "       To give '" +
+             em + "dry-run' as a value of --remove-hub-certificate, join it to the flag " + "with '=':\n" +
+             "         duvran settings set --remove-hub-certificate v1 \"--remove-hub-certificate=" + em +
+             "dry-run\"\n" + "       To see options, run:\n" + "         duvran settings set --help\n"},
+        // An option's name after one hyphen is no bundle of the command's letters ("-d ry-run").
+        {"agent credentials", {"agent", "credentials", "a1", "-dry-run", "-y"}, "-dry-run"},
+        {"agent enrol",
+         {"agent", "enrol", "edge", "--host", "linux-compose", "--capabilities", "environment=dev",
+          "-dry-run"},
+         "-dry-run"},
+        {"deploy",
+         {"deploy", "shop/orders", "--env", "dev", "--version", "1.2.0", "--no-wait", "-force", "-y"},
+         "-force"},
+        // Nor with a value joined to it, which no Java option is.
+        {"settings set",
+         {"settings", "set", "--launch-jvm-option", "-Xmx1g", "-dry-run=true", "-y"},
+         "-dry-run=true",
+         "error: Unrecognized command or argument '-dry-run=true'.\n"
+         "       To use '-dry-run=true' as the option --dry-run, run:\n"
+         "         duvran settings set --launch-jvm-option -Xmx1g --dry-run=true -y\n"
+         "       To give '-dry-run=true' as a value of --launch-jvm-option, join it to the flag with '=':\n"
+         "         duvran settings set --launch-jvm-option -Xmx1g --launch-jvm-option=-dry-run=true\n"
+         "       To see options, run:\n"
+         "         duvran settings set --help\n"},
         {"deploy",
          {"deploy", "shop/hello", "--env", "dev", "--no-wait", "--unset", "FOO", en + "dry-run"},
          en + "dry-run"},
@@ -1058,7 +1155,7 @@ TEST(MistypedOptions, ALinePastedFromADocumentWritesNothing) {
          {"create", "project", "---"},
          "---",
          "error: Unrecognized command or argument '---'.\n"
-         "       To give it as <name>, put it after '--':\n"
+         "       To give '---' as <name>, put it after '--':\n"
          "         duvran create project -- ---\n"
          "       To see options, run:\n"
          "         duvran create project --help\n"},
@@ -1099,15 +1196,64 @@ TEST(MistypedOptions, ALinePastedFromADocumentWritesNothing) {
         << dry.run.Out << dry.run.Error;
     EXPECT_TRUE(dry.writes.empty()) << ::testing::PrintToString(dry.sent);
 
-    // A folder's place makes no folder of a slip.
-    TestHub hub;
+    // A folder's place makes no folder of a slip, nor of a typographic dash before a number, as a
+    // hyphen makes none.
+    for (const std::string& folder : {en + "no-headers", em + "5", em}) {
+        SCOPED_TRACE(folder);
+        TestHub hub;
+        TestShell shell;
+        OnHub(shell, hub, "shop");
+        const auto pulled = shell.Run({"kamelets", "pull", folder, "--project", "shop"});
+        EXPECT_EQ(pulled.ExitCode, ExitCodes::kUsage) << pulled.Error;
+        EXPECT_TRUE(pulled.Error.starts_with("error: " + cmdline::Parser::Unrecognized(folder) + "\n"))
+            << pulled.Error;
+        EXPECT_EQ(Sent(hub), std::vector<std::string>{});
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(shell.WorkingDirectory()) / folder));
+    }
+}
+
+// A word of one hyphen that names an option of the program is that option's slip wherever it stands,
+// never the command's first letter with the rest of the word as its value ("-limit" is no labels
+// "imit", "-output" no format "utput"); nothing is sent. A word of the command's letters that names
+// no option is read by them as before, and a value that only begins so is the value.
+TEST(MistypedOptions, AnOptionsNameAfterOneHyphenIsNoBundle) {
+    for (const Words& words : std::vector<Words>{
+             {"get", "integrations", "--project", "shop", "-limit", "5"},
+             {"get", "integrations", "-outcome"},
+             {"get", "integrations", "-offline"},
+             {"get", "integrations", "-output"},
+             {"get", "integrations", "-output=json"},
+             {"get", "integrations", "-project=shop"},
+         }) {
+        SCOPED_TRACE(::testing::PrintToString(words));
+        const std::string slip = *std::find_if(words.begin() + 2, words.end(), [](const std::string& word) {
+            return word.starts_with("-") && !word.starts_with("--");
+        });
+        ExpectRefused(words, slip);
+    }
+
     TestShell shell;
-    OnHub(shell, hub, "shop");
-    const auto pulled = shell.Run({"kamelets", "pull", en + "no-headers"});
-    EXPECT_EQ(pulled.ExitCode, ExitCodes::kUsage) << pulled.Error;
-    EXPECT_EQ(Sent(hub), std::vector<std::string>{});
-    EXPECT_FALSE(
-        std::filesystem::exists(std::filesystem::path(shell.WorkingDirectory()) / (en + "no-headers")));
+    const auto tree = CommandTree::Build(shell.Shell());
+    const auto& common = tree.Options->Common;
+    const struct {
+        Words words;
+        std::optional<std::string> output;
+        bool quiet;
+        bool yes;
+    } taken[] = {
+        {{"get", "integrations", "--project", "shop", "-ojson"}, "json", false, false},
+        {{"get", "integrations", "--project", "shop", "-qoyaml"}, "yaml", true, false},
+        {{"undeploy", "shop/hello", "--env", "dev", "-qy"}, std::nullopt, true, true},
+        {{"undeploy", "shop/hello", "--env", "dev", "-yojson"}, "json", false, true},
+    };
+    for (const auto& c : taken) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        const auto parse = cmdline::Parser::Parse(*tree.Root, c.words);
+        EXPECT_EQ(Messages(parse), std::vector<std::string>{});
+        EXPECT_EQ(CommonOptions::Read(parse, *common.Output), c.output);
+        EXPECT_EQ(CommonOptions::Read(parse, *common.Quiet), c.quiet);
+        EXPECT_EQ(CommonOptions::Read(parse, *common.Yes), c.yes);
+    }
 }
 
 // Every command that writes, run with its reason typed in each way a script may leave it: a text
@@ -1140,7 +1286,8 @@ TEST(MistypedOptions, AReasonIsNeverAMistypedOptionOfAWrite) {
                 EXPECT_EQ(sent, std::vector<std::string>{});
                 EXPECT_TRUE(
                     run.Error.starts_with("error: Unrecognized command or argument '--dryrun'.\n"
-                                          "       To give it to --reason, join it to the flag with '=':\n"))
+                                          "       To give '--dryrun' as the value of --reason, join it to "
+                                          "the flag with '=':\n"))
                     << run.Error;
                 EXPECT_NE(run.Error.find(" --reason=--dryrun"), std::string::npos) << run.Error;
                 continue;
@@ -1150,6 +1297,109 @@ TEST(MistypedOptions, AReasonIsNeverAMistypedOptionOfAWrite) {
                 EXPECT_EQ(write.Header("Duvran-Reason"), c.sent) << write.method << " " << write.target;
         }
     }
+}
+
+// Every command that writes and may ask first, typed with its confirmation and a dry run slipped in
+// by a dash as documents print it, one hyphen, or a value joined: refused with exit 2, nothing sent,
+// and no way on shown writes what the user did not plainly ask for. Where the command has the dry
+// run, the first is the slip read as that option in its own spelling, the rest of the line kept,
+// which run writes nothing; the line that gives the word as written never holds the confirmation,
+// so the command asks before it writes. Each row runs whole, its slip's spelling turning from row to
+// row; bash reads every line shown.
+TEST(MistypedOptions, AWayOnFromASlipNeverSkipsTheQuestion) {
+    TestShell treeShell;
+    const auto tree = CommandTree::Build(treeShell.Shell());
+    const auto& common = tree.Options->Common;
+    const std::string em = "\xE2\x80\x94", en = "\xE2\x80\x93", minus = "\xE2\x88\x92";
+    const Words slips = {em + "dry-run",  "-dry-run",          en + "dry-run=true", minus + minus + "dry-run",
+                         "-dry-run=true", "-" + em + "dry-run"};
+    struct Shown {
+        const WritingCommand* row;
+        Fix fix;
+        std::optional<Words> asOption;  // the line typed with the slip as the option
+    };
+    std::vector<Shown> shown;
+    std::set<std::string> rows;
+    std::size_t turn = 0;
+    std::size_t asking = 0;
+    const auto all = WritingCommands();
+    for (const WritingCommand& row : all) {
+        if (!rows.insert(row.name).second) continue;
+        const auto good = cmdline::Parser::Parse(*tree.Root, row.words);
+        const auto& command = good.Innermost().GetCommand();
+        if (!command.HasOption(*common.Yes)) continue;
+        ++asking;
+        const std::string slip = slips[turn++ % slips.size()];
+        // The slip after the row's words, and in place of a reason.
+        for (const Words& more : {Words{slip}, Words{"--reason", slip}}) {
+            const auto doubleDash = std::find(row.words.begin(), row.words.end(), "--");
+            Words words(row.words.begin(), doubleDash);
+            if (good.Find(*common.Yes) == nullptr) words.emplace_back("-y");
+            words.insert(words.end(), more.begin(), more.end());
+            words.insert(words.end(), doubleDash, row.words.end());
+            SCOPED_TRACE(::testing::PrintToString(words));
+            const auto [run, writes, sent] = RunWritingRow(row, words);
+            EXPECT_EQ(run.ExitCode, ExitCodes::kUsage) << run.Error;
+            EXPECT_TRUE(run.Error.starts_with("error: " + cmdline::Parser::Unrecognized(slip) + "\n"))
+                << run.Error;
+            EXPECT_EQ(sent, std::vector<std::string>{});
+
+            // The slip as the option it names, where the command has it and the line so read runs.
+            std::optional<Words> asOption;
+            if (command.HasOption(*common.DryRun)) {
+                Words replaced = words;
+                const std::string rest = slip.substr(std::min(slip.size(), slip.find('=')));
+                *std::find(replaced.begin(), replaced.end(), slip) = "--dry-run" + rest;
+                if (RunsAsItReads(*tree.Root, replaced)) asOption = std::move(replaced);
+            }
+            const std::vector<Fix> fixes = FixesOf(run.Error);
+            ASSERT_FALSE(fixes.empty()) << run.Error;
+            std::size_t next = 0;
+            if (asOption) {
+                ASSERT_GT(fixes.size(), 1u) << run.Error;
+                EXPECT_EQ(fixes[0].LeadIn, "To use '" + slip + "' as the option --dry-run, run:")
+                    << run.Error;
+                shown.push_back({&row, fixes[next++], asOption});
+            }
+            // As the reason, the line that gives it as the reason is shown.
+            if (more.size() > 1) {
+                EXPECT_EQ(fixes.size(), next + 2) << run.Error;
+            }
+            for (; next + 1 < fixes.size(); ++next) {
+                EXPECT_TRUE(fixes[next].LeadIn.starts_with("To give '" + slip + "' as ")) << run.Error;
+                shown.push_back({&row, fixes[next], std::nullopt});
+            }
+        }
+    }
+    EXPECT_GT(asking, 50u);
+
+    std::vector<std::string> lines;
+    for (const Shown& each : shown) lines.push_back(each.fix.Command);
+    const auto read = testing::BashWordsOfEach(lines);
+    ASSERT_EQ(read.size(), shown.size());
+    std::size_t asOptions = 0;
+    std::size_t asWritten = 0;
+    for (std::size_t index = 0; index < shown.size(); ++index) {
+        const Shown& each = shown[index];
+        SCOPED_TRACE(each.fix.LeadIn + " " + each.fix.Command);
+        const auto parse = cmdline::Parser::Parse(*tree.Root, read[index]);
+        EXPECT_EQ(Messages(parse), std::vector<std::string>{});
+        if (each.asOption) {
+            // The user's line with the dry run they typed: it writes nothing.
+            ++asOptions;
+            EXPECT_EQ(read[index], *each.asOption);
+            const auto dry = RunWritingRow(*each.row, read[index]);
+            for (const auto& request : dry.writes)
+                EXPECT_NE(request.target.find("dryRun=true"), std::string::npos)
+                    << request.method << " " << request.target;
+            continue;
+        }
+        // The word given as written, and the command asks before it writes.
+        ++asWritten;
+        EXPECT_EQ(parse.Find(*common.Yes), nullptr);
+    }
+    EXPECT_GT(asOptions, 10u);
+    EXPECT_GE(asWritten, asking);
 }
 
 // The named cases, each run whole against the test hub.
@@ -1244,8 +1494,8 @@ TEST(MistypedOptions, AnOptionUndeployLacksDeletesNothing) {
     EXPECT_EQ(run.result.ExitCode, 2) << run.result.Error;
     EXPECT_EQ(run.result.Error,
               "error: Unrecognized command or argument '--dry-run'.\n"
-              "       To give it as <integrations>, put it after '--':\n"
-              "         duvran undeploy hello --env dev -y -- --dry-run\n"
+              "       To give '--dry-run' as one of <integrations>, put it after '--':\n"
+              "         duvran undeploy hello --env dev -- --dry-run\n"
               "       To see options, run:\n"
               "         duvran undeploy --help\n");
     EXPECT_EQ(Sent(run.hub), std::vector<std::string>{});
@@ -1260,14 +1510,15 @@ TEST(MistypedOptions, AnOptionShapedWordIsNoJavaOption) {
     } const cases[] = {
         {{"--launch-jvm-option", "-Xmx1g", "--dry-run"},
          "error: Unrecognized command or argument '--dry-run'.\n"
-         "       To give it to --launch-jvm-option, join it to the flag with '=':\n"
+         "       To give '--dry-run' as a value of --launch-jvm-option, join it to the flag with '=':\n"
          "         duvran env set dev --launch-jvm-option -Xmx1g --launch-jvm-option=--dry-run\n"
          "       To see options, run:\n"
          "         duvran env set --help\n"},
         {{"--launch-jvm-option", "--enable-preview", "-y"},
          "error: Unrecognized command or argument '--enable-preview'.\n"
-         "       To give it to --launch-jvm-option, join it to the flag with '=':\n"
-         "         duvran env set dev --launch-jvm-option=--enable-preview -y\n"
+         "       To give '--enable-preview' as a value of --launch-jvm-option, join it to the flag with "
+         "'=':\n"
+         "         duvran env set dev --launch-jvm-option=--enable-preview\n"
          "       To see options, run:\n"
          "         duvran env set --help\n"},
     };
@@ -1364,19 +1615,19 @@ TEST(MistypedOptions, AReasonLeftEmptyWritesNothing) {
     } const cases[] = {
         {{"deploy", "hello", "--env", "dev", "--reason", "--dryrun"},
          "error: Unrecognized command or argument '--dryrun'.\n"
-         "       To give it to --reason, join it to the flag with '=':\n"
+         "       To give '--dryrun' as the value of --reason, join it to the flag with '=':\n"
          "         duvran deploy hello --env dev --reason=--dryrun\n"
          "       To see options, run:\n"
          "         duvran deploy --help\n"},
         {{"undeploy", "hello", "--env", "dev", "--reason", "--dry-run", "-y"},
          "error: Unrecognized command or argument '--dry-run'.\n"
-         "       To give it to --reason, join it to the flag with '=':\n"
-         "         duvran undeploy hello --env dev --reason=--dry-run -y\n"
+         "       To give '--dry-run' as the value of --reason, join it to the flag with '=':\n"
+         "         duvran undeploy hello --env dev --reason=--dry-run\n"
          "       To see options, run:\n"
          "         duvran undeploy --help\n"},
         {{"project", "create", "a", "--display-name", "--no-such"},
          "error: Unrecognized command or argument '--no-such'.\n"
-         "       To give it to --display-name, join it to the flag with '=':\n"
+         "       To give '--no-such' as the value of --display-name, join it to the flag with '=':\n"
          "         duvran project create a --display-name=--no-such\n"
          "       To see options, run:\n"
          "         duvran project create --help\n"},
@@ -1401,30 +1652,32 @@ TEST(MistypedOptions, ADashedOptionIsNoValue) {
     std::vector<Case> cases = {
         {{"undeploy", "hello", "--env", "dev", "--reason", "-dry-run", "-y"},
          "error: Unrecognized command or argument '-dry-run'.\n"
-         "       To give it to --reason, join it to the flag with '=':\n"
-         "         duvran undeploy hello --env dev --reason=-dry-run -y\n"
+         "       To give '-dry-run' as the value of --reason, join it to the flag with '=':\n"
+         "         duvran undeploy hello --env dev --reason=-dry-run\n"
          "       To see options, run:\n"
          "         duvran undeploy --help\n"},
         {{"env", "set", "dev", "--launch-jvm-option", "-Xmx1g", enDash + "dry-run", "-y"},
          "error: Unrecognized command or argument '" + enDash +
              "dry-run'.\n"
-             "       To give it to --launch-jvm-option, join it to the flag with '=':\n"
+             "       To give '" +
+             enDash +
+             "dry-run' as a value of --launch-jvm-option, join it to the flag with '=':\n"
              "         duvran env set dev --launch-jvm-option -Xmx1g \"--launch-jvm-option=" +
              enDash +
-             "dry-run\" -y\n"
+             "dry-run\"\n"
              "       To see options, run:\n"
              "         duvran env set --help\n"},
         {{"variable", "set", "p/x", "-yes"},
          "error: Unrecognized command or argument '-yes'.\n"
-         "       To give it as <value>, put it after '--':\n"
+         "       To give '-yes' as <value>, put it after '--':\n"
          "         duvran variable set p/x -- -yes\n"
          "       To see options, run:\n"
          "         duvran variable set --help\n"},
         // Where a name is due it is no name either; the line that gives it as a name says so.
         {{"undeploy", "hello", "-dry-run", "-y"},
          "error: Unrecognized command or argument '-dry-run'.\n"
-         "       To give it as <integrations>, put it after '--':\n"
-         "         duvran undeploy hello -y -- -dry-run\n"
+         "       To give '-dry-run' as one of <integrations>, put it after '--':\n"
+         "         duvran undeploy hello -- -dry-run\n"
          "       To see options, run:\n"
          "         duvran undeploy --help\n"},
     };
@@ -1432,7 +1685,9 @@ TEST(MistypedOptions, ADashedOptionIsNoValue) {
         cases.push_back({{"deploy", "hello", "--env", "dev", "--no-wait", "--reason", dash + "dry-run"},
                          "error: Unrecognized command or argument '" + dash +
                              "dry-run'.\n"
-                             "       To give it to --reason, join it to the flag with '=':\n"
+                             "       To give '" +
+                             dash +
+                             "dry-run' as the value of --reason, join it to the flag with '=':\n"
                              "         duvran deploy hello --env dev --no-wait \"--reason=" +
                              dash +
                              "dry-run\"\n"
@@ -1451,19 +1706,19 @@ TEST(MistypedOptions, ARefusedNameShowsTheLineThatTakesIt) {
     } const cases[] = {
         {{"project", "create", "-x"},
          "error: Unrecognized command or argument '-x'.\n"
-         "       To give it as <name>, put it after '--':\n"
+         "       To give '-x' as <name>, put it after '--':\n"
          "         duvran project create -- -x\n"
          "       To see options, run:\n"
          "         duvran project create --help\n"},
         {{"user", "create", "-bob@example.com"},
          "error: Unrecognized command or argument '-bob@example.com'.\n"
-         "       To give it as <email>, put it after '--':\n"
+         "       To give '-bob@example.com' as <email>, put it after '--':\n"
          "         duvran user create -- \"-bob@example.com\"\n"
          "       To see options, run:\n"
          "         duvran user create --help\n"},
         {{"project", "create", "-hotfix", "--display-name", "Hot fix"},
          "error: Unrecognized command or argument '-hotfix'.\n"
-         "       To give it as <name>, put it after '--':\n"
+         "       To give '-hotfix' as <name>, put it after '--':\n"
          "         duvran project create --display-name \"Hot fix\" -- -hotfix\n"
          "       To see options, run:\n"
          "         duvran project create --help\n"},
@@ -1543,7 +1798,7 @@ TEST(MistypedOptions, AFileThatBeginsWithADashIsGivenJoinedToTheFlag) {
     EXPECT_EQ(run.result.ExitCode, ExitCodes::kUsage);
     EXPECT_EQ(run.result.Error,
               "error: Unrecognized command or argument '-x.yaml'.\n"
-              "       To give it to --file, join it to the flag with '=':\n"
+              "       To give '-x.yaml' as a value of --file, join it to the flag with '=':\n"
               "         duvran validate \"-f=-x.yaml\"\n"
               "       To see options, run:\n"
               "         duvran validate --help\n");
@@ -1671,6 +1926,19 @@ TEST(MistypedOptions, AValueThatBeginsWithADashIsWritten) {
                 << run.result.Error;
             EXPECT_EQ(Sent(run.hub), std::vector<std::string>{});
         }
+    }
+}
+
+// A value the option can't take has no line that gives it as written: the fix would paste into
+// the option's own refusal.
+TEST(MistypedOptions, AFormatThatIsNoneHasNoLineThatGivesIt) {
+    const std::string em = "\xE2\x80\x94";
+    for (const Words& words :
+         {Words{"get", "projects", "-o", em + "json"}, Words{"get", "projects", "-o", "--json"}}) {
+        ExpectRefusal(words, "error: Unrecognized command or argument '" + words.back() +
+                                 "'.\n"
+                                 "       To see options, run:\n"
+                                 "         duvran get projects --help\n");
     }
 }
 

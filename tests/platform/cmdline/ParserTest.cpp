@@ -471,6 +471,37 @@ TEST(Parser, BundlesAndSplits) {
     EXPECT_EQ(unknown.UnmatchedTokens(), (std::vector<std::string>{"-qx"}));
     EXPECT_EQ(unknown.Find(*tree.quiet), nullptr);
 
+    // A word of one hyphen that names an option is that option's slip, never the first letter's
+    // option with the rest of the word as its value: "-output" is no "-o utput", "-file" no "-f ile",
+    // nor with a value joined to it; a word of letters that names no option is still read by them.
+    const struct {
+        Words words;  // after "group copy a b"
+        Words unmatched;
+        std::optional<std::string> output;
+    } letters[] = {
+        {{"-output"}, {"-output"}, std::nullopt},
+        {{"-file"}, {"-file"}, std::nullopt},
+        {{"-output=json"}, {"-output=json"}, std::nullopt},
+        {{"-reason=x"}, {"-reason=x"}, std::nullopt},
+        {{"-f", "x", "-file"}, {"-file"}, std::nullopt},
+        {{"-ojson"}, {}, "json"},
+        {{"-qoutputs"}, {}, "utputs"},
+        {{"-oreason"}, {}, "reason"},
+        {{"-qy"}, {}, std::nullopt},
+    };
+    for (const auto& c : letters) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        Words words{"group", "copy", "a", "b"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        const auto parse = tree.Parse(words);
+        EXPECT_EQ(parse.UnmatchedTokens(), c.unmatched);
+        EXPECT_EQ(parse.Find(*tree.output) != nullptr, c.output.has_value());
+        if (c.output) {
+            EXPECT_EQ(parse.GetValue(*tree.output), *c.output);
+        }
+        EXPECT_EQ(parse.Find(*tree.file) != nullptr, c.words.front() == "-f");
+    }
+
     // '=' splits only when the text before it names an option.
     const auto notAnOption = tree.Parse({"group", "list", "a=b", "--", "--x=1"});
     EXPECT_EQ(notAnOption.GetValue(*tree.rest), (std::vector<std::string>{"a=b", "--x=1"}));
@@ -662,6 +693,15 @@ TEST(Parser, AValueTakesNoDashedFormOfAnOptionsName) {
         {{"a", "b", "--reason", "-hotfix"}, ""},
         {{"a", "b", "--reason", emDash + " yesterday"}, ""},
         {{"a", enDash + " see ticket 42"}, ""},
+        // A name with a value joined to it names the option as much.
+        {{"a", "-reason=why"}, "-reason=why"},
+        {{"a", "b", "--reason", "-yes=true"}, "-yes=true"},
+        {{"a", "b", "--reason", enDash + "yes=true"}, enDash + "yes=true"},
+        // Another program's options with values are values.
+        {{"a", "-Dkey=value"}, ""},
+        {{"a", "b", "--reason", "-Dyes=true"}, ""},
+        {{"a", "b", "--reason", "-=yes"}, ""},
+        {{"a", "-XX:MaxRAMPercentage=75"}, ""},
         // Given as written, the value is the word.
         {{"a", "b", "--reason=-yes"}, ""},
         {{"a", "--", "-reason"}, ""},
@@ -881,11 +921,16 @@ TEST(Parser, EveryKindOfPlaceRefusesAnOptionsNameByAnyDash) {
     for (const auto& dash : kTypographicDashes) {
         cases.push_back({dash + "dryrun", "RSRRR"});
         cases.push_back({dash + "x", "RSRRR"});
-        // A dash, a blank and words; a dash and a number; a dash alone: texts, and names too.
-        cases.push_back({dash + " see ticket 42", "TTTTT"});
-        cases.push_back({dash + "5", "TTTTT"});
-        cases.push_back({dash, "TTTTT"});
+        // A dash, a blank and words; a dash and a number; a dash alone: texts, but where a name or a
+        // file is due as much a slip as the same word begun with a hyphen.
+        cases.push_back({dash + " see ticket 42", "TTSRR"});
+        cases.push_back({dash + "5", "TTRRR"});
+        cases.push_back({dash, "TTRRR"});
+        // An option's name with a value joined to it.
+        cases.push_back({dash + "reason=x", "RSRRR"});
     }
+    for (const char* joined : {"-reason=x", "-dry-run=true", "-output=json", "--dry-run=true"})
+        cases.push_back({joined, "RSRRR"});
     const std::vector<Case> more = {
         {"/x", "TTTTT"},
         {"-dry-runs", "TTRRR"},
@@ -895,7 +940,9 @@ TEST(Parser, EveryKindOfPlaceRefusesAnOptionsNameByAnyDash) {
         {"- text", "TTSRR"},
         {"\xE2\x80\x94\xC3\x9C"
          "bersicht",
-         "TTTTT"},
+         "TTRRR"},
+        {"-Dkey=value", "TTRRR"},
+        {"-=x", "TTRRR"},
         {"--not an option", "TTSRR"},
     };
     cases.insert(cases.end(), more.begin(), more.end());
