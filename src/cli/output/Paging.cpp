@@ -48,11 +48,33 @@ Line Written(std::span<const cmdline::Token> tokens, std::span<const std::string
     return line;
 }
 
-// Whether the words, pasted, run the command they name as they read: every word taken, and the
-// command's own action, not the help (which runs whatever else the line holds).
+// The option of the command reached or of one above it that the word typed as an option is.
+const cmdline::OptionBase* OptionTyped(const cmdline::ParseResult& parse, std::string_view typed) {
+    for (const cmdline::CommandResult* at = &parse.Innermost(); at != nullptr; at = at->Parent())
+        for (const auto& option : at->GetCommand().Options())
+            if (option->HasName(typed)) return option.get();
+    return nullptr;
+}
+
+// Whether the words, pasted, run the command they name as they read: every word taken, each option
+// that needs a value given one where it stands (one given again without its value reads as given
+// once, which is no use of it), and the command's own action, not the help (which runs whatever
+// else the line holds).
 bool Runs(const cmdline::Command& root, const std::vector<std::string>& words) {
     const auto parse = cmdline::Parser::Parse(root, words);
-    return parse.Errors().empty() && parse.GetAction() != nullptr && !parse.GetAction()->ClearsParseErrors();
+    if (!parse.Errors().empty() || parse.GetAction() == nullptr || parse.GetAction()->ClearsParseErrors())
+        return false;
+    const auto& tokens = parse.Tokens();
+    for (std::size_t index = 0; index < tokens.size(); ++index) {
+        if (tokens[index].Kind != cmdline::TokenKind::Option) continue;
+        const cmdline::OptionBase* option = OptionTyped(parse, tokens[index].Text);
+        if (option == nullptr || option->Arity().Min == 0 || option->IsTruthValue()) continue;
+        const std::size_t next = index + 1;
+        if (next >= tokens.size() || tokens[next].Kind != cmdline::TokenKind::Argument ||
+            parse.IsPositional(next))
+            return false;
+    }
+    return true;
 }
 
 // The refused word as a lead-in names it.

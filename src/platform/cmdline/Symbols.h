@@ -113,10 +113,11 @@ enum class Place : std::uint8_t {
     Undeclared,
     // Free text (a variable's value, a reason, another program's option): any other word.
     Value,
-    // A record's name, an id, a host: never a word that begins with "-" typed on its own; given
-    // after "--" or joined by "=", any word of one piece but a lone "-", for its grammar to read.
+    // A record's name, an id, a host: never a word that begins with a dash (a hyphen or a
+    // typographic one) typed on its own; given after "--" or joined by "=", any word of one piece
+    // but a lone "-", for its grammar to read.
     Name,
-    // A file or a folder: never a word that begins with "-" typed on its own, since a mistyped
+    // A file or a folder: never a word that begins with a dash typed on its own, since a mistyped
     // option is no file; given as written ("-- -x.yaml", "--file=-x.yaml") it is one.
     Path,
     // A file to read, or a lone "-" for standard input; otherwise as `Path`.

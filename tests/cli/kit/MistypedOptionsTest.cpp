@@ -636,10 +636,26 @@ std::vector<Fix> FixesOf(const std::string& error) {
     return fixes;
 }
 
-// Whether the line runs its command's own action as it reads: every word taken, and no help.
+// Whether the line runs its command's own action as it reads: every word taken, every flag of an
+// option that needs a value followed by one, and no help.
 bool RunsAsItReads(const cmdline::Command& root, const Words& words) {
     const auto parse = cmdline::Parser::Parse(root, words);
-    return parse.Errors().empty() && parse.GetAction() != nullptr && !parse.GetAction()->ClearsParseErrors();
+    if (!parse.Errors().empty() || parse.GetAction() == nullptr || parse.GetAction()->ClearsParseErrors())
+        return false;
+    std::map<std::string, const cmdline::OptionBase*> options;
+    for (const cmdline::CommandResult* at = &parse.Innermost(); at != nullptr; at = at->Parent())
+        for (const auto& option : at->GetCommand().Options()) AddNames(options, *option);
+    const auto& tokens = parse.Tokens();
+    for (std::size_t index = 0; index < tokens.size(); ++index) {
+        const auto found = options.find(tokens[index].Text);
+        if (tokens[index].Kind != cmdline::TokenKind::Option || found == options.end()) continue;
+        const auto& option = *found->second;
+        if (option.Arity().Min == 0 || option.IsTruthValue()) continue;
+        if (index + 1 == tokens.size() || tokens[index + 1].Kind != cmdline::TokenKind::Argument ||
+            parse.IsPositional(index + 1))
+            return false;
+    }
+    return true;
 }
 
 // The word as the option of the place's command it names by its dashes, in the spelling the command

@@ -229,9 +229,12 @@ TEST(Paging, AWordThatNamesAnOptionOfTheCommandIsShownAsIt) {
          Fix{"To use '" + em + "file' as the option --file, run:", "duvran remove a --jvm -X --file x"}},
         {{"remove", "a", em + "yes", "-before", "3"},
          Fix{"To use them as the options --yes and --before, run:", "duvran remove a --yes --before 3"}},
-        // Where the line so read doesn't run: a value left without it, an argument missing.
+        // Where the line so read doesn't run: a value left without it, an argument missing, the
+        // option given again without a value of its own.
         {{"note", "a", "--before", em + "yes"}, std::nullopt},
         {{"note", em + "yes"}, std::nullopt},
+        {{"note", "a", "--before", "3", em + "before"}, std::nullopt},
+        {{"remove", "a", "--jvm", "-X", em + "jvm"}, std::nullopt},
         // An option of no command here, and a word that names none.
         {{"note", "a", em + "dry-run"}, std::nullopt},
         {{"note", "a", em + "x"}, std::nullopt},

@@ -1004,6 +1004,52 @@ TEST(Parser, EveryKindOfPlaceRefusesAnOptionsNameByAnyDash) {
     }
 }
 
+// The option of the command reached that a word names by its dashes, as every place refuses it: the
+// command's own or a recursive one above it, in the spelling the option has for that name, with what
+// follows an "=" kept; none for an option of another command or a word that names none.
+TEST(Parser, AWordNamesTheOptionOfTheCommandItNames) {
+    KindsTree tree;
+    const std::string em = "\xE2\x80\x94", minus = "\xE2\x88\x92";
+    const struct {
+        std::string word;
+        const OptionBase* option;
+        std::string spelling;
+        std::string rest;
+    } cases[] = {
+        {em + "reason", tree.reason.get(), "--reason", ""},
+        {"-reason=why", tree.reason.get(), "--reason", "=why"},
+        {minus + "y", tree.yes.get(), "-y", ""},
+        {"-yes", tree.yes.get(), "--yes", ""},
+        {em + em + "f", tree.file.get(), "-f", ""},
+        {em + "o=json", tree.output.get(), "-o", "=json"},
+        {"-output", tree.output.get(), "--output", ""},
+        {"/h", tree.help.get(), "/h", ""},
+        {em + "?", tree.help.get(), "-?", ""},
+        {"-" + em + "grant", tree.grant.get(), "--grant", ""},
+        // Another command's option, one that is none, a word of no option's shape.
+        {em + "dry-run", nullptr, "", ""},
+        {"-x", nullptr, "", ""},
+        {"---reason", nullptr, "", ""},
+        {"reason", nullptr, "", ""},
+        {"-=reason", nullptr, "", ""},
+        {"-", nullptr, "", ""},
+    };
+    const auto parse = tree.Parse({"put", "n", "v"});
+    ASSERT_EQ(Messages(parse), std::vector<std::string>{});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        const auto named = Parser::OptionNamedBy(parse.Innermost(), c.word);
+        ASSERT_EQ(named.has_value(), c.option != nullptr);
+        if (!named) continue;
+        EXPECT_EQ(named->Option, c.option);
+        EXPECT_EQ(named->Spelling, c.spelling);
+        EXPECT_EQ(named->Rest, c.rest);
+    }
+    // The command that has it, reached.
+    const auto plan = tree.Parse({"plan"});
+    EXPECT_EQ(Parser::OptionNamedBy(plan.Innermost(), em + "dry-run")->Option, tree.dryRun.get());
+}
+
 // The help runs for a help word standing where an option may stand; where a value is due (an
 // option's first value, an argument of free text after an argument word) it is that value's slip,
 // refused like any name of an option, and the line does not parse. Right after the command, before
