@@ -841,13 +841,13 @@ TEST(PtyQuestions, AMistypedOptionAfterTheReasonAsksNothingAndRemovesNothing) {
     } const cases[] = {
         {"--dry-run",
          "error: Unrecognized command or argument '--dry-run'.\n"
-         "       To give it to --reason, join it to the flag with '=':\n"
+         "       To give '--dry-run' as the value of --reason, join it to the flag with '=':\n"
          "         duvran undeploy shop/orders --env dev --reason=--dry-run\n"
          "       To see options, run:\n"
          "         duvran undeploy --help\n"},
         {"--x\x1b[2J",
          "error: Unrecognized command or argument '--x\\x1b[2J'.\n"
-         "       To give it to --reason, join it to the flag with '=':\n"
+         "       To give '--x\\x1b[2J' as the value of --reason, join it to the flag with '=':\n"
          "         duvran undeploy shop/orders --env dev \"--reason=--x\\x1b[2J\"\n"
          "       To see options, run:\n"
          "         duvran undeploy --help\n"},

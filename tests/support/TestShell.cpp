@@ -132,7 +132,8 @@ cli::ShellParts TestShell::MakeParts() {
     cli::ShellParts parts;
     parts.Variables = parts_.Variables;
     if (keyringOfEachRun_) {
-        parts.SecretStore = std::make_unique<FakeKeyring>(static_cast<const FakeKeyring&>(*keyringOfEachRun_));
+        parts.SecretStore =
+            std::make_unique<FakeKeyring>(static_cast<const FakeKeyring&>(*keyringOfEachRun_));
     } else {
         parts.SecretStore = std::move(parts_.SecretStore);
     }
@@ -244,7 +245,8 @@ void TestShell::KeepWorld() {
         world_.push_back(std::move(kept));
     };
     keep(root_.Path());
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_.Path())) keep(entry.path().string());
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_.Path()))
+        keep(entry.path().string());
 }
 
 void TestShell::PutWorldBack() {
@@ -270,7 +272,8 @@ void TestShell::PutWorldBack() {
             if (folder) entry.disable_recursion_pending();
             continue;
         }
-        standing[at] = folder ? ModeOf(now) == ModeOf(world_[at].identity) : SameFile(now, world_[at].identity);
+        standing[at] =
+            folder ? ModeOf(now) == ModeOf(world_[at].identity) : SameFile(now, world_[at].identity);
     }
     for (const auto& path : added) std::filesystem::remove_all(path);
     for (std::size_t at = 0; at < world_.size(); ++at) {

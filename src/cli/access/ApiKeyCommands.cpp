@@ -129,11 +129,9 @@ int CreateKey(Session& call, const CreateOptions& options) {
         const auto flags =
             ApiKeyCommands::NarrowKeyFlags(!grantTexts.empty(), integrations, apis, platformAdmin);
         if (!flags.empty()) return call.Shell.Fail(ApiKeyCommands::BothKindsOfKeyRefused(flags));
-        if (auto refusal = call.RequireHub(kAllAccess, "duvran apikey create --all-access")) {
-            return call.Shell.Fail(*refusal);
-        }
     }
 
+    // The grants and the expiry are the words' own: refused before the first request.
     std::vector<contracts::Grant> grants;
     std::optional<CliError> refusal;
     if (!Arguments::TryGrants(grantTexts, integrations, apis, "Give one --grant per command.", grants,
@@ -145,6 +143,11 @@ int CreateKey(Session& call, const CreateOptions& options) {
     std::optional<DateTimeOffset> expiresAt;
     if (!TryExpiry(CommonOptions::Read(parse, *options.Expires), platformAdmin, now, expiresAt, refusal)) {
         return call.Shell.Fail(*refusal);
+    }
+    if (allAccess) {
+        if (auto refused = call.RequireHub(kAllAccess, "duvran apikey create --all-access")) {
+            return call.Shell.Fail(*refused);
+        }
     }
 
     const ApiKeyCommands::Owner owner =

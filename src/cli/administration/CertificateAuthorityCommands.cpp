@@ -46,9 +46,41 @@ std::string_view OrdersLine(const CustomerAuthority& authority) {
                : "The hub orders certificates from it.";
 }
 
+// The PEM certificates of the trust files given, in order, or the refusal of the first that holds
+// none (exit 2).
+std::variant<std::vector<std::string>, CliError> TrustOf(const Session& session,
+                                                         const std::vector<std::string>& files) {
+    std::vector<std::string> trust;
+    for (const auto& file : files) {
+        const auto blocks = CertificateFiles::ReadPem(file, session.Shell.CurrentDirectory);
+        if (!blocks || blocks->empty()) {
+            return CliError(ExitCodes::kUsage, "'" + file + "' isn't a PEM certificate file.");
+        }
+        trust.insert(trust.end(), blocks->begin(), blocks->end());
+    }
+    return trust;
+}
+
+CliError NoAcmeOrNames(const std::string& name) {
+    return CliError(ExitCodes::kUsage, "--acme and --names are required.", std::nullopt,
+                    std::vector<Fix>{{"Example:", "duvran certificates authority add " + name +
+                                                      " --acme https://acme.example.com/directory"
+                                                      " --names corp.example --trust ca.pem"}});
+}
+
 int WriteAuthority(Session& call, const cmdline::ParseResult& parse,
                    const CertificateAuthorityCommands::Flags& flags, const std::string& name, bool adding) {
     Shell& shell = call.Shell;
+    // What the words alone refuse is refused before the first request: a new authority's whole
+    // request, which nothing stored goes into, and a change's trust files.
+    if (adding) {
+        auto built = CertificateAuthorityCommands::Request(call, parse, flags, std::nullopt);
+        if (auto* refusal = std::get_if<CliError>(&built)) return shell.Fail(*refusal);
+        if (std::holds_alternative<std::monostate>(built)) return shell.Fail(NoAcmeOrNames(name));
+    } else if (auto trust = TrustOf(call, CommonOptions::Read(parse, *flags.Trust));
+               auto* refusal = std::get_if<CliError>(&trust)) {
+        return shell.Fail(*refusal);
+    }
     const std::string route = Routes::CertificateAuthority(name);
     const ApiResponse read = call.HubClient.Get(route, shell.Stop());
     std::optional<CustomerAuthority> stored;
@@ -67,13 +99,7 @@ int WriteAuthority(Session& call, const cmdline::ParseResult& parse,
     }
     auto built = CertificateAuthorityCommands::Request(call, parse, flags, stored);
     if (auto* refusal = std::get_if<CliError>(&built)) return shell.Fail(*refusal);
-    if (std::holds_alternative<std::monostate>(built)) {
-        return shell.Fail(
-            CliError(ExitCodes::kUsage, "--acme and --names are required.", std::nullopt,
-                     std::vector<Fix>{{"Example:", "duvran certificates authority add " + name +
-                                                       " --acme https://acme.example.com/directory"
-                                                       " --names corp.example --trust ca.pem"}}));
-    }
+    if (std::holds_alternative<std::monostate>(built)) return shell.Fail(NoAcmeOrNames(name));
     TargetLine::PrintServer(call);
     const auto& request = std::get<CustomerAuthorityRequest>(built);
     const ApiResponse reply =
@@ -186,15 +212,9 @@ CertificateAuthorityCommands::Built CertificateAuthorityCommands::Request(
 
     const std::vector<std::string> files = CommonOptions::Read(parse, *flags.Trust);
     if (!files.empty()) {
-        std::vector<std::string> trust;
-        for (const auto& file : files) {
-            const auto blocks = CertificateFiles::ReadPem(file, session.Shell.CurrentDirectory);
-            if (!blocks || blocks->empty()) {
-                return CliError(ExitCodes::kUsage, "'" + file + "' isn't a PEM certificate file.");
-            }
-            trust.insert(trust.end(), blocks->begin(), blocks->end());
-        }
-        request.trust = contracts::Elements(std::move(trust));
+        auto trust = TrustOf(session, files);
+        if (auto* refusal = std::get_if<CliError>(&trust)) return std::move(*refusal);
+        request.trust = contracts::Elements(std::get<std::vector<std::string>>(std::move(trust)));
     } else if (stored) {
         request.trust = stored->trust;
     }

@@ -69,8 +69,7 @@ struct NoticeFlags {
 
 int SetNotice(Session& call, const cmdline::ParseResult& parse, const NoticeFlags& flags) {
     Shell& shell = call.Shell;
-    if (auto refusal = call.RequireHub(kNotice, "duvran notice set")) return shell.Fail(*refusal);
-    TargetLine::PrintServer(call);
+    // The level and the times are the words' own: refused before the first request.
     NoticeSpec spec;
     spec.text = parse.GetValue(*flags.Text);
     if (auto level = Given(parse, *flags.Level); level && !NoticeCommands::TryLevel(*level, spec.level)) {
@@ -88,6 +87,8 @@ int SetNotice(Session& call, const cmdline::ParseResult& parse, const NoticeFlag
         if (!Arguments::TryMoment(*text, name, now, moment, refusal)) return shell.Fail(*refusal);
         *end = DateTimeOffset{moment, 0};
     }
+    if (auto refusal = call.RequireHub(kNotice, "duvran notice set")) return shell.Fail(*refusal);
+    TargetLine::PrintServer(call);
     // Written over the notice as read, so that one set by somebody else meanwhile isn't replaced unseen.
     const ApiResponse reply = StoredRecord::Put(
         call, Routes::kNotice, RecordShape::Of("notice", {}), StoredRecord::Absent::NotFoundOrForbidden,

@@ -142,6 +142,30 @@ int ShowSettings(Session& session) {
     return ExitCodes::kSuccess;
 }
 
+// What the words alone refuse, in the order the settings are made: no stored settings are needed to
+// find it, so it is refused before the first request.
+std::optional<CliError> WordsRefusal(const cmdline::ParseResult& parse, const SetFlags& flags) {
+    const SettingsSpec none;
+    std::optional<Ticks> maxAge;
+    SettingsSpec next;
+    std::optional<std::vector<std::optional<std::string>>> networks;
+    std::optional<std::int64_t> batch;
+    std::optional<CliError> error;
+    if (!SettingsCommands::TryBundleMaxAge(parse, none, *flags.BundleMaxAge, *flags.NoBundleMaxAge, maxAge,
+                                           error) ||
+        !SettingsCommands::TryBackups(parse, none, *flags.BackupEvery, *flags.BackupKeep, *flags.BackupCopyTo,
+                                      *flags.NoBackupCopy, next, error)) {
+        return error;
+    }
+    if (auto refusal = LaunchDefaultsFlags::Refusal(flags.Launch, parse)) return refusal;
+    if (!SettingsCommands::TryAllowedNetworks(parse, none, *flags.AllowedNetworks, *flags.NoAllowedNetworks,
+                                              networks, error) ||
+        !SettingsCommands::TryTelemetryBatch(parse, none, *flags.TelemetryBatchMaxBytes, batch, error)) {
+        return error;
+    }
+    return SettingsCommands::RetentionRefusal(parse, flags.Retention);
+}
+
 int ChangeSettings(Session& session, const SetFlags& flags) {
     const cmdline::ParseResult& parse = session.Parse;
     Shell& shell = session.Shell;
@@ -157,6 +181,7 @@ int ChangeSettings(Session& session, const SetFlags& flags) {
             session, certificates.Upload.value_or(std::vector<std::string>{}), uploads, refused)) {
         return shell.Fail(*refused);
     }
+    if (auto refused = WordsRefusal(parse, flags)) return shell.Fail(*refused);
     if (certificates.Any() && !flags.AnyGiven(parse)) {
         WriteEnd end(session);
         return SettingsCommands::HubCertificates(session, certificates, uploads, std::nullopt, end);

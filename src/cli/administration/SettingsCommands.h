@@ -97,6 +97,10 @@ struct SettingsCommands {
                                               const RetentionFlags& flags);
     static RetentionResult RetentionChange(Session& session, const contracts::SettingsSpec& spec,
                                            const RetentionFlags& flags);
+    // The refusal of a given retention that isn't whole days from 1d to 3650d (exit 2), which the
+    // words alone decide; none when each is one.
+    static std::optional<CliError> RetentionRefusal(const cmdline::ParseResult& parse,
+                                                    const RetentionFlags& flags);
     // "30d" for whole days, else the duration's text; empty for none.
     static std::string RetentionText(std::optional<Ticks> value);
     // The whole days, fractions cut off, and "d".

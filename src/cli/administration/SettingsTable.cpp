@@ -45,6 +45,18 @@ std::string Alternatives(const std::vector<std::string>& labels) {
 
 }  // namespace
 
+std::optional<CliError> SettingsCommands::RetentionRefusal(const cmdline::ParseResult& parse,
+                                                           const RetentionFlags& flags) {
+    for (const Verb::TextOption* option : {flags.Logs.get(), flags.Metrics.get(), flags.Traces.get()}) {
+        const auto text = CommonOptions::Read(parse, *option);
+        if (!text || text->empty() || RetentionOf(*text)) continue;
+        return CliError(ExitCodes::kUsage, "'" + *text + "' isn't a retention: write " +
+                                               std::string(option->Name()) +
+                                               " as whole days from 1d to 3650d, such as 30d.");
+    }
+    return std::nullopt;
+}
+
 SettingsCommands::RetentionResult SettingsCommands::TelemetryRetention(Session& session,
                                                                        const SettingsSpec& spec,
                                                                        const RetentionFlags& flags) {
@@ -53,19 +65,13 @@ SettingsCommands::RetentionResult SettingsCommands::TelemetryRetention(Session& 
         {flags.Metrics.get(), &TelemetryRetention::metrics},
         {flags.Traces.get(), &TelemetryRetention::traces},
     };
+    if (auto refusal = RetentionRefusal(session.Parse, flags)) return {std::nullopt, {}, std::move(refusal)};
     std::optional<Ticks> given[3];
     bool any = false;
     for (std::size_t i = 0; i < 3; ++i) {
         const auto text = CommonOptions::Read(session.Parse, *options[i].first);
         if (!text || text->empty()) continue;
         given[i] = RetentionOf(*text);
-        if (!given[i]) {
-            return {std::nullopt,
-                    {},
-                    CliError(ExitCodes::kUsage, "'" + *text + "' isn't a retention: write " +
-                                                    std::string(options[i].first->Name()) +
-                                                    " as whole days from 1d to 3650d, such as 30d.")};
-        }
         any = true;
     }
     if (!any) return {spec.telemetryRetention, {}, std::nullopt};

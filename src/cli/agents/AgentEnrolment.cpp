@@ -231,6 +231,8 @@ int AgentCommands::ReissueCredentials(Session& session, std::string_view agent,
                                       std::optional<std::string> via, const SiteChoice& siteChoice,
                                       const std::optional<std::string>& outDir, bool yes) {
     Shell& shell = session.Shell;
+    // The entrances given are the words' own: refused before the first request.
+    if (json::Value::Object none; auto refusal = AddSiteChoice(none, siteChoice)) return shell.Fail(*refusal);
     Found found = FindStored(session, agent);
     if (found.Refusal) return shell.Fail(*found.Refusal);
     const AgentDocument& document = *found.Agent;

@@ -218,7 +218,11 @@ int SetGatewaysOf(Session& call, const Parse& parse, const std::string& argument
                   const std::shared_ptr<Verb::TextOption>& add,
                   const std::shared_ptr<Verb::TextOption>& remove,
                   const std::shared_ptr<Verb::TextsOption>& via) {
-    const ApiDeployCommands::Deployed one = ApiDeployCommands::One(call, argument);
+    const std::vector<std::string> relays = Arguments::Split(CommonOptions::Read(parse, *via));
+    const ApiDeployCommands::Deployed one = ApiDeployCommands::One(call, argument, [&relays] {
+        json::Value scratch{json::Value::Object{}};
+        return ApiDeployCommands::Relays(scratch, relays);
+    });
     if (one.Stopped) return one.ExitCode;
     const std::string& env = one.EnvironmentName();
     const std::string qualified = one.Name.Qualified();
@@ -246,8 +250,7 @@ int SetGatewaysOf(Session& call, const Parse& parse, const std::string& argument
 
     const std::vector<std::string> notes = ApiDeployments::LeftWith(body, gateways, qualified);
     ApiDeployments::OnGateways(body, gateways);
-    if (auto refused = ApiDeployCommands::Relays(body, Arguments::Split(CommonOptions::Read(parse, *via))))
-        return call.Shell.Fail(*refused);
+    if (auto refused = ApiDeployCommands::Relays(body, relays)) return call.Shell.Fail(*refused);
     if (json::Write(body) == ApiDeployCommands::Normalised(one.Document)) {
         return call.Shell.Fail(CliError(ExitCodes::kUsage,
                                         "Nothing to change on '" + qualified + "' in '" + env + "'.",
@@ -332,7 +335,8 @@ std::shared_ptr<Verb::TextArgument> ApiDeployCommands::VersionArgument() {
     return Verb::Required("apiversion", "The version, as project/api@version.", Verb::Place::Name);
 }
 
-ApiDeployCommands::Deployed ApiDeployCommands::One(Session& call, std::string_view argument) {
+ApiDeployCommands::Deployed ApiDeployCommands::One(
+    Session& call, std::string_view argument, const std::function<std::optional<CliError>()>& wordsRefusal) {
     Deployed one;
     std::optional<CliError> refusal;
     const auto stopped = [&](const CliError& error) {
@@ -341,6 +345,9 @@ ApiDeployCommands::Deployed ApiDeployCommands::One(Session& call, std::string_vi
         return std::move(one);
     };
     if (!ApiVersionName::TryRead(call, argument, one.Name, refusal)) return stopped(*refusal);
+    if (wordsRefusal) {
+        if (auto refused = wordsRefusal()) return stopped(*refused);
+    }
     if (auto refused = call.EnvironmentForWrite("--env", one.Environment)) return stopped(*refused);
     const std::string env = one.EnvironmentName();
     PrintTarget(call, one.Name, one.Environment.Value);

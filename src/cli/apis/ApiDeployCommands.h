@@ -4,6 +4,7 @@
 // back whole, so members this client doesn't know survive, and asks first in production.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -55,8 +56,11 @@ struct ApiDeployCommands {
         const std::string& EnvironmentName() const { return Environment.Value.Value; }
     };
     // The version, the environment of the write (production only when named), the target line and
-    // the deployment, which must be there: a version not deployed is refused (exit 4).
-    static Deployed One(Session& call, std::string_view argument);
+    // the deployment, which must be there: a version not deployed is refused (exit 4). What the
+    // command's own words refuse (`wordsRefusal`) is refused after the version's name and before the
+    // first request.
+    static Deployed One(Session& call, std::string_view argument,
+                        const std::function<std::optional<CliError>()>& wordsRefusal = {});
     // The production question of the group: the consequence, "Continue?", and --yes.
     static Confirmation::Stop Ask(const TreeOptions& options, Session& call, std::string_view environment,
                                   std::string_view consequence);

@@ -44,7 +44,22 @@ int SetRulesOf(Session& call, const cmdline::ParseResult& parse, const RuleOptio
     const std::string gateway = CommonOptions::Read(parse, *options.Gateway).value_or("");
     if (gateway.empty())
         return call.Shell.Fail(CliError(ExitCodes::kUsage, "Name the gateway with --gateway <gateway>."));
-    const ApiDeployCommands::Deployed one = ApiDeployCommands::One(call, parse.GetValue(*options.Version));
+    const bool clear = CommonOptions::Read(parse, *options.Clear);
+    const auto narrowed = [&](const json::Value* current) {
+        return ApiRuleCommands::Narrowing(current, CommonOptions::Read(parse, *options.Networks),
+                                          CommonOptions::Read(parse, *options.ClientCertificate),
+                                          CommonOptions::Read(parse, *options.Authority),
+                                          CommonOptions::Read(parse, *options.CallerLimit),
+                                          CommonOptions::Read(parse, *options.SubscriptionLimit));
+    };
+    // The rules given are the words' own: what they refuse, they refuse before the first request.
+    const ApiDeployCommands::Deployed one =
+        ApiDeployCommands::One(call, parse.GetValue(*options.Version), [&]() -> std::optional<CliError> {
+            if (clear) return std::nullopt;
+            auto rules = narrowed(nullptr);
+            if (auto* refusal = std::get_if<CliError>(&rules)) return std::move(*refusal);
+            return std::nullopt;
+        });
     if (one.Stopped) return one.ExitCode;
     const std::string& env = one.EnvironmentName();
     const std::string qualified = one.Name.Qualified();
@@ -63,19 +78,15 @@ int SetRulesOf(Session& call, const cmdline::ParseResult& parse, const RuleOptio
     json::Value* rules = members.Find("rules");
     if (!rules || !rules->IsObject()) rules = &members.Set("rules", json::Value(json::Value::Object{}));
     json::Value::Object& byGateway = rules->AsObject();
-    if (CommonOptions::Read(parse, *options.Clear)) {
+    if (clear) {
         byGateway.Remove(gateway);
     } else {
         const json::Value* current = byGateway.Find(gateway);
-        auto narrowed = ApiRuleCommands::Narrowing(
-            current && current->IsObject() ? current : nullptr, CommonOptions::Read(parse, *options.Networks),
-            CommonOptions::Read(parse, *options.ClientCertificate),
-            CommonOptions::Read(parse, *options.Authority), CommonOptions::Read(parse, *options.CallerLimit),
-            CommonOptions::Read(parse, *options.SubscriptionLimit));
-        if (auto* refusal = std::get_if<CliError>(&narrowed)) return call.Shell.Fail(*refusal);
+        auto rules = narrowed(current && current->IsObject() ? current : nullptr);
+        if (auto* refusal = std::get_if<CliError>(&rules)) return call.Shell.Fail(*refusal);
         // Set last, so the gateway changed most recently comes last.
         byGateway.Remove(gateway);
-        byGateway.Append(gateway, std::move(std::get<json::Value>(narrowed)));
+        byGateway.Append(gateway, std::move(std::get<json::Value>(rules)));
     }
 
     const auto stop = ApiDeployCommands::Ask(call.Options, call, env,

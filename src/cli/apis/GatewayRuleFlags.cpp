@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "cli/kit/Arguments.h"
@@ -135,8 +136,14 @@ void RemoveAuthorities(Object& spec, const Texts& removed) {
     });
 }
 
-std::optional<CliError> Revoke(Object& spec, const std::string& value, bool revoke, std::string_view gateway,
-                               std::string_view baseDirectory) {
+// A revocation's authority and the fingerprint of its certificate, as the words give them.
+struct Revocation {
+    std::string authority;
+    std::string fingerprint;
+};
+
+std::variant<Revocation, CliError> ReadRevocation(const std::string& value, bool revoke,
+                                                  std::string_view gateway, std::string_view baseDirectory) {
     const std::string option = revoke ? "--revoke-certificate" : "--unrevoke-certificate";
     const auto equals = value.find('=');
     if (equals == std::string::npos || equals == 0 || equals + 1 == value.size()) {
@@ -146,8 +153,21 @@ std::optional<CliError> Revoke(Object& spec, const std::string& value, bool revo
                      std::vector<Fix>{{"Example:", "duvran gateway set " + std::string(gateway) + " " +
                                                        option + " partner=leaf.pem"}});
     }
-    const std::string authority = value.substr(0, equals);
     const std::string certificate = value.substr(equals + 1);
+    auto fingerprint = CertificateFiles::Fingerprint(certificate, baseDirectory);
+    if (!fingerprint)
+        return Usage("'" + certificate + "' isn't a SHA-256 fingerprint or a certificate file.");
+    return Revocation{value.substr(0, equals), std::move(*fingerprint)};
+}
+
+std::optional<CliError> Revoke(Object& spec, const std::string& value, bool revoke, std::string_view gateway,
+                               std::string_view baseDirectory, bool wordsAlone) {
+    auto read = ReadRevocation(value, revoke, gateway, baseDirectory);
+    if (auto* refusal = std::get_if<CliError>(&read)) return std::move(*refusal);
+    if (wordsAlone) return std::nullopt;
+    const Revocation& revocation = std::get<Revocation>(read);
+    const std::string& authority = revocation.authority;
+    const std::string& fingerprint = revocation.fingerprint;
     json::Value::Array* authorities = ExistingAuthorities(spec);
     Object* entry = authorities ? Named(*authorities, authority) : nullptr;
     if (entry == nullptr) {
@@ -156,17 +176,14 @@ std::optional<CliError> Revoke(Object& spec, const std::string& value, bool revo
             std::vector<Fix>{{"Add the authority with:", "duvran gateway set " + std::string(gateway) +
                                                              " --authority " + authority + "=CA.pem"}});
     }
-    const auto fingerprint = CertificateFiles::Fingerprint(certificate, baseDirectory);
-    if (!fingerprint)
-        return Usage("'" + certificate + "' isn't a SHA-256 fingerprint or a certificate file.");
 
     json::Value* stored = entry->Find("revoked");
     json::Value::Array revoked =
         stored != nullptr && stored->IsArray() ? std::move(stored->AsArray()) : json::Value::Array{};
     const auto same = std::find_if(revoked.begin(), revoked.end(), [&fingerprint](const json::Value& item) {
-        return item.IsString() && text::AsciiLower(item.AsString()) == *fingerprint;
+        return item.IsString() && text::AsciiLower(item.AsString()) == fingerprint;
     });
-    if (revoke && same == revoked.end()) revoked.push_back(json::Value::String(*fingerprint));
+    if (revoke && same == revoked.end()) revoked.push_back(json::Value::String(fingerprint));
     if (!revoke && same != revoked.end()) revoked.erase(same);
     entry->Set("revoked", json::Value(std::move(revoked)));
     return std::nullopt;
@@ -247,8 +264,8 @@ void GatewayRuleFlags::AddTo(cmdline::Command& command) const {
 }
 
 std::optional<CliError> GatewayRuleFlags::Apply(const cmdline::ParseResult& parse, json::Value& spec,
-                                                std::string_view gateway,
-                                                std::string_view baseDirectory) const {
+                                                std::string_view gateway, std::string_view baseDirectory,
+                                                bool wordsAlone) const {
     if (!spec.IsObject()) throw std::invalid_argument("a gateway spec must be a JSON object");
     Object& members = spec.AsObject();
     const Texts removed = Arguments::Split(TextsOf(parse, RemoveAuthority));
@@ -268,10 +285,10 @@ std::optional<CliError> GatewayRuleFlags::Apply(const cmdline::ParseResult& pars
     RemoveAuthorities(members, removed);
     // Revocations before unrevocations: both of one certificate in one command leave it accepted.
     for (const auto& value : TextsOf(parse, RevokeCertificate)) {
-        if (auto refusal = Revoke(members, value, true, gateway, baseDirectory)) return refusal;
+        if (auto refusal = Revoke(members, value, true, gateway, baseDirectory, wordsAlone)) return refusal;
     }
     for (const auto& value : TextsOf(parse, UnrevokeCertificate)) {
-        if (auto refusal = Revoke(members, value, false, gateway, baseDirectory)) return refusal;
+        if (auto refusal = Revoke(members, value, false, gateway, baseDirectory, wordsAlone)) return refusal;
     }
 
     if (auto refusal = SetLimit(TextOf(parse, CallerLimit), members, "callerLimit")) return refusal;

@@ -29,9 +29,12 @@ class GatewayRuleFlags {
     // the first refusal (exit 2), after which the spec may be half changed and must not be sent.
     // `gateway` only goes into suggested commands; relative file names are taken against
     // `baseDirectory`. A certificate file that is there but can't be read throws a CliException
-    // (exit 8).
+    // (exit 8). With `wordsAlone` the spec is none the hub stored, so a revocation's authority isn't
+    // looked for in it: what is refused then is what the words alone refuse, which a command refuses
+    // before its first request.
     std::optional<CliError> Apply(const cmdline::ParseResult& parse, json::Value& spec,
-                                  std::string_view gateway, std::string_view baseDirectory) const;
+                                  std::string_view gateway, std::string_view baseDirectory,
+                                  bool wordsAlone = false) const;
 
     const std::shared_ptr<Verb::TextOption> ClientCertificate;
     const std::shared_ptr<Verb::TextsOption> Authority;

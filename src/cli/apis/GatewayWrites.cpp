@@ -68,6 +68,7 @@ int RunCreate(const TreeOptions& options, const GatewayWrites::Flags& flags,
     if (!contracts::DocumentNames::IsValid(name)) {
         return shell.Fail(CliError(ExitCodes::kUsage, contracts::DocumentNames::Refusal(name)));
     }
+    if (auto refusal = GatewayWrites::WordsRefusal(call, parse, flags, name)) return shell.Fail(*refusal);
     ResolvedEnvironment environment;
     if (auto refusal = call.EnvironmentForWrite("--env", environment)) return shell.Fail(*refusal);
     json::Value spec{json::Value::Object{}};
@@ -111,6 +112,7 @@ int RunSet(const TreeOptions& options, const GatewayWrites::Flags& flags,
            const std::shared_ptr<Verb::TextsOption>& removeCertificate, Session& call,
            const cmdline::ParseResult& parse, const std::string& name) {
     Shell& shell = call.Shell;
+    if (auto refusal = GatewayWrites::WordsRefusal(call, parse, flags, name)) return shell.Fail(*refusal);
     const StoredRecord current = Stored(call, name);
     if (current.Refusal()) return shell.Fail(*current.Refusal());
     json::Value spec = current.Spec();
@@ -233,8 +235,15 @@ GatewayWrites::Flags GatewayWrites::Declare(TreeOptions& options, cmdline::Comma
     return flags;
 }
 
+std::optional<CliError> GatewayWrites::WordsRefusal(Session& session, const cmdline::ParseResult& parse,
+                                                    const Flags& flags, std::string_view name) {
+    json::Value none{json::Value::Object{}};
+    return Change(session, parse, flags, none, name, true);
+}
+
 std::optional<CliError> GatewayWrites::Change(Session& session, const cmdline::ParseResult& parse,
-                                              const Flags& flags, json::Value& spec, std::string_view name) {
+                                              const Flags& flags, json::Value& spec, std::string_view name,
+                                              bool wordsAlone) {
     json::Value::Object& members = Members(spec);
     if (const auto display = CommonOptions::Read(parse, *flags.DisplayName)) {
         if (display->empty()) {
@@ -277,7 +286,8 @@ std::optional<CliError> GatewayWrites::Change(Session& session, const cmdline::P
         source && !source->empty()) {
         members.Set("certificateSource", json::Value::String(*source));
     }
-    if (auto refusal = flags.Rules->Apply(parse, spec, name, session.Shell.CurrentDirectory)) return refusal;
+    if (auto refusal = flags.Rules->Apply(parse, spec, name, session.Shell.CurrentDirectory, wordsAlone))
+        return refusal;
     return ServerCertificates(session, CommonOptions::Read(parse, *flags.ServerCertificates), spec, name);
 }
 

@@ -57,9 +57,14 @@ struct GatewayWrites {
     // --reason.
     static Flags Declare(TreeOptions& options, cmdline::Command& command, bool changes);
 
-    // Applies the options given to the spec; the first refusal.
+    // Applies the options given to the spec; the first refusal. With `wordsAlone` the spec is none
+    // the hub stored, and what is refused is what the words alone refuse (`GatewayRuleFlags::Apply`).
     static std::optional<CliError> Change(Session& session, const cmdline::ParseResult& parse,
-                                          const Flags& flags, json::Value& spec, std::string_view name);
+                                          const Flags& flags, json::Value& spec, std::string_view name,
+                                          bool wordsAlone = false);
+    // What the options given refuse whatever the hub stores: refused before the first request.
+    static std::optional<CliError> WordsRefusal(Session& session, const cmdline::ParseResult& parse,
+                                                const Flags& flags, std::string_view name);
     // Each NAME=CHAIN.pem[,KEY.pem] added, or replacing the entry of that name at the end.
     static std::optional<CliError> ServerCertificates(Session& session, std::span<const std::string> values,
                                                       json::Value& spec, std::string_view name);

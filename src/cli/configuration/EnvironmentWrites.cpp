@@ -78,13 +78,16 @@ int CreateEnvironment(Session& call, const cmdline::ParseResult& parse, const st
             CliError(ExitCodes::kUsage,
                      "Environment name 'default' is reserved for default values. Choose another name."));
     }
+    // What the words alone refuse is refused before the first request.
     Budgets budgets;
     std::optional<CliError> error;
     if (!EnvironmentWrites::TryBudgets(parse, flags, nullptr, budgets, error)) return shell.Fail(*error);
-    auto sent = EnvironmentWrites::WithoutLaterBudgets(call, parse, flags, std::move(budgets));
-    if (sent.Error) return shell.Fail(*sent.Error);
     std::optional<Ticks> age;
     if (!EnvironmentWrites::TryWrittenOfflineStartMaxAge(parse, flags, age, error)) return shell.Fail(*error);
+    auto certificates =
+        EnvironmentWrites::Certificates(shell, CommonOptions::Read(parse, *flags.TrustedCertificates));
+    auto sent = EnvironmentWrites::WithoutLaterBudgets(call, parse, flags, std::move(budgets));
+    if (sent.Error) return shell.Fail(*sent.Error);
 
     EnvironmentSpec spec;
     if (auto display = CommonOptions::Read(parse, *flags.DisplayName); display && !display->empty()) {
@@ -99,11 +102,11 @@ int CreateEnvironment(Session& call, const cmdline::ParseResult& parse, const st
     protection.offlineStartMaxAge = age;
     spec.protection = std::move(protection);
     spec.budgets = std::move(sent.Budgets);
-    spec.trustedCertificates =
-        EnvironmentWrites::Certificates(shell, CommonOptions::Read(parse, *flags.TrustedCertificates));
+    spec.trustedCertificates = std::move(certificates);
 
     EnvironmentWrites::PrintTarget(call, name);
-    return Api::Create(call, Routes::Environment(name), RecordShape::Environment(name), DuvranClient::Write(spec),
+    return Api::Create(call, Routes::Environment(name), RecordShape::Environment(name),
+                       DuvranClient::Write(spec),
                        contracts::RedactAs<contracts::Document<contracts::EnvironmentSpec>>, "environment",
                        name, {"order " + std::to_string(spec.order)},
                        Api::ExistsRefusal("Environment '" + name + "'", "duvran env set " + name));
@@ -113,24 +116,14 @@ int SetEnvironment(Session& call, const cmdline::ParseResult& parse, const std::
                    const EnvironmentFlags& flags, const LaunchDefaultsFlags& launch,
                    const Verb::FlagOption& noCertificates) {
     Shell& shell = call.Shell;
-    const std::string route = Routes::Environment(name);
-    const StoredRecord current = StoredRecord::Read(call, route, RecordShape::Environment(name));
-    if (current.Refusal()) return shell.Fail(*current.Refusal());
-    const json::Value& storedSpec = current.Spec();
-    // Read whole, so that what this client doesn't know of the spec goes back as it came.
-    EnvironmentSpec spec = DuvranJson::Read<EnvironmentSpec>(storedSpec, DuvranJson::Lenient);
-
+    // What the words alone refuse is refused before the first request: the sizes, the duration, the
+    // Camel settings and the certificate files given. The budgets are made again from the stored ones.
     Budgets budgets;
     std::optional<CliError> error;
-    if (!EnvironmentWrites::TryBudgets(parse, flags, &storedSpec, budgets, error)) return shell.Fail(*error);
-    auto sent = EnvironmentWrites::WithoutLaterBudgets(call, parse, flags, std::move(budgets));
-    if (sent.Error) return shell.Fail(*sent.Error);
+    if (!EnvironmentWrites::TryBudgets(parse, flags, nullptr, budgets, error)) return shell.Fail(*error);
     std::optional<Ticks> age;
     if (!EnvironmentWrites::TryWrittenOfflineStartMaxAge(parse, flags, age, error)) return shell.Fail(*error);
-    std::optional<contracts::LaunchDefaults> launchDefaults;
-    if (!LaunchDefaultsFlags::TryApply(launch, parse, spec.launchDefaults, true, launchDefaults, error)) {
-        return shell.Fail(*error);
-    }
+    if (auto refusal = LaunchDefaultsFlags::Refusal(launch, parse)) return shell.Fail(*refusal);
     const bool removeCertificates = CommonOptions::Read(parse, noCertificates);
     const auto paths = CommonOptions::Read(parse, *flags.TrustedCertificates);
     std::optional<std::vector<std::optional<std::string>>> certificates;
@@ -138,8 +131,23 @@ int SetEnvironment(Session& call, const cmdline::ParseResult& parse, const std::
         certificates.emplace();
     } else {
         certificates = EnvironmentWrites::Certificates(shell, paths);
-        if (!certificates) certificates = spec.trustedCertificates;
     }
+
+    const std::string route = Routes::Environment(name);
+    const StoredRecord current = StoredRecord::Read(call, route, RecordShape::Environment(name));
+    if (current.Refusal()) return shell.Fail(*current.Refusal());
+    const json::Value& storedSpec = current.Spec();
+    // Read whole, so that what this client doesn't know of the spec goes back as it came.
+    EnvironmentSpec spec = DuvranJson::Read<EnvironmentSpec>(storedSpec, DuvranJson::Lenient);
+
+    if (!EnvironmentWrites::TryBudgets(parse, flags, &storedSpec, budgets, error)) return shell.Fail(*error);
+    auto sent = EnvironmentWrites::WithoutLaterBudgets(call, parse, flags, std::move(budgets));
+    if (sent.Error) return shell.Fail(*sent.Error);
+    std::optional<contracts::LaunchDefaults> launchDefaults;
+    if (!LaunchDefaultsFlags::TryApply(launch, parse, spec.launchDefaults, true, launchDefaults, error)) {
+        return shell.Fail(*error);
+    }
+    if (!certificates) certificates = spec.trustedCertificates;
 
     EnvironmentWrites::PrintTarget(call, name);
     if (sent.Note) shell.Note(*sent.Note);
@@ -175,9 +183,10 @@ int SetEnvironment(Session& call, const cmdline::ParseResult& parse, const std::
     spec.trustedCertificates = std::move(certificates);
     spec.launchDefaults = std::move(launchDefaults);
 
-    const int code = Api::Put(call, route, RecordShape::Environment(name), DuvranJson::Write(spec, DuvranJson::Lenient),
-                              contracts::RedactAs<contracts::Document<contracts::EnvironmentSpec>>,
-                              "environment", name, current.Revision());
+    const int code =
+        Api::Put(call, route, RecordShape::Environment(name), DuvranJson::Write(spec, DuvranJson::Lenient),
+                 contracts::RedactAs<contracts::Document<contracts::EnvironmentSpec>>, "environment", name,
+                 current.Revision());
     if (code == ExitCodes::kSuccess && LaunchDefaultsFlags::Named(launch, parse)) {
         LaunchDefaultsFlags::WriteNextStart(call, name);
     }

@@ -127,6 +127,11 @@ int CreateProject(Session& call, const cmdline::ParseResult& parse, const std::s
 int SetProject(Session& call, const cmdline::ParseResult& parse, const std::string& name,
                const ProjectFlags& flags) {
     Shell& shell = call.Shell;
+    const auto storeBytes = CommonOptions::Read(parse, *flags.StoreBytes);
+    std::optional<ProjectBudgets> budgets;
+    std::optional<CliError> error;
+    // A size that is none is refused before the first request.
+    if (!ProjectCommands::TryStoreBytes(storeBytes, std::nullopt, budgets, error)) return shell.Fail(*error);
     const std::string route = Routes::Project(name);
     const StoredRecord current = StoredRecord::Read(call, route, RecordShape::Project(name));
     if (current.Refusal()) return shell.Fail(*current.Refusal());
@@ -139,12 +144,7 @@ int SetProject(Session& call, const cmdline::ParseResult& parse, const std::stri
     // Only a size the hub stored goes back: a budgets object without one reads as 0.
     const std::optional<std::int64_t> storedSize =
         JsonRows::Number(ObjectOf(&storedSpec, "budgets"), "storeBytes");
-    std::optional<ProjectBudgets> budgets;
-    std::optional<CliError> error;
-    if (!ProjectCommands::TryStoreBytes(CommonOptions::Read(parse, *flags.StoreBytes), storedSize, budgets,
-                                        error)) {
-        return shell.Fail(*error);
-    }
+    if (!ProjectCommands::TryStoreBytes(storeBytes, storedSize, budgets, error)) return shell.Fail(*error);
     if (budgets && spec.budgets) budgets->extra = std::move(spec.budgets->extra);
     spec.budgets = std::move(budgets);
 

@@ -1,12 +1,14 @@
 #include "cli/core/Client.h"
 
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "cli/base/RunRefusals.h"
 #include "cli/base/UsageRefusal.h"
@@ -148,13 +150,18 @@ int Client::RunCommand(const cmdline::ParseResult& parse, const TreeOptions& opt
     // ends here as that option's missing value.
     if (!parse.Errors().empty() || parse.GetAction() == nullptr) {
         CliError refusal = UsageRefusal::Of(parse);
-        // A word its place refused where that place takes it as written: the line that gives it so.
+        // Words refused where they stand: first the line that reads each as the command's option it
+        // names, then the line that gives each to its place as written (which never skips the
+        // command's question, so a word the user meant as an option is never written unasked).
         const auto& unmatched = parse.UnmatchedTokens();
-        if (auto written = Paging::AsWritten(parse);
-            written && !unmatched.empty() &&
-            refusal.Message == cmdline::Parser::Unrecognized(unmatched.front())) {
+        if (!unmatched.empty() && refusal.Message == cmdline::Parser::Unrecognized(unmatched.front())) {
+            std::vector<Fix> ways;
+            if (auto asOptions = Paging::AsOptions(parse)) ways.push_back(std::move(*asOptions));
+            if (auto written = Paging::AsWritten(parse, options.Common.Yes.get()))
+                ways.push_back(std::move(*written));
             if (!refusal.Fixes) refusal.Fixes.emplace();
-            refusal.Fixes->insert(refusal.Fixes->begin(), std::move(*written));
+            refusal.Fixes->insert(refusal.Fixes->begin(), std::make_move_iterator(ways.begin()),
+                                  std::make_move_iterator(ways.end()));
         }
         return shell.Fail(refusal);
     }

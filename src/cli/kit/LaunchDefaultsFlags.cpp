@@ -36,6 +36,12 @@ CliError NotKeyValue(std::string_view value) {
             "camel.main.shutdownTimeout=90.");
 }
 
+// KEY=VALUE: a key of at least one character before the first "=".
+bool IsKeyValue(std::string_view text) {
+    const std::size_t equals = text.find('=');
+    return equals != std::string_view::npos && equals != 0;
+}
+
 // The base's properties with the given ones set in order, each first removing every key that names
 // the same Camel setting, so a later value wins whatever the hyphens and letter case of its key.
 // Removed entries are only marked, so that many properties cost no more than a pass each.
@@ -51,11 +57,11 @@ bool TrySet(const std::optional<PropertyMap>& base, const std::vector<std::strin
         }
     }
     for (const std::string& text : given) {
-        const std::size_t equals = text.find('=');
-        if (equals == std::string::npos || equals == 0) {
+        if (!IsKeyValue(text)) {
             error = NotKeyValue(text);
             return false;
         }
+        const std::size_t equals = text.find('=');
         std::string key = text.substr(0, equals);
         std::vector<std::size_t>& same = bySetting[LaunchKeys::CamelSettingOf(key)];
         for (std::size_t at : same) entries[at].reset();
@@ -115,6 +121,13 @@ LaunchDefaultsFlags LaunchDefaultsFlags::Add(cmdline::Command& command, LaunchDe
     command.Add(flags.JvmOptions);
     command.Add(flags.None);
     return flags;
+}
+
+std::optional<CliError> LaunchDefaultsFlags::Refusal(const LaunchDefaultsFlags& flags,
+                                                     const cmdline::ParseResult& parsed) {
+    for (const std::string& text : CommonOptions::Read(parsed, *flags.Properties))
+        if (!IsKeyValue(text)) return NotKeyValue(text);
+    return std::nullopt;
 }
 
 bool LaunchDefaultsFlags::Named(const LaunchDefaultsFlags& flags, const cmdline::ParseResult& parsed) {

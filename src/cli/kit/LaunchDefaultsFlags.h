@@ -38,6 +38,10 @@ struct LaunchDefaultsFlags {
     // Adds the three options in their order and gives the flags back.
     static LaunchDefaultsFlags Add(cmdline::Command& command, LaunchDefaultsFlags flags);
 
+    // The refusal of a given property that isn't KEY=VALUE (exit 2), which the words alone decide, so
+    // a command makes it before its first request; none when every one is.
+    static std::optional<CliError> Refusal(const LaunchDefaultsFlags& flags,
+                                           const cmdline::ParseResult& parsed);
     // Whether any of the three was given with something to do.
     static bool Named(const LaunchDefaultsFlags& flags, const cmdline::ParseResult& parsed);
     // The launch defaults to store: the stored ones as they are when nothing was named; else with

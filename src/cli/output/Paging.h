@@ -25,11 +25,18 @@ struct Paging {
                              std::span<const std::string_view> drops = {});
     // Sets the shell's typed line to `Again` of the parse, with where options may be added to it.
     static void Keep(Shell& shell, const cmdline::ParseResult& parse);
+    // For a line whose every unmatched word names an option of the command run by any dashes
+    // ("\u2014dry-run", "-dry-run=true"): the same line with each such word that option in its own
+    // spelling, where the word stood ("--dry-run"). None where the line so made doesn't run.
+    static std::optional<Fix> AsOptions(const cmdline::ParseResult& parse);
     // For a line whose every unmatched word was refused by a place that takes it as written (a
     // value, a file, a name such as "-x"): the same line with each such word given so, joined to
     // its option by "=" ("--reason=--dryrun") or put after a "--" with the arguments that follow
-    // it, the options kept before it. None for any other line, where no form takes the word.
-    static std::optional<Fix> AsWritten(const cmdline::ParseResult& parse);
+    // it, the options kept before it, and the `confirmation` option left out, so that a command
+    // that asks before it writes asks. None for any other line, where no form takes the word, and
+    // where the line so made doesn't run (a value its option's own check refuses).
+    static std::optional<Fix> AsWritten(const cmdline::ParseResult& parse,
+                                        const cmdline::OptionBase* confirmation = nullptr);
     // Suggests that changed line on standard error under the lead-in: what follows a listing is
     // never mixed into the data on standard output.
     static void WriteNext(Shell& shell, const cmdline::ParseResult& parse, std::string_view leadIn,

@@ -122,6 +122,12 @@ void PrintRenamed(Session& call, const ApiResponse& reply, std::string_view kind
     }
 }
 
+// The refusal of a new name that isn't a valid name: the words' own, so refused before any request.
+std::optional<CliError> NewNameRefusal(std::string_view newName) {
+    if (contracts::DocumentNames::IsValid(newName)) return std::nullopt;
+    return CliError(ExitCodes::kUsage, contracts::DocumentNames::Refusal(newName));
+}
+
 // The rename itself: the new name checked, one PATCH, a taken name refused in our words. The reply
 // is read with T as its spec, and printed with json or yaml through the redaction of the record it
 // renamed (`Spec`), which may hold a secret where T is raw JSON.
@@ -129,8 +135,7 @@ template <class T, class Spec = T>
 int Rename(Session& call, std::string_view kind, std::string_view route, std::string_view shown,
            std::string_view newName, const RenameCommands::Taken& taken, const DetailsOf<T>& detailsOf = {},
            const KindOf<T>& kindOf = {}) {
-    if (!contracts::DocumentNames::IsValid(newName))
-        return call.Shell.Fail(CliError(ExitCodes::kUsage, contracts::DocumentNames::Refusal(newName)));
+    if (auto refusal = NewNameRefusal(newName)) return call.Shell.Fail(*refusal);
     const std::string body = DuvranClient::Write(contracts::RecordRename{std::string(newName)});
     const ApiResponse reply =
         call.HubClient.Send("PATCH", route, DuvranClient::Json(body), call.Headers(), call.Shell.Stop());
@@ -258,6 +263,7 @@ std::shared_ptr<cmdline::Command> Channel(TreeOptions& options, Shell& shell) {
             Target target;
             std::optional<CliError> refusal;
             if (!call.TryTarget(channel, target, refusal)) return call.Shell.Fail(*refusal);
+            if (auto refused = NewNameRefusal(newName)) return call.Shell.Fail(*refused);
             const std::string route = Routes::Integration(target.Project.Value, target.Name);
             const ApiResponse read = call.HubClient.Get(route, call.Shell.Stop());
             if (!read.Ok()) {

@@ -1,6 +1,10 @@
 #include "platform/cmdline/Parser.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/text/Utf8.h"
 
@@ -16,10 +20,6 @@ bool IsBlank(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-bool BeginsWithDash(std::string_view word) {
-    return !word.empty() && word.front() == '-';
-}
-
 // The bytes of the dash at `at`: an ASCII hyphen, or one of the typographic dashes (U+2010 to
 // U+2015, U+2212) that documents, chat and word processors print in place of "--"; 0 for none.
 std::size_t DashAt(std::string_view word, std::size_t at) {
@@ -31,15 +31,28 @@ std::size_t DashAt(std::string_view word, std::size_t at) {
     return second == 0x88 && third == 0x92 ? 3 : 0;
 }
 
-// The word without its one or two leading dashes; empty when it has none or nothing follows them.
-std::string_view WithoutDashes(std::string_view word) {
-    std::size_t at = 0;
-    for (int dashes = 0; dashes < 2; ++dashes) {
-        const std::size_t dash = DashAt(word, at);
+// A typographic dash begins a word as a hyphen does: "\u2014" + "5" is as much a slip where a name
+// is due as "-5".
+bool BeginsWithDash(std::string_view word) {
+    return DashAt(word, 0) > 0;
+}
+
+// The bytes of the word's one or two leading dashes, and whether they stand where a long option's
+// two hyphens do: two ASCII hyphens, or any typographic dash among them, which is how "--" comes
+// out of a document or a chat.
+struct Dashes {
+    std::size_t bytes = 0;
+    bool asLong = false;
+};
+Dashes LeadingDashes(std::string_view word) {
+    Dashes dashes;
+    for (int count = 0; count < 2; ++count) {
+        const std::size_t dash = DashAt(word, dashes.bytes);
         if (dash == 0) break;
-        at += dash;
+        dashes.asLong = dashes.asLong || dash > 1 || count == 1;
+        dashes.bytes += dash;
     }
-    return at == 0 ? std::string_view() : word.substr(at);
+    return dashes;
 }
 
 // A name or alias of an option without the dashes or slashes it is typed with.
@@ -48,18 +61,74 @@ std::string_view Bare(std::string_view name) {
     return at == std::string_view::npos ? std::string_view() : name.substr(at);
 }
 
+// The name a word would give an option, typed after one or two dashes of any kind ("-dry-run",
+// "dry-run" after an em dash) or as an option is typed with a slash ("/h"), up to an "=" that
+// joins a value to it ("-dry-run=true"); none for a word of neither shape.
+struct WordsName {
+    std::string_view name;
+    bool typed = false;     // compared as the option is typed (with its slash), not without dashes
+    std::string_view rest;  // from the "=" on, or empty
+};
+std::optional<WordsName> NameOf(std::string_view word) {
+    const Dashes dashes = LeadingDashes(word);
+    if (dashes.bytes == 0 && (word.empty() || word.front() != '/')) return std::nullopt;
+    const std::string_view named = word.substr(dashes.bytes);
+    const auto equals = named.find('=');
+    const std::string_view name = named.substr(0, equals);
+    if (name.empty()) return std::nullopt;
+    const std::string_view rest =
+        equals == std::string_view::npos ? std::string_view() : named.substr(equals);
+    return WordsName{name, dashes.bytes == 0, rest};
+}
+
+// The name or alias of the option that goes by the word's name: itself when it is compared as typed,
+// else the one that is that name without its dashes; empty for none.
+std::string_view SpellingOf(const OptionBase& option, const WordsName& named) {
+    // Whether the given name is the word's without its dashes and slashes: it ends with it, and
+    // what comes before is dashes and slashes only (asked of every option of the tree, so without
+    // cutting the name first).
+    const bool bareFirst = named.name.front() != '-' && named.name.front() != '/';
+    const auto is = [&named, bareFirst](std::string_view given) {
+        if (named.typed) return given == named.name;
+        return bareFirst && given.ends_with(named.name) &&
+               given.find_first_not_of("-/") == given.size() - named.name.size();
+    };
+    if (is(option.Name())) return option.Name();
+    for (const auto& alias : option.Aliases())
+        if (is(alias.View())) return alias.View();
+    return {};
+}
+
 }  // namespace
 
+std::optional<Parser::NamedOption> Parser::OptionNamedBy(const CommandResult& reached,
+                                                         std::string_view word) {
+    const auto named = NameOf(word);
+    if (!named) return std::nullopt;
+    for (const CommandResult* at = &reached; at != nullptr; at = at->Parent()) {
+        const bool own = at == &reached;
+        for (const auto& option : at->GetCommand().Options()) {
+            if (!own && !option->Recursive()) continue;
+            if (const std::string_view spelling = SpellingOf(*option, *named); !spelling.empty())
+                return NamedOption{option.get(), spelling, named->rest};
+        }
+    }
+    return std::nullopt;
+}
+
 bool Parser::LooksLikeALongOption(std::string_view word) {
-    if (word.size() < 3 || word[0] != '-' || word[1] != '-' || !text::IsAsciiLetter(word[2])) return false;
+    const Dashes dashes = LeadingDashes(word);
+    if (!dashes.asLong || dashes.bytes >= word.size() || !text::IsAsciiLetter(word[dashes.bytes]))
+        return false;
     return std::none_of(word.begin(), word.end(), IsBlank);
 }
 
 bool Parser::Takes(Place place, std::string_view word) {
+    if (LooksLikeALongOption(word)) return false;
     switch (place) {
         case Place::Value:
         case Place::Number:
-            return !LooksLikeALongOption(word);
+            return true;
         case Place::Input:
             return word == "-" || !BeginsWithDash(word);
         case Place::Path:
@@ -77,12 +146,11 @@ bool Parser::TakesAsWritten(Place place, std::string_view word) {
         case Place::Input:
             return true;
         case Place::Name:
-            // One hyphen and then no other: "-x", "-5", "-bob@example.com". A lone "-" or a word
-            // shaped like a long option is a slip, never a name.
-            return word.size() > 1 && word[0] == '-' && word[1] != '-' &&
-                   std::none_of(word.begin(), word.end(), [](char c) {
-                       return IsBlank(c) || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-                   });
+            // Any word of one piece, for the name's own grammar to read: "-x", "---", "-bob@example.com".
+            // A lone "-" means standard input, which no name place reads: a slip, never a name.
+            return !word.empty() && word != "-" && std::none_of(word.begin(), word.end(), [](char c) {
+                return IsBlank(c) || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+            });
         case Place::Number:
         case Place::Undeclared:
             break;
@@ -125,7 +193,7 @@ class Parser::Walk {
         for (const auto& word : words) {
             if (afterDoubleDash) {
                 Positional(word, /*asWritten=*/true);
-            } else if (WantsFirst() && word != "--" && !NamesOptions(word)) {
+            } else if (WantsFirst() && word != "--" && (!NamesOptions(word) || IsHelpWord(word))) {
                 Fill(word);
             } else if (word == "--") {
                 Close();
@@ -135,7 +203,8 @@ class Parser::Walk {
                 Enter(*subcommand, word);
             } else if (ListGoesOn() && !NamesOptions(word)) {
                 Fill(word);
-            } else if (const OptionBase* option = FindOption(word)) {
+            } else if (const OptionBase* option = FindOption(word);
+                       option != nullptr && !(IsHelpOption(*option) && HelpIsAValuesSlip())) {
                 Open(*option, word);
             } else if (TrySplit(word)) {
             } else if (TakesTruth(word)) {
@@ -166,37 +235,75 @@ class Parser::Walk {
         return nullptr;
     }
 
-    // Whether the word, its one or two leading dashes (ASCII or typographic) taken off, is the name
-    // of an option of the program ("-dry-run", or "dry-run" after an en dash): a slip for that
-    // option, never a value, wherever it stands. Only a word that begins with a dash walks the tree.
-    bool NamesAnOptionByItsDashes(std::string_view word) const {
-        const std::string_view name = WithoutDashes(word);
-        return !name.empty() && Names(r_.commands_.front().GetCommand(), name);
-    }
-
-    static bool Names(const Command& command, std::string_view name) {
-        for (const auto& option : command.Options()) {
-            if (Bare(option->Name()) == name) return true;
-            for (const auto& alias : option->Aliases())
-                if (Bare(alias.View()) == name) return true;
+    // Whether the word names an option of the program, of any command: its name or an alias after one
+    // or two dashes, each an ASCII hyphen or a typographic one ("-dry-run", or "dry-run" after an en
+    // dash), or exactly as the option is typed ("/h"), alone or with a value joined by "="
+    // ("-dry-run=true"). Wherever such a word stands in a place it is a slip for that option, never
+    // the place's word, and it is never a bundle of letters either ("-dry-run" is no "-d ry-run").
+    bool NamesAnOption(std::string_view word) const {
+        const auto named = NameOf(word);
+        if (!named) return false;
+        // A few words walk the tree, each once however often the parse asks of it; a line of many
+        // such words (another program's options, by the thousand) reads them from the names
+        // gathered once, so no line costs the tree per word.
+        if (!names_) {
+            for (const auto& [asked, names] : asked_)
+                if (asked == word) return names;
+            if (asked_.size() < kWalksBeforeGathering) {
+                const bool names = Names(r_.commands_.front().GetCommand(), *named);
+                asked_.emplace_back(word, names);
+                return names;
+            }
+            names_ = Gathered(r_.commands_.front().GetCommand());
         }
+        const auto& among = named->typed ? names_->typed : names_->bare;
+        return std::binary_search(among.begin(), among.end(), named->name);
+    }
+
+    // Whether an option of the command or of one below it goes by the name.
+    static bool Names(const Command& command, const WordsName& named) {
+        for (const auto& option : command.Options())
+            if (!SpellingOf(*option, named).empty()) return true;
         return std::any_of(command.Subcommands().begin(), command.Subcommands().end(),
-                           [name](const auto& subcommand) { return Names(*subcommand, name); });
+                           [&](const auto& subcommand) { return Names(*subcommand, named); });
     }
 
-    // Whether a place takes the word typed on its own: as its kind reads it, and a value or a
-    // number never a dashed form of an option's name.
+    // The names of every option of the program, sorted: without their dashes, and those typed with a
+    // slash as they are typed. They point into the tree.
+    struct OptionNames {
+        std::vector<std::string_view> bare;
+        std::vector<std::string_view> typed;
+    };
+    static OptionNames Gathered(const Command& root) {
+        OptionNames names;
+        const auto gather = [&names](const auto& self, const Command& command) -> void {
+            const auto add = [&names](std::string_view name) {
+                if (const std::string_view bare = Bare(name); !bare.empty()) names.bare.push_back(bare);
+                if (name.starts_with('/')) names.typed.push_back(name);
+            };
+            for (const auto& option : command.Options()) {
+                add(option->Name());
+                for (const auto& alias : option->Aliases()) add(alias.View());
+            }
+            for (const auto& subcommand : command.Subcommands()) self(self, *subcommand);
+        };
+        gather(gather, root);
+        for (auto* list : {&names.bare, &names.typed}) std::sort(list->begin(), list->end());
+        return names;
+    }
+    static constexpr std::size_t kWalksBeforeGathering = 8;
+
+    // The one test of a word typed on its own in a place: the place's kind reads it, and no place
+    // takes a word that names an option of the program, however its dashes are typed.
     bool TakesHere(Place place, std::string_view word) const {
-        if (!Parser::Takes(place, word)) return false;
-        return (place != Place::Value && place != Place::Number) || !NamesAnOptionByItsDashes(word);
+        return Parser::Takes(place, word) && !NamesAnOption(word);
     }
 
-    // Whether the place takes a word it refused once the word is given as written. A name takes no
-    // dashed form of an option's name: that is a slip for the option, and the line would go on
-    // without it.
-    bool TakesAsWrittenHere(Place place, std::string_view word) const {
-        if (!Parser::TakesAsWritten(place, word)) return false;
-        return place != Place::Name || !NamesAnOptionByItsDashes(word);
+    // A help word where a value is due stands in that value's place, and is refused there as the
+    // option's name it is: the help runs only for a word that stands where an option may.
+    bool IsHelpWord(std::string_view word) const {
+        const OptionBase* option = FindOption(word);
+        return option != nullptr && IsHelpOption(*option);
     }
 
     // The argument of the command reached so far that a word standing on its own would fill now:
@@ -218,6 +325,11 @@ class Parser::Walk {
         return argument != nullptr &&
                (argument->GetPlace() == Place::Value || argument->GetPlace() == Place::Number);
     }
+
+    // A help word where an argument of free text or a number is due, once the command has taken an
+    // argument word, is that argument's slip ("set shop/X /h"). Before any, it stands where the help
+    // does on the line every usage refusal suggests: "tool search --help" is the help.
+    bool HelpIsAValuesSlip() const { return ValueDue() && !positional_.back().empty(); }
 
     // Whether the word is read as options of the command rather than as the open option's value:
     // one by its name or alias, one with its value after "=", or single letters bundled ("-qy").
@@ -297,7 +409,7 @@ class Parser::Walk {
             return;
         }
         unmatched_.push_back(
-            {word, r_.tokens_.size(), &open_->GetOption(), nullptr, TakesAsWrittenHere(place, word)});
+            {word, r_.tokens_.size(), &open_->GetOption(), nullptr, Parser::TakesAsWritten(place, word)});
         r_.tokens_.push_back({word, TokenKind::Argument});
         refusedIn_.push_back(open_);
         ++taken_;
@@ -356,7 +468,8 @@ class Parser::Walk {
     // The single-letter options of "-qy", when every letter is one and none is the help; a letter
     // whose option takes a value ends them, and the rest of the word is that value. Empty for any
     // other word: the help runs only for a word that is the help option, never for a word of
-    // letters such as "-hotfix".
+    // letters such as "-hotfix"; and a word that names an option ("-limit", "-dry-run") is that
+    // option's slip, never its first letter's option with the rest as a value.
     std::vector<Letter> Bundled(std::string_view word) const {
         if (word.size() < 3 || word[0] != '-' || word[1] == '-') return {};
         std::vector<Letter> letters;
@@ -369,6 +482,9 @@ class Parser::Walk {
             letters.push_back({option, std::move(typed)});
             if (option->Arity().Max > 0 && !option->IsTruthValue()) break;
         }
+        // Asked last: few words are made of the command's letters, and the name is looked up in the
+        // whole tree.
+        if (NamesAnOption(word)) return {};
         return letters;
     }
 
@@ -411,7 +527,7 @@ class Parser::Walk {
                         result.AddToken(word.text);
                     } else {
                         unmatched_.push_back({word.text, word.token, nullptr, &argument,
-                                              TakesAsWrittenHere(place, word.text)});
+                                              Parser::TakesAsWritten(place, word.text)});
                         refusedIn_.push_back(&result);
                     }
                 }
@@ -513,11 +629,14 @@ class Parser::Walk {
     };
 
     ParseResult& r_;
-    std::vector<std::vector<Word>> positional_;         // per command result
-    std::vector<UnmatchedWord> unmatched_;              // the words nothing takes, as they are found
-    std::vector<const SymbolResult*> refusedIn_;        // the places that refused a word
-    OptionResult* open_ = nullptr;                      // the option occurrence still taking values
-    int taken_ = 0;                                     // values it took in this occurrence
+    std::vector<std::vector<Word>> positional_;   // per command result
+    std::vector<UnmatchedWord> unmatched_;        // the words nothing takes, as they are found
+    std::vector<const SymbolResult*> refusedIn_;  // the places that refused a word
+    mutable std::optional<OptionNames> names_;    // gathered once words have asked often
+    // The words asked of before the names are gathered, each with whether it names an option.
+    mutable std::vector<std::pair<std::string, bool>> asked_;
+    OptionResult* open_ = nullptr;  // the option occurrence still taking values
+    int taken_ = 0;                 // values it took in this occurrence
 };
 
 ParseResult Parser::Parse(const Command& root, const std::vector<std::string>& words) {

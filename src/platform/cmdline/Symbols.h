@@ -105,16 +105,19 @@ class Symbol {
 };
 
 // What a place of the line takes: a value of one option, each value of a list, an argument. The
-// parser reads a word that stands in it by it, so the kind is given where the place is made.
+// parser reads a word that stands in it by it, so the kind is given where the place is made. No kind
+// takes a word typed on its own that names an option of the program, by any dash, or that is shaped
+// like a long option ("--" or a typographic dash, then a letter, no blank): that is a slip.
 enum class Place : std::uint8_t {
     // Made without its kind: read as a name, the strictest reading (the tree's tests refuse it).
     Undeclared,
-    // Free text (a variable's value, a reason, another program's option): any word that names no
-    // option, but for one shaped like a long option ("--" and a letter, no blank), which is refused.
+    // Free text (a variable's value, a reason, another program's option): any other word.
     Value,
-    // A record's name, an id, a host: never a word that begins with "-", which no such name does.
+    // A record's name, an id, a host: never a word that begins with a dash (a hyphen or a
+    // typographic one) typed on its own; given after "--" or joined by "=", any word of one piece
+    // but a lone "-", for its grammar to read.
     Name,
-    // A file or a folder: never a word that begins with "-" typed on its own, since a mistyped
+    // A file or a folder: never a word that begins with a dash typed on its own, since a mistyped
     // option is no file; given as written ("-- -x.yaml", "--file=-x.yaml") it is one.
     Path,
     // A file to read, or a lone "-" for standard input; otherwise as `Path`.

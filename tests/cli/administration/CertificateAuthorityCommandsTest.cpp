@@ -107,6 +107,8 @@ TEST(CertificateAuthorityCommands, AddStartsFromNothing) {
     EXPECT_NE(run.Out.find("c.example"), std::string::npos);
 }
 
+// A refusal writes nothing; one the words alone make (a new authority's request, a trust file) is
+// made before the authority is read.
 TEST(CertificateAuthorityCommands, RefusalsWriteNothing) {
     struct Case {
         std::string name;
@@ -114,6 +116,7 @@ TEST(CertificateAuthorityCommands, RefusalsWriteNothing) {
         int storedStatus;
         int exitCode;
         std::string error;
+        bool read = false;  // the stored authority was read first
     };
     const Case cases[] = {
         {"add of an existing one",
@@ -121,7 +124,8 @@ TEST(CertificateAuthorityCommands, RefusalsWriteNothing) {
          200,
          1,
          "error: Certificate authority 'x' already exists.\n       To change it instead, run:\n"
-         "         duvran certificates authority set x\n"},
+         "         duvran certificates authority set x\n",
+         true},
         {"names only commas",
          {"add", "x", "--acme", "u", "--names", ",,"},
          404,
@@ -139,7 +143,7 @@ TEST(CertificateAuthorityCommands, RefusalsWriteNothing) {
          404,
          2,
          "error: --eab-key-id and --eab-secret are both required for a new binding.\n"},
-        {"set of a missing one", {"set", "x", "--orders", "site"}, 404, 4, ""},
+        {"set of a missing one", {"set", "x", "--orders", "site"}, 404, 4, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,7 +154,7 @@ TEST(CertificateAuthorityCommands, RefusalsWriteNothing) {
         if (!c.error.empty()) {
             EXPECT_EQ(run.Error, c.error);
         }
-        EXPECT_EQ(Sent(on.hub), Words{std::string("GET ") + kRoute});
+        EXPECT_EQ(Sent(on.hub), c.read ? Words{std::string("GET ") + kRoute} : Words{});
     }
 }
 

@@ -94,6 +94,8 @@ TEST(NoticeCommands, SetOverANoticeUsesItsRevision) {
     EXPECT_EQ(on.hub.Requests().back().Header("If-Match"), "\"4\"");
 }
 
+// The level and the times are the words' own: refused before the first request, the hub's release
+// included.
 TEST(NoticeCommands, SetRefusesALevelOrMomentBeforeSending) {
     const std::pair<Words, std::string> cases[] = {
         {{"--level", "error"}, "error: 'error' isn't a level: write --level as info or warn.\n"},
@@ -107,7 +109,8 @@ TEST(NoticeCommands, SetRefusesALevelOrMomentBeforeSending) {
         const auto run = on.Run(words);
         EXPECT_EQ(run.ExitCode, 2);
         EXPECT_NE(run.Error.find(error), std::string::npos) << run.Error;
-        EXPECT_EQ(Sent(on.hub), Words{"GET /api/v1/version"});
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(Sent(on.hub), Words{});
     }
 }
 

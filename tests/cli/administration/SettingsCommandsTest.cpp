@@ -222,7 +222,8 @@ TEST(SettingsRetention, ReadsTheRetentionWhenNoneIsStoredAndSendsWholeDays) {
                   "PUT /api/v1/settings/install"}));
 }
 
-TEST(SettingsRetention, RefusesWhatIsNoWholeNumberOfDaysBeforeAnyRetentionRead) {
+// A retention is the words' own: refused before the first request, the settings' read included.
+TEST(SettingsRetention, RefusesWhatIsNoWholeNumberOfDaysBeforeAnyRead) {
     for (const std::string value : {"36h", "0d", "3651d", "soon"}) {
         SCOPED_TRACE(value);
         OnSettingsHub on;
@@ -236,8 +237,7 @@ TEST(SettingsRetention, RefusesWhatIsNoWholeNumberOfDaysBeforeAnyRetentionRead) 
                   "error: '" + value +
                       "' isn't a retention: write --metrics-retention as whole days from 1d to 3650d, "
                       "such as 30d.\n");
-        EXPECT_EQ(Sent(on.hub),
-                  (std::vector<std::string>{"GET /api/v1/settings/install", "GET /api/v1/version"}));
+        EXPECT_EQ(Sent(on.hub), std::vector<std::string>{});
     }
 }
 

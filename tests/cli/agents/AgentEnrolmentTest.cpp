@@ -440,7 +440,8 @@ TEST(AgentCredentials, SendsOnlyWhatWasSettled) {
     EXPECT_EQ(run.ExitCode, 2);
     EXPECT_EQ(run.Error.rfind("error: 'lan' isn't an entrance: write it as NAME=ADDRESS:PORT.", 0), 0u)
         << run.Error;
-    EXPECT_EQ(Sent(entrance.hub), (Words{"GET /api/v1/agents", "GET /api/v1/version"}));
+    // The entrance is the words' own: refused before the agent is looked for.
+    EXPECT_EQ(Sent(entrance.hub), Words{});
 }
 
 TEST(AgentCapabilities, GivenListsAreTheListsThePairsName) {

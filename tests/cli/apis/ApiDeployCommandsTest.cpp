@@ -666,6 +666,8 @@ TEST(ApiDeployCommands, SetRulesWritesTheGatewaysRulesLast) {
     }
 }
 
+// Rules the words alone refuse are refused before the deployment is read; one the deployment
+// decides, after.
 TEST(ApiDeployCommands, SetRulesRefusals) {
     const std::string notALimit =
         "isn't a rate limit. Write the calls, a slash and the window, such as 600/1m.\n";
@@ -682,19 +684,19 @@ TEST(ApiDeployCommands, SetRulesRefusals) {
          {"--gateway", "g", "--caller-limit", "600/500ms"},
          2,
          "error: '600/500ms' " + notALimit,
-         true},
+         false},
         {"no calls",
          {"--gateway", "g", "--subscription-limit", "0/1m"},
          2,
          "error: '0/1m' " + notALimit,
-         true},
-        {"no window", {"--gateway", "g", "--caller-limit", "600"}, 2, "error: '600' " + notALimit, true},
+         false},
+        {"no window", {"--gateway", "g", "--caller-limit", "600"}, 2, "error: '600' " + notALimit, false},
         {"no rule",
          {"--gateway", "g"},
          2,
          "error: No rules given: use --networks, --client-certificate, --authority, --caller-limit, "
          "--subscription-limit or --clear.\n",
-         true},
+         false},
         {"a gateway the deployment isn't on (letter case counts)",
          {"--gateway", "G", "--networks", "x"},
          2,

@@ -358,7 +358,8 @@ TEST(EnvironmentSet, ALaunchPropertyIsStoredAndAppliesAtTheNextStart) {
         << on.Put();
 }
 
-TEST(EnvironmentSet, RefusesAfterTheReadAndBeforeTheWrite) {
+// What the words alone refuse is refused before the stored environment is read: nothing is sent.
+TEST(EnvironmentSet, RefusesWhatItsWordsRefuseBeforeTheRead) {
     struct Case {
         std::vector<std::string> words;
         std::string error;
@@ -385,7 +386,7 @@ TEST(EnvironmentSet, RefusesAfterTheReadAndBeforeTheWrite) {
         EXPECT_EQ(run.ExitCode, ExitCodes::kUsage);
         EXPECT_EQ(run.Out, "");
         EXPECT_EQ(run.Error, c.error);
-        EXPECT_EQ(Sent(on.hub), std::vector<std::string>{"GET " + std::string(kEnvironment)});
+        EXPECT_EQ(Sent(on.hub), std::vector<std::string>{});
     }
 
     OnEnvironmentHub on;

@@ -82,11 +82,17 @@ TEST(Client, AnOptionGivenAnotherOptionAsItsValueIsRefusedBeforeAnythingRuns) {
         EXPECT_EQ(run.TypedLine, "duvran");
     }
 
-    // The help option is never a value either: it shows the command's help, and nothing runs.
+    // The help option is never a value either: where a value is due it is that value's slip, refused
+    // as the option's name it is; no help is shown, and nothing runs.
     const auto help = testing::RunInProcess({"get", "integrations", "--server", "-?"}, ListingIntegrations());
-    EXPECT_EQ(help.ExitCode, 0);
-    EXPECT_TRUE(help.Out.starts_with("Description:\n")) << help.Out;
-    EXPECT_EQ(help.Out.find("NAME\n"), std::string::npos);
+    EXPECT_EQ(help.ExitCode, 2);
+    EXPECT_EQ(help.Out, "");
+    EXPECT_EQ(help.Error,
+              "error: Unrecognized command or argument '-?'.\n"
+              "       To give '-?' as the value of --server, join it to the flag with '=':\n"
+              "         duvran get integrations \"--server=-?\"\n"
+              "       To see options, run:\n"
+              "         duvran get integrations --help\n");
 }
 
 TEST(Client, NoEscapeSequenceReachesEitherStreamWhenColourIsOff) {

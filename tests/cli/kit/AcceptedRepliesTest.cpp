@@ -629,7 +629,8 @@ std::string TestName(const ::testing::TestParamInfo<testing::SharedRow<PrintingC
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPrintingCommand, AcceptedReplies, ::testing::ValuesIn(PrintingRows()), TestName);
+INSTANTIATE_TEST_SUITE_P(EveryPrintingCommand, AcceptedReplies, ::testing::ValuesIn(PrintingRows()),
+                         TestName);
 
 }  // namespace
 }  // namespace duvran::cli

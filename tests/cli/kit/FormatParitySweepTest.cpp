@@ -475,8 +475,7 @@ std::string TestName(const ::testing::TestParamInfo<testing::SharedRow<PrintingC
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPrintingCommand, FormatParity, ::testing::ValuesIn(PrintingRows()),
-                         TestName);
+INSTANTIATE_TEST_SUITE_P(EveryPrintingCommand, FormatParity, ::testing::ValuesIn(PrintingRows()), TestName);
 
 }  // namespace
 }  // namespace duvran::cli

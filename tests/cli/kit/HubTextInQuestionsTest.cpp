@@ -18,10 +18,10 @@
 #include "cli/base/TerminalText.h"
 #include "cli/kit/CommandsOnHub.h"
 #include "cli/kit/WritingCommands.h"
-#include "support/SharedRows.h"
 #include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 #include "platform/json/Writer.h"
+#include "support/SharedRows.h"
 
 namespace duvran::cli {
 namespace {

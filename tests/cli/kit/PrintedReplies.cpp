@@ -713,7 +713,8 @@ std::vector<PrintingCommand> PrintingCommands() {
 }
 
 const std::vector<testing::SharedRow<PrintingCommand>>& PrintingRows() {
-    static const std::vector<testing::SharedRow<PrintingCommand>> rows = testing::SharedRows(PrintingCommands());
+    static const std::vector<testing::SharedRow<PrintingCommand>> rows =
+        testing::SharedRows(PrintingCommands());
     return rows;
 }
 

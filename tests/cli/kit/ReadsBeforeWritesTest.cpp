@@ -24,10 +24,10 @@
 
 #include "cli/kit/CommandsOnHub.h"
 #include "cli/kit/WritingCommands.h"
-#include "support/SharedRows.h"
 #include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 #include "platform/json/Writer.h"
+#include "support/SharedRows.h"
 
 namespace duvran::cli {
 namespace {
@@ -895,7 +895,8 @@ std::string NameOf(const ::testing::TestParamInfo<testing::SharedRow<WritingComm
     return TestNameOf(info.param->name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tree, ReadsBeforeWrites, ::testing::ValuesIn(testing::SharedRows(WritingInvocations())), NameOf);
+INSTANTIATE_TEST_SUITE_P(Tree, ReadsBeforeWrites,
+                         ::testing::ValuesIn(testing::SharedRows(WritingInvocations())), NameOf);
 
 TEST(ReadsBeforeWrites, EveryWritingCommandOfTheTreeIsSwept) {
     std::set<std::string> swept;

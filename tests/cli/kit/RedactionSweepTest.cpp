@@ -1223,8 +1223,7 @@ std::string TestName(const ::testing::TestParamInfo<testing::SharedRow<PrintingC
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPrintingCommand, RedactionSweep, ::testing::ValuesIn(PrintingRows()),
-                         TestName);
+INSTANTIATE_TEST_SUITE_P(EveryPrintingCommand, RedactionSweep, ::testing::ValuesIn(PrintingRows()), TestName);
 
 TEST(RedactionSweepTable, HoldsEveryCommandOfTheTree) {
     std::set<std::string> listed;

@@ -125,9 +125,9 @@ const HubReads& CommonReads();
 void WriteRowFiles(testing::TestShell& shell);
 
 // The hub and the shell the rows run on, made once and kept for every run: the shell's current
-// context on the hub with its key (OnHub, in `project` when given), the rows' files, and what `more` sets up beside them.
-// Each run on it is as a fresh shell's on a fresh hub: Fresh() forgets what the last run scripted
-// and sent, and Run runs the line anew (testing::TestShell::RunAnew). A sweep keeps one world for
+// context on the hub with its key (OnHub, in `project` when given), the rows' files, and what `more` sets up
+// beside them. Each run on it is as a fresh shell's on a fresh hub: Fresh() forgets what the last run
+// scripted and sent, and Run runs the line anew (testing::TestShell::RunAnew). A sweep keeps one world for
 // each set-up its rows run in.
 class RowWorld {
   public:

@@ -141,27 +141,108 @@ TEST(Paging, AWordRefusedWhereItIsTakenAsWrittenIsShownSo) {
     const auto refused = tree.Parse({"remove", "a", "--jvm", "-Xmx1g", "--dry-run", "-Xms1m", "--bogus"});
     ASSERT_EQ(refused.UnmatchedTokens(), (Words{"--dry-run", "--bogus"}));
     EXPECT_EQ(Paging::AsWritten(refused),
-              (Fix{"To give them to --jvm, join each to the flag with '=':",
+              (Fix{"To give each as a value of --jvm, join it to the flag with '=':",
                    "duvran remove a --jvm -Xmx1g --jvm=--dry-run -Xms1m --jvm=--bogus"}));
     const auto one =
         tree.Parse({"remove", "a", "--jvm", "-Xmx1g", "--add-opens=java.base/java.lang=ALL-UNNAMED"});
     EXPECT_EQ(Paging::AsWritten(one),
-              (Fix{"To give it to --jvm, join it to the flag with '=':",
+              (Fix{"To give '--add-opens=java.base/java.lang=ALL-UNNAMED' as a value of --jvm, join it to "
+                   "the flag with '=':",
                    "duvran remove a --jvm -Xmx1g \"--jvm=--add-opens=java.base/java.lang=ALL-UNNAMED\""}));
     EXPECT_EQ(Paging::AsWritten(tree.Parse({"remove", "a", "--file", "x", "-x.yaml"})),
-              (Fix{"To give it to --file, join it to the flag with '=':",
+              (Fix{"To give '-x.yaml' as a value of --file, join it to the flag with '=':",
                    "duvran remove a --file x \"--file=-x.yaml\""}));
     EXPECT_EQ(Paging::AsWritten(tree.Parse({"remove", "a", "-f", "-x.yaml"})),
-              (Fix{"To give it to --file, join it to the flag with '=':", "duvran remove a \"-f=-x.yaml\""}));
-    EXPECT_EQ(
-        Paging::AsWritten(tree.Parse({"note", "--maintenance", "--before", "3", "-y"})),
-        (Fix{"To give it as <text>, put it after '--':", "duvran note --before 3 -y -- --maintenance"}));
+              (Fix{"To give '-x.yaml' as a value of --file, join it to the flag with '=':",
+                   "duvran remove a \"-f=-x.yaml\""}));
+    EXPECT_EQ(Paging::AsWritten(tree.Parse({"note", "--maintenance", "--before", "3", "-y"})),
+              (Fix{"To give '--maintenance' as <text>, put it after '--':",
+                   "duvran note --before 3 -y -- --maintenance"}));
     EXPECT_EQ(Paging::AsWritten(tree.Parse({"note", "--maintenance", "--", "-y"})), std::nullopt);
     EXPECT_EQ(Paging::AsWritten(tree.Parse({"note", "--before", "--x", "--y"})),
-              (Fix{"To give them as written:", "duvran note --before=--x -- --y"}));
-    // Refused as a name, or one word too many: no such fix.
-    EXPECT_EQ(Paging::AsWritten(tree.Parse({"remove", "a", "--bogus", "--jvm", "-X", "--b"})), std::nullopt);
+              (Fix{"To give each as the value or the argument it stands in, run:",
+                   "duvran note --before=--x -- --y"}));
+    // Refused as a name, it is given after "--" for the name's own grammar to read.
+    EXPECT_EQ(Paging::AsWritten(tree.Parse({"remove", "a", "--bogus", "--jvm", "-X", "--b"})),
+              (Fix{"To give each as the value or the argument it stands in, run:",
+                   "duvran remove a --jvm -X --jvm=--b -- --bogus"}));
+    // A lone "-" where a name is due, or one word too many: no such fix.
     EXPECT_EQ(Paging::AsWritten(tree.Parse({"remove", "-"})), std::nullopt);
+    EXPECT_EQ(Paging::AsWritten(tree.Parse({"note", "a", "b"})), std::nullopt);
+}
+
+// The line that gives a word as written never skips the command's question: the confirmation the
+// line held is left out, with its "true" or "false", so a command that asks before it writes asks;
+// a value the option's own check refuses has no such line.
+TEST(Paging, AWordGivenAsWrittenIsNeverConfirmedUnasked) {
+    Tree tree;
+    const auto* yes = tree.yes.get();
+    const struct {
+        Words words;
+        std::optional<std::string> line;
+    } cases[] = {
+        {{"note", "--maintenance", "--before", "3", "-y"}, "duvran note --before 3 -- --maintenance"},
+        {{"note", "-y", "--maintenance"}, "duvran note -- --maintenance"},
+        {{"note", "--yes", "true", "--maintenance"}, "duvran note -- --maintenance"},
+        {{"note", "--yes=true", "--maintenance"}, "duvran note -- --maintenance"},
+        {{"remove", "a", "--jvm", "--x", "-y", "b"}, "duvran remove a --jvm=--x b"},
+        {{"remove", "-y", "--x"}, "duvran remove -- --x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        const auto fix = Paging::AsWritten(tree.Parse(c.words), yes);
+        ASSERT_EQ(fix.has_value(), c.line.has_value());
+        if (fix) {
+            EXPECT_EQ(fix->Command, *c.line);
+        }
+    }
+
+    // A format the option's check refuses: no line gives it.
+    auto format = Verb::Text("--format", "");
+    format->AddValidator([](cmdline::OptionResult& result) {
+        if (result.Tokens().front() != "json") result.AddError("Unknown format.");
+    });
+    tree.note->Add(format);
+    EXPECT_EQ(Paging::AsWritten(tree.Parse({"note", "a", "--format", "\xE2\x80\x94json"})), std::nullopt);
+    EXPECT_EQ(Paging::AsWritten(tree.Parse({"note", "a", "--before", "\xE2\x80\x94json"})),
+              (Fix{"To give '\xE2\x80\x94json' as the value of --before, join it to the flag with '=':",
+                   "duvran note a \"--before=\xE2\x80\x94json\""}));
+}
+
+// A word that names an option of the command by its dashes is shown as that option, in its place,
+// the rest of the line kept (the confirmation too: the user typed it); only where that line runs,
+// and never for an option of another command.
+TEST(Paging, AWordThatNamesAnOptionOfTheCommandIsShownAsIt) {
+    Tree tree;
+    const std::string em = "\xE2\x80\x94";
+    const struct {
+        Words words;
+        std::optional<Fix> fix;
+    } cases[] = {
+        {{"note", "a", em + "yes"},
+         Fix{"To use '" + em + "yes' as the option --yes, run:", "duvran note a --yes"}},
+        {{"note", "a", "-yes=true"},
+         Fix{"To use '-yes=true' as the option --yes, run:", "duvran note a --yes=true"}},
+        {{"remove", "a", "-y", "-before", "3"},
+         Fix{"To use '-before' as the option --before, run:", "duvran remove a -y --before 3"}},
+        {{"remove", "a", "--jvm", "-X", em + "file", "x"},
+         Fix{"To use '" + em + "file' as the option --file, run:", "duvran remove a --jvm -X --file x"}},
+        {{"remove", "a", em + "yes", "-before", "3"},
+         Fix{"To use them as the options --yes and --before, run:", "duvran remove a --yes --before 3"}},
+        // Where the line so read doesn't run: a value left without it, an argument missing, the
+        // option given again without a value of its own.
+        {{"note", "a", "--before", em + "yes"}, std::nullopt},
+        {{"note", em + "yes"}, std::nullopt},
+        {{"note", "a", "--before", "3", em + "before"}, std::nullopt},
+        {{"remove", "a", "--jvm", "-X", em + "jvm"}, std::nullopt},
+        // An option of no command here, and a word that names none.
+        {{"note", "a", em + "dry-run"}, std::nullopt},
+        {{"note", "a", em + "x"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        EXPECT_EQ(Paging::AsOptions(tree.Parse(c.words)), c.fix);
+    }
 }
 
 // The production rule's refusal suggests the typed line with the environment named: before "--" too.

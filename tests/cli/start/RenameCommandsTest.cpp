@@ -241,14 +241,23 @@ TEST(RenameCommands, AChannelIsRenamedOnlyWhenItIsOne) {
          {"GET /api/v1/projects/shop/integrations/router",
           "PATCH /api/v1/projects/shop/integrations/router"}},
         {"an integration of another type",
-         "x y",
+         "router2",
          HubReply::Json(200, R"({"name":"router","spec":{"type":"integration"}})"),
          1,
          "",
          "error: 'shop/router' isn't a channel: it's an integration of type 'integration'.\n"
          "       To rename it, run:\n"
-         "         duvran rename integration shop/router \"x y\"\n",
+         "         duvran rename integration shop/router router2\n",
          {"GET /api/v1/projects/shop/integrations/router"}},
+        // The new name is the words' own: refused before the channel is read.
+        {"a new name that is none",
+         "x y",
+         HubReply::Json(200, R"({"name":"router","spec":{"type":"integration"}})"),
+         2,
+         "",
+         "error: 'x y' isn't a valid name. A name can use only lower-case letters, digits and hyphens, such "
+         "as 'x-y'.\n",
+         {}},
         {"no such integration",
          "orders",
          HubReply::Json(404, R"({"code":"not_found"})"),

@@ -471,6 +471,37 @@ TEST(Parser, BundlesAndSplits) {
     EXPECT_EQ(unknown.UnmatchedTokens(), (std::vector<std::string>{"-qx"}));
     EXPECT_EQ(unknown.Find(*tree.quiet), nullptr);
 
+    // A word of one hyphen that names an option is that option's slip, never the first letter's
+    // option with the rest of the word as its value: "-output" is no "-o utput", "-file" no "-f ile",
+    // nor with a value joined to it; a word of letters that names no option is still read by them.
+    const struct {
+        Words words;  // after "group copy a b"
+        Words unmatched;
+        std::optional<std::string> output;
+    } letters[] = {
+        {{"-output"}, {"-output"}, std::nullopt},
+        {{"-file"}, {"-file"}, std::nullopt},
+        {{"-output=json"}, {"-output=json"}, std::nullopt},
+        {{"-reason=x"}, {"-reason=x"}, std::nullopt},
+        {{"-f", "x", "-file"}, {"-file"}, std::nullopt},
+        {{"-ojson"}, {}, "json"},
+        {{"-qoutputs"}, {}, "utputs"},
+        {{"-oreason"}, {}, "reason"},
+        {{"-qy"}, {}, std::nullopt},
+    };
+    for (const auto& c : letters) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        Words words{"group", "copy", "a", "b"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        const auto parse = tree.Parse(words);
+        EXPECT_EQ(parse.UnmatchedTokens(), c.unmatched);
+        EXPECT_EQ(parse.Find(*tree.output) != nullptr, c.output.has_value());
+        if (c.output) {
+            EXPECT_EQ(parse.GetValue(*tree.output), *c.output);
+        }
+        EXPECT_EQ(parse.Find(*tree.file) != nullptr, c.words.front() == "-f");
+    }
+
     // '=' splits only when the text before it names an option.
     const auto notAnOption = tree.Parse({"group", "list", "a=b", "--", "--x=1"});
     EXPECT_EQ(notAnOption.GetValue(*tree.rest), (std::vector<std::string>{"a=b", "--x=1"}));
@@ -608,7 +639,7 @@ TEST(Parser, AWordOfLettersWhereAValueIsDueIsThatValue) {
          "b",
          {tree.quiet.get(), tree.yes.get()}},
         {"a switch standing as a word", {"a", "b", "-y"}, "a", "b", {tree.yes.get()}},
-        {"the help standing as a word", {"a", "-h"}, "a", "", {tree.help.get()}, true},
+        {"the help standing as a word", {"a", "b", "-h"}, "a", "b", {tree.help.get()}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -649,6 +680,9 @@ TEST(Parser, AValueTakesNoDashedFormOfAnOptionsName) {
         {{"a", "b", "--reason", "-yes"}, "-yes"},
         {{"a", "b", "--reason", enDash + "yes"}, enDash + "yes"},
         {{"a", "b", "--reason", "-help"}, "-help"},
+        // A typographic dash and a letter are a long option's shape, as two hyphens are.
+        {{"a", "b", "--reason", emDash + "yesterday"}, emDash + "yesterday"},
+        {{"a", enDash + "dryrun"}, enDash + "dryrun"},
         // What merely begins so is a value.
         {{"a", "-reasons"}, ""},
         {{"a", "-re"}, ""},
@@ -657,7 +691,17 @@ TEST(Parser, AValueTakesNoDashedFormOfAnOptionsName) {
         {{"a", enDash + " reason"}, ""},
         {{"a", "- yes"}, ""},
         {{"a", "b", "--reason", "-hotfix"}, ""},
-        {{"a", "b", "--reason", emDash + "yesterday"}, ""},
+        {{"a", "b", "--reason", emDash + " yesterday"}, ""},
+        {{"a", enDash + " see ticket 42"}, ""},
+        // A name with a value joined to it names the option as much.
+        {{"a", "-reason=why"}, "-reason=why"},
+        {{"a", "b", "--reason", "-yes=true"}, "-yes=true"},
+        {{"a", "b", "--reason", enDash + "yes=true"}, enDash + "yes=true"},
+        // Another program's options with values are values.
+        {{"a", "-Dkey=value"}, ""},
+        {{"a", "b", "--reason", "-Dyes=true"}, ""},
+        {{"a", "b", "--reason", "-=yes"}, ""},
+        {{"a", "-XX:MaxRAMPercentage=75"}, ""},
         // Given as written, the value is the word.
         {{"a", "b", "--reason=-yes"}, ""},
         {{"a", "--", "-reason"}, ""},
@@ -679,19 +723,19 @@ TEST(Parser, AValueTakesNoDashedFormOfAnOptionsName) {
     }
 }
 
-// A name refused where it stands is taken given as written when a name may be it: one hyphen, then
-// no dash and no blank. A lone "-", a word shaped like a long option and a dashed option's name are
-// slips, which no form takes.
-TEST(Parser, ARefusedNameIsTakenAsWrittenWhereANameMayBeIt) {
+// A name refused where it stands is taken given as written when it is of one piece, for the name's
+// own grammar to read: a resource name may begin with hyphens, and a slip for an option is shown the
+// line that gives it as typed too. A lone "-" (standard input) and a word with a blank are no name.
+TEST(Parser, ARefusedNameIsTakenAsWrittenWhenItIsOfOnePiece) {
     ValueTree tree;
     const struct {
         std::string word;
         bool asWritten;
     } cases[] = {
-        {"-x", true},      {"-5", true},    {"-bob@example.com", true},
-        {"-hotfix", true}, {"---", false},  {"-", false},
-        {"--x", false},    {"-yes", false}, {"-reason", false},
-        {"-x y", false},
+        {"-x", true},      {"-5", true},      {"-bob@example.com", true},
+        {"-hotfix", true}, {"---", true},     {"--x", true},
+        {"-yes", true},    {"-reason", true}, {"\xE2\x80\x94yes", true},
+        {"-", false},      {"-x y", false},   {"-x\ty", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word);
@@ -699,6 +743,341 @@ TEST(Parser, ARefusedNameIsTakenAsWrittenWhereANameMayBeIt) {
         ASSERT_EQ(parse.UnmatchedWords().size(), 1u);
         EXPECT_EQ(parse.UnmatchedWords().front().In, tree.target.get());
         EXPECT_EQ(parse.UnmatchedWords().front().TakenAsWritten, c.asWritten);
+    }
+}
+
+// A command with a place of every kind, under a root with the help in each of its spellings, and a
+// sibling whose option the first command lacks.
+struct KindsTree {
+    std::shared_ptr<Command> root = std::make_shared<Command>("tool", "A tool.");
+    std::shared_ptr<Option<bool>> help = std::make_shared<Option<bool>>("--help", "Show help.");
+    std::shared_ptr<Option<bool>> quiet = std::make_shared<Option<bool>>("-q", "Quiet.");
+    std::shared_ptr<Option<std::string>> output =
+        std::make_shared<Option<std::string>>("--output", "Format.");
+    std::shared_ptr<Command> put = std::make_shared<Command>("put", "Put.");
+    std::shared_ptr<Command> pull = std::make_shared<Command>("pull", "Pull.");
+    std::shared_ptr<Command> plan = std::make_shared<Command>("plan", "Plan.");
+    std::shared_ptr<Command> say = std::make_shared<Command>("say", "Say.");
+    std::shared_ptr<Argument<std::string>> text =
+        std::make_shared<Argument<std::string>>("text", "Text.", kExactlyOne);
+    std::shared_ptr<Argument<std::string>> name =
+        std::make_shared<Argument<std::string>>("name", "Name.", kExactlyOne);
+    std::shared_ptr<Argument<std::string>> value =
+        std::make_shared<Argument<std::string>>("value", "Value.", kExactlyOne);
+    std::shared_ptr<Argument<std::string>> directory =
+        std::make_shared<Argument<std::string>>("directory", "Folder.", kExactlyOne);
+    std::shared_ptr<Option<bool>> yes = std::make_shared<Option<bool>>("--yes", "Yes.");
+    std::shared_ptr<Option<std::string>> reason = std::make_shared<Option<std::string>>("--reason", "Why.");
+    std::shared_ptr<Option<std::string>> limit = std::make_shared<Option<std::string>>("--limit", "N.");
+    std::shared_ptr<Option<std::string>> dir = std::make_shared<Option<std::string>>("--dir", "Folder.");
+    std::shared_ptr<Option<std::vector<std::string>>> grant =
+        std::make_shared<Option<std::vector<std::string>>>("--grant", "Grants.");
+    std::shared_ptr<Option<std::vector<std::string>>> jvm =
+        std::make_shared<Option<std::vector<std::string>>>("--jvm", "Java options.");
+    std::shared_ptr<Option<std::vector<std::string>>> file =
+        std::make_shared<Option<std::vector<std::string>>>("--file", "Files.");
+    std::shared_ptr<Option<bool>> dryRun = std::make_shared<Option<bool>>("--dry-run", "Dry run.");
+
+    KindsTree() {
+        help->AddAlias("-h");
+        help->AddAlias("/h");
+        help->AddAlias("-?");
+        help->AddAlias("/?");
+        help->SetArity(kZero);
+        help->SetRecursive(true);
+        help->SetAction(std::make_shared<HelpAction>());
+        quiet->SetRecursive(true);
+        output->AddAlias("-o");
+        output->SetRecursive(true);
+        output->SetPlace(Place::Value);
+        yes->AddAlias("-y");
+        file->AddAlias("-f");
+        name->SetPlace(Place::Name);
+        value->SetPlace(Place::Value);
+        directory->SetPlace(Place::Path);
+        reason->SetPlace(Place::Value);
+        limit->SetPlace(Place::Number);
+        dir->SetPlace(Place::Path);
+        grant->SetPlace(Place::Name);
+        jvm->SetPlace(Place::Value);
+        file->SetPlace(Place::Input);
+        for (auto option : {help, quiet}) root->Add(std::shared_ptr<OptionBase>(option));
+        root->Add(output);
+        put->Add(name);
+        put->Add(value);
+        for (auto option : {yes}) put->Add(std::shared_ptr<OptionBase>(option));
+        for (auto option : {reason, limit, dir}) put->Add(std::shared_ptr<OptionBase>(option));
+        for (auto option : {grant, jvm, file}) put->Add(std::shared_ptr<OptionBase>(option));
+        pull->Add(directory);
+        plan->Add(dryRun);
+        text->SetPlace(Place::Value);
+        say->Add(text);
+        for (auto command : {put, pull, plan, say}) {
+            command->SetAction(Returns(0));
+            root->Add(command);
+        }
+    }
+    ParseResult Parse(const Words& words) const { return Parser::Parse(*root, words); }
+};
+
+// A place of the kinds tree: the line with "{}" where the word goes, the line that gives the word
+// as written, and the option or argument the word stands in.
+struct KindPlace {
+    const char* name;
+    Place kind;
+    Words line;
+    Words asWritten;
+    const OptionBase* option = nullptr;
+    const ArgumentBase* argument = nullptr;
+    bool valueDue = true;  // the word stands where a value is due, not where an option may too
+};
+
+std::vector<KindPlace> KindPlaces(const KindsTree& t) {
+    return {
+        {"<name>", Place::Name, {"put", "{}", "v"}, {"put", "--", "{}", "v"}, nullptr, t.name.get(), false},
+        {"<value>", Place::Value, {"put", "n", "{}"}, {"put", "n", "--", "{}"}, nullptr, t.value.get()},
+        {"<directory>", Place::Path, {"pull", "{}"}, {"pull", "--", "{}"}, nullptr, t.directory.get(), false},
+        {"--reason",
+         Place::Value,
+         {"put", "n", "v", "--reason", "{}"},
+         {"put", "n", "v", "--reason={}"},
+         t.reason.get()},
+        {"--limit",
+         Place::Number,
+         {"put", "n", "v", "--limit", "{}"},
+         {"put", "n", "v", "--limit={}"},
+         t.limit.get()},
+        {"--dir", Place::Path, {"put", "n", "v", "--dir", "{}"}, {"put", "n", "v", "--dir={}"}, t.dir.get()},
+        {"--grant",
+         Place::Name,
+         {"put", "n", "v", "--grant", "{}"},
+         {"put", "n", "v", "--grant={}"},
+         t.grant.get()},
+        {"--grant after a value",
+         Place::Name,
+         {"put", "n", "v", "--grant", "g", "{}"},
+         {"put", "n", "v", "--grant", "g", "--grant={}"},
+         t.grant.get(),
+         nullptr,
+         false},
+        {"--jvm", Place::Value, {"put", "n", "v", "--jvm", "{}"}, {"put", "n", "v", "--jvm={}"}, t.jvm.get()},
+        {"--jvm after a value",
+         Place::Value,
+         {"put", "n", "v", "--jvm", "-Xmx1g", "{}"},
+         {"put", "n", "v", "--jvm", "-Xmx1g", "--jvm={}"},
+         t.jvm.get(),
+         nullptr,
+         false},
+        {"--file", Place::Input, {"put", "n", "v", "-f", "{}"}, {"put", "n", "v", "-f={}"}, t.file.get()},
+        {"--file after a value",
+         Place::Input,
+         {"put", "n", "v", "-f", "x", "{}"},
+         {"put", "n", "v", "-f", "x", "-f={}"},
+         t.file.get(),
+         nullptr,
+         false},
+    };
+}
+
+Words Put(Words line, const std::string& word) {
+    for (auto& each : line) {
+        if (const auto at = each.find("{}"); at != std::string::npos) each.replace(at, 2, word);
+    }
+    return line;
+}
+
+const Words kTypographicDashes = {"\xE2\x80\x90", "\xE2\x80\x91", "\xE2\x80\x92", "\xE2\x80\x93",
+                                  "\xE2\x80\x94", "\xE2\x80\x95", "\xE2\x88\x92"};
+
+// Every place kind reads a word by one test of its shape: a word that names an option of the
+// program, the command's or another's, by any dash, and one shaped like a long option (two hyphens,
+// or a typographic dash, and a letter) is refused there, with the line that gives it as written
+// where the place takes it so; every other word is read by the place's kind alone.
+TEST(Parser, EveryKindOfPlaceRefusesAnOptionsNameByAnyDash) {
+    KindsTree tree;
+    // How each kind takes the word, in the order Value, Number, Name, Path, Input: taken, refused
+    // with a form that gives it, or refused as a slip no form gives.
+    struct Case {
+        std::string word;
+        const char* takes;
+    };
+    std::vector<Case> cases;
+    Words spellings = {"-", "--"};
+    for (const auto& dash : kTypographicDashes) spellings.insert(spellings.end(), {dash, dash + dash});
+    spellings.push_back("-" + kTypographicDashes[3]);
+    for (const auto& spelling : spellings) {
+        // A name of another command's option, of the command's own, of the root's, and the help's
+        // (whose "?" no long option's shape holds).
+        for (const std::string name : {"dry-run", "reason", "o", "q", "help", "h", "?"}) {
+            // The options themselves, typed as they are.
+            const std::string typed = spelling + name;
+            if (typed == "--reason" || typed == "--help" || typed == "-o" || typed == "-q" || typed == "-h" ||
+                typed == "-?")
+                continue;
+            cases.push_back({spelling + name, "RSRRR"});
+        }
+    }
+    for (const char* slip : {"--dryrun", "--x"}) cases.push_back({slip, "RSRRR"});
+    for (const auto& dash : kTypographicDashes) {
+        cases.push_back({dash + "dryrun", "RSRRR"});
+        cases.push_back({dash + "x", "RSRRR"});
+        // A dash, a blank and words; a dash and a number; a dash alone: texts, but where a name or a
+        // file is due as much a slip as the same word begun with a hyphen.
+        cases.push_back({dash + " see ticket 42", "TTSRR"});
+        cases.push_back({dash + "5", "TTRRR"});
+        cases.push_back({dash, "TTRRR"});
+        // An option's name with a value joined to it.
+        cases.push_back({dash + "reason=x", "RSRRR"});
+    }
+    for (const char* joined : {"-reason=x", "-dry-run=true", "-output=json", "--dry-run=true"})
+        cases.push_back({joined, "RSRRR"});
+    const std::vector<Case> more = {
+        {"/x", "TTTTT"},
+        {"-dry-runs", "TTRRR"},
+        {"-x", "TTRRR"},
+        {"---", "TTRRR"},
+        {"-", "TTSRT"},
+        {"- text", "TTSRR"},
+        {"\xE2\x80\x94\xC3\x9C"
+         "bersicht",
+         "TTRRR"},
+        {"-Dkey=value", "TTRRR"},
+        {"-=x", "TTRRR"},
+        {"--not an option", "TTSRR"},
+    };
+    cases.insert(cases.end(), more.begin(), more.end());
+
+    const auto column = [](Place kind) {
+        switch (kind) {
+            case Place::Value:
+                return 0;
+            case Place::Number:
+                return 1;
+            case Place::Name:
+                return 2;
+            case Place::Path:
+                return 3;
+            case Place::Input:
+                return 4;
+            case Place::Undeclared:
+                break;
+        }
+        return -1;
+    };
+    for (const KindPlace& at : KindPlaces(tree)) {
+        for (const Case& c : cases) {
+            const char takes = c.takes[column(at.kind)];
+            const Words line = Put(at.line, c.word);
+            SCOPED_TRACE(std::string(at.name) + " " + ::testing::PrintToString(line) + " " + takes);
+            const auto parse = tree.Parse(line);
+            EXPECT_NE(parse.GetAction(), tree.help->GetAction().get());
+            const SymbolResult* result = at.option != nullptr
+                                             ? static_cast<const SymbolResult*>(parse.Find(*at.option))
+                                             : parse.Find(*at.argument);
+            ASSERT_NE(result, nullptr);
+            const auto& taken = result->Tokens();
+            const bool holds = std::find(taken.begin(), taken.end(), c.word) != taken.end();
+            if (takes == 'T') {
+                EXPECT_TRUE(holds);
+                EXPECT_EQ(Messages(parse), std::vector<std::string>{});
+                continue;
+            }
+            EXPECT_FALSE(holds);
+            ASSERT_EQ(parse.UnmatchedWords().size(), 1u) << ::testing::PrintToString(Messages(parse));
+            const UnmatchedWord& word = parse.UnmatchedWords().front();
+            EXPECT_EQ(word.Text, c.word);
+            EXPECT_EQ(word.Among, at.option);
+            EXPECT_EQ(word.In, at.argument);
+            EXPECT_EQ(word.TakenAsWritten, takes == 'R');
+            // Given as written, the place takes it where it says so.
+            if (takes == 'R') {
+                const auto written = tree.Parse(Put(at.asWritten, c.word));
+                EXPECT_EQ(Messages(written), std::vector<std::string>{});
+                const SymbolResult* given = at.option != nullptr
+                                                ? static_cast<const SymbolResult*>(written.Find(*at.option))
+                                                : written.Find(*at.argument);
+                ASSERT_NE(given, nullptr);
+                EXPECT_NE(std::find(given->Tokens().begin(), given->Tokens().end(), c.word),
+                          given->Tokens().end());
+            }
+        }
+    }
+}
+
+// The option of the command reached that a word names by its dashes, as every place refuses it: the
+// command's own or a recursive one above it, in the spelling the option has for that name, with what
+// follows an "=" kept; none for an option of another command or a word that names none.
+TEST(Parser, AWordNamesTheOptionOfTheCommandItNames) {
+    KindsTree tree;
+    const std::string em = "\xE2\x80\x94", minus = "\xE2\x88\x92";
+    const struct {
+        std::string word;
+        const OptionBase* option;
+        std::string spelling;
+        std::string rest;
+    } cases[] = {
+        {em + "reason", tree.reason.get(), "--reason", ""},
+        {"-reason=why", tree.reason.get(), "--reason", "=why"},
+        {minus + "y", tree.yes.get(), "-y", ""},
+        {"-yes", tree.yes.get(), "--yes", ""},
+        {em + em + "f", tree.file.get(), "-f", ""},
+        {em + "o=json", tree.output.get(), "-o", "=json"},
+        {"-output", tree.output.get(), "--output", ""},
+        {"/h", tree.help.get(), "/h", ""},
+        {em + "?", tree.help.get(), "-?", ""},
+        {"-" + em + "grant", tree.grant.get(), "--grant", ""},
+        // Another command's option, one that is none, a word of no option's shape.
+        {em + "dry-run", nullptr, "", ""},
+        {"-x", nullptr, "", ""},
+        {"---reason", nullptr, "", ""},
+        {"reason", nullptr, "", ""},
+        {"-=reason", nullptr, "", ""},
+        {"-", nullptr, "", ""},
+    };
+    const auto parse = tree.Parse({"put", "n", "v"});
+    ASSERT_EQ(Messages(parse), std::vector<std::string>{});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        const auto named = Parser::OptionNamedBy(parse.Innermost(), c.word);
+        ASSERT_EQ(named.has_value(), c.option != nullptr);
+        if (!named) continue;
+        EXPECT_EQ(named->Option, c.option);
+        EXPECT_EQ(named->Spelling, c.spelling);
+        EXPECT_EQ(named->Rest, c.rest);
+    }
+    // The command that has it, reached.
+    const auto plan = tree.Parse({"plan"});
+    EXPECT_EQ(Parser::OptionNamedBy(plan.Innermost(), em + "dry-run")->Option, tree.dryRun.get());
+}
+
+// The help runs for a help word standing where an option may stand; where a value is due (an
+// option's first value, an argument of free text after an argument word) it is that value's slip,
+// refused like any name of an option, and the line does not parse. Right after the command, before
+// its arguments, it is the help even where the first is free text: the line each refusal suggests.
+TEST(Parser, TheHelpRunsOnlyWhereAnOptionMayStand) {
+    KindsTree tree;
+    const Action* help = tree.help->GetAction().get();
+    for (const std::string word : {"-h", "--help", "-?", "/h", "/?"}) {
+        for (const KindPlace& at : KindPlaces(tree)) {
+            const Words line = Put(at.line, word);
+            SCOPED_TRACE(std::string(at.name) + " " + ::testing::PrintToString(line));
+            const auto parse = tree.Parse(line);
+            if (!at.valueDue) {
+                EXPECT_EQ(parse.GetAction(), help);
+                continue;
+            }
+            EXPECT_NE(parse.GetAction(), help);
+            EXPECT_EQ(parse.UnmatchedTokens(), Words{word});
+            EXPECT_FALSE(parse.Errors().empty());
+        }
+        for (const Words& line : {Words{"put", word}, Words{"put", "n", "v", word}, Words{word, "put"},
+                                  Words{"put", "n", "v", "--yes", word}, Words{"pull", "d", word},
+                                  Words{"plan", word}, Words{"say", word}, Words{word}}) {
+            SCOPED_TRACE(::testing::PrintToString(line));
+            const auto parse = tree.Parse(line);
+            EXPECT_EQ(parse.GetAction(), help);
+            EXPECT_EQ(Messages(parse), std::vector<std::string>{});
+        }
     }
 }
 
