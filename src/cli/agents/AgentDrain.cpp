@@ -90,17 +90,27 @@ std::optional<std::unordered_set<std::string>> PlacedOn(Session& session, std::s
 
 RecordRead RecordOf(Session& session, std::string_view uid) {
     try {
-        return RecordRead::Of(session.HubClient.Get(Routes::Record(uid), session.Shell.Stop()));
+        return RecordRead::Of(session.HubClient.Get(Routes::Record(uid), session.Shell.Stop()), uid);
     } catch (const json::JsonError&) {
         // An answer that isn't a record tells nothing, not that the record is gone.
         return {};
     }
 }
 
+// The deployment's name, as identity names a deployment: its name, else its integration, else its own
+// name inside its id.
+std::string DeploymentName(const contracts::RecordAddress& address) {
+    return RecordShape::Of("deployment",
+                           {.project = address.project, .environment = address.environment})
+        .NameOf(address);
+}
+
 std::optional<DeploymentDocument> DeploymentAt(Session& session, const contracts::RecordAddress& address) {
+    const std::string name = DeploymentName(address);
+    // Without a name the route would be the environment's list, not the deployment.
+    if (name.empty()) return std::nullopt;
     const ApiResponse reply = session.HubClient.Get(
-        Routes::Deployment(*address.environment, *address.project, address.name.value_or("")),
-        session.Shell.Stop());
+        Routes::Deployment(*address.environment, *address.project, name), session.Shell.Stop());
     if (!reply.Ok()) return std::nullopt;
     try {
         return DuvranClient::Read<DeploymentDocument>(reply.Body);
@@ -285,7 +295,7 @@ AgentCommands::DrainedDeployment AgentCommands::DrainedOf(const ReportedRuntime&
         return {runtime, std::nullopt, std::nullopt, found.NoRecord};
     DrainedDeployment drained{runtime, std::nullopt, std::move(movesTo), false};
     drained.Runtime.Environment = address->environment;
-    drained.Runtime.Deployment = *address->project + "/" + address->name.value_or("");
+    drained.Runtime.Deployment = *address->project + "/" + DeploymentName(*address);
     if (deployment && deployment->uid && *deployment->uid == runtime.DeploymentUid)
         drained.Spec = deployment->spec;
     return drained;

@@ -35,6 +35,16 @@ Said SaidBy(const json::Value& member) {
 
 constexpr std::size_t kLongestAddress = 1024;
 
+// The kinds whose records are named by their id (a role's or a provider's id is its name, a user's
+// and an agent's the hub's key of it): the id is the name, and a name beside it the hub's own. Any
+// other record is named by its name, and its id is the hub's own unless it is made of its names.
+constexpr std::array<std::string_view, 8> kNamedById = {"project", "environment", "role",  "provider",
+                                                        "user",    "gateway",     "agent", "api-key"};
+
+bool NamedById(const std::vector<std::string>& kinds) {
+    return !kinds.empty() && std::find(kNamedById.begin(), kNamedById.end(), kinds.front()) != kNamedById.end();
+}
+
 bool IsSeparator(char ch) {
     return ch == '.' || ch == '/' || ch == ':' || ch == '@';
 }
@@ -112,6 +122,8 @@ std::optional<std::string> PlacedBy(const RecordShape::Asked& asked, RecordName 
         case RecordName::uid:
             // The hub's unique identifier: asked by it, no other record carries it.
             return asked.uid;
+        case RecordName::traceId:
+            return asked.traceId;
         case RecordName::id:
         case RecordName::name:
             break;
@@ -124,12 +136,22 @@ std::optional<std::string> PlacedBy(const RecordShape::Asked& asked, RecordName 
 // say two texts say nothing a reader could be held to.
 class OwnNames {
   public:
-    explicit OwnNames(const RecordShape::Asked& asked)
-        : asked_(asked), byName_(asked.id || asked.name), byVersion_(!byName_ && asked.version) {}
+    OwnNames(const RecordShape::Asked& asked, bool keyMayBeLeftOut, bool idIsTheHubs)
+        : asked_(asked),
+          byName_(asked.id || asked.name),
+          byVersion_(!byName_ && asked.version),
+          byKey_(!keyMayBeLeftOut && (asked.uid || asked.traceId)),
+          idIsTheHubs_(idIsTheHubs) {}
 
     // Whether the command asked by a name that the reply must carry to be the record.
-    bool Asked() const { return byName_ || byVersion_ || asked_.uid; }
-    bool Matched() const { return matched_; }
+    bool Asked() const { return byName_ || byVersion_ || byKey_; }
+    // Whether the reply is the record asked for by its names: one of them is the asked one; or, for a
+    // record named by its name, it leaves its name out and carries an id of the hub's own, which
+    // names nothing else.
+    bool Matched() const {
+        return matched_ ||
+               (idIsTheHubs_ && byName_ && hubsId_ && !said_[static_cast<std::size_t>(RecordName::name)]);
+    }
 
     // False when the member says another text than another spelling of it said.
     bool Saw(RecordName name, std::string_view text, bool isText) {
@@ -138,13 +160,20 @@ class OwnNames {
         said = text;
         switch (name) {
             case RecordName::id:
-                matched_ = matched_ || Named(text) || (isText && IsAddress(text, asked_));
+                if (Named(text) || (isText && IsAddress(text, asked_))) {
+                    matched_ = true;
+                } else {
+                    hubsId_ = true;
+                }
                 break;
             case RecordName::name:
                 matched_ = matched_ || Named(text);
                 break;
             case RecordName::uid:
                 matched_ = matched_ || (asked_.uid && text == *asked_.uid);
+                break;
+            case RecordName::traceId:
+                matched_ = matched_ || (asked_.traceId && text == *asked_.traceId);
                 break;
             case RecordName::version:
                 // A version's name is its version; a nameless record goes by its version.
@@ -164,15 +193,20 @@ class OwnNames {
     const RecordShape::Asked& asked_;
     bool byName_;
     bool byVersion_;
+    bool byKey_;
+    bool idIsTheHubs_;
     bool matched_ = false;
+    bool hubsId_ = false;
     // What each member said, in the reply held (which outlives the check).
     std::array<std::optional<std::string_view>, contracts::kRecordNameMembers.size()> said_{};
 };
 
-// Whether the member says one of the kinds (a kind word is text, compared exactly).
+// Whether the member says one of the kinds (a kind word is text, compared exactly); any kind word
+// where the record may be of any kind.
 bool IsKind(const json::Value& member, const std::vector<std::string>& kinds) {
     if (member.IsUndefined() || member.IsNull()) return true;
     if (!member.IsString()) return false;
+    if (kinds.empty()) return true;
     return std::find(kinds.begin(), kinds.end(), member.AsString()) != kinds.end();
 }
 
@@ -193,6 +227,42 @@ bool SpelledName(std::string_view member, RecordName& name) {
 }
 
 const contracts::RecordNames kDocumentNames = contracts::NamesOf<contracts::Document<json::Value>>();
+
+// The kinds of record named by their version where they carry no name of their own.
+constexpr std::array<std::string_view, 3> kNamedByVersion = {"integration-version", "api-version", "api-deployment"};
+
+bool IsOneOf(std::string_view kind, std::span<const std::string_view> kinds) {
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+// The record's own name inside an id made of its names: the names that place it taken off the front
+// and then the back, each with the separator beside it, while more than one name is left. An id that
+// isn't made of them is the name itself.
+std::string_view OwnNameInside(std::string_view id, std::span<const std::string_view> placing) {
+    if (id.size() > kLongestAddress) return id;
+    bool cut = true;
+    while (cut) {
+        cut = false;
+        for (const std::string_view name : placing) {
+            if (!name.empty() && id.size() > name.size() + 1 && id.starts_with(name) && IsSeparator(id[name.size()])) {
+                id.remove_prefix(name.size() + 1);
+                cut = true;
+            }
+        }
+    }
+    cut = true;
+    while (cut) {
+        cut = false;
+        for (const std::string_view name : placing) {
+            if (!name.empty() && id.size() > name.size() + 1 && id.ends_with(name) &&
+                IsSeparator(id[id.size() - name.size() - 1])) {
+                id.remove_suffix(name.size() + 1);
+                cut = true;
+            }
+        }
+    }
+    return id;
+}
 
 }  // namespace
 
@@ -236,7 +306,7 @@ bool RecordShape::Holds(const json::Value& reply) const {
     // counts: each must say what the record is. The spec is edited where it stands, as "spec": one
     // spelled otherwise would leave the edit without it.
     bool spec = false;
-    OwnNames own(Names);
+    OwnNames own(Names, KeyMayBeLeftOut, !Kinds.empty() && !NamedById(Kinds));
     for (const auto& [member, value] : reply.AsObject()) {
         if (HasSpec && text::EqualsIgnoreCase(member, "spec")) {
             if (member != "spec" || !value.IsObject()) return false;
@@ -266,6 +336,72 @@ bool RecordShape::Holds(const json::Value& reply) const {
     // Asked by a name, a reply that carries none of the record's names, or only others, is another
     // record.
     return !own.Asked() || own.Matched();
+}
+
+std::string RecordShape::NameOf(const json::Value& record) const {
+    Carried carried;
+    if (!record.IsObject()) return {};
+    for (const auto& [member, value] : record.AsObject()) {
+        RecordName name{};
+        if (!SpelledName(member, name) || !Members.Has(name)) continue;
+        const Said said = SaidBy(value);
+        if (!said.Names || !said.Readable) continue;
+        // As the binding reads a member spelled twice: the later spelling stands.
+        switch (name) {
+            case RecordName::id:
+                carried.Id = said.Text;
+                break;
+            case RecordName::name:
+                carried.Name = said.Text;
+                break;
+            case RecordName::project:
+                carried.Project = said.Text;
+                break;
+            case RecordName::environment:
+                carried.Environment = said.Text;
+                break;
+            case RecordName::integration:
+                carried.Integration = said.Text;
+                break;
+            case RecordName::api:
+                carried.Api = said.Text;
+                break;
+            case RecordName::version:
+                carried.Version = said.Text;
+                break;
+            default:
+                break;
+        }
+    }
+    return NameOf(carried);
+}
+
+std::string RecordShape::MemberText(const json::Value& record, RecordName name) {
+    std::string_view text;
+    if (!record.IsObject()) return {};
+    for (const auto& [member, value] : record.AsObject()) {
+        RecordName spelled{};
+        if (!SpelledName(member, spelled) || spelled != name) continue;
+        const Said said = SaidBy(value);
+        if (said.Names && said.Readable) text = said.Text;
+    }
+    return std::string(text);
+}
+
+std::string RecordShape::NameOf(const Carried& carried) const {
+    const std::string_view kind = Kinds.empty() ? std::string_view() : std::string_view(Kinds.front());
+    if (NamedById(Kinds)) return std::string(!carried.Id.empty() ? carried.Id : carried.Name);
+    if (!carried.Name.empty()) return std::string(carried.Name);
+    if (kind == "deployment" && !carried.Integration.empty()) return std::string(carried.Integration);
+    if (IsOneOf(kind, kNamedByVersion) && !carried.Version.empty()) return std::string(carried.Version);
+    const auto asked = [](const std::optional<std::string>& name) {
+        return name ? std::string_view(*name) : std::string_view();
+    };
+    const std::array<std::string_view, 10> placing = {
+        carried.Project,          carried.Environment,          carried.Integration,       carried.Api,
+        carried.Version,          asked(Names.project),          asked(Names.environment), asked(Names.integration),
+        asked(Names.api),         asked(Names.version)};
+    return std::string(OwnNameInside(carried.Id, placing));
 }
 
 std::optional<json::Value> RecordShape::Read(std::string_view body) const {

@@ -172,13 +172,16 @@ int SetProject(Session& call, const cmdline::ParseResult& parse, const std::stri
 int ListProjects(Session& call, const cmdline::ParseResult& parse) {
     const auto given = CommonOptions::Read(parse, *call.Options.Common.Labels);
     const LabelMap wanted = Labels::Read(given);
+    // Each row is named as identity names a project: its id, else its name.
+    const RecordShape named = RecordShape::Of("project", {});
     return Api::List(
         call, Routes::kProjects, {"name", "display name", "description", "labels"},
-        [&wanted](const json::Value& item) -> std::optional<std::vector<std::string>> {
+        [&wanted, &named](const json::Value& item) -> std::optional<std::vector<std::string>> {
             auto labels = Labels::Of(item);
             if (!Labels::Matches(labels, wanted)) return std::nullopt;
             const json::Value& spec = JsonRows::Spec(item);
-            return std::vector<std::string>{JsonRows::Text(item, "id"), JsonRows::Text(spec, "displayName"),
+            return std::vector<std::string>{named.NameOf(item),
+                                            JsonRows::Text(spec, "displayName"),
                                             JsonRows::Text(spec, "description"), Labels::Text(labels)};
         },
         given.empty() ? "No projects found." : "No projects found with these labels.",
@@ -336,8 +339,8 @@ int ProjectCommands::Describe(Session& session, std::string_view name) {
             const auto size = JsonRows::Number(ObjectOf(&spec, "budgets"), "storeBytes");
             const auto used = JsonRows::Number(status, "storeUsedBytes");
             Detail detail;
-            detail.Add("project", JsonRows::Text(document, "id"));
-            detail.Add("ID", JsonRows::Text(document, "uid"));
+            detail.Add("project", RecordShape::Of("project", {}).NameOf(document));
+            detail.Add("ID", RecordShape::MemberText(document, contracts::RecordName::uid));
             detail.Add("display name", JsonRows::Text(spec, "displayName"));
             detail.Add("description", OrNone(JsonRows::Text(spec, "description")));
             detail.Add("labels", OrNone(Labels::Text(document)));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/client/Pages.h"
+#include "cli/client/RecordShape.h"
 #include "cli/deploy/DeploymentVerbs.h"
 #include "cli/fleet/DeploymentProgress.h"
 #include "cli/fleet/FleetRows.h"
@@ -57,6 +58,11 @@ int DeploymentVerbs::List(const TreeOptions& options, Session& session, const cm
     const std::optional<std::vector<FleetRows::Row>> rows = session.Invocation.Format == OutputFormat::Table
                                                                 ? FleetRows::Read(session, e, project)
                                                                 : std::nullopt;
+    // Each row is named as identity names it: its name, else its integration, else its own name inside
+    // its id.
+    RecordShape::Asked asked{.environment = e};
+    if (!project.empty()) asked.project = project;
+    const RecordShape shape = RecordShape::Of("deployment", std::move(asked));
     return ListTable::Read<DeploymentDocument>(
         session, route, [&](std::vector<DeploymentDocument>& documents) {
             Table table({"project", "integration", "version", "desired", "actual", "agents", "since"});
@@ -74,7 +80,7 @@ int DeploymentVerbs::List(const TreeOptions& options, Session& session, const cm
                 }
                 const std::string actual = DeploymentProgress::StateOf(document, row).value_or("");
                 if (!state.empty() && actual != state) continue;
-                const std::string name = contracts::Served::NameOf(&document);
+                const std::string name = shape.NameOf(document);
                 const std::string owner = document.project.value_or("");
                 names.Add({owner + "/" + name});
                 const auto status = DeploymentProgress::StatusOf(document);

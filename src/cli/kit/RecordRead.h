@@ -18,9 +18,10 @@ struct RecordRead {
 
     friend bool operator==(const RecordRead&, const RecordRead&) = default;
 
-    // The reply to "api/v1/records/<id>". A successful body that isn't JSON throws json::JsonError,
-    // which the run reports as an unreadable reply.
-    static RecordRead Of(const ApiResponse& response);
+    // The reply to "api/v1/records/<id>" for the id asked. A successful body that isn't JSON, or
+    // that is another record than the one asked for (held by identity's rule to its uid wherever it
+    // says one), throws json::JsonError, which the run reports as an unreadable reply.
+    static RecordRead Of(const ApiResponse& response, std::string_view id);
 };
 
 }  // namespace duvran::cli

@@ -28,12 +28,13 @@ constexpr std::string_view kEnvironments = "api/v1/environments";
 using DeploymentDocument = contracts::Document<contracts::DeploymentSpec>;
 using EnvironmentDocument = contracts::Document<contracts::EnvironmentSpec>;
 
-ReachedDeployment Deployment(const std::string& environment, std::string_view project,
+ReachedDeployment Deployment(const std::string& environment, std::string_view project, const RecordShape& shape,
                              const DeploymentDocument& document) {
     ReachedDeployment deployment;
     deployment.Environment = environment;
     deployment.Project = std::string(project);
-    deployment.Name = document.name.value_or("");
+    // Named as identity names it: its name, else its integration, else its own name inside its id.
+    deployment.Name = shape.NameOf(document);
     if (document.spec) {
         const contracts::DeploymentSpec& spec = *document.spec;
         deployment.State = spec.state;
@@ -111,7 +112,7 @@ Reach ValueChange::Reached(Session& session, std::string_view project, const Env
                     unreadable = true;
                     return;
                 }
-                listed.push_back(Deployment(entry.Name, project, row.As<DeploymentDocument>()));
+                listed.push_back(Deployment(entry.Name, project, shape, row.As<DeploymentDocument>()));
                 unreadable = unreadable || listed.back().Name.empty();
             });
         if (!reply.Ok() || unreadable) {
@@ -135,15 +136,18 @@ ValueChange::EnvironmentEntries ValueChange::Environments(Session& session,
         entries.Entries.push_back({*environment, read.Spec ? read.Spec->isProduction : true});
         return entries;
     }
+    const RecordShape named = RecordShape::Of("environment", {});
     const ApiResponse reply =
         ValueReaders::Each<EnvironmentDocument>(session, kEnvironments, [&](EnvironmentDocument& row) {
-            // A row without an id names no environment to look in: it is left out, and the warning
-            // of environments that couldn't be read covers it.
-            if (!row.id || row.id->empty()) {
+            // Named as identity names an environment (its id, else its name). A row without a name
+            // names no environment to look in: it is left out, and the warning of environments that
+            // couldn't be read covers it.
+            std::string name = named.NameOf(row);
+            if (name.empty()) {
                 entries.Unread = true;
                 return;
             }
-            entries.Entries.push_back({*row.id, row.spec ? row.spec->isProduction : true});
+            entries.Entries.push_back({std::move(name), row.spec ? row.spec->isProduction : true});
         });
     if (!reply.Ok()) {
         entries.Entries.clear();

@@ -5,6 +5,7 @@
 
 #include "cli/base/TerminalText.h"
 #include "cli/client/ApiFailure.h"
+#include "cli/client/RecordShape.h"
 #include "cli/output/Cells.h"
 #include "cli/output/JsonRows.h"
 #include "cli/output/Records.h"
@@ -41,12 +42,15 @@ std::optional<std::string> WholeRevision(const std::optional<std::string>& tag) 
 
 WrittenAddress WrittenAddress::Of(const json::Value* answer) {
     WrittenAddress address;
-    address.Name = JsonRows::Text(answer, "name");
-    address.Project = JsonRows::Text(answer, "project");
-    address.Environment = JsonRows::Text(answer, "environment");
-    address.Integration = JsonRows::Text(answer, "integration");
-    address.Api = JsonRows::Text(answer, "api");
-    address.Version = JsonRows::Text(answer, "version");
+    if (answer == nullptr) return address;
+    // The names are read in any case, as replies are bound.
+    using contracts::RecordName;
+    address.Name = RecordShape::MemberText(*answer, RecordName::name);
+    address.Project = RecordShape::MemberText(*answer, RecordName::project);
+    address.Environment = RecordShape::MemberText(*answer, RecordName::environment);
+    address.Integration = RecordShape::MemberText(*answer, RecordName::integration);
+    address.Api = RecordShape::MemberText(*answer, RecordName::api);
+    address.Version = RecordShape::MemberText(*answer, RecordName::version);
     return address;
 }
 
@@ -218,10 +222,11 @@ std::string Written::RecordText(std::optional<std::string_view> kind, const Writ
     if (reply != nullptr) {
         if (auto revision = WholeRevision(reply->Revision))
             record.Append("revision", json::Value::Number(*revision));
-        const auto answer = JsonRows::One(reply->Body);
-        const json::Value* body = answer ? &*answer : nullptr;
-        SetWhenNotEmpty(record, "id", JsonRows::Text(body, "id"));
-        if (outcome == "deleted") SetWhenNotEmpty(record, "uid", JsonRows::Text(body, "uid"));
+        if (const auto answer = JsonRows::One(reply->Body)) {
+            SetWhenNotEmpty(record, "id", RecordShape::MemberText(*answer, contracts::RecordName::id));
+            if (outcome == "deleted")
+                SetWhenNotEmpty(record, "uid", RecordShape::MemberText(*answer, contracts::RecordName::uid));
+        }
     }
     return Records::Compact(json::Value(std::move(record)));
 }

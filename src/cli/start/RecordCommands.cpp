@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "cli/client/ApiFailure.h"
+#include "cli/client/RecordShape.h"
 #include "cli/client/Routes.h"
 #include "cli/kit/RecordRead.h"
 #include "cli/options/Verb.h"
@@ -23,7 +24,8 @@ std::string NameOf(Session& call, const contracts::RecordAddress& address) {
     if ((kind == "agent" || kind == "user") && uid.empty()) return "";
     if (kind == "agent") return RecordCommands::SpecMember(call, Routes::Agent(uid), "name").value_or("");
     if (kind == "user") return RecordCommands::SpecMember(call, Routes::User(uid), "email").value_or("");
-    return address.name.value_or("");
+    // Any other record is named as identity names one of its kind.
+    return RecordShape::Of(kind, {}).NameOf(address);
 }
 
 int GetRecord(Session& call, const std::string& id) {
@@ -31,7 +33,7 @@ int GetRecord(Session& call, const std::string& id) {
     if (!reply.Ok()) return call.Fail(reply);
     // What the record is, is the lookup's whole answer: a reply that names no kind (null, an empty
     // object) is none, and never an empty block.
-    const std::optional<contracts::RecordAddress> read = RecordRead::Of(reply).Address;
+    const std::optional<contracts::RecordAddress> read = RecordRead::Of(reply, id).Address;
     if (!read || !read->kind || read->kind->empty()) return call.Shell.Fail(ApiFailure::UnreadableReply());
     const contracts::RecordAddress& address = *read;
     const std::string name = NameOf(call, address);

@@ -61,6 +61,10 @@ const char* const kResetWhy =
 const char* const kTestedWhy =
     "a connection without its public view is one whose test failed, which the command says with its exit";
 const std::string kIntegration = "/api/v1/projects/shop/integrations/orders";
+const std::string kDeployments = "/api/v1/environments/dev/projects/shop/deployments";
+const char* const kVersionWhy =
+    "a value reaches a deployment through the version it runs: one that names no version isn't known to "
+    "take it, and its restart is said to be left undone";
 const std::string kPlan = "DELETE /api/v1/projects/shop/integrations/orders?dryRun=true";
 
 const std::vector<Always> kAlways = {
@@ -83,6 +87,11 @@ const std::vector<Always> kAlways = {
     {"rename channel", kIntegration.c_str(), "spec.type", kChannelWhy},
     {"delete channel", kIntegration.c_str(), "spec.type", kChannelWhy},
     {"channel set", kIntegration.c_str(), "spec.type", kChannelWhy},
+    {"channel set --retention", kIntegration.c_str(), "spec.type", kChannelWhy},
+    {"channel set --retention", "", "name",
+     "a result row always names the document it answers: one without a name is no row of the channel written"},
+    {"variable set --restart", kDeployments.c_str(), "spec.version", kVersionWhy},
+    {"secret set --restart", kDeployments.c_str(), "spec.version", kVersionWhy},
     {"delete integration", kPlan.c_str(), "integration",
      "the plan names the integration it deletes by this member: without it, it is the plan of none"},
     {"delete channel", kPlan.c_str(), "integration",
@@ -198,12 +207,25 @@ json::Value* Along(json::Value& top, const Way& way) {
     return at;
 }
 
+// The kinds whose records are named by their id: a name beside it is the hub's own. Any other
+// record is named by its name, and an id beside that is the hub's own.
+const std::set<std::string, std::less<>> kNamedById = {"project", "environment", "role", "gateway"};
+
+// The members by which a record names itself or is placed, spelled otherwise in one variant.
+const std::set<std::string, std::less<>> kNaming = {"id",          "uid", "name",    "project", "environment",
+                                                    "integration", "api", "version", "stream",  "seq"};
+
+// What a variant changed, and so what of the run stays as it was: its exit and its writes always;
+// every request and what the table prints too where only the way the record says its names changed.
+enum class Change { Member, Names };
+
 // One reply of a row made into another that is still its record.
 struct Variant {
     std::string reply;  // its target, "" for the answer
     std::string what;   // what was made of it
     std::string member;  // "member" or "spec.member" left out, for the table of members always there
     std::string body;
+    Change change = Change::Member;
 };
 
 std::string TextOf(const json::Value* value) {
@@ -228,10 +250,11 @@ std::vector<Variant> VariantsOf(const std::string& reply, const std::string& bod
         const json::Value& record = *Along(good, way);
         const json::Object& members = record.AsObject();
         const bool document = members.Find("spec") != nullptr;
-        const auto made = [&](std::string what, std::string member, const std::function<void(json::Object&)>& make) {
+        const auto made = [&](std::string what, std::string member, const std::function<void(json::Object&)>& make,
+                              Change change = Change::Member) {
             json::Value changed = good;
             make(Along(changed, way)->AsObject());
-            variants.push_back({reply, place + what, std::move(member), json::Write(changed)});
+            variants.push_back({reply, place + what, std::move(member), json::Write(changed), change});
         };
         std::size_t ownNames = 0;
         for (const auto& [name, value] : members) {
@@ -239,9 +262,29 @@ std::vector<Variant> VariantsOf(const std::string& reply, const std::string& bod
         }
         for (const auto& [name, value] : members) {
             if (name == "kind" || (document && kDocumentAlways.contains(name))) continue;
-            // The last name it goes by is what makes it the record asked for.
-            if (kOwnNames.contains(name) && ownNames < 2) continue;
-            made(name + " left out", name, [&name](json::Object& at) { at.Remove(name); });
+            // The last name it goes by is what makes it the record asked for; while another is there,
+            // the record is named as before, and whatever is read by its name is read alike.
+            const bool own = kOwnNames.contains(name);
+            if (own && ownNames < 2) continue;
+            made(name + " left out", name, [&name](json::Object& at) { at.Remove(name); },
+                 name == "id" || name == "name" ? Change::Names : Change::Member);
+        }
+        // Replies are bound without regard to the case of member names: the names it goes by,
+        // spelled otherwise, are the same names.
+        if (std::any_of(members.begin(), members.end(),
+                        [](const auto& member) { return kNaming.contains(std::string(member.first)); })) {
+            made(
+                "its names spelled otherwise", "",
+                [](json::Object& at) {
+                    json::Object respelled;
+                    for (auto& [name, value] : at) {
+                        std::string spelled(name);
+                        if (kNaming.contains(spelled)) spelled[0] = static_cast<char>(std::toupper(spelled[0]));
+                        respelled.Set(spelled, std::move(value));
+                    }
+                    at = std::move(respelled);
+                },
+                Change::Names);
         }
         if (const json::Value* spec = members.Find("spec"); spec != nullptr && spec->IsObject()) {
             for (const auto& [name, value] : spec->AsObject()) {
@@ -251,13 +294,18 @@ std::vector<Variant> VariantsOf(const std::string& reply, const std::string& bod
             made("a member unknown in its spec", "",
                  [](json::Object& at) { at.Find("spec")->AsObject().Set("zzNewer", json::Value::String("x")); });
         }
-        // The hub's identifiers are its own: whatever the user didn't type may be any text.
+        // The hub's identifiers are its own: whatever the user didn't type may be any text. Of the
+        // id and the name, the one beside the other that doesn't name the record: the name of a
+        // record named by its id, else the id (a record that says no kind, either).
+        const std::string kind = TextOf(members.Find("kind"));
         for (const char* name : {"uid", "id", "name"}) {
             const std::string text = TextOf(members.Find(name));
             if (text.empty() || typed.contains(text)) continue;
-            // Of the id and the name, the one beside the other.
             const std::string_view other = std::string_view(name) == "id" ? "name" : "id";
-            if (std::string_view(name) != "uid" && TextOf(members.Find(other)).empty()) continue;
+            if (std::string_view(name) != "uid") {
+                if (TextOf(members.Find(other)).empty()) continue;
+                if (!kind.empty() && (std::string_view(name) == "name") != kNamedById.contains(kind)) continue;
+            }
             made(std::string(name) + " of the hub's own", "", [name](json::Object& at) {
                 at.Set(name, json::Value::String(std::string(kOpaque)));
             });
@@ -278,6 +326,13 @@ std::vector<std::string> WritesOf(const PrintingCommand& c, const PrintedRun& ru
         if (!planned) writes.push_back(target);
     }
     return writes;
+}
+
+// Every request of a run, "METHOD target" in order.
+std::vector<std::string> Asked(const PrintedRun& run) {
+    std::vector<std::string> asked;
+    for (const RecordedRequest& request : run.requests) asked.push_back(request.method + " " + request.target);
+    return asked;
 }
 
 // The row's replies: its reads, its writes' answers, and the answer of every other write.
@@ -321,6 +376,12 @@ TEST_P(AcceptedReplies, AReplyThatIsStillTheRecordEndsAsItDoes) {
                 const PrintedRun run = RunPrinting(c, variant.reply, &variant.body, format);
                 EXPECT_EQ(run.code, good.code) << run.out << run.error;
                 EXPECT_EQ(WritesOf(c, run), wrote) << run.out << run.error;
+                if (variant.change == Change::Names) {
+                    EXPECT_EQ(Asked(run), Asked(good)) << run.out << run.error;
+                    if (format.empty()) {
+                        EXPECT_EQ(run.out, good.out) << run.error;
+                    }
+                }
             }
         }
     }
@@ -358,9 +419,6 @@ const std::vector<OtherAnswer> kOtherAnswers = {
     {"rename channel", kRenamedWhy},
     {"create version", kResultsWhy},
     {"version create", kResultsWhy},
-    {"create channel", kResultsWhy},
-    {"channel create", kResultsWhy},
-    {"channel set", kResultsWhy},
     {"apply", kResultsWhy},
     {"create apikey", "the answer is the key the hub made, named by an id of the hub's own"},
     {"apikey create", "the answer is the key the hub made, named by an id of the hub's own"},
@@ -417,6 +475,9 @@ const std::vector<OtherAnswer> kOtherAnswers = {
     {"certificates dns test", "the answer wraps the connection as tested, which is held to the one asked for"},
 };
 
+// The writes of one document whose answer is its result rows, each held to the document written.
+const std::set<std::string, std::less<>> kOneDocument = {"create channel", "channel create", "channel set"};
+
 bool Writes(const PrintingCommand& c) {
     static const std::set<std::string> writers = [] {
         std::set<std::string> names;
@@ -445,10 +506,19 @@ TEST_P(AcceptedReplies, AWritesAnswerOfAnotherRecordPrintsNothingOfIt) {
         } catch (const json::JsonError&) {
             continue;
         }
-        if (!answer.IsObject() || !IsRecord(answer)) continue;
+        // The result rows of the one document a channel write sends: each is its record, the first
+        // made another.
+        const bool rows = kOneDocument.contains(c.name) && answer.IsArray() && !answer.AsArray().empty();
+        const json::Value& record = rows ? answer.AsArray().front() : answer;
+        if (!record.IsObject() || !IsRecord(record)) continue;
         for (const std::string& member : RecordNames()) {
-            const std::optional<json::Value> foreign = AsAnotherRecord(answer, member);
+            std::optional<json::Value> foreign = AsAnotherRecord(record, member);
             if (!foreign) continue;
+            if (rows) {
+                json::Value listed = answer;
+                listed.AsArray().front() = std::move(*foreign);
+                foreign = std::move(listed);
+            }
             ++held;
             const std::string text = json::Write(*foreign);
             for (const std::vector<std::string>& format : kFormats) {

@@ -62,8 +62,9 @@ TEST(FailedReads, AReadThatFailsOrDoesNotReadIsNeverAnEmptyAnswer) {
          kNoPage,
          {{"/api/v1/environments", environments}},
          "No API deployments"},
-        {"camel lines", {"get", "camel-lines"}, "/api/v1/camel-lines", With(kNoRecord, {"{}"})},
-        {"camel lines as json", {"get", "camel-lines", "-o", "json"}, "/api/v1/camel-lines", With(kNoRecord, {"{}"})},
+        // A reply that lists no lines ({}) lists none: AcceptedRepliesTest.cpp holds it.
+        {"camel lines", {"get", "camel-lines"}, "/api/v1/camel-lines", kNoRecord},
+        {"camel lines as json", {"get", "camel-lines", "-o", "json"}, "/api/v1/camel-lines", kNoRecord},
         {"describe integration",
          {"describe", "integration", "orders"},
          "/api/v1/projects/shop/integrations/orders",
