@@ -294,6 +294,12 @@ RecordShape RecordShape::OrKind(std::string kind) const {
     return more;
 }
 
+RecordShape RecordShape::AsAnswer() const {
+    RecordShape answer = *this;
+    answer.Answer = true;
+    return answer;
+}
+
 RecordShape RecordShape::WithoutSpec() const {
     RecordShape flat = *this;
     flat.HasSpec = false;
@@ -306,7 +312,7 @@ bool RecordShape::Holds(const json::Value& reply) const {
     // counts: each must say what the record is. The spec is edited where it stands, as "spec": one
     // spelled otherwise would leave the edit without it.
     bool spec = false;
-    OwnNames own(Names, KeyMayBeLeftOut, !Kinds.empty() && !NamedById(Kinds));
+    OwnNames own(Names, KeyMayBeLeftOut, Answer && !Kinds.empty() && !NamedById(Kinds));
     for (const auto& [member, value] : reply.AsObject()) {
         if (HasSpec && text::EqualsIgnoreCase(member, "spec")) {
             if (member != "spec" || !value.IsObject()) return false;

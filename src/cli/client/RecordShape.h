@@ -16,11 +16,13 @@
 // asked for when one of them it carries is the name the command asked by (either of them; an id may
 // also be the record's address, its names joined, "dev.shop.orders" or "orders@1.2.0", holding its
 // own name), and the other is then the hub's name for it, whatever its text. A reply that carries
-// neither, or only others, is another record; but a record of a kind named by its name (a member, a
+// neither, or only others, is another record. A record of a kind named by its name (a member, a
 // deployment, an integration), which may leave its name out, carries an id of the hub's own beside
-// it: one that leaves its name out and carries such an id is the record asked for. A kind named by
-// its id (a project, an environment, a role, a provider, a user, a gateway, an agent, an API key)
-// is another record by an id other than the one asked. A record of no name, an API's deployment,
+// it: the answer of a write to the route of such a record that leaves its name out and carries such
+// an id says nothing against it, and is the record written (AsAnswer); a read, which a write is
+// built on, names the record or is another. A kind named by its id (a project, an environment, a
+// role, a provider, a user, a gateway, an agent, an API key) is another record by an id other than
+// the one asked. A record of no name, an API's deployment,
 // goes by its version the same way. A record the hub keeps once (the installation's settings, the
 // forwarding document, the notice) is asked for by no name: it is held by its kind alone. A record
 // looked up by the identifier the hub keys it by (a record's uid, a trace's id) is held to it
@@ -81,6 +83,8 @@ struct RecordShape {
     // that identifier out, as the record's description allows: it is then held to the identifier
     // only wherever it carries it.
     bool KeyMayBeLeftOut = false;
+    // Whether the shape holds the answer of a write to the record (see above).
+    bool Answer = false;
 
     // A stored document of the kind (contracts::Document).
     static RecordShape Of(std::string_view kind, Asked asked);
@@ -109,6 +113,8 @@ struct RecordShape {
     RecordShape OrKind(std::string kind) const;
     // The same shape without a spec to hold: a row whose spec isn't read.
     RecordShape WithoutSpec() const;
+    // The same shape for the answer of a write to the record.
+    RecordShape AsAnswer() const;
 
     // The names a record carries as texts, empty where it carries none.
     struct Carried {

@@ -40,7 +40,8 @@ constexpr std::string_view kChannelKind = "event-channel";
 bool AnswersChannel(std::string_view body, const Target& channel) {
     const RecordShape shape = RecordShape::Integration({.name = channel.Name, .project = channel.Project.Value})
                                   .OrKind("integration-version")
-                                  .WithoutSpec();
+                                  .WithoutSpec()
+                                  .AsAnswer();
     try {
         const json::Value rows = json::Parse(body);
         if (!rows.IsArray()) return false;

@@ -11,6 +11,7 @@
 #include "cli/kit/ReachRule.h"
 #include "cli/kit/StoredRecord.h"
 #include "cli/kit/ValueReaders.h"
+#include "cli/output/Records.h"
 #include "cli/output/ShellWords.h"
 #include "cli/session/Session.h"
 #include "contracts/api/Document.h"
@@ -105,8 +106,12 @@ Reach ValueChange::Reached(Session& session, std::string_view project, const Env
             RecordShape::Of("deployment", {.project = std::string(project), .environment = entry.Name});
         std::vector<ReachedDeployment> listed;
         bool unreadable = false;
+        // The names are told line by line: a key run over the names of several rows shows the mark in
+        // each.
+        contracts::KeyStream keys = Records::ListRuns(OutputFormat::Table);
         const ApiResponse reply = ValueReaders::EachRow(
             session, Routes::InEnvironment(entry.Name, project, "deployments"), [&](json::Value& each) {
+                keys.Next(each);
                 const StoredRecord row = StoredRecord::Row(std::move(each), shape);
                 if (!row.Found()) {
                     unreadable = true;
@@ -137,18 +142,22 @@ ValueChange::EnvironmentEntries ValueChange::Environments(Session& session,
         return entries;
     }
     const RecordShape named = RecordShape::Of("environment", {});
-    const ApiResponse reply =
-        ValueReaders::Each<EnvironmentDocument>(session, kEnvironments, [&](EnvironmentDocument& row) {
-            // Named as identity names an environment (its id, else its name). A row without a name
-            // names no environment to look in: it is left out, and the warning of environments that
-            // couldn't be read covers it.
-            std::string name = named.NameOf(row);
-            if (name.empty()) {
-                entries.Unread = true;
-                return;
-            }
+    // The names are told line by line: a key run over the names of several rows shows the mark in each.
+    contracts::KeyStream keys = Records::ListRuns(OutputFormat::Table);
+    const ApiResponse reply = ValueReaders::EachRow(session, kEnvironments, [&](json::Value& each) {
+        keys.Next(each);
+        const auto row =
+            contracts::DuvranJson::Read<EnvironmentDocument>(std::move(each), contracts::DuvranJson::Lenient);
+        // Named as identity names an environment (its id, else its name). A row without a name names
+        // no environment to look in: it is left out, and the warning of environments that couldn't
+        // be read covers it.
+        std::string name = named.NameOf(row);
+        if (name.empty()) {
+            entries.Unread = true;
+        } else {
             entries.Entries.push_back({std::move(name), row.spec ? row.spec->isProduction : true});
-        });
+        }
+    });
     if (!reply.Ok()) {
         entries.Entries.clear();
         entries.Unread = true;

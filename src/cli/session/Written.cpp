@@ -41,16 +41,17 @@ std::optional<std::string> WholeRevision(const std::optional<std::string>& tag) 
 }  // namespace
 
 WrittenAddress WrittenAddress::Of(const json::Value* answer) {
-    WrittenAddress address;
-    if (answer == nullptr) return address;
     // The names are read in any case, as replies are bound.
     using contracts::RecordName;
-    address.Name = RecordShape::MemberText(*answer, RecordName::name);
-    address.Project = RecordShape::MemberText(*answer, RecordName::project);
-    address.Environment = RecordShape::MemberText(*answer, RecordName::environment);
-    address.Integration = RecordShape::MemberText(*answer, RecordName::integration);
-    address.Api = RecordShape::MemberText(*answer, RecordName::api);
-    address.Version = RecordShape::MemberText(*answer, RecordName::version);
+    static const json::Value kNone;
+    const json::Value& record = answer != nullptr ? *answer : kNone;
+    WrittenAddress address;
+    address.Name = RecordShape::MemberText(record, RecordName::name);
+    address.Project = RecordShape::MemberText(record, RecordName::project);
+    address.Environment = RecordShape::MemberText(record, RecordName::environment);
+    address.Integration = RecordShape::MemberText(record, RecordName::integration);
+    address.Api = RecordShape::MemberText(record, RecordName::api);
+    address.Version = RecordShape::MemberText(record, RecordName::version);
     return address;
 }
 
@@ -129,7 +130,7 @@ int Written::Answered(const Session& session, const ApiResponse& reply, const Re
 void Written::Answering(const RecordShape& written, std::string_view body) {
     if (text::Trim(body).empty()) return;
     // What another record's answer holds is never printed as this one's, in any format.
-    if (!written.WithoutSpec().Read(body)) Unreadable("isn't the record written");
+    if (!written.WithoutSpec().AsAnswer().Read(body)) Unreadable("isn't the record written");
 }
 
 void Written::Unreadable(std::string_view what) {

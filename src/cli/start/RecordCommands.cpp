@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "cli/client/ApiFailure.h"
-#include "cli/client/RecordShape.h"
 #include "cli/client/Routes.h"
 #include "cli/kit/RecordRead.h"
 #include "cli/options/Verb.h"
@@ -24,8 +23,7 @@ std::string NameOf(Session& call, const contracts::RecordAddress& address) {
     if ((kind == "agent" || kind == "user") && uid.empty()) return "";
     if (kind == "agent") return RecordCommands::SpecMember(call, Routes::Agent(uid), "name").value_or("");
     if (kind == "user") return RecordCommands::SpecMember(call, Routes::User(uid), "email").value_or("");
-    // Any other record is named as identity names one of its kind.
-    return RecordShape::Of(kind, {}).NameOf(address);
+    return address.name.value_or("");
 }
 
 int GetRecord(Session& call, const std::string& id) {

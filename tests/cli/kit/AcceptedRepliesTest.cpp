@@ -543,6 +543,86 @@ TEST(AcceptedReplies, TheWritesOfOtherAnswersAreCommandsThatWrite) {
     for (const OtherAnswer& answer : kOtherAnswers) EXPECT_TRUE(writers.contains(answer.command)) << answer.command;
 }
 
+TEST(AcceptedReplies, EachRowFoundNamedOnlyByItsOtherNamesIsActedOnByThem) {
+    // Rows and answers found read by their name alone, each over a row of the sweep with one reply
+    // made so: a deployment listed by its id and integration, by its id alone, by nothing at all; a
+    // channel write answered with another channel's row; a member written whose answer leaves its
+    // name out beside an id of the hub's own.
+    const auto deployment = [](std::string name, std::string version, bool integration) {
+        return R"({"kind":"deployment","id":"dev.shop.)" + name + R"(","project":"shop","environment":"dev",)" +
+               (integration ? R"("integration":")" + name + R"(",)" : std::string()) + R"("spec":{"version":")" +
+               version + R"(","state":"started","restartNonce":4}})";
+    };
+    const auto items = [](const std::string& rows) { return R"({"items":[)" + rows + "]}"; };
+    const std::string deployments = "/api/v1/environments/dev/projects/shop/deployments";
+    const std::string removed = "DELETE /api/v1/environments/dev/projects/shop/deployments/orders";
+    const std::string restarted = "PATCH /api/v1/environments/dev/projects/shop/deployments/orders";
+    struct Case {
+        const char* name;
+        const char* command;   // the row
+        std::string reply;     // its reply made so, "" for the write's answer
+        std::string body;
+        int code;
+        std::vector<std::string> writes;  // "METHOD target" of every request that isn't a GET
+        std::string said;                 // in what the run printed
+        std::string unsaid = {};          // nowhere in it
+    };
+    const Case cases[] = {
+        {"a clean-up of a deployment listed by its id and integration", "undeploy --all", deployments,
+         items(deployment("orders", "1.2.0", true)), 0, {removed}, "deployment dev/shop/orders deleted",
+         "Nothing is deployed"},
+        {"a clean-up of a deployment listed by its id alone", "undeploy --all", deployments,
+         items(deployment("orders", "1.2.0", false)), 0, {removed}, "deployment dev/shop/orders deleted",
+         "Nothing is deployed"},
+        {"a clean-up of a deployment listed without a name", "undeploy --all", deployments,
+         items(R"({"kind":"deployment","project":"shop","environment":"dev","spec":{"version":"1"}})"), 6, {},
+         "warning: The hub listed 1 deployment of environment 'dev' without a name or project: it is left out.",
+         "Nothing is deployed"},
+        {"a value's restart of a deployment listed by its id alone", "variable set --restart", deployments,
+         items(deployment("orders", "1.2.0", false)),
+         0,
+         {"PUT /api/v1/environments/dev/projects/shop/variables/x", restarted},
+         "deployment dev/shop/orders restarted",
+         "aren't listed"},
+        {"a channel's reach over deployments listed by their ids alone", "channel set --retention", deployments,
+         items(deployment("orders", "latest", false) + "," + deployment("billing", "1.0.0", false)),
+         0,
+         {"PUT /api/v1/configuration"},
+         "Deployment dev/shop/orders follows latest and restarts on 1.0.4.\n"
+         "1 deployment publishes into this channel and gets the new retention at its next start:\n"
+         "  dev   shop/billing   (started)\n",
+         "aren't listed"},
+        {"a channel write answered with another channel's row", "channel set --retention", "",
+         R"([{"kind":"event-channel","name":"billing","project":"shop","outcome":"updated","version":"9"}])",
+         6,
+         {"PUT /api/v1/configuration"},
+         "error: Unexpected reply from the server.\n       The change was applied.\n",
+         "billing"},
+        {"a member written, answered by an id of the hub's own", "member add", "",
+         R"({"kind":"member","id":"7f3a9c","project":"shop","spec":{"role":"viewer","source":"local"}})", 0,
+         {"PUT /api/v1/projects/shop/members/u1"}, "member shop/a@b.example updated", "Unexpected"},
+    };
+    const std::vector<PrintingCommand> rows = PrintingCommands();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const PrintingCommand& each) {
+            return each.name == c.command;
+        });
+        ASSERT_NE(row, rows.end()) << c.command;
+        const PrintedRun run = RunPrinting(*row, c.reply, &c.body, {});
+        const std::string said = run.out + run.error;
+        EXPECT_EQ(run.code, c.code) << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        if (!c.unsaid.empty()) {
+            EXPECT_EQ(said.find(c.unsaid), std::string::npos) << said;
+        }
+        std::vector<std::string> writes;
+        for (const RecordedRequest& request : run.requests)
+            if (request.method != "GET") writes.push_back(request.method + " " + request.target);
+        EXPECT_EQ(writes, c.writes) << said;
+    }
+}
+
 TEST(AcceptedReplies, EachCaseFoundEndsAsItsRuleSays) {
     // Replies found refused though nothing rules them out, answers of another record once reported as
     // the record written, and rows of another project once counted, each whole against the hub.
@@ -568,6 +648,8 @@ TEST(AcceptedReplies, EachCaseFoundEndsAsItsRuleSays) {
     const std::string agent = R"({"kind":"agent","id":"a1","name":"edge","spec":{"name":"edge","host":"h"}})";
     const std::string others = R"({"items":[{"kind":"integration","project":"other","name":"a","spec":{}},)"
                                R"({"kind":"integration","project":"other","name":"b","spec":{}}]})";
+    const std::string labelled =
+        R"({"kind":"project","id":"shop","spec":{"displayName":"S","labels":{"on":true,"n":7,"t":{"a":1}}}})";
     const std::vector<Reply> project = {{"GET", "/api/v1/projects/shop/integrations", 200, others},
                                         {"GET", "/api/v1/deployments?project=shop", 200, R"({"items":[]})"}};
     const Case cases[] = {
@@ -665,6 +747,58 @@ TEST(AcceptedReplies, EachCaseFoundEndsAsItsRuleSays) {
          6,
          {},
          "error: Unexpected reply from the server.\n"},
+        // Labels are texts as the command line reads them: a value the hub holds otherwise is its text.
+        {"projects labelled by values that are no texts",
+         {"get", "projects"},
+         {{"GET", "/api/v1/projects", 200, R"({"items":[)" + labelled + "]}"}},
+         0,
+         {},
+         "on=yes, n=7, t={\"a\":1}"},
+        {"projects labelled by values that are no texts, filtered by their text",
+         {"get", "projects", "-l", "on=yes", "-l", "n=7"},
+         {{"GET", "/api/v1/projects", 200, R"({"items":[)" + labelled + "]}"}},
+         0,
+         {},
+         "shop"},
+        {"a project labelled by values that are no texts",
+         {"describe", "project", "shop"},
+         {{"GET", "/api/v1/projects/shop", 200, labelled},
+          {"GET", "/api/v1/projects/shop/integrations", 200, R"({"items":[]})"},
+          {"GET", "/api/v1/projects/shop/members", 200, R"({"items":[]})"},
+          {"GET", "/api/v1/deployments?project=shop", 200, R"({"items":[]})"}},
+         0,
+         {},
+         "on=yes, n=7"},
+        {"a project labelled by values that are no texts, labelled once more",
+         {"project", "set", "shop", "--label", "x=y"},
+         {{"GET", "/api/v1/projects/shop", 200, labelled}, {"PUT", "/api/v1/projects/shop", 200, labelled}},
+         0,
+         {"PUT /api/v1/projects/shop"},
+         "project shop updated"},
+        {"integrations labelled by values that are no texts",
+         {"get", "integrations", "--project", "shop", "-l", "on=yes"},
+         {{"GET", "/api/v1/projects/shop/integrations", 200,
+           R"({"items":[{"kind":"integration","id":"shop.orders","project":"shop","name":"orders",)"
+           R"("spec":{"type":"integration","labels":{"on":true,"n":7}}}]})"},
+          {"GET", "/api/v1/projects/shop/integrations/orders/status", 200, R"({"items":[]})"}},
+         0,
+         {},
+         "orders"},
+        // A role's members are read in any case, as a key's, a provider's and a mapping's are.
+        {"roles whose members are spelled otherwise",
+         {"get", "roles"},
+         {{"GET", "/api/v1/roles", 200, R"({"items":[{"Kind":"role","ID":"ops","Spec":{"Verbs":["read","author"]}}]})"}},
+         0,
+         {},
+         "ops    read, author   no"},
+        // A reply that lists no Camel lines lists none.
+        {"Camel lines without lines",
+         {"get", "camel-lines"},
+         {{"GET", "/api/v1/camel-lines", 200, "{}"}},
+         0,
+         {},
+         "",
+         "error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

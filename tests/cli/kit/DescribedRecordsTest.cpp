@@ -6,6 +6,8 @@
 // a describe verb of the tree with no row here, nor named as reading no record of its own, fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <set>
 #include <span>
 
@@ -62,6 +64,7 @@ struct Printed {
     int code = 0;
     std::string out;
     std::string error;
+    std::size_t writes = 0;  // the requests that were no GET
 };
 
 Printed RunOver(const PrintingCommand& c, const std::string& route, const std::string& body, const char* format) {
@@ -71,13 +74,13 @@ Printed RunOver(const PrintingCommand& c, const std::string& route, const std::s
     WriteRowFiles(shell);
     AnswerReads(hub, c.reads);
     hub.Always("GET", route, [body](const RecordedRequest&) { return HubReply::Json(200, body).With("ETag", "\"3\""); });
-    hub.Otherwise("GET", [](const RecordedRequest&) {
-        return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
-    });
+    TakeEveryWrite(hub, c.answer);
     std::vector<std::string> words = c.words;
     words.insert(words.end(), {"-o", format});
     const auto run = shell.Run(words);
-    return {run.ExitCode, run.Out, run.Error};
+    std::size_t writes = 0;
+    for (const RecordedRequest& request : hub.Requests()) writes += request.method == "GET" ? 0 : 1;
+    return {run.ExitCode, run.Out, run.Error, writes};
 }
 
 // The record's body as the row, or the reads every command shares, answer it.
@@ -117,6 +120,59 @@ TEST(DescribedRecords, ADescribeOverAnotherRecordPrintsNothingOfIt) {
                     << run.out;
             }
             EXPECT_GT(answered, 0u) << "the record carries no name to change";
+        }
+    }
+}
+
+// A lookup by the identifier the hub keys a record by: the read, and the member that says it.
+struct LookedUp {
+    const char* command;
+    const char* read;
+    const char* key;
+    bool writes = false;  // the command writes once the lookup is the record asked
+};
+
+const LookedUp kLookedUp[] = {
+    {"trace", "/api/v1/traces/0af7651916cd43dd8448eb211c80319c", "traceId"},
+    {"get record", "/api/v1/records/r1", "uid"},
+    // The channel an event is checked to be in is looked up by the uid its subject names.
+    {"events resend --channel", "/api/v1/records/01JCH", "uid", true},
+};
+
+TEST(DescribedRecords, ALookupAnsweredByAnotherRecordPrintsNothingOfIt) {
+    std::vector<PrintingCommand> rows = PrintingCommands();
+    for (const WritingCommand& form : WritingInvocations()) rows.push_back({form.name, form.words, form.reads});
+    for (const LookedUp& lookup : kLookedUp) {
+        const auto row =
+            std::find_if(rows.begin(), rows.end(), [&](const PrintingCommand& c) { return c.name == lookup.command; });
+        ASSERT_NE(row, rows.end()) << lookup.command << " has no row";
+        const std::optional<std::string> record = RecordOf(*row, lookup.read);
+        ASSERT_TRUE(record) << lookup.command << " reads no " << lookup.read;
+        const json::Value good = json::Parse(*record);
+        ASSERT_NE(good.AsObject().Find(lookup.key), nullptr) << lookup.command << "'s record says no " << lookup.key;
+        // Another key, and another key spelled otherwise, as replies are bound.
+        std::string spelled = lookup.key;
+        spelled[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(spelled[0])));
+        for (const std::string& member : {std::string(lookup.key), spelled}) {
+            json::Value foreign = good;
+            foreign.AsObject().Remove(lookup.key);
+            foreign.AsObject().Set(member, json::Value::String("0bf7651916cd43dd8448eb211c80319c"));
+            const std::string body = json::Write(foreign);
+            for (const char* format : {"table", "json"}) {
+                SCOPED_TRACE(std::string(lookup.command) + " in " + format + " over " + body);
+                const Printed run = RunOver(*row, lookup.read, body, format);
+                EXPECT_EQ(run.code, 6) << run.error;
+                EXPECT_NE(run.error.find("error: Unexpected reply from the server.\n"), std::string::npos) << run.error;
+                EXPECT_EQ(run.out.find("0bf7651916cd43dd8448eb211c80319c"), std::string::npos) << run.out;
+                EXPECT_EQ(run.writes, 0u) << run.out << run.error;
+            }
+        }
+        SCOPED_TRACE(lookup.command);
+        const Printed asked = RunOver(*row, lookup.read, *record, "table");
+        if (lookup.writes) {
+            EXPECT_GT(asked.writes, 0u) << asked.out << asked.error;
+        } else {
+            EXPECT_EQ(asked.code, 0) << asked.out << asked.error;
         }
     }
 }

@@ -14,7 +14,9 @@
 #include "cli/output/JsonRows.h"
 #include "contracts/api/DeadLetter.h"
 #include "contracts/api/DnsConnection.h"
+#include "contracts/api/RecordAddress.h"
 #include "contracts/api/StoredEvent.h"
+#include "contracts/api/Traces.h"
 #include "platform/json/Parser.h"
 #include "platform/json/Writer.h"
 #include "support/BuildPaths.h"
@@ -160,6 +162,113 @@ TEST(RecordShape, ARecordIsNamedByItsIdAndItsNameAlike) {
     std::string id;
     for (int i = 0; i < 400; ++i) id += "a.";
     EXPECT_FALSE(RecordShape::Of("thing", {.name = "a", .project = "a"}).Read(R"({"id":")" + id + R"(b","spec":{}})"));
+}
+
+TEST(RecordShape, AWritesAnswerNamedByItsNameMayLeaveItOutBesideAnIdOfTheHubs) {
+    // A member, a deployment or an integration is named by its name, which it may leave out; a
+    // write's answer that does, beside an id of the hub's own, says nothing against the record
+    // written. A read, which a write is built on, names its record; a kind named by its id is
+    // another record by another id; a name that says another is another record whatever the id says.
+    const RecordShape member = RecordShape::Of("member", {.name = "u1", .project = "shop"}).AsAnswer();
+    EXPECT_FALSE(RecordShape::Of("member", {.name = "u1"}).Read(R"({"id":"7f3a9c","spec":{}})"));
+    struct Case {
+        const char* name;
+        const RecordShape& shape;
+        const char* body;
+        bool holds;
+    } const cases[] = {
+        {"an id of the hub's own, no name", member, R"({"kind":"member","id":"7f3a9c","project":"shop","spec":{}})",
+         true},
+        {"its id in other letters", member, R"({"ID":"7f3a9c","spec":{}})", true},
+        {"of another project", member, R"({"id":"7f3a9c","project":"other","spec":{}})", false},
+        {"another name beside it", member, R"({"id":"7f3a9c","name":"u2","spec":{}})", false},
+        {"a null name beside it", member, R"({"id":"7f3a9c","name":null,"spec":{}})", true},
+        {"no id either", member, R"({"project":"shop","spec":{}})", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.shape.Read(c.body).has_value(), c.holds);
+    }
+    for (const char* kind : {"project", "environment", "role", "provider", "user", "gateway", "agent", "api-key"}) {
+        SCOPED_TRACE(kind);
+        EXPECT_FALSE(RecordShape::Of(kind, {.id = "a"}).AsAnswer().Read(R"({"id":"zzz","spec":{}})"));
+        EXPECT_TRUE(RecordShape::Of(kind, {.id = "a"}).AsAnswer().Read(R"({"id":"a","spec":{}})"));
+    }
+}
+
+TEST(RecordShape, ARecordLookedUpByTheHubsKeyIsHeldToItWhereverItSaysIt) {
+    // A record's address by its uid and a trace by its id: of any kind, every member may be left out,
+    // and the key said in any case must be the one asked.
+    const RecordShape address = RecordShape::Keyed<contracts::RecordAddress>({.uid = "r1"});
+    EXPECT_TRUE(address.Read(R"({"uid":"r1","kind":"integration","project":"shop","name":"orders"})"));
+    EXPECT_TRUE(address.Read(R"({"kind":"project","id":"shop"})"));
+    EXPECT_TRUE(address.Read(R"({})"));
+    EXPECT_FALSE(address.Read(R"({"uid":"r2","kind":"integration"})"));
+    EXPECT_FALSE(address.Read(R"({"UID":"r2"})"));
+    EXPECT_FALSE(address.Read(R"({"uid":"r1","Uid":"r2"})"));
+    EXPECT_FALSE(address.Read(R"({"kind":7})"));
+    EXPECT_FALSE(address.Read("[]"));
+    const std::string id = "4bf92f3577b34da6a3ce929d0e0e4736";
+    const RecordShape trace = RecordShape::Keyed<contracts::TraceSpans>({.traceId = id});
+    EXPECT_TRUE(trace.Read(R"({"traceId":")" + id + R"(","spans":[]})"));
+    EXPECT_TRUE(trace.Read(R"({"spans":[]})"));
+    EXPECT_FALSE(trace.Read(R"({"traceId":"0af7651916cd43dd8448eb211c80319c","spans":[]})"));
+    EXPECT_FALSE(trace.Read(R"({"TraceId":"0af7651916cd43dd8448eb211c80319c"})"));
+}
+
+TEST(RecordShape, ARecordIsNamedTheOneWayItsIdentityIsRead) {
+    // The name every reader takes: the member its kind is named by, then its other names (a
+    // deployment's integration, a version's version, its own name inside an id made of its names,
+    // the other of its id and its name), members in any case.
+    const RecordShape deployment = RecordShape::Of("deployment", {});
+    const RecordShape listed = RecordShape::Of("deployment", {.project = "shop", .environment = "dev"});
+    const RecordShape project = RecordShape::Of("project", {});
+    const RecordShape version = RecordShape::Of("integration-version", {.project = "shop"});
+    const RecordShape served = RecordShape::Of("api-deployment", {.project = "p"});
+    struct Case {
+        const char* name;
+        const RecordShape& shape;
+        const char* row;
+        const char* named;
+    } const cases[] = {
+        {"a deployment by its name", deployment, R"({"id":"dev.shop.orders","name":"orders","integration":"x"})",
+         "orders"},
+        {"a deployment by its integration", deployment, R"({"id":"7f3a9c","integration":"orders"})", "orders"},
+        {"a deployment by its address", deployment, R"({"id":"dev.shop.orders","project":"shop","environment":"dev"})",
+         "orders"},
+        {"a deployment by its address, placed by the list", listed, R"({"id":"dev.shop.orders"})", "orders"},
+        {"an address whose name is a place's", listed, R"({"id":"dev.shop.shop"})", "shop"},
+        {"the names in other letters", deployment,
+         R"({"ID":"dev.shop.orders","Project":"shop","Environment":"dev"})", "orders"},
+        {"an id of its own alone", deployment, R"({"id":"7f3a9c"})", "7f3a9c"},
+        {"an empty name says none", deployment, R"({"name":"","integration":"orders"})", "orders"},
+        {"a name that is a number", deployment, R"({"name":7})", "7"},
+        {"no names", deployment, R"({"project":"shop","spec":{}})", ""},
+        {"no object", deployment, "[]", ""},
+        {"a project by its id", project, R"({"id":"shop","name":"7f3a9c"})", "shop"},
+        {"a project by its name", project, R"({"name":"shop"})", "shop"},
+        {"a project's id in other letters", project, R"({"Id":"shop"})", "shop"},
+        {"a version by its name", version, R"({"id":"shop.orders@1.2.0","name":"1.2.0","version":"1.2.0"})",
+         "1.2.0"},
+        {"a version by its version", version, R"({"id":"7f3a9c","version":"1.2.0"})", "1.2.0"},
+        {"a version by its address", version, R"({"id":"shop.orders@1.2.0","integration":"orders"})", "1.2.0"},
+        {"an API's deployment by its address", served,
+         R"({"id":"dev.p.orders.1","environment":"dev","api":"orders"})", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.shape.NameOf(json::Parse(c.row)), c.named);
+    }
+    // A record read through the binding is named alike.
+    contracts::RecordAddress address;
+    address.id = "dev.shop.orders";
+    address.project = "shop";
+    address.environment = "dev";
+    EXPECT_EQ(deployment.NameOf(address), "orders");
+    address.integration = "orders2";
+    EXPECT_EQ(deployment.NameOf(address), "orders2");
+    EXPECT_EQ(RecordShape::MemberText(json::Parse(R"({"UID":"u1","uid":"u2"})"), contracts::RecordName::uid), "u2");
+    EXPECT_EQ(RecordShape::MemberText(json::Parse(R"({"uid":["u1"]})"), contracts::RecordName::uid), "");
 }
 
 TEST(RecordShape, AnIntegrationIsOfAnyKindOfItsFamilyAndTheSettingsAreTheInstallation) {

@@ -407,7 +407,7 @@ std::vector<WritingCommand> WritingInvocations() {
                 R"(,"subject":"duvran.data.dev.ev.orders.01JCH"})"};
     };
     const std::pair<std::string, std::string> channel = {
-        "/api/v1/records/01JCH", R"({"kind":"integration","project":"shop","name":"orders"})"};
+        "/api/v1/records/01JCH", R"({"uid":"01JCH","kind":"integration","project":"shop","name":"orders"})"};
     std::string letter8 = kDeadLetter;
     letter8.replace(letter8.find("7"), 1, "8");
     all.push_back({"create gateway --like",

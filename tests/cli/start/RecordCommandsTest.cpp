@@ -50,25 +50,25 @@ TEST(RecordCommands, GetRecordPrintsTheAddressWithTheNameOfItsKind) {
          "Kind:  project\n"
          "Name:  shop\n"},
         {"an agent",
-         R"({"uid":"01JA","kind":"agent","name":"ignored"})",
-         {{"/api/v1/agents/01JA", HubReply::Json(200, R"({"uid":"01JA","spec":{"name":"edge-1"}})")}},
-         "ID:    01JA\n"
+         R"({"uid":"01JX","kind":"agent","name":"ignored"})",
+         {{"/api/v1/agents/01JX", HubReply::Json(200, R"({"uid":"01JX","spec":{"name":"edge-1"}})")}},
+         "ID:    01JX\n"
          "Kind:  agent\n"
          "Name:  edge-1\n"},
         {"an agent the caller can't read",
-         R"({"uid":"01JA","kind":"agent"})",
-         {{"/api/v1/agents/01JA", HubReply::Json(403, R"({"code":"forbidden","detail":"No."})")}},
-         "ID:    01JA\n"
+         R"({"uid":"01JX","kind":"agent"})",
+         {{"/api/v1/agents/01JX", HubReply::Json(403, R"({"code":"forbidden","detail":"No."})")}},
+         "ID:    01JX\n"
          "Kind:  agent\n"},
         {"an agent document that isn't JSON",
-         R"({"uid":"01JA","kind":"agent"})",
-         {{"/api/v1/agents/01JA", HubReply::Text(200, "<html>")}},
-         "ID:    01JA\n"
+         R"({"uid":"01JX","kind":"agent"})",
+         {{"/api/v1/agents/01JX", HubReply::Text(200, "<html>")}},
+         "ID:    01JX\n"
          "Kind:  agent\n"},
         {"a user",
-         R"({"uid":"01JU","kind":"user"})",
-         {{"/api/v1/users/01JU", HubReply::Json(200, R"({"spec":{"email":"ana@example.com"}})")}},
-         "ID:    01JU\n"
+         R"({"uid":"01JX","kind":"user"})",
+         {{"/api/v1/users/01JX", HubReply::Json(200, R"({"spec":{"email":"ana@example.com"}})")}},
+         "ID:    01JX\n"
          "Kind:  user\n"
          "Name:  ana@example.com\n"},
         {"a user without a uid reads no list", R"({"kind":"user","name":"x"})", {}, "Kind:  user\n"},
