@@ -250,8 +250,8 @@ std::optional<std::vector<std::string>> RoleCommands::GrantedIn(Session& call, s
         // keys' grants are known, in the order the reads always went.
         std::vector<std::string> ids;
         const RecordShape named = RecordShape::Of("project", {});
-        const ApiResponse projects = Pages::EachRow(call.HubClient, Routes::kProjects, *call.Wait, call.Shell.Stop(),
-                                                    [&ids, &named](json::Value& project) {
+        const ApiResponse projects = Pages::EachRow(call.HubClient, Routes::kProjects, *call.Wait,
+                                                    call.Shell.Stop(), [&ids, &named](json::Value& project) {
                                                         std::string id = named.NameOf(project);
                                                         if (!id.empty()) ids.push_back(std::move(id));
                                                     });

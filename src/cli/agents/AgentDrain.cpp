@@ -100,8 +100,7 @@ RecordRead RecordOf(Session& session, std::string_view uid) {
 // The deployment's name, as identity names a deployment: its name, else its integration, else its own
 // name inside its id.
 std::string DeploymentName(const contracts::RecordAddress& address) {
-    return RecordShape::Of("deployment",
-                           {.project = address.project, .environment = address.environment})
+    return RecordShape::Of("deployment", {.project = address.project, .environment = address.environment})
         .NameOf(address);
 }
 

@@ -42,7 +42,8 @@ constexpr std::array<std::string_view, 8> kNamedById = {"project", "environment"
                                                         "user",    "gateway",     "agent", "api-key"};
 
 bool NamedById(const std::vector<std::string>& kinds) {
-    return !kinds.empty() && std::find(kNamedById.begin(), kNamedById.end(), kinds.front()) != kNamedById.end();
+    return !kinds.empty() &&
+           std::find(kNamedById.begin(), kNamedById.end(), kinds.front()) != kNamedById.end();
 }
 
 bool IsSeparator(char ch) {
@@ -229,7 +230,8 @@ bool SpelledName(std::string_view member, RecordName& name) {
 const contracts::RecordNames kDocumentNames = contracts::NamesOf<contracts::Document<json::Value>>();
 
 // The kinds of record named by their version where they carry no name of their own.
-constexpr std::array<std::string_view, 3> kNamedByVersion = {"integration-version", "api-version", "api-deployment"};
+constexpr std::array<std::string_view, 3> kNamedByVersion = {"integration-version", "api-version",
+                                                             "api-deployment"};
 
 bool IsOneOf(std::string_view kind, std::span<const std::string_view> kinds) {
     return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
@@ -244,7 +246,8 @@ std::string_view OwnNameInside(std::string_view id, std::span<const std::string_
     while (cut) {
         cut = false;
         for (const std::string_view name : placing) {
-            if (!name.empty() && id.size() > name.size() + 1 && id.starts_with(name) && IsSeparator(id[name.size()])) {
+            if (!name.empty() && id.size() > name.size() + 1 && id.starts_with(name) &&
+                IsSeparator(id[name.size()])) {
                 id.remove_prefix(name.size() + 1);
                 cut = true;
             }
@@ -404,9 +407,9 @@ std::string RecordShape::NameOf(const Carried& carried) const {
         return name ? std::string_view(*name) : std::string_view();
     };
     const std::array<std::string_view, 10> placing = {
-        carried.Project,          carried.Environment,          carried.Integration,       carried.Api,
-        carried.Version,          asked(Names.project),          asked(Names.environment), asked(Names.integration),
-        asked(Names.api),         asked(Names.version)};
+        carried.Project,  carried.Environment,  carried.Integration,      carried.Api,
+        carried.Version,  asked(Names.project), asked(Names.environment), asked(Names.integration),
+        asked(Names.api), asked(Names.version)};
     return std::string(OwnNameInside(carried.Id, placing));
 }
 

@@ -180,8 +180,7 @@ int ListProjects(Session& call, const cmdline::ParseResult& parse) {
             auto labels = Labels::Of(item);
             if (!Labels::Matches(labels, wanted)) return std::nullopt;
             const json::Value& spec = JsonRows::Spec(item);
-            return std::vector<std::string>{named.NameOf(item),
-                                            JsonRows::Text(spec, "displayName"),
+            return std::vector<std::string>{named.NameOf(item), JsonRows::Text(spec, "displayName"),
                                             JsonRows::Text(spec, "description"), Labels::Text(labels)};
         },
         given.empty() ? "No projects found." : "No projects found with these labels.",

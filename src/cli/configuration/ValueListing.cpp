@@ -102,9 +102,9 @@ int WriteTable(Session& session, std::string_view body, const Kind& kind, std::s
                  "updated by", "updated"});
     table.Empty = SecretCommands::NoValue(kind, project, integration, environment);
     // Each value is named as identity names it: its name, else its own name inside its id.
-    const RecordShape named = RecordShape::Of(kind == Kind::Variable() ? "variable" : "secret",
-                                              {.project = std::string(project), .environment = environment,
-                                               .integration = integration});
+    const RecordShape named = RecordShape::Of(
+        kind == Kind::Variable() ? "variable" : "secret",
+        {.project = std::string(project), .environment = environment, .integration = integration});
     for (const DocumentType& row : rows) {
         table.Add({named.NameOf(row), row.integration.value_or(""), environment.value_or(""), cell(row),
                    emails.Of(row.updatedBy ? std::optional<std::string_view>(*row.updatedBy) : std::nullopt),

@@ -167,8 +167,9 @@ int DeploymentVerbs::Undeploy(const TreeOptions& options, Session& session, cons
                                                    std::nullopt));
     // What the hub listed without a name stays deployed: the run says so with its exit.
     const auto ended = [&session, leftOut](int code) {
-        return code == 0 && leftOut ? session.Shell.Fail(ApiFailure::UnreadableAfterWrite(session.Shell.Writes))
-                                    : code;
+        return code == 0 && leftOut
+                   ? session.Shell.Fail(ApiFailure::UnreadableAfterWrite(session.Shell.Writes))
+                   : code;
     };
     if (targets.empty()) {
         if (leftOut) return ended(0);

@@ -167,8 +167,8 @@ int ChannelCommands::ListWithDeployments(Session& session, std::string_view proj
                     ++nameless;
                     continue;
                 }
-                const ApiResponse status = session.HubClient.Get(Routes::Integration(project, name) + "/status",
-                                                                 session.Shell.Stop());
+                const ApiResponse status = session.HubClient.Get(
+                    Routes::Integration(project, name) + "/status", session.Shell.Stop());
                 if (!status.Ok()) return session.Fail(status);
                 std::vector<std::string> cells{std::move(name)};
                 for (std::string& cell : rowMaker(item)) cells.push_back(std::move(cell));

@@ -38,10 +38,11 @@ constexpr std::string_view kChannelKind = "event-channel";
 // integration family (or of the version it built) named by the channel's name, of its project
 // wherever the row says one.
 bool AnswersChannel(std::string_view body, const Target& channel) {
-    const RecordShape shape = RecordShape::Integration({.name = channel.Name, .project = channel.Project.Value})
-                                  .OrKind("integration-version")
-                                  .WithoutSpec()
-                                  .AsAnswer();
+    const RecordShape shape =
+        RecordShape::Integration({.name = channel.Name, .project = channel.Project.Value})
+            .OrKind("integration-version")
+            .WithoutSpec()
+            .AsAnswer();
     try {
         const json::Value rows = json::Parse(body);
         if (!rows.IsArray()) return false;
@@ -175,7 +176,8 @@ int ChannelCommands::Write(Session& session, std::string_view channel, const Cha
     if (!read || read->empty()) return shell.Fail(ApiFailure::UnreadableAfterWrite(shell.Writes));
     // Each row answers the one document sent: a row that names another record is no result of this
     // write, and neither its line nor the reach it would lead to is this channel's.
-    if (!AnswersChannel(reply.Body, target)) return shell.Fail(ApiFailure::UnreadableAfterWrite(shell.Writes));
+    if (!AnswersChannel(reply.Body, target))
+        return shell.Fail(ApiFailure::UnreadableAfterWrite(shell.Writes));
     const std::vector<ApplyResult>& rows = *read;
     const auto refused =
         std::find_if(rows.begin(), rows.end(), [](const ApplyResult& row) { return Rows::IsRefused(row); });

@@ -186,7 +186,8 @@ std::vector<ServedAt> ApiDeployments::Urls(Session& call, std::string_view envir
                        [&](json::Value& document) {
                            keys.Next(document);
                            const std::string id = kGateway.NameOf(document);
-                           if (!id.empty() && std::find(gateways.begin(), gateways.end(), id) != gateways.end() &&
+                           if (!id.empty() &&
+                               std::find(gateways.begin(), gateways.end(), id) != gateways.end() &&
                                kGateway.Holds(document))
                                documents.push_back(std::move(document));
                        });

@@ -270,9 +270,9 @@ const std::set<std::string, std::less<>>& ReachRule::EnvironmentValues(std::stri
 bool ReachRule::ProjectSecret() {
     if (projectSecret_) return *projectSecret_;
     bool named = false;
-    const ApiResponse reply = ValueReaders::EachRow(
-        *session_, Routes::ProjectSecrets(written_.Project),
-        [&](json::Value& row) { named = named || ValueName(row) == written_.Name; });
+    const ApiResponse reply =
+        ValueReaders::EachRow(*session_, Routes::ProjectSecrets(written_.Project),
+                              [&](json::Value& row) { named = named || ValueName(row) == written_.Name; });
     if (!reply.Ok() && reply.Status != HttpStatus::kNotFound) {
         session_->Shell.Warn(
             "Couldn't read the secrets of project '" + written_.Project +

@@ -29,8 +29,8 @@ constexpr std::string_view kEnvironments = "api/v1/environments";
 using DeploymentDocument = contracts::Document<contracts::DeploymentSpec>;
 using EnvironmentDocument = contracts::Document<contracts::EnvironmentSpec>;
 
-ReachedDeployment Deployment(const std::string& environment, std::string_view project, const RecordShape& shape,
-                             const DeploymentDocument& document) {
+ReachedDeployment Deployment(const std::string& environment, std::string_view project,
+                             const RecordShape& shape, const DeploymentDocument& document) {
     ReachedDeployment deployment;
     deployment.Environment = environment;
     deployment.Project = std::string(project);

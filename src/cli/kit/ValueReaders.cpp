@@ -162,7 +162,8 @@ std::vector<std::pair<std::string, std::string>> ValueReaders::Subscriptions(
         [&](contracts::Document<contracts::ApiSubscriptionSpec>& row) {
             const std::string in = row.environment.value_or("");
             if (environment && in != *environment) return;
-            if (row.spec && UsesName(TextsOf(*row.spec), name)) used.emplace_back(in, p + "/" + shape.NameOf(row));
+            if (row.spec && UsesName(TextsOf(*row.spec), name))
+                used.emplace_back(in, p + "/" + shape.NameOf(row));
         });
     if (listed.Ok()) return used;
     if (listed.Status != HttpStatus::kNotFound) {

@@ -41,7 +41,9 @@ constinit const JsonBinding LabelTextsConverter{
         }
         BindingOf<LabelMap>().read(value, out, options);
     },
-    [](json::Writer& writer, const void* in, JsonOptions options) { BindingOf<LabelMap>().write(writer, in, options); },
+    [](json::Writer& writer, const void* in, JsonOptions options) {
+        BindingOf<LabelMap>().write(writer, in, options);
+    },
     [](const void* in) { return !static_cast<const LabelMap*>(in)->has_value(); },
     &typeid(LabelMap),
     "LabelTextsConverter",

@@ -311,6 +311,10 @@ TEST(ChannelWrites, TheCloudEventsModeAgainstOlderHubs) {
 }
 
 TEST(ChannelWrites, RefusedAndUnreadableRows) {
+    const std::string kApplied =
+        "error: Unexpected reply from the server.\n       The change was applied.\n"
+        "       To check the address, run:\n         duvran context show\n"
+        "       To compare the CLI and server versions, run:\n         duvran version\n";
     const struct {
         const char* name;
         std::string reply;
@@ -324,16 +328,11 @@ TEST(ChannelWrites, RefusedAndUnreadableRows) {
          8, "event-channel shop/orders warning: slow: the sink is slow\n", "error: retention is bad\n"},
         // A row of another channel is no result of this write: nothing of it is printed.
         {"another channel's row",
-         R"([{"kind":"event-channel","name":"billing","project":"shop","outcome":"updated","version":"9"}])", 6,
-         "",
-         "error: Unexpected reply from the server.\n       The change was applied.\n       To check the address, "
-         "run:\n         duvran context show\n"
-         "       To compare the CLI and server versions, run:\n         duvran version\n"},
+         R"([{"kind":"event-channel","name":"billing","project":"shop","outcome":"updated","version":"9"}])",
+         6, "", kApplied},
         {"a row of another project",
          R"([{"kind":"event-channel","name":"orders","project":"other","outcome":"updated"}])", 6, "",
-         "error: Unexpected reply from the server.\n       The change was applied.\n       To check the address, "
-         "run:\n         duvran context show\n"
-         "       To compare the CLI and server versions, run:\n         duvran version\n"},
+         kApplied},
         {"no array", "{}", 6, "",
          "error: Unexpected reply from the server.\n       The change was applied.\n       To check the address, run:\n         duvran "
          "context show\n"

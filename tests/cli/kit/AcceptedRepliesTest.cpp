@@ -89,7 +89,8 @@ const std::vector<Always> kAlways = {
     {"channel set", kIntegration.c_str(), "spec.type", kChannelWhy},
     {"channel set --retention", kIntegration.c_str(), "spec.type", kChannelWhy},
     {"channel set --retention", "", "name",
-     "a result row always names the document it answers: one without a name is no row of the channel written"},
+     "a result row always names the document it answers: one without a name is no row of the channel "
+     "written"},
     {"variable set --restart", kDeployments.c_str(), "spec.version", kVersionWhy},
     {"secret set --restart", kDeployments.c_str(), "spec.version", kVersionWhy},
     {"delete integration", kPlan.c_str(), "integration",
@@ -97,7 +98,8 @@ const std::vector<Always> kAlways = {
     {"delete channel", kPlan.c_str(), "integration",
      "the plan names the integration it deletes by this member: without it, it is the plan of none"},
     {"reader skip",
-     "POST /api/v1/environments/dev/projects/shop/deployments/orders/readers/skip?channel=shop%2Fin&dryRun=true",
+     "POST "
+     "/api/v1/environments/dev/projects/shop/deployments/orders/readers/skip?channel=shop%2Fin&dryRun=true",
      "project", kResetWhy},
     {"reader skip", "", "project", kResetWhy},
     {"reader rewind",
@@ -250,7 +252,8 @@ std::vector<Variant> VariantsOf(const std::string& reply, const std::string& bod
         const json::Value& record = *Along(good, way);
         const json::Object& members = record.AsObject();
         const bool document = members.Find("spec") != nullptr;
-        const auto made = [&](std::string what, std::string member, const std::function<void(json::Object&)>& make,
+        const auto made = [&](std::string what, std::string member,
+                              const std::function<void(json::Object&)>& make,
                               Change change = Change::Member) {
             json::Value changed = good;
             make(Along(changed, way)->AsObject());
@@ -266,8 +269,9 @@ std::vector<Variant> VariantsOf(const std::string& reply, const std::string& bod
             // the record is named as before, and whatever is read by its name is read alike.
             const bool own = kOwnNames.contains(name);
             if (own && ownNames < 2) continue;
-            made(name + " left out", name, [&name](json::Object& at) { at.Remove(name); },
-                 name == "id" || name == "name" ? Change::Names : Change::Member);
+            made(
+                name + " left out", name, [&name](json::Object& at) { at.Remove(name); },
+                name == "id" || name == "name" ? Change::Names : Change::Member);
         }
         // Replies are bound without regard to the case of member names: the names it goes by,
         // spelled otherwise, are the same names.
@@ -279,7 +283,8 @@ std::vector<Variant> VariantsOf(const std::string& reply, const std::string& bod
                     json::Object respelled;
                     for (auto& [name, value] : at) {
                         std::string spelled(name);
-                        if (kNaming.contains(spelled)) spelled[0] = static_cast<char>(std::toupper(spelled[0]));
+                        if (kNaming.contains(spelled))
+                            spelled[0] = static_cast<char>(std::toupper(spelled[0]));
                         respelled.Set(spelled, std::move(value));
                     }
                     at = std::move(respelled);
@@ -304,7 +309,8 @@ std::vector<Variant> VariantsOf(const std::string& reply, const std::string& bod
             const std::string_view other = std::string_view(name) == "id" ? "name" : "id";
             if (std::string_view(name) != "uid") {
                 if (TextOf(members.Find(other)).empty()) continue;
-                if (!kind.empty() && (std::string_view(name) == "name") != kNamedById.contains(kind)) continue;
+                if (!kind.empty() && (std::string_view(name) == "name") != kNamedById.contains(kind))
+                    continue;
             }
             made(std::string(name) + " of the hub's own", "", [name](json::Object& at) {
                 at.Set(name, json::Value::String(std::string(kOpaque)));
@@ -331,7 +337,8 @@ std::vector<std::string> WritesOf(const PrintingCommand& c, const PrintedRun& ru
 // Every request of a run, "METHOD target" in order.
 std::vector<std::string> Asked(const PrintedRun& run) {
     std::vector<std::string> asked;
-    for (const RecordedRequest& request : run.requests) asked.push_back(request.method + " " + request.target);
+    for (const RecordedRequest& request : run.requests)
+        asked.push_back(request.method + " " + request.target);
     return asked;
 }
 
@@ -472,7 +479,8 @@ const std::vector<OtherAnswer> kOtherAnswers = {
     {"certificates renew", "the answer is the renewal's state in the hub's words, told as it came"},
     {"certificates dns add", "the answer wraps the connection as tested, which is held to the one asked for"},
     {"certificates dns set", "the answer wraps the connection as tested, which is held to the one asked for"},
-    {"certificates dns test", "the answer wraps the connection as tested, which is held to the one asked for"},
+    {"certificates dns test",
+     "the answer wraps the connection as tested, which is held to the one asked for"},
 };
 
 // The writes of one document whose answer is its result rows, each held to the document written.
@@ -549,9 +557,10 @@ TEST(AcceptedReplies, EachRowFoundNamedOnlyByItsOtherNamesIsActedOnByThem) {
     // channel write answered with another channel's row; a member written whose answer leaves its
     // name out beside an id of the hub's own.
     const auto deployment = [](std::string name, std::string version, bool integration) {
-        return R"({"kind":"deployment","id":"dev.shop.)" + name + R"(","project":"shop","environment":"dev",)" +
-               (integration ? R"("integration":")" + name + R"(",)" : std::string()) + R"("spec":{"version":")" +
-               version + R"(","state":"started","restartNonce":4}})";
+        return R"({"kind":"deployment","id":"dev.shop.)" + name +
+               R"(","project":"shop","environment":"dev",)" +
+               (integration ? R"("integration":")" + name + R"(",)" : std::string()) +
+               R"("spec":{"version":")" + version + R"(","state":"started","restartNonce":4}})";
     };
     const auto items = [](const std::string& rows) { return R"({"items":[)" + rows + "]}"; };
     const std::string deployments = "/api/v1/environments/dev/projects/shop/deployments";
@@ -559,8 +568,8 @@ TEST(AcceptedReplies, EachRowFoundNamedOnlyByItsOtherNamesIsActedOnByThem) {
     const std::string restarted = "PATCH /api/v1/environments/dev/projects/shop/deployments/orders";
     struct Case {
         const char* name;
-        const char* command;   // the row
-        std::string reply;     // its reply made so, "" for the write's answer
+        const char* command;  // the row
+        std::string reply;    // its reply made so, "" for the write's answer
         std::string body;
         int code;
         std::vector<std::string> writes;  // "METHOD target" of every request that isn't a GET
@@ -568,23 +577,42 @@ TEST(AcceptedReplies, EachRowFoundNamedOnlyByItsOtherNamesIsActedOnByThem) {
         std::string unsaid = {};          // nowhere in it
     };
     const Case cases[] = {
-        {"a clean-up of a deployment listed by its id and integration", "undeploy --all", deployments,
-         items(deployment("orders", "1.2.0", true)), 0, {removed}, "deployment dev/shop/orders deleted",
+        {"a clean-up of a deployment listed by its id and integration",
+         "undeploy --all",
+         deployments,
+         items(deployment("orders", "1.2.0", true)),
+         0,
+         {removed},
+         "deployment dev/shop/orders deleted",
          "Nothing is deployed"},
-        {"a clean-up of a deployment listed by its id alone", "undeploy --all", deployments,
-         items(deployment("orders", "1.2.0", false)), 0, {removed}, "deployment dev/shop/orders deleted",
+        {"a clean-up of a deployment listed by its id alone",
+         "undeploy --all",
+         deployments,
+         items(deployment("orders", "1.2.0", false)),
+         0,
+         {removed},
+         "deployment dev/shop/orders deleted",
          "Nothing is deployed"},
-        {"a clean-up of a deployment listed without a name", "undeploy --all", deployments,
-         items(R"({"kind":"deployment","project":"shop","environment":"dev","spec":{"version":"1"}})"), 6, {},
-         "warning: The hub listed 1 deployment of environment 'dev' without a name or project: it is left out.",
+        {"a clean-up of a deployment listed without a name",
+         "undeploy --all",
+         deployments,
+         items(R"({"kind":"deployment","project":"shop","environment":"dev","spec":{"version":"1"}})"),
+         6,
+         {},
+         "warning: The hub listed 1 deployment of environment 'dev' without a name or project: it is left "
+         "out.",
          "Nothing is deployed"},
-        {"a value's restart of a deployment listed by its id alone", "variable set --restart", deployments,
+        {"a value's restart of a deployment listed by its id alone",
+         "variable set --restart",
+         deployments,
          items(deployment("orders", "1.2.0", false)),
          0,
          {"PUT /api/v1/environments/dev/projects/shop/variables/x", restarted},
          "deployment dev/shop/orders restarted",
          "aren't listed"},
-        {"a channel's reach over deployments listed by their ids alone", "channel set --retention", deployments,
+        {"a channel's reach over deployments listed by their ids alone",
+         "channel set --retention",
+         deployments,
          items(deployment("orders", "latest", false) + "," + deployment("billing", "1.0.0", false)),
          0,
          {"PUT /api/v1/configuration"},
@@ -592,22 +620,28 @@ TEST(AcceptedReplies, EachRowFoundNamedOnlyByItsOtherNamesIsActedOnByThem) {
          "1 deployment publishes into this channel and gets the new retention at its next start:\n"
          "  dev   shop/billing   (started)\n",
          "aren't listed"},
-        {"a channel write answered with another channel's row", "channel set --retention", "",
+        {"a channel write answered with another channel's row",
+         "channel set --retention",
+         "",
          R"([{"kind":"event-channel","name":"billing","project":"shop","outcome":"updated","version":"9"}])",
          6,
          {"PUT /api/v1/configuration"},
          "error: Unexpected reply from the server.\n       The change was applied.\n",
          "billing"},
-        {"a member written, answered by an id of the hub's own", "member add", "",
-         R"({"kind":"member","id":"7f3a9c","project":"shop","spec":{"role":"viewer","source":"local"}})", 0,
-         {"PUT /api/v1/projects/shop/members/u1"}, "member shop/a@b.example updated", "Unexpected"},
+        {"a member written, answered by an id of the hub's own",
+         "member add",
+         "",
+         R"({"kind":"member","id":"7f3a9c","project":"shop","spec":{"role":"viewer","source":"local"}})",
+         0,
+         {"PUT /api/v1/projects/shop/members/u1"},
+         "member shop/a@b.example updated",
+         "Unexpected"},
     };
     const std::vector<PrintingCommand> rows = PrintingCommands();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto row = std::find_if(rows.begin(), rows.end(), [&](const PrintingCommand& each) {
-            return each.name == c.command;
-        });
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [&](const PrintingCommand& each) { return each.name == c.command; });
         ASSERT_NE(row, rows.end()) << c.command;
         const PrintedRun run = RunPrinting(*row, c.reply, &c.body, {});
         const std::string said = run.out + run.error;
@@ -681,7 +715,8 @@ TEST(AcceptedReplies, EachCaseFoundEndsAsItsRuleSays) {
          "subscription dev/p/gold updated"},
         {"an agent named beside its id",
          {"describe", "agent", "edge"},
-         {{"GET", "/api/v1/agents", 200, R"({"items":[)" + agent + "]}"}, {"GET", "/api/v1/agents/a1", 200, agent}},
+         {{"GET", "/api/v1/agents", 200, R"({"items":[)" + agent + "]}"},
+          {"GET", "/api/v1/agents/a1", 200, agent}},
          0,
          {},
          "edge"},
@@ -710,7 +745,8 @@ TEST(AcceptedReplies, EachCaseFoundEndsAsItsRuleSays) {
          {},
          "https://a.example"},
         {"an authority answered without who orders and its names",
-         {"certificates", "authority", "add", "x", "--acme", "https://ca.example/dir", "--names", "a.example"},
+         {"certificates", "authority", "add", "x", "--acme", "https://ca.example/dir", "--names",
+          "a.example"},
          {{"GET", "/api/v1/settings/install/certificates/authorities/x", 404, R"({"code":"not_found"})"},
           {"PUT", "/api/v1/settings/install/certificates/authorities/x", 200,
            R"({"name":"x","acme":"https://ca.example/dir","clientCertificates":false})"}},
@@ -787,7 +823,8 @@ TEST(AcceptedReplies, EachCaseFoundEndsAsItsRuleSays) {
         // A role's members are read in any case, as a key's, a provider's and a mapping's are.
         {"roles whose members are spelled otherwise",
          {"get", "roles"},
-         {{"GET", "/api/v1/roles", 200, R"({"items":[{"Kind":"role","ID":"ops","Spec":{"Verbs":["read","author"]}}]})"}},
+         {{"GET", "/api/v1/roles", 200,
+           R"({"items":[{"Kind":"role","ID":"ops","Spec":{"Verbs":["read","author"]}}]})"}},
          0,
          {},
          "ops    read, author   no"},

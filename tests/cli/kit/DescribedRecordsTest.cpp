@@ -141,15 +141,17 @@ const LookedUp kLookedUp[] = {
 
 TEST(DescribedRecords, ALookupAnsweredByAnotherRecordPrintsNothingOfIt) {
     std::vector<PrintingCommand> rows = PrintingCommands();
-    for (const WritingCommand& form : WritingInvocations()) rows.push_back({form.name, form.words, form.reads});
+    for (const WritingCommand& form : WritingInvocations())
+        rows.push_back({form.name, form.words, form.reads});
     for (const LookedUp& lookup : kLookedUp) {
-        const auto row =
-            std::find_if(rows.begin(), rows.end(), [&](const PrintingCommand& c) { return c.name == lookup.command; });
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [&](const PrintingCommand& c) { return c.name == lookup.command; });
         ASSERT_NE(row, rows.end()) << lookup.command << " has no row";
         const std::optional<std::string> record = RecordOf(*row, lookup.read);
         ASSERT_TRUE(record) << lookup.command << " reads no " << lookup.read;
         const json::Value good = json::Parse(*record);
-        ASSERT_NE(good.AsObject().Find(lookup.key), nullptr) << lookup.command << "'s record says no " << lookup.key;
+        ASSERT_NE(good.AsObject().Find(lookup.key), nullptr)
+            << lookup.command << "'s record says no " << lookup.key;
         // Another key, and another key spelled otherwise, as replies are bound.
         std::string spelled = lookup.key;
         spelled[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(spelled[0])));
@@ -162,7 +164,8 @@ TEST(DescribedRecords, ALookupAnsweredByAnotherRecordPrintsNothingOfIt) {
                 SCOPED_TRACE(std::string(lookup.command) + " in " + format + " over " + body);
                 const Printed run = RunOver(*row, lookup.read, body, format);
                 EXPECT_EQ(run.code, 6) << run.error;
-                EXPECT_NE(run.error.find("error: Unexpected reply from the server.\n"), std::string::npos) << run.error;
+                EXPECT_NE(run.error.find("error: Unexpected reply from the server.\n"), std::string::npos)
+                    << run.error;
                 EXPECT_EQ(run.out.find("0bf7651916cd43dd8448eb211c80319c"), std::string::npos) << run.out;
                 EXPECT_EQ(run.writes, 0u) << run.out << run.error;
             }

@@ -191,7 +191,8 @@ const std::map<std::string, Adjust, std::less<>>& WriterAdjustments() {
          Answer(R"({"kind":"secret","project":"shop","environment":"dev","name":"x","spec":{"keyId":"k"}})")},
         {"notice set", Answer(R"({"kind":"notice","spec":{"text":"Maintenance tonight","level":"info"}})")},
         {"member add",
-         Answer(R"({"kind":"member","project":"shop","name":"u1","spec":{"role":"viewer","source":"local"}})")},
+         Answer(
+             R"({"kind":"member","project":"shop","name":"u1","spec":{"role":"viewer","source":"local"}})")},
         {"entitystore policy set",
          Answer(R"({"kind":"entity-store-policy","project":"shop","environment":"dev","name":"orders",)"
                 R"("spec":{"maxBytes":1,"history":5}})")},
@@ -214,7 +215,8 @@ const std::map<std::string, Adjust, std::less<>>& WriterAdjustments() {
         {"channel create", Answer(kApplied)},
         {"channel set", Answer(kApplied)},
         {"channel set --retention",
-         Answer(R"([{"kind":"integration","name":"orders","project":"shop","outcome":"updated","version":"1.0.4"}])")},
+         Answer(
+             R"([{"kind":"integration","name":"orders","project":"shop","outcome":"updated","version":"1.0.4"}])")},
         {"apply", Answer(kApplied)},
         {"run",
          [](PrintingCommand& c) {
@@ -299,7 +301,8 @@ std::vector<PrintingCommand> Readers() {
            R"({"items":[{"kind":"project","id":"shop","name":"shop","spec":{"displayName":"Shop"}}]})"}}},
         {"describe project",
          {"describe", "project", "shop"},
-         {{"/api/v1/projects/shop", R"({"kind":"project","id":"shop","name":"shop","spec":{"displayName":"Shop"}})"},
+         {{"/api/v1/projects/shop",
+           R"({"kind":"project","id":"shop","name":"shop","spec":{"displayName":"Shop"}})"},
           {"/api/v1/projects/shop/integrations", R"({"items":[]})"},
           {"/api/v1/deployments?project=shop", R"({"items":[]})"}}},
         {"get environments",

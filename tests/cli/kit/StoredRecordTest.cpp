@@ -177,8 +177,8 @@ TEST(RecordShape, AWritesAnswerNamedByItsNameMayLeaveItOutBesideAnIdOfTheHubs) {
         const char* body;
         bool holds;
     } const cases[] = {
-        {"an id of the hub's own, no name", member, R"({"kind":"member","id":"7f3a9c","project":"shop","spec":{}})",
-         true},
+        {"an id of the hub's own, no name", member,
+         R"({"kind":"member","id":"7f3a9c","project":"shop","spec":{}})", true},
         {"its id in other letters", member, R"({"ID":"7f3a9c","spec":{}})", true},
         {"of another project", member, R"({"id":"7f3a9c","project":"other","spec":{}})", false},
         {"another name beside it", member, R"({"id":"7f3a9c","name":"u2","spec":{}})", false},
@@ -189,7 +189,8 @@ TEST(RecordShape, AWritesAnswerNamedByItsNameMayLeaveItOutBesideAnIdOfTheHubs) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.shape.Read(c.body).has_value(), c.holds);
     }
-    for (const char* kind : {"project", "environment", "role", "provider", "user", "gateway", "agent", "api-key"}) {
+    for (const char* kind :
+         {"project", "environment", "role", "provider", "user", "gateway", "agent", "api-key"}) {
         SCOPED_TRACE(kind);
         EXPECT_FALSE(RecordShape::Of(kind, {.id = "a"}).AsAnswer().Read(R"({"id":"zzz","spec":{}})"));
         EXPECT_TRUE(RecordShape::Of(kind, {.id = "a"}).AsAnswer().Read(R"({"id":"a","spec":{}})"));
@@ -231,11 +232,12 @@ TEST(RecordShape, ARecordIsNamedTheOneWayItsIdentityIsRead) {
         const char* row;
         const char* named;
     } const cases[] = {
-        {"a deployment by its name", deployment, R"({"id":"dev.shop.orders","name":"orders","integration":"x"})",
+        {"a deployment by its name", deployment,
+         R"({"id":"dev.shop.orders","name":"orders","integration":"x"})", "orders"},
+        {"a deployment by its integration", deployment, R"({"id":"7f3a9c","integration":"orders"})",
          "orders"},
-        {"a deployment by its integration", deployment, R"({"id":"7f3a9c","integration":"orders"})", "orders"},
-        {"a deployment by its address", deployment, R"({"id":"dev.shop.orders","project":"shop","environment":"dev"})",
-         "orders"},
+        {"a deployment by its address", deployment,
+         R"({"id":"dev.shop.orders","project":"shop","environment":"dev"})", "orders"},
         {"a deployment by its address, placed by the list", listed, R"({"id":"dev.shop.orders"})", "orders"},
         {"an address whose name is a place's", listed, R"({"id":"dev.shop.shop"})", "shop"},
         {"the names in other letters", deployment,
@@ -251,7 +253,8 @@ TEST(RecordShape, ARecordIsNamedTheOneWayItsIdentityIsRead) {
         {"a version by its name", version, R"({"id":"shop.orders@1.2.0","name":"1.2.0","version":"1.2.0"})",
          "1.2.0"},
         {"a version by its version", version, R"({"id":"7f3a9c","version":"1.2.0"})", "1.2.0"},
-        {"a version by its address", version, R"({"id":"shop.orders@1.2.0","integration":"orders"})", "1.2.0"},
+        {"a version by its address", version, R"({"id":"shop.orders@1.2.0","integration":"orders"})",
+         "1.2.0"},
         {"an API's deployment by its address", served,
          R"({"id":"dev.p.orders.1","environment":"dev","api":"orders"})", "1"},
     };
@@ -267,7 +270,8 @@ TEST(RecordShape, ARecordIsNamedTheOneWayItsIdentityIsRead) {
     EXPECT_EQ(deployment.NameOf(address), "orders");
     address.integration = "orders2";
     EXPECT_EQ(deployment.NameOf(address), "orders2");
-    EXPECT_EQ(RecordShape::MemberText(json::Parse(R"({"UID":"u1","uid":"u2"})"), contracts::RecordName::uid), "u2");
+    EXPECT_EQ(RecordShape::MemberText(json::Parse(R"({"UID":"u1","uid":"u2"})"), contracts::RecordName::uid),
+              "u2");
     EXPECT_EQ(RecordShape::MemberText(json::Parse(R"({"uid":["u1"]})"), contracts::RecordName::uid), "");
 }
 

@@ -136,13 +136,15 @@ TEST(RecordRead, TellsAMissingRecordFromAFailedLookup) {
     address.name = "shop";
     EXPECT_EQ(RecordRead::Of(reply(404, ""), "01JX"), (RecordRead{std::nullopt, true}));
     EXPECT_EQ(RecordRead::Of(reply(403, ""), "01JX"), (RecordRead{std::nullopt, false}));
-    EXPECT_EQ(RecordRead::Of(reply(200, R"({"UID":"01JX","kind":"project","name":"shop","more":{}})"), "01JX"),
-              (RecordRead{address, false}));
+    EXPECT_EQ(
+        RecordRead::Of(reply(200, R"({"UID":"01JX","kind":"project","name":"shop","more":{}})"), "01JX"),
+        (RecordRead{address, false}));
     EXPECT_EQ(RecordRead::Of(reply(200, "null"), "01JX"), (RecordRead{std::nullopt, false}));
     // The record's address may leave its uid out: it is then the one asked for. One that says
     // another uid is another record's, and no answer to the lookup.
     address.uid.reset();
-    EXPECT_EQ(RecordRead::Of(reply(200, R"({"kind":"project","name":"shop"})"), "01JX"), (RecordRead{address, false}));
+    EXPECT_EQ(RecordRead::Of(reply(200, R"({"kind":"project","name":"shop"})"), "01JX"),
+              (RecordRead{address, false}));
     for (const char* other : {R"({"uid":"01JY","kind":"project","name":"shop"})",
                               R"({"Uid":"01JY","kind":"project","name":"shop"})", "[]", "7"}) {
         SCOPED_TRACE(other);
