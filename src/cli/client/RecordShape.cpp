@@ -229,6 +229,23 @@ bool SpelledName(std::string_view member, RecordName& name) {
 
 const contracts::RecordNames kDocumentNames = contracts::NamesOf<contracts::Document<json::Value>>();
 
+// The text each of the names a record's description gives it says in a reply, its member read
+// without regard to case; empty where the reply says none. A member spelled twice says what the
+// later spelling says, as the binding reads it.
+using SaidNames = std::array<std::string_view, contracts::kRecordNameMembers.size()>;
+
+SaidNames NamesSaid(const json::Value& record, contracts::RecordNames members) {
+    SaidNames said{};
+    if (!record.IsObject()) return said;
+    for (const auto& [member, value] : record.AsObject()) {
+        RecordName name{};
+        if (!SpelledName(member, name) || !members.Has(name)) continue;
+        const Said text = SaidBy(value);
+        if (text.Names && text.Readable) said[static_cast<std::size_t>(name)] = text.Text;
+    }
+    return said;
+}
+
 // The kinds of record named by their version where they carry no name of their own.
 constexpr std::array<std::string_view, 3> kNamedByVersion = {"integration-version", "api-version",
                                                              "api-deployment"};
@@ -348,53 +365,17 @@ bool RecordShape::Holds(const json::Value& reply) const {
 }
 
 std::string RecordShape::NameOf(const json::Value& record) const {
-    Carried carried;
-    if (!record.IsObject()) return {};
-    for (const auto& [member, value] : record.AsObject()) {
-        RecordName name{};
-        if (!SpelledName(member, name) || !Members.Has(name)) continue;
-        const Said said = SaidBy(value);
-        if (!said.Names || !said.Readable) continue;
-        // As the binding reads a member spelled twice: the later spelling stands.
-        switch (name) {
-            case RecordName::id:
-                carried.Id = said.Text;
-                break;
-            case RecordName::name:
-                carried.Name = said.Text;
-                break;
-            case RecordName::project:
-                carried.Project = said.Text;
-                break;
-            case RecordName::environment:
-                carried.Environment = said.Text;
-                break;
-            case RecordName::integration:
-                carried.Integration = said.Text;
-                break;
-            case RecordName::api:
-                carried.Api = said.Text;
-                break;
-            case RecordName::version:
-                carried.Version = said.Text;
-                break;
-            default:
-                break;
-        }
-    }
-    return NameOf(carried);
+    const SaidNames said = NamesSaid(record, Members);
+    const auto text = [&said](RecordName name) { return said[static_cast<std::size_t>(name)]; };
+    return NameOf(Carried{text(RecordName::id), text(RecordName::name), text(RecordName::project),
+                          text(RecordName::environment), text(RecordName::integration), text(RecordName::api),
+                          text(RecordName::version)});
 }
 
 std::string RecordShape::MemberText(const json::Value& record, RecordName name) {
-    std::string_view text;
-    if (!record.IsObject()) return {};
-    for (const auto& [member, value] : record.AsObject()) {
-        RecordName spelled{};
-        if (!SpelledName(member, spelled) || spelled != name) continue;
-        const Said said = SaidBy(value);
-        if (said.Names && said.Readable) text = said.Text;
-    }
-    return std::string(text);
+    contracts::RecordNames one;
+    one.Add(name);
+    return std::string(NamesSaid(record, one)[static_cast<std::size_t>(name)]);
 }
 
 std::string RecordShape::NameOf(const Carried& carried) const {

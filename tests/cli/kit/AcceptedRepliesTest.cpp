@@ -551,6 +551,28 @@ TEST(AcceptedReplies, TheWritesOfOtherAnswersAreCommandsThatWrite) {
     for (const OtherAnswer& answer : kOtherAnswers) EXPECT_TRUE(writers.contains(answer.command)) << answer.command;
 }
 
+// How a case found ends: its exit code, the requests that aren't a GET ("METHOD target"), a text in
+// what the run printed and one nowhere in it.
+struct Ended {
+    int code;
+    std::vector<std::string> writes;
+    std::string said;
+    std::string unsaid;
+};
+
+void ExpectEnded(int code, const std::string& said, const std::vector<RecordedRequest>& requests,
+                 const Ended& ended) {
+    EXPECT_EQ(code, ended.code) << said;
+    EXPECT_NE(said.find(ended.said), std::string::npos) << said;
+    if (!ended.unsaid.empty()) {
+        EXPECT_EQ(said.find(ended.unsaid), std::string::npos) << said;
+    }
+    std::vector<std::string> writes;
+    for (const RecordedRequest& request : requests)
+        if (request.method != "GET") writes.push_back(request.method + " " + request.target);
+    EXPECT_EQ(writes, ended.writes) << said;
+}
+
 TEST(AcceptedReplies, EachRowFoundNamedOnlyByItsOtherNamesIsActedOnByThem) {
     // Rows and answers found read by their name alone, each over a row of the sweep with one reply
     // made so: a deployment listed by its id and integration, by its id alone, by nothing at all; a
@@ -644,16 +666,7 @@ TEST(AcceptedReplies, EachRowFoundNamedOnlyByItsOtherNamesIsActedOnByThem) {
                                       [&](const PrintingCommand& each) { return each.name == c.command; });
         ASSERT_NE(row, rows.end()) << c.command;
         const PrintedRun run = RunPrinting(*row, c.reply, &c.body, {});
-        const std::string said = run.out + run.error;
-        EXPECT_EQ(run.code, c.code) << said;
-        EXPECT_NE(said.find(c.said), std::string::npos) << said;
-        if (!c.unsaid.empty()) {
-            EXPECT_EQ(said.find(c.unsaid), std::string::npos) << said;
-        }
-        std::vector<std::string> writes;
-        for (const RecordedRequest& request : run.requests)
-            if (request.method != "GET") writes.push_back(request.method + " " + request.target);
-        EXPECT_EQ(writes, c.writes) << said;
+        ExpectEnded(run.code, run.out + run.error, run.requests, {c.code, c.writes, c.said, c.unsaid});
     }
 }
 
@@ -849,16 +862,7 @@ TEST(AcceptedReplies, EachCaseFoundEndsAsItsRuleSays) {
             });
         }
         const auto run = shell.Run(c.words);
-        const std::string said = run.Out + run.Error;
-        EXPECT_EQ(run.ExitCode, c.code) << said;
-        EXPECT_NE(said.find(c.said), std::string::npos) << said;
-        if (!c.unsaid.empty()) {
-            EXPECT_EQ(said.find(c.unsaid), std::string::npos) << said;
-        }
-        std::vector<std::string> writes;
-        for (const RecordedRequest& request : hub.Requests())
-            if (request.method != "GET") writes.push_back(request.method + " " + request.target);
-        EXPECT_EQ(writes, c.writes) << said;
+        ExpectEnded(run.ExitCode, run.Out + run.Error, hub.Requests(), {c.code, c.writes, c.said, c.unsaid});
         for (const auto& unscripted : hub.Unscripted())
             ADD_FAILURE() << "unscripted " << unscripted.method << " " << unscripted.target;
     }

@@ -92,12 +92,18 @@ std::optional<std::string> RecordOf(const PrintingCommand& c, std::string_view r
     return std::nullopt;
 }
 
+// The row of the command, among the rows given; none when there is none.
+const PrintingCommand* RowNamed(const std::vector<PrintingCommand>& rows, std::string_view command) {
+    const auto row =
+        std::find_if(rows.begin(), rows.end(), [&](const PrintingCommand& c) { return c.name == command; });
+    return row == rows.end() ? nullptr : &*row;
+}
+
 TEST(DescribedRecords, ADescribeOverAnotherRecordPrintsNothingOfIt) {
     const std::vector<PrintingCommand> rows = PrintingCommands();
     for (const Described& described : kDescribed) {
-        const auto row = std::find_if(rows.begin(), rows.end(),
-                                      [&](const PrintingCommand& c) { return c.name == described.command; });
-        ASSERT_NE(row, rows.end()) << described.command << " has no row in the redaction sweep";
+        const PrintingCommand* row = RowNamed(rows, described.command);
+        ASSERT_NE(row, nullptr) << described.command << " has no row in the redaction sweep";
         const std::optional<std::string> record = RecordOf(*row, described.read);
         ASSERT_TRUE(record) << described.command << " reads no " << described.read;
         for (const char* format : {"table", "json"}) {
@@ -144,9 +150,8 @@ TEST(DescribedRecords, ALookupAnsweredByAnotherRecordPrintsNothingOfIt) {
     for (const WritingCommand& form : WritingInvocations())
         rows.push_back({form.name, form.words, form.reads});
     for (const LookedUp& lookup : kLookedUp) {
-        const auto row = std::find_if(rows.begin(), rows.end(),
-                                      [&](const PrintingCommand& c) { return c.name == lookup.command; });
-        ASSERT_NE(row, rows.end()) << lookup.command << " has no row";
+        const PrintingCommand* row = RowNamed(rows, lookup.command);
+        ASSERT_NE(row, nullptr) << lookup.command << " has no row";
         const std::optional<std::string> record = RecordOf(*row, lookup.read);
         ASSERT_TRUE(record) << lookup.command << " reads no " << lookup.read;
         const json::Value good = json::Parse(*record);
