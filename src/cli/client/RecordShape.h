@@ -22,11 +22,10 @@
 // an id says nothing against it, and is the record written (AsAnswer); a read, which a write is
 // built on, names the record or is another. A kind named by its id (a project, an environment, a
 // role, a provider, a user, a gateway, an agent, an API key) is another record by an id other than
-// the one asked. A record of no name, an API's deployment,
-// goes by its version the same way. A record the hub keeps once (the installation's settings, the
-// forwarding document, the notice) is asked for by no name: it is held by its kind alone. A record
-// looked up by the identifier the hub keys it by (a record's uid, a trace's id) is held to it
-// wherever it carries it.
+// the one asked. A record of no name, an API's deployment, goes by its version the same way. A
+// record the hub keeps once (the installation's settings, the forwarding document, the notice) is
+// asked for by no name: it is held by its kind alone. A record looked up by the identifier the hub
+// keys it by (a record's uid, a trace's id) is held to it wherever it carries it.
 //
 // The one rule of every read, listed row and write answer that a write, a question, a count, a wait
 // or a printed record depends on: the kit's StoredRecord reads through it, and so do the production

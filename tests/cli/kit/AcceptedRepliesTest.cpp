@@ -1,17 +1,22 @@
 // Every command of the program that reads a record of the hub, run whole against the test hub over
 // its good replies made into others that are still the record: in each record a reply holds (a single
-// read, the first row of a list the command counts or writes from, a write's answer, and a record one
-// of them wraps), one at a time, each member the record may leave out left out (its spec's members
-// too), its uid and the one of its id and name the user didn't type given a text of the hub's own,
-// and a member this program doesn't know added. Each run goes on and ends as the run over the good
-// replies ends, in the table, json and yaml: with its exit code (0, but for the rows that say why
-// not) and the same writes. The rows are the redaction sweep's, which are checked against the tree,
-// so a command added without a row fails that table.
+// read, the first row of a list the command acts on, counts, prints or writes from, a write's answer,
+// and a record one of them wraps), one at a time, each member the record may leave out left out (its
+// spec's members too), its uid and the one of its id and name that doesn't name it (the name of a
+// record named by its id, else the id) given a text of the hub's own where the user didn't type it,
+// its names spelled in another case, and a member this program doesn't know added. Each run goes on
+// and ends as the run over the good replies ends, in the table, json and yaml: with its exit code (0,
+// but for the rows that say why not) and the same writes; where only the way the record says its
+// names changed (one of its id and its name left out beside the other, its names spelled
+// otherwise), with every request the same and, in the table, the same text: a command that reads a
+// row's name another way than its identity is read fails it. The rows are the redaction sweep's,
+// which are checked against the tree, so a command added without a row fails that table.
 //
-// The refusing twins: ReadsBeforeWritesTest.cpp and DescribedRecordsTest.cpp hold the reads to
-// another record's answers; the write answers are held to them here: each write's answer that is
-// the record written, answered as another record by each of its names in turn, prints nothing of it
-// and ends as the reply that doesn't read after a change that was applied.
+// The refusing twins: ReadsBeforeWritesTest.cpp and DescribedRecordsTest.cpp hold the reads and the
+// lookups to another record's answers; the write answers are held to them here: each write's answer
+// that is the record written (a channel write's result rows too), answered as another record by
+// each of its names in turn, prints nothing of it and ends as the reply that doesn't read after a
+// change that was applied.
 #include <gtest/gtest.h>
 
 #include <algorithm>

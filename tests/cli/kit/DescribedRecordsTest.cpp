@@ -4,6 +4,9 @@
 // is the unexpected reply, in the table and in json alike, and nothing of it is printed. The records
 // are those of the redaction sweep's rows (PrintedReplies.cpp) and the reads every command shares;
 // a describe verb of the tree with no row here, nor named as reading no record of its own, fails.
+// So is every lookup by the key the hub keeps a record by (a trace by its id, a record by its uid,
+// the channel an event's subject names), answered with another key, in any case: nothing of it is
+// printed, and nothing is written after it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
