@@ -7,6 +7,7 @@
 
 #include "contracts/api/Document.h"
 #include "contracts/grammars/ConfigurationKinds.h"
+#include "contracts/grammars/Ulid.h"
 #include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 #include "platform/text/Utf8.h"
@@ -81,6 +82,50 @@ class JoinedNames {
     std::vector<std::uint8_t> tried_;
 };
 
+// The record's own name inside an id made of its names: the names that place it taken off the front
+// and then the back, each with the separator beside it, while more than one name is left. None where
+// no such name stands at either end: an id of the hub's own (a ULID, "7f3a9c") is no name of the
+// record, nor is what is left when it is no name of its own either (only separators, a separator at
+// an end, a ULID of the hub's).
+std::optional<std::string_view> OwnNameInside(std::string_view id,
+                                              std::span<const std::string_view> placing) {
+    if (id.size() > kLongestAddress) return std::nullopt;
+    const std::size_t whole = id.size();
+    bool cut = true;
+    while (cut) {
+        cut = false;
+        for (const std::string_view name : placing) {
+            if (!name.empty() && id.size() > name.size() + 1 && id.starts_with(name) &&
+                IsSeparator(id[name.size()])) {
+                id.remove_prefix(name.size() + 1);
+                cut = true;
+            }
+        }
+    }
+    cut = true;
+    while (cut) {
+        cut = false;
+        for (const std::string_view name : placing) {
+            if (!name.empty() && id.size() > name.size() + 1 && id.ends_with(name) &&
+                IsSeparator(id[id.size() - name.size() - 1])) {
+                id.remove_suffix(name.size() + 1);
+                cut = true;
+            }
+        }
+    }
+    if (id.size() == whole || IsSeparator(id.front()) || IsSeparator(id.back()) || contracts::Ulid::IsOne(id))
+        return std::nullopt;
+    return id;
+}
+
+// Whether the id holds a separator: names joined, whatever names they are.
+bool IsJoined(std::string_view id) {
+    return std::any_of(id.begin(), id.end(), IsSeparator);
+}
+
+// The names that place a record: those it carries, then those the command asked by.
+using Placing = std::array<std::string_view, 10>;
+
 // The record's own name, which its id is or holds: the id or the name asked by, else (an API's
 // deployment goes by no name) its version.
 const std::optional<std::string>& OwnName(const RecordShape::Asked& asked) {
@@ -132,9 +177,17 @@ std::optional<std::string> PlacedBy(const RecordShape::Asked& asked, RecordName 
     return std::nullopt;
 }
 
+// Whether a text the reply says for a name is the one asked: a trace's id is hexadecimal, which the
+// command line reads in any case and the hub may write in either; every other name is exact.
+bool SaysAsked(RecordName name, std::string_view said, std::string_view asked) {
+    return name == RecordName::traceId ? text::EqualsIgnoreCase(said, asked) : said == asked;
+}
+
 // What a reply says by the record's own names (its id and its name, its uid, a nameless record's
 // version): whether one of them is the one the command asked by. Two spellings of one member that
-// say two texts say nothing a reader could be held to.
+// say two texts say nothing a reader could be held to. An id made of names (its record's place and
+// its own name joined) names the record inside it: one whose own name is another is another record's,
+// whatever else the reply says; only an id made of no names is the hub's own.
 class OwnNames {
   public:
     OwnNames(const RecordShape::Asked& asked, bool keyMayBeLeftOut, bool idIsTheHubs)
@@ -146,12 +199,17 @@ class OwnNames {
 
     // Whether the command asked by a name that the reply must carry to be the record.
     bool Asked() const { return byName_ || byVersion_ || byKey_; }
+    // Whether the id names another record than the one asked for: its own name inside it is another.
+    bool Foreign() const { return IdSays() == Id::Another; }
     // Whether the reply is the record asked for by its names: one of them is the asked one; or, for a
     // record named by its name, it leaves its name out and carries an id of the hub's own, which
     // names nothing else.
     bool Matched() const {
-        return matched_ ||
-               (idIsTheHubs_ && byName_ && hubsId_ && !said_[static_cast<std::size_t>(RecordName::name)]);
+        const Id id = IdSays();
+        if (id == Id::Another) return false;
+        return matched_ || id == Id::Asked ||
+               (idIsTheHubs_ && byName_ && id == Id::TheHubs &&
+                !said_[static_cast<std::size_t>(RecordName::name)]);
     }
 
     // False when the member says another text than another spelling of it said.
@@ -161,11 +219,7 @@ class OwnNames {
         said = text;
         switch (name) {
             case RecordName::id:
-                if (Named(text) || (isText && IsAddress(text, asked_))) {
-                    matched_ = true;
-                } else {
-                    hubsId_ = true;
-                }
+                idIsText_ = isText;
                 break;
             case RecordName::name:
                 matched_ = matched_ || Named(text);
@@ -174,7 +228,7 @@ class OwnNames {
                 matched_ = matched_ || (asked_.uid && text == *asked_.uid);
                 break;
             case RecordName::traceId:
-                matched_ = matched_ || (asked_.traceId && text == *asked_.traceId);
+                matched_ = matched_ || (asked_.traceId && SaysAsked(name, text, *asked_.traceId));
                 break;
             case RecordName::version:
                 // A version's name is its version; a nameless record goes by its version.
@@ -187,6 +241,36 @@ class OwnNames {
     }
 
   private:
+    // What the id says of the record: nothing (none, or names joined that aren't the record's place),
+    // the record asked, another record, or a name of the hub's own.
+    enum class Id : std::uint8_t { Nothing, Asked, Another, TheHubs };
+
+    Id IdSays() const {
+        const std::optional<std::string_view>& id = said_[static_cast<std::size_t>(RecordName::id)];
+        if (!id) return Id::Nothing;
+        if (Named(*id) || (idIsText_ && IsAddress(*id, asked_))) return Id::Asked;
+        if (!idIsText_) return Id::TheHubs;
+        const auto text = [this](RecordName name) {
+            const std::optional<std::string_view>& said = said_[static_cast<std::size_t>(name)];
+            return said ? *said : std::string_view();
+        };
+        const auto asked = [](const std::optional<std::string>& name) {
+            return name ? std::string_view(*name) : std::string_view();
+        };
+        const Placing placing = {
+            text(RecordName::project), text(RecordName::environment), text(RecordName::integration),
+            text(RecordName::api),     text(RecordName::version),     asked(asked_.project),
+            asked(asked_.environment), asked(asked_.integration),     asked(asked_.api),
+            asked(asked_.version)};
+        if (const std::optional<std::string_view> inside = OwnNameInside(*id, placing)) {
+            const std::optional<std::string>& self = OwnName(asked_);
+            if (!self) return Id::Nothing;
+            return *inside == *self ? Id::Asked : Id::Another;
+        }
+        // Names joined that place it nowhere asked are no name of the hub's own either.
+        return IsJoined(*id) ? Id::Nothing : Id::TheHubs;
+    }
+
     bool Named(std::string_view text) const {
         return (asked_.id && text == *asked_.id) || (asked_.name && text == *asked_.name);
     }
@@ -197,7 +281,7 @@ class OwnNames {
     bool byKey_;
     bool idIsTheHubs_;
     bool matched_ = false;
-    bool hubsId_ = false;
+    bool idIsText_ = false;
     // What each member said, in the reply held (which outlives the check).
     std::array<std::optional<std::string_view>, contracts::kRecordNameMembers.size()> said_{};
 };
@@ -252,36 +336,6 @@ constexpr std::array<std::string_view, 3> kNamedByVersion = {"integration-versio
 
 bool IsOneOf(std::string_view kind, std::span<const std::string_view> kinds) {
     return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
-}
-
-// The record's own name inside an id made of its names: the names that place it taken off the front
-// and then the back, each with the separator beside it, while more than one name is left. An id that
-// isn't made of them is the name itself.
-std::string_view OwnNameInside(std::string_view id, std::span<const std::string_view> placing) {
-    if (id.size() > kLongestAddress) return id;
-    bool cut = true;
-    while (cut) {
-        cut = false;
-        for (const std::string_view name : placing) {
-            if (!name.empty() && id.size() > name.size() + 1 && id.starts_with(name) &&
-                IsSeparator(id[name.size()])) {
-                id.remove_prefix(name.size() + 1);
-                cut = true;
-            }
-        }
-    }
-    cut = true;
-    while (cut) {
-        cut = false;
-        for (const std::string_view name : placing) {
-            if (!name.empty() && id.size() > name.size() + 1 && id.ends_with(name) &&
-                IsSeparator(id[id.size() - name.size() - 1])) {
-                id.remove_suffix(name.size() + 1);
-                cut = true;
-            }
-        }
-    }
-    return id;
 }
 
 }  // namespace
@@ -354,13 +408,15 @@ bool RecordShape::Holds(const json::Value& reply) const {
         if (!said.Readable) return false;
         // A name that places the record is the asked one wherever the reply carries it. The id and
         // the name are two names of the record: one of them is enough, the other is the hub's own.
-        if (const std::optional<std::string> placed = PlacedBy(Names, name); placed && said.Text != *placed)
+        if (const std::optional<std::string> placed = PlacedBy(Names, name);
+            placed && !SaysAsked(name, said.Text, *placed))
             return false;
         if (!own.Saw(name, said.Text, value.IsString())) return false;
     }
     if (HasSpec && !spec) return false;
-    // Asked by a name, a reply that carries none of the record's names, or only others, is another
-    // record.
+    // An id that names another record is another record's, asked by its name or not; asked by a
+    // name, a reply that carries none of the record's names, or only others, is another record.
+    if (own.Foreign()) return false;
     return !own.Asked() || own.Matched();
 }
 
@@ -380,18 +436,23 @@ std::string RecordShape::MemberText(const json::Value& record, RecordName name) 
 
 std::string RecordShape::NameOf(const Carried& carried) const {
     const std::string_view kind = Kinds.empty() ? std::string_view() : std::string_view(Kinds.front());
+    // A provider is keyed by its name, which its list shows: its id only where it carries none.
+    if (kind == "provider") return std::string(!carried.Name.empty() ? carried.Name : carried.Id);
     if (NamedById(Kinds)) return std::string(!carried.Id.empty() ? carried.Id : carried.Name);
+    // A version, an API version and an API's deployment are named by their version, as identity asks
+    // for them; a name beside it is the integration's or the API's.
+    if (IsOneOf(kind, kNamedByVersion) && !carried.Version.empty()) return std::string(carried.Version);
     if (!carried.Name.empty()) return std::string(carried.Name);
     if (kind == "deployment" && !carried.Integration.empty()) return std::string(carried.Integration);
-    if (IsOneOf(kind, kNamedByVersion) && !carried.Version.empty()) return std::string(carried.Version);
     const auto asked = [](const std::optional<std::string>& name) {
         return name ? std::string_view(*name) : std::string_view();
     };
-    const std::array<std::string_view, 10> placing = {
+    const Placing placing = {
         carried.Project,  carried.Environment,  carried.Integration,      carried.Api,
         carried.Version,  asked(Names.project), asked(Names.environment), asked(Names.integration),
         asked(Names.api), asked(Names.version)};
-    return std::string(OwnNameInside(carried.Id, placing));
+    // An id of the hub's own is no name: a row that carries nothing else has none.
+    return std::string(OwnNameInside(carried.Id, placing).value_or(std::string_view()));
 }
 
 std::optional<json::Value> RecordShape::Read(std::string_view body) const {

@@ -15,17 +15,21 @@
 // didn't ask by is held. A record's id and its name are two names of one record: it is the record
 // asked for when one of them it carries is the name the command asked by (either of them; an id may
 // also be the record's address, its names joined, "dev.shop.orders" or "orders@1.2.0", holding its
-// own name), and the other is then the hub's name for it, whatever its text. A reply that carries
-// neither, or only others, is another record. A record of a kind named by its name (a member, a
-// deployment, an integration), which may leave its name out, carries an id of the hub's own beside
-// it: the answer of a write to the route of such a record that leaves its name out and carries such
-// an id says nothing against it, and is the record written (AsAnswer); a read, which a write is
-// built on, names the record or is another. A kind named by its id (a project, an environment, a
-// role, a provider, a user, a gateway, an agent, an API key) is another record by an id other than
-// the one asked. A record of no name, an API's deployment, goes by its version the same way. A
-// record the hub keeps once (the installation's settings, the forwarding document, the notice) is
-// asked for by no name: it is held by its kind alone. A record looked up by the identifier the hub
-// keys it by (a record's uid, a trace's id) is held to it wherever it carries it.
+// own name), and the other is then the hub's name for it. An id made of the names that place the
+// record (those it carries and those asked) names the record inside them: where that own name is
+// another than the one asked, the reply is another record's, whatever its name says ("shop.u2" is
+// not member u1 of shop); only an id made of no names (a ULID, "7f3a9c") is the hub's own. A reply
+// that carries neither, or only others, is another record. A record of a kind named by its name (a
+// member, a deployment, an integration), which may leave its name out, carries an id of the hub's
+// own beside it: the answer of a write to the route of such a record that leaves its name out and
+// carries such an id says nothing against it, and is the record written (AsAnswer); a read, which a
+// write is built on, names the record or is another. A kind named by its id (a project, an
+// environment, a role, a provider, a user, a gateway, an agent, an API key) is another record by an
+// id other than the one asked. A record of no name, an API's deployment, goes by its version the
+// same way. A record the hub keeps once (the installation's settings, the forwarding document, the
+// notice) is asked for by no name: it is held by its kind alone. A record looked up by the
+// identifier the hub keys it by (a record's uid, a trace's id) is held to it wherever it carries it;
+// a trace's id is hexadecimal, and held without regard to its case.
 //
 // The one rule of every read, listed row and write answer that a write, a question, a count, a wait
 // or a printed record depends on: the kit's StoredRecord reads through it, and so do the production
@@ -34,10 +38,11 @@
 //
 // The name a record goes by is read by the same rule (NameOf), wherever a command takes it to act
 // on, count, print or build a route from: the member its kind is named by (the id of a kind named by
-// its id; any other record's name), and where the record leaves that out, its other names: a
-// deployment's integration, a version's version, its own name inside an id made of its names, and
-// the other of its id and its name. A record that carries none of them has no name, and no route is
-// built from it.
+// its id, a provider's name as its list shows it; the version of a version, an API version and an
+// API's deployment; any other record's name), and where the record leaves that out, its other names:
+// a deployment's integration, the other of a provider's or a kind named by its id's id and name, and
+// its own name inside an id made of its names. An id of the hub's own is never a name: a record that
+// carries nothing else has no name, and no route is built from it.
 #pragma once
 
 #include <cstdint>

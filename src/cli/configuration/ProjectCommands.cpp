@@ -28,6 +28,8 @@
 #include "contracts/grammars/SizeGrammar.h"
 #include "contracts/json/DuvranJson.h"
 #include "platform/json/JsonError.h"
+#include "platform/json/Parser.h"
+#include "platform/json/Writer.h"
 
 namespace duvran::cli {
 
@@ -148,14 +150,18 @@ int SetProject(Session& call, const cmdline::ParseResult& parse, const std::stri
     if (budgets && spec.budgets) budgets->extra = std::move(spec.budgets->extra);
     spec.budgets = std::move(budgets);
 
-    json::OrderedMap<std::optional<std::string>> labels;
-    if (auto stored = Labels::Of(current.Document())) {
-        for (const auto& [key, value] : stored->Entries()) labels.Set(key, value);
-    }
+    // A label the user didn't touch goes back as the hub sent it, whatever its JSON type: only the
+    // labels given are texts. The stored order stays, a new key after them.
+    json::Object labels;
+    if (const json::Value* stored = current.Spec().AsObject().Find("labels");
+        stored != nullptr && stored->IsObject())
+        labels = stored->AsObject();
     const LabelMap given = Labels::Read(CommonOptions::Read(parse, *flags.Label));
-    for (const auto& [key, value] : given.Entries()) labels.Set(key, value);
+    for (const auto& [key, value] : given.Entries())
+        labels.Set(key, value ? json::Value::String(*value) : json::Value::Null());
     for (const std::string& key : CommonOptions::Read(parse, *flags.Unlabel)) labels.Remove(key);
-    spec.labels = std::move(labels);
+    // Written where the spec writes its labels, the rest of the spec as it always is.
+    spec.labels.emplace();
 
     TargetLine::PrintServer(call);
     if (auto display = CommonOptions::Read(parse, *flags.DisplayName)) spec.displayName = std::move(display);
@@ -165,7 +171,9 @@ int SetProject(Session& call, const cmdline::ParseResult& parse, const std::stri
     } else if (spec.description && spec.description->empty()) {
         spec.description.reset();
     }
-    return Api::Put(call, route, RecordShape::Project(name), DuvranJson::Write(spec, DuvranJson::Lenient),
+    json::Value body = json::Parse(DuvranJson::Write(spec, DuvranJson::Lenient));
+    body.AsObject().Set("labels", json::Value(std::move(labels)));
+    return Api::Put(call, route, RecordShape::Project(name), json::Write(body),
                     contracts::RedactAs<contracts::Document<ProjectSpec>>, kKind, name, current.Revision());
 }
 

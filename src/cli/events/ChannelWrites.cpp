@@ -35,23 +35,27 @@ using contracts::ApplyResult;
 constexpr std::string_view kChannelKind = "event-channel";
 
 // Whether every row of a write's answer is the channel written, by identity's rule: a row of the
-// integration family (or of the version it built) named by the channel's name, of its project
-// wherever the row says one.
+// integration family (or of the version it built) named by the channel's name, of its project and,
+// for a version, of its integration, wherever the row says them. The hub always names the document a
+// row answers: a row without its name answers no document of this write.
 bool AnswersChannel(std::string_view body, const Target& channel) {
     const RecordShape shape =
-        RecordShape::Integration({.name = channel.Name, .project = channel.Project.Value})
+        RecordShape::Integration(
+            {.name = channel.Name, .project = channel.Project.Value, .integration = channel.Name})
             .OrKind("integration-version")
             .WithoutSpec()
             .AsAnswer();
     try {
         const json::Value rows = json::Parse(body);
         if (!rows.IsArray()) return false;
-        return std::all_of(rows.AsArray().begin(), rows.AsArray().end(),
-                           [&shape](const json::Value& row) { return shape.Holds(row); });
+        return std::all_of(rows.AsArray().begin(), rows.AsArray().end(), [&shape](const json::Value& row) {
+            return !RecordShape::MemberText(row, contracts::RecordName::name).empty() && shape.Holds(row);
+        });
     } catch (const json::JsonError&) {
         return false;
     }
 }
+
 // The first hub release that keeps a channel's CloudEvents content mode.
 constexpr HubRelease kCloudEventsRelease{2026, 2, 2};
 constexpr std::string_view kBeforeCloudEvents = "a release before 2026.2.2";

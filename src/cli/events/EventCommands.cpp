@@ -378,7 +378,8 @@ bool EventCommands::InChannel(Session& call, std::string_view subject, const Tar
     const auto& integrations = contracts::ConfigurationKinds::Integrations;
     const std::optional<std::string>& kind = record.Address->kind;
     return (!kind || std::find(integrations.begin(), integrations.end(), *kind) != integrations.end()) &&
-           record.Address->project == channel.Project.Value && record.Address->name == channel.Name;
+           record.Address->project == channel.Project.Value &&
+           RecordRead::NameOf(*record.Address) == channel.Name;
 }
 
 void EventCommands::WriteRows(Session& call, std::span<const StoredEvent> events, bool bodies, bool channels,

@@ -23,7 +23,7 @@ std::string NameOf(Session& call, const contracts::RecordAddress& address) {
     if ((kind == "agent" || kind == "user") && uid.empty()) return "";
     if (kind == "agent") return RecordCommands::SpecMember(call, Routes::Agent(uid), "name").value_or("");
     if (kind == "user") return RecordCommands::SpecMember(call, Routes::User(uid), "email").value_or("");
-    return address.name.value_or("");
+    return std::string(RecordRead::NameOf(address));
 }
 
 int GetRecord(Session& call, const std::string& id) {

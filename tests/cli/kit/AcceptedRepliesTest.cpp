@@ -15,8 +15,9 @@
 // The refusing twins: ReadsBeforeWritesTest.cpp and DescribedRecordsTest.cpp hold the reads and the
 // lookups to another record's answers; the write answers are held to them here: each write's answer
 // that is the record written (a channel write's result rows too), answered as another record by
-// each of its names in turn, prints nothing of it and ends as the reply that doesn't read after a
-// change that was applied.
+// each of its names in turn, and as another of its place by an id made of its names with its name
+// left out, prints nothing of it and ends as the reply that doesn't read after a change that was
+// applied.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -524,8 +525,12 @@ TEST_P(AcceptedReplies, AWritesAnswerOfAnotherRecordPrintsNothingOfIt) {
         const bool rows = kOneDocument.contains(c.name) && answer.IsArray() && !answer.AsArray().empty();
         const json::Value& record = rows ? answer.AsArray().front() : answer;
         if (!record.IsObject() || !IsRecord(record)) continue;
-        for (const std::string& member : RecordNames()) {
-            std::optional<json::Value> foreign = AsAnotherRecord(record, member);
+        // Another by each of its names, and another of its place named by an id alone.
+        std::vector<std::pair<std::string, std::optional<json::Value>>> others;
+        for (const std::string& member : RecordNames())
+            others.emplace_back(member, AsAnotherRecord(record, member));
+        others.emplace_back("address, its name left out", AsAnotherAddress(record));
+        for (auto& [member, foreign] : others) {
             if (!foreign) continue;
             if (rows) {
                 json::Value listed = answer;
@@ -582,7 +587,10 @@ TEST(AcceptedReplies, EachRowFoundNamedOnlyByItsOtherNamesIsActedOnByThem) {
     // Rows and answers found read by their name alone, each over a row of the sweep with one reply
     // made so: a deployment listed by its id and integration, by its id alone, by nothing at all; a
     // channel write answered with another channel's row; a member written whose answer leaves its
-    // name out beside an id of the hub's own.
+    // name out beside an id of the hub's own. And their refusing twins: answers whose id is another
+    // record's address (a member's, a variable's, a channel's), a channel's result row that names no
+    // document or the version of another integration, and rows named by an id of the hub's own alone,
+    // which name nothing to act on.
     const auto deployment = [](std::string name, std::string version, bool integration) {
         return R"({"kind":"deployment","id":"dev.shop.)" + name +
                R"(","project":"shop","environment":"dev",)" +
@@ -593,6 +601,21 @@ TEST(AcceptedReplies, EachRowFoundNamedOnlyByItsOtherNamesIsActedOnByThem) {
     const std::string deployments = "/api/v1/environments/dev/projects/shop/deployments";
     const std::string removed = "DELETE /api/v1/environments/dev/projects/shop/deployments/orders";
     const std::string restarted = "PATCH /api/v1/environments/dev/projects/shop/deployments/orders";
+    const std::string applied = "error: Unexpected reply from the server.\n       The change was applied.\n";
+    const std::string nameless =
+        "warning: The hub listed 1 deployment of environment 'dev' without a name or project: it is left "
+        "out.";
+    const std::string unnamedIntegration =
+        "warning: The hub listed 1 integration of project 'shop' without a name: it is left out.";
+    const std::string ulid = "01j9zq3m5k7v8w2x4y6z8a0b1c";
+    // A deployment listed by an id alone, and a channel write's one result row.
+    const auto listedBy = [](const std::string& id, const std::string& version) {
+        return R"({"kind":"deployment","id":")" + id + R"(","project":"shop","environment":"dev",)" +
+               R"("spec":{"version":")" + version + R"(","state":"started","restartNonce":4}})";
+    };
+    const auto channelRows = [](const std::string& names) {
+        return "[{" + names + R"(,"project":"shop","outcome":"updated","version":"9"}])";
+    };
     struct Case {
         const char* name;
         const char* command;  // the row
@@ -626,8 +649,7 @@ TEST(AcceptedReplies, EachRowFoundNamedOnlyByItsOtherNamesIsActedOnByThem) {
          items(R"({"kind":"deployment","project":"shop","environment":"dev","spec":{"version":"1"}})"),
          6,
          {},
-         "warning: The hub listed 1 deployment of environment 'dev' without a name or project: it is left "
-         "out.",
+         nameless,
          "Nothing is deployed"},
         {"a value's restart of a deployment listed by its id alone",
          "variable set --restart",
@@ -650,10 +672,10 @@ TEST(AcceptedReplies, EachRowFoundNamedOnlyByItsOtherNamesIsActedOnByThem) {
         {"a channel write answered with another channel's row",
          "channel set --retention",
          "",
-         R"([{"kind":"event-channel","name":"billing","project":"shop","outcome":"updated","version":"9"}])",
+         channelRows(R"("kind":"event-channel","name":"billing")"),
          6,
          {"PUT /api/v1/configuration"},
-         "error: Unexpected reply from the server.\n       The change was applied.\n",
+         applied,
          "billing"},
         {"a member written, answered by an id of the hub's own",
          "member add",
@@ -663,6 +685,109 @@ TEST(AcceptedReplies, EachRowFoundNamedOnlyByItsOtherNamesIsActedOnByThem) {
          {"PUT /api/v1/projects/shop/members/u1"},
          "member shop/a@b.example updated",
          "Unexpected"},
+        // An id made of names is the record's own name inside them: another's is another record.
+        {"a member written, answered by another member's address",
+         "member add",
+         "",
+         R"({"kind":"member","project":"shop","id":"shop.u2","spec":{"role":"admin","source":"local"}})",
+         6,
+         {"PUT /api/v1/projects/shop/members/u1"},
+         applied,
+         "admin"},
+        {"a variable written, answered by another variable's address",
+         "variable set",
+         "",
+         R"({"kind":"variable","project":"shop","id":"shop.other","spec":{"value":"y"}})",
+         6,
+         {"PUT /api/v1/projects/shop/variables/x"},
+         applied,
+         "variable shop/x updated"},
+        {"a variable written, answered by its own address",
+         "variable set",
+         "",
+         R"({"kind":"variable","project":"shop","id":"shop.x","spec":{"value":"1"}})",
+         0,
+         {"PUT /api/v1/projects/shop/variables/x"},
+         "variable shop/x updated",
+         "Unexpected"},
+        // A channel's result rows each name the document they answer, and a version's its integration.
+        {"a channel write answered with another channel's address",
+         "channel set --retention",
+         "",
+         channelRows(R"("kind":"event-channel","id":"shop.billing")"),
+         6,
+         {"PUT /api/v1/configuration"},
+         applied,
+         "billing"},
+        {"a channel write answered with a row that names no document",
+         "channel set --retention",
+         "",
+         channelRows(R"("kind":"event-channel","id":"7f3a9c")"),
+         6,
+         {"PUT /api/v1/configuration"},
+         applied,
+         "restarts on 9"},
+        {"a channel write answered with the version of another integration",
+         "channel set --retention",
+         "",
+         channelRows(R"("kind":"integration-version","name":"orders","integration":"billing")"),
+         6,
+         {"PUT /api/v1/configuration"},
+         applied,
+         "billing"},
+        {"a channel write answered with the version it built",
+         "channel set --retention",
+         "",
+         R"([{"kind":"integration-version","name":"orders","integration":"orders","project":"shop",)"
+         R"("outcome":"created","version":"1.0.4"}])",
+         0,
+         {"PUT /api/v1/configuration"},
+         "Deployment dev/shop/orders follows latest and restarts on 1.0.4.",
+         "Unexpected"},
+        // An id of the hub's own is no name: a row that carries nothing else has none, and no route is
+        // made of it.
+        {"a clean-up of a deployment listed by a ULID alone",
+         "undeploy --all",
+         deployments,
+         items(listedBy(ulid, "1.0.0")),
+         6,
+         {},
+         nameless,
+         ulid},
+        {"a clean-up of a deployment listed by an id of the hub's own alone",
+         "undeploy --all",
+         deployments,
+         items(listedBy(std::string(kOpaque), "1.0.0")),
+         6,
+         {},
+         nameless,
+         std::string(kOpaque)},
+        {"a value's restart of a deployment listed by an id of the hub's own alone",
+         "variable set --restart",
+         deployments,
+         items(listedBy(std::string(kOpaque), "1.2.0")),
+         6,
+         {"PUT /api/v1/environments/dev/projects/shop/variables/x"},
+         "warning: Couldn't read the deployments of project 'shop' in environment 'dev': they aren't listed.",
+         "7f3a9c"},
+        {"integrations listed by a ULID alone",
+         "get integrations",
+         "/api/v1/projects/shop/integrations",
+         items(R"({"kind":"integration","id":")" + ulid + R"(","project":"shop","spec":{"type":"camel"}})"),
+         6,
+         {},
+         unnamedIntegration,
+         ulid},
+        {"event sources listed by a ULID beside one named",
+         "get eventsources",
+         "/api/v1/projects/shop/integrations?type=event-source",
+         items(R"({"kind":"event-source","id":"shop.in","project":"shop","spec":{"type":"event-source"}},)"
+               R"({"kind":"event-source","id":")" +
+               ulid + R"(","project":"shop","spec":{"type":"event-source"}})"),
+         6,
+         {},
+         unnamedIntegration,
+         ulid},
     };
     const std::vector<PrintingCommand> rows = PrintingCommands();
     for (const Case& c : cases) {
@@ -692,6 +817,7 @@ TEST(AcceptedReplies, EachCaseFoundEndsAsItsRuleSays) {
         std::vector<std::string> writes;  // "METHOD target" of every request that isn't a GET
         std::string said;                 // in what the run printed
         std::string unsaid = {};          // nowhere in it
+        std::string sent = {};            // in the body of its last write
     };
     const std::string settings = R"({"kind":"settings","id":"7f3a9c","name":"installation","spec":{}})";
     const std::string subscription =
@@ -702,6 +828,18 @@ TEST(AcceptedReplies, EachCaseFoundEndsAsItsRuleSays) {
                                R"({"kind":"integration","project":"other","name":"b","spec":{}}]})";
     const std::string labelled =
         R"({"kind":"project","id":"shop","spec":{"displayName":"S","labels":{"on":true,"n":7,"t":{"a":1}}}})";
+    // The reads of describe user a@b.example (u1) over one project and its members.
+    const auto memberships = [](const std::string& project, const std::string& members) {
+        return std::vector<Reply>{
+            {"GET", "/api/v1/users/_emails?email=a%40b.example", 200,
+             R"([{"id":"u1","email":"a@b.example"}])"},
+            {"GET", "/api/v1/users/u1", 200,
+             R"({"id":"u1","lockedUntil":null,"spec":{"kind":"local","email":"a@b.example"}})"},
+            {"GET", "/api/v1/projects", 200, R"({"items":[)" + project + "]}"},
+            {"GET", "/api/v1/projects/shop/members", 200, R"({"items":[)" + members + "]}"},
+            {"GET", "/api/v1/api-keys?user=u1", 200, R"({"items":[]})"},
+            {"GET", "/api/v1/users/u1/claims", 200, "[]"}};
+    };
     const std::vector<Reply> project = {{"GET", "/api/v1/projects/shop/integrations", 200, others},
                                         {"GET", "/api/v1/deployments?project=shop", 200, R"({"items":[]})"}};
     const Case cases[] = {
@@ -823,12 +961,23 @@ TEST(AcceptedReplies, EachCaseFoundEndsAsItsRuleSays) {
          0,
          {},
          "on=yes, n=7"},
+        // A label the user didn't touch goes back as it was read, not as its text.
         {"a project labelled by values that are no texts, labelled once more",
          {"project", "set", "shop", "--label", "x=y"},
          {{"GET", "/api/v1/projects/shop", 200, labelled}, {"PUT", "/api/v1/projects/shop", 200, labelled}},
          0,
          {"PUT /api/v1/projects/shop"},
-         "project shop updated"},
+         "project shop updated",
+         "",
+         R"("labels":{"on":true,"n":7,"t":{"a":1},"x":"y"})"},
+        {"a project labelled by values that are no texts, one of them set and one removed",
+         {"project", "set", "shop", "--label", "on=no", "--unlabel", "t"},
+         {{"GET", "/api/v1/projects/shop", 200, labelled}, {"PUT", "/api/v1/projects/shop", 200, labelled}},
+         0,
+         {"PUT /api/v1/projects/shop"},
+         "project shop updated",
+         "",
+         R"("labels":{"on":"no","n":7})"},
         {"integrations labelled by values that are no texts",
          {"get", "integrations", "--project", "shop", "-l", "on=yes"},
          {{"GET", "/api/v1/projects/shop/integrations", 200,
@@ -846,6 +995,78 @@ TEST(AcceptedReplies, EachCaseFoundEndsAsItsRuleSays) {
          0,
          {},
          "ops    read, author   no"},
+        // Every reader of a listed row's name reads it as identity does.
+        {"a user's memberships in a project listed by its id, as a member listed by its address",
+         {"describe", "user", "a@b.example"},
+         memberships(R"({"kind":"project","id":"shop","spec":{}})",
+                     R"({"kind":"member","id":"shop.u1","project":"shop","spec":{"role":"editor"}},)"
+                     R"({"kind":"member","id":"shop.u2","project":"shop","spec":{"role":"admin"}})"),
+         0,
+         {},
+         "MEMBERSHIPS\nPROJECT   ROLE     MAPPED   ENVIRONMENTS   INTEGRATIONS   APIS\n"
+         "shop      editor   -        all            all            all\n",
+         "shop      admin"},
+        {"a user's memberships in a project listed by its name",
+         {"describe", "user", "a@b.example"},
+         memberships(R"({"kind":"project","Name":"shop","spec":{}})",
+                     R"({"kind":"member","project":"shop","name":"u1","spec":{"role":"editor"}})"),
+         0,
+         {},
+         "shop      editor"},
+        {"providers listed by their id alone",
+         {"get", "providers"},
+         {{"GET", "/api/v1/providers", 200,
+           R"({"items":[{"kind":"provider","id":"corp","spec":{"kind":"oidc","clientId":"c"}}]})"}},
+         0,
+         {},
+         "corp   oidc"},
+        {"providers listed by their id alone, names only",
+         {"get", "providers", "-q"},
+         {{"GET", "/api/v1/providers", 200,
+           R"({"items":[{"kind":"provider","id":"corp","spec":{"kind":"oidc","clientId":"c"}},)"
+           R"({"kind":"provider","id":"ent","name":"entra","spec":{"kind":"entra","tenant":"t"}}]})"}},
+         0,
+         {},
+         "corp\nentra\n"},
+        // An API's deployment is named by its version, a name beside it the API's.
+        {"API deployments named by their version beside a name",
+         {"get", "api-deployments", "--project", "p", "--env", "dev"},
+         {{"GET", "/api/v1/environments", 200, R"({"items":[{"id":"dev","spec":{}}]})"},
+          {"GET", "/api/v1/environments/dev/projects/p/api-deployments", 200,
+           R"({"items":[{"kind":"api-deployment","id":"dev.p.orders.1","name":"orders","project":"p",)"
+           R"("api":"orders","version":"1","environment":"dev","spec":{"gateways":["a"]}}]})"}},
+         0,
+         {},
+         "p/orders@1 ",
+         "p/orders@orders"},
+        // A trace's id is hexadecimal: the hub may write it in the other case.
+        {"a trace answered with its id in capitals",
+         {"trace", "0af7651916cd43dd8448eb211c80319c"},
+         {{"GET", "/api/v1/traces/0af7651916cd43dd8448eb211c80319c", 200,
+           R"({"traceId":"0AF7651916CD43DD8448EB211C80319C","spans":[{"spanId":"s1","name":"from",)"
+           R"("start":"2026-01-01T00:00:00Z","durationMs":3}]})"}},
+         0,
+         {},
+         "from"},
+        // A looked-up record is named by its name, never its id: the channel check and the drain read
+        // it alike.
+        {"an event whose channel's record names itself by its id alone",
+         {"events", "show", "shop/orders", "--env", "dev", "--seq", "7"},
+         {{"GET", "/api/v1/environments/dev/streams/events/events/7", 200,
+           R"({"stream":"events","seq":7,"subject":"duvran.data.dev.ev.orders.01JCH"})"},
+          {"GET", "/api/v1/records/01JCH", 200,
+           R"({"uid":"01JCH","kind":"integration","project":"shop","id":"shop.orders"})"}},
+         4,
+         {},
+         "error: Event 7 in environment 'dev' isn't in channel 'shop/orders'."},
+        {"a record looked up that names itself by its id alone",
+         {"get", "record", "01JCH"},
+         {{"GET", "/api/v1/records/01JCH", 200,
+           R"({"uid":"01JCH","kind":"integration","project":"shop","id":"shop.orders"})"}},
+         0,
+         {},
+         "ID:       01JCH\nKind:     integration\nProject:  shop\n",
+         "orders"},
         // A reply that lists no Camel lines lists none.
         {"Camel lines without lines",
          {"get", "camel-lines"},
@@ -857,17 +1078,20 @@ TEST(AcceptedReplies, EachCaseFoundEndsAsItsRuleSays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::TestHub hub;
-        testing::TestShell shell;
-        OnHub(shell, hub);
-        WriteRowFiles(shell);
+        static RowWorld world;
+        testing::TestHub& hub = world.Fresh();
         for (const Reply& reply : c.replies) {
             hub.Always(reply.method, reply.target, [reply](const RecordedRequest&) {
                 return testing::HubReply::Json(reply.status, reply.body).With("ETag", "\"3\"");
             });
         }
-        const auto run = shell.Run(c.words);
+        const auto run = world.Run(c.words);
         ExpectEnded(run.ExitCode, run.Out + run.Error, hub.Requests(), {c.code, c.writes, c.said, c.unsaid});
+        if (!c.sent.empty()) {
+            const std::vector<RecordedRequest> requests = hub.Requests();
+            ASSERT_FALSE(requests.empty());
+            EXPECT_NE(requests.back().body.find(c.sent), std::string::npos) << requests.back().body;
+        }
         for (const auto& unscripted : hub.Unscripted())
             ADD_FAILURE() << "unscripted " << unscripted.method << " " << unscripted.target;
     }

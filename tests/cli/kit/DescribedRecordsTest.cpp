@@ -1,12 +1,14 @@
 // Every describe verb of the tree, run whole against the test hub over the record it describes
 // answered as another record: by each name the record carries (its kind, its document version, its
-// id, name, project, environment, integration, API, version, stream, seq), that name changed. Each
-// is the unexpected reply, in the table and in json alike, and nothing of it is printed. The records
+// id, name, project, environment, integration, API, version, stream, seq), that name changed, and by
+// an id made of its names that holds another name of its own, its name left out. Each is the
+// unexpected reply, in the table and in json alike, and nothing of it is printed. The records
 // are those of the redaction sweep's rows (PrintedReplies.cpp) and the reads every command shares;
 // a describe verb of the tree with no row here, nor named as reading no record of its own, fails.
 // So is every lookup by the key the hub keeps a record by (a trace by its id, a record by its uid,
 // the channel an event's subject names), answered with another key, in any case: nothing of it is
-// printed, and nothing is written after it.
+// printed, and nothing is written after it; nor after the channel's record answered by an id of
+// another channel's names, its name left out. All run on one world on disk and one hub.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,7 +28,6 @@ namespace {
 using testing::HubReply;
 using testing::RecordedRequest;
 using testing::TestHub;
-using testing::TestShell;
 
 // The read of the record a describe verb shows.
 struct Described {
@@ -71,16 +72,14 @@ struct Printed {
 };
 
 Printed RunOver(const PrintingCommand& c, const std::string& route, const std::string& body, const char* format) {
-    TestHub hub;
-    TestShell shell;
-    OnHub(shell, hub);
-    WriteRowFiles(shell);
+    static RowWorld world;
+    TestHub& hub = world.Fresh();
     AnswerReads(hub, c.reads);
     hub.Always("GET", route, [body](const RecordedRequest&) { return HubReply::Json(200, body).With("ETag", "\"3\""); });
     TakeEveryWrite(hub, c.answer);
     std::vector<std::string> words = c.words;
     words.insert(words.end(), {"-o", format});
-    const auto run = shell.Run(words);
+    const auto run = world.Run(words);
     std::size_t writes = 0;
     for (const RecordedRequest& request : hub.Requests()) writes += request.method == "GET" ? 0 : 1;
     return {run.ExitCode, run.Out, run.Error, writes};
@@ -114,8 +113,13 @@ TEST(DescribedRecords, ADescribeOverAnotherRecordPrintsNothingOfIt) {
             const Printed good = RunOver(*row, described.read, *record, format);
             EXPECT_EQ(good.code, 0) << good.error;
             std::size_t answered = 0;
-            for (const std::string& member : RecordNames()) {
-                const std::optional<json::Value> foreign = AsAnotherRecord(json::Parse(*record), member);
+            // Another by each of its names, and another of its place named by an id alone.
+            const json::Value asked = json::Parse(*record);
+            std::vector<std::pair<std::string, std::optional<json::Value>>> others;
+            for (const std::string& member : RecordNames())
+                others.emplace_back(member, AsAnotherRecord(asked, member));
+            others.emplace_back("address, its name left out", AsAnotherAddress(asked));
+            for (const auto& [member, foreign] : others) {
                 if (!foreign) continue;
                 ++answered;
                 const std::string body = json::Write(*foreign);
@@ -139,13 +143,16 @@ struct LookedUp {
     const char* read;
     const char* key;
     bool writes = false;  // the command writes once the lookup is the record asked
+    // The record found is held to the name it must have too (the channel an event is in): one that
+    // leaves its name out beside an id of another record's names is not it.
+    bool named = false;
 };
 
 const LookedUp kLookedUp[] = {
     {"trace", "/api/v1/traces/0af7651916cd43dd8448eb211c80319c", "traceId"},
     {"get record", "/api/v1/records/r1", "uid"},
     // The channel an event is checked to be in is looked up by the uid its subject names.
-    {"events resend --channel", "/api/v1/records/01JCH", "uid", true},
+    {"events resend --channel", "/api/v1/records/01JCH", "uid", true, true},
 };
 
 TEST(DescribedRecords, ALookupAnsweredByAnotherRecordPrintsNothingOfIt) {
@@ -175,6 +182,17 @@ TEST(DescribedRecords, ALookupAnsweredByAnotherRecordPrintsNothingOfIt) {
                 EXPECT_NE(run.error.find("error: Unexpected reply from the server.\n"), std::string::npos)
                     << run.error;
                 EXPECT_EQ(run.out.find("0bf7651916cd43dd8448eb211c80319c"), std::string::npos) << run.out;
+                EXPECT_EQ(run.writes, 0u) << run.out << run.error;
+            }
+        }
+        if (const std::optional<json::Value> elsewhere = AsAnotherAddress(good); lookup.named) {
+            ASSERT_TRUE(elsewhere) << lookup.command << "'s record says nothing that places it";
+            const std::string body = json::Write(*elsewhere);
+            for (const char* format : {"table", "json"}) {
+                SCOPED_TRACE(std::string(lookup.command) + " in " + format + " over " + body);
+                const Printed run = RunOver(*row, lookup.read, body, format);
+                EXPECT_NE(run.code, 0) << run.error;
+                EXPECT_EQ(run.out.find("elsewhere"), std::string::npos) << run.out;
                 EXPECT_EQ(run.writes, 0u) << run.out << run.error;
             }
         }

@@ -120,6 +120,28 @@ void SplitInto(std::set<std::string>& names, std::string_view text, std::string_
 
 }  // namespace
 
+std::optional<json::Value> AsAnotherAddress(const json::Value& record) {
+    if (!record.IsObject()) return std::nullopt;
+    const json::Object& members = record.AsObject();
+    if (const json::Value* kind = members.Find("kind");
+        kind != nullptr && kind->IsString() && KeptOnce().contains(std::string(kind->AsString())))
+        return std::nullopt;
+    // A record named by its place alone (a project's purge) has no name of its own to be another by.
+    if (members.Find("name") == nullptr && members.Find("id") == nullptr) return std::nullopt;
+    // The names that place it, as the hub joins them into an id ("dev.shop.orders").
+    std::string place;
+    for (const char* placing : {"environment", "project", "integration", "api"}) {
+        const json::Value* named = members.Find(placing);
+        if (named != nullptr && named->IsString() && !named->AsString().empty())
+            place += std::string(named->AsString()) + ".";
+    }
+    if (place.empty()) return std::nullopt;
+    json::Value changed = record;
+    changed.AsObject().Remove("name");
+    changed.AsObject().Set("id", json::Value::String(place + "elsewhere"));
+    return changed;
+}
+
 std::set<std::string> TypedNames(const std::vector<std::string>& words, std::string_view target) {
     std::set<std::string> names;
     for (const std::string& word : words) SplitInto(names, word, "/@=,");
