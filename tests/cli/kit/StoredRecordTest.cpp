@@ -100,22 +100,28 @@ TEST(RecordShape, ARecordIsNamedByItsIdAndItsNameAlike) {
         const char* body;
         bool holds;
     } const cases[] = {
-        {"its name as id", RecordShape::Of("provider", {.name = "corp"}), R"({"id":"corp","name":"corp","spec":{}})", true},
+        {"its name as id", RecordShape::Of("provider", {.name = "corp"}),
+         R"({"id":"corp","name":"corp","spec":{}})", true},
         {"the hub's own id beside its name", RecordShape::Of("provider", {.name = "corp"}),
          R"({"id":"7f3a9c","name":"corp","spec":{}})", true},
         {"the hub's own name beside its id", RecordShape::Of("role", {.id = "ops"}),
          R"({"id":"ops","name":"7f3a9c","spec":{}})", true},
-        {"an id of another alone", RecordShape::Of("provider", {.name = "corp"}), R"({"id":"zzz","spec":{}})", false},
-        {"a name of another alone", RecordShape::Of("role", {.id = "ops"}), R"({"name":"other","spec":{}})", false},
+        {"an id of another alone", RecordShape::Of("provider", {.name = "corp"}), R"({"id":"zzz","spec":{}})",
+         false},
+        {"a name of another alone", RecordShape::Of("role", {.id = "ops"}), R"({"name":"other","spec":{}})",
+         false},
         {"an id and a name of another", RecordShape::Of("role", {.id = "ops"}),
          R"({"id":"zzz","name":"other","spec":{}})", false},
-        {"an empty id names nothing", RecordShape::Of("role", {.id = "ops"}), R"({"id":"","name":"ops","spec":{}})",
-         true},
-        {"an empty id is no name of it", RecordShape::Of("role", {.id = "ops"}), R"({"id":"","spec":{}})", false},
-        {"neither id nor name", RecordShape::Of("role", {.id = "ops"}), R"({"kind":"role","spec":{}})", false},
+        {"an empty id names nothing", RecordShape::Of("role", {.id = "ops"}),
+         R"({"id":"","name":"ops","spec":{}})", true},
+        {"an empty id is no name of it", RecordShape::Of("role", {.id = "ops"}), R"({"id":"","spec":{}})",
+         false},
+        {"neither id nor name", RecordShape::Of("role", {.id = "ops"}), R"({"kind":"role","spec":{}})",
+         false},
         {"two spellings of its id that differ", RecordShape::Of("role", {.id = "ops"}),
          R"({"id":"ops","ID":"zzz","spec":{}})", false},
-        {"its id in other letters", RecordShape::Of("role", {.id = "ops"}), R"({"Id":"ops","spec":{}})", true},
+        {"its id in other letters", RecordShape::Of("role", {.id = "ops"}), R"({"Id":"ops","spec":{}})",
+         true},
         {"the address of a deployment",
          RecordShape::Of("deployment", {.name = "orders", .project = "shop", .environment = "dev"}),
          R"({"id":"dev.shop.orders","spec":{}})", true},
@@ -133,8 +139,8 @@ TEST(RecordShape, ARecordIsNamedByItsIdAndItsNameAlike) {
          RecordShape::Of("entity-store-policy", {.name = "order", .project = "fin", .environment = "dev"}),
          R"({"id":"dev.fin.order.","spec":{}})", false},
         {"a uid asked for", RecordShape::Of("mapping", {.uid = "m1"}), R"({"uid":"m2","spec":{}})", false},
-        {"the uid asked for", RecordShape::Of("mapping", {.uid = "m1"}), R"({"id":"7f3a9c","uid":"m1","spec":{}})",
-         true},
+        {"the uid asked for", RecordShape::Of("mapping", {.uid = "m1"}),
+         R"({"id":"7f3a9c","uid":"m1","spec":{}})", true},
         {"a version by its version",
          RecordShape::Of("integration-version",
                          {.name = "1.2.0", .project = "shop", .integration = "orders", .version = "1.2.0"}),
@@ -143,7 +149,8 @@ TEST(RecordShape, ARecordIsNamedByItsIdAndItsNameAlike) {
          RecordShape::Of("api-deployment", {.project = "p", .api = "orders", .version = "1"}),
          R"({"id":"7f3a9c","version":"1","spec":{}})", true},
         {"a nameless record by its address",
-         RecordShape::Of("api-deployment", {.project = "p", .environment = "dev", .api = "orders", .version = "1"}),
+         RecordShape::Of("api-deployment",
+                         {.project = "p", .environment = "dev", .api = "orders", .version = "1"}),
          R"({"id":"dev.p.orders.1","spec":{}})", true},
         {"a nameless record by an id of its own alone",
          RecordShape::Of("api-deployment", {.project = "p", .api = "orders", .version = "1"}),
@@ -153,6 +160,16 @@ TEST(RecordShape, ARecordIsNamedByItsIdAndItsNameAlike) {
          R"({"id":"dev.p.orders.1","version":"2","spec":{}})", false},
         {"another integration", RecordShape::Of("deployment", {.name = "orders", .integration = "orders"}),
          R"({"name":"orders","integration":"billing","spec":{}})", false},
+        // An id made of the names that place it names the record inside them, whatever else it says.
+        {"its name beside the address of another",
+         RecordShape::Of("variable", {.name = "url", .project = "shop"}),
+         R"({"id":"shop.other","name":"url","project":"shop","spec":{}})", false},
+        {"its address placed by what it carries",
+         RecordShape::Of("variable", {.name = "url", .project = "shop"}),
+         R"({"id":"dev.shop.url","environment":"dev","spec":{}})", true},
+        {"its version beside the address of another",
+         RecordShape::Of("api-deployment", {.project = "p", .api = "orders", .version = "1"}),
+         R"({"id":"dev.p.orders.2","environment":"dev","version":"1","spec":{}})", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,6 +201,12 @@ TEST(RecordShape, AWritesAnswerNamedByItsNameMayLeaveItOutBesideAnIdOfTheHubs) {
         {"another name beside it", member, R"({"id":"7f3a9c","name":"u2","spec":{}})", false},
         {"a null name beside it", member, R"({"id":"7f3a9c","name":null,"spec":{}})", true},
         {"no id either", member, R"({"project":"shop","spec":{}})", false},
+        // Only an id made of no names is the hub's own.
+        {"the address of another member", member, R"({"id":"shop.u2","project":"shop","spec":{}})", false},
+        {"the address of another member, its place left out", member, R"({"id":"shop.u2","spec":{}})", false},
+        {"names joined that place it nowhere", member, R"({"id":"other.u1","spec":{}})", false},
+        {"its own address", member, R"({"id":"shop.u1","spec":{}})", true},
+        {"a ULID of the hub's", member, R"({"id":"01j9zq3m5k7v8w2x4y6z8a0b1c","spec":{}})", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,17 +238,20 @@ TEST(RecordShape, ARecordLookedUpByTheHubsKeyIsHeldToItWhereverItSaysIt) {
     EXPECT_TRUE(trace.Read(R"({"spans":[]})"));
     EXPECT_FALSE(trace.Read(R"({"traceId":"0af7651916cd43dd8448eb211c80319c","spans":[]})"));
     EXPECT_FALSE(trace.Read(R"({"TraceId":"0af7651916cd43dd8448eb211c80319c"})"));
+    // A trace's id is hexadecimal, which the hub may write in capitals.
+    EXPECT_TRUE(trace.Read(R"({"traceId":"4BF92F3577B34DA6A3CE929D0E0E4736","spans":[]})"));
 }
 
 TEST(RecordShape, ARecordIsNamedTheOneWayItsIdentityIsRead) {
     // The name every reader takes: the member its kind is named by, then its other names (a
-    // deployment's integration, a version's version, its own name inside an id made of its names,
-    // the other of its id and its name), members in any case.
+    // deployment's integration, the other of its id and its name, its own name inside an id made of
+    // its names), members in any case. An id of the hub's own is no name.
     const RecordShape deployment = RecordShape::Of("deployment", {});
     const RecordShape listed = RecordShape::Of("deployment", {.project = "shop", .environment = "dev"});
     const RecordShape project = RecordShape::Of("project", {});
     const RecordShape version = RecordShape::Of("integration-version", {.project = "shop"});
     const RecordShape served = RecordShape::Of("api-deployment", {.project = "p"});
+    const RecordShape provider = RecordShape::Of("provider", {});
     struct Case {
         const char* name;
         const RecordShape& shape;
@@ -242,7 +268,10 @@ TEST(RecordShape, ARecordIsNamedTheOneWayItsIdentityIsRead) {
         {"an address whose name is a place's", listed, R"({"id":"dev.shop.shop"})", "shop"},
         {"the names in other letters", deployment,
          R"({"ID":"dev.shop.orders","Project":"shop","Environment":"dev"})", "orders"},
-        {"an id of its own alone", deployment, R"({"id":"7f3a9c"})", "7f3a9c"},
+        {"an id of the hub's own alone", deployment, R"({"id":"7f3a9c"})", ""},
+        {"a ULID alone", listed, R"({"id":"01j9zq3m5k7v8w2x4y6z8a0b1c"})", ""},
+        {"names joined that place it nowhere", listed, R"({"id":"prod.other.orders"})", ""},
+        {"an address of separators", listed, R"({"id":"dev.shop..."})", ""},
         {"an empty name says none", deployment, R"({"name":"","integration":"orders"})", "orders"},
         {"a name that is a number", deployment, R"({"name":7})", "7"},
         {"no names", deployment, R"({"project":"shop","spec":{}})", ""},
@@ -257,6 +286,10 @@ TEST(RecordShape, ARecordIsNamedTheOneWayItsIdentityIsRead) {
          "1.2.0"},
         {"an API's deployment by its address", served,
          R"({"id":"dev.p.orders.1","environment":"dev","api":"orders"})", "1"},
+        {"an API's deployment by its version beside a name", served,
+         R"({"id":"dev.p.orders.1","name":"orders","api":"orders","version":"1"})", "1"},
+        {"a provider by its name", provider, R"({"id":"7f3a9c","name":"corp"})", "corp"},
+        {"a provider by its id", provider, R"({"id":"corp"})", "corp"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
