@@ -1,5 +1,7 @@
 #include "support/SystemWaits.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/syscall.h>
@@ -142,11 +144,17 @@ bool Pending(pid_t process, int signal) {
 
 std::jthread OnceItPolls(std::function<void()> then, std::function<bool(const std::vector<int>& polled)> ready) {
     const pid_t waiting = ThisThread();
-    return std::jthread([waiting, then = std::move(then), ready = std::move(ready)] {
+    return std::jthread([waiting, then = std::move(then), ready = std::move(ready)](std::stop_token stop) {
+        bool polled = false;
         Eventually([&] {
-            const std::vector<int> polled = PolledBy(::getpid(), waiting);
-            return !polled.empty() && (!ready || ready(polled));
+            if (stop.stop_requested()) return true;
+            const std::vector<int> descriptors = PolledBy(::getpid(), waiting);
+            polled = !descriptors.empty() && (!ready || ready(descriptors));
+            return polled;
         });
+        // A test that ended first has nothing left to cut or feed.
+        if (stop.stop_requested()) return;
+        if (!polled) ADD_FAILURE() << "the code under test never waited in a poll";
         then();
     });
 }

@@ -57,8 +57,9 @@ bool Pending(pid_t process, int signal);
 
 // A thread that does `then` once the thread that made it sleeps in a poll, the wait a test cuts
 // short or feeds (a stop, the rest of a request) once the code under test waits in it: on a poll
-// whose descriptors `ready` takes, when it is given. After a minute it does `then` all the same,
-// so that a wait that never comes fails the test rather than holds it.
+// whose descriptors `ready` takes, when it is given. After a minute it fails the test and does
+// `then` all the same, so that a wait that never comes is a failure rather than a hold; a test that
+// ends first (the thread's destruction asks it to stop) does nothing.
 std::jthread OnceItPolls(std::function<void()> then,
                          std::function<bool(const std::vector<int>& polled)> ready = {});
 

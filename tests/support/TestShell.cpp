@@ -294,6 +294,10 @@ void TestShell::KeepForRunsAnew() {
     if (kept_) return;
     if (shell_) throw std::logic_error("a shell that has run runs anew only from its first run");
     if (keys_) throw std::logic_error("keys typed in advance are typed once");
+    // Each of these is one object a run takes for its own: a second run would get a plain stream or
+    // window in its place and test something else than it was set up for.
+    if (brokenOut_ || brokenError_) throw std::logic_error("a broken pipe is given to one run");
+    if (terminal_) throw std::logic_error("a terminal of the test's own is given to one run");
     if (parts_.SecretStore) {
         const auto* fake = dynamic_cast<const FakeKeyring*>(parts_.SecretStore.get());
         if (fake == nullptr) throw std::logic_error("a run anew copies a FakeKeyring only");
