@@ -7,6 +7,8 @@
 
 #include "contracts/api/Document.h"
 #include "contracts/grammars/ConfigurationKinds.h"
+#include "contracts/grammars/ContractPatterns.h"
+#include "contracts/grammars/DocumentNames.h"
 #include "contracts/grammars/Ulid.h"
 #include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
@@ -51,70 +53,70 @@ bool IsSeparator(char ch) {
     return ch == '.' || ch == '/' || ch == ':' || ch == '@';
 }
 
-// Whether `id` is names of the record joined by separators, the record's own among them. Each
-// position is tried once with and once without the own name behind it, so a long id costs little.
-class JoinedNames {
-  public:
-    JoinedNames(std::string_view id, std::span<const std::string_view> names, std::string_view self)
-        : id_(id), names_(names), self_(self), tried_(2 * (id.size() + 1), 0) {}
+// The kinds of record named by their version where they carry no name of their own.
+constexpr std::array<std::string_view, 3> kNamedByVersion = {"integration-version", "api-version",
+                                                             "api-deployment"};
 
-    bool From(std::size_t at, bool own) {
-        std::uint8_t& tried = tried_[2 * at + (own ? 1 : 0)];
-        if (tried != 0) return false;
-        tried = 1;
-        for (const std::string_view name : names_) {
-            if (name.empty() || id_.substr(at, name.size()) != name) continue;
-            const std::size_t end = at + name.size();
-            const bool held = own || name == self_;
-            if (end == id_.size()) {
-                if (held) return true;
-                continue;
-            }
-            if (IsSeparator(id_[end]) && From(end + 1, held)) return true;
-        }
-        return false;
-    }
+bool IsOneOf(std::string_view kind, std::span<const std::string_view> kinds) {
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
 
-  private:
-    std::string_view id_;
-    std::span<const std::string_view> names_;
-    std::string_view self_;
-    std::vector<std::uint8_t> tried_;
+// The kinds whose names are value names, which may hold dots.
+constexpr std::array<std::string_view, 5> kValueKinds = {"variable", "secret", "integration-variable",
+                                                         "integration-secret", "platform-secret"};
+
+// The names that place a record, each the row's own where it carries it, else the one asked by, in
+// the order the hub joins them in front of the record's own name.
+struct Place {
+    std::string_view Environment;
+    std::string_view Project;
+    std::string_view Integration;
+    std::string_view Api;
 };
 
-// The record's own name inside an id made of its names: the names that place it taken off the front
-// and then the back, each with the separator beside it, while more than one name is left. None where
-// no such name stands at either end: an id of the hub's own (a ULID, "7f3a9c") is no name of the
-// record, nor is what is left when it is no name of its own either (only separators, a separator at
-// an end, a ULID of the hub's).
-std::optional<std::string_view> OwnNameInside(std::string_view id,
-                                              std::span<const std::string_view> placing) {
+std::string_view OwnOrAsked(std::string_view carried, const std::optional<std::string>& asked) {
+    return !carried.empty() ? carried : asked ? std::string_view(*asked) : std::string_view();
+}
+
+// Whether a text is a name a record of the kind may have.
+bool IsNameOfKind(std::string_view kind, std::string_view name) {
+    if (IsOneOf(kind, kValueKinds)) return contracts::ContractPatterns::IsName(name);
+    if (IsOneOf(kind, kNamedByVersion)) return contracts::DocumentNames::IsApiVersionName(name);
+    return contracts::DocumentNames::IsValid(name);
+}
+
+// The record's own name inside an id made of its names: the id begins with the record's place, each
+// of its names once and at the front only, and what follows is the own name, separators and all. A
+// place that has a project holds it (a version's, its integration or API instead). None for an id
+// that doesn't begin with the record's place (a ULID, "7f3a9c", another project's address), and none
+// where what follows is no name a record of the kind may have, unless it is the very name asked.
+std::optional<std::string_view> OwnNameInside(std::string_view id, const Place& place, std::string_view kind,
+                                              std::string_view asked = {}) {
     if (id.size() > kLongestAddress) return std::nullopt;
-    const std::size_t whole = id.size();
-    bool cut = true;
-    while (cut) {
+    const std::array<std::string_view, 4> names = {place.Environment, place.Project, place.Integration, place.Api};
+    std::array<bool, 4> used{};
+    bool any = false;
+    for (bool cut = true; cut;) {
         cut = false;
-        for (const std::string_view name : placing) {
-            if (!name.empty() && id.size() > name.size() + 1 && id.starts_with(name) &&
-                IsSeparator(id[name.size()])) {
-                id.remove_prefix(name.size() + 1);
-                cut = true;
-            }
+        std::size_t best = names.size();
+        for (std::size_t at = 0; at < names.size(); ++at) {
+            const std::string_view name = names[at];
+            if (used[at] || name.empty() || id.size() <= name.size() + 1 || !id.starts_with(name) ||
+                !IsSeparator(id[name.size()]))
+                continue;
+            if (best == names.size() || name.size() > names[best].size()) best = at;
         }
+        if (best == names.size()) break;
+        // One text that places it twice (a project and an integration of one name) is used up once.
+        for (std::size_t at = 0; at < names.size(); ++at) used[at] = used[at] || names[at] == names[best];
+        id.remove_prefix(names[best].size() + 1);
+        any = cut = true;
     }
-    cut = true;
-    while (cut) {
-        cut = false;
-        for (const std::string_view name : placing) {
-            if (!name.empty() && id.size() > name.size() + 1 && id.ends_with(name) &&
-                IsSeparator(id[id.size() - name.size() - 1])) {
-                id.remove_suffix(name.size() + 1);
-                cut = true;
-            }
-        }
-    }
-    if (id.size() == whole || IsSeparator(id.front()) || IsSeparator(id.back()) || contracts::Ulid::IsOne(id))
-        return std::nullopt;
+    if (!any) return std::nullopt;
+    const bool byVersion = IsOneOf(kind, kNamedByVersion) && (!place.Integration.empty() || !place.Api.empty());
+    const auto holds = [&](std::size_t at) { return names[at].empty() || used[at]; };
+    if (byVersion ? !(holds(2) && holds(3)) : !holds(1)) return std::nullopt;
+    if (id.empty() || (id != asked && !IsNameOfKind(kind, id))) return std::nullopt;
     return id;
 }
 
@@ -123,29 +125,10 @@ bool IsJoined(std::string_view id) {
     return std::any_of(id.begin(), id.end(), IsSeparator);
 }
 
-// The names that place a record: those it carries, then those the command asked by.
-using Placing = std::array<std::string_view, 10>;
-
 // The record's own name, which its id is or holds: the id or the name asked by, else (an API's
 // deployment goes by no name) its version.
 const std::optional<std::string>& OwnName(const RecordShape::Asked& asked) {
     return asked.id ? asked.id : asked.name ? asked.name : asked.version;
-}
-
-// Whether the reply's id is the record's address: names the command asked for joined, its own name
-// among them.
-bool IsAddress(std::string_view id, const RecordShape::Asked& asked) {
-    const std::optional<std::string>& self = OwnName(asked);
-    if (!self) return false;
-    // Joined names are a few resource names long; anything longer names no record asked for.
-    if (id.size() > kLongestAddress) return false;
-    std::array<std::string_view, 7> names{};
-    std::size_t count = 0;
-    for (const std::optional<std::string>* name : {&asked.id, &asked.name, &asked.project, &asked.environment,
-                                                    &asked.integration, &asked.api, &asked.version}) {
-        if (*name && !(*name)->empty()) names[count++] = **name;
-    }
-    return JoinedNames(id, std::span<const std::string_view>(names.data(), count), *self).From(0, false);
 }
 
 // What the command asked for by a name that places the record (or by its uid), if it asked by it.
@@ -190,8 +173,11 @@ bool SaysAsked(RecordName name, std::string_view said, std::string_view asked) {
 // whatever else the reply says; only an id made of no names is the hub's own.
 class OwnNames {
   public:
-    OwnNames(const RecordShape::Asked& asked, bool keyMayBeLeftOut, bool idIsTheHubs)
+    OwnNames(const RecordShape::Asked& asked, std::string_view kind, bool keyMayBeLeftOut, bool idIsTheHubs,
+             bool idIsTheName)
         : asked_(asked),
+          kind_(kind),
+          idIsTheName_(idIsTheName && asked.id && !asked.id->empty()),
           byName_(asked.id || asked.name),
           byVersion_(!byName_ && asked.version),
           byKey_(!keyMayBeLeftOut && (asked.uid || asked.traceId)),
@@ -248,22 +234,21 @@ class OwnNames {
     Id IdSays() const {
         const std::optional<std::string_view>& id = said_[static_cast<std::size_t>(RecordName::id)];
         if (!id) return Id::Nothing;
-        if (Named(*id) || (idIsText_ && IsAddress(*id, asked_))) return Id::Asked;
+        if (Named(*id)) return Id::Asked;
+        // A record named by its id is no other than the one its id names, whatever name it says.
+        if (idIsTheName_) return Id::Another;
         if (!idIsText_) return Id::TheHubs;
         const auto text = [this](RecordName name) {
             const std::optional<std::string_view>& said = said_[static_cast<std::size_t>(name)];
             return said ? *said : std::string_view();
         };
-        const auto asked = [](const std::optional<std::string>& name) {
-            return name ? std::string_view(*name) : std::string_view();
-        };
-        const Placing placing = {
-            text(RecordName::project), text(RecordName::environment), text(RecordName::integration),
-            text(RecordName::api),     text(RecordName::version),     asked(asked_.project),
-            asked(asked_.environment), asked(asked_.integration),     asked(asked_.api),
-            asked(asked_.version)};
-        if (const std::optional<std::string_view> inside = OwnNameInside(*id, placing)) {
-            const std::optional<std::string>& self = OwnName(asked_);
+        const std::optional<std::string>& self = OwnName(asked_);
+        const Place place = {OwnOrAsked(text(RecordName::environment), asked_.environment),
+                             OwnOrAsked(text(RecordName::project), asked_.project),
+                             OwnOrAsked(text(RecordName::integration), asked_.integration),
+                             OwnOrAsked(text(RecordName::api), asked_.api)};
+        if (const std::optional<std::string_view> inside =
+                OwnNameInside(*id, place, kind_, self ? std::string_view(*self) : std::string_view())) {
             if (!self) return Id::Nothing;
             return *inside == *self ? Id::Asked : Id::Another;
         }
@@ -276,6 +261,8 @@ class OwnNames {
     }
 
     const RecordShape::Asked& asked_;
+    std::string_view kind_;
+    bool idIsTheName_;
     bool byName_;
     bool byVersion_;
     bool byKey_;
@@ -330,14 +317,6 @@ SaidNames NamesSaid(const json::Value& record, contracts::RecordNames members) {
     return said;
 }
 
-// The kinds of record named by their version where they carry no name of their own.
-constexpr std::array<std::string_view, 3> kNamedByVersion = {"integration-version", "api-version",
-                                                             "api-deployment"};
-
-bool IsOneOf(std::string_view kind, std::span<const std::string_view> kinds) {
-    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
-}
-
 }  // namespace
 
 RecordShape RecordShape::Of(std::string_view kind, Asked asked) {
@@ -386,7 +365,10 @@ bool RecordShape::Holds(const json::Value& reply) const {
     // counts: each must say what the record is. The spec is edited where it stands, as "spec": one
     // spelled otherwise would leave the edit without it.
     bool spec = false;
-    OwnNames own(Names, KeyMayBeLeftOut, Answer && !Kinds.empty() && !NamedById(Kinds));
+    const std::string_view kind = Kinds.empty() ? std::string_view() : std::string_view(Kinds.front());
+    // A provider is keyed by its name, beside which its id may be the hub's own.
+    OwnNames own(Names, kind, KeyMayBeLeftOut, Answer && !Kinds.empty() && !NamedById(Kinds),
+                 NamedById(Kinds) && kind != "provider");
     for (const auto& [member, value] : reply.AsObject()) {
         if (HasSpec && text::EqualsIgnoreCase(member, "spec")) {
             if (member != "spec" || !value.IsObject()) return false;
@@ -444,15 +426,10 @@ std::string RecordShape::NameOf(const Carried& carried) const {
     if (IsOneOf(kind, kNamedByVersion) && !carried.Version.empty()) return std::string(carried.Version);
     if (!carried.Name.empty()) return std::string(carried.Name);
     if (kind == "deployment" && !carried.Integration.empty()) return std::string(carried.Integration);
-    const auto asked = [](const std::optional<std::string>& name) {
-        return name ? std::string_view(*name) : std::string_view();
-    };
-    const Placing placing = {
-        carried.Project,  carried.Environment,  carried.Integration,      carried.Api,
-        carried.Version,  asked(Names.project), asked(Names.environment), asked(Names.integration),
-        asked(Names.api), asked(Names.version)};
-    // An id of the hub's own is no name: a row that carries nothing else has none.
-    return std::string(OwnNameInside(carried.Id, placing).value_or(std::string_view()));
+    const Place place = {OwnOrAsked(carried.Environment, Names.environment),
+                         OwnOrAsked(carried.Project, Names.project),
+                         OwnOrAsked(carried.Integration, Names.integration), OwnOrAsked(carried.Api, Names.api)};
+    return std::string(OwnNameInside(carried.Id, place, kind).value_or(std::string_view()));
 }
 
 std::optional<json::Value> RecordShape::Read(std::string_view body) const {

@@ -135,7 +135,15 @@ int SetProject(Session& call, const cmdline::ParseResult& parse, const std::stri
     // The labels are read as cells below, whatever their values' types (a null stays null); the rest
     // of the spec is read whole, so that what this client doesn't know goes back as it came.
     json::Value storedSpec = current.Spec();
-    storedSpec.AsObject().Remove("labels");
+    // The labels are found as the binding finds them, in any case, and go back under the hub's own
+    // spelling of them.
+    std::string labelsMember = "labels";
+    const json::Value* storedLabels = JsonRows::AnyCase(storedSpec, "labels", &labelsMember);
+    json::Object labels;
+    if (storedLabels != nullptr && storedLabels->IsObject()) labels = storedLabels->AsObject();
+    for (std::string spelled;
+         JsonRows::AnyCase(storedSpec, "labels", &spelled) != nullptr && storedSpec.AsObject().Remove(spelled);) {
+    }
     ProjectSpec spec = DuvranJson::Read<ProjectSpec>(storedSpec, DuvranJson::Lenient);
 
     // Only a size the hub stored goes back: a budgets object without one reads as 0.
@@ -152,10 +160,6 @@ int SetProject(Session& call, const cmdline::ParseResult& parse, const std::stri
 
     // A label the user didn't touch goes back as the hub sent it, whatever its JSON type: only the
     // labels given are texts. The stored order stays, a new key after them.
-    json::Object labels;
-    if (const json::Value* stored = current.Spec().AsObject().Find("labels");
-        stored != nullptr && stored->IsObject())
-        labels = stored->AsObject();
     const LabelMap given = Labels::Read(CommonOptions::Read(parse, *flags.Label));
     for (const auto& [key, value] : given.Entries())
         labels.Set(key, value ? json::Value::String(*value) : json::Value::Null());
@@ -172,7 +176,8 @@ int SetProject(Session& call, const cmdline::ParseResult& parse, const std::stri
         spec.description.reset();
     }
     json::Value body = json::Parse(DuvranJson::Write(spec, DuvranJson::Lenient));
-    body.AsObject().Set("labels", json::Value(std::move(labels)));
+    if (labelsMember != "labels") body.AsObject().Remove("labels");
+    body.AsObject().Set(labelsMember, json::Value(std::move(labels)));
     return Api::Put(call, route, RecordShape::Project(name), json::Write(body),
                     contracts::RedactAs<contracts::Document<ProjectSpec>>, kKind, name, current.Revision());
 }

@@ -37,14 +37,15 @@ constexpr std::string_view kChannelKind = "event-channel";
 // Whether every row of a write's answer is the channel written, by identity's rule: a row of the
 // integration family (or of the version it built) named by the channel's name, of its project and,
 // for a version, of its integration, wherever the row says them. The hub always names the document a
-// row answers: a row without its name answers no document of this write.
+// row answers: a row without its name answers no document of this write. A row's id is the hub's
+// to carry through to the printed rows, whatever shape it has, and decides nothing.
 bool AnswersChannel(std::string_view body, const Target& channel) {
-    const RecordShape shape =
+    RecordShape shape =
         RecordShape::Integration(
             {.name = channel.Name, .project = channel.Project.Value, .integration = channel.Name})
             .OrKind("integration-version")
-            .WithoutSpec()
-            .AsAnswer();
+            .WithoutSpec();
+    shape.Members.Remove(contracts::RecordName::id);
     try {
         const json::Value rows = json::Parse(body);
         if (!rows.IsArray()) return false;

@@ -99,13 +99,15 @@ Reach ValueChange::Reached(Session& session, std::string_view project, const Env
     for (const EnvironmentEntry& entry : environments.Entries) {
         if (entry.Production) reach.Production.insert(entry.Name);
         // The whole list first: a list that fails part way is unreadable, and none of it is tested.
-        // A row without a name doesn't read either (its route would be the collection's), nor one
-        // without a spec (its restart would send a guessed nonce), nor one of another project or
-        // environment (its restart would go to a deployment of this one that holds another nonce).
+        // A row without a name is left out alone (its route would be the collection's, and nothing
+        // says which deployment it is); a row doesn't read without a spec (its restart would send a
+        // guessed nonce), nor one of another project or environment (its restart would go to a
+        // deployment of this one that holds another nonce).
         const RecordShape shape =
             RecordShape::Of("deployment", {.project = std::string(project), .environment = entry.Name});
         std::vector<ReachedDeployment> listed;
         bool unreadable = false;
+        std::int64_t nameless = 0;
         // The names are told line by line: a key run over the names of several rows shows the mark in
         // each.
         contracts::KeyStream keys = Records::ListRuns(OutputFormat::Table);
@@ -117,13 +119,21 @@ Reach ValueChange::Reached(Session& session, std::string_view project, const Env
                     unreadable = true;
                     return;
                 }
-                listed.push_back(Deployment(entry.Name, project, shape, row.As<DeploymentDocument>()));
-                unreadable = unreadable || listed.back().Name.empty();
+                ReachedDeployment deployment = Deployment(entry.Name, project, shape, row.As<DeploymentDocument>());
+                if (deployment.Name.empty()) {
+                    ++nameless;
+                    return;
+                }
+                listed.push_back(std::move(deployment));
             });
         if (!reply.Ok() || unreadable) {
             reach.Unreadable.push_back(entry.Name);
             if (!reach.Unread) reach.Unread = reply.Ok() ? ApiFailure::UnreadableReply() : session.Failure(reply);
             continue;
+        }
+        if (nameless > 0) {
+            reach.Nameless.emplace_back(entry.Name, nameless);
+            if (!reach.Unread) reach.Unread = ApiFailure::UnreadableReply();
         }
         for (ReachedDeployment& deployment : listed) {
             if (receives(deployment)) reach.Deployments.push_back(std::move(deployment));
@@ -192,6 +202,13 @@ void ValueChange::WarnUnreadable(Shell& shell, const Reach& reach) {
                    {Fix{"To see why, run:", ShellWords::Line({"duvran", "describe", "deployment",
                                                               deployment.Project + "/" + deployment.Name,
                                                               "--env", deployment.Environment})}});
+    }
+    for (const auto& [environment, count] : reach.Nameless) {
+        shell.Warn(ApiFailure::LeftOut(count, "deployment",
+                                       "project '" + reach.Project + "' in environment '" + environment + "'",
+                                       "a name"),
+                   {Fix{"To see them, run:", ShellWords::Line({"duvran", "get", "deployments", "--env", environment,
+                                                               "--project", reach.Project})}});
     }
     for (const std::string& environment : reach.Unreadable) {
         shell.Warn("Couldn't read the deployments of project '" + reach.Project + "' in environment '" +

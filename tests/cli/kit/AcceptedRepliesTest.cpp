@@ -530,6 +530,7 @@ TEST_P(AcceptedReplies, AWritesAnswerOfAnotherRecordPrintsNothingOfIt) {
         for (const std::string& member : RecordNames())
             others.emplace_back(member, AsAnotherRecord(record, member));
         others.emplace_back("address, its name left out", AsAnotherAddress(record));
+        others.emplace_back("id beside its own as name", AsAnotherById(record));
         for (auto& [member, foreign] : others) {
             if (!foreign) continue;
             if (rows) {
@@ -605,6 +606,9 @@ TEST(AcceptedReplies, EachRowFoundNamedOnlyByItsOtherNamesIsActedOnByThem) {
     const std::string nameless =
         "warning: The hub listed 1 deployment of environment 'dev' without a name or project: it is left "
         "out.";
+    const std::string unnamedDeployment =
+        "warning: The hub listed 1 deployment of project 'shop' in environment 'dev' without a name: it is "
+        "left out.";
     const std::string unnamedIntegration =
         "warning: The hub listed 1 integration of project 'shop' without a name: it is left out.";
     const std::string ulid = "01j9zq3m5k7v8w2x4y6z8a0b1c";
@@ -768,8 +772,69 @@ TEST(AcceptedReplies, EachRowFoundNamedOnlyByItsOtherNamesIsActedOnByThem) {
          items(listedBy(std::string(kOpaque), "1.2.0")),
          6,
          {"PUT /api/v1/environments/dev/projects/shop/variables/x"},
-         "warning: Couldn't read the deployments of project 'shop' in environment 'dev': they aren't listed.",
+         unnamedDeployment,
          "7f3a9c"},
+        // A row without a name is left out alone: the rest of its environment restarts as listed.
+        {"a value's restart of a deployment listed beside one without a name",
+         "variable set --restart",
+         deployments,
+         items(deployment("orders", "1.2.0", false) + "," + listedBy(std::string(kOpaque), "1.2.0")),
+         6,
+         {"PUT /api/v1/environments/dev/projects/shop/variables/x", restarted},
+         unnamedDeployment,
+         "aren't listed"},
+        // An id made of names is the place's names once each, at the front, then the record's own name,
+        // dots and all.
+        {"a value's restart beside an integration's own value whose name holds the place's",
+         "variable set --restart",
+         "/api/v1/projects/shop/integration-variables",
+         items(R"({"kind":"variable","id":"shop.orders.shop.x","project":"shop","integration":"orders",)"
+               R"("spec":{"value":"v"}})"),
+         0,
+         {"PUT /api/v1/environments/dev/projects/shop/variables/x", restarted},
+         "deployment dev/shop/orders restarted",
+         "its own"},
+        {"a clean-up of a deployment listed by another project's address",
+         "undeploy --all",
+         deployments,
+         items(listedBy("dev.blog.orders", "1.0.0")),
+         6,
+         {},
+         nameless,
+         "blog"},
+        // A result row's id is the hub's to carry through, whatever its shape: it decides nothing.
+        {"a channel write answered with the version it built, by an id of its version",
+         "channel set --retention",
+         "",
+         channelRows(R"("kind":"integration-version","name":"orders","integration":"orders","id":"shop.orders@9")"),
+         0,
+         {"PUT /api/v1/configuration"},
+         "restarts on 9",
+         "Unexpected"},
+        {"a channel write answered with the version it built, by an id of its integration's version",
+         "channel set --retention",
+         "",
+         channelRows(R"("kind":"integration-version","name":"orders","integration":"orders","id":"orders@9")"),
+         0,
+         {"PUT /api/v1/configuration"},
+         "restarts on 9",
+         "Unexpected"},
+        {"a channel write answered with the version it built, by an id of dotted names",
+         "channel set --retention",
+         "",
+         channelRows(R"("kind":"integration-version","name":"orders","integration":"orders","id":"shop.orders.9")"),
+         0,
+         {"PUT /api/v1/configuration"},
+         "restarts on 9",
+         "Unexpected"},
+        {"a channel write answered with its row by another channel's address",
+         "channel set --retention",
+         "",
+         channelRows(R"("kind":"event-channel","name":"orders","id":"shop.billing")"),
+         0,
+         {"PUT /api/v1/configuration"},
+         "restarts on 9",
+         "Unexpected"},
         {"integrations listed by a ULID alone",
          "get integrations",
          "/api/v1/projects/shop/integrations",
@@ -1067,6 +1132,65 @@ TEST(AcceptedReplies, EachCaseFoundEndsAsItsRuleSays) {
          {},
          "ID:       01JCH\nKind:     integration\nProject:  shop\n",
          "orders"},
+        // An agent's or a user's name is read from its own record, held to the uid asked for, its
+        // members in any case.
+        {"a record looked up whose agent answers as another",
+         {"get", "record", "r1"},
+         {{"GET", "/api/v1/records/r1", 200, R"({"uid":"r1","kind":"agent","id":"a1","name":"edge"})"},
+          {"GET", "/api/v1/agents/r1", 200,
+           R"({"kind":"agent","id":"a2","uid":"r2","spec":{"name":"other-agent"}})"}},
+         0,
+         {},
+         "Kind:  agent\n",
+         "other-agent"},
+        {"a record looked up whose agent names itself in other letters",
+         {"get", "record", "r3"},
+         {{"GET", "/api/v1/records/r3", 200, R"({"uid":"r3","kind":"agent","id":"a3","name":"edge"})"},
+          {"GET", "/api/v1/agents/r3", 200, R"({"kind":"agent","id":"a3","uid":"r3","Spec":{"Name":"edge"}})"}},
+         0,
+         {},
+         "edge"},
+        {"a record looked up whose user answers as another",
+         {"get", "record", "r2"},
+         {{"GET", "/api/v1/records/r2", 200, R"({"uid":"r2","kind":"user","id":"u1"})"},
+          {"GET", "/api/v1/users/r2", 200,
+           R"({"kind":"user","id":"u9","uid":"r9","spec":{"email":"someone-else@x.example"}})"}},
+         0,
+         {},
+         "Kind:  user\n",
+         "someone-else"},
+        // Deployments listed without a name are left out of the list, which doesn't end as whole.
+        {"deployments listed beside one without a name",
+         {"get", "deployments", "--project", "shop", "--env", "dev", "-q"},
+         {{"GET", "/api/v1/environments/dev/projects/shop/deployments", 200,
+           R"({"items":[{"kind":"deployment","id":"dev.shop.orders","project":"shop","environment":"dev",)"
+           R"("spec":{"version":"1"}},{"kind":"deployment","id":"7f3a9c","project":"shop",)"
+           R"("environment":"dev","spec":{"version":"1"}},{"kind":"deployment","id":"dev.shop...",)"
+           R"("project":"shop","environment":"dev","spec":{"version":"1"}}]})"},
+          {"GET", "/api/v1/deployments?environment=dev&project=shop", 200, R"({"items":[]})"}},
+         6,
+         {},
+         "shop/orders\nwarning: The hub listed 2 deployments of environment 'dev' without a name or project: "
+         "they are left out.",
+         "shop/\n"},
+        // Labels are found in any case, as the binding finds them, and go back under the hub's spelling.
+        {"a project whose labels are spelled otherwise, labelled once more",
+         {"project", "set", "shop", "--label", "x=y"},
+         {{"GET", "/api/v1/projects/shop", 200, R"({"kind":"project","id":"shop","spec":{"Labels":{"on":"yes"}}})"},
+          {"PUT", "/api/v1/projects/shop", 200, R"({"kind":"project","id":"shop","spec":{"Labels":{"on":"yes"}}})"}},
+         0,
+         {"PUT /api/v1/projects/shop"},
+         "project shop updated",
+         "",
+         R"("Labels":{"on":"yes","x":"y"})"},
+        // A record named by its id is the one its id names, whatever name it says.
+        {"a role described by another's id beside its name",
+         {"describe", "role", "viewer"},
+         {{"GET", "/api/v1/roles/viewer", 200, R"({"kind":"role","id":"admin","name":"viewer","spec":{}})"}},
+         6,
+         {},
+         "error: Unexpected reply from the server.\n",
+         "admin"},
         // A reply that lists no Camel lines lists none.
         {"Camel lines without lines",
          {"get", "camel-lines"},

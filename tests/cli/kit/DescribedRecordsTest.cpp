@@ -119,6 +119,7 @@ TEST(DescribedRecords, ADescribeOverAnotherRecordPrintsNothingOfIt) {
             for (const std::string& member : RecordNames())
                 others.emplace_back(member, AsAnotherRecord(asked, member));
             others.emplace_back("address, its name left out", AsAnotherAddress(asked));
+            others.emplace_back("id beside its own as name", AsAnotherById(asked));
             for (const auto& [member, foreign] : others) {
                 if (!foreign) continue;
                 ++answered;

@@ -170,6 +170,31 @@ TEST(RecordShape, ARecordIsNamedByItsIdAndItsNameAlike) {
         {"its version beside the address of another",
          RecordShape::Of("api-deployment", {.project = "p", .api = "orders", .version = "1"}),
          R"({"id":"dev.p.orders.2","environment":"dev","version":"1","spec":{}})", false},
+        // Each name of its place stands once, at the front; what follows is its own name, dots and all.
+        {"an address whose own name holds its project's",
+         RecordShape::Of("variable", {.name = "url", .project = "shop"}), R"({"id":"shop.shop.url","spec":{}})",
+         false},
+        {"an address with its place behind its name",
+         RecordShape::Of("variable", {.name = "url", .project = "shop"}), R"({"id":"shop.url.shop","spec":{}})",
+         false},
+        {"a dotted name inside its address",
+         RecordShape::Of("variable", {.name = "shop.url", .project = "shop"}),
+         R"({"id":"shop.shop.url","spec":{}})", true},
+        {"an integration's dotted name inside its address",
+         RecordShape::Of("variable", {.name = "url", .project = "shop", .integration = "orders"}),
+         R"({"id":"shop.orders.shop.url","spec":{}})", false},
+        {"a place said twice", RecordShape::Of("deployment", {.name = "orders", .project = "shop", .environment = "dev"}),
+         R"({"id":"dev.dev.shop.orders","spec":{}})", false},
+        {"an address without its project",
+         RecordShape::Of("deployment", {.name = "orders", .project = "shop", .environment = "dev"}),
+         R"({"id":"dev.orders","spec":{}})", false},
+        // A record named by its id is the one its id names, whatever name it says.
+        {"another's id beside its name", RecordShape::Of("role", {.id = "viewer"}),
+         R"({"id":"admin","name":"viewer","spec":{}})", false},
+        {"another environment's id beside its name", RecordShape::Environment("dev"),
+         R"({"id":"prod","name":"dev","spec":{}})", false},
+        {"another project's id beside its name", RecordShape::Project("shop"),
+         R"({"id":"blog","name":"shop","spec":{}})", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,6 +277,7 @@ TEST(RecordShape, ARecordIsNamedTheOneWayItsIdentityIsRead) {
     const RecordShape version = RecordShape::Of("integration-version", {.project = "shop"});
     const RecordShape served = RecordShape::Of("api-deployment", {.project = "p"});
     const RecordShape provider = RecordShape::Of("provider", {});
+    const RecordShape values = RecordShape::Of("variable", {.project = "shop"});
     struct Case {
         const char* name;
         const RecordShape& shape;
@@ -266,6 +292,18 @@ TEST(RecordShape, ARecordIsNamedTheOneWayItsIdentityIsRead) {
          R"({"id":"dev.shop.orders","project":"shop","environment":"dev"})", "orders"},
         {"a deployment by its address, placed by the list", listed, R"({"id":"dev.shop.orders"})", "orders"},
         {"an address whose name is a place's", listed, R"({"id":"dev.shop.shop"})", "shop"},
+        {"an address of another project after its environment", listed, R"({"id":"dev.blog.orders"})", ""},
+        {"an address of another project beside its project", deployment,
+         R"({"id":"dev.blog.orders","project":"shop","environment":"dev"})", ""},
+        {"an address with a place said twice", listed, R"({"id":"dev.dev.orders"})", ""},
+        {"an address whose rest is no resource name", listed, R"({"id":"dev.shop.Orders"})", ""},
+        {"an address whose rest is a ULID", listed, R"({"id":"dev.shop.01j9zq3m5k7v8w2x4y6z8a0b1c"})", ""},
+        {"a value's name holding its project's", values, R"({"id":"shop.shop.url"})", "shop.url"},
+        {"a value's name after its project", values, R"({"id":"shop.url"})", "url"},
+        {"a value's name ending in its project's", values, R"({"id":"shop.url.shop"})", "url.shop"},
+        {"an integration's value holding the place's names", values,
+         R"({"id":"shop.orders.shop.url","project":"shop","integration":"orders"})", "shop.url"},
+        {"a value's address without its project", values, R"({"id":"orders.url","integration":"orders"})", ""},
         {"the names in other letters", deployment,
          R"({"ID":"dev.shop.orders","Project":"shop","Environment":"dev"})", "orders"},
         {"an id of the hub's own alone", deployment, R"({"id":"7f3a9c"})", ""},

@@ -120,6 +120,21 @@ void SplitInto(std::set<std::string>& names, std::string_view text, std::string_
 
 }  // namespace
 
+std::optional<json::Value> AsAnotherById(const json::Value& record) {
+    static const std::set<std::string, std::less<>> kById = {"project", "environment", "role",  "user",
+                                                             "gateway", "agent",       "api-key"};
+    if (!record.IsObject()) return std::nullopt;
+    const json::Value* kind = record.AsObject().Find("kind");
+    const json::Value* id = record.AsObject().Find("id");
+    if (kind == nullptr || !kind->IsString() || !kById.contains(kind->AsString()) || id == nullptr ||
+        !id->IsString() || id->AsString().empty())
+        return std::nullopt;
+    json::Value changed = record;
+    changed.AsObject().Set("name", *id);
+    changed.AsObject().Set("id", json::Value::String("elsewhere"));
+    return changed;
+}
+
 std::optional<json::Value> AsAnotherAddress(const json::Value& record) {
     if (!record.IsObject()) return std::nullopt;
     const json::Object& members = record.AsObject();

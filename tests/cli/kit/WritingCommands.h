@@ -97,6 +97,11 @@ std::optional<json::Value> AsAnotherRecord(const json::Value& record, std::strin
 // by its place alone), or is a record kept once.
 std::optional<json::Value> AsAnotherAddress(const json::Value& record);
 
+// A record of a kind named by its id (a project, an environment, a role, a user, a gateway, an agent,
+// an API key) answered as another: its id another's, "elsewhere", beside a name that is its own id.
+// None for a record of any other kind or without an id.
+std::optional<json::Value> AsAnotherById(const json::Value& record);
+
 // What the user named: the words of the line (split at "/", "@", "=" and ",") and the pieces of a
 // request's target (split at "/", "?", "&" and "="), percent-decoded.
 std::set<std::string> TypedNames(const std::vector<std::string>& words, std::string_view target);
