@@ -7,6 +7,7 @@
 #include "cli/base/TerminalText.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Pages.h"
+#include "cli/client/RecordShape.h"
 #include "cli/client/Routes.h"
 #include "cli/kit/Api.h"
 #include "cli/kit/Arguments.h"
@@ -121,13 +122,15 @@ int WriteTable(const Session& call, const Table& table) {
 int ListProviders(Session& call) {
     Table table({"name", "kind", "tenant", "authority", "client id", "allowed tenants"});
     table.Empty = "No identity providers.";
+    // Each row is named by the one reading of a provider's name: its name, else its id.
+    static const RecordShape kNamed = RecordShape::Of("provider", {});
     return call.ReadRows(
         kProviders,
         {[&table](json::Value& row) {
              const auto document =
                  DuvranJson::Read<Document<ProviderSpec>>(std::move(row), DuvranJson::Lenient);
              const ProviderSpec spec = document.spec.value_or(ProviderSpec{});
-             table.Add({document.name.value_or(""), spec.kind.value_or(""), spec.tenant.value_or(""),
+             table.Add({kNamed.NameOf(document), spec.kind.value_or(""), spec.tenant.value_or(""),
                         spec.authority.value_or(""), spec.clientId.value_or(""),
                         Cells::Joined(contracts::TextsOf(spec.allowedTenants))});
          },

@@ -26,12 +26,15 @@
 #include "contracts/api/Document.h"
 #include "contracts/api/Roles.h"
 #include "contracts/api/WhoAmI.h"
+#include "contracts/json/DuvranJson.h"
 #include "platform/json/JsonError.h"
 #include "platform/text/Utf8.h"
 
 namespace duvran::cli {
 
 namespace {
+
+using RoleDocument = contracts::Document<contracts::RoleSpec>;
 
 constexpr std::string_view kRoleKind = "role";
 constexpr std::string_view kRoles = "api/v1/roles";
@@ -93,17 +96,33 @@ int WriteRole(Session& call, const std::string& name, const std::optional<std::s
                        details, exists);
 }
 
+// A role's verbs as one cell: joined with ", ", a verb that is null as the empty text.
+std::string VerbsCell(const std::optional<contracts::RoleSpec>& spec) {
+    std::vector<std::string> verbs;
+    if (spec && spec->verbs) {
+        for (const std::optional<std::string>& verb : *spec->verbs) verbs.push_back(verb.value_or(""));
+    }
+    return Cells::Joined(verbs);
+}
+
+// A role as the binding reads it, members named in any case; JSON that doesn't read throws
+// json::JsonError (the unreadable reply).
+RoleDocument RoleOf(const json::Value& document) {
+    return contracts::DuvranJson::Read<RoleDocument>(json::Value(document), contracts::DuvranJson::Lenient);
+}
+
 void PrintRole(Session& call, const json::Value& document) {
-    const std::string id = JsonRows::Text(document, "id");
-    const json::Value& spec = JsonRows::Spec(document);
-    std::string description = JsonRows::Text(spec, "description");
+    const RoleDocument role = RoleOf(document);
+    // Named as identity names a role: its id, else its name.
+    const std::string id = RecordShape::Of(kRoleKind, {}).NameOf(role);
+    std::string description = role.spec ? role.spec->description.value_or("") : "";
     if (description.empty()) description = "-";
-    const auto uid = JsonRows::OptionalText(document, "uid");
+    const std::string uid = role.uid.value_or("");
     console::TextWriter& out = call.Shell.Out;
     out.WriteLine(TerminalText::Visible("role " + id));
-    out.WriteLine(TerminalText::Visible("ID: " + uid.value_or("-")));
+    out.WriteLine(TerminalText::Visible("ID: " + (uid.empty() ? std::string("-") : uid)));
     out.WriteLine(TerminalText::Visible("description " + description));
-    out.WriteLine(TerminalText::Visible("verbs " + JsonRows::List(spec, "verbs")));
+    out.WriteLine(TerminalText::Visible("verbs " + VerbsCell(role.spec)));
     out.WriteLine("built in " + RoleCommands::Seeded(id));
     if (const auto projects = RoleCommands::GrantedIn(call, id)) {
         out.WriteLine(TerminalText::Visible(
@@ -175,12 +194,15 @@ std::shared_ptr<cmdline::Command> RoleCommands::List(TreeOptions& options, Shell
     auto command = Verb::Named("roles", "List the roles with their verbs.");
     return CommandActions::OnServer(
         std::move(command), options, shell, [](Session& call, const cmdline::ParseResult&) {
+            // Each row as the binding reads it, and named as identity names a role: its id, else its
+            // name.
+            const RecordShape named = RecordShape::Of(kRoleKind, {});
             return Api::List(
                 call, kRoles, {"name", "verbs", "built-in"},
-                [](const json::Value& item) -> std::optional<std::vector<std::string>> {
-                    const std::string id = JsonRows::Text(item, "id");
-                    return std::vector<std::string>{id, JsonRows::List(JsonRows::Spec(item), "verbs"),
-                                                    Seeded(id)};
+                [&named](const json::Value& item) -> std::optional<std::vector<std::string>> {
+                    const RoleDocument role = RoleOf(item);
+                    const std::string id = named.NameOf(role);
+                    return std::vector<std::string>{id, VerbsCell(role.spec), Seeded(id)};
                 },
                 "", contracts::RedactAs<contracts::Document<contracts::RoleSpec>>);
         });
@@ -227,9 +249,10 @@ std::optional<std::vector<std::string>> RoleCommands::GrantedIn(Session& call, s
         // Only the projects' IDs are kept: each project's members are read after the list, once the
         // keys' grants are known, in the order the reads always went.
         std::vector<std::string> ids;
-        const ApiResponse projects = Pages::EachRow(call.HubClient, Routes::kProjects, *call.Wait, call.Shell.Stop(),
-                                                    [&ids](json::Value& project) {
-                                                        std::string id = JsonRows::Text(project, "id");
+        const RecordShape named = RecordShape::Of("project", {});
+        const ApiResponse projects = Pages::EachRow(call.HubClient, Routes::kProjects, *call.Wait,
+                                                    call.Shell.Stop(), [&ids, &named](json::Value& project) {
+                                                        std::string id = named.NameOf(project);
                                                         if (!id.empty()) ids.push_back(std::move(id));
                                                     });
         if (!projects.Ok()) return std::nullopt;

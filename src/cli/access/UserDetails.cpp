@@ -11,6 +11,7 @@
 #include "cli/client/ApiFailure.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Pages.h"
+#include "cli/client/RecordShape.h"
 #include "cli/client/Routes.h"
 #include "cli/options/TreeOptions.h"
 #include "cli/options/Verb.h"
@@ -99,13 +100,14 @@ std::shared_ptr<cmdline::Command> UserCommands::Describe(TreeOptions& options, S
 
 void UserCommands::WriteMemberships(Session& call, std::string_view userId, bool platformAdmin) {
     using contracts::ProjectSpec;
-    // Only the projects' IDs are kept; a row without one names no project whose members could be
-    // asked for.
+    // Only the projects' names are kept, read as identity names a project (its id, else its name); a
+    // row without one names no project whose members could be asked for.
+    static const RecordShape kProject = RecordShape::Of("project", {});
     std::vector<std::string> ids;
     if (!EachRow<contracts::Document<ProjectSpec>>(call, Routes::kProjects,
-                                                   [&ids](contracts::Document<ProjectSpec>&& project) {
-                                                       if (project.id && !project.id->empty())
-                                                           ids.push_back(std::move(*project.id));
+                                                   [&ids](const contracts::Document<ProjectSpec>& project) {
+                                                       std::string name = kProject.NameOf(project);
+                                                       if (!name.empty()) ids.push_back(std::move(name));
                                                    })) {
         return;
     }
@@ -113,9 +115,11 @@ void UserCommands::WriteMemberships(Session& call, std::string_view userId, bool
     for (const std::string& id : ids) {
         // A project whose members can't all be read adds none of its rows.
         std::vector<std::vector<std::string>> rows;
+        // A member is named as identity names it: its name, else its own name inside its id.
+        const RecordShape named = RecordShape::Of("member", {.project = id});
         const bool read = EachRow<MemberCommands::MemberDocument>(
             call, Routes::Members(id), [&](const MemberCommands::MemberDocument& member) {
-                if (member.name != userId) return;
+                if (named.NameOf(member) != userId) return;
                 std::vector<std::string> cells{id};
                 for (auto& cell : MemberCommands::GrantCells(member)) cells.push_back(std::move(cell));
                 rows.push_back(std::move(cells));

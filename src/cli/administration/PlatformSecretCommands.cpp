@@ -5,6 +5,7 @@
 #include "cli/base/Shell.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Pages.h"
+#include "cli/client/RecordShape.h"
 #include "cli/client/Routes.h"
 #include "cli/kit/ActorEmails.h"
 #include "cli/kit/Api.h"
@@ -122,8 +123,10 @@ int PlatformSecretCommands::ListSecrets(Session& session) {
     const Moment now = session.Shell.Clock.Now();
     Table table({"name", "key id", "updated by", "updated", "used by"});
     table.Empty = "No platform secrets.";
+    // Each row is named as identity names a platform secret: its name, else its own name inside its id.
+    static const RecordShape kNamed = RecordShape::Of("platform-secret", {});
     for (const SecretDocument& row : rows) {
-        table.Add({row.name.value_or(""), row.spec ? row.spec->keyId.value_or("") : std::string(),
+        table.Add({kNamed.NameOf(row), row.spec ? row.spec->keyId.value_or("") : std::string(),
                    emails.Of(row.updatedBy ? std::optional<std::string_view>(*row.updatedBy) : std::nullopt),
                    Cells::Ago(row.updatedAt, now), UsedBy(row).value_or("")});
     }

@@ -90,16 +90,22 @@ std::optional<std::unordered_set<std::string>> PlacedOn(Session& session, std::s
 
 RecordRead RecordOf(Session& session, std::string_view uid) {
     try {
-        return RecordRead::Of(session.HubClient.Get(Routes::Record(uid), session.Shell.Stop()));
+        return RecordRead::Of(session.HubClient.Get(Routes::Record(uid), session.Shell.Stop()), uid);
     } catch (const json::JsonError&) {
         // An answer that isn't a record tells nothing, not that the record is gone.
         return {};
     }
 }
 
+// Whether the address locates a deployment: its environment, its project and its name. One without a
+// name would make the route of the environment's list, and a place that is no deployment's.
+bool Locates(const std::optional<contracts::RecordAddress>& address) {
+    return address && address->environment && address->project && !RecordRead::NameOf(*address).empty();
+}
+
 std::optional<DeploymentDocument> DeploymentAt(Session& session, const contracts::RecordAddress& address) {
     const ApiResponse reply = session.HubClient.Get(
-        Routes::Deployment(*address.environment, *address.project, address.name.value_or("")),
+        Routes::Deployment(*address.environment, *address.project, RecordRead::NameOf(address)),
         session.Shell.Stop());
     if (!reply.Ok()) return std::nullopt;
     try {
@@ -244,7 +250,7 @@ std::vector<AgentCommands::DrainedDeployment> AgentCommands::Moves(
             found.NoRecord = true;
         }
         const auto& address = found.Address;
-        if (!address || !address->environment || !address->project) {
+        if (!Locates(address)) {
             drained.push_back(DrainedOf(runtime, found, std::nullopt, std::nullopt));
             continue;
         }
@@ -281,11 +287,10 @@ AgentCommands::DrainedDeployment AgentCommands::DrainedOf(const ReportedRuntime&
                                                           const std::optional<DeploymentDocument>& deployment,
                                                           std::optional<std::vector<std::string>> movesTo) {
     const auto& address = found.Address;
-    if (found.NoRecord || !address || !address->environment || !address->project)
-        return {runtime, std::nullopt, std::nullopt, found.NoRecord};
+    if (found.NoRecord || !Locates(address)) return {runtime, std::nullopt, std::nullopt, found.NoRecord};
     DrainedDeployment drained{runtime, std::nullopt, std::move(movesTo), false};
     drained.Runtime.Environment = address->environment;
-    drained.Runtime.Deployment = *address->project + "/" + address->name.value_or("");
+    drained.Runtime.Deployment = *address->project + "/" + std::string(RecordRead::NameOf(*address));
     if (deployment && deployment->uid && *deployment->uid == runtime.DeploymentUid)
         drained.Spec = deployment->spec;
     return drained;

@@ -9,6 +9,7 @@
 #include "cli/apis/SubscriptionCommands.h"
 #include "cli/client/ApiFailure.h"
 #include "cli/client/Pages.h"
+#include "cli/client/RecordShape.h"
 #include "cli/client/Routes.h"
 #include "cli/fleet/ApiDeployments.h"
 #include "cli/fleet/ApiVersionName.h"
@@ -99,8 +100,10 @@ int ListApisIn(Session& call) {
                 for (const Row& row : ApiDeploymentListing::Read(call, project.Value, std::nullopt))
                     deployed[row.Api].push_back(row.Version + " in " + row.Environment);
             }
+            // Each API is named as identity names it: its name, else its own name inside its id.
+            const RecordShape named = RecordShape::Of("api", {.project = project.Value});
             for (const auto& api : apis) {
-                const std::string name = contracts::Served::NameOf(&api);
+                const std::string name = named.NameOf(api);
                 const std::string prefix = api.spec ? api.spec->prefix.value_or("") : "";
                 if (!detailed) {
                     table.Add({name, prefix});
@@ -416,6 +419,7 @@ void ApiCommands::WriteSubscriptions(Session& call, std::string_view project, st
                                      std::span<const std::string> environments) {
     Table table({"environment", "name", "gateway", "type", "active", "rate limit", "expires"});
     const QueryPair query[] = {{"api", std::string(api)}};
+    const RecordShape named = RecordShape::Of("api-subscription", {.project = std::string(project)});
     for (const std::string& environment : environments) {
         const std::string route =
             Routes::WithQuery(Routes::InEnvironment(environment, project, "api-subscriptions"), query);
@@ -423,7 +427,7 @@ void ApiCommands::WriteSubscriptions(Session& call, std::string_view project, st
             const ApiSubscriptionSpec spec = subscription.spec.value_or(ApiSubscriptionSpec{});
             std::optional<Moment> expires;
             if (spec.expiresAt) expires = spec.expiresAt->utc;
-            table.Add({environment, contracts::Served::NameOf(&subscription), spec.gateway.value_or(""),
+            table.Add({environment, named.NameOf(subscription), spec.gateway.value_or(""),
                        spec.type.value_or(""), spec.active.value_or(true) ? "yes" : "no",
                        Arguments::Write(spec.rateLimit), Cells::Day(expires)});
         }

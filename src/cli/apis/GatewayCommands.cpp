@@ -75,7 +75,9 @@ void PrintRedacted(Session& call, std::string_view body) {
 std::vector<std::string> RowOf(const json::Value& document) {
     const json::Value& spec = JsonRows::Spec(document);
     const json::Value* status = Member(&document, "status");
-    return {JsonRows::Text(document, "id"),
+    // Named as identity names a gateway: its id, else its name.
+    static const RecordShape kNamed = RecordShape::Of("gateway", {});
+    return {kNamed.NameOf(document),
             JsonRows::Text(spec, "environment"),
             JsonRows::List(spec, "hostnames"),
             Or(JsonRows::Text(spec, "servedBy"), "hub"),

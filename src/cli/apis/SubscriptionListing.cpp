@@ -8,6 +8,7 @@
 #include "cli/base/TerminalText.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Pages.h"
+#include "cli/client/RecordShape.h"
 #include "cli/client/Routes.h"
 #include "cli/kit/Arguments.h"
 #include "cli/options/CommonOptions.h"
@@ -82,7 +83,9 @@ std::vector<std::string> SubscriptionCommands::Row(const SubscriptionDocument& d
                                                    std::string_view project, bool withEnvironment,
                                                    const std::optional<SubscriptionUsage::ByKey>& usage) {
     const contracts::ApiSubscriptionSpec spec = document.spec.value_or(contracts::ApiSubscriptionSpec{});
-    const std::string name = contracts::Served::NameOf(&document);
+    // Named as identity names it: its name, else its own name inside its id.
+    const std::string name =
+        RecordShape::Of("api-subscription", {.project = std::string(project)}).NameOf(document);
     const std::string environment = contracts::Served::EnvironmentOf(&document);
     const std::vector<std::string> apis = contracts::TextsOf(spec.apis);
     std::vector<std::string> cells{name,

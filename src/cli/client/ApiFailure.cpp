@@ -463,4 +463,10 @@ std::string ApiFailure::Counted(std::int64_t count, std::string_view noun) {
     return text;
 }
 
+std::string ApiFailure::LeftOut(std::int64_t count, std::string_view noun, std::string_view where,
+                                std::string_view without) {
+    return "The hub listed " + Counted(count, noun) + " of " + std::string(where) + " without " +
+           std::string(without) + ": " + (count == 1 ? "it is" : "they are") + " left out.";
+}
+
 }  // namespace duvran::cli

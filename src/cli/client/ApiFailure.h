@@ -94,6 +94,11 @@ struct ApiFailure {
     static std::string WaitInWords(Ticks wait);
     // "1 second", "3 seconds", "0 seconds".
     static std::string Counted(std::int64_t count, std::string_view noun);
+    // The warning of listed rows that name no record and so are left out: "The hub listed 1
+    // deployment of environment 'dev' without a name: it is left out." (`without` the words after
+    // "without").
+    static std::string LeftOut(std::int64_t count, std::string_view noun, std::string_view where,
+                               std::string_view without = "a name");
 
     static constexpr std::string_view kApplied = HubWrites::kApplied;
     static constexpr std::string_view kMayHaveBeenApplied =

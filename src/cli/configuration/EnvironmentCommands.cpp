@@ -60,14 +60,16 @@ int ListEnvironments(Session& call) {
     const EnvironmentCommands::GatewayMap gateways = call.Invocation.Format == OutputFormat::Table
                                                          ? EnvironmentCommands::Gateways(call)
                                                          : EnvironmentCommands::GatewayMap{};
+    // Each row is named as identity names an environment: its id, else its name.
+    const RecordShape named = RecordShape::Of("environment", {});
     return Api::List(
         call, kEnvironments,
         {"name", "order", "production", "events budget", "entity events", "entity store", "gateways",
          "agents", "schedule runs"},
-        [&gateways](const json::Value& item) -> std::optional<std::vector<std::string>> {
+        [&gateways, &named](const json::Value& item) -> std::optional<std::vector<std::string>> {
             const json::Value& spec = JsonRows::Spec(item);
             const json::Value* budgets = EnvironmentWrites::ObjectOf(&spec, "budgets");
-            std::string name = JsonRows::Text(item, "id");
+            std::string name = named.NameOf(item);
             std::string shown = GatewaysOf(gateways, name);
             return std::vector<std::string>{std::move(name),
                                             JsonRows::Text(spec, "order"),
@@ -182,9 +184,10 @@ std::shared_ptr<cmdline::Command> EnvironmentCommands::Delete(TreeOptions& optio
 
 EnvironmentCommands::GatewayMap EnvironmentCommands::Gateways(Session& session) {
     GatewayMap gateways;
-    const bool read = EachItem(session, Routes::kGateways, [&gateways](const json::Value& item) {
+    const RecordShape named = RecordShape::Of("gateway", {});
+    const bool read = EachItem(session, Routes::kGateways, [&gateways, &named](const json::Value& item) {
         const json::Value& spec = JsonRows::Spec(item);
-        std::string text = JsonRows::Text(item, "id");
+        std::string text = named.NameOf(item);
         if (JsonRows::Flag(spec, "default")) text += " (default)";
         gateways[JsonRows::Text(spec, "environment")].push_back(std::move(text));
     });
@@ -242,8 +245,8 @@ void EnvironmentCommands::Add(Detail& detail, const json::Value& document,
     const json::Value* certificates = spec.AsObject().Find("trustedCertificates");
     const auto environmentLaunch = EnvironmentWrites::StoredLaunchDefaults(spec);
 
-    detail.Add("environment", JsonRows::Text(document, "id"));
-    detail.Add("ID", JsonRows::Text(document, "uid"));
+    detail.Add("environment", RecordShape::Of("environment", {}).NameOf(document));
+    detail.Add("ID", RecordShape::MemberText(document, contracts::RecordName::uid));
     detail.Add("display name", JsonRows::Text(spec, "displayName"));
     detail.Add("order", JsonRows::Text(spec, "order"));
     detail.Add("production", YesNo(production));

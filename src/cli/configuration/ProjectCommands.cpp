@@ -28,6 +28,8 @@
 #include "contracts/grammars/SizeGrammar.h"
 #include "contracts/json/DuvranJson.h"
 #include "platform/json/JsonError.h"
+#include "platform/json/Parser.h"
+#include "platform/json/Writer.h"
 
 namespace duvran::cli {
 
@@ -138,7 +140,15 @@ int SetProject(Session& call, const cmdline::ParseResult& parse, const std::stri
     // The labels are read as cells below, whatever their values' types (a null stays null); the rest
     // of the spec is read whole, so that what this client doesn't know goes back as it came.
     json::Value storedSpec = current.Spec();
-    storedSpec.AsObject().Remove("labels");
+    // The labels are found as the binding finds them, in any case, and go back under the hub's own
+    // spelling of them.
+    std::string labelsMember = "labels";
+    const json::Value* storedLabels = JsonRows::AnyCase(storedSpec, "labels", &labelsMember);
+    json::Object labels;
+    if (storedLabels != nullptr && storedLabels->IsObject()) labels = storedLabels->AsObject();
+    for (std::string spelled;
+         JsonRows::AnyCase(storedSpec, "labels", &spelled) != nullptr && storedSpec.AsObject().Remove(spelled);) {
+    }
     ProjectSpec spec = DuvranJson::Read<ProjectSpec>(storedSpec, DuvranJson::Lenient);
 
     // Only a size the hub stored goes back: a budgets object without one reads as 0.
@@ -148,14 +158,14 @@ int SetProject(Session& call, const cmdline::ParseResult& parse, const std::stri
     if (budgets && spec.budgets) budgets->extra = std::move(spec.budgets->extra);
     spec.budgets = std::move(budgets);
 
-    json::OrderedMap<std::optional<std::string>> labels;
-    if (auto stored = Labels::Of(current.Document())) {
-        for (const auto& [key, value] : stored->Entries()) labels.Set(key, value);
-    }
+    // A label the user didn't touch goes back as the hub sent it, whatever its JSON type: only the
+    // labels given are texts. The stored order stays, a new key after them.
     const LabelMap given = Labels::Read(CommonOptions::Read(parse, *flags.Label));
-    for (const auto& [key, value] : given.Entries()) labels.Set(key, value);
+    for (const auto& [key, value] : given.Entries())
+        labels.Set(key, value ? json::Value::String(*value) : json::Value::Null());
     for (const std::string& key : CommonOptions::Read(parse, *flags.Unlabel)) labels.Remove(key);
-    spec.labels = std::move(labels);
+    // Written where the spec writes its labels, the rest of the spec as it always is.
+    spec.labels.emplace();
 
     TargetLine::PrintServer(call);
     if (auto display = CommonOptions::Read(parse, *flags.DisplayName)) spec.displayName = std::move(display);
@@ -165,20 +175,25 @@ int SetProject(Session& call, const cmdline::ParseResult& parse, const std::stri
     } else if (spec.description && spec.description->empty()) {
         spec.description.reset();
     }
-    return Api::Put(call, route, RecordShape::Project(name), DuvranJson::Write(spec, DuvranJson::Lenient),
+    json::Value body = json::Parse(DuvranJson::Write(spec, DuvranJson::Lenient));
+    if (labelsMember != "labels") body.AsObject().Remove("labels");
+    body.AsObject().Set(labelsMember, json::Value(std::move(labels)));
+    return Api::Put(call, route, RecordShape::Project(name), json::Write(body),
                     contracts::RedactAs<contracts::Document<ProjectSpec>>, kKind, name, current.Revision());
 }
 
 int ListProjects(Session& call, const cmdline::ParseResult& parse) {
     const auto given = CommonOptions::Read(parse, *call.Options.Common.Labels);
     const LabelMap wanted = Labels::Read(given);
+    // Each row is named as identity names a project: its id, else its name.
+    const RecordShape named = RecordShape::Of("project", {});
     return Api::List(
         call, Routes::kProjects, {"name", "display name", "description", "labels"},
-        [&wanted](const json::Value& item) -> std::optional<std::vector<std::string>> {
+        [&wanted, &named](const json::Value& item) -> std::optional<std::vector<std::string>> {
             auto labels = Labels::Of(item);
             if (!Labels::Matches(labels, wanted)) return std::nullopt;
             const json::Value& spec = JsonRows::Spec(item);
-            return std::vector<std::string>{JsonRows::Text(item, "id"), JsonRows::Text(spec, "displayName"),
+            return std::vector<std::string>{named.NameOf(item), JsonRows::Text(spec, "displayName"),
                                             JsonRows::Text(spec, "description"), Labels::Text(labels)};
         },
         given.empty() ? "No projects found." : "No projects found with these labels.",
@@ -336,8 +351,8 @@ int ProjectCommands::Describe(Session& session, std::string_view name) {
             const auto size = JsonRows::Number(ObjectOf(&spec, "budgets"), "storeBytes");
             const auto used = JsonRows::Number(status, "storeUsedBytes");
             Detail detail;
-            detail.Add("project", JsonRows::Text(document, "id"));
-            detail.Add("ID", JsonRows::Text(document, "uid"));
+            detail.Add("project", RecordShape::Of("project", {}).NameOf(document));
+            detail.Add("ID", RecordShape::MemberText(document, contracts::RecordName::uid));
             detail.Add("display name", JsonRows::Text(spec, "displayName"));
             detail.Add("description", OrNone(JsonRows::Text(spec, "description")));
             detail.Add("labels", OrNone(Labels::Text(document)));

@@ -7,6 +7,7 @@
 #include "cli/base/TerminalText.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Pages.h"
+#include "cli/client/RecordShape.h"
 #include "cli/client/Routes.h"
 #include "cli/configuration/SecretCommands.h"
 #include "cli/kit/ActorEmails.h"
@@ -100,8 +101,12 @@ int WriteTable(Session& session, std::string_view body, const Kind& kind, std::s
     Table table({"name", "integration", "environment", kind == Kind::Variable() ? "value" : "key id",
                  "updated by", "updated"});
     table.Empty = SecretCommands::NoValue(kind, project, integration, environment);
+    // Each value is named as identity names it: its name, else its own name inside its id.
+    const RecordShape named = RecordShape::Of(
+        kind == Kind::Variable() ? "variable" : "secret",
+        {.project = std::string(project), .environment = environment, .integration = integration});
     for (const DocumentType& row : rows) {
-        table.Add({row.name.value_or(""), row.integration.value_or(""), environment.value_or(""), cell(row),
+        table.Add({named.NameOf(row), row.integration.value_or(""), environment.value_or(""), cell(row),
                    emails.Of(row.updatedBy ? std::optional<std::string_view>(*row.updatedBy) : std::nullopt),
                    Cells::Ago(row.updatedAt, now)});
     }

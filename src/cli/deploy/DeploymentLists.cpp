@@ -2,7 +2,9 @@
 // agents report.
 #include <algorithm>
 
+#include "cli/client/ApiFailure.h"
 #include "cli/client/Pages.h"
+#include "cli/client/RecordShape.h"
 #include "cli/deploy/DeploymentVerbs.h"
 #include "cli/fleet/DeploymentProgress.h"
 #include "cli/fleet/FleetRows.h"
@@ -57,11 +59,17 @@ int DeploymentVerbs::List(const TreeOptions& options, Session& session, const cm
     const std::optional<std::vector<FleetRows::Row>> rows = session.Invocation.Format == OutputFormat::Table
                                                                 ? FleetRows::Read(session, e, project)
                                                                 : std::nullopt;
+    // Each row is named as identity names it: its name, else its integration, else its own name inside
+    // its id.
+    RecordShape::Asked asked{.environment = e};
+    if (!project.empty()) asked.project = project;
+    const RecordShape shape = RecordShape::Of("deployment", std::move(asked));
     return ListTable::Read<DeploymentDocument>(
         session, route, [&](std::vector<DeploymentDocument>& documents) {
             Table table({"project", "integration", "version", "desired", "actual", "agents", "since"});
             table.Empty = EmptyText(project, state, e);
             Table names({"name"});
+            std::int64_t nameless = 0;
             for (const DeploymentDocument& document : documents) {
                 const FleetRows::Row* row = nullptr;
                 if (rows && document.uid) {
@@ -74,8 +82,14 @@ int DeploymentVerbs::List(const TreeOptions& options, Session& session, const cm
                 }
                 const std::string actual = DeploymentProgress::StateOf(document, row).value_or("");
                 if (!state.empty() && actual != state) continue;
-                const std::string name = contracts::Served::NameOf(&document);
-                const std::string owner = document.project.value_or("");
+                const std::string name = shape.NameOf(document);
+                const std::string owner = document.project.value_or(project);
+                // A row without a name or a project is no deployment anyone could address: it is left
+                // out, and the list doesn't end as whole.
+                if (name.empty() || owner.empty()) {
+                    ++nameless;
+                    continue;
+                }
                 names.Add({owner + "/" + name});
                 const auto status = DeploymentProgress::StatusOf(document);
                 const auto& spec = document.spec;
@@ -85,9 +99,16 @@ int DeploymentVerbs::List(const TreeOptions& options, Session& session, const cm
                      actual, status ? DeploymentProgress::Agents(*status) : "",
                      spec && spec->deployedAt.utc != kMinMoment ? Cells::Time(spec->deployedAt.utc) : ""});
             }
-            (session.Invocation.Quiet ? names : table)
-                .Write(session.Shell.Out, session.Shell.Error, session.Invocation.NoHeaders,
-                       session.Invocation.Quiet);
+            // A list of nameless rows alone is no empty list.
+            if (nameless == 0 || table.RowCount() > 0)
+                (session.Invocation.Quiet ? names : table)
+                    .Write(session.Shell.Out, session.Shell.Error, session.Invocation.NoHeaders,
+                           session.Invocation.Quiet);
+            if (nameless > 0) {
+                session.Shell.Warn(ApiFailure::LeftOut(nameless, "deployment", "environment '" + e + "'",
+                                                       "a name or project"));
+                return session.Shell.Fail(ApiFailure::UnreadableReply());
+            }
             return 0;
         });
 }

@@ -86,12 +86,15 @@ int DeploymentVerbs::Restart(const TreeOptions& options, Session& session, const
 }
 
 std::vector<Target> DeploymentVerbs::All(Session& session, std::string_view environment,
-                                         const std::optional<Sourced>& project,
+                                         const std::optional<Sourced>& project, bool& leftOut,
                                          std::optional<CliError>& refusal) {
+    leftOut = false;
     const std::string route = project ? Routes::InEnvironment(environment, project->Value, "deployments")
                                       : Routes::EnvironmentDeployments(environment);
-    // Only each row's target is kept; none unless every page came. A row without a name or a project
-    // has no route of its own (the empty name is the collection's), so it is left out.
+    // Only each row's target is kept; none unless every page came. A row is named as identity names
+    // it (its name, else its integration, else its own name inside its id); one without a name or a
+    // project has no route of its own (the empty name is the collection's), so it is left out, and
+    // the clean-up doesn't end as if it had removed everything.
     // A row that names another environment, or another project than the one asked for, is no row of
     // this list: its name would become a delete of a deployment the user didn't ask to remove.
     RecordShape::Asked asked{.environment = std::string(environment)};
@@ -111,7 +114,7 @@ std::vector<Target> DeploymentVerbs::All(Session& session, std::string_view envi
                 }
                 const auto row = stored.As<DeploymentDocument>();
                 Target target{project ? *project : Sourced{row.project.value_or(""), "deployment"},
-                              contracts::Served::NameOf(&row), std::nullopt};
+                              shape.NameOf(row), std::nullopt};
                 if (target.Name.empty() || target.Project.Value.empty()) {
                     ++nameless;
                     return;
@@ -130,10 +133,10 @@ std::vector<Target> DeploymentVerbs::All(Session& session, std::string_view envi
         return {};
     }
     if (nameless > 0) {
-        session.Shell.Warn(
-            "The hub listed " + ApiFailure::Counted(static_cast<std::int64_t>(nameless), "deployment") +
-            " of environment '" + std::string(environment) +
-            "' without a name or project: " + (nameless == 1 ? "it is" : "they are") + " left out.");
+        leftOut = true;
+        session.Shell.Warn(ApiFailure::LeftOut(static_cast<std::int64_t>(nameless), "deployment",
+                                               "environment '" + std::string(environment) + "'",
+                                               "a name or project"));
     }
     return targets;
 }
@@ -146,11 +149,12 @@ int DeploymentVerbs::Undeploy(const TreeOptions& options, Session& session, cons
     std::optional<Sourced> filter;
     std::vector<Target> targets;
     std::optional<CliError> refusal;
+    bool leftOut = false;
     if (parse.GetValue(*options.DeliveryFlags.All)) {
         Sourced project;
         std::optional<CliError> unresolved;
         if (session.TryProject(project, unresolved) && !project.Value.empty()) filter = project;
-        targets = All(session, e, filter, refusal);
+        targets = All(session, e, filter, leftOut, refusal);
     } else {
         Found found;
         refusal = FindTargets(options, session, parse, integrations, found);
@@ -161,7 +165,14 @@ int DeploymentVerbs::Undeploy(const TreeOptions& options, Session& session, cons
     const std::optional<Sourced> project = targets.empty() ? filter : std::optional(targets.front().Project);
     TargetLine::Print(session, TargetLine::Compose(session.Server(), project, environment.Value, std::nullopt,
                                                    std::nullopt));
+    // What the hub listed without a name stays deployed: the run says so with its exit.
+    const auto ended = [&session, leftOut](int code) {
+        return code == 0 && leftOut
+                   ? session.Shell.Fail(ApiFailure::UnreadableAfterWrite(session.Shell.Writes))
+                   : code;
+    };
     if (targets.empty()) {
+        if (leftOut) return ended(0);
         session.Lines().WriteLine("Nothing is deployed in " + e + ".");
         return 0;
     }
@@ -189,7 +200,7 @@ int DeploymentVerbs::Undeploy(const TreeOptions& options, Session& session, cons
                         WrittenAddress{target.Name, target.Project.Value, e, std::nullopt, target.Name},
                         "deleted", before && before->Ok() ? &*before : nullptr);
     }
-    return code;
+    return ended(code);
 }
 
 }  // namespace duvran::cli

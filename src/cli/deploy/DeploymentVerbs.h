@@ -115,9 +115,11 @@ struct DeploymentVerbs : DeploymentWrites {
     static std::string ChangeWord(contracts::LeadershipChangeKind change);
     static int Undeploy(const TreeOptions& options, Session& session, const cmdline::ParseResult& parse,
                         const std::vector<std::string>& integrations);
-    // Every deployment of the environment, or of the filter's project, as targets in page order.
+    // Every deployment of the environment, or of the filter's project, as targets in page order;
+    // `leftOut` says that the hub listed one without a name, which has no target (a warning says so).
     static std::vector<Target> All(Session& session, std::string_view environment,
-                                   const std::optional<Sourced>& project, std::optional<CliError>& refusal);
+                                   const std::optional<Sourced>& project, bool& leftOut,
+                                   std::optional<CliError>& refusal);
 };
 
 }  // namespace duvran::cli

@@ -143,17 +143,31 @@ int IntegrationVerbs::List(Session& session) {
     table.Empty = labels.empty()
                       ? "Project " + project.Value + " has no integration" + kindPart + "."
                       : "No integration" + kindPart + " with these labels in project " + project.Value + ".";
+    // Each row is named as identity names it (its name, else its own name inside its id). One without
+    // a name has no route to its deployments: it is left out, and the list doesn't end as whole.
+    const RecordShape shape = RecordShape::Integration({.project = project.Value});
+    std::int64_t nameless = 0;
     for (const IntegrationDocument& document : documents) {
         const contracts::IntegrationSpec spec = document.spec.value_or(contracts::IntegrationSpec{});
-        const Target target{project, contracts::Served::NameOf(&document), std::nullopt};
+        const Target target{project, shape.NameOf(document), std::nullopt};
+        if (target.Name.empty()) {
+            ++nameless;
+            continue;
+        }
         const Deployed deployed = DeployedVersions(session, target);
         std::optional<std::string> camel = LatestCamel(session, target, spec.latestVersion);
         if (!camel) camel = spec.camelVersion;
         table.Add({target.Name, spec.type.value_or(""), spec.latestVersion.value_or(""), camel.value_or(""),
                    Requirements(spec.requirements), std::to_string(deployed.size())});
     }
-    table.Write(session.Shell.Out, session.Shell.Error, session.Invocation.NoHeaders,
-                session.Invocation.Quiet);
+    // A list of nameless rows alone is no empty list.
+    if (nameless == 0 || table.RowCount() > 0)
+        table.Write(session.Shell.Out, session.Shell.Error, session.Invocation.NoHeaders,
+                    session.Invocation.Quiet);
+    if (nameless > 0) {
+        session.Shell.Warn(ApiFailure::LeftOut(nameless, "integration", "project '" + project.Value + "'"));
+        return session.Shell.Fail(ApiFailure::UnreadableReply());
+    }
     return ExitCodes::kSuccess;
 }
 

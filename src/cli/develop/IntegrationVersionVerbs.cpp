@@ -211,10 +211,9 @@ int IntegrationVerbs::BuildOutput(Session& session, const Target& target, std::s
 int IntegrationVerbs::CamelLines(Session& session) {
     const ApiResponse reply = session.HubClient.Get(kCamelLines, session.Shell.Stop());
     if (!reply.Ok()) return session.Fail(reply);
-    // A body that is no list of lines (not an object, or one without its lines) is the unreadable
-    // reply in every format, never an empty table.
+    // A body that is no object is the unreadable reply in every format, never an empty table; one
+    // that lists no lines lists none.
     const auto lines = DuvranClient::Read<contracts::CamelLines>(reply.Body);
-    if (!lines.lines) throw json::JsonError("The Camel lines must be listed.");
     return session.Print(
         reply.Body,
         [&session, &lines](std::string_view) {

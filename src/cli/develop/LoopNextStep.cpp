@@ -4,6 +4,7 @@
 
 #include "cli/base/Shell.h"
 #include "cli/client/Pages.h"
+#include "cli/client/RecordShape.h"
 #include "cli/client/Routes.h"
 #include "cli/develop/LoopVerbs.h"
 #include "cli/documents/GeneratedDocuments.h"
@@ -107,9 +108,15 @@ LoopVerbs::RunningMap LoopVerbs::Running(Session& session, std::string_view envi
     auto rows = Pages::ReadAll<contracts::Document<contracts::DeploymentSpec>>(
         session.HubClient, Routes::InEnvironment(environment, project, "deployments"),
         [&failed](const ApiResponse&) { failed = true; }, *session.Wait, session.Shell.Stop());
+    // Each row is named as identity names it: its name, else its integration, else its own name inside
+    // its id. One without a name runs nothing the hint could name.
+    const RecordShape shape = RecordShape::Of(
+        "deployment", {.project = std::string(project), .environment = std::string(environment)});
     RunningMap running;
     while (auto row = rows.Next()) {
-        running.insert_or_assign(row->name.value_or(""), row->spec ? row->spec->version.value_or("") : "");
+        std::string name = shape.NameOf(*row);
+        if (name.empty()) continue;
+        running.insert_or_assign(std::move(name), row->spec ? row->spec->version.value_or("") : "");
     }
     if (failed) return {};
     return running;

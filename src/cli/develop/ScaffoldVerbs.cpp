@@ -11,6 +11,7 @@
 #include "cli/base/AnimationTerminal.h"
 #include "cli/base/Shell.h"
 #include "cli/client/Pages.h"
+#include "cli/client/RecordShape.h"
 #include "cli/client/Routes.h"
 #include "cli/client/Url.h"
 #include "cli/documents/Checks.h"
@@ -103,10 +104,11 @@ std::optional<contracts::CamelLines> ReadLines(const ApiResponse& reply) {
     }
 }
 
-// The name of a row of a list ("" when it has none).
+// The name of a kamelet's row, as identity names a kamelet: its name, else its own name inside its
+// id; "" when it has none.
 std::string RowName(const json::Value& row) {
-    const json::Value* name = row.IsObject() ? row.AsObject().Find("name") : nullptr;
-    return name != nullptr && name->IsString() ? std::string(name->AsString()) : std::string();
+    static const RecordShape kKamelet = RecordShape::Of("kamelet", {});
+    return kKamelet.NameOf(row);
 }
 
 bool Generates(std::string_view kind) {

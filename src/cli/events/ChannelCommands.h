@@ -78,7 +78,7 @@ struct ChannelCommands {
     // The first version a row names.
     static std::optional<std::string> BuiltVersion(std::span<const contracts::ApplyResult> rows);
 
-    // The cells of one listed integration before its DEPLOYMENTS cell.
+    // The cells of one listed integration between its NAME and its DEPLOYMENTS cells.
     using RowMaker = std::function<std::vector<std::string>(const json::Value& item)>;
 
     // get channels (alias eventchannels).
@@ -95,7 +95,9 @@ struct ChannelCommands {
                                                   std::vector<std::string> headers, RowMaker rowMaker,
                                                   std::initializer_list<cmdline::SymbolText> aliases = {});
     // Every page of the route, then one status read per listed item, in order; the first failed
-    // read fails the command before any table is printed.
+    // read fails the command before any table is printed. Each item is named as identity names an
+    // integration; one without a name has no status to read: it is left out with a warning, and the
+    // command ends as on a reply that doesn't read.
     static int ListWithDeployments(Session& session, std::string_view project, std::string_view route,
                                    std::vector<std::string> headers, const RowMaker& rowMaker,
                                    std::string empty);

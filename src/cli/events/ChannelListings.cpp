@@ -4,7 +4,9 @@
 #include <array>
 #include <utility>
 
+#include "cli/client/ApiFailure.h"
 #include "cli/client/Pages.h"
+#include "cli/client/RecordShape.h"
 #include "cli/client/Routes.h"
 #include "cli/events/ChannelCommands.h"
 #include "cli/events/ReaderCommands.h"
@@ -87,12 +89,11 @@ std::string SourceText(const json::Value& item, std::string_view name) {
 }
 
 std::vector<std::string> SourceRow(const json::Value& item) {
-    return {JsonRows::Text(item, "name"), SourceText(item, "type"),
-            JsonRows::Text(JsonRows::Spec(item), "latestVersion")};
+    return {SourceText(item, "type"), JsonRows::Text(JsonRows::Spec(item), "latestVersion")};
 }
 
 std::vector<std::string> SubscriptionRow(const json::Value& item) {
-    return {JsonRows::Text(item, "name"), SourceText(item, "source"), SourceText(item, "channel"),
+    return {SourceText(item, "source"), SourceText(item, "channel"),
             JsonRows::Text(JsonRows::Spec(item), "latestVersion")};
 }
 
@@ -157,21 +158,30 @@ int ChannelCommands::ListWithDeployments(Session& session, std::string_view proj
             headers.emplace_back("DEPLOYMENTS");
             Table table(std::move(headers));
             table.Empty = std::move(empty);
+            const RecordShape named = RecordShape::Integration({.project = std::string(project)});
+            std::int64_t nameless = 0;
             for (const json::Value& item : items.AsArray()) {
-                std::vector<std::string> cells = rowMaker(item);
                 // A row without a name names no integration whose status could be read.
-                const std::string name = JsonRows::Text(item, "name");
+                std::string name = named.NameOf(item);
                 if (name.empty()) {
-                    cells.emplace_back();
-                } else {
-                    const ApiResponse status = session.HubClient.Get(
-                        Routes::Integration(project, name) + "/status", session.Shell.Stop());
-                    if (!status.Ok()) return session.Fail(status);
-                    cells.push_back(DeployedIn(status.Body));
+                    ++nameless;
+                    continue;
                 }
+                const ApiResponse status = session.HubClient.Get(
+                    Routes::Integration(project, name) + "/status", session.Shell.Stop());
+                if (!status.Ok()) return session.Fail(status);
+                std::vector<std::string> cells{std::move(name)};
+                for (std::string& cell : rowMaker(item)) cells.push_back(std::move(cell));
+                cells.push_back(DeployedIn(status.Body));
                 table.Add(std::move(cells));
             }
-            WriteTable(session, table);
+            // A list of nameless rows alone is no empty list.
+            if (nameless == 0 || table.RowCount() > 0) WriteTable(session, table);
+            if (nameless > 0) {
+                session.Shell.Warn(
+                    ApiFailure::LeftOut(nameless, "integration", "project '" + std::string(project) + "'"));
+                return session.Shell.Fail(ApiFailure::UnreadableReply());
+            }
             return ExitCodes::kSuccess;
         },
         contracts::RedactAs<contracts::Document<contracts::IntegrationSpec>>,

@@ -1,6 +1,7 @@
 // channel create, create channel and channel set: an event-channel document composed from the
 // options (over the stored channel for set), sent to the configuration route as one YAML document,
 // the hub's rows printed, and the reach of a changed retention.
+#include <algorithm>
 #include <utility>
 
 #include "cli/base/TerminalText.h"
@@ -22,6 +23,8 @@
 #include "cli/session/Rows.h"
 #include "cli/session/Session.h"
 #include "cli/session/TargetLine.h"
+#include "platform/json/JsonError.h"
+#include "platform/json/Parser.h"
 
 namespace duvran::cli {
 
@@ -30,6 +33,30 @@ namespace {
 using contracts::ApplyResult;
 
 constexpr std::string_view kChannelKind = "event-channel";
+
+// Whether every row of a write's answer is the channel written, by identity's rule: a row of the
+// integration family (or of the version it built) named by the channel's name, of its project and,
+// for a version, of its integration, wherever the row says them. The hub always names the document a
+// row answers: a row without its name answers no document of this write. A row's id is the hub's
+// to carry through to the printed rows, whatever shape it has, and decides nothing.
+bool AnswersChannel(std::string_view body, const Target& channel) {
+    RecordShape shape =
+        RecordShape::Integration(
+            {.name = channel.Name, .project = channel.Project.Value, .integration = channel.Name})
+            .OrKind("integration-version")
+            .WithoutSpec();
+    shape.Members.Remove(contracts::RecordName::id);
+    try {
+        const json::Value rows = json::Parse(body);
+        if (!rows.IsArray()) return false;
+        return std::all_of(rows.AsArray().begin(), rows.AsArray().end(), [&shape](const json::Value& row) {
+            return !RecordShape::MemberText(row, contracts::RecordName::name).empty() && shape.Holds(row);
+        });
+    } catch (const json::JsonError&) {
+        return false;
+    }
+}
+
 // The first hub release that keeps a channel's CloudEvents content mode.
 constexpr HubRelease kCloudEventsRelease{2026, 2, 2};
 constexpr std::string_view kBeforeCloudEvents = "a release before 2026.2.2";
@@ -152,6 +179,10 @@ int ChannelCommands::Write(Session& session, std::string_view channel, const Cha
     // the write all the same.
     const std::optional<std::vector<ApplyResult>> read = ApplyResult::RowsOf(reply.Body);
     if (!read || read->empty()) return shell.Fail(ApiFailure::UnreadableAfterWrite(shell.Writes));
+    // Each row answers the one document sent: a row that names another record is no result of this
+    // write, and neither its line nor the reach it would lead to is this channel's.
+    if (!AnswersChannel(reply.Body, target))
+        return shell.Fail(ApiFailure::UnreadableAfterWrite(shell.Writes));
     const std::vector<ApplyResult>& rows = *read;
     const auto refused =
         std::find_if(rows.begin(), rows.end(), [](const ApplyResult& row) { return Rows::IsRefused(row); });

@@ -368,14 +368,18 @@ bool EventCommands::InChannel(Session& call, std::string_view subject, const Tar
     contracts::EventFamilies::Subject read;
     if (!contracts::EventFamilies::TryRead(subject, read) || read.family != "ev" || read.id.empty())
         return false;
-    const RecordRead record = RecordRead::Of(call.HubClient.Get(Routes::Record(read.id), call.Shell.Stop()));
+    // Another record's answer is no answer: it reads as the reply that doesn't read, never as the
+    // record of another channel.
+    const RecordRead record =
+        RecordRead::Of(call.HubClient.Get(Routes::Record(read.id), call.Shell.Stop()), read.id);
     // The record of the event is the channel only when it is an integration, of that name; a record
     // that says no kind is taken at its name.
     if (!record.Address) return false;
     const auto& integrations = contracts::ConfigurationKinds::Integrations;
     const std::optional<std::string>& kind = record.Address->kind;
     return (!kind || std::find(integrations.begin(), integrations.end(), *kind) != integrations.end()) &&
-           record.Address->project == channel.Project.Value && record.Address->name == channel.Name;
+           record.Address->project == channel.Project.Value &&
+           RecordRead::NameOf(*record.Address) == channel.Name;
 }
 
 void EventCommands::WriteRows(Session& call, std::span<const StoredEvent> events, bool bodies, bool channels,

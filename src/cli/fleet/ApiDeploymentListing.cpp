@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "cli/client/Pages.h"
+#include "cli/client/RecordShape.h"
 #include "cli/client/Routes.h"
 #include "cli/fleet/ApiDeployments.h"
 #include "cli/kit/ActorEmails.h"
@@ -50,9 +51,11 @@ ApiResponse Collect(Session& call, std::string_view route, std::vector<json::Val
 // An environment's place in the order; one without a name has no routes to read.
 void Place(ApiDeploymentListing::Order& order, const json::Value& environment) {
     if (!environment.IsObject()) return;
-    const auto id = JsonRows::OptionalText(environment, "id");
-    if (!id || id->empty()) return;
-    order.Set(*id, JsonRows::Number(JsonRows::Spec(environment), "order").value_or(0));
+    // Named as identity names an environment: its id, else its name.
+    static const RecordShape kNamed = RecordShape::Of("environment", {});
+    const std::string id = kNamed.NameOf(environment);
+    if (id.empty()) return;
+    order.Set(id, JsonRows::Number(JsonRows::Spec(environment), "order").value_or(0));
 }
 
 bool ChangedSinceDeployed(const Row& row) {
@@ -196,11 +199,14 @@ std::vector<Row> ApiDeploymentListing::Read(Session& call, std::string_view proj
     std::vector<Placed> placed;
     placed.reserve(documents.size());
     std::unordered_map<std::string, std::optional<std::string>> befores;
+    // A deployment of an API goes by its version, as identity names it (else by its own name inside
+    // its id); its names are read in any case, as replies are bound.
+    const RecordShape named = RecordShape::Of("api-deployment", {.project = std::string(project)});
     for (json::Value& document : documents) {
         Row row;
-        row.Environment = JsonRows::Text(document, "environment");
-        row.Api = JsonRows::Text(document, "api");
-        row.Version = JsonRows::Text(document, "version");
+        row.Environment = RecordShape::MemberText(document, contracts::RecordName::environment);
+        row.Api = RecordShape::MemberText(document, contracts::RecordName::api);
+        row.Version = named.NameOf(document);
         auto before = befores.find(row.Environment);
         if (before == befores.end())
             before = befores.emplace(row.Environment, Before(order, row.Environment)).first;

@@ -185,8 +185,9 @@ std::vector<ServedAt> ApiDeployments::Urls(Session& call, std::string_view envir
         Pages::EachRow(call.HubClient, Routes::WithQuery(Routes::kGateways, query), *call.Wait, call.Shell.Stop(),
                        [&](json::Value& document) {
                            keys.Next(document);
-                           const auto id = JsonRows::OptionalText(document, "id");
-                           if (id && std::find(gateways.begin(), gateways.end(), *id) != gateways.end() &&
+                           const std::string id = kGateway.NameOf(document);
+                           if (!id.empty() &&
+                               std::find(gateways.begin(), gateways.end(), id) != gateways.end() &&
                                kGateway.Holds(document))
                                documents.push_back(std::move(document));
                        });
@@ -204,7 +205,7 @@ std::vector<ServedAt> ApiDeployments::Urls(Session& call, std::string_view envir
     const GatewayEntrances entrances = GatewayEntrances::Read(call, kept);
     std::vector<ServedAt> addresses;
     for (const json::Value* document : kept) {
-        const std::string id = JsonRows::Text(document, "id");
+        const std::string id = kGateway.NameOf(*document);
         const json::Value& spec = JsonRows::Spec(document);
         std::string servedBy = TerminalText::Visible(JsonRows::Text(spec, "servedBy"));
         if (servedBy.empty()) servedBy = "hub";

@@ -1,6 +1,7 @@
 #include "cli/kit/Labels.h"
 
 #include "cli/output/JsonRows.h"
+#include "contracts/json/LabelTexts.h"
 
 namespace duvran::cli {
 
@@ -37,7 +38,7 @@ std::optional<LabelMap> Labels::Of(const json::Value& document) {
     LabelMap map;
     for (const auto& [key, value] : labels->AsObject()) {
         map.Set(std::string(key),
-                value.IsNull() ? std::nullopt : std::optional<std::string>(JsonRows::ValueText(value)));
+                value.IsNull() ? std::nullopt : std::optional<std::string>(contracts::LabelText(value)));
     }
     return map;
 }

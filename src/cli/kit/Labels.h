@@ -35,7 +35,8 @@ struct Labels {
     // Each value split at its first '='; a value without one is a key with the empty value.
     static LabelMap Read(const std::vector<std::string>& values);
     // The labels of a hub document: its spec's "labels" when that is an object, each value as its
-    // cell text, a null as none; none otherwise.
+    // text (contracts::LabelText: true as "yes", a whole number in decimal, anything else as its
+    // JSON text), a null as none; none otherwise.
     static std::optional<LabelMap> Of(const json::Value& document);
     // Whether the labels hold every wanted pair exactly (a null label as the empty text); absent labels
     // match only nothing wanted.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "cli/client/RecordShape.h"
 #include "cli/kit/ActorEmails.h"
 #include "cli/kit/HeldGrants.h"
 #include "cli/output/Cells.h"
@@ -13,16 +14,23 @@ namespace duvran::cli {
 using contracts::MemberSpec;
 
 cli::Table MemberTable::Table(Session& call, std::string_view project, std::span<const MemberDocument> rows) {
+    // A member is named by the user it makes a member, as identity names it: its name, else its own
+    // name inside its id.
+    const RecordShape named = RecordShape::Of("member", {.project = std::string(project)});
+    std::vector<std::string> users;
+    users.reserve(rows.size());
     std::vector<std::string> ids;
     ids.reserve(rows.size());
     for (const auto& row : rows) {
-        if (row.name && !row.name->empty()) ids.push_back(*row.name);
+        users.push_back(named.NameOf(row));
+        if (!users.back().empty()) ids.push_back(users.back());
     }
     const ActorEmails emails = ActorEmails::ReadIds(call, ids);
     cli::Table table({"user", "role", "mapped", "environments", "integrations", "apis"});
     table.Empty = "No members in project " + std::string(project) + ".";
-    for (const auto& row : rows) {
-        std::vector<std::string> cells{emails.OfUser(row.name.value_or(""))};
+    for (std::size_t at = 0; at < rows.size(); ++at) {
+        const auto& row = rows[at];
+        std::vector<std::string> cells{emails.OfUser(users[at])};
         for (auto& cell : GrantCells(row)) cells.push_back(std::move(cell));
         table.Add(std::move(cells));
     }

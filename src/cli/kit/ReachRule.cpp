@@ -4,6 +4,7 @@
 #include <array>
 
 #include "cli/base/Shell.h"
+#include "cli/client/RecordShape.h"
 #include "cli/client/Routes.h"
 #include "cli/kit/ValueReaders.h"
 #include "cli/output/JsonRows.h"
@@ -18,6 +19,13 @@ constexpr std::string_view kVariables = "variables";
 constexpr std::string_view kSecrets = "secrets";
 // The order in which an environment's values are read.
 constexpr std::array<std::string_view, 2> kEnvironmentKinds{kSecrets, kVariables};
+
+// The name of a value's row as identity names it: its name, else its own name inside its id; read in
+// any case, as replies are bound.
+std::string ValueName(const json::Value& row) {
+    static const RecordShape kValue = RecordShape::Of("variable", {});
+    return kValue.NameOf(row);
+}
 
 // Which integrations' own values a change must know of: an integration's own secret in an
 // environment stands above everything else it could be given, so nothing held can hide it.
@@ -102,9 +110,10 @@ ReachRule ReachRule::Of(Session& session, std::string_view project, std::string_
     for (const std::string& heldKind : written.HeldKinds()) {
         const ApiResponse reply = ValueReaders::EachRow(
             session, Routes::ProjectIntegrationValues(project, heldKind), [&](json::Value& row) {
-                if (JsonRows::Text(row, "name") != name) return;
-                held.insert(Held{JsonRows::Text(row, "integration"), heldKind,
-                                 JsonRows::OptionalText(row, "environment")});
+                if (ValueName(row) != name) return;
+                std::string environment = RecordShape::MemberText(row, contracts::RecordName::environment);
+                held.insert(Held{RecordShape::MemberText(row, contracts::RecordName::integration), heldKind,
+                                 environment.empty() ? std::nullopt : std::optional(std::move(environment))});
             });
         if (reply.Ok() || reply.Status == HttpStatus::kNotFound) continue;
         unreadable.push_back(heldKind);
@@ -130,7 +139,7 @@ std::set<std::string, std::less<>> ReachRule::Transfers(Session& session, std::s
     const ApiResponse reply =
         ValueReaders::EachRow(session, Routes::Integrations(project), [&](json::Value& row) {
             if (JsonRows::OptionalText(JsonRows::Spec(row), "type") == "mft")
-                transfers.insert(JsonRows::Text(row, "name"));
+                transfers.insert(RecordShape::Integration({.project = std::string(project)}).NameOf(row));
         });
     if (reply.Ok()) return transfers;
     if (reply.Status != HttpStatus::kNotFound) {
@@ -240,7 +249,7 @@ const std::set<std::string, std::less<>>& ReachRule::EnvironmentValues(std::stri
         bool named = false;
         const ApiResponse reply = ValueReaders::EachRow(
             *session_, Routes::InEnvironment(environment, written_.Project, kind),
-            [&](json::Value& row) { named = named || JsonRows::Text(row, "name") == written_.Name; });
+            [&](json::Value& row) { named = named || ValueName(row) == written_.Name; });
         if (reply.Ok()) {
             if (named) found.emplace(kind);
         } else if (reply.Status != HttpStatus::kNotFound) {
@@ -261,9 +270,9 @@ const std::set<std::string, std::less<>>& ReachRule::EnvironmentValues(std::stri
 bool ReachRule::ProjectSecret() {
     if (projectSecret_) return *projectSecret_;
     bool named = false;
-    const ApiResponse reply = ValueReaders::EachRow(
-        *session_, Routes::ProjectSecrets(written_.Project),
-        [&](json::Value& row) { named = named || JsonRows::Text(row, "name") == written_.Name; });
+    const ApiResponse reply =
+        ValueReaders::EachRow(*session_, Routes::ProjectSecrets(written_.Project),
+                              [&](json::Value& row) { named = named || ValueName(row) == written_.Name; });
     if (!reply.Ok() && reply.Status != HttpStatus::kNotFound) {
         session_->Shell.Warn(
             "Couldn't read the secrets of project '" + written_.Project +

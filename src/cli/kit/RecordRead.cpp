@@ -3,20 +3,19 @@
 
 #include <utility>
 
+#include "cli/client/RecordShape.h"
 #include "contracts/json/DuvranJson.h"
+#include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 
 namespace duvran::cli {
 
-namespace {
-
-
-}  // namespace
-
-RecordRead RecordRead::Of(const ApiResponse& response) {
+RecordRead RecordRead::Of(const ApiResponse& response, std::string_view id) {
     if (!response.Ok()) return RecordRead{std::nullopt, response.Status == HttpStatus::kNotFound};
     json::Value body = json::Parse(response.Body);
     if (body.IsNull()) return RecordRead{};
+    if (!RecordShape::Keyed<contracts::RecordAddress>({.uid = std::string(id)}).Holds(body))
+        throw json::JsonError("The record is another than the one asked for.");
     return RecordRead{contracts::DuvranJson::Read<contracts::RecordAddress>(std::move(body),
                                                                             contracts::DuvranJson::Lenient),
                       false};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "cli/client/ApiResponse.h"
 #include "contracts/api/RecordAddress.h"
@@ -18,9 +19,17 @@ struct RecordRead {
 
     friend bool operator==(const RecordRead&, const RecordRead&) = default;
 
-    // The reply to "api/v1/records/<id>". A successful body that isn't JSON throws json::JsonError,
-    // which the run reports as an unreadable reply.
-    static RecordRead Of(const ApiResponse& response);
+    // The reply to "api/v1/records/<id>" for the id asked. A successful body that isn't JSON, or
+    // that is another record than the one asked for (held by identity's rule to its uid wherever it
+    // says one), throws json::JsonError, which the run reports as an unreadable reply.
+    static RecordRead Of(const ApiResponse& response, std::string_view id);
+
+    // The name an address gives its record, which every reader of a looked-up record takes: its
+    // "name", never its "id" (the hub's other identifier of it, which no reader reads); empty where
+    // the address says none, and then it locates no record by name.
+    static std::string_view NameOf(const contracts::RecordAddress& address) {
+        return address.name ? std::string_view(*address.name) : std::string_view();
+    }
 };
 
 }  // namespace duvran::cli

@@ -11,6 +11,7 @@
 #include "cli/kit/ReachRule.h"
 #include "cli/kit/StoredRecord.h"
 #include "cli/kit/ValueReaders.h"
+#include "cli/output/Records.h"
 #include "cli/output/ShellWords.h"
 #include "cli/session/Session.h"
 #include "cli/session/Written.h"
@@ -30,11 +31,12 @@ using DeploymentDocument = contracts::Document<contracts::DeploymentSpec>;
 using EnvironmentDocument = contracts::Document<contracts::EnvironmentSpec>;
 
 ReachedDeployment Deployment(const std::string& environment, std::string_view project,
-                             const DeploymentDocument& document) {
+                             const RecordShape& shape, const DeploymentDocument& document) {
     ReachedDeployment deployment;
     deployment.Environment = environment;
     deployment.Project = std::string(project);
-    deployment.Name = document.name.value_or("");
+    // Named as identity names it: its name, else its integration, else its own name inside its id.
+    deployment.Name = shape.NameOf(document);
     if (document.spec) {
         const contracts::DeploymentSpec& spec = *document.spec;
         deployment.State = spec.state;
@@ -98,27 +100,41 @@ Reach ValueChange::Reached(Session& session, std::string_view project, const Env
     for (const EnvironmentEntry& entry : environments.Entries) {
         if (entry.Production) reach.Production.insert(entry.Name);
         // The whole list first: a list that fails part way is unreadable, and none of it is tested.
-        // A row without a name doesn't read either (its route would be the collection's), nor one
-        // without a spec (its restart would send a guessed nonce), nor one of another project or
-        // environment (its restart would go to a deployment of this one that holds another nonce).
+        // A row without a name is left out alone (its route would be the collection's, and nothing
+        // says which deployment it is); a row doesn't read without a spec (its restart would send a
+        // guessed nonce), nor one of another project or environment (its restart would go to a
+        // deployment of this one that holds another nonce).
         const RecordShape shape =
             RecordShape::Of("deployment", {.project = std::string(project), .environment = entry.Name});
         std::vector<ReachedDeployment> listed;
         bool unreadable = false;
+        std::int64_t nameless = 0;
+        // The names are told line by line: a key run over the names of several rows shows the mark in
+        // each.
+        contracts::KeyStream keys = Records::ListRuns(OutputFormat::Table);
         const ApiResponse reply = ValueReaders::EachRow(
             session, Routes::InEnvironment(entry.Name, project, "deployments"), [&](json::Value& each) {
+                keys.Next(each);
                 const StoredRecord row = StoredRecord::Row(std::move(each), shape);
                 if (!row.Found()) {
                     unreadable = true;
                     return;
                 }
-                listed.push_back(Deployment(entry.Name, project, row.As<DeploymentDocument>()));
-                unreadable = unreadable || listed.back().Name.empty();
+                ReachedDeployment deployment = Deployment(entry.Name, project, shape, row.As<DeploymentDocument>());
+                if (deployment.Name.empty()) {
+                    ++nameless;
+                    return;
+                }
+                listed.push_back(std::move(deployment));
             });
         if (!reply.Ok() || unreadable) {
             reach.Unreadable.push_back(entry.Name);
             if (!reach.Unread) reach.Unread = reply.Ok() ? ApiFailure::UnreadableReply() : session.Failure(reply);
             continue;
+        }
+        if (nameless > 0) {
+            reach.Nameless.emplace_back(entry.Name, nameless);
+            if (!reach.Unread) reach.Unread = ApiFailure::UnreadableReply();
         }
         for (ReachedDeployment& deployment : listed) {
             if (receives(deployment)) reach.Deployments.push_back(std::move(deployment));
@@ -136,16 +152,23 @@ ValueChange::EnvironmentEntries ValueChange::Environments(Session& session,
         entries.Entries.push_back({*environment, read.Spec ? read.Spec->isProduction : true});
         return entries;
     }
-    const ApiResponse reply =
-        ValueReaders::Each<EnvironmentDocument>(session, kEnvironments, [&](EnvironmentDocument& row) {
-            // A row without an id names no environment to look in: it is left out, and the warning
-            // of environments that couldn't be read covers it.
-            if (!row.id || row.id->empty()) {
-                entries.Unread = true;
-                return;
-            }
-            entries.Entries.push_back({*row.id, row.spec ? row.spec->isProduction : true});
-        });
+    const RecordShape named = RecordShape::Of("environment", {});
+    // The names are told line by line: a key run over the names of several rows shows the mark in each.
+    contracts::KeyStream keys = Records::ListRuns(OutputFormat::Table);
+    const ApiResponse reply = ValueReaders::EachRow(session, kEnvironments, [&](json::Value& each) {
+        keys.Next(each);
+        const auto row =
+            contracts::DuvranJson::Read<EnvironmentDocument>(std::move(each), contracts::DuvranJson::Lenient);
+        // Named as identity names an environment (its id, else its name). A row without a name names
+        // no environment to look in: it is left out, and the warning of environments that couldn't
+        // be read covers it.
+        std::string name = named.NameOf(row);
+        if (name.empty()) {
+            entries.Unread = true;
+        } else {
+            entries.Entries.push_back({std::move(name), row.spec ? row.spec->isProduction : true});
+        }
+    });
     if (!reply.Ok()) {
         entries.Entries.clear();
         entries.Unread = true;
@@ -180,6 +203,13 @@ void ValueChange::WarnUnreadable(Shell& shell, const Reach& reach) {
                    {Fix{"To see why, run:", ShellWords::Line({"duvran", "describe", "deployment",
                                                               deployment.Project + "/" + deployment.Name,
                                                               "--env", deployment.Environment})}});
+    }
+    for (const auto& [environment, count] : reach.Nameless) {
+        shell.Warn(ApiFailure::LeftOut(count, "deployment",
+                                       "project '" + reach.Project + "' in environment '" + environment + "'",
+                                       "a name"),
+                   {Fix{"To see them, run:", ShellWords::Line({"duvran", "get", "deployments", "--env", environment,
+                                                               "--project", reach.Project})}});
     }
     for (const std::string& environment : reach.Unreadable) {
         shell.Warn("Couldn't read the deployments of project '" + reach.Project + "' in environment '" +

@@ -52,6 +52,9 @@ struct Reach {
     std::vector<ReachedDeployment> Deployments;
     // Environments whose deployments couldn't be read, in the order examined.
     std::vector<std::string> Unreadable;
+    // Per environment, in the order examined, how many deployments the hub listed without a name:
+    // each is left out (nothing says which it is), the rest of the environment is reached as listed.
+    std::vector<std::pair<std::string, std::int64_t>> Nameless;
     std::set<std::string, std::less<>> Production;
     // "<project>/<api>@<version>".
     std::vector<std::string> ApiVersions;

@@ -61,6 +61,9 @@ std::optional<contracts::IntegrationVersionSpec> ValueReaders::VersionOf(
     try {
         if (deployment.Version == "latest")
             return LatestVersion::Spec(session, deployment.Project, deployment.Name, failure);
+        // A deployment that says no version runs none that could be read: its route would be the
+        // list of versions.
+        if (deployment.Version.empty()) return unread(ApiFailure::UnreadableReply());
         const ApiResponse reply = session.HubClient.Get(
             Routes::Version(deployment.Project, deployment.Name, deployment.Version), session.Shell.Stop());
         if (!reply.Ok()) return unread(session.Failure(reply));
@@ -110,11 +113,17 @@ std::vector<std::string> ValueReaders::ApiVersions(Session& session, std::string
                                                    std::string_view name) {
     const std::string p(project);
     std::vector<std::string> apis;
-    const ApiResponse listed = EachRow(session, Routes::Apis(project), [&apis](json::Value& row) {
-        apis.push_back(JsonRows::Text(row, "name"));
+    // Each API is named as identity names it; one without a name has no versions to read, and the
+    // list of what uses the value isn't whole without them.
+    const RecordShape shape = RecordShape::Of("api", {.project = p});
+    bool nameless = false;
+    const ApiResponse listed = EachRow(session, Routes::Apis(project), [&](json::Value& row) {
+        std::string api = shape.NameOf(row);
+        nameless = nameless || api.empty();
+        if (!api.empty()) apis.push_back(std::move(api));
     });
-    if (!listed.Ok()) {
-        if (listed.Status != HttpStatus::kNotFound) {
+    if (!listed.Ok() || nameless) {
+        if (nameless || listed.Status != HttpStatus::kNotFound) {
             session.Shell.Warn(
                 "Couldn't read the APIs of project '" + p + "': API versions that use '" + std::string(name) +
                     "' aren't listed.",
@@ -147,13 +156,14 @@ std::vector<std::pair<std::string, std::string>> ValueReaders::Subscriptions(
     const std::optional<std::string>& environment) {
     const std::string p(project);
     std::vector<std::pair<std::string, std::string>> used;
+    const RecordShape shape = RecordShape::Of("api-subscription", {.project = p});
     const ApiResponse listed = Each<contracts::Document<contracts::ApiSubscriptionSpec>>(
         session, Routes::Subscriptions(project),
         [&](contracts::Document<contracts::ApiSubscriptionSpec>& row) {
             const std::string in = row.environment.value_or("");
             if (environment && in != *environment) return;
             if (row.spec && UsesName(TextsOf(*row.spec), name))
-                used.emplace_back(in, p + "/" + row.name.value_or(""));
+                used.emplace_back(in, p + "/" + shape.NameOf(row));
         });
     if (listed.Ok()) return used;
     if (listed.Status != HttpStatus::kNotFound) {

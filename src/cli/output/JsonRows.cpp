@@ -8,6 +8,7 @@
 #include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 #include "platform/text/Numbers.h"
+#include "platform/text/Utf8.h"
 
 namespace duvran::cli {
 
@@ -106,6 +107,17 @@ std::string JsonRows::ValueText(const json::Value& value) {
         default:
             return {};
     }
+}
+
+const json::Value* JsonRows::AnyCase(const json::Value& node, std::string_view name, std::string* spelled) {
+    if (!node.IsObject()) return nullptr;
+    const json::Value* found = nullptr;
+    for (const auto& [member, value] : node.AsObject()) {
+        if (!text::EqualsIgnoreCase(member, name)) continue;
+        found = &value;
+        if (spelled) spelled->assign(std::string_view(member));
+    }
+    return found;
 }
 
 std::optional<std::string> JsonRows::OptionalText(const json::Value* node, std::string_view name) {

@@ -1,5 +1,5 @@
 // Picking values out of JSON replies and turning them into cell texts. A "node" is an object or
-// none (nullptr); every member lookup compares names exactly, and none gives each operation's
+// none (nullptr); every member lookup but AnyCase compares names exactly, and none gives each operation's
 // empty result. Handing in an array or a plain value is a programming error (std::logic_error).
 #pragma once
 
@@ -32,6 +32,10 @@ struct JsonRows {
     // kind given (an object or an array): empty text, null and any other value are no answer to a
     // read. Builds no value, so that a printer reads the text itself.
     static void RequireAnswer(std::string_view text, json::Value::Kind kind = json::Value::Kind::Object);
+    // The member an object spells as `name` in any case, as replies are bound: the last such
+    // spelling; none for another value or where it has none. `spelled`, when given, gets its spelling.
+    static const json::Value* AnyCase(const json::Value& node, std::string_view name,
+                                      std::string* spelled = nullptr);
     // The node's "spec" when it is an object; else an empty object.
     static const json::Value& Spec(const json::Value* node);
 

@@ -7,6 +7,7 @@
 #include "cli/base/Shell.h"
 #include "cli/base/TerminalText.h"
 #include "cli/client/ApiFailure.h"
+#include "cli/client/RecordShape.h"
 #include "cli/output/Cells.h"
 #include "cli/output/JsonRows.h"
 #include "cli/output/Records.h"
@@ -42,13 +43,17 @@ std::optional<std::string> WholeRevision(const std::optional<std::string>& tag) 
 }  // namespace
 
 WrittenAddress WrittenAddress::Of(const json::Value* answer) {
+    // The names are read in any case, as replies are bound.
+    using contracts::RecordName;
+    static const json::Value kNone;
+    const json::Value& record = answer != nullptr ? *answer : kNone;
     WrittenAddress address;
-    address.Name = JsonRows::Text(answer, "name");
-    address.Project = JsonRows::Text(answer, "project");
-    address.Environment = JsonRows::Text(answer, "environment");
-    address.Integration = JsonRows::Text(answer, "integration");
-    address.Api = JsonRows::Text(answer, "api");
-    address.Version = JsonRows::Text(answer, "version");
+    address.Name = RecordShape::MemberText(record, RecordName::name);
+    address.Project = RecordShape::MemberText(record, RecordName::project);
+    address.Environment = RecordShape::MemberText(record, RecordName::environment);
+    address.Integration = RecordShape::MemberText(record, RecordName::integration);
+    address.Api = RecordShape::MemberText(record, RecordName::api);
+    address.Version = RecordShape::MemberText(record, RecordName::version);
     return address;
 }
 
@@ -127,7 +132,7 @@ int Written::Answered(const Session& session, const ApiResponse& reply, const Re
 void Written::Answering(const RecordShape& written, std::string_view body) {
     if (text::Trim(body).empty()) return;
     // What another record's answer holds is never printed as this one's, in any format.
-    if (!written.WithoutSpec().Read(body)) Unreadable("isn't the record written");
+    if (!written.WithoutSpec().AsAnswer().Read(body)) Unreadable("isn't the record written");
 }
 
 void Written::Unreadable(std::string_view what) {
@@ -245,10 +250,11 @@ std::string Written::RecordText(std::optional<std::string_view> kind, const Writ
     if (reply != nullptr) {
         if (auto revision = WholeRevision(reply->Revision))
             record.Append("revision", json::Value::Number(*revision));
-        const auto answer = JsonRows::One(reply->Body);
-        const json::Value* body = answer ? &*answer : nullptr;
-        SetWhenNotEmpty(record, "id", JsonRows::Text(body, "id"));
-        if (outcome == "deleted") SetWhenNotEmpty(record, "uid", JsonRows::Text(body, "uid"));
+        if (const auto answer = JsonRows::One(reply->Body)) {
+            SetWhenNotEmpty(record, "id", RecordShape::MemberText(*answer, contracts::RecordName::id));
+            if (outcome == "deleted")
+                SetWhenNotEmpty(record, "uid", RecordShape::MemberText(*answer, contracts::RecordName::uid));
+        }
     }
     return Records::Compact(json::Value(std::move(record)));
 }

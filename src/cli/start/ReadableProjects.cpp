@@ -8,6 +8,7 @@
 #include "cli/base/Shell.h"
 #include "cli/client/DuvranClient.h"
 #include "cli/client/Pages.h"
+#include "cli/client/RecordShape.h"
 #include "cli/resolution/Invocation.h"
 #include "contracts/api/Document.h"
 #include "platform/json/JsonError.h"
@@ -120,15 +121,17 @@ std::optional<ProjectNames> ReadableProjects::Read(Shell& shell, std::string_vie
     }
     DuvranClient client(
         Invocation::ClientOptions(shell, server, key.Reveal(), loginCommand, std::move(authority)));
-    // Row by row, so that a hub of many projects costs one page and the names.
+    // Row by row, so that a hub of many projects costs one page and the names. Each is named as
+    // identity names a project: its id, else its name.
+    static const RecordShape kProject = RecordShape::Of("project", {});
     try {
-        const ApiResponse reply =
-            Pages::EachRow(client, Routes::kProjects, animation::SteadyWaitClock::Instance(), shell.Stop(),
-                           [&names](json::Value& row) {
-                               auto project = contracts::DuvranJson::Read<contracts::Document<json::Value>>(
-                                   std::move(row), contracts::DuvranJson::Lenient);
-                               if (project.id) names.Add(*project.id);
-                           });
+        const ApiResponse reply = Pages::EachRow(
+            client, Routes::kProjects, animation::SteadyWaitClock::Instance(), shell.Stop(),
+            [&names](json::Value& row) {
+                const auto project = contracts::DuvranJson::Read<contracts::Document<json::Value>>(
+                    std::move(row), contracts::DuvranJson::Lenient);
+                if (std::string name = kProject.NameOf(project); !name.empty()) names.Add(name);
+            });
         if (!reply.Ok()) return std::nullopt;
     } catch (const json::JsonError&) {
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "cli/client/ApiFailure.h"
+#include "cli/client/RecordShape.h"
 #include "cli/client/Routes.h"
 #include "cli/kit/RecordRead.h"
 #include "cli/options/Verb.h"
@@ -21,9 +22,9 @@ std::string NameOf(Session& call, const contracts::RecordAddress& address) {
     const std::string uid = address.uid.value_or("");
     // Without a uid the route would name the whole list, not the record.
     if ((kind == "agent" || kind == "user") && uid.empty()) return "";
-    if (kind == "agent") return RecordCommands::SpecMember(call, Routes::Agent(uid), "name").value_or("");
-    if (kind == "user") return RecordCommands::SpecMember(call, Routes::User(uid), "email").value_or("");
-    return address.name.value_or("");
+    if (kind == "agent") return RecordCommands::SpecMember(call, Routes::Agent(uid), uid, "name").value_or("");
+    if (kind == "user") return RecordCommands::SpecMember(call, Routes::User(uid), uid, "email").value_or("");
+    return std::string(RecordRead::NameOf(address));
 }
 
 int GetRecord(Session& call, const std::string& id) {
@@ -31,7 +32,7 @@ int GetRecord(Session& call, const std::string& id) {
     if (!reply.Ok()) return call.Fail(reply);
     // What the record is, is the lookup's whole answer: a reply that names no kind (null, an empty
     // object) is none, and never an empty block.
-    const std::optional<contracts::RecordAddress> read = RecordRead::Of(reply).Address;
+    const std::optional<contracts::RecordAddress> read = RecordRead::Of(reply, id).Address;
     if (!read || !read->kind || read->kind->empty()) return call.Shell.Fail(ApiFailure::UnreadableReply());
     const contracts::RecordAddress& address = *read;
     const std::string name = NameOf(call, address);
@@ -71,14 +72,18 @@ std::shared_ptr<cmdline::Command> RecordCommands::Get(TreeOptions& options, Shel
                                     });
 }
 
-std::optional<std::string> RecordCommands::SpecMember(Session& call, std::string_view route,
+std::optional<std::string> RecordCommands::SpecMember(Session& call, std::string_view route, std::string_view uid,
                                                       std::string_view member) {
     const ApiResponse reply = call.HubClient.Get(route, call.Shell.Stop());
     if (!reply.Ok()) return std::nullopt;
     const auto document = JsonRows::One(reply.Body);
-    if (!document) return std::nullopt;
-    const json::Value* spec = document->AsObject().Find("spec");
-    return JsonRows::Text(spec != nullptr && spec->IsObject() ? *spec : *document, member);
+    // Another record's answer names nothing of this one; members are read in any case, as bound.
+    if (!document || !RecordShape::Keyed<contracts::RecordAddress>({.uid = std::string(uid)}).Holds(*document))
+        return std::nullopt;
+    const json::Value* spec = JsonRows::AnyCase(*document, "spec");
+    const json::Value* text = JsonRows::AnyCase(spec != nullptr && spec->IsObject() ? *spec : *document, member);
+    if (text == nullptr) return std::nullopt;
+    return JsonRows::ValueText(*text);
 }
 
 }  // namespace duvran::cli

@@ -22,8 +22,9 @@ struct RecordCommands {
     // get record <id>.
     static std::shared_ptr<cmdline::Command> Get(TreeOptions& options, Shell& shell);
     // The cell text of one member of a document's "spec" (of the document itself when it has no
-    // spec object); none when the read fails or the reply isn't a JSON object. Nothing is printed.
-    static std::optional<std::string> SpecMember(Session& call, std::string_view route,
+    // spec object), both read in any case; none when the read fails, the reply isn't a JSON object or
+    // it carries another uid than the one asked. Nothing is printed.
+    static std::optional<std::string> SpecMember(Session& call, std::string_view route, std::string_view uid,
                                                  std::string_view member);
 };
 

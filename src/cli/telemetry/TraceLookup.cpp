@@ -1,11 +1,13 @@
 #include "cli/telemetry/TraceLookup.h"
 
+#include "cli/client/RecordShape.h"
 #include "cli/client/Routes.h"
 #include "cli/kit/Arguments.h"
 #include "cli/session/Session.h"
 #include "cli/telemetry/Waterfall.h"
 #include "cli/views/Figures.h"
 #include "cli/views/StoreRetentions.h"
+#include "contracts/api/Traces.h"
 #include "platform/text/Utf8.h"
 #include "platform/time/Clock.h"
 
@@ -92,8 +94,10 @@ int TraceLookup::Show(Session& session, std::string_view text) {
         std::optional<CliError> refusal;
         if (!TraceOfMessage(session, trimmed, traceId, refusal)) return session.Shell.Fail(*refusal);
     }
+    // The trace asked for is the one the hub keys by its id: an answer that says another id is
+    // another trace's, and nothing of it is printed.
     return session.Read(
-        Routes::Trace(traceId),
+        Routes::Trace(traceId), RecordShape::Keyed<contracts::TraceSpans>({.traceId = traceId}),
         [&session](std::string_view body) {
             Waterfall::Write(session.Shell, DuvranClient::Read<contracts::TraceSpans>(body));
             return ExitCodes::kSuccess;

@@ -1,8 +1,9 @@
 // The members by which a record names itself, read from the record's own description: of the names
 // that place a stored record (id, uid, name, project, environment, integration, api, version, stream,
-// seq), those its type binds, less those a mark beside the record says name another record it only
-// refers to (a dead letter's "stream" is its event's). What a reply is, its "kind" and "apiVersion",
-// is said by any record, whatever its type binds. It describes; it reads no reply.
+// seq) and the one the hub keys a trace by (traceId), those its type binds, less those a mark beside
+// the record says name another record it only refers to (a dead letter's "stream" is its event's).
+// What a reply is, its "kind" and "apiVersion", is said by any record, whatever its type binds. It
+// describes; it reads no reply.
 #pragma once
 
 #include <array>
@@ -15,10 +16,23 @@
 namespace duvran::contracts {
 
 // The names that place a record, in the order the checks hold them.
-enum class RecordName : std::uint8_t { id, uid, name, project, environment, integration, api, version, stream, seq };
+enum class RecordName : std::uint8_t {
+    id,
+    uid,
+    name,
+    project,
+    environment,
+    integration,
+    api,
+    version,
+    stream,
+    seq,
+    traceId
+};
 
-inline constexpr std::array<std::string_view, 10> kRecordNameMembers = {
-    "id", "uid", "name", "project", "environment", "integration", "api", "version", "stream", "seq"};
+inline constexpr std::array<std::string_view, 11> kRecordNameMembers = {
+    "id",  "uid",     "name",   "project", "environment", "integration",
+    "api", "version", "stream", "seq",     "traceId"};
 
 // A set of those names.
 struct RecordNames {

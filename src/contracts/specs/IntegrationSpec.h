@@ -5,6 +5,7 @@
 #pragma once
 
 #include "contracts/json/JsonRecord.h"
+#include "contracts/json/LabelTexts.h"
 #include "contracts/records/Capability.h"
 #include "contracts/records/DeliverySettings.h"
 #include "contracts/records/JvmSettings.h"
@@ -66,6 +67,13 @@ BOOST_DESCRIBE_STRUCT(IntegrationSpec, (),
                        variableDefaults, camelVersion, startOffline, bundleRetention, runtime, dependencies,
                        kamelets, jvm, singleton, whenHubUnreachable, delivery, editableInBrowser, extra))
 DUVRAN_JSON_BOUND_ONCE(IntegrationSpec)
+
+// Its labels are texts as the command line reads them: one the hub holds as another value reads as
+// its text.
+template <>
+struct JsonMarkings<IntegrationSpec> {
+    static constexpr JsonOwnConverter converters[] = {{"labels", &LabelTextsConverter}};
+};
 
 struct KameletSpec {
     // The kamelet's whole YAML document.

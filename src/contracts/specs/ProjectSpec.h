@@ -3,6 +3,7 @@
 #pragma once
 
 #include "contracts/json/JsonRecord.h"
+#include "contracts/json/LabelTexts.h"
 #include "platform/json/OrderedMap.h"
 
 namespace duvran::contracts {
@@ -31,6 +32,13 @@ struct ProjectSpec {
 };
 BOOST_DESCRIBE_STRUCT(ProjectSpec, (), (displayName, description, labels, budgets, extra))
 DUVRAN_JSON_BOUND_ONCE(ProjectSpec)
+
+// Its labels are texts as the command line reads them: one the hub holds as another value reads as
+// its text.
+template <>
+struct JsonMarkings<ProjectSpec> {
+    static constexpr JsonOwnConverter converters[] = {{"labels", &LabelTextsConverter}};
+};
 
 // The typed "status" of a project document. Members it does not know are dropped.
 struct ProjectStatus {

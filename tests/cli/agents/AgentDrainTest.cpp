@@ -215,6 +215,17 @@ TEST(AgentDrain, TheDestinationAndSuggestionsFollowWhatTheReadsTell) {
          "  prod   billing/invoices   (running 1.4.0)   -\n"
          "    To stop it, run:\n"
          "      duvran undeploy billing/invoices --env prod\n"},
+        // The record's name is its "name", as the channel check of an event reads it: its id is the
+        // hub's other identifier, no name to build the deployment's route from.
+        {"a record that names its deployment by its id alone locates none",
+         [](OnDrainHub& on) {
+             on.hub.On("GET", "/api/v1/records/u1",
+                       HubReply::Json(200, R"({"uid":"u1","kind":"deployment","environment":"prod",)"
+                                           R"("project":"billing","id":"prod.billing.invoices"})"));
+         },
+         "  prod   billing/invoices   (running 1.4.0)   -\n"
+         "    To stop it, run:\n"
+         "      duvran undeploy billing/invoices --env prod\n"},
         {"a failed record read suggests only the stop, as the agent reported it",
          [](OnDrainHub& on) {
              on.hub.On("GET", "/api/v1/records/u1", HubReply::Json(500, R"({"code":"internal"})"));

@@ -106,13 +106,17 @@ TEST(ProjectSet, SendsTheStoredSpecBackWithItsRevision) {
         Words more;
         std::string body;
     };
+    // A stored label the command doesn't touch goes back as the hub holds it, here a number; one it
+    // sets is a text.
     const Case cases[] = {
         {{"--label", "a=1", "--unlabel", "a"},
-         R"({"displayName":"S","description":"d","labels":{"b":"2"},"budgets":{"storeBytes":1073741824},"zz":1.50})"},
+         R"({"displayName":"S","description":"d","labels":{"b":2},"budgets":{"storeBytes":1073741824},"zz":1.50})"},
         {{"--display-name", "", "--unlabel", "nothing", "--label", "c"},
-         R"({"description":"d","labels":{"b":"2","c":""},"budgets":{"storeBytes":1073741824},"zz":1.50})"},
+         R"({"description":"d","labels":{"b":2,"c":""},"budgets":{"storeBytes":1073741824},"zz":1.50})"},
         {{"--description", "", "--store-bytes", "2GiB", "--display-name", "T"},
-         R"({"displayName":"T","description":"","labels":{"b":"2"},"budgets":{"storeBytes":2147483648},"zz":1.50})"},
+         R"({"displayName":"T","description":"","labels":{"b":2},"budgets":{"storeBytes":2147483648},"zz":1.50})"},
+        {{"--label", "b=3"},
+         R"({"displayName":"S","description":"d","labels":{"b":"3"},"budgets":{"storeBytes":1073741824},"zz":1.50})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);

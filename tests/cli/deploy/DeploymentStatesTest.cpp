@@ -196,7 +196,8 @@ TEST(Undeploy, AllNarrowsToTheContextsProjectAndEscapesNames) {
 }
 
 TEST(Undeploy, AllLeavesOutRowsWithoutAName) {
-    // The empty name would make the collection's own route the address of the delete.
+    // The empty name would make the collection's own route the address of the delete. What is left
+    // out stays deployed: the clean-up doesn't end as one that removed everything.
     struct Case {
         std::string Name;
         std::optional<std::string> Project;
@@ -237,13 +238,18 @@ TEST(Undeploy, AllLeavesOutRowsWithoutAName) {
         on.hub.Always("DELETE", kEnvironment + "/projects/b/deployments/y",
                       [](const RecordedRequest&) { return HubReply::Json(204, ""); });
         auto run = on.shell.Run({"undeploy", "--all", "--env", "dev", "-y"});
-        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_EQ(run.ExitCode, 6) << run.Error;
         std::vector<std::string> deleted;
         for (const auto& line : Sent(on.hub)) {
             if (line.starts_with("DELETE")) deleted.push_back(line);
         }
         EXPECT_EQ(deleted, c.Deleted);
-        EXPECT_NE(run.Error.find(c.Warning), std::string::npos) << run.Error;
+        EXPECT_NE(run.Error.find(c.Warning + "error: Unexpected reply from the server.\n"), std::string::npos)
+            << run.Error;
+        // What was removed before is said to be done.
+        const bool applied = run.Error.find("The change was applied.") != std::string::npos;
+        EXPECT_EQ(applied, !c.Deleted.empty()) << run.Error;
+        EXPECT_EQ(run.Out.find("Nothing is deployed"), std::string::npos) << run.Out;
     }
 }
 

@@ -98,6 +98,14 @@ TEST(NextStep, TheHintNamesWhatTheEnvironmentDoesNotRun) {
         {"one of two runs, at latest", applyAll, R"({"id":"dev","metadata":{"name":"dev"},"spec":{}})",
          "[" + Built("a", "1.2.0") + "," + Built("b", "1.2.0") + "," + Built("c", "1.3.0", "unchanged") + "]",
          R"({"items":[{"name":"a","spec":{"version":"latest"}}]})", "  duvran deploy shop/b --env dev\n"},
+        // A deployment is named as identity names it: by its integration, or inside its id.
+        {"one of three runs by its integration and one by its id, at latest", applyAll,
+         R"({"id":"dev","metadata":{"name":"dev"},"spec":{}})",
+         "[" + Built("a", "1.2.0") + "," + Built("b", "1.2.0") + "," + Built("c", "1.3.0") + "]",
+         R"({"items":[{"kind":"deployment","id":"7f3a9c","integration":"a","spec":{"version":"latest"}},)"
+         R"({"kind":"deployment","id":"dev.shop.c","project":"shop","environment":"dev",)"
+         R"("spec":{"version":"latest"}}]})",
+         "  duvran deploy shop/b --env dev\n"},
         {"everything the path runs, typed as the current directory", applyAll,
          R"({"id":"dev","metadata":{"name":"dev"},"spec":{}})",
          "[" + Built("a", "1.2.0") + "," + Built("b", "1.2.0") + "," + Built("c", "1.3.0") + "]",

@@ -26,6 +26,18 @@ const std::string kStored = "/api/v1/projects/shop/integrations/orders";
 const std::string kCreated =
     R"([{"kind":"event-channel","name":"orders","project":"shop","outcome":"created"}])";
 
+// The hub's answer to a write of one channel: the row of the channel the document sent names.
+HubReply RowOfTheSent(const RecordedRequest& request) {
+    const json::Value document = *Yaml::ParseOne(request.body);
+    const json::Value& metadata = *document.AsObject().Find("metadata");
+    json::Object row;
+    row.Set("kind", json::Value::String("event-channel"));
+    row.Set("name", *metadata.AsObject().Find("name"));
+    row.Set("project", *metadata.AsObject().Find("project"));
+    row.Set("outcome", json::Value::String("created"));
+    return HubReply::Json(200, "[" + Records::Compact(json::Value(std::move(row))) + "]");
+}
+
 // The spec of the PUT's document read back as the hub reads YAML, compact.
 std::string SentSpec(const RecordedRequest& request) {
     const json::Value document = *Yaml::ParseOne(request.body);
@@ -121,7 +133,7 @@ TEST(ChannelWrites, OptionsBecomeSpecMembersOfText) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         OnWrite on;
-        on.hub.On("PUT", kConfiguration, HubReply::Json(200, kCreated));
+        on.hub.Always("PUT", kConfiguration, RowOfTheSent);
         on.hub.On("GET", "/api/v1/version", HubReply::Json(200, R"({"productVersion":"2026.2.2"})"));
         Words words{"channel", "create"};
         words.insert(words.end(), c.options.begin(), c.options.end());
@@ -284,7 +296,7 @@ TEST(ChannelWrites, TheCloudEventsModeAgainstOlderHubs) {
         OnWrite on;
         on.hub.On("GET", kStored, HubReply::Json(200, kStoredChannel));
         on.hub.On("GET", "/api/v1/version", c.version);
-        on.hub.On("PUT", kConfiguration, HubReply::Json(200, kCreated));
+        on.hub.Always("PUT", kConfiguration, RowOfTheSent);
 
         const auto run = on.shell.Run(c.words);
 
@@ -299,6 +311,10 @@ TEST(ChannelWrites, TheCloudEventsModeAgainstOlderHubs) {
 }
 
 TEST(ChannelWrites, RefusedAndUnreadableRows) {
+    const std::string kApplied =
+        "error: Unexpected reply from the server.\n       The change was applied.\n"
+        "       To check the address, run:\n         duvran context show\n"
+        "       To compare the CLI and server versions, run:\n         duvran version\n";
     const struct {
         const char* name;
         std::string reply;
@@ -310,6 +326,13 @@ TEST(ChannelWrites, RefusedAndUnreadableRows) {
          R"([{"kind":"event-channel","name":"orders","project":"shop","outcome":"warning","error":"slow: the sink is slow"},)"
          R"({"kind":"event-channel","name":"orders","project":"shop","outcome":"refused","error":"invalid_spec: retention is bad"}])",
          8, "event-channel shop/orders warning: slow: the sink is slow\n", "error: retention is bad\n"},
+        // A row of another channel is no result of this write: nothing of it is printed.
+        {"another channel's row",
+         R"([{"kind":"event-channel","name":"billing","project":"shop","outcome":"updated","version":"9"}])",
+         6, "", kApplied},
+        {"a row of another project",
+         R"([{"kind":"event-channel","name":"orders","project":"other","outcome":"updated"}])", 6, "",
+         kApplied},
         {"no array", "{}", 6, "",
          "error: Unexpected reply from the server.\n       The change was applied.\n       To check the address, run:\n         duvran "
          "context show\n"
@@ -433,7 +456,7 @@ TEST(ChannelWrites, StoredMembersAsTheDocumentWritesThem) {
 
 TEST(ChannelWrites, EverySinkKameletOfTheCorpusWithItsParameters) {
     TestHub hub;
-    hub.Always("PUT", kConfiguration, [](const RecordedRequest&) { return HubReply::Json(200, kCreated); });
+    hub.Always("PUT", kConfiguration, RowOfTheSent);
     const std::string suffix = "-sink.kamelet.yaml";
     std::size_t sinks = 0;
     for (const auto& path : testing::CorpusFiles("kamelets", ".yaml")) {

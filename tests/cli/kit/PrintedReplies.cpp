@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include "cli/kit/CommandsOnHub.h"
@@ -48,10 +49,16 @@ const std::string kCertificates =
     R"({"certificates":[{"name":"api.example.com","kind":"gateway","usedBy":"gateway edge","gateway":"edge",)"
     R"("state":"issued","fingerprint":"ab"},{"name":"orders","kind":"client","project":"shop","api":"pay",)"
     R"("environment":"dev","state":"issued"}]})";
+// A stored document carries its kind and its id, never left out; its name may be.
 const std::string kDeploymentRow =
+    R"({"kind":"deployment","id":"dev.shop.orders","project":"shop","environment":"dev","name":"orders",)"
+    R"("spec":{"version":"1.2.0","state":"started"}})";
+// A fleet row names its deployment by its own members.
+const std::string kFleetRow =
     R"({"project":"shop","environment":"dev","name":"orders","spec":{"version":"1.2.0","state":"started"}})";
 const std::string kIntegration =
-    R"({"project":"shop","name":"orders","spec":{"type":"integration","camelVersion":"4.8"}})";
+    R"({"kind":"integration","id":"shop.orders","project":"shop","name":"orders",)"
+    R"("spec":{"type":"integration","camelVersion":"4.8"}})";
 const std::string kSummary =
     R"({"from":"2026-01-01T00:00:00Z","to":"2026-01-01T01:00:00Z","values":{"calls":3},)"
     R"("rows":[{"labels":{"route":"r1","counter":"exchanges"},"values":{"calls":3}}]})";
@@ -96,6 +103,26 @@ const std::string kDnsConnection =
 const std::string kAuthority =
     R"({"name":"x","acme":"https://ca.example/dir","names":["a.example"],"orders":"site",)"
     R"("externalAccount":{"keyId":"i","key":"eab"}})";
+
+// A channel's stored record and what its changed retention reaches: its own deployment following
+// latest, and the deployment of the integration that publishes into it.
+HubReads ChannelReach() {
+    const auto deployment = [](const char* name, const char* version) {
+        return std::string(R"({"kind":"deployment","id":"dev.shop.)") + name +
+               R"(","project":"shop","environment":"dev","name":")" + name + R"(","integration":")" + name +
+               R"(","spec":{"version":")" + version + R"(","state":"started","restartNonce":2}})";
+    };
+    return {{"/api/v1/projects/shop/integrations/orders",
+             R"({"kind":"integration","id":"shop.orders","project":"shop","name":"orders",)"
+             R"("spec":{"type":"event-channel","source":{"type":"http"}}})"},
+            {"/api/v1/environments",
+             R"({"items":[{"kind":"environment","id":"dev","name":"dev","spec":{"isProduction":false}}]})"},
+            {"/api/v1/environments/dev/projects/shop/deployments",
+             R"({"items":[)" + deployment("orders", "latest") + "," + deployment("billing", "1.0.0") + "]}"},
+            {"/api/v1/projects/shop/channels",
+             R"({"items":[{"project":"shop","name":"orders","type":"event-channel","publishers":["billing"],)"
+             R"("readers":[]}]})"}};
+}
 
 using Adjust = std::function<void(PrintingCommand&)>;
 
@@ -158,9 +185,14 @@ const std::map<std::string, Adjust, std::less<>>& WriterAdjustments() {
         {"variable set", Answer(R"({"kind":"variable","project":"shop","name":"x","spec":{"value":"1"}})")},
         {"secret set",
          Answer(R"({"kind":"secret","project":"shop","environment":"dev","name":"x","spec":{"keyId":"k"}})")},
+        {"variable set --restart",
+         Answer(R"({"kind":"variable","project":"shop","name":"x","spec":{"value":"1"}})")},
+        {"secret set --restart",
+         Answer(R"({"kind":"secret","project":"shop","environment":"dev","name":"x","spec":{"keyId":"k"}})")},
         {"notice set", Answer(R"({"kind":"notice","spec":{"text":"Maintenance tonight","level":"info"}})")},
         {"member add",
-         Answer(R"({"kind":"member","project":"shop","name":"u1","spec":{"role":"viewer","source":"local"}})")},
+         Answer(
+             R"({"kind":"member","project":"shop","name":"u1","spec":{"role":"viewer","source":"local"}})")},
         {"entitystore policy set",
          Answer(R"({"kind":"entity-store-policy","project":"shop","environment":"dev","name":"orders",)"
                 R"("spec":{"maxBytes":1,"history":5}})")},
@@ -182,6 +214,9 @@ const std::map<std::string, Adjust, std::less<>>& WriterAdjustments() {
         {"create channel", Answer(kApplied)},
         {"channel create", Answer(kApplied)},
         {"channel set", Answer(kApplied)},
+        {"channel set --retention",
+         Answer(
+             R"([{"kind":"integration","name":"orders","project":"shop","outcome":"updated","version":"1.0.4"}])")},
         {"apply", Answer(kApplied)},
         {"run",
          [](PrintingCommand& c) {
@@ -262,15 +297,18 @@ std::vector<PrintingCommand> Readers() {
         // Getting started.
         {"get projects",
          {"get", "projects"},
-         {{"/api/v1/projects", R"({"items":[{"id":"shop","spec":{"displayName":"Shop"}}]})"}}},
+         {{"/api/v1/projects",
+           R"({"items":[{"kind":"project","id":"shop","name":"shop","spec":{"displayName":"Shop"}}]})"}}},
         {"describe project",
          {"describe", "project", "shop"},
-         {{"/api/v1/projects/shop", R"({"id":"shop","spec":{"displayName":"Shop"}})"},
+         {{"/api/v1/projects/shop",
+           R"({"kind":"project","id":"shop","name":"shop","spec":{"displayName":"Shop"}})"},
           {"/api/v1/projects/shop/integrations", R"({"items":[]})"},
           {"/api/v1/deployments?project=shop", R"({"items":[]})"}}},
         {"get environments",
          {"get", "environments"},
-         {{"/api/v1/environments", R"({"items":[{"id":"dev","spec":{"order":1,"isProduction":false}}]})"},
+         {{"/api/v1/environments",
+           R"({"items":[{"kind":"environment","id":"dev","name":"dev","spec":{"order":1,"isProduction":false}}]})"},
           {"/api/v1/gateways", R"({"items":[]})"}}},
         {"describe environment",
          {"describe", "environment", "dev"},
@@ -294,12 +332,12 @@ std::vector<PrintingCommand> Readers() {
         {"get eventsources",
          {"get", "eventsources", "--project", "shop"},
          {{"/api/v1/projects/shop/integrations?type=event-source",
-           R"({"items":[{"project":"shop","name":"in","spec":{"type":"event-source"}}]})"},
+           R"({"items":[{"kind":"event-source","id":"shop.in","project":"shop","name":"in","spec":{"type":"event-source"}}]})"},
           {"/api/v1/projects/shop/integrations/in/status", R"({"items":[]})"}}},
         {"get eventsubscriptions",
          {"get", "eventsubscriptions", "--project", "shop"},
          {{"/api/v1/projects/shop/integrations?type=event-subscription",
-           R"({"items":[{"project":"shop","name":"out","spec":{"type":"event-subscription"}}]})"},
+           R"({"items":[{"kind":"event-subscription","id":"shop.out","project":"shop","name":"out","spec":{"type":"event-subscription"}}]})"},
           {"/api/v1/projects/shop/integrations/out/status", R"({"items":[]})"}}},
         {"get kamelets",
          {"get", "kamelets", "--project", "shop"},
@@ -312,11 +350,13 @@ std::vector<PrintingCommand> Readers() {
         {"get versions",
          {"get", "versions", "shop/orders"},
          {{"/api/v1/projects/shop/integrations/orders/versions",
-           R"({"items":[{"project":"shop","name":"1.2.0","integration":"orders","spec":{"camelVersion":"4.8"}}]})"}}},
+           R"({"items":[{"kind":"integration-version","id":"shop.orders@1.2.0","project":"shop","name":"1.2.0",)"
+           R"("integration":"orders","spec":{"camelVersion":"4.8"}}]})"}}},
         {"versions",
          {"versions", "shop/orders"},
          {{"/api/v1/projects/shop/integrations/orders/versions",
-           R"({"items":[{"project":"shop","name":"1.2.0","integration":"orders","spec":{"camelVersion":"4.8"}}]})"}}},
+           R"({"items":[{"kind":"integration-version","id":"shop.orders@1.2.0","project":"shop","name":"1.2.0",)"
+           R"("integration":"orders","spec":{"camelVersion":"4.8"}}]})"}}},
         {"describe version",
          {"describe", "version", "shop/orders", "1.2.0"},
          {{"/api/v1/projects/shop/integrations/orders/versions/1.2.0",
@@ -346,7 +386,7 @@ std::vector<PrintingCommand> Readers() {
         {"version", {"version"}, {}},
         {"status",
          {"status", "shop/orders"},
-         {{"/api/v1/deployments?project=shop", R"({"items":[)" + kDeploymentRow + "]}"},
+         {{"/api/v1/deployments?project=shop", R"({"items":[)" + kFleetRow + "]}"},
           {"/api/v1/projects/shop/integrations/orders", kIntegration},
           {"/api/v1/projects/shop/integrations/orders/status", R"({"items":[)" + kDeploymentRow + "]}"}}},
         {"diff",
@@ -362,7 +402,7 @@ std::vector<PrintingCommand> Readers() {
          {{deployment, kDeploymentRow}, {"/api/v1/agents", kAgentsHolding}}},
         {"get fleet",
          {"get", "fleet", "--project", "shop"},
-         {{"/api/v1/deployments?project=shop", R"({"items":[)" + kDeploymentRow + "]}"}}},
+         {{"/api/v1/deployments?project=shop", R"({"items":[)" + kFleetRow + "]}"}}},
         {"activity",
          {"activity", "--env", "dev"},
          {{"/api/v1/activity?environment=dev",
@@ -409,7 +449,7 @@ std::vector<PrintingCommand> Readers() {
         {"get variables",
          {"get", "variables", "shop"},
          {{"/api/v1/projects/shop/variables",
-           R"({"items":[{"project":"shop","name":"x","spec":{"value":"1"}}]})"},
+           R"({"items":[{"kind":"variable","id":"shop.x","project":"shop","name":"x","spec":{"value":"1"}}]})"},
           {"/api/v1/projects/shop/integration-variables", R"({"items":[]})"}}},
         {"get variables --resolved",
          {"get", "variables", "shop", "--env", "dev", "--resolved", "--integration", "orders"},
@@ -423,7 +463,7 @@ std::vector<PrintingCommand> Readers() {
         {"get secrets",
          {"get", "secrets", "shop"},
          {{"/api/v1/projects/shop/secrets",
-           R"({"items":[{"project":"shop","name":"db","spec":{"keyId":"k1","value":"@S"}}]})"},
+           R"({"items":[{"kind":"secret","id":"shop.db","project":"shop","name":"db","spec":{"keyId":"k1","value":"@S"}}]})"},
           {"/api/v1/projects/shop/integration-secrets", R"({"items":[]})"}}},
         {"secret reveal",
          {"secret", "reveal", "shop/x", "--env", "dev"},
@@ -477,7 +517,7 @@ std::vector<PrintingCommand> Readers() {
         {"get apis",
          {"get", "apis", "--project", "shop"},
          {{"/api/v1/projects/shop/apis",
-           R"({"items":[{"project":"shop","name":"orders","spec":{"prefix":"orders"}}]})"}}},
+           R"({"items":[{"kind":"api","id":"shop.orders","project":"shop","name":"orders","spec":{"prefix":"orders"}}]})"}}},
         {"describe api",
          {"describe", "api", "shop/orders"},
          {{"/api/v1/projects/shop/apis/orders",
@@ -486,7 +526,8 @@ std::vector<PrintingCommand> Readers() {
         {"get apiversions",
          {"get", "apiversions", "shop/orders"},
          {{"/api/v1/projects/shop/apis/orders/versions",
-           R"({"items":[{"project":"shop","api":"orders","name":"1","spec":{"type":"proxy"}}]})"}}},
+           R"({"items":[{"kind":"api-version","id":"shop.orders@1","project":"shop","api":"orders","name":"1",)"
+           R"("spec":{"type":"proxy"}}]})"}}},
         {"describe apiversion",
          {"describe", "apiversion", "shop/orders@1"},
          {{"/api/v1/projects/shop/apis/orders/versions/1",
@@ -498,7 +539,8 @@ std::vector<PrintingCommand> Readers() {
         {"get subscriptions",
          {"get", "subscriptions", "--project", "p", "--env", "dev"},
          {{"/api/v1/environments/dev/projects/p/api-subscriptions",
-           R"({"items":[{"project":"p","environment":"dev","name":"gold","spec":{"type":"apikey","owner":"o",)"
+           R"({"items":[{"kind":"api-subscription","id":"dev.p.gold","project":"p","environment":"dev","name":"gold",)"
+           R"("spec":{"type":"apikey","owner":"o",)"
            R"("credential":{"apiKeyHash":"@S"}}}]})"}}},
         {"get gateways",
          {"get", "gateways"},
@@ -542,12 +584,14 @@ std::vector<PrintingCommand> Readers() {
         {"get members",
          {"get", "members", "shop"},
          {{"/api/v1/projects/shop/members",
-           R"({"items":[{"project":"shop","name":"u1","spec":{"role":"viewer","source":"local"}}]})"},
+           R"({"items":[{"kind":"member","id":"shop.u1","project":"shop","name":"u1",)"
+           R"("spec":{"role":"viewer","source":"local"}}]})"},
           {"/api/v1/users/_emails", kUsers}}},
         {"member list",
          {"member", "list", "shop"},
          {{"/api/v1/projects/shop/members",
-           R"({"items":[{"project":"shop","name":"u1","spec":{"role":"viewer","source":"local"}}]})"},
+           R"({"items":[{"kind":"member","id":"shop.u1","project":"shop","name":"u1",)"
+           R"("spec":{"role":"viewer","source":"local"}}]})"},
           {"/api/v1/users/_emails", kUsers}}},
         {"get roles",
          {"get", "roles"},
@@ -681,6 +725,13 @@ std::vector<PrintingCommand> PrintingCommands() {
         all.push_back(std::move(row));
     };
     for (const WritingCommand& writer : WritingCommands()) add({writer.name, writer.words, writer.reads});
+    // The forms that take the name of a row they list to act on or count: the deployments a clean-up
+    // removes, and those a value's or a channel's changed retention reaches.
+    static const std::set<std::string, std::less<>> named = {"undeploy --all", "variable set --restart",
+                                                             "secret set --restart"};
+    for (const WritingCommand& form : WritingInvocations())
+        if (named.contains(form.name)) add({form.name, form.words, form.reads});
+    add({"channel set --retention", {"channel", "set", "shop/orders", "--retention", "1d"}, ChannelReach()});
     // A command that only asks with POST is answered as a writer is.
     for (const AskingRead& ask : AskingReads())
         if (ask.write.empty()) add({ask.name, ask.words, ask.reads});

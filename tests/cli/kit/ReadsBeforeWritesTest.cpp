@@ -401,8 +401,8 @@ std::optional<json::Value> Renamed(const json::Value& value, const std::vector<s
 }
 
 // The odd answers to a read. A single record is answered as another record by each name it carries,
-// that name changed; a list's rows by the names the user typed and their kind; a plan's (a dry run or
-// a count: no write of its own) at any depth.
+// that name changed, and by an id made of another record's names beside no name; a list's rows by the names
+// the user typed and their kind; a plan's (a dry run or a count: no write of its own) at any depth.
 std::vector<Odd> OddAnswers(const WritingCommand& c, const std::string& read, const std::string* good,
                             const std::set<std::string>& names, bool plan) {
     std::vector<Odd> odd;
@@ -419,6 +419,9 @@ std::vector<Odd> OddAnswers(const WritingCommand& c, const std::string& read, co
                     if (auto foreign = AsAnotherRecord(value, member))
                         odd.push_back({"another " + member, Text(*foreign), true});
                 }
+                // Another of its place, named by an id of its names alone.
+                if (auto elsewhere = AsAnotherAddress(value))
+                    odd.push_back({"another address, its name left out", Text(*elsewhere), true});
                 // The hub's unique id is a name only where the user typed it.
                 if (auto renamed = Renamed(value, {"uid"}, names, false))
                     odd.push_back({"another uid", Text(*renamed), true});

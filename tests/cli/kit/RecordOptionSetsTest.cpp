@@ -150,6 +150,7 @@ const Row kRows[] = {
     {"start", Written::AsSent},
     {"restart", Written::AsSent},
     {"undeploy", Written::Composed},
+    {"undeploy --all", Written::Composed},
     {"get deployments", Written::AsSent},
     {"describe deployment", Written::AsSent},
     {"get fleet", Written::AsSent},
@@ -171,7 +172,9 @@ const Row kRows[] = {
     {"env create", Written::AsSent},
     {"env set", Written::AsSent},
     {"variable set", Written::Composed},
+    {"variable set --restart", Written::Composed},
     {"secret set", Written::Composed},
+    {"secret set --restart", Written::Composed},
     {"get variables", Written::AsSent},
     // The view of a record that holds a secret: nothing it does not declare.
     {"get variables --resolved", Written::Strict},
@@ -180,6 +183,7 @@ const Row kRows[] = {
     // Events and data.
     {"channel create", Written::Strict},
     {"channel set", Written::Strict},
+    {"channel set --retention", Written::Strict},
     {"events resend", Written::Strict},
     // The total, one record of its own, written with the strict set.
     {"events purge", Written::Strict},

@@ -14,7 +14,9 @@
 #include "cli/output/JsonRows.h"
 #include "contracts/api/DeadLetter.h"
 #include "contracts/api/DnsConnection.h"
+#include "contracts/api/RecordAddress.h"
 #include "contracts/api/StoredEvent.h"
+#include "contracts/api/Traces.h"
 #include "platform/json/Parser.h"
 #include "platform/json/Writer.h"
 #include "support/BuildPaths.h"
@@ -98,22 +100,28 @@ TEST(RecordShape, ARecordIsNamedByItsIdAndItsNameAlike) {
         const char* body;
         bool holds;
     } const cases[] = {
-        {"its name as id", RecordShape::Of("provider", {.name = "corp"}), R"({"id":"corp","name":"corp","spec":{}})", true},
+        {"its name as id", RecordShape::Of("provider", {.name = "corp"}),
+         R"({"id":"corp","name":"corp","spec":{}})", true},
         {"the hub's own id beside its name", RecordShape::Of("provider", {.name = "corp"}),
          R"({"id":"7f3a9c","name":"corp","spec":{}})", true},
         {"the hub's own name beside its id", RecordShape::Of("role", {.id = "ops"}),
          R"({"id":"ops","name":"7f3a9c","spec":{}})", true},
-        {"an id of another alone", RecordShape::Of("provider", {.name = "corp"}), R"({"id":"zzz","spec":{}})", false},
-        {"a name of another alone", RecordShape::Of("role", {.id = "ops"}), R"({"name":"other","spec":{}})", false},
+        {"an id of another alone", RecordShape::Of("provider", {.name = "corp"}), R"({"id":"zzz","spec":{}})",
+         false},
+        {"a name of another alone", RecordShape::Of("role", {.id = "ops"}), R"({"name":"other","spec":{}})",
+         false},
         {"an id and a name of another", RecordShape::Of("role", {.id = "ops"}),
          R"({"id":"zzz","name":"other","spec":{}})", false},
-        {"an empty id names nothing", RecordShape::Of("role", {.id = "ops"}), R"({"id":"","name":"ops","spec":{}})",
-         true},
-        {"an empty id is no name of it", RecordShape::Of("role", {.id = "ops"}), R"({"id":"","spec":{}})", false},
-        {"neither id nor name", RecordShape::Of("role", {.id = "ops"}), R"({"kind":"role","spec":{}})", false},
+        {"an empty id names nothing", RecordShape::Of("role", {.id = "ops"}),
+         R"({"id":"","name":"ops","spec":{}})", true},
+        {"an empty id is no name of it", RecordShape::Of("role", {.id = "ops"}), R"({"id":"","spec":{}})",
+         false},
+        {"neither id nor name", RecordShape::Of("role", {.id = "ops"}), R"({"kind":"role","spec":{}})",
+         false},
         {"two spellings of its id that differ", RecordShape::Of("role", {.id = "ops"}),
          R"({"id":"ops","ID":"zzz","spec":{}})", false},
-        {"its id in other letters", RecordShape::Of("role", {.id = "ops"}), R"({"Id":"ops","spec":{}})", true},
+        {"its id in other letters", RecordShape::Of("role", {.id = "ops"}), R"({"Id":"ops","spec":{}})",
+         true},
         {"the address of a deployment",
          RecordShape::Of("deployment", {.name = "orders", .project = "shop", .environment = "dev"}),
          R"({"id":"dev.shop.orders","spec":{}})", true},
@@ -131,8 +139,8 @@ TEST(RecordShape, ARecordIsNamedByItsIdAndItsNameAlike) {
          RecordShape::Of("entity-store-policy", {.name = "order", .project = "fin", .environment = "dev"}),
          R"({"id":"dev.fin.order.","spec":{}})", false},
         {"a uid asked for", RecordShape::Of("mapping", {.uid = "m1"}), R"({"uid":"m2","spec":{}})", false},
-        {"the uid asked for", RecordShape::Of("mapping", {.uid = "m1"}), R"({"id":"7f3a9c","uid":"m1","spec":{}})",
-         true},
+        {"the uid asked for", RecordShape::Of("mapping", {.uid = "m1"}),
+         R"({"id":"7f3a9c","uid":"m1","spec":{}})", true},
         {"a version by its version",
          RecordShape::Of("integration-version",
                          {.name = "1.2.0", .project = "shop", .integration = "orders", .version = "1.2.0"}),
@@ -141,7 +149,8 @@ TEST(RecordShape, ARecordIsNamedByItsIdAndItsNameAlike) {
          RecordShape::Of("api-deployment", {.project = "p", .api = "orders", .version = "1"}),
          R"({"id":"7f3a9c","version":"1","spec":{}})", true},
         {"a nameless record by its address",
-         RecordShape::Of("api-deployment", {.project = "p", .environment = "dev", .api = "orders", .version = "1"}),
+         RecordShape::Of("api-deployment",
+                         {.project = "p", .environment = "dev", .api = "orders", .version = "1"}),
          R"({"id":"dev.p.orders.1","spec":{}})", true},
         {"a nameless record by an id of its own alone",
          RecordShape::Of("api-deployment", {.project = "p", .api = "orders", .version = "1"}),
@@ -151,6 +160,41 @@ TEST(RecordShape, ARecordIsNamedByItsIdAndItsNameAlike) {
          R"({"id":"dev.p.orders.1","version":"2","spec":{}})", false},
         {"another integration", RecordShape::Of("deployment", {.name = "orders", .integration = "orders"}),
          R"({"name":"orders","integration":"billing","spec":{}})", false},
+        // An id made of the names that place it names the record inside them, whatever else it says.
+        {"its name beside the address of another",
+         RecordShape::Of("variable", {.name = "url", .project = "shop"}),
+         R"({"id":"shop.other","name":"url","project":"shop","spec":{}})", false},
+        {"its address placed by what it carries",
+         RecordShape::Of("variable", {.name = "url", .project = "shop"}),
+         R"({"id":"dev.shop.url","environment":"dev","spec":{}})", true},
+        {"its version beside the address of another",
+         RecordShape::Of("api-deployment", {.project = "p", .api = "orders", .version = "1"}),
+         R"({"id":"dev.p.orders.2","environment":"dev","version":"1","spec":{}})", false},
+        // Each name of its place stands once, at the front; what follows is its own name, dots and all.
+        {"an address whose own name holds its project's",
+         RecordShape::Of("variable", {.name = "url", .project = "shop"}), R"({"id":"shop.shop.url","spec":{}})",
+         false},
+        {"an address with its place behind its name",
+         RecordShape::Of("variable", {.name = "url", .project = "shop"}), R"({"id":"shop.url.shop","spec":{}})",
+         false},
+        {"a dotted name inside its address",
+         RecordShape::Of("variable", {.name = "shop.url", .project = "shop"}),
+         R"({"id":"shop.shop.url","spec":{}})", true},
+        {"an integration's dotted name inside its address",
+         RecordShape::Of("variable", {.name = "url", .project = "shop", .integration = "orders"}),
+         R"({"id":"shop.orders.shop.url","spec":{}})", false},
+        {"a place said twice", RecordShape::Of("deployment", {.name = "orders", .project = "shop", .environment = "dev"}),
+         R"({"id":"dev.dev.shop.orders","spec":{}})", false},
+        {"an address without its project",
+         RecordShape::Of("deployment", {.name = "orders", .project = "shop", .environment = "dev"}),
+         R"({"id":"dev.orders","spec":{}})", false},
+        // A record named by its id is the one its id names, whatever name it says.
+        {"another's id beside its name", RecordShape::Of("role", {.id = "viewer"}),
+         R"({"id":"admin","name":"viewer","spec":{}})", false},
+        {"another environment's id beside its name", RecordShape::Environment("dev"),
+         R"({"id":"prod","name":"dev","spec":{}})", false},
+        {"another project's id beside its name", RecordShape::Project("shop"),
+         R"({"id":"blog","name":"shop","spec":{}})", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,6 +204,146 @@ TEST(RecordShape, ARecordIsNamedByItsIdAndItsNameAlike) {
     std::string id;
     for (int i = 0; i < 400; ++i) id += "a.";
     EXPECT_FALSE(RecordShape::Of("thing", {.name = "a", .project = "a"}).Read(R"({"id":")" + id + R"(b","spec":{}})"));
+}
+
+TEST(RecordShape, AWritesAnswerNamedByItsNameMayLeaveItOutBesideAnIdOfTheHubs) {
+    // A member, a deployment or an integration is named by its name, which it may leave out; a
+    // write's answer that does, beside an id of the hub's own, says nothing against the record
+    // written. A read, which a write is built on, names its record; a kind named by its id is
+    // another record by another id; a name that says another is another record whatever the id says.
+    const RecordShape member = RecordShape::Of("member", {.name = "u1", .project = "shop"}).AsAnswer();
+    EXPECT_FALSE(RecordShape::Of("member", {.name = "u1"}).Read(R"({"id":"7f3a9c","spec":{}})"));
+    struct Case {
+        const char* name;
+        const RecordShape& shape;
+        const char* body;
+        bool holds;
+    } const cases[] = {
+        {"an id of the hub's own, no name", member,
+         R"({"kind":"member","id":"7f3a9c","project":"shop","spec":{}})", true},
+        {"its id in other letters", member, R"({"ID":"7f3a9c","spec":{}})", true},
+        {"of another project", member, R"({"id":"7f3a9c","project":"other","spec":{}})", false},
+        {"another name beside it", member, R"({"id":"7f3a9c","name":"u2","spec":{}})", false},
+        {"a null name beside it", member, R"({"id":"7f3a9c","name":null,"spec":{}})", true},
+        {"no id either", member, R"({"project":"shop","spec":{}})", false},
+        // Only an id made of no names is the hub's own.
+        {"the address of another member", member, R"({"id":"shop.u2","project":"shop","spec":{}})", false},
+        {"the address of another member, its place left out", member, R"({"id":"shop.u2","spec":{}})", false},
+        {"names joined that place it nowhere", member, R"({"id":"other.u1","spec":{}})", false},
+        {"its own address", member, R"({"id":"shop.u1","spec":{}})", true},
+        {"a ULID of the hub's", member, R"({"id":"01j9zq3m5k7v8w2x4y6z8a0b1c","spec":{}})", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.shape.Read(c.body).has_value(), c.holds);
+    }
+    for (const char* kind :
+         {"project", "environment", "role", "provider", "user", "gateway", "agent", "api-key"}) {
+        SCOPED_TRACE(kind);
+        EXPECT_FALSE(RecordShape::Of(kind, {.id = "a"}).AsAnswer().Read(R"({"id":"zzz","spec":{}})"));
+        EXPECT_TRUE(RecordShape::Of(kind, {.id = "a"}).AsAnswer().Read(R"({"id":"a","spec":{}})"));
+    }
+}
+
+TEST(RecordShape, ARecordLookedUpByTheHubsKeyIsHeldToItWhereverItSaysIt) {
+    // A record's address by its uid and a trace by its id: of any kind, every member may be left out,
+    // and the key said in any case must be the one asked.
+    const RecordShape address = RecordShape::Keyed<contracts::RecordAddress>({.uid = "r1"});
+    EXPECT_TRUE(address.Read(R"({"uid":"r1","kind":"integration","project":"shop","name":"orders"})"));
+    EXPECT_TRUE(address.Read(R"({"kind":"project","id":"shop"})"));
+    EXPECT_TRUE(address.Read(R"({})"));
+    EXPECT_FALSE(address.Read(R"({"uid":"r2","kind":"integration"})"));
+    EXPECT_FALSE(address.Read(R"({"UID":"r2"})"));
+    EXPECT_FALSE(address.Read(R"({"uid":"r1","Uid":"r2"})"));
+    EXPECT_FALSE(address.Read(R"({"kind":7})"));
+    EXPECT_FALSE(address.Read("[]"));
+    const std::string id = "4bf92f3577b34da6a3ce929d0e0e4736";
+    const RecordShape trace = RecordShape::Keyed<contracts::TraceSpans>({.traceId = id});
+    EXPECT_TRUE(trace.Read(R"({"traceId":")" + id + R"(","spans":[]})"));
+    EXPECT_TRUE(trace.Read(R"({"spans":[]})"));
+    EXPECT_FALSE(trace.Read(R"({"traceId":"0af7651916cd43dd8448eb211c80319c","spans":[]})"));
+    EXPECT_FALSE(trace.Read(R"({"TraceId":"0af7651916cd43dd8448eb211c80319c"})"));
+    // A trace's id is hexadecimal, which the hub may write in capitals.
+    EXPECT_TRUE(trace.Read(R"({"traceId":"4BF92F3577B34DA6A3CE929D0E0E4736","spans":[]})"));
+}
+
+TEST(RecordShape, ARecordIsNamedTheOneWayItsIdentityIsRead) {
+    // The name every reader takes: the member its kind is named by, then its other names (a
+    // deployment's integration, the other of its id and its name, its own name inside an id made of
+    // its names), members in any case. An id of the hub's own is no name.
+    const RecordShape deployment = RecordShape::Of("deployment", {});
+    const RecordShape listed = RecordShape::Of("deployment", {.project = "shop", .environment = "dev"});
+    const RecordShape project = RecordShape::Of("project", {});
+    const RecordShape version = RecordShape::Of("integration-version", {.project = "shop"});
+    const RecordShape served = RecordShape::Of("api-deployment", {.project = "p"});
+    const RecordShape provider = RecordShape::Of("provider", {});
+    const RecordShape values = RecordShape::Of("variable", {.project = "shop"});
+    struct Case {
+        const char* name;
+        const RecordShape& shape;
+        const char* row;
+        const char* named;
+    } const cases[] = {
+        {"a deployment by its name", deployment,
+         R"({"id":"dev.shop.orders","name":"orders","integration":"x"})", "orders"},
+        {"a deployment by its integration", deployment, R"({"id":"7f3a9c","integration":"orders"})",
+         "orders"},
+        {"a deployment by its address", deployment,
+         R"({"id":"dev.shop.orders","project":"shop","environment":"dev"})", "orders"},
+        {"a deployment by its address, placed by the list", listed, R"({"id":"dev.shop.orders"})", "orders"},
+        {"an address whose name is a place's", listed, R"({"id":"dev.shop.shop"})", "shop"},
+        {"an address of another project after its environment", listed, R"({"id":"dev.blog.orders"})", ""},
+        {"an address of another project beside its project", deployment,
+         R"({"id":"dev.blog.orders","project":"shop","environment":"dev"})", ""},
+        {"an address with a place said twice", listed, R"({"id":"dev.dev.orders"})", ""},
+        {"an address whose rest is no resource name", listed, R"({"id":"dev.shop.Orders"})", ""},
+        {"an address whose rest is a ULID", listed, R"({"id":"dev.shop.01j9zq3m5k7v8w2x4y6z8a0b1c"})", ""},
+        {"a value's name holding its project's", values, R"({"id":"shop.shop.url"})", "shop.url"},
+        {"a value's name after its project", values, R"({"id":"shop.url"})", "url"},
+        {"a value's name ending in its project's", values, R"({"id":"shop.url.shop"})", "url.shop"},
+        {"an integration's value holding the place's names", values,
+         R"({"id":"shop.orders.shop.url","project":"shop","integration":"orders"})", "shop.url"},
+        {"a value's address without its project", values, R"({"id":"orders.url","integration":"orders"})", ""},
+        {"the names in other letters", deployment,
+         R"({"ID":"dev.shop.orders","Project":"shop","Environment":"dev"})", "orders"},
+        {"an id of the hub's own alone", deployment, R"({"id":"7f3a9c"})", ""},
+        {"a ULID alone", listed, R"({"id":"01j9zq3m5k7v8w2x4y6z8a0b1c"})", ""},
+        {"names joined that place it nowhere", listed, R"({"id":"prod.other.orders"})", ""},
+        {"an address of separators", listed, R"({"id":"dev.shop..."})", ""},
+        {"an empty name says none", deployment, R"({"name":"","integration":"orders"})", "orders"},
+        {"a name that is a number", deployment, R"({"name":7})", "7"},
+        {"no names", deployment, R"({"project":"shop","spec":{}})", ""},
+        {"no object", deployment, "[]", ""},
+        {"a project by its id", project, R"({"id":"shop","name":"7f3a9c"})", "shop"},
+        {"a project by its name", project, R"({"name":"shop"})", "shop"},
+        {"a project's id in other letters", project, R"({"Id":"shop"})", "shop"},
+        {"a version by its name", version, R"({"id":"shop.orders@1.2.0","name":"1.2.0","version":"1.2.0"})",
+         "1.2.0"},
+        {"a version by its version", version, R"({"id":"7f3a9c","version":"1.2.0"})", "1.2.0"},
+        {"a version by its address", version, R"({"id":"shop.orders@1.2.0","integration":"orders"})",
+         "1.2.0"},
+        {"an API's deployment by its address", served,
+         R"({"id":"dev.p.orders.1","environment":"dev","api":"orders"})", "1"},
+        {"an API's deployment by its version beside a name", served,
+         R"({"id":"dev.p.orders.1","name":"orders","api":"orders","version":"1"})", "1"},
+        {"a provider by its name", provider, R"({"id":"7f3a9c","name":"corp"})", "corp"},
+        {"a provider by its id", provider, R"({"id":"corp"})", "corp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.shape.NameOf(json::Parse(c.row)), c.named);
+    }
+    // A record read through the binding is named alike.
+    contracts::RecordAddress address;
+    address.id = "dev.shop.orders";
+    address.project = "shop";
+    address.environment = "dev";
+    EXPECT_EQ(deployment.NameOf(address), "orders");
+    address.integration = "orders2";
+    EXPECT_EQ(deployment.NameOf(address), "orders2");
+    EXPECT_EQ(RecordShape::MemberText(json::Parse(R"({"UID":"u1","uid":"u2"})"), contracts::RecordName::uid),
+              "u2");
+    EXPECT_EQ(RecordShape::MemberText(json::Parse(R"({"uid":["u1"]})"), contracts::RecordName::uid), "");
 }
 
 TEST(RecordShape, AnIntegrationIsOfAnyKindOfItsFamilyAndTheSettingsAreTheInstallation) {

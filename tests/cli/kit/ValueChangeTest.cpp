@@ -320,8 +320,9 @@ TEST(ValueChange, RowsWithoutAnAddressAreLeftOut) {
     // An environment row without an id would ask for "environments//projects/..."; a deployment row
     // without a name would restart the collection's route, one without a spec with a guessed nonce,
     // and one of another project or environment a deployment here with that one's nonce. None is
-    // reached, and each is warned of once, by the restart itself; what is listed is restarted, and
-    // the restart that couldn't reach the rest ends with why, the change applied all the same.
+    // reached, and each is warned of once, by the restart itself; what is listed is restarted (beside
+    // a row without a name, which alone is left out, the rest of its environment too), and the
+    // restart that couldn't reach the rest ends with why, the change applied all the same.
     OnCalls on;
     on.List("/api/v1/environments",
             R"({"spec":{"isProduction":false}},{"id":"","spec":{}},{"id":"dev","spec":{}},{"id":"qa"},)"
@@ -336,6 +337,7 @@ TEST(ValueChange, RowsWithoutAnAddressAreLeftOut) {
     on.List("/api/v1/environments/stg/projects/shop/deployments",
             R"({"name":"e","environment":"prod","spec":{"restartNonce":7}})");
     on.hub.On("PATCH", "/api/v1/environments/dev/projects/shop/deployments/a", HubReply::Json(200, "{}"));
+    on.hub.On("PATCH", "/api/v1/environments/qa/projects/shop/deployments/b", HubReply::Json(200, "{}"));
     Reach reach;
     const auto run = on.Call([&](Session& call, const std::string&) {
         reach =
@@ -350,17 +352,20 @@ TEST(ValueChange, RowsWithoutAnAddressAreLeftOut) {
                                     "       To compare the CLI and server versions, run:\n"
                                     "         duvran version\n"))
         << run.Error;
-    EXPECT_EQ(run.Out, "deployment dev/shop/a restarted\n");
+    EXPECT_EQ(run.Out, "deployment dev/shop/a restarted\ndeployment qa/shop/b restarted\n");
     EXPECT_EQ(Sent(on.hub),
               (Words{"GET /api/v1/environments", "GET /api/v1/environments/dev/projects/shop/deployments",
                      "GET /api/v1/environments/qa/projects/shop/deployments",
                      "GET /api/v1/environments/uat/projects/shop/deployments",
                      "GET /api/v1/environments/int/projects/shop/deployments",
                      "GET /api/v1/environments/stg/projects/shop/deployments",
-                     "PATCH /api/v1/environments/dev/projects/shop/deployments/a"}));
-    ASSERT_EQ(reach.Deployments.size(), 1u);
+                     "PATCH /api/v1/environments/dev/projects/shop/deployments/a",
+                     "PATCH /api/v1/environments/qa/projects/shop/deployments/b"}));
+    ASSERT_EQ(reach.Deployments.size(), 2u);
     EXPECT_EQ(reach.Deployments[0].Id(), "dev/shop/a");
-    EXPECT_EQ(reach.Unreadable, (Words{"qa", "uat", "int", "stg"}));
+    EXPECT_EQ(reach.Deployments[1].Id(), "qa/shop/b");
+    EXPECT_EQ(reach.Unreadable, (Words{"uat", "int", "stg"}));
+    EXPECT_EQ(reach.Nameless, (std::vector<std::pair<std::string, std::int64_t>>{{"qa", 1}}));
     EXPECT_TRUE(reach.EnvironmentsUnread);
     // An environment row that carries no settings says nothing of production: it counts as
     // production, as an environment that could not be read does.
@@ -370,7 +375,9 @@ TEST(ValueChange, RowsWithoutAnAddressAreLeftOut) {
                              "listed.\n"),
               std::string::npos)
         << run.Error;
-    const std::string qa = "warning: Couldn't read the deployments of project 'shop' in environment 'qa'";
+    const std::string qa =
+        "warning: The hub listed 1 deployment of project 'shop' in environment 'qa' without a name: it is left "
+        "out.\n         To see them, run:\n           duvran get deployments --env qa --project shop\n";
     EXPECT_NE(run.Error.find(qa), std::string::npos) << run.Error;
     EXPECT_EQ(run.Error.find(qa), run.Error.rfind(qa)) << run.Error;
 }

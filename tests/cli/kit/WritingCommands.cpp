@@ -120,6 +120,43 @@ void SplitInto(std::set<std::string>& names, std::string_view text, std::string_
 
 }  // namespace
 
+std::optional<json::Value> AsAnotherById(const json::Value& record) {
+    static const std::set<std::string, std::less<>> kById = {"project", "environment", "role",  "user",
+                                                             "gateway", "agent",       "api-key"};
+    if (!record.IsObject()) return std::nullopt;
+    const json::Value* kind = record.AsObject().Find("kind");
+    const json::Value* id = record.AsObject().Find("id");
+    if (kind == nullptr || !kind->IsString() || !kById.contains(kind->AsString()) || id == nullptr ||
+        !id->IsString() || id->AsString().empty())
+        return std::nullopt;
+    json::Value changed = record;
+    changed.AsObject().Set("name", *id);
+    changed.AsObject().Set("id", json::Value::String("elsewhere"));
+    return changed;
+}
+
+std::optional<json::Value> AsAnotherAddress(const json::Value& record) {
+    if (!record.IsObject()) return std::nullopt;
+    const json::Object& members = record.AsObject();
+    if (const json::Value* kind = members.Find("kind");
+        kind != nullptr && kind->IsString() && KeptOnce().contains(std::string(kind->AsString())))
+        return std::nullopt;
+    // A record named by its place alone (a project's purge) has no name of its own to be another by.
+    if (members.Find("name") == nullptr && members.Find("id") == nullptr) return std::nullopt;
+    // The names that place it, as the hub joins them into an id ("dev.shop.orders").
+    std::string place;
+    for (const char* placing : {"environment", "project", "integration", "api"}) {
+        const json::Value* named = members.Find(placing);
+        if (named != nullptr && named->IsString() && !named->AsString().empty())
+            place += std::string(named->AsString()) + ".";
+    }
+    if (place.empty()) return std::nullopt;
+    json::Value changed = record;
+    changed.AsObject().Remove("name");
+    changed.AsObject().Set("id", json::Value::String(place + "elsewhere"));
+    return changed;
+}
+
 std::set<std::string> TypedNames(const std::vector<std::string>& words, std::string_view target) {
     std::set<std::string> names;
     for (const std::string& word : words) SplitInto(names, word, "/@=,");
@@ -408,7 +445,7 @@ std::vector<WritingCommand> WritingInvocations() {
                 R"(,"subject":"duvran.data.dev.ev.orders.01JCH"})"};
     };
     const std::pair<std::string, std::string> channel = {
-        "/api/v1/records/01JCH", R"({"kind":"integration","project":"shop","name":"orders"})"};
+        "/api/v1/records/01JCH", R"({"uid":"01JCH","kind":"integration","project":"shop","name":"orders"})"};
     std::string letter8 = kDeadLetter;
     letter8.replace(letter8.find("7"), 1, "8");
     all.push_back({"create gateway --like",

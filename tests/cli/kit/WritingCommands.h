@@ -91,6 +91,17 @@ const std::set<std::string>& KeptOnce();
 // None when the record doesn't carry the name.
 std::optional<json::Value> AsAnotherRecord(const json::Value& record, std::string_view member);
 
+// The record answered as another record of its place: its name left out and its id made of the names
+// that place it (environment, project, integration, API, as the hub joins them) and another name of
+// its own, "dev.shop.elsewhere". None where it carries none of them, or no id or name (a record named
+// by its place alone), or is a record kept once.
+std::optional<json::Value> AsAnotherAddress(const json::Value& record);
+
+// A record of a kind named by its id (a project, an environment, a role, a user, a gateway, an agent,
+// an API key) answered as another: its id another's, "elsewhere", beside a name that is its own id.
+// None for a record of any other kind or without an id.
+std::optional<json::Value> AsAnotherById(const json::Value& record);
+
 // What the user named: the words of the line (split at "/", "@", "=" and ",") and the pieces of a
 // request's target (split at "/", "?", "&" and "="), percent-decoded.
 std::set<std::string> TypedNames(const std::vector<std::string>& words, std::string_view target);

@@ -72,7 +72,10 @@ TEST(ProductionRule, TheMarkIsReadOnItsOwn) {
         {"an array", "[]", Mark::Unknown},
         {"another environment", R"({"id":"dev","spec":{"isProduction":false}})", Mark::Unknown},
         {"no name of it", R"({"spec":{"isProduction":false}})", Mark::Unknown},
-        {"named by its name", R"({"id":"7f3a9c","name":"prod","spec":{"isProduction":true}})", Mark::Production},
+        {"named by its name", R"({"name":"prod","spec":{"isProduction":true}})", Mark::Production},
+        // An environment is named by its id: another id beside its name is another environment.
+        {"another's id beside its name", R"({"id":"7f3a9c","name":"prod","spec":{"isProduction":true}})",
+         Mark::Unknown},
         {"not JSON", "<html>", Mark::Unknown},
     };
     for (const auto& c : cases) {

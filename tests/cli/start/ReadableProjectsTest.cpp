@@ -47,7 +47,7 @@ TEST(ReadableProjects, APlatformAdministratorReadsEveryProjectOfTheHub) {
                .With("Link", "<api/v1/projects?after=alpha>; rel=next")
                .With("Duvran-Position", "77"));
     hub.On("GET", "/api/v1/projects?after=alpha",
-           HubReply::Json(200, R"({"items":[{"id":"mid"},{"name":"x"}]})"));
+           HubReply::Json(200, R"({"items":[{"id":"mid"},{"name":"x"},{"uid":"7f3a9c"}]})"));
     TestShell shell;
     contracts::WhoAmI whoAmI;
     whoAmI.platformAdmin = true;
@@ -56,7 +56,8 @@ TEST(ReadableProjects, APlatformAdministratorReadsEveryProjectOfTheHub) {
     auto projects =
         ReadableProjects::List(shell.Shell(), hub.Url(), "duvran login", ApiKey("key1"), nullptr, &whoAmI);
 
-    EXPECT_EQ(projects, (std::vector<std::string>{"alpha", "mid", "zeta"}));
+    // A row is named as identity names a project: its id, else its name.
+    EXPECT_EQ(projects, (std::vector<std::string>{"alpha", "mid", "x", "zeta"}));
     const auto requests = hub.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].Header("Authorization"), "Bearer key1");

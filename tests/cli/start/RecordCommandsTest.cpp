@@ -7,6 +7,7 @@
 
 #include "cli/kit/CommandsOnHub.h"
 #include "cli/kit/RecordRead.h"
+#include "platform/json/JsonError.h"
 
 namespace duvran::cli {
 namespace {
@@ -49,25 +50,25 @@ TEST(RecordCommands, GetRecordPrintsTheAddressWithTheNameOfItsKind) {
          "Kind:  project\n"
          "Name:  shop\n"},
         {"an agent",
-         R"({"uid":"01JA","kind":"agent","name":"ignored"})",
-         {{"/api/v1/agents/01JA", HubReply::Json(200, R"({"uid":"01JA","spec":{"name":"edge-1"}})")}},
-         "ID:    01JA\n"
+         R"({"uid":"01JX","kind":"agent","name":"ignored"})",
+         {{"/api/v1/agents/01JX", HubReply::Json(200, R"({"uid":"01JX","spec":{"name":"edge-1"}})")}},
+         "ID:    01JX\n"
          "Kind:  agent\n"
          "Name:  edge-1\n"},
         {"an agent the caller can't read",
-         R"({"uid":"01JA","kind":"agent"})",
-         {{"/api/v1/agents/01JA", HubReply::Json(403, R"({"code":"forbidden","detail":"No."})")}},
-         "ID:    01JA\n"
+         R"({"uid":"01JX","kind":"agent"})",
+         {{"/api/v1/agents/01JX", HubReply::Json(403, R"({"code":"forbidden","detail":"No."})")}},
+         "ID:    01JX\n"
          "Kind:  agent\n"},
         {"an agent document that isn't JSON",
-         R"({"uid":"01JA","kind":"agent"})",
-         {{"/api/v1/agents/01JA", HubReply::Text(200, "<html>")}},
-         "ID:    01JA\n"
+         R"({"uid":"01JX","kind":"agent"})",
+         {{"/api/v1/agents/01JX", HubReply::Text(200, "<html>")}},
+         "ID:    01JX\n"
          "Kind:  agent\n"},
         {"a user",
-         R"({"uid":"01JU","kind":"user"})",
-         {{"/api/v1/users/01JU", HubReply::Json(200, R"({"spec":{"email":"ana@example.com"}})")}},
-         "ID:    01JU\n"
+         R"({"uid":"01JX","kind":"user"})",
+         {{"/api/v1/users/01JX", HubReply::Json(200, R"({"spec":{"email":"ana@example.com"}})")}},
+         "ID:    01JX\n"
          "Kind:  user\n"
          "Name:  ana@example.com\n"},
         {"a user without a uid reads no list", R"({"kind":"user","name":"x"})", {}, "Kind:  user\n"},
@@ -133,11 +134,22 @@ TEST(RecordRead, TellsAMissingRecordFromAFailedLookup) {
     address.uid = "01JX";
     address.kind = "project";
     address.name = "shop";
-    EXPECT_EQ(RecordRead::Of(reply(404, "")), (RecordRead{std::nullopt, true}));
-    EXPECT_EQ(RecordRead::Of(reply(403, "")), (RecordRead{std::nullopt, false}));
-    EXPECT_EQ(RecordRead::Of(reply(200, R"({"UID":"01JX","kind":"project","name":"shop","more":{}})")),
+    EXPECT_EQ(RecordRead::Of(reply(404, ""), "01JX"), (RecordRead{std::nullopt, true}));
+    EXPECT_EQ(RecordRead::Of(reply(403, ""), "01JX"), (RecordRead{std::nullopt, false}));
+    EXPECT_EQ(
+        RecordRead::Of(reply(200, R"({"UID":"01JX","kind":"project","name":"shop","more":{}})"), "01JX"),
+        (RecordRead{address, false}));
+    EXPECT_EQ(RecordRead::Of(reply(200, "null"), "01JX"), (RecordRead{std::nullopt, false}));
+    // The record's address may leave its uid out: it is then the one asked for. One that says
+    // another uid is another record's, and no answer to the lookup.
+    address.uid.reset();
+    EXPECT_EQ(RecordRead::Of(reply(200, R"({"kind":"project","name":"shop"})"), "01JX"),
               (RecordRead{address, false}));
-    EXPECT_EQ(RecordRead::Of(reply(200, "null")), (RecordRead{std::nullopt, false}));
+    for (const char* other : {R"({"uid":"01JY","kind":"project","name":"shop"})",
+                              R"({"Uid":"01JY","kind":"project","name":"shop"})", "[]", "7"}) {
+        SCOPED_TRACE(other);
+        EXPECT_THROW(RecordRead::Of(reply(200, other), "01JX"), json::JsonError);
+    }
 }
 
 }  // namespace
