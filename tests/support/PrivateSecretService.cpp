@@ -125,8 +125,12 @@ int WaitFor(pid_t pid) {
 
 }  // namespace
 
-PrivateSecretService::PrivateSecretService() {
-    for (const char* program : {"dbus-daemon", "dbus-send", "gnome-keyring-daemon", "secret-tool"}) {
+PrivateSecretService::PrivateSecretService(Kind kind) : kind_(kind) {
+    const std::vector<const char*> programs =
+        kind_ == Kind::ListsLockedItems
+            ? std::vector<const char*>{"dbus-daemon", "dbus-send", "gnome-keyring-daemon", "secret-tool"}
+            : std::vector<const char*>{"dbus-daemon"};
+    for (const char* program : programs) {
         if (!OnPath(program)) {
             missing_ = std::string("no ") + program + " on this machine (scripts/install-deps installs it)";
             return;
@@ -169,6 +173,11 @@ PrivateSecretService::PrivateSecretService() {
         missing_ = "dbus-daemon gave no address";
         return;
     }
+    if (kind_ == Kind::HidesLockedItems) {
+        hiding_ = std::make_unique<HidingSecretService>(address_);
+        missing_ = hiding_->Missing();
+        return;
+    }
     if (auto failed = StartKeyring()) missing_ = *failed;
 }
 
@@ -203,6 +212,7 @@ std::optional<std::string> PrivateSecretService::StartKeyring() {
 }
 
 void PrivateSecretService::Lock() const {
+    if (hiding_) return hiding_->Lock();
     // The keyring unlocked at start is the login collection, which is also the default one.
     std::vector<std::string> words{*OnPath("dbus-send"),
                                    "--session",
@@ -221,20 +231,27 @@ void PrivateSecretService::Lock() const {
 }
 
 bool PrivateSecretService::Unlock() {
+    if (hiding_) {
+        hiding_->Unlock();
+        return true;
+    }
     // Its keyring file holds what was stored; a daemon started with the password opens it unlocked.
     Stop(keyring_);
     return !StartKeyring().has_value();
 }
 
 void PrivateSecretService::Pause() const {
+    if (hiding_) return hiding_->Pause();
     if (keyring_ > 0) ::kill(-keyring_, SIGSTOP);
 }
 
 void PrivateSecretService::Resume() const {
+    if (hiding_) return hiding_->Resume();
     if (keyring_ > 0) ::kill(-keyring_, SIGCONT);
 }
 
 PrivateSecretService::~PrivateSecretService() {
+    hiding_.reset();
     Stop(keyring_);
     Stop(bus_);
 }
@@ -282,6 +299,7 @@ PrivateSecretService::Ran PrivateSecretService::Tool(const std::vector<std::stri
 }
 
 std::map<std::string, std::string> PrivateSecretService::Keys() const {
+    if (hiding_) return hiding_->Keys();
     // Each item is a block of lines: its path in brackets, then "label = ...", "secret = ..." and
     // the rest (the attributes go to standard error). The label names the entry.
     std::map<std::string, std::string> keys;
@@ -301,12 +319,14 @@ std::map<std::string, std::string> PrivateSecretService::Keys() const {
 }
 
 void PrivateSecretService::Plant(std::string_view entry, std::string_view key) const {
+    if (hiding_) return hiding_->Plant(entry, key);
     Tool({"store", "--label=" + std::string(kLabel) + std::string(entry), "application",
           std::string(kApplication), "entry", std::string(entry), "xdg:schema", std::string(kSchema)},
          key);
 }
 
 void PrivateSecretService::Clear() const {
+    if (hiding_) return hiding_->Clear();
     Tool({"clear", "application", std::string(kApplication)});
 }
 

@@ -41,10 +41,12 @@ class IKeyring {
 // The Secret Service of the user's session (GNOME Keyring, KWallet and the like) over D-Bus,
 // through libsecret loaded at run time, so that the program runs where neither is installed.
 // Each key is one item of the default collection, labelled "duvran:" + entry name, with the
-// attributes application = "duvran" and entry = the entry name. A read or a removal that meets an
-// item under the name still locked answers NoAnswer, never NotFound: a read first lets the service
-// unlock it (a desktop asks its user), a removal does not. A call that has no answer within the
-// answer bound is ended as NoAnswer (or no write).
+// attributes application = "duvran" and entry = the entry name. A store answers NotFound only when
+// it can tell that it holds nothing under the name: a read or a removal that meets an item under
+// the name still locked, or finds none while a collection is locked (a service that lists nothing
+// of a locked collection, as a password manager's locked database), answers NoAnswer. A read first
+// lets the service unlock the items it found (a desktop asks its user), a removal does not. A call
+// that has no answer within the answer bound is ended as NoAnswer (or no write).
 class SecretServiceKeyring final : public IKeyring {
   public:
     static constexpr std::chrono::milliseconds kAnswerBound = std::chrono::seconds(30);

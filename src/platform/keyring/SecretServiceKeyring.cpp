@@ -89,6 +89,9 @@ struct Library {
     using ItemSecretFn = void* (*)(void* item);
     using ValueFn = const char* (*)(void* value, std::size_t* length);
     using ItemDeleteFn = int (*)(void* item, void* cancellable, GError** error);
+    using LoadCollectionsFn = int (*)(void* service, void* cancellable, GError** error);
+    using CollectionsFn = GList* (*)(void* service);
+    using CollectionLockedFn = int (*)(void* collection);
     using ErrorFreeFn = void (*)(GError*);
     using FreeFn = void (*)(void*);
     using ListFreeFullFn = void (*)(GList*, void (*)(void*));
@@ -110,6 +113,9 @@ struct Library {
     ValueFn value = nullptr;
     UnrefFn valueUnref = nullptr;
     ItemDeleteFn itemDelete = nullptr;
+    LoadCollectionsFn loadCollections = nullptr;
+    CollectionsFn collections = nullptr;
+    CollectionLockedFn collectionLocked = nullptr;
     ErrorFreeFn errorFree = nullptr;
     FreeFn free = nullptr;
     ListFreeFullFn listFreeFull = nullptr;
@@ -123,7 +129,7 @@ struct Library {
 
     bool Loaded() const {
         return store && service && attributes && search && itemLocked && itemLoad && itemSecret && value &&
-               valueUnref && itemDelete && errorFree && free && listFreeFull && hashTableUnref &&
+               valueUnref && itemDelete && loadCollections && collections && collectionLocked && errorFree && free && listFreeFull && hashTableUnref &&
                ioErrorQuark && remoteError && cancellableNew && cancel && unref && setLogWriter;
     }
 };
@@ -157,6 +163,9 @@ const Library* Load() {
         Bind(handle, "secret_value_get", lib.value);
         Bind(handle, "secret_value_unref", lib.valueUnref);
         Bind(handle, "secret_item_delete_sync", lib.itemDelete);
+        Bind(handle, "secret_service_load_collections_sync", lib.loadCollections);
+        Bind(handle, "secret_service_get_collections", lib.collections);
+        Bind(handle, "secret_collection_get_locked", lib.collectionLocked);
         Bind(handle, "g_error_free", lib.errorFree);
         Bind(handle, "g_free", lib.free);
         Bind(handle, "g_list_free_full", lib.listFreeFull);
@@ -265,26 +274,28 @@ const Library* Usable(KeyringOutcome& outcome) {
 }
 
 // The items of the program that carry the entry's name, in every collection, locked ones among
-// them (a service lists what it holds under a locked collection without its secret): a locked
-// keyring is no empty one. One search on the run's shared connection to the service; `flags` say
-// whether locked items are to be unlocked (the service may ask the user) and secrets loaded.
+// them: a keyring daemon lists what a locked collection holds, without its secret. Not every
+// service does: a password manager's locked database lists nothing at all, so a search that finds
+// nothing tells nothing while any collection is locked. One search on the run's shared connection
+// to the service; `flags` say whether locked items are to be unlocked (the service may ask the
+// user) and secrets loaded.
 class Items {
   public:
     Items(const Library& lib, std::string_view entry, int serviceFlags, int searchFlags, void* cancellable)
         : lib_(lib) {
         const std::string name(entry);
-        void* service = lib.service(serviceFlags, cancellable, &error_);
-        if (service == nullptr) return;
+        service_ = lib.service(serviceFlags, cancellable, &error_);
+        if (service_ == nullptr) return;
         void* attributes = lib.attributes(&kSchema, "application", kApplication, "entry", name.c_str(),
                                           static_cast<char*>(nullptr));
         if (attributes != nullptr) {
-            list_ = lib.search(service, &kSchema, attributes, kSearchAll | searchFlags, cancellable, &error_);
+            list_ = lib.search(service_, &kSchema, attributes, kSearchAll | searchFlags, cancellable, &error_);
             lib.hashTableUnref(attributes);
         }
-        lib.unref(service);
     }
     ~Items() {
         if (list_ != nullptr) lib_.listFreeFull(list_, lib_.unref);
+        if (service_ != nullptr) lib_.unref(service_);
         if (error_ != nullptr) lib_.errorFree(error_);
     }
     Items(const Items&) = delete;
@@ -301,9 +312,26 @@ class Items {
         for (GList* at = list_; at != nullptr; at = at->next) each(at->data);
     }
 
+    // Whether the service can't tell what it holds beyond what the search found: NoAnswer while a
+    // collection is locked, what asking for the collections failed with, none when every one of
+    // them is open.
+    std::optional<KeyringOutcome> Untold(void* cancellable) const {
+        GError* error = nullptr;
+        if (lib_.loadCollections(service_, cancellable, &error) == 0 || error != nullptr) {
+            return error != nullptr ? OutcomeOf(lib_, error) : KeyringOutcome::NoAnswer;
+        }
+        GList* collections = lib_.collections(service_);
+        bool locked = false;
+        for (GList* at = collections; at != nullptr; at = at->next) locked = locked || lib_.collectionLocked(at->data) != 0;
+        if (collections != nullptr) lib_.listFreeFull(collections, lib_.unref);
+        if (locked) return KeyringOutcome::NoAnswer;
+        return std::nullopt;
+    }
+
   private:
     const Library& lib_;
     GError* error_ = nullptr;
+    void* service_ = nullptr;
     GList* list_ = nullptr;
 };
 
@@ -352,6 +380,7 @@ KeyringOutcome SecretServiceKeyring::Read(std::string_view entry, std::string& k
     if (!key.empty()) return KeyringOutcome::Done;
     if (failed) return *failed;
     if (locked || unread) return KeyringOutcome::NoAnswer;
+    if (auto untold = items.Untold(call.Cancellable())) return *untold;
     return KeyringOutcome::NotFound;
 }
 
@@ -402,6 +431,8 @@ KeyringOutcome SecretServiceKeyring::Delete(std::string_view entry, std::stop_to
     });
     if (failed) return *failed;
     if (locked) return KeyringOutcome::NoAnswer;
+    // A locked collection may keep another item under the name, which a later read would find.
+    if (auto untold = items.Untold(call.Cancellable())) return *untold;
     return removed ? KeyringOutcome::Done : KeyringOutcome::NotFound;
 }
 

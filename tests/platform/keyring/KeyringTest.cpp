@@ -4,11 +4,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
 
+#include "support/PrivateSecretService.h"
 #include "support/SilentBus.h"
 
 namespace duvran::keyring {
@@ -73,8 +75,42 @@ bool Situation(const char* expected) {
     return situation && std::string(situation) == expected;
 }
 
+// Under "hiding": the test's own Secret Service, whose locked collection lists nothing, on a private
+// bus of its own, which this process's keyring is pointed at before it is first asked. Its
+// situation has no daemon around it: the test serves it.
+class ServiceOfTheSituation {
+  public:
+    ServiceOfTheSituation() {
+        if (!Situation("hiding")) return;
+        service_.emplace(testing::PrivateSecretService::Kind::HidesLockedItems);
+        if (service_->Missing()) return;
+        for (const std::string& variable : service_->Environment()) {
+            const auto equals = variable.find('=');
+            if (equals == std::string::npos) {
+                ::unsetenv(variable.c_str());
+            } else {
+                ::setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
+            }
+        }
+    }
+    // Why the situation's service isn't there; none when it is, or when the situation has none.
+    std::optional<std::string> Missing() const {
+        return service_ ? service_->Missing() : std::nullopt;
+    }
+    testing::PrivateSecretService* operator->() { return &*service_; }
+
+  private:
+    std::optional<testing::PrivateSecretService> service_;
+};
+
+bool WithAService() {
+    return Situation("session") || Situation("hiding");
+}
+
 TEST(LiveSecretService, StoresReadsReplacesAndClearsKeys) {
-    if (!Situation("session")) GTEST_SKIP() << "run by secret-service-test.sh";
+    if (!WithAService()) GTEST_SKIP() << "run by secret-service-test.sh";
+    ServiceOfTheSituation service;
+    ASSERT_EQ(service.Missing(), std::nullopt);
     SecretServiceKeyring keyring;
     std::string key = "left over";
     EXPECT_EQ(keyring.Read("prod", key, {}), KeyringOutcome::NotFound);
@@ -106,7 +142,9 @@ TEST(LiveSecretService, StoresReadsReplacesAndClearsKeys) {
 // A call asked once the run's stop has come is never sent: the write stores nothing, the removal
 // leaves the key.
 TEST(LiveSecretService, ACallAskedAfterTheStopIsNeverSent) {
-    if (!Situation("session")) GTEST_SKIP() << "run by secret-service-test.sh";
+    if (!WithAService()) GTEST_SKIP() << "run by secret-service-test.sh";
+    ServiceOfTheSituation service;
+    ASSERT_EQ(service.Missing(), std::nullopt);
     SecretServiceKeyring keyring;
     std::stop_source stopped;
     stopped.request_stop();
@@ -123,7 +161,8 @@ TEST(LiveSecretService, ACallAskedAfterTheStopIsNeverSent) {
 }
 
 // A locked keyring is no empty one: the item it keeps under the name can't be read or removed, which
-// is no answer, never nothing there. A name under which it keeps nothing is still nothing there.
+// is no answer, never nothing there. Nor can a name under which its search finds nothing be told
+// empty while a collection is locked: a service need not list what a locked collection holds.
 TEST(LiveSecretService, ALockedItemIsNoAnswerNeverNothing) {
     if (!Situation("session")) GTEST_SKIP() << "run by secret-service-test.sh";
     SecretServiceKeyring keyring;
@@ -136,8 +175,35 @@ TEST(LiveSecretService, ALockedItemIsNoAnswerNeverNothing) {
     EXPECT_EQ(keyring.Read("prod", key, {}), KeyringOutcome::NoAnswer);
     EXPECT_EQ(key, "");
     EXPECT_EQ(keyring.Delete("prod", {}), KeyringOutcome::NoAnswer);
-    EXPECT_EQ(keyring.Read("other", key, {}), KeyringOutcome::NotFound);
-    EXPECT_EQ(keyring.Delete("other", {}), KeyringOutcome::NotFound);
+    EXPECT_EQ(keyring.Read("other", key, {}), KeyringOutcome::NoAnswer);
+    EXPECT_EQ(key, "");
+    EXPECT_EQ(keyring.Delete("other", {}), KeyringOutcome::NoAnswer);
+    EXPECT_FALSE(keyring.TryWrite("other", "dvk_other", {})) << "a locked keyring takes no key";
+}
+
+// A store that lists nothing of a locked collection, as a password manager's locked database: its
+// search finds nothing under any name, and that is no answer, never nothing there; it takes no key
+// either. Locked before this process first asks it, as a run of the program meets it. Once it is
+// open again, what it kept is there, and was never removed.
+TEST(LiveSecretService, AStoreThatHidesALockedCollectionIsNoAnswerNeverNothing) {
+    if (!Situation("hiding")) GTEST_SKIP() << "run by secret-service-test.sh";
+    ServiceOfTheSituation service;
+    ASSERT_EQ(service.Missing(), std::nullopt);
+    service->Plant("prod", "dvk_hidden");
+    service->Lock();
+    SecretServiceKeyring keyring;
+    std::string key = "left over";
+    for (const char* entry : {"prod", "other"}) {
+        SCOPED_TRACE(entry);
+        EXPECT_EQ(keyring.Read(entry, key, {}), KeyringOutcome::NoAnswer);
+        EXPECT_EQ(key, "");
+        EXPECT_EQ(keyring.Delete(entry, {}), KeyringOutcome::NoAnswer);
+    }
+    EXPECT_FALSE(keyring.TryWrite("other", "dvk_other", {}));
+    ASSERT_TRUE(service->Unlock());
+    EXPECT_EQ(keyring.Read("prod", key, {}), KeyringOutcome::Done);
+    EXPECT_EQ(key, "dvk_hidden");
+    EXPECT_EQ(service->Keys(), (std::map<std::string, std::string>{{"prod", "dvk_hidden"}}));
 }
 
 TEST(LiveSecretService, WithoutASessionBusTheKeyringIsOutOfReach) {
