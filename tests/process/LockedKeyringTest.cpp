@@ -1,15 +1,19 @@
 // The keyring of a session that never unlocked it (an SSH session with the user's bus, an
-// autologin desktop, a dismissed unlock prompt), as the built program meets it in a Secret Service
-// of the test's own: a locked keyring is no empty one. Every command that reads or removes a key
-// refuses or warns as for a keyring that didn't respond, and once the keyring is unlocked again no
-// key reaches a server it was not made for. And a take-back the keyring doesn't answer in time
-// says what may remain, with the command that removes it, which does.
+// autologin desktop, a dismissed unlock prompt, a password manager's locked database), as the built
+// program meets it in a Secret Service of the test's own, of each kind: one that lists a locked
+// collection's items, one that hides them. A locked keyring is no empty one. Every command that
+// reads or removes a key refuses or warns as for a keyring that didn't respond, and once the keyring
+// is unlocked again no key reaches a server it was not made for. Every way on that such a warning
+// prints, run as printed, keeps the key of each context there is and removes the one no context
+// holds. And a take-back the keyring doesn't answer in time says what may remain, with the command
+// that removes it, which does.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,12 +30,19 @@ namespace duvran {
 namespace {
 
 using testing::HubReply;
+using testing::PrivateSecretService;
 using testing::RunningProgram;
 using testing::TempDir;
 using testing::TestHub;
+using Kind = PrivateSecretService::Kind;
+using Keys = std::map<std::string, std::string>;
 
 constexpr std::string_view kKeyOfA = "key-of-a";
 constexpr std::string_view kKeyOfX = "key-of-x";
+// A key of hub A's that a later login replaced.
+constexpr std::string_view kOldKeyOfA = "old-key-of-a";
+// The key of a context that only looks on.
+constexpr std::string_view kKeyOfC2 = "key-of-c2";
 
 void ServeWhoAmI(TestHub& hub) {
     hub.Always("GET", "/api/v1/whoami", [](const testing::RecordedRequest&) {
@@ -39,12 +50,39 @@ void ServeWhoAmI(TestHub& hub) {
     });
 }
 
-// A run's environment: a configuration folder of its own, the test's Secret Service, and `more`.
-std::vector<std::string> WithKeyring(const TempDir& home, const testing::PrivateSecretService& keyring,
-                                     std::vector<std::string> more) {
-    std::vector<std::string> all = testing::OnTheirOwn(home, std::move(more));
-    for (const auto& variable : keyring.Environment()) all.push_back(variable);
+// Where a run reaches the keyring from.
+enum class Session {
+    WithKeyring,  // the test's Secret Service
+    KeyringOff,   // DUVRAN_KEYRING=off
+    OutOfReach,   // no session bus to reach any keyring through
+};
+
+// A run's environment: a configuration folder of its own, the session given, and `more`.
+std::vector<std::string> EnvironmentOf(const TempDir& home, const PrivateSecretService& keyring, Session session,
+                                       std::vector<std::string> more) {
+    std::vector<std::string> all = testing::OnTheirOwn(home, {});
+    if (session == Session::OutOfReach) {
+        all.insert(all.end(), {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR=" + (home / "no-runtime"), "DISPLAY",
+                               "WAYLAND_DISPLAY"});
+    } else {
+        for (const auto& variable : keyring.Environment()) all.push_back(variable);
+    }
+    // OnTheirOwn removes DUVRAN_KEYRING; set, it stands once.
+    if (session == Session::KeyringOff) {
+        std::erase(all, std::string("DUVRAN_KEYRING"));
+        all.push_back("DUVRAN_KEYRING=off");
+    }
+    for (auto& variable : more) {
+        const std::string name = variable.substr(0, variable.find('='));
+        std::erase(all, name);
+        all.push_back(std::move(variable));
+    }
     return all;
+}
+
+std::vector<std::string> WithKeyring(const TempDir& home, const PrivateSecretService& keyring,
+                                     std::vector<std::string> more) {
+    return EnvironmentOf(home, keyring, Session::WithKeyring, std::move(more));
 }
 
 // "config.yaml" of one context, current.
@@ -62,7 +100,63 @@ std::vector<std::string> KeysSentTo(const TestHub& hub) {
     return keys;
 }
 
-// One run of the built program: "{A}" and "{X}" in its words stand for the two hubs' addresses.
+std::string Bearer(std::string_view key) {
+    return "Bearer " + std::string(key);
+}
+
+// The stores and the two hubs of one row: A, where the contexts stand, and X, another.
+struct World {
+    TestHub a;
+    TestHub x;
+    TempDir home;
+    World() {
+        ServeWhoAmI(a);
+        ServeWhoAmI(x);
+    }
+    // A word or a text with "{A}", "{X}" and "{X-name}" (the context name a login to X defaults
+    // to) put in.
+    std::string Put(std::string text) const {
+        for (const auto& [mark, value] :
+             {std::pair<std::string, std::string>{"{A}", a.TypedUrl()}, {"{X}", x.TypedUrl()},
+              {"{X-name}", "127.0.0.1:" + std::to_string(x.Port())}}) {
+            for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
+                text.replace(at, mark.size(), value);
+        }
+        return text;
+    }
+    std::string Folder() const { return home / "duvran"; }
+    Keys InFile() const {
+        Keys keys;
+        for (const char* name : {"c1", "c2", "c3", "newctx"}) {
+            if (auto key = cli::CredentialFile::Read(Folder(), std::string("context:") + name))
+                keys[std::string("context:") + name] = std::string(key->Reveal());
+        }
+        return keys;
+    }
+};
+
+// What one run of the built program gave.
+struct Ran {
+    std::optional<int> code;
+    std::string out;
+    std::string error;
+};
+
+Ran RunIn(const World& world, const PrivateSecretService& keyring, const std::vector<std::string>& words,
+          Session session, std::string_view key) {
+    std::vector<std::string> put;
+    for (const auto& word : words) put.push_back(world.Put(word));
+    std::vector<std::string> more{"TERM=dumb", "NO_COLOR=1", "DUVRAN_ANIMATION=off"};
+    if (!key.empty()) more.push_back("DUVRAN_API_KEY=" + std::string(key));
+    RunningProgram program(put, {.environment = EnvironmentOf(world.home, keyring, session, std::move(more))});
+    Ran ran;
+    ran.code = program.Wait(std::chrono::seconds(60));
+    ran.out = program.Output();
+    ran.error = program.Error();
+    return ran;
+}
+
+// One run of the built program: "{A}", "{X}" and "{X-name}" in its words stand for what World puts in.
 struct Step {
     std::vector<std::string> words;
     int exitCode;
@@ -70,37 +164,75 @@ struct Step {
     std::string said;
     // DUVRAN_API_KEY for the run, else none.
     std::string_view key = {};
+    Session session = Session::WithKeyring;
 };
 
 struct Row {
     const char* name;
-    std::map<std::string, std::string> inKeyring;  // by entry name
-    std::map<std::string, std::string> inFile;
+    Keys inKeyring;  // by entry name
+    Keys inFile;
     Step locked;              // with the keyring locked
     std::vector<Step> after;  // once it is unlocked again
-    std::map<std::string, std::string> keptAtTheEnd;
+    Keys keptAtTheEnd;
+    // A key no hub may be sent once the keyring is locked.
+    std::string_view retired = {};
 };
 
-// Each test with a Secret Service of its own; skipped, saying why, where the machine has none.
-class LockedKeyring : public ::testing::Test {
+// Each test with a Secret Service of its own, of each kind; skipped, saying why, where the machine
+// has none.
+class LockedKeyring : public ::testing::TestWithParam<Kind> {
   protected:
     void SetUp() override {
         if (const auto& missing = keyring.Missing())
             GTEST_SKIP() << "no Secret Service to run against: " << *missing;
     }
-    testing::PrivateSecretService keyring;
+    // Plants what a row's stores hold, with "config.yaml" of c1 on hub A and those `more` hold.
+    std::string Lay(const World& world, const Keys& inKeyring, const Keys& inFile,
+                    const std::string& more = {}) {
+        const std::string config = OneContext("c1", world.a.TypedUrl()) + world.Put(more);
+        world.home.Write("duvran/config.yaml", config);
+        keyring.Clear();
+        for (const auto& [entry, key] : inKeyring) keyring.Plant(entry, key);
+        for (const auto& [entry, key] : inFile) cli::CredentialFile::Write(world.Folder(), entry, key);
+        return config;
+    }
+    PrivateSecretService keyring{GetParam()};
 };
 
-TEST_F(LockedKeyring, ACommandRefusesOrWarnsAndNoKeyReachesAServerItWasNotMadeFor) {
+std::string KindName(const ::testing::TestParamInfo<Kind>& kind) {
+    return kind.param == Kind::ListsLockedItems ? "ListingItsLockedItems" : "HidingItsLockedItems";
+}
+
+INSTANTIATE_TEST_SUITE_P(OfEachKind, LockedKeyring,
+                         ::testing::Values(Kind::ListsLockedItems, Kind::HidesLockedItems), KindName);
+
+TEST_P(LockedKeyring, ACommandRefusesOrWarnsAndNoKeyReachesAServerItWasNotMadeFor) {
     const std::string noAnswer =
         "error: Couldn't read the API key: the keyring didn't respond.\n"
         "       Unlock the keyring if it's locked, then run the command again.\n";
+    const std::string cantClearANewName =
+        "the keyring may hold a key under its name that couldn't be removed.\n"
+        "       Unlock the keyring if it's locked, then run the command again.\n"
+        "       Or keep the key in the credentials file, out of the keyring, with:\n"
+        "         DUVRAN_KEYRING=off duvran login {X}";
     const std::vector<Row> rows = {
         {"whoami",
          {{"context:c1", std::string(kKeyOfA)}},
          {},
          {{"whoami"}, 3, noAnswer},
          {{{"whoami"}, 0, "User:"}},
+         {{"context:c1", std::string(kKeyOfA)}}},
+        {"context show",
+         {{"context:c1", std::string(kKeyOfA)}},
+         {},
+         {{"context", "show", "c1"}, 3, noAnswer},
+         {{{"context", "show", "c1"}, 0, "c1"}},
+         {{"context:c1", std::string(kKeyOfA)}}},
+        {"a command of the hub",
+         {{"context:c1", std::string(kKeyOfA)}},
+         {},
+         {{"get", "projects"}, 3, noAnswer},
+         {},
          {{"context:c1", std::string(kKeyOfA)}}},
         {"context set --server",
          {{"context:c1", std::string(kKeyOfA)}},
@@ -117,7 +249,9 @@ TEST_F(LockedKeyring, ACommandRefusesOrWarnsAndNoKeyReachesAServerItWasNotMadeFo
          {{"logout", "c1"},
           0,
           "warning: Keyring didn't respond: a key for context 'c1' may remain in it. Unlock the keyring and "
-          "run logout again.\n"},
+          "run logout again.\n"
+          "         Unlock the keyring if it's locked, then remove it with:\n"
+          "           duvran logout c1\n"},
          {{{"logout", "c1"}, 0, "Logged out of context 'c1'.\n"},
           {{"whoami"}, 3, "error: There is no API key for this context.\n"}},
          {}},
@@ -132,25 +266,42 @@ TEST_F(LockedKeyring, ACommandRefusesOrWarnsAndNoKeyReachesAServerItWasNotMadeFo
           {{"login", "{X}", "--name", "c1"}, 0, "", kKeyOfX},
           {{"whoami"}, 0, "context c1"}},
          {{"context:c1", std::string(kKeyOfX)}}},
+        {"login onto the name a login takes by itself",
+         {},
+         {},
+         {{"login", "{X}"}, 3, "error: Can't save context '{X-name}': " + cantClearANewName + "\n", kKeyOfX},
+         {{{"login", "{X}"}, 0, "Context '{X-name}' saved", kKeyOfX}, {{"whoami"}, 0, "context {X-name}"}},
+         {{"context:{X-name}", std::string(kKeyOfX)}}},
         {"login --name over a name the keyring holds",
          {{"context:newctx", std::string(kKeyOfA)}},
          {},
          {{"login", "{X}", "--name", "newctx"},
           3,
-          "error: Can't save context 'newctx': the keyring holds a key under its name that couldn't be "
-          "removed.\n"
-          "       Unlock the keyring if it's locked, then run the command again.\n",
+          "error: Can't save context 'newctx': " + cantClearANewName + " --name newctx\n",
           kKeyOfX},
          {{{"whoami", "--context", "newctx"}, 2, "error: No server given and no current context.\n"},
           {{"login", "{X}", "--name", "newctx"}, 0, "", kKeyOfX},
           {{"whoami", "--context", "newctx"}, 0, "context newctx"}},
          {{"context:newctx", std::string(kKeyOfX)}}},
+        {"login again to a context whose old key the keyring keeps",
+         {{"context:c1", std::string(kOldKeyOfA)}},
+         {},
+         {{"login", "{A}", "--name", "c1"},
+          0,
+          "warning: Keyring didn't respond: a key for context 'c1' may remain in it. It is read before the new "
+          "key, which the credentials file keeps.\n"
+          "         Unlock the keyring if it's locked, then log in again to replace it:\n"
+          "           duvran login {A} --name c1\n",
+          kKeyOfA},
+         {{{"login", "{A}", "--name", "c1"}, 0, "Context 'c1' updated", kKeyOfA}, {{"whoami"}, 0, "context c1"}},
+         {{"context:c1", std::string(kKeyOfA)}},
+         kOldKeyOfA},
         {"context rename onto a name the keyring holds",
          {{"context:newctx", std::string(kKeyOfX)}},
          {{"context:c1", std::string(kKeyOfA)}},
          {{"context", "rename", "c1", "newctx"},
           3,
-          "error: Can't rename context 'c1' to 'newctx': the keyring holds a key under the new name that "
+          "error: Can't rename context 'c1' to 'newctx': the keyring may hold a key under the new name that "
           "couldn't be removed.\n"
           "       Unlock the keyring if it's locked, then run the command again.\n"},
          {{{"whoami"}, 0, "context c1"},
@@ -167,53 +318,245 @@ TEST_F(LockedKeyring, ACommandRefusesOrWarnsAndNoKeyReachesAServerItWasNotMadeFo
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        TestHub a;
-        TestHub x;
-        ServeWhoAmI(a);
-        ServeWhoAmI(x);
-        TempDir home;
-        const std::string config = OneContext("c1", a.TypedUrl());
-        home.Write("duvran/config.yaml", config);
-        keyring.Clear();
-        for (const auto& [entry, key] : row.inKeyring) keyring.Plant(entry, key);
-        for (const auto& [entry, key] : row.inFile) cli::CredentialFile::Write(home / "duvran", entry, key);
+        World world;
+        Keys inKeyring;
+        for (const auto& [entry, key] : row.inKeyring) inKeyring[world.Put(entry)] = key;
+        const std::string config = Lay(world, inKeyring, row.inFile);
         const auto run = [&](const Step& step) {
-            std::vector<std::string> words;
-            for (std::string word : step.words) {
-                if (word == "{A}") word = a.TypedUrl();
-                if (word == "{X}") word = x.TypedUrl();
-                words.push_back(std::move(word));
-            }
-            std::vector<std::string> more{"TERM=dumb", "NO_COLOR=1", "DUVRAN_ANIMATION=off"};
-            if (!step.key.empty()) more.push_back("DUVRAN_API_KEY=" + std::string(step.key));
-            RunningProgram program(words, {.environment = WithKeyring(home, keyring, std::move(more))});
-            const auto code = program.Wait(std::chrono::seconds(60));
-            const std::string out = program.Output();
-            const std::string error = program.Error();
-            SCOPED_TRACE(words.front() + (words.size() > 1 ? " " + words[1] : ""));
-            EXPECT_EQ(code, step.exitCode) << out << error;
-            EXPECT_NE((out + error).find(step.said), std::string::npos) << out << error;
-            EXPECT_EQ(error.find("GLib"), std::string::npos) << error;
+            const Ran ran = RunIn(world, keyring, step.words, step.session, step.key);
+            SCOPED_TRACE(step.words.front() + (step.words.size() > 1 ? " " + step.words[1] : ""));
+            EXPECT_EQ(ran.code, step.exitCode) << ran.out << ran.error;
+            EXPECT_NE((ran.out + ran.error).find(world.Put(step.said)), std::string::npos) << ran.out << ran.error;
+            EXPECT_EQ(ran.error.find("GLib"), std::string::npos) << ran.error;
         };
 
         keyring.Lock();
         run(row.locked);
-        EXPECT_EQ(KeysSentTo(a), std::vector<std::string>{}) << "a key was sent while the keyring was locked";
+        if (row.retired.empty()) {
+            EXPECT_EQ(KeysSentTo(world.a), std::vector<std::string>{}) << "a key was sent while the keyring was locked";
+        }
         if (row.locked.exitCode != 0) {
-            EXPECT_EQ(testing::ReadFile(home / "duvran/config.yaml"), config);
+            EXPECT_EQ(testing::ReadFile(world.Folder() + "/config.yaml"), config);
         }
         ASSERT_TRUE(keyring.Unlock()) << "the keyring did not come back unlocked";
         for (const Step& step : row.after) run(step);
 
-        for (const std::string& sent : KeysSentTo(a)) EXPECT_NE(sent, "Bearer " + std::string(kKeyOfX));
-        for (const std::string& sent : KeysSentTo(x)) EXPECT_NE(sent, "Bearer " + std::string(kKeyOfA));
-        EXPECT_EQ(keyring.Keys(), row.keptAtTheEnd);
+        for (const std::string& sent : KeysSentTo(world.a)) EXPECT_NE(sent, Bearer(kKeyOfX));
+        for (const std::string& sent : KeysSentTo(world.x)) EXPECT_NE(sent, Bearer(kKeyOfA));
+        if (!row.retired.empty()) {
+            for (const std::string& sent : KeysSentTo(world.a)) EXPECT_NE(sent, Bearer(row.retired));
+        }
+        Keys kept;
+        for (const auto& [entry, key] : row.keptAtTheEnd) kept[world.Put(entry)] = key;
+        EXPECT_EQ(keyring.Keys(), kept);
+    }
+}
+
+// The way on a run printed after `anchor` (a sentence of what may remain, or a refusal): the lead-in
+// (a line ending in ':') and the command on the line after it, trimmed; none when there is none.
+struct WayOn {
+    std::string leadIn;
+    std::string command;
+};
+
+std::optional<WayOn> WayOnAfter(const std::string& said, const std::string& anchor) {
+    const auto at = said.find(anchor);
+    if (at == std::string::npos) return std::nullopt;
+    std::istringstream lines(said.substr(at + anchor.size()));
+    const auto trimmed = [](std::string line) {
+        line.erase(0, line.find_first_not_of(' '));
+        return line;
+    };
+    for (std::string line; std::getline(lines, line);) {
+        line = trimmed(line);
+        if (line.empty() || line.back() != ':') continue;
+        std::string command;
+        if (!std::getline(lines, command)) return std::nullopt;
+        return WayOn{line, trimmed(command)};
+    }
+    return std::nullopt;
+}
+
+// Every way on that a sentence of what may remain in the keyring prints (and the one a refusal
+// prints where the keyring can't tell what it holds under a new name), run as printed, one after
+// another while each run prints another: the key of every context that still exists is kept with it,
+// the key no context holds any more is removed, and no key reaches a server it was not made for. A
+// way on that says to unlock the keyring is run once it is unlocked; one that says where to run it
+// (without DUVRAN_KEYRING=off, in a session that can use the keyring) is run there, in the test's
+// session with the keyring; the variables a command line sets are set for its run.
+TEST_P(LockedKeyring, EveryWayOnRunAsPrintedKeepsEachContextsKeyAndRemovesTheOneNoContextHolds) {
+    struct Case {
+        const char* name;
+        bool locked;  // run with the keyring locked, over each kind; else over the first kind alone
+        Keys inKeyring;
+        Keys inFile;
+        Step command;  // what prints the sentence `said`
+        // The keyring's and the file's keys after the ways on.
+        Keys keyringAtTheEnd;
+        Keys fileAtTheEnd;
+        // A run after the ways on, with the keyring, and what it must send hub A or hub X.
+        Step check = {};
+        std::string_view sentToA = {};
+        std::string_view sentToX = {};
+        // The key each way-on run that logs in gives.
+        std::string_view keyOfTheWayOn = {};
+    };
+    const std::string c2 = "- name: c2\n  server: {A}\n";
+    const Keys both = {{"context:c1", std::string(kKeyOfA)}, {"context:c2", std::string(kKeyOfC2)}};
+    const Keys bystander = {{"context:c2", std::string(kKeyOfC2)}};
+    const std::string stale = "stale-key-of-a";
+    const Case cases[] = {
+        {"logout, the keyring locked", true, both, {},
+         {{"logout", "c1"}, 0, "Keyring didn't respond: a key for context 'c1' may remain in it."}, bystander, {}},
+        {"logout, the keyring off", false, both, {},
+         {{"logout", "c1"}, 0, "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'c1' may remain in it.",
+          {}, Session::KeyringOff},
+         bystander, {}},
+        {"logout, the keyring out of reach", false, both, {},
+         {{"logout", "c1"}, 0, "Keyring out of reach: a key for context 'c1' may remain in it.", {},
+          Session::OutOfReach},
+         bystander, {}},
+        {"context delete, the keyring locked", true, both, {},
+         {{"context", "delete", "c1"}, 0, "Keyring didn't respond: a key for context 'c1' may remain in it."},
+         bystander, {}},
+        {"context delete, the keyring off", false, both, {},
+         {{"context", "delete", "c1"}, 0,
+          "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'c1' may remain in it.", {},
+          Session::KeyringOff},
+         bystander, {}},
+        {"context delete, the keyring out of reach", false, both, {},
+         {{"context", "delete", "c1"}, 0, "Keyring out of reach: a key for context 'c1' may remain in it.", {},
+          Session::OutOfReach},
+         bystander, {}},
+        {"context set --server, the keyring off", false, both, {},
+         {{"context", "set", "c1", "--server", "{X}"}, 0,
+          "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'c1' may remain in it.", {},
+          Session::KeyringOff},
+         bystander, {}, {{"whoami", "--context", "c1"}, 3, "There is no API key for this context."}},
+        {"context set --server, the keyring out of reach", false, both, {},
+         {{"context", "set", "c1", "--server", "{X}"}, 0,
+          "Keyring out of reach: a key for context 'c1' may remain in it.", {}, Session::OutOfReach},
+         bystander, {}, {{"whoami", "--context", "c1"}, 3, "There is no API key for this context."}},
+        {"context rename that moved no key, the keyring off", false, both, {},
+         {{"context", "rename", "c1", "c3"}, 0,
+          "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'c1' may remain in it.", {},
+          Session::KeyringOff},
+         {{"context:c3", std::string(kKeyOfA)}, {"context:c2", std::string(kKeyOfC2)}}, {},
+         {{"whoami", "--context", "c3"}, 0, "context c3"}, kKeyOfA},
+        {"context rename that moved the file's key, the keyring off", false,
+         {{"context:c1", stale}, {"context:c2", std::string(kKeyOfC2)}}, {{"context:c1", std::string(kKeyOfA)}},
+         {{"context", "rename", "c1", "c3"}, 0,
+          "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'c1' may remain in it.", {},
+          Session::KeyringOff},
+         bystander, {{"context:c3", std::string(kKeyOfA)}}, {{"whoami", "--context", "c3"}, 0, "context c3"},
+         kKeyOfA},
+        {"context rename that moved the file's key, the keyring out of reach", false,
+         {{"context:c1", stale}, {"context:c2", std::string(kKeyOfC2)}}, {{"context:c1", std::string(kKeyOfA)}},
+         {{"context", "rename", "c1", "c3"}, 0, "Keyring out of reach: a key for context 'c1' may remain in it.",
+          {}, Session::OutOfReach},
+         bystander, {{"context:c3", std::string(kKeyOfA)}}, {{"whoami", "--context", "c3"}, 0, "context c3"},
+         kKeyOfA},
+        {"login again while the keyring keeps the context's old key locked", true,
+         {{"context:c1", std::string(kOldKeyOfA)}, {"context:c2", std::string(kKeyOfC2)}}, {},
+         {{"login", "{A}", "--name", "c1", "--project", "p"}, 0,
+          "Keyring didn't respond: a key for context 'c1' may remain in it.", kKeyOfA},
+         both, {}, {{"whoami", "--context", "c1"}, 0, "context c1"}, kKeyOfA, {}, kKeyOfA},
+        {"login onto a fresh name, the keyring off, a key of another server left under it", false,
+         {{"context:newctx", stale}, {"context:c2", std::string(kKeyOfC2)}}, {},
+         {{"login", "{X}", "--name", "newctx", "--project", "p"}, 0,
+          "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'newctx' may remain in it.", kKeyOfX,
+          Session::KeyringOff},
+         {{"context:newctx", std::string(kKeyOfX)}, {"context:c2", std::string(kKeyOfC2)}}, {},
+         {{"whoami", "--context", "newctx"}, 0, "context newctx"}, {}, kKeyOfX, kKeyOfX},
+        {"login onto a fresh name refused while the keyring is locked, a key of another server under it", true,
+         {{"context:newctx", stale}, {"context:c2", std::string(kKeyOfC2)}}, {},
+         {{"login", "{X}", "--name", "newctx", "--project", "p"}, 3,
+          "Can't save context 'newctx': the keyring may hold a key under its name that couldn't be removed.",
+          kKeyOfX},
+         {{"context:newctx", std::string(kKeyOfX)}, {"context:c2", std::string(kKeyOfC2)}}, {},
+         {{"whoami", "--context", "newctx"}, 0, "context newctx"}, {}, kKeyOfX, kKeyOfX},
+    };
+    for (const Case& c : cases) {
+        if (!c.locked && GetParam() != Kind::ListsLockedItems) continue;
+        SCOPED_TRACE(c.name);
+        World world;
+        Lay(world, c.inKeyring, c.inFile, c2);
+        bool locked = c.locked;
+        if (locked) keyring.Lock();
+
+        Ran ran = RunIn(world, keyring, c.command.words, c.command.session, c.command.key);
+        EXPECT_EQ(ran.code, c.command.exitCode) << ran.out << ran.error;
+        std::string anchor = world.Put(c.command.said);
+        ASSERT_NE((ran.out + ran.error).find(anchor), std::string::npos) << ran.out << ran.error;
+        // A way on leads to another at most a few times.
+        for (int hop = 0; hop < 4; ++hop) {
+            const auto wayOn = WayOnAfter(ran.out + "\n" + ran.error, anchor);
+            if (!wayOn) break;
+            SCOPED_TRACE(wayOn->leadIn + " " + wayOn->command);
+            if (locked && wayOn->leadIn.find("Unlock the keyring") != std::string::npos) {
+                ASSERT_TRUE(keyring.Unlock());
+                locked = false;
+            }
+            std::vector<std::string> part;
+            std::vector<std::vector<std::string>> commands(1);
+            std::istringstream words(wayOn->command);
+            for (std::string word; words >> word;) {
+                ASSERT_TRUE(word.find_first_of("'\"") == std::string::npos) << "a quoted word: " << word;
+                if (word == "&&") {
+                    commands.emplace_back();
+                } else {
+                    commands.back().push_back(word);
+                }
+            }
+            for (auto& each : commands) {
+                Session session = Session::WithKeyring;
+                ASSERT_FALSE(each.empty());
+                if (each.front() == "DUVRAN_KEYRING=off") {
+                    session = Session::KeyringOff;
+                    each.erase(each.begin());
+                }
+                ASSERT_EQ(each.front(), "duvran") << wayOn->command;
+                each.erase(each.begin());
+                ran = RunIn(world, keyring, each, session, c.keyOfTheWayOn);
+                EXPECT_EQ(ran.code, 0) << ran.out << ran.error;
+            }
+            anchor = "may remain in it.";
+        }
+        if (locked) {
+            ASSERT_TRUE(keyring.Unlock());
+        }
+        EXPECT_EQ(keyring.Keys(), c.keyringAtTheEnd) << "the keyring after the ways on";
+        EXPECT_EQ(world.InFile(), c.fileAtTheEnd) << "the credentials file after the ways on";
+        if (!c.check.words.empty()) {
+            const std::size_t sentToA = KeysSentTo(world.a).size();
+            const std::size_t sentToX = KeysSentTo(world.x).size();
+            const Ran checked = RunIn(world, keyring, c.check.words, c.check.session, {});
+            EXPECT_EQ(checked.code, c.check.exitCode) << checked.out << checked.error;
+            EXPECT_NE((checked.out + checked.error).find(c.check.said), std::string::npos)
+                << checked.out << checked.error;
+            const auto sentNow = [](const TestHub& hub, std::size_t from) {
+                const auto all = KeysSentTo(hub);
+                return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
+            };
+            EXPECT_EQ(sentNow(world.a, sentToA),
+                      c.sentToA.empty() ? std::vector<std::string>{} : std::vector{Bearer(c.sentToA)});
+            EXPECT_EQ(sentNow(world.x, sentToX),
+                      c.sentToX.empty() ? std::vector<std::string>{} : std::vector{Bearer(c.sentToX)});
+        }
+        for (const std::string& sent : KeysSentTo(world.x)) EXPECT_NE(sent, Bearer(kKeyOfA));
+        for (const std::string& sent : KeysSentTo(world.a)) EXPECT_NE(sent, Bearer(kKeyOfX));
+        for (const TestHub* hub : {&world.a, &world.x}) {
+            for (const std::string& sent : KeysSentTo(*hub)) {
+                EXPECT_NE(sent, Bearer(stale));
+                EXPECT_NE(sent, Bearer(kOldKeyOfA));
+            }
+        }
     }
 }
 
 // What meets the user at a terminal: the refusal and its way on, and nothing of the library
 // that asked the locked keyring.
-TEST_F(LockedKeyring, AtATerminalTheRefusalIsAllThatShows) {
+TEST_P(LockedKeyring, AtATerminalTheRefusalIsAllThatShows) {
     TestHub hub;
     ServeWhoAmI(hub);
     TempDir home;
@@ -238,7 +581,7 @@ TEST_F(LockedKeyring, AtATerminalTheRefusalIsAllThatShows) {
 // to remove the key, and the keyring, held still, doesn't answer within the bound. The run says
 // that the key may remain, with the command that removes it; once the keyring answers again that
 // command removes it, though no context holds the name.
-TEST_F(LockedKeyring, TheKeyATimedOutTakeBackLeavesIsRemovedByTheCommandItsWarningShows) {
+TEST_P(LockedKeyring, TheKeyATimedOutTakeBackLeavesIsRemovedByTheCommandItsWarningShows) {
 #ifndef DUVRAN_TEST_HOOKS
     GTEST_SKIP() << "this build has no test hooks to hold the keyring's call";
 #endif

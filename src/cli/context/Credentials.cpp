@@ -204,6 +204,7 @@ KeyChange::KeyChange(Shell& shell, std::string_view contextName, bool held)
     if (shell_.SecretStore != nullptr) {
         std::string key;
         const KeyringOutcome read = Asked(shell_, shell_.SecretStore->Read(entry_, key, shell_.Stop()));
+        read_ = read;
         keyringKnown_ = read == KeyringOutcome::Done || read == KeyringOutcome::NotFound;
         if (read == KeyringOutcome::Done && !key.empty()) inKeyring_.emplace(std::move(key));
     }
@@ -245,6 +246,7 @@ bool KeyChange::Store(std::string_view key) {
     ThrowIfCancelled(shell_.Stop());
     fileChanged_ = true;
     WriteEntry(shell_, entry_, key);
+    storedInFile_ = true;
     return true;
 }
 
@@ -272,6 +274,12 @@ std::optional<std::string> KeyChange::MayRemain() const {
     // every login, and no later run of it can read what such a keyring holds.
     if (!cleared_ || *cleared_ == KeyringOutcome::OutOfReach) return std::nullopt;
     return Credentials::MayRemain(*cleared_, name_);
+}
+
+std::optional<std::string> KeyChange::ReadFirst() const {
+    if (!held_ || !storedInFile_ || !read_) return std::nullopt;
+    if (*read_ != KeyringOutcome::NoAnswer && !(*read_ == KeyringOutcome::Done && inKeyring_)) return std::nullopt;
+    return Credentials::DidNotAnswer(name_) + " It is read before the new key, which the credentials file keeps.";
 }
 
 KeyringOutcome Credentials::DeleteBeforeMove(Shell& shell, std::string_view contextName, bool& removed) {
@@ -333,6 +341,25 @@ Fix Credentials::Removal(KeyringOutcome outcome, std::string_view contextName) {
     return Fix{std::move(lead), ShellWords::Line({"duvran", "logout", std::string(contextName)})};
 }
 
+std::optional<Fix> Credentials::Replacement(KeyringOutcome outcome, std::string_view loginLine) {
+    switch (outcome) {
+        case KeyringOutcome::NoAnswer:
+            return Fix{"Unlock the keyring if it's locked, then log in again to replace it:", std::string(loginLine)};
+        case KeyringOutcome::NotAsked:
+            return Fix{"Log in again without DUVRAN_KEYRING=off to replace it:", std::string(loginLine)};
+        default:
+            return std::nullopt;
+    }
+}
+
+Fix Credentials::MoveAlong(std::string_view from, std::string_view to) {
+    const std::string back = ShellWords::Line({"duvran", "context", "rename", std::string(to), std::string(from)});
+    const std::string again = ShellWords::Line({"duvran", "context", "rename", std::string(from), std::string(to)});
+    return Fix{"To keep it with context '" + std::string(to) +
+                   "', rename the context back with DUVRAN_KEYRING=off, then again without it:",
+               "DUVRAN_KEYRING=off " + back + " && " + again};
+}
+
 CliError Credentials::StoreOutOfReach(const StoredContext& context) {
     return CliError(ExitCodes::kAccess,
                     "Couldn't read the key of context '" + context.Name +
@@ -352,10 +379,10 @@ const CliError& Credentials::NoAnswer() {
     return refusal;
 }
 
-CliError Credentials::KeptKey(std::string message) {
-    return CliError(
-        ExitCodes::kAccess, std::move(message),
-        std::vector<std::string>{"Unlock the keyring if it's locked, then run the command again."});
+CliError Credentials::KeptKey(std::string message, std::vector<Fix> more) {
+    return CliError(ExitCodes::kAccess, std::move(message),
+                    std::vector<std::string>{"Unlock the keyring if it's locked, then run the command again."},
+                    more.empty() ? std::nullopt : std::optional<std::vector<Fix>>(std::move(more)));
 }
 
 KeyringOutcome Credentials::StoreAnswer(const Shell& shell) {

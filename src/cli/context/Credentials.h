@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/base/CliError.h"
 #include "cli/base/Shell.h"
@@ -83,16 +84,27 @@ struct Credentials {
     static std::string DidNotAnswer(std::string_view contextName);
     static std::string NotAsked(std::string_view contextName);
     // The way to remove what may remain after that answer (OutOfReach, NoAnswer, NotAsked): logout,
-    // which takes a name no context holds too.
+    // which takes a name no context holds too. Printed only where what may remain is no context's
+    // key after the run: logout removes the file's key under the name as well.
     static Fix Removal(KeyringOutcome outcome, std::string_view contextName);
+    // The way to replace a key the keyring may keep under a context's name (NoAnswer, NotAsked),
+    // which would be read before the key the run stored in the file: the login of `loginLine`
+    // again, where the keyring answers. None for a keyring out of reach, which no later run of this
+    // session can read.
+    static std::optional<Fix> Replacement(KeyringOutcome outcome, std::string_view loginLine);
+    // The way to take a key the keyring may keep under a renamed context's old name along to its
+    // new one, after a rename that moved no key because DUVRAN_KEYRING=off kept it from the
+    // keyring: the context renamed back with the keyring off, then again with it on, which moves
+    // what the keyring keeps.
+    static Fix MoveAlong(std::string_view from, std::string_view to);
 
     // The keyring out of reach and no key in the file: exit 3 and the login of this session.
     static CliError StoreOutOfReach(const StoredContext& context);
     // The keyring didn't answer and no key in the file: exit 3 and three ways on.
     static const CliError& NoAnswer();
-    // A change refused because the keyring keeps a key it can't remove (`message` says which):
-    // exit 3 and the way on.
-    static CliError KeptKey(std::string message);
+    // A change refused because the keyring keeps a key it can't remove, or can't tell whether it
+    // keeps one (`message` says which): exit 3 and the way on, with the `more` ways given.
+    static CliError KeptKey(std::string message, std::vector<Fix> more = {});
     // What to report without a keyring object: NotAsked when DUVRAN_KEYRING is "off", else Absent.
     static KeyringOutcome StoreAnswer(const Shell& shell);
 };
@@ -124,8 +136,14 @@ class KeyChange {
     // Credentials::TakeBack gives it.
     void TakeBack() noexcept;
     // The sentence that a key the keyring holds under the name may remain there, when Clear could
-    // not clear the keyring because it was not asked; none otherwise.
+    // not clear the keyring because it was not asked; none otherwise. What the keyring answered
+    // when it was asked to clear it, for the way on.
     std::optional<std::string> MayRemain() const;
+    std::optional<KeyringOutcome> Cleared() const { return cleared_; }
+    // The sentence that the key the keyring kept under a held name could not be replaced and is
+    // read before the one Store put in the file: the keyring didn't answer the read, or answered
+    // it and then took no key. None otherwise, and for a keyring out of reach or not asked.
+    std::optional<std::string> ReadFirst() const;
 
   private:
     Shell& shell_;
@@ -136,6 +154,10 @@ class KeyChange {
     // answered (found or not found): what it didn't say is never put back, nor taken away.
     std::optional<ApiKey> inKeyring_;
     bool keyringKnown_ = false;
+    // What the keyring answered when a held name's key was read; none when it wasn't asked.
+    std::optional<KeyringOutcome> read_;
+    // Store put the key in the file, the keyring not taking it.
+    bool storedInFile_ = false;
     std::optional<ApiKey> inFile_;
     bool keyringChanged_ = false;
     bool fileChanged_ = false;

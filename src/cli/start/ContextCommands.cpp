@@ -58,13 +58,15 @@ std::shared_ptr<cmdline::Command> OnStoredContext(std::shared_ptr<cmdline::Comma
         });
 }
 
-// A key the keyring may still keep under the name, with the command that removes it.
-void SayWhatMayRemain(Shell& shell, KeyringOutcome outcome, std::string_view name) {
+// A key the keyring may still keep under the name, with the way on: by default the command that
+// removes it, for a key that is no context's after the run.
+void SayWhatMayRemain(Shell& shell, KeyringOutcome outcome, std::string_view name,
+                      std::optional<Fix> wayOn = std::nullopt) {
     const auto remains = Credentials::MayRemain(outcome, name);
     if (!remains) return;
     Say(shell, *remains);
-    const Fix removal = Credentials::Removal(outcome, name);
-    shell.Suggest(shell.Out, removal.LeadIn, {removal.Command});
+    const Fix fix = wayOn ? *wayOn : Credentials::Removal(outcome, name);
+    shell.Suggest(shell.Out, fix.LeadIn, {fix.Command});
 }
 
 json::Value TextOrNull(const std::optional<std::string>& value) {
@@ -333,7 +335,7 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& op
             // and sent to its server once the keyring answers again: nothing is renamed.
             if (kept) {
                 return shell.Fail(Credentials::KeptKey("Can't rename context '" + from + "' to '" + to +
-                                                       "': the keyring holds a key under the new name that "
+                                                       "': the keyring may hold a key under the new name that "
                                                        "couldn't be removed."));
             }
             KeyRemoval removal;
@@ -343,7 +345,13 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& op
             });
             if (!removed) throw OperationCancelled();
             Say(shell, "Context '" + from + "' renamed to '" + to + "'.");
-            SayWhatMayRemain(shell, removal.Keyring, from);
+            // A rename kept out of the keyring that found no key in the file moved none: what the
+            // keyring may keep under the old name is the renamed context's only key, to be taken
+            // along, never removed.
+            SayWhatMayRemain(shell, removal.Keyring, from,
+                             !key && removal.Keyring == KeyringOutcome::NotAsked
+                                 ? std::optional<Fix>(Credentials::MoveAlong(from, to))
+                                 : std::nullopt);
             // What the keyring may hold under the name taken would go to the renamed context's server.
             if (auto remains = copy.MayRemain()) Say(shell, *remains);
             return ExitCodes::kSuccess;

@@ -237,11 +237,13 @@ int LoginCommands::LoginRun(const TreeOptions& options, Shell& shell, const cmdl
     });
     if (!saved) throw OperationCancelled();
     // Whatever the keyring keeps under the name would be read before the key just given, and sent
-    // to this server once the keyring answers again: nothing is saved.
+    // to this server once the keyring answers again: nothing is saved. A run that keeps out of the
+    // keyring keeps the key in the file, and is told of what the keyring may keep.
     if (kept) {
-        return shell.Fail(Credentials::KeptKey("Can't save context '" + contextName +
-                                               "': the keyring holds a key under its name that couldn't be "
-                                               "removed."));
+        return shell.Fail(Credentials::KeptKey(
+            "Can't save context '" + contextName +
+                "': the keyring may hold a key under its name that couldn't be removed.",
+            {Fix{"Or keep the key in the credentials file, out of the keyring, with:", "DUVRAN_KEYRING=off " + login}}));
     }
 
     if (trust.Newly)
@@ -253,8 +255,19 @@ int LoginCommands::LoginRun(const TreeOptions& options, Shell& shell, const cmdl
         Tell(shell, "Context '" + contextName + "' saved and made current (server " + shown +
                        Describe(project, environment) + ").");
     }
-    // A key this run couldn't clear from the keyring would be sent to this server by a later run.
-    if (auto remains = stored.MayRemain()) Tell(shell, *remains);
+    // A key this run couldn't clear from the keyring would be sent to this server by a later run
+    // that reads the keyring: logging in there replaces it.
+    if (auto remains = stored.MayRemain()) {
+        Tell(shell, *remains);
+        if (auto replacement = Credentials::Replacement(*stored.Cleared(), login))
+            shell.Suggest(shell.Out, replacement->LeadIn, {replacement->Command});
+    }
+    // The context's old key the keyring kept would be read before the new one.
+    if (auto first = stored.ReadFirst()) {
+        std::vector<Fix> fixes;
+        if (auto replacement = Credentials::Replacement(KeyringOutcome::NoAnswer, login)) fixes.push_back(*replacement);
+        shell.Warn(*first, fixes);
+    }
     if (!project) GiveProjectHints(shell, server, login, key, trust.Certificate, *checked.WhoAmI);
     return ExitCodes::kSuccess;
 }
@@ -332,15 +345,18 @@ std::shared_ptr<cmdline::Command> LoginCommands::Logout(TreeOptions& options, Sh
                 case KeyringOutcome::NotAsked:
                     if (removal.InFile)
                         Tell(shell, "Key of context '" + *name + "' removed from the credentials file.");
+                    // Each with the command that names the context: logout alone would take the
+                    // current one.
                     if (removal.Keyring == KeyringOutcome::NoAnswer) {
-                        shell.Warn(Credentials::DidNotAnswer(*name) +
-                                   " Unlock the keyring and run logout again.");
-                    } else if (removal.Keyring == KeyringOutcome::NotAsked) {
-                        Tell(shell,
-                            Credentials::NotAsked(*name) + " Run logout again without DUVRAN_KEYRING=off.");
+                        shell.Warn(Credentials::DidNotAnswer(*name) + " Unlock the keyring and run logout again.",
+                                   {Credentials::Removal(removal.Keyring, *name)});
                     } else {
-                        Tell(shell, Credentials::KeptInTheStore(*name) +
-                                       " Run logout again in a session that can use the keyring.");
+                        Tell(shell, removal.Keyring == KeyringOutcome::NotAsked
+                                        ? Credentials::NotAsked(*name) + " Run logout again without DUVRAN_KEYRING=off."
+                                        : Credentials::KeptInTheStore(*name) +
+                                              " Run logout again in a session that can use the keyring.");
+                        const Fix again = Credentials::Removal(removal.Keyring, *name);
+                        shell.Suggest(shell.Out, again.LeadIn, {again.Command});
                     }
                     break;
                 default:

@@ -561,7 +561,7 @@ TEST(ContextRename, AKeyTheKeyringCantRemoveUnderTheNewNameRenamesNothing) {
         EXPECT_EQ(run.ExitCode, 3);
         EXPECT_EQ(run.Out, "");
         EXPECT_EQ(run.Error,
-                  "error: Can't rename context 'a' to 'b': the keyring holds a key under the new name that "
+                  "error: Can't rename context 'a' to 'b': the keyring may hold a key under the new name that "
                   "couldn't be removed.\n"
                   "       Unlock the keyring if it's locked, then run the command again.\n");
         EXPECT_EQ(ConfigText(shell), before);

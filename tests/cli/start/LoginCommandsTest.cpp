@@ -305,9 +305,12 @@ TEST(Login, AKeyTheKeyringCantRemoveUnderTheNameSavesNothing) {
         EXPECT_EQ(run.ExitCode, 3);
         EXPECT_EQ(run.Out, "");
         EXPECT_EQ(run.Error,
-                  "error: Can't save context 'new': the keyring holds a key under its name that couldn't be "
+                  "error: Can't save context 'new': the keyring may hold a key under its name that couldn't be "
                   "removed.\n"
-                  "       Unlock the keyring if it's locked, then run the command again.\n");
+                  "       Unlock the keyring if it's locked, then run the command again.\n"
+                  "       Or keep the key in the credentials file, out of the keyring, with:\n"
+                  "         DUVRAN_KEYRING=off duvran login " +
+                      hub.TypedUrl() + " --name new\n");
         EXPECT_EQ(ConfigText(shell), before);
         EXPECT_EQ(keyring.Keys, (Keys{{"context:new", "another-servers-key"}}));
         EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:new"), std::nullopt);
@@ -326,7 +329,10 @@ TEST(Login, TheVariablesKeyIsUsedAndStoredWithoutReadingInput) {
     EXPECT_EQ(run.Out,
               "Context 'ci' saved and made current (server " + hub.Url() +
                   ", project a).\n"
-                  "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'ci' may remain in it.\n");
+                  "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'ci' may remain in it.\n"
+                  "\nLog in again without DUVRAN_KEYRING=off to replace it:\n"
+                  "  duvran login " +
+                  hub.Url() + " --name ci\n");
     EXPECT_EQ(WhoAmIReads(hub).at(0).Header("Authorization"), "Bearer env-key");
     EXPECT_EQ(FileText(shell.ConfigDirectory() + "/credentials"), "context:ci: env-key\n");
 }
@@ -807,17 +813,21 @@ TEST(Logout, WhatTheKeyStoresAnswerIsSaid) {
         {"keyring off", std::nullopt, true,
          "Key of context 'x' removed from the credentials file.\n"
          "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'x' may remain in it. Run logout again "
-         "without DUVRAN_KEYRING=off.\n",
+         "without DUVRAN_KEYRING=off.\n"
+         "\nRemove it without DUVRAN_KEYRING=off with:\n  duvran logout x\n",
          ""},
         {"keyring out of reach", Outcome::OutOfReach, false,
          "Keyring out of reach: a key for context 'x' may remain in it. Run logout again in a session that "
          "can "
-         "use the keyring.\n",
+         "use the keyring.\n"
+         "\nRemove it in a session that can use the keyring with:\n  duvran logout x\n",
          ""},
         {"keyring not answering", Outcome::NoAnswer, false, "",
          "warning: Keyring didn't respond: a key for context 'x' may remain in it. Unlock the keyring and "
          "run "
-         "logout again.\n"},
+         "logout again.\n"
+         "         Unlock the keyring if it's locked, then remove it with:\n"
+         "           duvran logout x\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -861,7 +871,9 @@ TEST(Logout, ANameNoContextHoldsHasWhatItKeepsRemoved) {
         {"in the file", false, true, std::nullopt, 0, "Logged out of context 'gone'.\n", ""},
         {"the keyring not answering", true, false, Outcome::NoAnswer, 0, "",
          "warning: Keyring didn't respond: a key for context 'gone' may remain in it. Unlock the keyring and "
-         "run logout again.\n"},
+         "run logout again.\n"
+         "         Unlock the keyring if it's locked, then remove it with:\n"
+         "           duvran logout gone\n"},
         {"nowhere", false, false, std::nullopt, 2, "",
          "error: There is no context 'gone'.\n"
          "       List the contexts with:\n"
