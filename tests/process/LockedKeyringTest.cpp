@@ -554,27 +554,65 @@ TEST_P(LockedKeyring, EveryWayOnRunAsPrintedKeepsEachContextsKeyAndRemovesTheOne
     }
 }
 
-// What meets the user at a terminal: the refusal and its way on, and nothing of the library
-// that asked the locked keyring.
-TEST_P(LockedKeyring, AtATerminalTheRefusalIsAllThatShows) {
-    TestHub hub;
-    ServeWhoAmI(hub);
-    TempDir home;
-    TempDir work;
-    home.Write("duvran/config.yaml", OneContext("c1", hub.TypedUrl()));
-    keyring.Plant("context:c1", kKeyOfA);
-    keyring.Lock();
+// What meets the user at a terminal: the refusal or the warning and its ways on, each command
+// naming its context, and nothing of the library that asked the locked keyring.
+TEST_P(LockedKeyring, AtATerminalTheRefusalOrWarningIsAllThatShows) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        std::string_view key;
+        int exitCode;
+        std::string shown;
+        std::size_t requests;
+    };
+    const Case cases[] = {
+        {"whoami",
+         {"whoami"},
+         {},
+         3,
+         "error: Couldn't read the API key: the keyring didn't respond.\n"
+         "       Unlock the keyring if it's locked, then run the command again.\n"
+         "       In a session that can't reach it, such as one over SSH, set DUVRAN_API_KEY instead.\n"
+         "       Or log in there with DUVRAN_KEYRING=off to keep the key in the credentials file.\n",
+         0},
+        {"logout",
+         {"logout", "c1"},
+         {},
+         0,
+         "warning: Keyring didn't respond: a key for context 'c1' may remain in it. Unlock the keyring and run "
+         "logout again.\n"
+         "         Unlock the keyring if it's locked, then remove it with:\n"
+         "           duvran logout c1\n",
+         0},
+        {"login onto a fresh name",
+         {"login", "{X}", "--name", "newctx", "--project", "p"},
+         kKeyOfX,
+         3,
+         "error: Can't save context 'newctx': the keyring may hold a key under its name that couldn't be "
+         "removed.\n"
+         "       Unlock the keyring if it's locked, then run the command again.\n"
+         "       Or keep the key in the credentials file, out of the keyring, with:\n"
+         "         DUVRAN_KEYRING=off duvran login {X} --name newctx\n",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        TempDir work;
+        Lay(world, {{"context:c1", std::string(kKeyOfA)}}, {});
+        keyring.Lock();
+        std::vector<std::string> words;
+        for (const auto& word : c.words) words.push_back(world.Put(word));
+        std::vector<std::string> more{"TERM=dumb", "NO_COLOR=1", "DUVRAN_ANIMATION=off"};
+        if (!c.key.empty()) more.push_back("DUVRAN_API_KEY=" + std::string(c.key));
 
-    testing::TerminalProgram program(
-        {"whoami"}, WithKeyring(home, keyring, {"TERM=dumb", "NO_COLOR=1", "DUVRAN_ANIMATION=off"}),
-        work.Path());
-    EXPECT_EQ(program.Wait(std::chrono::seconds(60)), 3);
-    EXPECT_EQ(program.Shown(),
-              "error: Couldn't read the API key: the keyring didn't respond.\n"
-              "       Unlock the keyring if it's locked, then run the command again.\n"
-              "       In a session that can't reach it, such as one over SSH, set DUVRAN_API_KEY instead.\n"
-              "       Or log in there with DUVRAN_KEYRING=off to keep the key in the credentials file.\n");
-    EXPECT_EQ(hub.Requests().size(), 0u);
+        testing::TerminalProgram program(words, WithKeyring(world.home, keyring, std::move(more)), work.Path());
+        EXPECT_EQ(program.Wait(std::chrono::seconds(60)), c.exitCode);
+        EXPECT_EQ(program.Shown(), world.Put(c.shown));
+        EXPECT_EQ(world.a.Requests().size(), 0u);
+        EXPECT_EQ(world.x.Requests().size(), c.requests) << "the login proves its key, and only that";
+        ASSERT_TRUE(keyring.Unlock());
+    }
 }
 
 // A key stored under a name no context holds yet, then the run cut: its take-back asks the keyring

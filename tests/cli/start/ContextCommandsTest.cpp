@@ -537,6 +537,42 @@ TEST(ContextRename, AKeyThatMayRemainUnderTheOldNameIsSaid) {
     EXPECT_EQ(ContextFile::Read(shell.ConfigDirectory()).Current, std::nullopt);
 }
 
+// Kept out of the keyring, a rename moves the file's key alone. A key in the file moved: what the
+// keyring may keep under the old name is no context's, and logout removes it. None there: what the
+// keyring may keep under the old name is the renamed context's only key, and the way on takes it
+// along, never removes it.
+TEST(ContextRename, KeptOutOfTheKeyringTheWayOnKeepsTheKeyWithTheRenamedContext) {
+    struct Case {
+        const char* name;
+        bool inFile;
+        std::string wayOn;
+    };
+    const Case cases[] = {
+        {"the file's key moved", true, "Remove it without DUVRAN_KEYRING=off with:\n  duvran logout a\n"},
+        {"no key moved", false,
+         "To keep it with context 'b', rename the context back with DUVRAN_KEYRING=off, then again without "
+         "it:\n"
+         "  DUVRAN_KEYRING=off duvran context rename b a && duvran context rename a b\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestShell shell;
+        shell.Variable("DUVRAN_KEYRING", "off");
+        StoreContexts(shell, {Context("a", "https://a.example")}, "a");
+        if (c.inFile) CredentialFile::Write(shell.ConfigDirectory(), "context:a", "ka");
+
+        const auto run = shell.Run({"context", "rename", "a", "b"});
+
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_EQ(run.Out, "Context 'a' renamed to 'b'.\n"
+                           "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'a' may remain in it.\n\n" +
+                               c.wayOn +
+                               "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'b' may remain in it.\n");
+        EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:b"),
+                  c.inFile ? std::optional<ApiKey>(ApiKey("ka")) : std::nullopt);
+    }
+}
+
 // A key the keyring keeps under the new name, which it can't remove (a locked keyring, one that
 // doesn't answer), would be read before the context's own key once the keyring answers again: the
 // rename changes nothing and says why, whether the context's key is in the keyring or the file.

@@ -317,6 +317,52 @@ TEST(Login, AKeyTheKeyringCantRemoveUnderTheNameSavesNothing) {
     }
 }
 
+// Logging in again to a context whose key the keyring keeps: a keyring that answers takes the new
+// key in place of the old. One that can't (it didn't answer the read, or answered it and took no
+// key) leaves the old key, which is read before the new one the file keeps: the login says so, with
+// the login that replaces it once the keyring answers.
+TEST(Login, LoggingInAgainWhereTheKeyringKeepsTheOldKeySaysItIsReadFirst) {
+    using Outcome = keyring::KeyringOutcome;
+    struct Case {
+        const char* name;
+        std::optional<Outcome> readAnswer;
+        bool takesWrites;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"the keyring answers", std::nullopt, true, false},
+        {"the keyring doesn't answer", Outcome::NoAnswer, false, true},
+        {"the keyring reads but takes no key", std::nullopt, false, true},
+        {"the keyring out of reach", Outcome::OutOfReach, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        hub.On("GET", "/api/v1/whoami", HubReply::Json(200, kGrantsOnBAndA));
+        TestShell shell;
+        shell.Variable("DUVRAN_API_KEY", "new-key");
+        FakeKeyring& keyring = KeysIn(shell, {{"mine", "old-key"}});
+        keyring.ReadAnswer = c.readAnswer;
+        keyring.TakesWrites = c.takesWrites;
+        StoreContexts(shell, {StoredContext{"mine", hub.Url(), "p", std::nullopt, std::nullopt}}, std::nullopt);
+
+        auto run = shell.Run({"login", hub.TypedUrl(), "--name", "mine"});
+
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_EQ(run.Out, "Context 'mine' updated and made current (project p kept).\n");
+        EXPECT_EQ(run.Error,
+                  c.warned ? "warning: Keyring didn't respond: a key for context 'mine' may remain in it. It is "
+                             "read before the new key, which the credentials file keeps.\n"
+                             "         Unlock the keyring if it's locked, then log in again to replace it:\n"
+                             "           duvran login " +
+                                 hub.TypedUrl() + " --name mine\n"
+                           : "");
+        EXPECT_EQ(keyring.Keys.at("context:mine"), c.takesWrites ? "new-key" : "old-key");
+        EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:mine"),
+                  c.takesWrites ? std::nullopt : std::optional<ApiKey>(ApiKey("new-key")));
+    }
+}
+
 TEST(Login, TheVariablesKeyIsUsedAndStoredWithoutReadingInput) {
     TestHub hub;
     hub.On("GET", "/api/v1/whoami", HubReply::Json(200, kGrantsOnBAndA));
