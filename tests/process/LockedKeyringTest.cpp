@@ -58,12 +58,12 @@ enum class Session {
 };
 
 // A run's environment: a configuration folder of its own, the session given, and `more`.
-std::vector<std::string> EnvironmentOf(const TempDir& home, const PrivateSecretService& keyring, Session session,
-                                       std::vector<std::string> more) {
+std::vector<std::string> EnvironmentOf(const TempDir& home, const PrivateSecretService& keyring,
+                                       Session session, std::vector<std::string> more) {
     std::vector<std::string> all = testing::OnTheirOwn(home, {});
     if (session == Session::OutOfReach) {
-        all.insert(all.end(), {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR=" + (home / "no-runtime"), "DISPLAY",
-                               "WAYLAND_DISPLAY"});
+        all.insert(all.end(), {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR=" + (home / "no-runtime"),
+                               "DISPLAY", "WAYLAND_DISPLAY"});
     } else {
         for (const auto& variable : keyring.Environment()) all.push_back(variable);
     }
@@ -116,9 +116,9 @@ struct World {
     // A word or a text with "{A}", "{X}" and "{X-name}" (the context name a login to X defaults
     // to) put in.
     std::string Put(std::string text) const {
-        for (const auto& [mark, value] :
-             {std::pair<std::string, std::string>{"{A}", a.TypedUrl()}, {"{X}", x.TypedUrl()},
-              {"{X-name}", "127.0.0.1:" + std::to_string(x.Port())}}) {
+        for (const auto& [mark, value] : {std::pair<std::string, std::string>{"{A}", a.TypedUrl()},
+                                          {"{X}", x.TypedUrl()},
+                                          {"{X-name}", "127.0.0.1:" + std::to_string(x.Port())}}) {
             for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
                 text.replace(at, mark.size(), value);
         }
@@ -148,7 +148,8 @@ Ran RunIn(const World& world, const PrivateSecretService& keyring, const std::ve
     for (const auto& word : words) put.push_back(world.Put(word));
     std::vector<std::string> more{"TERM=dumb", "NO_COLOR=1", "DUVRAN_ANIMATION=off"};
     if (!key.empty()) more.push_back("DUVRAN_API_KEY=" + std::string(key));
-    RunningProgram program(put, {.environment = EnvironmentOf(world.home, keyring, session, std::move(more))});
+    RunningProgram program(put,
+                           {.environment = EnvironmentOf(world.home, keyring, session, std::move(more))});
     Ran ran;
     ran.code = program.Wait(std::chrono::seconds(60));
     ran.out = program.Output();
@@ -288,12 +289,13 @@ TEST_P(LockedKeyring, ACommandRefusesOrWarnsAndNoKeyReachesAServerItWasNotMadeFo
          {},
          {{"login", "{A}", "--name", "c1"},
           0,
-          "warning: Keyring didn't respond: a key for context 'c1' may remain in it. It is read before the new "
-          "key, which the credentials file keeps.\n"
+          "warning: Keyring didn't respond: a key for context 'c1' may remain in it. It is read before the "
+          "new key, which the credentials file keeps.\n"
           "         Unlock the keyring if it's locked, then log in again to replace it:\n"
           "           duvran login {A} --name c1\n",
           kKeyOfA},
-         {{{"login", "{A}", "--name", "c1"}, 0, "Context 'c1' updated", kKeyOfA}, {{"whoami"}, 0, "context c1"}},
+         {{{"login", "{A}", "--name", "c1"}, 0, "Context 'c1' updated", kKeyOfA},
+          {{"whoami"}, 0, "context c1"}},
          {{"context:c1", std::string(kKeyOfA)}},
          kOldKeyOfA},
         {"context rename onto a name the keyring holds",
@@ -326,14 +328,16 @@ TEST_P(LockedKeyring, ACommandRefusesOrWarnsAndNoKeyReachesAServerItWasNotMadeFo
             const Ran ran = RunIn(world, keyring, step.words, step.session, step.key);
             SCOPED_TRACE(step.words.front() + (step.words.size() > 1 ? " " + step.words[1] : ""));
             EXPECT_EQ(ran.code, step.exitCode) << ran.out << ran.error;
-            EXPECT_NE((ran.out + ran.error).find(world.Put(step.said)), std::string::npos) << ran.out << ran.error;
+            EXPECT_NE((ran.out + ran.error).find(world.Put(step.said)), std::string::npos)
+                << ran.out << ran.error;
             EXPECT_EQ(ran.error.find("GLib"), std::string::npos) << ran.error;
         };
 
         keyring.Lock();
         run(row.locked);
         if (row.retired.empty()) {
-            EXPECT_EQ(KeysSentTo(world.a), std::vector<std::string>{}) << "a key was sent while the keyring was locked";
+            EXPECT_EQ(KeysSentTo(world.a), std::vector<std::string>{})
+                << "a key was sent while the keyring was locked";
         }
         if (row.locked.exitCode != 0) {
             EXPECT_EQ(testing::ReadFile(world.Folder() + "/config.yaml"), config);
@@ -406,75 +410,170 @@ TEST_P(LockedKeyring, EveryWayOnRunAsPrintedKeepsEachContextsKeyAndRemovesTheOne
     const Keys bystander = {{"context:c2", std::string(kKeyOfC2)}};
     const std::string stale = "stale-key-of-a";
     const Case cases[] = {
-        {"logout, the keyring locked", true, both, {},
-         {{"logout", "c1"}, 0, "Keyring didn't respond: a key for context 'c1' may remain in it."}, bystander, {}},
-        {"logout, the keyring off", false, both, {},
-         {{"logout", "c1"}, 0, "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'c1' may remain in it.",
-          {}, Session::KeyringOff},
-         bystander, {}},
-        {"logout, the keyring out of reach", false, both, {},
-         {{"logout", "c1"}, 0, "Keyring out of reach: a key for context 'c1' may remain in it.", {},
+        {"logout, the keyring locked",
+         true,
+         both,
+         {},
+         {{"logout", "c1"}, 0, "Keyring didn't respond: a key for context 'c1' may remain in it."},
+         bystander,
+         {}},
+        {"logout, the keyring off",
+         false,
+         both,
+         {},
+         {{"logout", "c1"},
+          0,
+          "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'c1' may remain in it.",
+          {},
+          Session::KeyringOff},
+         bystander,
+         {}},
+        {"logout, the keyring out of reach",
+         false,
+         both,
+         {},
+         {{"logout", "c1"},
+          0,
+          "Keyring out of reach: a key for context 'c1' may remain in it.",
+          {},
           Session::OutOfReach},
-         bystander, {}},
-        {"context delete, the keyring locked", true, both, {},
+         bystander,
+         {}},
+        {"context delete, the keyring locked",
+         true,
+         both,
+         {},
          {{"context", "delete", "c1"}, 0, "Keyring didn't respond: a key for context 'c1' may remain in it."},
-         bystander, {}},
-        {"context delete, the keyring off", false, both, {},
-         {{"context", "delete", "c1"}, 0,
-          "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'c1' may remain in it.", {},
+         bystander,
+         {}},
+        {"context delete, the keyring off",
+         false,
+         both,
+         {},
+         {{"context", "delete", "c1"},
+          0,
+          "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'c1' may remain in it.",
+          {},
           Session::KeyringOff},
-         bystander, {}},
-        {"context delete, the keyring out of reach", false, both, {},
-         {{"context", "delete", "c1"}, 0, "Keyring out of reach: a key for context 'c1' may remain in it.", {},
+         bystander,
+         {}},
+        {"context delete, the keyring out of reach",
+         false,
+         both,
+         {},
+         {{"context", "delete", "c1"},
+          0,
+          "Keyring out of reach: a key for context 'c1' may remain in it.",
+          {},
           Session::OutOfReach},
-         bystander, {}},
-        {"context set --server, the keyring off", false, both, {},
-         {{"context", "set", "c1", "--server", "{X}"}, 0,
-          "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'c1' may remain in it.", {},
+         bystander,
+         {}},
+        {"context set --server, the keyring off",
+         false,
+         both,
+         {},
+         {{"context", "set", "c1", "--server", "{X}"},
+          0,
+          "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'c1' may remain in it.",
+          {},
           Session::KeyringOff},
-         bystander, {}, {{"whoami", "--context", "c1"}, 3, "There is no API key for this context."}},
-        {"context set --server, the keyring out of reach", false, both, {},
-         {{"context", "set", "c1", "--server", "{X}"}, 0,
-          "Keyring out of reach: a key for context 'c1' may remain in it.", {}, Session::OutOfReach},
-         bystander, {}, {{"whoami", "--context", "c1"}, 3, "There is no API key for this context."}},
-        {"context rename that moved no key, the keyring off", false, both, {},
-         {{"context", "rename", "c1", "c3"}, 0,
-          "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'c1' may remain in it.", {},
+         bystander,
+         {},
+         {{"whoami", "--context", "c1"}, 3, "There is no API key for this context."}},
+        {"context set --server, the keyring out of reach",
+         false,
+         both,
+         {},
+         {{"context", "set", "c1", "--server", "{X}"},
+          0,
+          "Keyring out of reach: a key for context 'c1' may remain in it.",
+          {},
+          Session::OutOfReach},
+         bystander,
+         {},
+         {{"whoami", "--context", "c1"}, 3, "There is no API key for this context."}},
+        {"context rename that moved no key, the keyring off",
+         false,
+         both,
+         {},
+         {{"context", "rename", "c1", "c3"},
+          0,
+          "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'c1' may remain in it.",
+          {},
           Session::KeyringOff},
-         {{"context:c3", std::string(kKeyOfA)}, {"context:c2", std::string(kKeyOfC2)}}, {},
-         {{"whoami", "--context", "c3"}, 0, "context c3"}, kKeyOfA},
-        {"context rename that moved the file's key, the keyring off", false,
-         {{"context:c1", stale}, {"context:c2", std::string(kKeyOfC2)}}, {{"context:c1", std::string(kKeyOfA)}},
-         {{"context", "rename", "c1", "c3"}, 0,
-          "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'c1' may remain in it.", {},
-          Session::KeyringOff},
-         bystander, {{"context:c3", std::string(kKeyOfA)}}, {{"whoami", "--context", "c3"}, 0, "context c3"},
+         {{"context:c3", std::string(kKeyOfA)}, {"context:c2", std::string(kKeyOfC2)}},
+         {},
+         {{"whoami", "--context", "c3"}, 0, "context c3"},
          kKeyOfA},
-        {"context rename that moved the file's key, the keyring out of reach", false,
-         {{"context:c1", stale}, {"context:c2", std::string(kKeyOfC2)}}, {{"context:c1", std::string(kKeyOfA)}},
-         {{"context", "rename", "c1", "c3"}, 0, "Keyring out of reach: a key for context 'c1' may remain in it.",
-          {}, Session::OutOfReach},
-         bystander, {{"context:c3", std::string(kKeyOfA)}}, {{"whoami", "--context", "c3"}, 0, "context c3"},
-         kKeyOfA},
-        {"login again while the keyring keeps the context's old key locked", true,
-         {{"context:c1", std::string(kOldKeyOfA)}, {"context:c2", std::string(kKeyOfC2)}}, {},
-         {{"login", "{A}", "--name", "c1", "--project", "p"}, 0,
-          "Keyring didn't respond: a key for context 'c1' may remain in it.", kKeyOfA},
-         both, {}, {{"whoami", "--context", "c1"}, 0, "context c1"}, kKeyOfA, {}, kKeyOfA},
-        {"login onto a fresh name, the keyring off, a key of another server left under it", false,
-         {{"context:newctx", stale}, {"context:c2", std::string(kKeyOfC2)}}, {},
-         {{"login", "{X}", "--name", "newctx", "--project", "p"}, 0,
-          "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'newctx' may remain in it.", kKeyOfX,
+        {"context rename that moved the file's key, the keyring off",
+         false,
+         {{"context:c1", stale}, {"context:c2", std::string(kKeyOfC2)}},
+         {{"context:c1", std::string(kKeyOfA)}},
+         {{"context", "rename", "c1", "c3"},
+          0,
+          "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'c1' may remain in it.",
+          {},
           Session::KeyringOff},
-         {{"context:newctx", std::string(kKeyOfX)}, {"context:c2", std::string(kKeyOfC2)}}, {},
-         {{"whoami", "--context", "newctx"}, 0, "context newctx"}, {}, kKeyOfX, kKeyOfX},
-        {"login onto a fresh name refused while the keyring is locked, a key of another server under it", true,
-         {{"context:newctx", stale}, {"context:c2", std::string(kKeyOfC2)}}, {},
-         {{"login", "{X}", "--name", "newctx", "--project", "p"}, 3,
+         bystander,
+         {{"context:c3", std::string(kKeyOfA)}},
+         {{"whoami", "--context", "c3"}, 0, "context c3"},
+         kKeyOfA},
+        {"context rename that moved the file's key, the keyring out of reach",
+         false,
+         {{"context:c1", stale}, {"context:c2", std::string(kKeyOfC2)}},
+         {{"context:c1", std::string(kKeyOfA)}},
+         {{"context", "rename", "c1", "c3"},
+          0,
+          "Keyring out of reach: a key for context 'c1' may remain in it.",
+          {},
+          Session::OutOfReach},
+         bystander,
+         {{"context:c3", std::string(kKeyOfA)}},
+         {{"whoami", "--context", "c3"}, 0, "context c3"},
+         kKeyOfA},
+        {"login again while the keyring keeps the context's old key locked",
+         true,
+         {{"context:c1", std::string(kOldKeyOfA)}, {"context:c2", std::string(kKeyOfC2)}},
+         {},
+         {{"login", "{A}", "--name", "c1", "--project", "p"},
+          0,
+          "Keyring didn't respond: a key for context 'c1' may remain in it.",
+          kKeyOfA},
+         both,
+         {},
+         {{"whoami", "--context", "c1"}, 0, "context c1"},
+         kKeyOfA,
+         {},
+         kKeyOfA},
+        {"login onto a fresh name, the keyring off, a key of another server left under it",
+         false,
+         {{"context:newctx", stale}, {"context:c2", std::string(kKeyOfC2)}},
+         {},
+         {{"login", "{X}", "--name", "newctx", "--project", "p"},
+          0,
+          "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'newctx' may remain in it.",
+          kKeyOfX,
+          Session::KeyringOff},
+         {{"context:newctx", std::string(kKeyOfX)}, {"context:c2", std::string(kKeyOfC2)}},
+         {},
+         {{"whoami", "--context", "newctx"}, 0, "context newctx"},
+         {},
+         kKeyOfX,
+         kKeyOfX},
+        {"login onto a fresh name refused while the keyring is locked, a key of another server under it",
+         true,
+         {{"context:newctx", stale}, {"context:c2", std::string(kKeyOfC2)}},
+         {},
+         {{"login", "{X}", "--name", "newctx", "--project", "p"},
+          3,
           "Can't save context 'newctx': the keyring may hold a key under its name that couldn't be removed.",
           kKeyOfX},
-         {{"context:newctx", std::string(kKeyOfX)}, {"context:c2", std::string(kKeyOfC2)}}, {},
-         {{"whoami", "--context", "newctx"}, 0, "context newctx"}, {}, kKeyOfX, kKeyOfX},
+         {{"context:newctx", std::string(kKeyOfX)}, {"context:c2", std::string(kKeyOfC2)}},
+         {},
+         {{"whoami", "--context", "newctx"}, 0, "context newctx"},
+         {},
+         kKeyOfX,
+         kKeyOfX},
     };
     for (const Case& c : cases) {
         if (!c.locked && GetParam() != Kind::ListsLockedItems) continue;
@@ -579,8 +678,8 @@ TEST_P(LockedKeyring, AtATerminalTheRefusalOrWarningIsAllThatShows) {
          {"logout", "c1"},
          {},
          0,
-         "warning: Keyring didn't respond: a key for context 'c1' may remain in it. Unlock the keyring and run "
-         "logout again.\n"
+         "warning: Keyring didn't respond: a key for context 'c1' may remain in it. Unlock the keyring and "
+         "run logout again.\n"
          "         Unlock the keyring if it's locked, then remove it with:\n"
          "           duvran logout c1\n",
          0},
@@ -606,7 +705,8 @@ TEST_P(LockedKeyring, AtATerminalTheRefusalOrWarningIsAllThatShows) {
         std::vector<std::string> more{"TERM=dumb", "NO_COLOR=1", "DUVRAN_ANIMATION=off"};
         if (!c.key.empty()) more.push_back("DUVRAN_API_KEY=" + std::string(c.key));
 
-        testing::TerminalProgram program(words, WithKeyring(world.home, keyring, std::move(more)), work.Path());
+        testing::TerminalProgram program(words, WithKeyring(world.home, keyring, std::move(more)),
+                                         work.Path());
         EXPECT_EQ(program.Wait(std::chrono::seconds(60)), c.exitCode);
         EXPECT_EQ(program.Shown(), world.Put(c.shown));
         EXPECT_EQ(world.a.Requests().size(), 0u);

@@ -45,15 +45,17 @@ struct Gio {
     void (*pushThreadDefault)(void*) = nullptr;
     void (*popThreadDefault)(void*) = nullptr;
     void (*contextUnref)(void*) = nullptr;
-    void (*invokeFull)(void* context, int priority, int (*fn)(void*), void* data, void (*notify)(void*)) = nullptr;
+    void (*invokeFull)(void* context, int priority, int (*fn)(void*), void* data,
+                       void (*notify)(void*)) = nullptr;
     void* (*loopNew)(void* context, int running) = nullptr;
     void (*loopRun)(void*) = nullptr;
     void (*loopQuit)(void*) = nullptr;
     void (*loopUnref)(void*) = nullptr;
     void* (*connectionNew)(const char* address, int flags, void* observer, void* cancellable,
                            GError** error) = nullptr;
-    unsigned (*registerObject)(void* connection, const char* path, void* interface, const InterfaceVTable* vtable,
-                               void* data, void (*freeData)(void*), GError** error) = nullptr;
+    unsigned (*registerObject)(void* connection, const char* path, void* interface,
+                               const InterfaceVTable* vtable, void* data, void (*freeData)(void*),
+                               GError** error) = nullptr;
     int (*unregisterObject)(void* connection, unsigned id) = nullptr;
     void* (*callSync)(void* connection, const char* bus, const char* path, const char* interface,
                       const char* method, void* parameters, const void* replyType, int flags, int timeout,
@@ -69,7 +71,8 @@ struct Gio {
     void* (*newBoolean)(int value) = nullptr;
     void* (*newString)(const char* value) = nullptr;
     void* (*newUint64)(std::uint64_t value) = nullptr;
-    void* (*newFixedArray)(const void* type, const void* elements, std::size_t count, std::size_t size) = nullptr;
+    void* (*newFixedArray)(const void* type, const void* elements, std::size_t count,
+                           std::size_t size) = nullptr;
     void* (*childValue)(void* value, std::size_t index) = nullptr;
     std::size_t (*children)(void* value) = nullptr;
     void (*getChild)(void* value, std::size_t index, const char* format, ...) = nullptr;
@@ -86,25 +89,25 @@ struct Gio {
 
     bool Loaded() const {
         const void* all[] = {
-            reinterpret_cast<const void*>(contextNew),      reinterpret_cast<const void*>(pushThreadDefault),
+            reinterpret_cast<const void*>(contextNew),       reinterpret_cast<const void*>(pushThreadDefault),
             reinterpret_cast<const void*>(popThreadDefault), reinterpret_cast<const void*>(contextUnref),
-            reinterpret_cast<const void*>(invokeFull),      reinterpret_cast<const void*>(loopNew),
-            reinterpret_cast<const void*>(loopRun),         reinterpret_cast<const void*>(loopQuit),
-            reinterpret_cast<const void*>(loopUnref),       reinterpret_cast<const void*>(connectionNew),
-            reinterpret_cast<const void*>(registerObject),  reinterpret_cast<const void*>(unregisterObject),
-            reinterpret_cast<const void*>(callSync),        reinterpret_cast<const void*>(closeSync),
-            reinterpret_cast<const void*>(nodeInfoNew),     reinterpret_cast<const void*>(lookupInterface),
-            reinterpret_cast<const void*>(nodeInfoUnref),   reinterpret_cast<const void*>(returnValue),
-            reinterpret_cast<const void*>(returnError),     reinterpret_cast<const void*>(variantNew),
-            reinterpret_cast<const void*>(newObjv),         reinterpret_cast<const void*>(newBoolean),
-            reinterpret_cast<const void*>(newString),       reinterpret_cast<const void*>(newUint64),
-            reinterpret_cast<const void*>(newFixedArray),   reinterpret_cast<const void*>(childValue),
-            reinterpret_cast<const void*>(children),        reinterpret_cast<const void*>(getChild),
-            reinterpret_cast<const void*>(getString),       reinterpret_cast<const void*>(getFixedArray),
-            reinterpret_cast<const void*>(lookupValue),     reinterpret_cast<const void*>(builderNew),
-            reinterpret_cast<const void*>(builderAdd),      reinterpret_cast<const void*>(builderEnd),
-            reinterpret_cast<const void*>(builderUnref),    reinterpret_cast<const void*>(variantUnref),
-            reinterpret_cast<const void*>(errorFree),       reinterpret_cast<const void*>(objectUnref),
+            reinterpret_cast<const void*>(invokeFull),       reinterpret_cast<const void*>(loopNew),
+            reinterpret_cast<const void*>(loopRun),          reinterpret_cast<const void*>(loopQuit),
+            reinterpret_cast<const void*>(loopUnref),        reinterpret_cast<const void*>(connectionNew),
+            reinterpret_cast<const void*>(registerObject),   reinterpret_cast<const void*>(unregisterObject),
+            reinterpret_cast<const void*>(callSync),         reinterpret_cast<const void*>(closeSync),
+            reinterpret_cast<const void*>(nodeInfoNew),      reinterpret_cast<const void*>(lookupInterface),
+            reinterpret_cast<const void*>(nodeInfoUnref),    reinterpret_cast<const void*>(returnValue),
+            reinterpret_cast<const void*>(returnError),      reinterpret_cast<const void*>(variantNew),
+            reinterpret_cast<const void*>(newObjv),          reinterpret_cast<const void*>(newBoolean),
+            reinterpret_cast<const void*>(newString),        reinterpret_cast<const void*>(newUint64),
+            reinterpret_cast<const void*>(newFixedArray),    reinterpret_cast<const void*>(childValue),
+            reinterpret_cast<const void*>(children),         reinterpret_cast<const void*>(getChild),
+            reinterpret_cast<const void*>(getString),        reinterpret_cast<const void*>(getFixedArray),
+            reinterpret_cast<const void*>(lookupValue),      reinterpret_cast<const void*>(builderNew),
+            reinterpret_cast<const void*>(builderAdd),       reinterpret_cast<const void*>(builderEnd),
+            reinterpret_cast<const void*>(builderUnref),     reinterpret_cast<const void*>(variantUnref),
+            reinterpret_cast<const void*>(errorFree),        reinterpret_cast<const void*>(objectUnref),
         };
         for (const void* each : all) {
             if (each == nullptr) return false;
@@ -334,7 +337,8 @@ struct HidingSecretService::Impl {
 
     void* AttributesValue(const Attributes& attributes) const {
         void* builder = g.builderNew(Type("a{ss}"));
-        for (const auto& [name, value] : attributes) g.builderAdd(builder, "{ss}", name.c_str(), value.c_str());
+        for (const auto& [name, value] : attributes)
+            g.builderAdd(builder, "{ss}", name.c_str(), value.c_str());
         void* value = g.builderEnd(builder);
         g.builderUnref(builder);
         return value;
@@ -473,8 +477,8 @@ struct HidingSecretService::Impl {
         if (method == "ReadAlias") {
             const char* name = nullptr;
             g.getChild(parameters, 0, "&s", &name);
-            return g.returnValue(invocation,
-                                 g.variantNew("(o)", std::string_view(name) == "default" ? kCollectionPath : "/"));
+            return g.returnValue(
+                invocation, g.variantNew("(o)", std::string_view(name) == "default" ? kCollectionPath : "/"));
         }
         g.returnError(invocation, kNotSupported, "not served here");
     }
@@ -490,7 +494,8 @@ struct HidingSecretService::Impl {
             if (locked) return g.returnError(invocation, kIsLocked, "the collection is locked");
             void* properties = g.childValue(parameters, 0);
             Attributes attributes;
-            if (void* given = g.lookupValue(properties, "org.freedesktop.Secret.Item.Attributes", Type("a{ss}"))) {
+            if (void* given =
+                    g.lookupValue(properties, "org.freedesktop.Secret.Item.Attributes", Type("a{ss}"))) {
                 attributes = AttributesOf(given);
                 g.variantUnref(given);
             }
@@ -547,7 +552,8 @@ struct HidingSecretService::Impl {
             return g.newString("Login");
         }
         const Item* item = Find(path);
-        if (property == "Attributes") return AttributesValue(item != nullptr ? item->attributes : Attributes{});
+        if (property == "Attributes")
+            return AttributesValue(item != nullptr ? item->attributes : Attributes{});
         return g.newString(item != nullptr ? item->label.c_str() : "");
     }
 
@@ -571,8 +577,8 @@ struct HidingSecretService::Impl {
     // can't.
     std::optional<std::string> Serve(const std::string& address) {
         GError* error = nullptr;
-        connection = g.connectionNew(address.c_str(), kConnectionClient | kConnectionMessageBus, nullptr, nullptr,
-                                     &error);
+        connection = g.connectionNew(address.c_str(), kConnectionClient | kConnectionMessageBus, nullptr,
+                                     nullptr, &error);
         if (connection == nullptr) {
             std::string why = "the bus could not be reached: ";
             why += error != nullptr ? error->message : "no reason given";
@@ -589,8 +595,8 @@ struct HidingSecretService::Impl {
                                                                {kAliasPath, kCollectionInterface},
                                                                {kSessionPath, kSessionInterface}};
         for (const auto& [path, interface] : objects) {
-            const unsigned id = g.registerObject(connection, path, g.lookupInterface(node, interface), &kVTable,
-                                                 this, nullptr, nullptr);
+            const unsigned id = g.registerObject(connection, path, g.lookupInterface(node, interface),
+                                                 &kVTable, this, nullptr, nullptr);
             if (id == 0) return std::string("could not serve ") + path;
             registrations.push_back(id);
         }
@@ -680,9 +686,10 @@ std::map<std::string, std::string> HidingSecretService::Keys() const {
 void HidingSecretService::Plant(std::string_view entry, std::string_view key) {
     if (!impl_) return;
     impl_->Run([&] {
-        impl_->Store("duvran:" + std::string(entry),
-                     {{"application", "duvran"}, {"entry", std::string(entry)}, {"xdg:schema", "duvran.ApiKey"}},
-                     std::string(key), true);
+        impl_->Store(
+            "duvran:" + std::string(entry),
+            {{"application", "duvran"}, {"entry", std::string(entry)}, {"xdg:schema", "duvran.ApiKey"}},
+            std::string(key), true);
     });
 }
 

@@ -278,8 +278,10 @@ std::optional<std::string> KeyChange::MayRemain() const {
 
 std::optional<std::string> KeyChange::ReadFirst() const {
     if (!held_ || !storedInFile_ || !read_) return std::nullopt;
-    if (*read_ != KeyringOutcome::NoAnswer && !(*read_ == KeyringOutcome::Done && inKeyring_)) return std::nullopt;
-    return Credentials::DidNotAnswer(name_) + " It is read before the new key, which the credentials file keeps.";
+    if (*read_ != KeyringOutcome::NoAnswer && !(*read_ == KeyringOutcome::Done && inKeyring_))
+        return std::nullopt;
+    return Credentials::DidNotAnswer(name_) +
+           " It is read before the new key, which the credentials file keeps.";
 }
 
 KeyringOutcome Credentials::DeleteBeforeMove(Shell& shell, std::string_view contextName, bool& removed) {
@@ -344,7 +346,8 @@ Fix Credentials::Removal(KeyringOutcome outcome, std::string_view contextName) {
 std::optional<Fix> Credentials::Replacement(KeyringOutcome outcome, std::string_view loginLine) {
     switch (outcome) {
         case KeyringOutcome::NoAnswer:
-            return Fix{"Unlock the keyring if it's locked, then log in again to replace it:", std::string(loginLine)};
+            return Fix{"Unlock the keyring if it's locked, then log in again to replace it:",
+                       std::string(loginLine)};
         case KeyringOutcome::NotAsked:
             return Fix{"Log in again without DUVRAN_KEYRING=off to replace it:", std::string(loginLine)};
         default:
@@ -353,8 +356,10 @@ std::optional<Fix> Credentials::Replacement(KeyringOutcome outcome, std::string_
 }
 
 Fix Credentials::MoveAlong(std::string_view from, std::string_view to) {
-    const std::string back = ShellWords::Line({"duvran", "context", "rename", std::string(to), std::string(from)});
-    const std::string again = ShellWords::Line({"duvran", "context", "rename", std::string(from), std::string(to)});
+    const std::string back =
+        ShellWords::Line({"duvran", "context", "rename", std::string(to), std::string(from)});
+    const std::string again =
+        ShellWords::Line({"duvran", "context", "rename", std::string(from), std::string(to)});
     return Fix{"To keep it with context '" + std::string(to) +
                    "', rename the context back with DUVRAN_KEYRING=off, then again without it:",
                "DUVRAN_KEYRING=off " + back + " && " + again};
@@ -380,9 +385,10 @@ const CliError& Credentials::NoAnswer() {
 }
 
 CliError Credentials::KeptKey(std::string message, std::vector<Fix> more) {
-    return CliError(ExitCodes::kAccess, std::move(message),
-                    std::vector<std::string>{"Unlock the keyring if it's locked, then run the command again."},
-                    more.empty() ? std::nullopt : std::optional<std::vector<Fix>>(std::move(more)));
+    return CliError(
+        ExitCodes::kAccess, std::move(message),
+        std::vector<std::string>{"Unlock the keyring if it's locked, then run the command again."},
+        more.empty() ? std::nullopt : std::optional<std::vector<Fix>>(std::move(more)));
 }
 
 KeyringOutcome Credentials::StoreAnswer(const Shell& shell) {

@@ -334,9 +334,10 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& op
             // What the keyring keeps under the new name would be read before the context's own key,
             // and sent to its server once the keyring answers again: nothing is renamed.
             if (kept) {
-                return shell.Fail(Credentials::KeptKey("Can't rename context '" + from + "' to '" + to +
-                                                       "': the keyring may hold a key under the new name that "
-                                                       "couldn't be removed."));
+                return shell.Fail(
+                    Credentials::KeptKey("Can't rename context '" + from + "' to '" + to +
+                                         "': the keyring may hold a key under the new name that "
+                                         "couldn't be removed."));
             }
             KeyRemoval removal;
             const bool removed = change.While([&] {

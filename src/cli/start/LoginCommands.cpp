@@ -240,10 +240,11 @@ int LoginCommands::LoginRun(const TreeOptions& options, Shell& shell, const cmdl
     // to this server once the keyring answers again: nothing is saved. A run that keeps out of the
     // keyring keeps the key in the file, and is told of what the keyring may keep.
     if (kept) {
-        return shell.Fail(Credentials::KeptKey(
-            "Can't save context '" + contextName +
-                "': the keyring may hold a key under its name that couldn't be removed.",
-            {Fix{"Or keep the key in the credentials file, out of the keyring, with:", "DUVRAN_KEYRING=off " + login}}));
+        return shell.Fail(
+            Credentials::KeptKey("Can't save context '" + contextName +
+                                     "': the keyring may hold a key under its name that couldn't be removed.",
+                                 {Fix{"Or keep the key in the credentials file, out of the keyring, with:",
+                                      "DUVRAN_KEYRING=off " + login}}));
     }
 
     if (trust.Newly)
@@ -265,7 +266,8 @@ int LoginCommands::LoginRun(const TreeOptions& options, Shell& shell, const cmdl
     // The context's old key the keyring kept would be read before the new one.
     if (auto first = stored.ReadFirst()) {
         std::vector<Fix> fixes;
-        if (auto replacement = Credentials::Replacement(KeyringOutcome::NoAnswer, login)) fixes.push_back(*replacement);
+        if (auto replacement = Credentials::Replacement(KeyringOutcome::NoAnswer, login))
+            fixes.push_back(*replacement);
         shell.Warn(*first, fixes);
     }
     if (!project) GiveProjectHints(shell, server, login, key, trust.Certificate, *checked.WhoAmI);
@@ -348,11 +350,13 @@ std::shared_ptr<cmdline::Command> LoginCommands::Logout(TreeOptions& options, Sh
                     // Each with the command that names the context: logout alone would take the
                     // current one.
                     if (removal.Keyring == KeyringOutcome::NoAnswer) {
-                        shell.Warn(Credentials::DidNotAnswer(*name) + " Unlock the keyring and run logout again.",
-                                   {Credentials::Removal(removal.Keyring, *name)});
+                        shell.Warn(
+                            Credentials::DidNotAnswer(*name) + " Unlock the keyring and run logout again.",
+                            {Credentials::Removal(removal.Keyring, *name)});
                     } else {
                         Tell(shell, removal.Keyring == KeyringOutcome::NotAsked
-                                        ? Credentials::NotAsked(*name) + " Run logout again without DUVRAN_KEYRING=off."
+                                        ? Credentials::NotAsked(*name) +
+                                              " Run logout again without DUVRAN_KEYRING=off."
                                         : Credentials::KeptInTheStore(*name) +
                                               " Run logout again in a session that can use the keyring.");
                         const Fix again = Credentials::Removal(removal.Keyring, *name);

@@ -129,8 +129,9 @@ struct Library {
 
     bool Loaded() const {
         return store && service && attributes && search && itemLocked && itemLoad && itemSecret && value &&
-               valueUnref && itemDelete && loadCollections && collections && collectionLocked && errorFree && free && listFreeFull && hashTableUnref &&
-               ioErrorQuark && remoteError && cancellableNew && cancel && unref && setLogWriter;
+               valueUnref && itemDelete && loadCollections && collections && collectionLocked && errorFree &&
+               free && listFreeFull && hashTableUnref && ioErrorQuark && remoteError && cancellableNew &&
+               cancel && unref && setLogWriter;
     }
 };
 
@@ -289,7 +290,8 @@ class Items {
         void* attributes = lib.attributes(&kSchema, "application", kApplication, "entry", name.c_str(),
                                           static_cast<char*>(nullptr));
         if (attributes != nullptr) {
-            list_ = lib.search(service_, &kSchema, attributes, kSearchAll | searchFlags, cancellable, &error_);
+            list_ =
+                lib.search(service_, &kSchema, attributes, kSearchAll | searchFlags, cancellable, &error_);
             lib.hashTableUnref(attributes);
         }
     }
@@ -322,7 +324,8 @@ class Items {
         }
         GList* collections = lib_.collections(service_);
         bool locked = false;
-        for (GList* at = collections; at != nullptr; at = at->next) locked = locked || lib_.collectionLocked(at->data) != 0;
+        for (GList* at = collections; at != nullptr; at = at->next)
+            locked = locked || lib_.collectionLocked(at->data) != 0;
         if (collections != nullptr) lib_.listFreeFull(collections, lib_.unref);
         if (locked) return KeyringOutcome::NoAnswer;
         return std::nullopt;

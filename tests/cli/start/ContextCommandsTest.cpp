@@ -564,10 +564,11 @@ TEST(ContextRename, KeptOutOfTheKeyringTheWayOnKeepsTheKeyWithTheRenamedContext)
         const auto run = shell.Run({"context", "rename", "a", "b"});
 
         EXPECT_EQ(run.ExitCode, 0) << run.Error;
-        EXPECT_EQ(run.Out, "Context 'a' renamed to 'b'.\n"
-                           "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'a' may remain in it.\n\n" +
-                               c.wayOn +
-                               "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'b' may remain in it.\n");
+        EXPECT_EQ(run.Out,
+                  "Context 'a' renamed to 'b'.\n"
+                  "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'a' may remain in it.\n\n" +
+                      c.wayOn +
+                      "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'b' may remain in it.\n");
         EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:b"),
                   c.inFile ? std::optional<ApiKey>(ApiKey("ka")) : std::nullopt);
     }
@@ -596,10 +597,11 @@ TEST(ContextRename, AKeyTheKeyringCantRemoveUnderTheNewNameRenamesNothing) {
 
         EXPECT_EQ(run.ExitCode, 3);
         EXPECT_EQ(run.Out, "");
-        EXPECT_EQ(run.Error,
-                  "error: Can't rename context 'a' to 'b': the keyring may hold a key under the new name that "
-                  "couldn't be removed.\n"
-                  "       Unlock the keyring if it's locked, then run the command again.\n");
+        EXPECT_EQ(
+            run.Error,
+            "error: Can't rename context 'a' to 'b': the keyring may hold a key under the new name that "
+            "couldn't be removed.\n"
+            "       Unlock the keyring if it's locked, then run the command again.\n");
         EXPECT_EQ(ConfigText(shell), before);
         EXPECT_EQ(keyring.Keys, held);
         EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:b"), std::nullopt);

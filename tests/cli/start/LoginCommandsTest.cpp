@@ -304,13 +304,14 @@ TEST(Login, AKeyTheKeyringCantRemoveUnderTheNameSavesNothing) {
         }
         EXPECT_EQ(run.ExitCode, 3);
         EXPECT_EQ(run.Out, "");
-        EXPECT_EQ(run.Error,
-                  "error: Can't save context 'new': the keyring may hold a key under its name that couldn't be "
-                  "removed.\n"
-                  "       Unlock the keyring if it's locked, then run the command again.\n"
-                  "       Or keep the key in the credentials file, out of the keyring, with:\n"
-                  "         DUVRAN_KEYRING=off duvran login " +
-                      hub.TypedUrl() + " --name new\n");
+        EXPECT_EQ(
+            run.Error,
+            "error: Can't save context 'new': the keyring may hold a key under its name that couldn't be "
+            "removed.\n"
+            "       Unlock the keyring if it's locked, then run the command again.\n"
+            "       Or keep the key in the credentials file, out of the keyring, with:\n"
+            "         DUVRAN_KEYRING=off duvran login " +
+                hub.TypedUrl() + " --name new\n");
         EXPECT_EQ(ConfigText(shell), before);
         EXPECT_EQ(keyring.Keys, (Keys{{"context:new", "another-servers-key"}}));
         EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:new"), std::nullopt);
@@ -344,19 +345,21 @@ TEST(Login, LoggingInAgainWhereTheKeyringKeepsTheOldKeySaysItIsReadFirst) {
         FakeKeyring& keyring = KeysIn(shell, {{"mine", "old-key"}});
         keyring.ReadAnswer = c.readAnswer;
         keyring.TakesWrites = c.takesWrites;
-        StoreContexts(shell, {StoredContext{"mine", hub.Url(), "p", std::nullopt, std::nullopt}}, std::nullopt);
+        StoreContexts(shell, {StoredContext{"mine", hub.Url(), "p", std::nullopt, std::nullopt}},
+                      std::nullopt);
 
         auto run = shell.Run({"login", hub.TypedUrl(), "--name", "mine"});
 
         EXPECT_EQ(run.ExitCode, 0) << run.Error;
         EXPECT_EQ(run.Out, "Context 'mine' updated and made current (project p kept).\n");
         EXPECT_EQ(run.Error,
-                  c.warned ? "warning: Keyring didn't respond: a key for context 'mine' may remain in it. It is "
-                             "read before the new key, which the credentials file keeps.\n"
-                             "         Unlock the keyring if it's locked, then log in again to replace it:\n"
-                             "           duvran login " +
-                                 hub.TypedUrl() + " --name mine\n"
-                           : "");
+                  c.warned
+                      ? "warning: Keyring didn't respond: a key for context 'mine' may remain in it. It is "
+                        "read before the new key, which the credentials file keeps.\n"
+                        "         Unlock the keyring if it's locked, then log in again to replace it:\n"
+                        "           duvran login " +
+                            hub.TypedUrl() + " --name mine\n"
+                      : "");
         EXPECT_EQ(keyring.Keys.at("context:mine"), c.takesWrites ? "new-key" : "old-key");
         EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:mine"),
                   c.takesWrites ? std::nullopt : std::optional<ApiKey>(ApiKey("new-key")));

@@ -94,9 +94,7 @@ class ServiceOfTheSituation {
         }
     }
     // Why the situation's service isn't there; none when it is, or when the situation has none.
-    std::optional<std::string> Missing() const {
-        return service_ ? service_->Missing() : std::nullopt;
-    }
+    std::optional<std::string> Missing() const { return service_ ? service_->Missing() : std::nullopt; }
     testing::PrivateSecretService* operator->() { return &*service_; }
 
   private:

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs the LiveSecretService tests of the platform test binary against real D-Bus set-ups: an
 # unlocked keyring daemon on a private session bus (which one test locks), a store of the test's own
-# that hides a locked collection's items, a bus without any keyring service, and no bus at all. Each gets its own HOME and XDG_RUNTIME_DIR. A missing tool is a failure,
-# never a skip.
+# that hides a locked collection's items, a bus without any keyring service, and no bus at all. Each
+# gets its own HOME and XDG_RUNTIME_DIR. A missing tool is a failure, never a skip.
 # Usage: secret-service-test.sh PATH-TO-duvran_platform_tests
 set -eu
 binary=$1
