@@ -179,6 +179,9 @@ const void* Type(const char* text) {
 constexpr const char* kServicePath = "/org/freedesktop/secrets";
 constexpr const char* kCollectionPath = "/org/freedesktop/secrets/collection/login";
 constexpr const char* kAliasPath = "/org/freedesktop/secrets/aliases/default";
+// A collection beside the default one, holding nothing of the program's: a database of another
+// application's.
+constexpr const char* kOtherPath = "/org/freedesktop/secrets/collection/other";
 constexpr const char* kSessionPath = "/org/freedesktop/secrets/session/s1";
 constexpr const char* kNoPrompt = "/";
 constexpr const char* kServiceInterface = "org.freedesktop.Secret.Service";
@@ -282,6 +285,9 @@ struct HidingSecretService::Impl {
     std::map<int, Item> items;
     int nextItem = 1;
     bool locked = false;
+    // The other collection, listed once it is made.
+    bool another = false;
+    bool anotherLocked = false;
 
     std::mutex pauseMutex;
     std::condition_variable resumed;
@@ -427,7 +433,7 @@ struct HidingSecretService::Impl {
     void Call(const std::string& path, std::string_view interface, std::string_view method, void* parameters,
               void* invocation) {
         if (interface == kServiceInterface) return ServiceCall(method, parameters, invocation);
-        if (interface == kCollectionInterface) return CollectionCall(method, parameters, invocation);
+        if (interface == kCollectionInterface) return CollectionCall(path, method, parameters, invocation);
         if (interface == kItemInterface) return ItemCall(path, method, parameters, invocation);
         g.returnValue(invocation, nullptr);  // a session's Close
     }
@@ -452,12 +458,14 @@ struct HidingSecretService::Impl {
             const auto paths = PathsOf(objects);
             g.variantUnref(objects);
             if (method == "Lock") {
-                locked = true;
+                for (const auto& path : paths) (path == kOtherPath ? anotherLocked : locked) = true;
                 return g.returnValue(invocation, g.variantNew("(@aoo)", Paths(paths), kNoPrompt));
             }
             // No one is there to answer an unlock prompt: what is locked stays locked.
             std::vector<std::string> open;
-            if (!locked) open = paths;
+            for (const auto& path : paths) {
+                if (!(path == kOtherPath ? anotherLocked : locked)) open.push_back(path);
+            }
             return g.returnValue(invocation, g.variantNew("(@aoo)", Paths(open), kNoPrompt));
         }
         if (method == "GetSecrets") {
@@ -483,7 +491,13 @@ struct HidingSecretService::Impl {
         g.returnError(invocation, kNotSupported, "not served here");
     }
 
-    void CollectionCall(std::string_view method, void* parameters, void* invocation) {
+    void CollectionCall(const std::string& path, std::string_view method, void* parameters,
+                        void* invocation) {
+        if (path == kOtherPath) {
+            if (method == "SearchItems") return g.returnValue(invocation, g.variantNew("(@ao)", Paths({})));
+            if (anotherLocked) return g.returnError(invocation, kIsLocked, "the collection is locked");
+            return g.returnError(invocation, kNotSupported, "not served here");
+        }
         if (method == "SearchItems") {
             void* wanted = g.childValue(parameters, 0);
             const auto found = Matching(AttributesOf(wanted));
@@ -538,9 +552,13 @@ struct HidingSecretService::Impl {
     }
 
     void* Property(const std::string& path, std::string_view interface, std::string_view property) {
-        if (interface == kServiceInterface) return Paths({kCollectionPath});
-        if (property == "Locked") return g.newBoolean(locked ? 1 : 0);
+        if (interface == kServiceInterface) {
+            if (another) return Paths({kCollectionPath, kOtherPath});
+            return Paths({kCollectionPath});
+        }
+        if (property == "Locked") return g.newBoolean((path == kOtherPath ? anotherLocked : locked) ? 1 : 0);
         if (property == "Created" || property == "Modified") return g.newUint64(0);
+        if (path == kOtherPath) return property == "Items" ? Paths({}) : g.newString("Other");
         if (interface == kCollectionInterface) {
             if (property == "Items") {
                 std::vector<std::string> listed;
@@ -593,6 +611,7 @@ struct HidingSecretService::Impl {
         const std::pair<const char*, const char*> objects[] = {{kServicePath, kServiceInterface},
                                                                {kCollectionPath, kCollectionInterface},
                                                                {kAliasPath, kCollectionInterface},
+                                                               {kOtherPath, kCollectionInterface},
                                                                {kSessionPath, kSessionInterface}};
         for (const auto& [path, interface] : objects) {
             const unsigned id = g.registerObject(connection, path, g.lookupInterface(node, interface),
@@ -710,6 +729,14 @@ void HidingSecretService::Unlock() {
     if (impl_) impl_->Run([&] { impl_->locked = false; });
 }
 
+void HidingSecretService::LockAnother() {
+    if (!impl_) return;
+    impl_->Run([&] {
+        impl_->another = true;
+        impl_->anotherLocked = true;
+    });
+}
+
 void HidingSecretService::Pause() {
     if (!impl_) return;
     std::lock_guard lock(impl_->pauseMutex);
@@ -723,6 +750,73 @@ void HidingSecretService::Resume() {
         impl_->paused = false;
     }
     impl_->resumed.notify_all();
+}
+
+std::optional<std::string> LockAnotherCollectionOfTheDaemon(const std::string& address) {
+    const Gio* gio = LoadGio();
+    if (gio == nullptr) return std::string("no GIO library (libgio-2.0.so.0) on this machine");
+    const Gio& g = *gio;
+    GError* error = nullptr;
+    // One connection for all three calls: the session the password travels in is this connection's.
+    void* connection =
+        g.connectionNew(address.c_str(), kConnectionClient | kConnectionMessageBus, nullptr, nullptr, &error);
+    if (connection == nullptr) {
+        if (error != nullptr) g.errorFree(error);
+        return std::string("the bus could not be reached");
+    }
+    const auto call = [&](const char* interface, const char* method, void* parameters,
+                          const char* replyType) -> void* {
+        void* reply = g.callSync(connection, "org.freedesktop.secrets", kServicePath, interface, method,
+                                 parameters, Type(replyType), 0, -1, nullptr, &error);
+        if (reply == nullptr && error != nullptr) {
+            g.errorFree(error);
+            error = nullptr;
+        }
+        return reply;
+    };
+    std::optional<std::string> failed;
+    std::string session;
+    std::string collection;
+    if (void* reply = call(kServiceInterface, "OpenSession", g.variantNew("(sv)", "plain", g.newString("")),
+                           "(vo)")) {
+        const char* path = nullptr;
+        g.getChild(reply, 1, "&o", &path);
+        session = path;
+        g.variantUnref(reply);
+    } else {
+        failed = "the daemon opened no session";
+    }
+    if (!failed) {
+        void* builder = g.builderNew(Type("a{sv}"));
+        g.builderAdd(builder, "{sv}", "org.freedesktop.Secret.Collection.Label", g.newString("other"));
+        void* properties = g.builderEnd(builder);
+        g.builderUnref(builder);
+        constexpr std::string_view kPassword = "a password no start of the daemon is given";
+        void* secret = g.variantNew("(o@ay@ays)", session.c_str(), g.newFixedArray(Type("y"), nullptr, 0, 1),
+                                    g.newFixedArray(Type("y"), kPassword.data(), kPassword.size(), 1),
+                                    "text/plain");
+        if (void* reply = call("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
+                               "CreateWithMasterPassword", g.variantNew("(@a{sv}@(oayays))", properties, secret),
+                               "(o)")) {
+            const char* path = nullptr;
+            g.getChild(reply, 0, "&o", &path);
+            collection = path;
+            g.variantUnref(reply);
+        } else {
+            failed = "the daemon made no collection";
+        }
+    }
+    if (!failed) {
+        const char* paths[] = {collection.c_str(), nullptr};
+        if (void* reply = call(kServiceInterface, "Lock", g.variantNew("(@ao)", g.newObjv(paths, 1)), "(aoo)")) {
+            g.variantUnref(reply);
+        } else {
+            failed = "the daemon did not lock the collection";
+        }
+    }
+    g.closeSync(connection, nullptr, nullptr);
+    g.objectUnref(connection);
+    return failed;
 }
 
 }  // namespace duvran::testing

@@ -240,6 +240,17 @@ bool PrivateSecretService::Unlock() {
     return !StartKeyring().has_value();
 }
 
+std::optional<std::string> PrivateSecretService::LockAnother() {
+    if (anotherLocked_) return std::nullopt;
+    if (hiding_) {
+        hiding_->LockAnother();
+    } else if (auto failed = LockAnotherCollectionOfTheDaemon(address_)) {
+        return failed;
+    }
+    anotherLocked_ = true;
+    return std::nullopt;
+}
+
 void PrivateSecretService::Pause() const {
     if (hiding_) return hiding_->Pause();
     if (keyring_ > 0) ::kill(-keyring_, SIGSTOP);

@@ -62,6 +62,10 @@ class PrivateSecretService {
     // Unlocks it again, with everything it held: the daemon started anew with its password. False
     // when it did not come back.
     [[nodiscard]] bool Unlock();
+    // Makes a collection beside the default one, holding nothing of the program's, and locks it for
+    // good: another application's database the user keeps closed, which neither Lock nor Unlock
+    // touches. Why not, when it can't; none when it did (or had done so before).
+    std::optional<std::string> LockAnother();
     // Stops the keyring daemon where it stands, and lets it go on: a keyring that doesn't answer
     // until told, and then answers what it was asked meanwhile.
     void Pause() const;
@@ -84,6 +88,7 @@ class PrivateSecretService {
     std::string address_;
     pid_t bus_ = -1;  // each is the leader of a process group of its own
     pid_t keyring_ = -1;
+    bool anotherLocked_ = false;
 };
 
 }  // namespace duvran::testing

@@ -43,10 +43,11 @@ class IKeyring {
 // Each key is one item of the default collection, labelled "duvran:" + entry name, with the
 // attributes application = "duvran" and entry = the entry name. A store answers NotFound only when
 // it can tell that it holds nothing under the name: a read or a removal that meets an item under
-// the name still locked, or finds none while a collection is locked (a service that lists nothing
-// of a locked collection, as a password manager's locked database), answers NoAnswer. A read first
-// lets the service unlock the items it found (a desktop asks its user), a removal does not. A call
-// that has no answer within the answer bound is ended as NoAnswer (or no write).
+// the name still locked, or finds none while the default collection is locked (a service that lists
+// nothing of a locked collection, as a password manager's locked database), answers NoAnswer; a
+// removal that found the items and removed them is Done, whatever else is locked. A read first lets
+// the service unlock the items it found (a desktop asks its user), a removal does not. A call that
+// has no answer within the answer bound is ended as NoAnswer (or no write).
 class SecretServiceKeyring final : public IKeyring {
   public:
     static constexpr std::chrono::milliseconds kAnswerBound = std::chrono::seconds(30);

@@ -89,8 +89,8 @@ struct Library {
     using ItemSecretFn = void* (*)(void* item);
     using ValueFn = const char* (*)(void* value, std::size_t* length);
     using ItemDeleteFn = int (*)(void* item, void* cancellable, GError** error);
-    using LoadCollectionsFn = int (*)(void* service, void* cancellable, GError** error);
-    using CollectionsFn = GList* (*)(void* service);
+    using ForAliasFn = void* (*)(void* service, const char* alias, int flags, void* cancellable,
+                                 GError** error);
     using CollectionLockedFn = int (*)(void* collection);
     using ErrorFreeFn = void (*)(GError*);
     using FreeFn = void (*)(void*);
@@ -113,8 +113,7 @@ struct Library {
     ValueFn value = nullptr;
     UnrefFn valueUnref = nullptr;
     ItemDeleteFn itemDelete = nullptr;
-    LoadCollectionsFn loadCollections = nullptr;
-    CollectionsFn collections = nullptr;
+    ForAliasFn forAlias = nullptr;
     CollectionLockedFn collectionLocked = nullptr;
     ErrorFreeFn errorFree = nullptr;
     FreeFn free = nullptr;
@@ -129,7 +128,7 @@ struct Library {
 
     bool Loaded() const {
         return store && service && attributes && search && itemLocked && itemLoad && itemSecret && value &&
-               valueUnref && itemDelete && loadCollections && collections && collectionLocked && errorFree &&
+               valueUnref && itemDelete && forAlias && collectionLocked && errorFree &&
                free && listFreeFull && hashTableUnref && ioErrorQuark && remoteError && cancellableNew &&
                cancel && unref && setLogWriter;
     }
@@ -164,8 +163,7 @@ const Library* Load() {
         Bind(handle, "secret_value_get", lib.value);
         Bind(handle, "secret_value_unref", lib.valueUnref);
         Bind(handle, "secret_item_delete_sync", lib.itemDelete);
-        Bind(handle, "secret_service_load_collections_sync", lib.loadCollections);
-        Bind(handle, "secret_service_get_collections", lib.collections);
+        Bind(handle, "secret_collection_for_alias_sync", lib.forAlias);
         Bind(handle, "secret_collection_get_locked", lib.collectionLocked);
         Bind(handle, "g_error_free", lib.errorFree);
         Bind(handle, "g_free", lib.free);
@@ -276,10 +274,11 @@ const Library* Usable(KeyringOutcome& outcome) {
 
 // The items of the program that carry the entry's name, in every collection, locked ones among
 // them: a keyring daemon lists what a locked collection holds, without its secret. Not every
-// service does: a password manager's locked database lists nothing at all, so a search that finds
-// nothing tells nothing while any collection is locked. One search on the run's shared connection
-// to the service; `flags` say whether locked items are to be unlocked (the service may ask the
-// user) and secrets loaded.
+// service does: a password manager's locked database lists nothing at all. So a search that finds
+// nothing tells nothing while the collection the program's keys are written to (the default one) is
+// locked; another collection's lock says nothing of the program's keys. One search on the run's
+// shared connection to the service; `flags` say whether locked items are to be unlocked (the service
+// may ask the user) and secrets loaded.
 class Items {
   public:
     Items(const Library& lib, std::string_view entry, int serviceFlags, int searchFlags, void* cancellable)
@@ -314,19 +313,19 @@ class Items {
         for (GList* at = list_; at != nullptr; at = at->next) each(at->data);
     }
 
-    // Whether the service can't tell what it holds beyond what the search found: NoAnswer while a
-    // collection is locked, what asking for the collections failed with, none when every one of
-    // them is open.
+    // Whether the service can't tell that it holds nothing beyond what the search found: NoAnswer
+    // while the default collection is locked, what asking for it failed with; none when it is open
+    // or there is none (a write then makes it).
     std::optional<KeyringOutcome> Untold(void* cancellable) const {
         GError* error = nullptr;
-        if (lib_.loadCollections(service_, cancellable, &error) == 0 || error != nullptr) {
-            return error != nullptr ? OutcomeOf(lib_, error) : KeyringOutcome::NoAnswer;
+        void* collection = lib_.forAlias(service_, "default", 0, cancellable, &error);
+        if (error != nullptr) {
+            if (collection != nullptr) lib_.unref(collection);
+            return OutcomeOf(lib_, error);
         }
-        GList* collections = lib_.collections(service_);
-        bool locked = false;
-        for (GList* at = collections; at != nullptr; at = at->next)
-            locked = locked || lib_.collectionLocked(at->data) != 0;
-        if (collections != nullptr) lib_.listFreeFull(collections, lib_.unref);
+        if (collection == nullptr) return std::nullopt;
+        const bool locked = lib_.collectionLocked(collection) != 0;
+        lib_.unref(collection);
         if (locked) return KeyringOutcome::NoAnswer;
         return std::nullopt;
     }
@@ -433,10 +432,12 @@ KeyringOutcome SecretServiceKeyring::Delete(std::string_view entry, std::stop_to
         if (error != nullptr) failed = OutcomeOf(*lib, error);
     });
     if (failed) return *failed;
+    // A locked item under the name stays, and is read later once unlocked.
     if (locked) return KeyringOutcome::NoAnswer;
-    // A locked collection may keep another item under the name, which a later read would find.
+    if (removed) return KeyringOutcome::Done;
+    // Nothing found: a locked default collection may hide an item under the name.
     if (auto untold = items.Untold(call.Cancellable())) return *untold;
-    return removed ? KeyringOutcome::Done : KeyringOutcome::NotFound;
+    return KeyringOutcome::NotFound;
 }
 
 }  // namespace duvran::keyring

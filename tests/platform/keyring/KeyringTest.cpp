@@ -160,7 +160,8 @@ TEST(LiveSecretService, ACallAskedAfterTheStopIsNeverSent) {
 
 // A locked keyring is no empty one: the item it keeps under the name can't be read or removed, which
 // is no answer, never nothing there. Nor can a name under which its search finds nothing be told
-// empty while a collection is locked: a service need not list what a locked collection holds.
+// empty while the default collection is locked: a service need not list what a locked collection
+// holds.
 TEST(LiveSecretService, ALockedItemIsNoAnswerNeverNothing) {
     if (!Situation("session")) GTEST_SKIP() << "run by secret-service-test.sh";
     SecretServiceKeyring keyring;
@@ -177,6 +178,35 @@ TEST(LiveSecretService, ALockedItemIsNoAnswerNeverNothing) {
     EXPECT_EQ(key, "");
     EXPECT_EQ(keyring.Delete("other", {}), KeyringOutcome::NoAnswer);
     EXPECT_FALSE(keyring.TryWrite("other", "dvk_other", {})) << "a locked keyring takes no key";
+}
+
+// Another collection locked (another application's database the user keeps closed) says nothing of
+// the program's keys, which live in the default one, open: a key there is read and removed (Done),
+// a name under which it holds nothing is NotFound, and a key is taken.
+TEST(LiveSecretService, AnotherCollectionLockedTellsNothingOfTheProgramsKeys) {
+    if (!WithAService()) GTEST_SKIP() << "run by secret-service-test.sh";
+    ServiceOfTheSituation service;
+    ASSERT_EQ(service.Missing(), std::nullopt);
+    SecretServiceKeyring keyring;
+    ASSERT_TRUE(keyring.TryWrite("prod", "dvk_open", {}));
+    if (Situation("hiding")) {
+        ASSERT_EQ(service->LockAnother(), std::nullopt);
+    } else {
+        const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        ASSERT_NE(bus, nullptr);
+        ASSERT_EQ(testing::LockAnotherCollectionOfTheDaemon(bus), std::nullopt);
+    }
+    std::string key;
+    EXPECT_EQ(keyring.Read("prod", key, {}), KeyringOutcome::Done);
+    EXPECT_EQ(key, "dvk_open");
+    EXPECT_EQ(keyring.Read("other", key, {}), KeyringOutcome::NotFound);
+    EXPECT_EQ(key, "");
+    EXPECT_EQ(keyring.Delete("other", {}), KeyringOutcome::NotFound);
+    EXPECT_EQ(keyring.Delete("prod", {}), KeyringOutcome::Done) << "a key found and removed is gone";
+    EXPECT_EQ(keyring.Read("prod", key, {}), KeyringOutcome::NotFound);
+    EXPECT_EQ(keyring.Delete("prod", {}), KeyringOutcome::NotFound);
+    EXPECT_TRUE(keyring.TryWrite("staging", "dvk_staging", {}));
+    EXPECT_EQ(keyring.Delete("staging", {}), KeyringOutcome::Done);
 }
 
 // A store that lists nothing of a locked collection, as a password manager's locked database: its

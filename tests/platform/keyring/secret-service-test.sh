@@ -37,7 +37,8 @@ run() {
 }
 
 # A keyring daemon unlocked with a throw-away password, so that it stores without asking anyone.
-for test in StoresReadsReplacesAndClearsKeys ACallAskedAfterTheStopIsNeverSent ALockedItemIsNoAnswerNeverNothing; do
+for test in StoresReadsReplacesAndClearsKeys ACallAskedAfterTheStopIsNeverSent ALockedItemIsNoAnswerNeverNothing \
+    AnotherCollectionLockedTellsNothingOfTheProgramsKeys; do
     rm -rf "$work/session"
     run session "$test" \
         dbus-run-session -- sh -c 'printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null; exec "$@"' sh
@@ -46,7 +47,7 @@ done
 # A store of the test's own that lists nothing of a locked collection, on a private bus the test
 # starts itself: only dbus-daemon is needed around it.
 for test in StoresReadsReplacesAndClearsKeys ACallAskedAfterTheStopIsNeverSent \
-    AStoreThatHidesALockedCollectionIsNoAnswerNeverNothing; do
+    AStoreThatHidesALockedCollectionIsNoAnswerNeverNothing AnotherCollectionLockedTellsNothingOfTheProgramsKeys; do
     rm -rf "$work/hiding"
     run hiding "$test" env
 done
