@@ -152,16 +152,25 @@ bool CredentialFile::Delete(const std::string& configurationDirectory, std::stri
 
 std::optional<ApiKey> Credentials::Read(Shell& shell, const StoredContext& context) {
     KeyringOutcome outcome = KeyringOutcome::Absent;
+    std::optional<ApiKey> inKeyring;
     if (shell.SecretStore != nullptr) {
         std::string key;
         outcome = Asked(shell, shell.SecretStore->Read(EntryName(context.Name), key, shell.Stop()));
         // An empty secret is no key, whatever the keyring called it.
         if (outcome == KeyringOutcome::Done) {
-            if (!key.empty()) return ApiKey(std::move(key));
+            if (!key.empty()) inKeyring.emplace(std::move(key));
             outcome = KeyringOutcome::NotFound;
         }
     }
-    if (auto key = CredentialFile::Read(shell.ConfigDirectory, EntryName(context.Name))) return key;
+    auto inFile = CredentialFile::Read(shell.ConfigDirectory, EntryName(context.Name));
+    if (inKeyring) {
+        // A key the keyring takes leaves the file, so a different one there was written while the
+        // keyring kept this one: a login it couldn't clear, or one kept out of it. The keyring's may
+        // be an old key, or another server's; the run can't tell which is the context's.
+        if (inFile && !(*inFile == *inKeyring)) throw CliException(TwoKeys(context));
+        return inKeyring;
+    }
+    if (inFile) return inFile;
     if (outcome == KeyringOutcome::OutOfReach) throw CliException(StoreOutOfReach(context));
     if (outcome == KeyringOutcome::NoAnswer) throw CliException(NoAnswer());
     return std::nullopt;
@@ -231,6 +240,21 @@ bool KeyChange::Clear() {
     return true;
 }
 
+bool KeyChange::CanClear() {
+    if (held_ || shell_.SecretStore == nullptr) return true;
+    std::string key;
+    const KeyringOutcome read = Asked(shell_, shell_.SecretStore->Read(entry_, key, shell_.Stop()));
+    const ApiKey dropped(std::move(key));
+    return read != KeyringOutcome::NoAnswer;
+}
+
+KeyringOutcome KeyChange::RemoveBeforeMove(bool& removed) {
+    // Noted before either store is asked: a removal the run's stop cut short may have been done.
+    keyringChanged_ = shell_.SecretStore != nullptr;
+    fileChanged_ = true;
+    return Credentials::DeleteBeforeMove(shell_, name_, removed);
+}
+
 bool KeyChange::Store(std::string_view key) {
     if (!Clear()) return false;
     if (shell_.SecretStore != nullptr) {
@@ -269,19 +293,22 @@ void KeyChange::TakeBack() noexcept {
     }
 }
 
-std::optional<std::string> KeyChange::MayRemain() const {
+std::optional<KeyringOutcome> KeyChange::Stale() const {
+    if (held_) {
+        // The context's old key, which the new one stored in the file didn't replace.
+        if (!storedInFile_) return std::nullopt;
+        if (shell_.SecretStore == nullptr) {
+            if (Credentials::KeptOut(shell_)) return KeyringOutcome::NotAsked;
+            return std::nullopt;
+        }
+        if (read_ == KeyringOutcome::NoAnswer || (read_ == KeyringOutcome::Done && inKeyring_))
+            return KeyringOutcome::NoAnswer;
+        return std::nullopt;
+    }
     // A keyring out of reach is left unsaid: a session without a bus (a pipeline's) would hear it at
     // every login, and no later run of it can read what such a keyring holds.
-    if (!cleared_ || *cleared_ == KeyringOutcome::OutOfReach) return std::nullopt;
-    return Credentials::MayRemain(*cleared_, name_);
-}
-
-std::optional<std::string> KeyChange::ReadFirst() const {
-    if (!held_ || !storedInFile_ || !read_) return std::nullopt;
-    if (*read_ != KeyringOutcome::NoAnswer && !(*read_ == KeyringOutcome::Done && inKeyring_))
-        return std::nullopt;
-    return Credentials::DidNotAnswer(name_) +
-           " It is read before the new key, which the credentials file keeps.";
+    if (cleared_ == KeyringOutcome::NotAsked) return cleared_;
+    return std::nullopt;
 }
 
 KeyringOutcome Credentials::DeleteBeforeMove(Shell& shell, std::string_view contextName, bool& removed) {
@@ -302,7 +329,8 @@ KeyringOutcome Credentials::DeleteBeforeMove(Shell& shell, std::string_view cont
             removed = deleted == KeyringOutcome::Done;
         }
     } else if (StoreAnswer(shell) == KeyringOutcome::NotAsked) {
-        left = KeyringOutcome::NotAsked;
+        // The keyring may keep the old server's key, which a later run would read for the new one.
+        return KeyringOutcome::NotAsked;
     }
     if (DeleteEntry(shell, entry)) removed = true;
     return left;
@@ -355,16 +383,6 @@ std::optional<Fix> Credentials::Replacement(KeyringOutcome outcome, std::string_
     }
 }
 
-Fix Credentials::MoveAlong(std::string_view from, std::string_view to) {
-    const std::string back =
-        ShellWords::Line({"duvran", "context", "rename", std::string(to), std::string(from)});
-    const std::string again =
-        ShellWords::Line({"duvran", "context", "rename", std::string(from), std::string(to)});
-    return Fix{"To keep it with context '" + std::string(to) +
-                   "', rename the context back with DUVRAN_KEYRING=off, then again without it:",
-               "DUVRAN_KEYRING=off " + back + " && " + again};
-}
-
 CliError Credentials::StoreOutOfReach(const StoredContext& context) {
     return CliError(ExitCodes::kAccess,
                     "Couldn't read the key of context '" + context.Name +
@@ -372,6 +390,20 @@ CliError Credentials::StoreOutOfReach(const StoredContext& context) {
                     std::nullopt,
                     std::vector<Fix>{
                         {"To log in from this session, run:", LoginLine::For(context.Server, context.Name)}});
+}
+
+CliError Credentials::TwoKeys(const StoredContext& context) {
+    return CliError(ExitCodes::kAccess,
+                    "Couldn't read the key of context '" + context.Name +
+                        "': the keyring and the credentials file hold different keys for it.",
+                    std::nullopt,
+                    std::vector<Fix>{{"To replace both with a new key, log in again:",
+                                      LoginLine::For(context.Server, context.Name)}});
+}
+
+std::string Credentials::ReadBeforeTheNewKey(KeyringOutcome outcome, std::string_view contextName) {
+    return MayRemain(outcome, contextName).value_or("") + " If it does, commands on context '" +
+           std::string(contextName) + "' are refused until it's replaced.";
 }
 
 const CliError& Credentials::NoAnswer() {
@@ -389,6 +421,10 @@ CliError Credentials::KeptKey(std::string message, std::vector<Fix> more) {
         ExitCodes::kAccess, std::move(message),
         std::vector<std::string>{"Unlock the keyring if it's locked, then run the command again."},
         more.empty() ? std::nullopt : std::optional<std::vector<Fix>>(std::move(more)));
+}
+
+bool Credentials::KeptOut(const Shell& shell) {
+    return shell.SecretStore == nullptr && StoreAnswer(shell) == KeyringOutcome::NotAsked;
 }
 
 KeyringOutcome Credentials::StoreAnswer(const Shell& shell) {

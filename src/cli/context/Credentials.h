@@ -55,7 +55,7 @@ struct Credentials {
     // command as OperationCancelled.
     // The keyring's key, else the file's; none when neither has one. Throws the refusal
     // (CliException, exit 3) when neither has one and the keyring was out of reach or didn't
-    // answer.
+    // answer, and TwoKeys when the two hold different keys for the context.
     static std::optional<ApiKey> Read(Shell& shell, const StoredContext& context);
     // Into the keyring, removing an older copy from the file; into the file when the keyring
     // can't take it.
@@ -71,10 +71,10 @@ struct Credentials {
     // milliseconds, and the user who stopped the run is waiting.
     static constexpr std::chrono::milliseconds kTakeBackBound{2000};
     // Before a context moves to another server: NotFound once no key for it is left in either
-    // store (`removed` says whether one was there). A keyring out of reach or not asked
-    // (OutOfReach, NotAsked) can't be cleared from this run: the file's key is removed all the
-    // same and that answer given, for the caller to say a key may remain there. A keyring that
-    // kept the key or didn't answer (Done, NoAnswer) leaves both stores as they are.
+    // store (`removed` says whether one was there). A keyring out of reach (OutOfReach) can't be
+    // cleared from this run: the file's key is removed all the same and that answer given, for the
+    // caller to say a key may remain there. A keyring not asked, that kept the key or that didn't
+    // answer (NotAsked, Done, NoAnswer) leaves both stores as they are.
     static KeyringOutcome DeleteBeforeMove(Shell& shell, std::string_view contextName, bool& removed);
 
     // The sentence that a key may remain in the keyring after that answer; none when nothing can
@@ -92,21 +92,25 @@ struct Credentials {
     // again, where the keyring answers. None for a keyring out of reach, which no later run of this
     // session can read.
     static std::optional<Fix> Replacement(KeyringOutcome outcome, std::string_view loginLine);
-    // The way to take a key the keyring may keep under a renamed context's old name along to its
-    // new one, after a rename that moved no key because DUVRAN_KEYRING=off kept it from the
-    // keyring: the context renamed back with the keyring off, then again with it on, which moves
-    // what the keyring keeps.
-    static Fix MoveAlong(std::string_view from, std::string_view to);
+    // The sentence that the keyring may keep a key under a context's name beside the one the run
+    // stored in the file (after that answer: NoAnswer, NotAsked), and what becomes of it.
+    static std::string ReadBeforeTheNewKey(KeyringOutcome outcome, std::string_view contextName);
 
     // The keyring out of reach and no key in the file: exit 3 and the login of this session.
     static CliError StoreOutOfReach(const StoredContext& context);
     // The keyring didn't answer and no key in the file: exit 3 and three ways on.
     static const CliError& NoAnswer();
+    // The keyring and the file hold different keys for the context: exit 3 and the login that
+    // replaces both. The file's was written while the keyring kept its own (a login it couldn't
+    // clear, or one kept out of it), so the keyring's may be an old key or another server's.
+    static CliError TwoKeys(const StoredContext& context);
     // A change refused because the keyring keeps a key it can't remove, or can't tell whether it
     // keeps one (`message` says which): exit 3 and the way on, with the `more` ways given.
     static CliError KeptKey(std::string message, std::vector<Fix> more = {});
     // What to report without a keyring object: NotAsked when DUVRAN_KEYRING is "off", else Absent.
     static KeyringOutcome StoreAnswer(const Shell& shell);
+    // DUVRAN_KEYRING=off keeps this run out of a keyring that may hold keys.
+    static bool KeptOut(const Shell& shell);
 };
 
 // The key stored under a context's name by a change of "config.yaml", taken back unless the change
@@ -123,6 +127,13 @@ class KeyChange {
     KeyChange(const KeyChange&) = delete;
     KeyChange& operator=(const KeyChange&) = delete;
 
+    // Whether the keyring can tell what it holds under a name no context holds, asked before
+    // anything is made that would be stored under it: false when it doesn't answer (a locked item,
+    // a locked collection that lists nothing). Changes nothing; true for a held name.
+    [[nodiscard]] bool CanClear();
+    // Credentials::DeleteBeforeMove for a held name, with both stores noted as changed first, so
+    // that TakeBack puts back the key it removed when the move is not saved.
+    KeyringOutcome RemoveBeforeMove(bool& removed);
     // Removes what a name no context holds has in either store; nothing for a held name. False when
     // the keyring answered that it couldn't (a locked item under the name, no answer within its
     // bound): a key it holds there would be read before the file's, and sent to the server of the
@@ -135,15 +146,11 @@ class KeyChange {
     // the run's stop: it is what a stop or an abandon runs. The keyring is given kTakeBackBound, as
     // Credentials::TakeBack gives it.
     void TakeBack() noexcept;
-    // The sentence that a key the keyring holds under the name may remain there, when Clear could
-    // not clear the keyring because it was not asked; none otherwise. What the keyring answered
-    // when it was asked to clear it, for the way on.
-    std::optional<std::string> MayRemain() const;
-    std::optional<KeyringOutcome> Cleared() const { return cleared_; }
-    // The sentence that the key the keyring kept under a held name could not be replaced and is
-    // read before the one Store put in the file: the keyring didn't answer the read, or answered
-    // it and then took no key. None otherwise, and for a keyring out of reach or not asked.
-    std::optional<std::string> ReadFirst() const;
+    // Why the keyring may still keep a key under the name beside what this change stored: NotAsked
+    // when DUVRAN_KEYRING=off kept it out (of a name no context held, or of a held one whose new
+    // key went to the file), NoAnswer when a held name's old key was locked or the keyring took
+    // no new one. None otherwise, and for a keyring out of reach.
+    std::optional<KeyringOutcome> Stale() const;
 
   private:
     Shell& shell_;

@@ -10,6 +10,7 @@
 #include "cli/client/Url.h"
 #include "cli/context/ContextFile.h"
 #include "cli/context/Credentials.h"
+#include "cli/context/LoginLine.h"
 #include "cli/context/ServerAddress.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/Verb.h"
@@ -58,14 +59,13 @@ std::shared_ptr<cmdline::Command> OnStoredContext(std::shared_ptr<cmdline::Comma
         });
 }
 
-// A key the keyring may still keep under the name, with the way on: by default the command that
-// removes it, for a key that is no context's after the run.
-void SayWhatMayRemain(Shell& shell, KeyringOutcome outcome, std::string_view name,
-                      std::optional<Fix> wayOn = std::nullopt) {
+// A key the keyring may still keep under a name no context holds after the run, with the command
+// that removes it.
+void SayWhatMayRemain(Shell& shell, KeyringOutcome outcome, std::string_view name) {
     const auto remains = Credentials::MayRemain(outcome, name);
     if (!remains) return;
     Say(shell, *remains);
-    const Fix fix = wayOn ? *wayOn : Credentials::Removal(outcome, name);
+    const Fix fix = Credentials::Removal(outcome, name);
     shell.Suggest(shell.Out, fix.LeadIn, {fix.Command});
 }
 
@@ -191,33 +191,65 @@ int ContextCommands::ContextSetRun(const TreeOptions& options, Invocation& invoc
     const bool sameServer = !server || ServerAddress::Same(*server, old.Server);
     bool removed = false;
     std::optional<KeyringOutcome> mayRemain;
+    std::optional<CliError> refused;
+    const std::string refusedLead = "Can't change the server of context '" + old.Name + "': ";
+    // A move cut before config.yaml is saved puts back the key it removed: the context stays on its
+    // server, with its key. What the stores held is read first, to be put back.
+    std::optional<KeyChange> moving;
+    CleanUps::Held change;
     if (!sameServer) {
-        switch (const KeyringOutcome left = Credentials::DeleteBeforeMove(shell, old.Name, removed)) {
-            case KeyringOutcome::NotFound:
-                break;
-            case KeyringOutcome::NotAsked:
-            case KeyringOutcome::OutOfReach:
-                // This run can't clear the keyring: as logout and delete do, say what may be left.
-                mayRemain = left;
-                break;
-            default:
-                return shell.Fail(Credentials::KeptKey("Can't change the server of context '" + old.Name +
-                                                       "': its stored key couldn't be removed."));
-        }
+        moving.emplace(shell, old.Name, true);
+        change = shell.OnAbandon.Add([&moving]() -> CleanUps::Step { return [&moving] { moving->TakeBack(); }; },
+                                     "the key of context '" + old.Name + "', removed before config.yaml was saved");
     }
-
-    // The change goes onto the context as the file holds it now, so what another run changed since
-    // this one read the file stays.
-    file.Change(shell.ConfigDirectory, shell.Stop(), [&](ContextFile& now) {
-        const StoredContext* current = now.Find(old.Name);
-        StoredContext changed = current != nullptr ? *current : old;
-        if (server) changed.Server = *server;
-        if (project) changed.Project = project;
-        if (environment) changed.Environment = environment;
-        if (!sameServer) changed.AuthorityFingerprint.reset();
-        now.Put(std::move(changed));
-    });
-    shell.ChangeSaved = true;
+    const auto save = [&] {
+        if (moving) {
+            switch (const KeyringOutcome left = moving->RemoveBeforeMove(removed)) {
+                case KeyringOutcome::NotFound:
+                    break;
+                case KeyringOutcome::OutOfReach:
+                    // This run can't clear the keyring: as logout and delete do, say what may be left.
+                    mayRemain = left;
+                    break;
+                case KeyringOutcome::NotAsked:
+                    // Nothing was asked or removed: nothing to put back.
+                    change.GiveUp();
+                    refused = CliError(ExitCodes::kAccess,
+                                       refusedLead +
+                                           "DUVRAN_KEYRING=off keeps this run out of the keyring, so a key "
+                                           "kept there for the context can't be removed.",
+                                       std::vector<std::string>{"Run the command again without DUVRAN_KEYRING=off."});
+                    return;
+                default:
+                    // The key may have gone all the same (removed, then not read again): the held
+                    // step puts it back.
+                    refused = Credentials::KeptKey(refusedLead + "its stored key couldn't be removed.");
+                    return;
+            }
+        }
+        // The change goes onto the context as the file holds it now, so what another run changed
+        // since this one read the file stays.
+        file.Change(shell.ConfigDirectory, shell.Stop(), [&](ContextFile& now) {
+            const StoredContext* current = now.Find(old.Name);
+            StoredContext changed = current != nullptr ? *current : old;
+            if (server) changed.Server = *server;
+            if (project) changed.Project = project;
+            if (environment) changed.Environment = environment;
+            if (!sameServer) changed.AuthorityFingerprint.reset();
+            now.Put(std::move(changed));
+        });
+        shell.ChangeSaved = true;
+        if (change) change.GiveUp();
+    };
+    if (change) {
+        if (!change.While(save)) throw OperationCancelled();
+    } else {
+        save();
+    }
+    if (refused) {
+        change.Run();
+        return shell.Fail(*refused);
+    }
 
     std::string changes;
     const auto note = [&changes](std::string_view what, const std::optional<std::string>& value) {
@@ -290,6 +322,17 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& op
             if (auto refusal = NotAName(to)) return shell.Fail(*refusal);
             const StoredContext renamed = *found;
             const auto key = Credentials::Read(shell, renamed);
+            // Kept out of the keyring, a run that finds no key in the file can't tell whether the
+            // keyring keeps the context's: it would move none, and leave the context's only key under
+            // a name no context holds.
+            if (!key && Credentials::KeptOut(shell)) {
+                return shell.Fail(CliError(
+                    ExitCodes::kAccess,
+                    "Can't rename context '" + from +
+                        "': DUVRAN_KEYRING=off keeps this run out of the keyring, so a key kept there for the "
+                        "context can't be moved.",
+                    std::vector<std::string>{"Run the command again without DUVRAN_KEYRING=off."}));
+            }
 
             // A rename ended part way leaves no key under a name no context holds: before
             // config.yaml is saved, the copy stored under the new name is taken back; after it,
@@ -346,15 +389,16 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& op
             });
             if (!removed) throw OperationCancelled();
             Say(shell, "Context '" + from + "' renamed to '" + to + "'.");
-            // A rename kept out of the keyring that found no key in the file moved none: what the
-            // keyring may keep under the old name is the renamed context's only key, to be taken
-            // along, never removed.
-            SayWhatMayRemain(shell, removal.Keyring, from,
-                             !key && removal.Keyring == KeyringOutcome::NotAsked
-                                 ? std::optional<Fix>(Credentials::MoveAlong(from, to))
-                                 : std::nullopt);
-            // What the keyring may hold under the name taken would go to the renamed context's server.
-            if (auto remains = copy.MayRemain()) Say(shell, *remains);
+            // The key moved with the context (or none was stored), so what the keyring may keep
+            // under the old name is no context's.
+            SayWhatMayRemain(shell, removal.Keyring, from);
+            // What the keyring may hold under the name taken stands beside the key the file keeps
+            // for the renamed context: a login where the keyring answers replaces both.
+            if (auto stale = copy.Stale()) {
+                Say(shell, Credentials::ReadBeforeTheNewKey(*stale, to));
+                if (auto replacement = Credentials::Replacement(*stale, LoginLine::For(renamed.Server, to)))
+                    shell.Suggest(shell.Out, replacement->LeadIn, {replacement->Command});
+            }
             return ExitCodes::kSuccess;
         });
 }

@@ -150,6 +150,13 @@ TEST(Credentials, ReadByWhatTheKeyringAnswers) {
             "Unlock the keyring if it's locked, then run the command again.",
             "In a session that can't reach it, such as one over SSH, set DUVRAN_API_KEY instead.",
             "Or log in there with DUVRAN_KEYRING=off to keep the key in the credentials file."});
+    const CliError twoKeys(
+        3,
+        "Couldn't read the key of context 'prod': the keyring and the credentials file hold different keys "
+        "for it.",
+        std::nullopt,
+        std::vector<Fix>{
+            {"To replace both with a new key, log in again:", "duvran login https://hub.ex --name prod"}});
     const Case cases[] = {
         {"out of reach, no file entry", Outcome::OutOfReach, std::nullopt, std::nullopt, std::nullopt,
          outOfReach},
@@ -157,7 +164,11 @@ TEST(Credentials, ReadByWhatTheKeyringAnswers) {
          std::nullopt},
         {"no answer, no file entry", Outcome::NoAnswer, std::nullopt, std::nullopt, std::nullopt, noAnswer},
         {"no answer, a file entry", Outcome::NoAnswer, std::nullopt, "file-key", "file-key", std::nullopt},
-        {"in both stores", std::nullopt, "ring-key", "file-key", "ring-key", std::nullopt},
+        {"in the keyring alone", std::nullopt, "ring-key", std::nullopt, "ring-key", std::nullopt},
+        {"the same key in both stores", std::nullopt, "ring-key", "ring-key", "ring-key", std::nullopt},
+        // The file's was written while the keyring kept its own: which one is the context's can't be
+        // told, and the keyring's may be another server's.
+        {"different keys in the two stores", std::nullopt, "ring-key", "file-key", std::nullopt, twoKeys},
         {"an empty stored secret, a file entry", std::nullopt, "", "file-key", "file-key", std::nullopt},
         {"an empty stored secret, no file entry", std::nullopt, "", std::nullopt, std::nullopt, std::nullopt},
         {"in neither", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
@@ -267,8 +278,8 @@ TEST(Credentials, DeleteRemovesFromBothStoresWhateverTheKeyringSays) {
     }
 }
 
-// A keyring this run can't clear (off, out of reach) still lets the file's key go; one that kept
-// the key or didn't answer leaves both stores as they are.
+// A keyring out of reach still lets the file's key go; one not asked, that kept the key or didn't
+// answer leaves both stores as they are.
 TEST(Credentials, DeleteBeforeMoveClearsWhatThisRunCanReach) {
     struct Case {
         const char* name;
@@ -281,7 +292,7 @@ TEST(Credentials, DeleteBeforeMoveClearsWhatThisRunCanReach) {
         bool fileKept;
     };
     const Case cases[] = {
-        {"keyring off", false, true, std::nullopt, false, Outcome::NotAsked, true, false},
+        {"keyring off", false, true, std::nullopt, false, Outcome::NotAsked, false, true},
         {"no keyring on this machine", false, false, std::nullopt, false, Outcome::NotFound, true, false},
         {"removed from the keyring", true, false, std::nullopt, false, Outcome::NotFound, true, false},
         {"still in the keyring after the delete", true, false, std::nullopt, true, Outcome::Done, false,

@@ -342,25 +342,17 @@ TEST(ContextSet, ANewServerIsRefusedWhileTheKeyringKeepsTheOldKey) {
 TEST(ContextSet, ANewServerWithoutTheKeyringRemovesTheFilesKeyAndSaysWhatMayRemain) {
     struct Case {
         const char* name;
-        bool off;  // else out of reach
         std::string remains;
     };
     const Case cases[] = {
-        {"keyring off", true,
-         "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'a' may remain in it.\n\n"
-         "Remove it without DUVRAN_KEYRING=off with:\n  duvran logout a\n"},
-        {"out of reach", false,
+        {"out of reach",
          "Keyring out of reach: a key for context 'a' may remain in it.\n\n"
          "Remove it in a session that can use the keyring with:\n  duvran logout a\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestShell shell;
-        if (c.off) {
-            shell.Variable("DUVRAN_KEYRING", "off");
-        } else {
-            KeysIn(shell, {}).DeleteAnswer = keyring::KeyringOutcome::OutOfReach;
-        }
+        KeysIn(shell, {}).DeleteAnswer = keyring::KeyringOutcome::OutOfReach;
         TestHub hub;
         StoreContexts(shell, {Context("a", "https://old.example", "p", std::nullopt, std::string(64, 'd'))},
                       "a");
@@ -383,6 +375,64 @@ TEST(ContextSet, ANewServerWithoutTheKeyringRemovesTheFilesKeyAndSaysWhatMayRema
         EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:a"), std::nullopt);
         EXPECT_EQ(ContextFile::Read(shell.ConfigDirectory()).Contexts.at(0), Context("a", hub.Url(), "p"));
         EXPECT_TRUE(hub.Requests().empty());  // nothing, the key least of all, went to the new server
+    }
+}
+
+// Kept out of the keyring, a run can't remove the old server's key the keyring may keep, which a
+// later run with the keyring would read and send to the new server: the server stays, and so does
+// the file's key.
+TEST(ContextSet, ANewServerWithTheKeyringOffIsRefusedAndKeepsTheKey) {
+    TestShell shell;
+    shell.Variable("DUVRAN_KEYRING", "off");
+    StoreContexts(shell, {Context("a", "https://old.example", "p", std::nullopt, std::string(64, 'd'))}, "a");
+    CredentialFile::Write(shell.ConfigDirectory(), "context:a", "key");
+    const std::string before = ConfigText(shell);
+
+    const auto run = shell.Run({"context", "set", "--server", "https://new.example"});
+
+    EXPECT_EQ(run.ExitCode, 3);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Error,
+              "error: Can't change the server of context 'a': DUVRAN_KEYRING=off keeps this run out of the "
+              "keyring, so a key kept there for the context can't be removed.\n"
+              "       Run the command again without DUVRAN_KEYRING=off.\n");
+    EXPECT_EQ(ConfigText(shell), before);
+    EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:a")->Reveal(), "key");
+}
+
+// Ctrl+C while the keyring is asked to remove the key before a move, its answer lost: the key the
+// removal may have taken is put back, and the context stays on its server with it.
+TEST(ContextSet, ACtrlCWhileTheKeyIsRemovedPutsItBack) {
+    struct Case {
+        const char* name;
+        int call;  // the keyring's calls: the key read first, its removal, the read after it
+        bool inFile;
+    };
+    const Case cases[] = {
+        {"while it is removed", 2, false},
+        {"while it is read again", 3, false},
+        {"while it is removed, a copy in the file too", 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestShell shell;
+        FakeKeyring& keyring = KeysIn(shell, {{"a", "ka"}});
+        keyring.LosesCutAnswers = true;
+        keyring.WhileAsked = [&shell, &c, asked = 0]() mutable {
+            if (++asked == c.call) shell.Shell().Cancellation.Request(RunCancellation::Reason::Interrupt);
+        };
+        StoreContexts(shell, {Context("a", "https://old.example")}, "a");
+        if (c.inFile) CredentialFile::Write(shell.ConfigDirectory(), "context:a", "ka");
+        const std::string before = ConfigText(shell);
+
+        const auto run = shell.Run({"context", "set", "--server", "https://new.example"});
+
+        EXPECT_EQ(run.ExitCode, 130) << run.Error;
+        keyring.WhileAsked = nullptr;
+        EXPECT_EQ(ConfigText(shell), before);
+        EXPECT_EQ(keyring.Keys, (std::map<std::string, std::string, std::less<>>{{"context:a", "ka"}}));
+        EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:a"),
+                  c.inFile ? std::optional<ApiKey>(ApiKey("ka")) : std::nullopt);
     }
 }
 
@@ -538,39 +588,47 @@ TEST(ContextRename, AKeyThatMayRemainUnderTheOldNameIsSaid) {
 }
 
 // Kept out of the keyring, a rename moves the file's key alone. A key in the file moved: what the
-// keyring may keep under the old name is no context's, and logout removes it. None there: what the
-// keyring may keep under the old name is the renamed context's only key, and the way on takes it
-// along, never removes it.
-TEST(ContextRename, KeptOutOfTheKeyringTheWayOnKeepsTheKeyWithTheRenamedContext) {
-    struct Case {
-        const char* name;
-        bool inFile;
-        std::string wayOn;
-    };
-    const Case cases[] = {
-        {"the file's key moved", true, "Remove it without DUVRAN_KEYRING=off with:\n  duvran logout a\n"},
-        {"no key moved", false,
-         "To keep it with context 'b', rename the context back with DUVRAN_KEYRING=off, then again without "
-         "it:\n"
-         "  DUVRAN_KEYRING=off duvran context rename b a && duvran context rename a b\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+// keyring may keep under the old name is no context's, and logout removes it; what it may keep under
+// the new one stands beside the moved key, and a login where the keyring answers replaces both. None
+// there: what the keyring may keep under the old name would be the renamed context's only key, which
+// the run can't move, so nothing is renamed.
+TEST(ContextRename, KeptOutOfTheKeyringTheKeyStaysWithTheContext) {
+    {
+        SCOPED_TRACE("the file's key moved");
         TestShell shell;
         shell.Variable("DUVRAN_KEYRING", "off");
         StoreContexts(shell, {Context("a", "https://a.example")}, "a");
-        if (c.inFile) CredentialFile::Write(shell.ConfigDirectory(), "context:a", "ka");
+        CredentialFile::Write(shell.ConfigDirectory(), "context:a", "ka");
 
         const auto run = shell.Run({"context", "rename", "a", "b"});
 
         EXPECT_EQ(run.ExitCode, 0) << run.Error;
         EXPECT_EQ(run.Out,
                   "Context 'a' renamed to 'b'.\n"
-                  "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'a' may remain in it.\n\n" +
-                      c.wayOn +
-                      "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'b' may remain in it.\n");
-        EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:b"),
-                  c.inFile ? std::optional<ApiKey>(ApiKey("ka")) : std::nullopt);
+                  "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'a' may remain in it.\n\n"
+                  "Remove it without DUVRAN_KEYRING=off with:\n  duvran logout a\n"
+                  "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'b' may remain in it. If it does, "
+                  "commands on context 'b' are refused until it's replaced.\n\n"
+                  "Log in again without DUVRAN_KEYRING=off to replace it:\n"
+                  "  duvran login https://a.example --name b\n");
+        EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:b"), ApiKey("ka"));
+    }
+    {
+        SCOPED_TRACE("no key in the file");
+        TestShell shell;
+        shell.Variable("DUVRAN_KEYRING", "off");
+        StoreContexts(shell, {Context("a", "https://a.example")}, "a");
+        const std::string before = ConfigText(shell);
+
+        const auto run = shell.Run({"context", "rename", "a", "b"});
+
+        EXPECT_EQ(run.ExitCode, 3);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Error,
+                  "error: Can't rename context 'a': DUVRAN_KEYRING=off keeps this run out of the keyring, so a "
+                  "key kept there for the context can't be moved.\n"
+                  "       Run the command again without DUVRAN_KEYRING=off.\n");
+        EXPECT_EQ(ConfigText(shell), before);
     }
 }
 

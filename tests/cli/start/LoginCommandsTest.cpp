@@ -187,8 +187,9 @@ TEST(Login, AKeyThatCantBeStoredLeavesTheConfigurationAsItWas) {
         const std::string credentials = shell.ConfigDirectory() + "/credentials";
         if (c.keyring) {
             FakeKeyring& keyring = KeysIn(shell, {});
-            keyring.WhileAsked = [&shell] {
-                shell.Shell().Cancellation.Request(RunCancellation::Reason::Interrupt);
+            // Past the look at what the name holds, which comes before the key is proved.
+            keyring.WhileAsked = [&shell, asked = 0]() mutable {
+                if (++asked >= 2) shell.Shell().Cancellation.Request(RunCancellation::Reason::Interrupt);
             };
         } else {
             shell.Variable("DUVRAN_KEYRING", "off");
@@ -251,10 +252,10 @@ TEST(Login, AKeyStoredIsTakenBackWhenConfigYamlIsNotSaved) {
         keyring.LosesCutAnswers = c.cut == Cut::CtrlCAnswerLost;
         const std::string config = shell.ConfigDirectory() + "/config.yaml";
         const std::string before = ConfigText(shell);
-        // The keyring is asked first for what the name holds (a read of a context's key, or the
-        // removal of what a name no context holds), then to take the key.
+        // The keyring is asked first for what the name holds (a read of a context's key, or of what
+        // a name no context holds, then its removal), then to take the key.
         keyring.WhileAsked = [&, asked = 0]() mutable {
-            if (++asked != 2) return;
+            if (++asked != (c.existing ? 2 : 3)) return;
             if (c.cut == Cut::SaveFails) {
                 // config.yaml can't be read again to be changed.
                 std::filesystem::remove(config);
@@ -282,22 +283,28 @@ TEST(Login, AKeyStoredIsTakenBackWhenConfigYamlIsNotSaved) {
 
 // A key under the name that the keyring can't remove (a locked keyring, one that doesn't answer)
 // would be read before the key given, and sent to this server once the keyring answers again: the
-// login saves nothing and says why. A key it can remove goes, as an accepting twin.
+// login saves nothing and says why, with the login kept out of the keyring as it was given. A
+// keyring that can't tell what it holds there is refused before the hub is asked anything or a key
+// is made. A key it can remove goes, as an accepting twin.
 TEST(Login, AKeyTheKeyringCantRemoveUnderTheNameSavesNothing) {
     using Keys = std::map<std::string, std::string, std::less<>>;
-    for (const bool removable : {false, true}) {
-        SCOPED_TRACE(removable ? "the keyring removes it" : "the keyring can't remove it");
+    enum class Keyring { Removes, CantRemove, CantTell };
+    for (const Keyring kind : {Keyring::Removes, Keyring::CantRemove, Keyring::CantTell}) {
+        SCOPED_TRACE(kind == Keyring::Removes      ? "the keyring removes it"
+                     : kind == Keyring::CantRemove ? "the keyring can't remove it"
+                                                   : "the keyring can't tell what it holds");
         TestHub hub;
         hub.On("GET", "/api/v1/whoami", HubReply::Json(200, kGrantsOnBAndA));
         TestShell shell;
         shell.Variable("DUVRAN_API_KEY", "new-key");
         FakeKeyring& keyring = KeysIn(shell, {{"new", "another-servers-key"}});
-        if (!removable) keyring.DeleteAnswers = {{"context:new", keyring::KeyringOutcome::NoAnswer}};
+        if (kind != Keyring::Removes) keyring.DeleteAnswers = {{"context:new", keyring::KeyringOutcome::NoAnswer}};
+        if (kind == Keyring::CantTell) keyring.ReadAnswer = keyring::KeyringOutcome::NoAnswer;
         const std::string before = ConfigText(shell);
 
-        auto run = shell.Run({"login", hub.TypedUrl(), "--name", "new", "--project", "a"});
+        auto run = shell.Run({"login", hub.TypedUrl(), "--name", "new", "--project", "a", "--env", "dev x"});
 
-        if (removable) {
+        if (kind == Keyring::Removes) {
             EXPECT_EQ(run.ExitCode, 0) << run.Error;
             EXPECT_EQ(keyring.Keys, (Keys{{"context:new", "new-key"}}));
             continue;
@@ -311,7 +318,8 @@ TEST(Login, AKeyTheKeyringCantRemoveUnderTheNameSavesNothing) {
             "       Unlock the keyring if it's locked, then run the command again.\n"
             "       Or keep the key in the credentials file, out of the keyring, with:\n"
             "         DUVRAN_KEYRING=off duvran login " +
-                hub.TypedUrl() + " --name new\n");
+                hub.TypedUrl() + " --name new --project a --env \"dev x\"\n");
+        EXPECT_EQ(WhoAmIReads(hub).size(), kind == Keyring::CantTell ? 0u : 1u);
         EXPECT_EQ(ConfigText(shell), before);
         EXPECT_EQ(keyring.Keys, (Keys{{"context:new", "another-servers-key"}}));
         EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:new"), std::nullopt);
@@ -320,9 +328,9 @@ TEST(Login, AKeyTheKeyringCantRemoveUnderTheNameSavesNothing) {
 
 // Logging in again to a context whose key the keyring keeps: a keyring that answers takes the new
 // key in place of the old. One that can't (it didn't answer the read, or answered it and took no
-// key) leaves the old key, which is read before the new one the file keeps: the login says so, with
-// the login that replaces it once the keyring answers.
-TEST(Login, LoggingInAgainWhereTheKeyringKeepsTheOldKeySaysItIsReadFirst) {
+// key) leaves the old key beside the new one the file keeps, and the context's commands refuse to
+// choose between them: the login says so, with the login that replaces it once the keyring answers.
+TEST(Login, LoggingInAgainWhereTheKeyringKeepsTheOldKeySaysSo) {
     using Outcome = keyring::KeyringOutcome;
     struct Case {
         const char* name;
@@ -341,7 +349,8 @@ TEST(Login, LoggingInAgainWhereTheKeyringKeepsTheOldKeySaysItIsReadFirst) {
         TestHub hub;
         hub.On("GET", "/api/v1/whoami", HubReply::Json(200, kGrantsOnBAndA));
         TestShell shell;
-        shell.Variable("DUVRAN_API_KEY", "new-key");
+        // Piped in: a later run of the shell reads the key from the stores.
+        shell.Input("new-key\n");
         FakeKeyring& keyring = KeysIn(shell, {{"mine", "old-key"}});
         keyring.ReadAnswer = c.readAnswer;
         keyring.TakesWrites = c.takesWrites;
@@ -354,8 +363,8 @@ TEST(Login, LoggingInAgainWhereTheKeyringKeepsTheOldKeySaysItIsReadFirst) {
         EXPECT_EQ(run.Out, "Context 'mine' updated and made current (project p kept).\n");
         EXPECT_EQ(run.Error,
                   c.warned
-                      ? "warning: Keyring didn't respond: a key for context 'mine' may remain in it. It is "
-                        "read before the new key, which the credentials file keeps.\n"
+                      ? "warning: Keyring didn't respond: a key for context 'mine' may remain in it. If it "
+                        "does, commands on context 'mine' are refused until it's replaced.\n"
                         "         Unlock the keyring if it's locked, then log in again to replace it:\n"
                         "           duvran login " +
                             hub.TypedUrl() + " --name mine\n"
@@ -363,7 +372,36 @@ TEST(Login, LoggingInAgainWhereTheKeyringKeepsTheOldKeySaysItIsReadFirst) {
         EXPECT_EQ(keyring.Keys.at("context:mine"), c.takesWrites ? "new-key" : "old-key");
         EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:mine"),
                   c.takesWrites ? std::nullopt : std::optional<ApiKey>(ApiKey("new-key")));
+        if (c.readAnswer || c.takesWrites) continue;
+        // Where the keyring answers again, the old key is never taken for the context's.
+        keyring.ReadAnswer.reset();
+        auto after = shell.Run({"whoami"});
+        EXPECT_EQ(after.ExitCode, 3);
+        EXPECT_EQ(WhoAmIReads(hub).size(), 1u) << "only the login's own read";
     }
+}
+
+// Kept out of the keyring, a login again to a context the keyring may keep an old key for stores
+// the new key in the file and says that the old one may remain, with the login that replaces it.
+TEST(Login, LoggingInAgainKeptOutOfTheKeyringSaysTheOldKeyMayRemain) {
+    TestHub hub;
+    hub.On("GET", "/api/v1/whoami", HubReply::Json(200, kGrantsOnBAndA));
+    TestShell shell;
+    shell.Variable("DUVRAN_API_KEY", "new-key").Variable("DUVRAN_KEYRING", "off");
+    StoreContexts(shell, {StoredContext{"mine", hub.Url(), "p", std::nullopt, std::nullopt}}, std::nullopt);
+
+    auto run = shell.Run({"login", hub.TypedUrl(), "--name", "mine"});
+
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(run.Out,
+              "Context 'mine' updated and made current (project p kept).\n"
+              "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'mine' may remain in it. If it does, "
+              "commands on context 'mine' are refused until it's replaced.\n"
+              "\nLog in again without DUVRAN_KEYRING=off to replace it:\n"
+              "  duvran login " +
+                  hub.TypedUrl() + " --name mine\n");
+    EXPECT_EQ(run.Error, "");
+    EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:mine"), ApiKey("new-key"));
 }
 
 TEST(Login, TheVariablesKeyIsUsedAndStoredWithoutReadingInput) {
@@ -378,7 +416,8 @@ TEST(Login, TheVariablesKeyIsUsedAndStoredWithoutReadingInput) {
     EXPECT_EQ(run.Out,
               "Context 'ci' saved and made current (server " + hub.Url() +
                   ", project a).\n"
-                  "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'ci' may remain in it.\n"
+                  "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'ci' may remain in it. If it "
+                  "does, commands on context 'ci' are refused until it's replaced.\n"
                   "\nLog in again without DUVRAN_KEYRING=off to replace it:\n"
                   "  duvran login " +
                   hub.Url() + " --name ci\n");
@@ -863,19 +902,18 @@ TEST(Logout, WhatTheKeyStoresAnswerIsSaid) {
          "Key of context 'x' removed from the credentials file.\n"
          "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'x' may remain in it. Run logout again "
          "without DUVRAN_KEYRING=off.\n"
-         "\nRemove it without DUVRAN_KEYRING=off with:\n  duvran logout x\n",
+         "  duvran logout x\n",
          ""},
         {"keyring out of reach", Outcome::OutOfReach, false,
          "Keyring out of reach: a key for context 'x' may remain in it. Run logout again in a session that "
          "can "
          "use the keyring.\n"
-         "\nRemove it in a session that can use the keyring with:\n  duvran logout x\n",
+         "  duvran logout x\n",
          ""},
         {"keyring not answering", Outcome::NoAnswer, false, "",
          "warning: Keyring didn't respond: a key for context 'x' may remain in it. Unlock the keyring and "
          "run "
          "logout again.\n"
-         "         Unlock the keyring if it's locked, then remove it with:\n"
          "           duvran logout x\n"},
     };
     for (const Case& c : cases) {
@@ -921,7 +959,6 @@ TEST(Logout, ANameNoContextHoldsHasWhatItKeepsRemoved) {
         {"the keyring not answering", true, false, Outcome::NoAnswer, 0, "",
          "warning: Keyring didn't respond: a key for context 'gone' may remain in it. Unlock the keyring and "
          "run logout again.\n"
-         "         Unlock the keyring if it's locked, then remove it with:\n"
          "           duvran logout gone\n"},
         {"nowhere", false, false, std::nullopt, 2, "",
          "error: There is no context 'gone'.\n"
