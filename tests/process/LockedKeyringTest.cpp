@@ -216,6 +216,11 @@ TEST_P(LockedKeyring, ACommandRefusesOrWarnsAndNoKeyReachesAServerItWasNotMadeFo
         "       Unlock the keyring if it's locked, then run the command again.\n"
         "       Or keep the key in the credentials file, out of the keyring, with:\n"
         "         DUVRAN_KEYRING=off duvran login {X}";
+    const std::string twoKeys =
+        "error: Couldn't read the key of context 'c1': the keyring and the credentials file hold different "
+        "keys for it.\n"
+        "       To replace both with a new key, log in again:\n"
+        "         duvran login {A} --name c1\n";
     const std::vector<Row> rows = {
         {"whoami",
          {{"context:c1", std::string(kKeyOfA)}},
@@ -251,7 +256,6 @@ TEST_P(LockedKeyring, ACommandRefusesOrWarnsAndNoKeyReachesAServerItWasNotMadeFo
           0,
           "warning: Keyring didn't respond: a key for context 'c1' may remain in it. Unlock the keyring and "
           "run logout again.\n"
-          "         Unlock the keyring if it's locked, then remove it with:\n"
           "           duvran logout c1\n"},
          {{{"logout", "c1"}, 0, "Logged out of context 'c1'.\n"},
           {{"whoami"}, 3, "error: There is no API key for this context.\n"}},
@@ -289,8 +293,8 @@ TEST_P(LockedKeyring, ACommandRefusesOrWarnsAndNoKeyReachesAServerItWasNotMadeFo
          {},
          {{"login", "{A}", "--name", "c1"},
           0,
-          "warning: Keyring didn't respond: a key for context 'c1' may remain in it. It is read before the "
-          "new key, which the credentials file keeps.\n"
+          "warning: Keyring didn't respond: a key for context 'c1' may remain in it. If it does, commands on "
+          "context 'c1' are refused until it's replaced.\n"
           "         Unlock the keyring if it's locked, then log in again to replace it:\n"
           "           duvran login {A} --name c1\n",
           kKeyOfA},
@@ -298,6 +302,50 @@ TEST_P(LockedKeyring, ACommandRefusesOrWarnsAndNoKeyReachesAServerItWasNotMadeFo
           {{"whoami"}, 0, "context c1"}},
          {{"context:c1", std::string(kKeyOfA)}},
          kOldKeyOfA},
+        // Once unlocked, the old key the keyring kept and the new one the file keeps are two keys for
+        // one context: a rename would take the old one along and drop the new one, so it is refused,
+        // as every reader is, until a login replaces both.
+        {"login again over a locked old key, then a rename once unlocked",
+         {{"context:c1", std::string(kOldKeyOfA)}},
+         {},
+         {{"login", "{A}", "--name", "c1"}, 0, "may remain in it.", kKeyOfA},
+         {{{"context", "rename", "c1", "c2"}, 3, twoKeys},
+          {{"whoami"}, 3, twoKeys},
+          {{"login", "{A}", "--name", "c1"}, 0, "Context 'c1' updated", kKeyOfA},
+          {{"context", "rename", "c1", "c2"}, 0, "Context 'c1' renamed to 'c2'.\n"},
+          {{"whoami"}, 0, "context c2"}},
+         {{"context:c2", std::string(kKeyOfA)}},
+         kOldKeyOfA},
+        // Kept out of the keyring, a login again can't replace the old key the keyring keeps: once the
+        // keyring is asked again the two keys are refused, and the old one is never sent.
+        {"login again kept out of the keyring over the old key it keeps",
+         {{"context:c1", std::string(kOldKeyOfA)}},
+         {},
+         {{"login", "{A}", "--name", "c1"},
+          0,
+          "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'c1' may remain in it. If it does, "
+          "commands on context 'c1' are refused until it's replaced.\n",
+          kKeyOfA,
+          Session::KeyringOff},
+         {{{"whoami"}, 3, twoKeys},
+          {{"login", "{A}", "--name", "c1"}, 0, "Context 'c1' updated", kKeyOfA},
+          {{"whoami"}, 0, "context c1"}},
+         {{"context:c1", std::string(kKeyOfA)}},
+         kOldKeyOfA},
+        // The refused login's way on kept out of the keyring, over hub A's key left under the name: once
+        // unlocked, hub X is never sent it.
+        {"a login onto a fresh name kept out of the keyring, hub A's key left under it",
+         {{"context:newctx", std::string(kKeyOfA)}},
+         {},
+         {{"login", "{X}", "--name", "newctx"},
+          0,
+          "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'newctx' may remain in it.",
+          kKeyOfX,
+          Session::KeyringOff},
+         {{{"whoami", "--context", "newctx"}, 3, "the keyring and the credentials file hold different keys"},
+          {{"login", "{X}", "--name", "newctx"}, 0, "Context 'newctx' updated", kKeyOfX},
+          {{"whoami", "--context", "newctx"}, 0, "context newctx"}},
+         {{"context:newctx", std::string(kKeyOfX)}}},
         {"context rename onto a name the keyring holds",
          {{"context:newctx", std::string(kKeyOfX)}},
          {{"context:c1", std::string(kKeyOfA)}},
@@ -356,8 +404,9 @@ TEST_P(LockedKeyring, ACommandRefusesOrWarnsAndNoKeyReachesAServerItWasNotMadeFo
     }
 }
 
-// The way on a run printed after `anchor` (a sentence of what may remain, or a refusal): the lead-in
-// (a line ending in ':') and the command on the line after it, trimmed; none when there is none.
+// The way on a run printed after `anchor` (a sentence of what may remain, or a refusal): the first
+// command line after it, trimmed, and the line that leads into it (a lead-in, or the sentence
+// itself); none when there is none.
 struct WayOn {
     std::string leadIn;
     std::string command;
@@ -366,17 +415,18 @@ struct WayOn {
 std::optional<WayOn> WayOnAfter(const std::string& said, const std::string& anchor) {
     const auto at = said.find(anchor);
     if (at == std::string::npos) return std::nullopt;
-    std::istringstream lines(said.substr(at + anchor.size()));
+    const auto start = said.rfind('\n', at);
+    std::istringstream lines(said.substr(start == std::string::npos ? 0 : start + 1));
     const auto trimmed = [](std::string line) {
         line.erase(0, line.find_first_not_of(' '));
         return line;
     };
+    std::string before;
     for (std::string line; std::getline(lines, line);) {
         line = trimmed(line);
-        if (line.empty() || line.back() != ':') continue;
-        std::string command;
-        if (!std::getline(lines, command)) return std::nullopt;
-        return WayOn{line, trimmed(command)};
+        if (line.starts_with("duvran ") || line.starts_with("DUVRAN_KEYRING=off duvran "))
+            return WayOn{before, line};
+        if (!line.empty()) before = line;
     }
     return std::nullopt;
 }
@@ -404,6 +454,8 @@ TEST_P(LockedKeyring, EveryWayOnRunAsPrintedKeepsEachContextsKeyAndRemovesTheOne
         std::string_view sentToX = {};
         // The key each way-on run that logs in gives.
         std::string_view keyOfTheWayOn = {};
+        // What "config.yaml" holds at the end: the context as the command would have saved it.
+        std::string configHolds = {};
     };
     const std::string c2 = "- name: c2\n  server: {A}\n";
     const Keys both = {{"context:c1", std::string(kKeyOfA)}, {"context:c2", std::string(kKeyOfC2)}};
@@ -468,18 +520,23 @@ TEST_P(LockedKeyring, EveryWayOnRunAsPrintedKeepsEachContextsKeyAndRemovesTheOne
           Session::OutOfReach},
          bystander,
          {}},
+        // The old server's key the keyring keeps would go to the new server: the move is refused, and
+        // the context keeps its server and its key.
         {"context set --server, the keyring off",
          false,
          both,
          {},
          {{"context", "set", "c1", "--server", "{X}"},
-          0,
-          "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'c1' may remain in it.",
+          3,
+          "error: Can't change the server of context 'c1': DUVRAN_KEYRING=off keeps this run out of the "
+          "keyring, so a key kept there for the context can't be removed.\n"
+          "       Run the command again without DUVRAN_KEYRING=off.\n",
           {},
           Session::KeyringOff},
-         bystander,
+         both,
          {},
-         {{"whoami", "--context", "c1"}, 3, "There is no API key for this context."}},
+         {{"whoami", "--context", "c1"}, 0, "context c1"},
+         kKeyOfA},
         {"context set --server, the keyring out of reach",
          false,
          both,
@@ -492,18 +549,21 @@ TEST_P(LockedKeyring, EveryWayOnRunAsPrintedKeepsEachContextsKeyAndRemovesTheOne
          bystander,
          {},
          {{"whoami", "--context", "c1"}, 3, "There is no API key for this context."}},
-        {"context rename that moved no key, the keyring off",
+        // No key in the file: the keyring may keep the context's only key, which the run can't move.
+        {"context rename kept out of the keyring, no key in the file",
          false,
          both,
          {},
          {{"context", "rename", "c1", "c3"},
-          0,
-          "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'c1' may remain in it.",
+          3,
+          "error: Can't rename context 'c1': DUVRAN_KEYRING=off keeps this run out of the keyring, so a key "
+          "kept there for the context can't be moved.\n"
+          "       Run the command again without DUVRAN_KEYRING=off.\n",
           {},
           Session::KeyringOff},
-         {{"context:c3", std::string(kKeyOfA)}, {"context:c2", std::string(kKeyOfC2)}},
+         both,
          {},
-         {{"whoami", "--context", "c3"}, 0, "context c3"},
+         {{"whoami", "--context", "c1"}, 0, "context c1"},
          kKeyOfA},
         {"context rename that moved the file's key, the keyring off",
          false,
@@ -560,6 +620,7 @@ TEST_P(LockedKeyring, EveryWayOnRunAsPrintedKeepsEachContextsKeyAndRemovesTheOne
          {},
          kKeyOfX,
          kKeyOfX},
+        // The way on kept out of the keyring is the login as it was given, its project too.
         {"login onto a fresh name refused while the keyring is locked, a key of another server under it",
          true,
          {{"context:newctx", stale}, {"context:c2", std::string(kKeyOfC2)}},
@@ -573,7 +634,8 @@ TEST_P(LockedKeyring, EveryWayOnRunAsPrintedKeepsEachContextsKeyAndRemovesTheOne
          {{"whoami", "--context", "newctx"}, 0, "context newctx"},
          {},
          kKeyOfX,
-         kKeyOfX},
+         kKeyOfX,
+         "  - name: newctx\n    server: {X}\n    project: p\n"},
     };
     for (const Case& c : cases) {
         if (!c.locked && GetParam() != Kind::ListsLockedItems) continue;
@@ -626,6 +688,10 @@ TEST_P(LockedKeyring, EveryWayOnRunAsPrintedKeepsEachContextsKeyAndRemovesTheOne
         }
         EXPECT_EQ(keyring.Keys(), c.keyringAtTheEnd) << "the keyring after the ways on";
         EXPECT_EQ(world.InFile(), c.fileAtTheEnd) << "the credentials file after the ways on";
+        if (!c.configHolds.empty()) {
+            const std::string config = testing::ReadFile(world.Folder() + "/config.yaml");
+            EXPECT_NE(config.find(world.Put(c.configHolds)), std::string::npos) << config;
+        }
         if (!c.check.words.empty()) {
             const std::size_t sentToA = KeysSentTo(world.a).size();
             const std::size_t sentToX = KeysSentTo(world.x).size();
@@ -680,7 +746,6 @@ TEST_P(LockedKeyring, AtATerminalTheRefusalOrWarningIsAllThatShows) {
          0,
          "warning: Keyring didn't respond: a key for context 'c1' may remain in it. Unlock the keyring and "
          "run logout again.\n"
-         "         Unlock the keyring if it's locked, then remove it with:\n"
          "           duvran logout c1\n",
          0},
         {"login onto a fresh name",
@@ -691,8 +756,8 @@ TEST_P(LockedKeyring, AtATerminalTheRefusalOrWarningIsAllThatShows) {
          "removed.\n"
          "       Unlock the keyring if it's locked, then run the command again.\n"
          "       Or keep the key in the credentials file, out of the keyring, with:\n"
-         "         DUVRAN_KEYRING=off duvran login {X} --name newctx\n",
-         1},
+         "         DUVRAN_KEYRING=off duvran login {X} --name newctx --project p\n",
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -710,7 +775,7 @@ TEST_P(LockedKeyring, AtATerminalTheRefusalOrWarningIsAllThatShows) {
         EXPECT_EQ(program.Wait(std::chrono::seconds(60)), c.exitCode);
         EXPECT_EQ(program.Shown(), world.Put(c.shown));
         EXPECT_EQ(world.a.Requests().size(), 0u);
-        EXPECT_EQ(world.x.Requests().size(), c.requests) << "the login proves its key, and only that";
+        EXPECT_EQ(world.x.Requests().size(), c.requests) << "refused before the hub is asked anything";
         ASSERT_TRUE(keyring.Unlock());
     }
 }
@@ -762,6 +827,83 @@ TEST_P(LockedKeyring, TheKeyATimedOutTakeBackLeavesIsRemovedByTheCommandItsWarni
     EXPECT_EQ(removing.Error(), "");
     EXPECT_EQ(keyring.Keys(), (std::map<std::string, std::string>{}));
     EXPECT_EQ(testing::ReadFile(file), config);
+}
+
+// Another collection locked beside the default one, where the program's keys are (another
+// application's database the user keeps closed): every command does what it does over an open
+// keyring, and says nothing of what may remain. A key found and removed is gone, a name under which
+// nothing is kept holds nothing, and a login onto a fresh name or a rename is never refused for it.
+TEST_P(LockedKeyring, AnotherCollectionLockedChangesNothingOfWhatTheCommandsDo) {
+    const auto failed = keyring.LockAnother();
+    ASSERT_EQ(failed, std::nullopt) << *failed;
+    struct Case {
+        const char* name;
+        Keys inKeyring;
+        Step step;
+        Keys keyringAfter;
+    };
+    const Keys ofC1 = {{"context:c1", std::string(kKeyOfA)}};
+    const Case cases[] = {
+        {"whoami", ofC1, {{"whoami"}, 0, "User:"}, ofC1},
+        {"context show", ofC1, {{"context", "show", "c1"}, 0, "c1"}, ofC1},
+        {"context set --server",
+         ofC1,
+         {{"context", "set", "c1", "--server", "{X}"}, 0, "Its stored key for {A} was removed.\n"},
+         {}},
+        {"logout", ofC1, {{"logout", "c1"}, 0, "Logged out of context 'c1'.\n"}, {}},
+        {"context delete", ofC1, {{"context", "delete", "c1"}, 0, "Context 'c1' deleted with its key.\n"}, {}},
+        {"login onto a fresh name",
+         ofC1,
+         {{"login", "{X}", "--name", "newctx", "--project", "p"}, 0, "Context 'newctx' saved", kKeyOfX},
+         {{"context:c1", std::string(kKeyOfA)}, {"context:newctx", std::string(kKeyOfX)}}},
+        {"login again",
+         {{"context:c1", std::string(kOldKeyOfA)}},
+         {{"login", "{A}", "--name", "c1", "--project", "p"}, 0, "Context 'c1' updated", kKeyOfA},
+         ofC1},
+        {"context rename",
+         ofC1,
+         {{"context", "rename", "c1", "c2"}, 0, "Context 'c1' renamed to 'c2'.\n"},
+         {{"context:c2", std::string(kKeyOfA)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        Lay(world, c.inKeyring, {});
+        const Ran ran = RunIn(world, keyring, c.step.words, c.step.session, c.step.key);
+        EXPECT_EQ(ran.code, c.step.exitCode) << ran.out << ran.error;
+        EXPECT_NE((ran.out + ran.error).find(world.Put(c.step.said)), std::string::npos) << ran.out << ran.error;
+        EXPECT_EQ((ran.out + ran.error).find("may remain"), std::string::npos) << ran.out << ran.error;
+        EXPECT_EQ((ran.out + ran.error).find("didn't respond"), std::string::npos) << ran.out << ran.error;
+        EXPECT_EQ(keyring.Keys(), c.keyringAfter);
+        EXPECT_EQ(world.InFile(), Keys{});
+        for (const std::string& sent : KeysSentTo(world.x)) EXPECT_NE(sent, Bearer(kKeyOfA));
+    }
+}
+
+// Ctrl+C while the keyring removes a context's key before a move to another server, its answer cut
+// short once the key is gone: the key is put back, the context stays on its server, and the next
+// run sends that server its own key, and the other server nothing.
+TEST_P(LockedKeyring, CtrlCWhileAMoveRemovesTheKeyPutsItBack) {
+#ifndef DUVRAN_TEST_HOOKS
+    GTEST_SKIP() << "this build has no test hooks to hold the keyring's call";
+#endif
+    World world;
+    const std::string config = Lay(world, {{"context:c1", std::string(kKeyOfA)}}, {});
+    {
+        RunningProgram program(
+            {"context", "set", "c1", "--server", world.x.TypedUrl()},
+            {.environment = WithKeyring(world.home, keyring, {"DUVRAN_TEST_HOLD=keyring-delete-answered:context:c1"})});
+        ASSERT_EQ(program.ReadLine(), "held keyring-delete-answered:context:c1") << program.Error();
+        EXPECT_EQ(keyring.Keys(), Keys{}) << "the key is removed, the answer not yet given";
+        program.Signal(SIGINT);
+        EXPECT_EQ(program.Wait(std::chrono::seconds(30)), 130) << program.Error();
+    }
+    EXPECT_EQ(testing::ReadFile(world.Folder() + "/config.yaml"), config);
+    EXPECT_EQ(keyring.Keys(), (Keys{{"context:c1", std::string(kKeyOfA)}}));
+    const Ran ran = RunIn(world, keyring, {"whoami"}, Session::WithKeyring, {});
+    EXPECT_EQ(ran.code, 0) << ran.out << ran.error;
+    EXPECT_EQ(KeysSentTo(world.a), std::vector<std::string>{Bearer(kKeyOfA)});
+    EXPECT_EQ(KeysSentTo(world.x), std::vector<std::string>{});
 }
 
 }  // namespace
