@@ -69,6 +69,16 @@ void SayWhatMayRemain(Shell& shell, KeyringOutcome outcome, std::string_view nam
     shell.Suggest(shell.Out, fix.LeadIn, {fix.Command});
 }
 
+// A change refused because DUVRAN_KEYRING=off keeps the run from the key the keyring may keep for
+// the context, which the change would leave behind: `lead` says which change, `done` what it would
+// do to the key.
+CliError KeptOutOfTheKeyring(const std::string& lead, std::string_view done) {
+    return CliError(ExitCodes::kAccess,
+                    lead + "DUVRAN_KEYRING=off keeps this run out of the keyring, so a key kept there for the "
+                           "context can't be " + std::string(done) + ".",
+                    std::vector<std::string>{"Run the command again without DUVRAN_KEYRING=off."});
+}
+
 json::Value TextOrNull(const std::optional<std::string>& value) {
     return value ? json::Value::String(*value) : json::Value::Null();
 }
@@ -214,11 +224,7 @@ int ContextCommands::ContextSetRun(const TreeOptions& options, Invocation& invoc
                 case KeyringOutcome::NotAsked:
                     // Nothing was asked or removed: nothing to put back.
                     change.GiveUp();
-                    refused = CliError(ExitCodes::kAccess,
-                                       refusedLead +
-                                           "DUVRAN_KEYRING=off keeps this run out of the keyring, so a key "
-                                           "kept there for the context can't be removed.",
-                                       std::vector<std::string>{"Run the command again without DUVRAN_KEYRING=off."});
+                    refused = KeptOutOfTheKeyring(refusedLead, "removed");
                     return;
                 default:
                     // The key may have gone all the same (removed, then not read again): the held
@@ -326,12 +332,7 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& op
             // keyring keeps the context's: it would move none, and leave the context's only key under
             // a name no context holds.
             if (!key && Credentials::KeptOut(shell)) {
-                return shell.Fail(CliError(
-                    ExitCodes::kAccess,
-                    "Can't rename context '" + from +
-                        "': DUVRAN_KEYRING=off keeps this run out of the keyring, so a key kept there for the "
-                        "context can't be moved.",
-                    std::vector<std::string>{"Run the command again without DUVRAN_KEYRING=off."}));
+                return shell.Fail(KeptOutOfTheKeyring("Can't rename context '" + from + "': ", "moved"));
             }
 
             // A rename ended part way leaves no key under a name no context holds: before

@@ -378,26 +378,49 @@ TEST(ContextSet, ANewServerWithoutTheKeyringRemovesTheFilesKeyAndSaysWhatMayRema
     }
 }
 
-// Kept out of the keyring, a run can't remove the old server's key the keyring may keep, which a
-// later run with the keyring would read and send to the new server: the server stays, and so does
-// the file's key.
-TEST(ContextSet, ANewServerWithTheKeyringOffIsRefusedAndKeepsTheKey) {
-    TestShell shell;
-    shell.Variable("DUVRAN_KEYRING", "off");
-    StoreContexts(shell, {Context("a", "https://old.example", "p", std::nullopt, std::string(64, 'd'))}, "a");
-    CredentialFile::Write(shell.ConfigDirectory(), "context:a", "key");
-    const std::string before = ConfigText(shell);
+// Kept out of the keyring, a change that would leave behind the key the keyring may keep for the
+// context is refused and changes nothing: a move to another server (a later run with the keyring
+// would send the old server's key to the new one), and a rename that finds no key in the file (the
+// keyring may keep the context's only key, which the run can't move).
+TEST(ContextCommands, KeptOutOfTheKeyringAChangeThatWouldLeaveItsKeyBehindIsRefused) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        std::optional<std::string> inFile;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"context set --server",
+         {"context", "set", "--server", "https://new.example"},
+         "key",
+         "error: Can't change the server of context 'a': DUVRAN_KEYRING=off keeps this run out of the "
+         "keyring, so a key kept there for the context can't be removed.\n"
+         "       Run the command again without DUVRAN_KEYRING=off.\n"},
+        {"context rename, no key in the file",
+         {"context", "rename", "a", "b"},
+         std::nullopt,
+         "error: Can't rename context 'a': DUVRAN_KEYRING=off keeps this run out of the keyring, so a key "
+         "kept there for the context can't be moved.\n"
+         "       Run the command again without DUVRAN_KEYRING=off.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestShell shell;
+        shell.Variable("DUVRAN_KEYRING", "off");
+        StoreContexts(shell, {Context("a", "https://old.example", "p", std::nullopt, std::string(64, 'd'))},
+                      "a");
+        if (c.inFile) CredentialFile::Write(shell.ConfigDirectory(), "context:a", *c.inFile);
+        const std::string before = ConfigText(shell);
 
-    const auto run = shell.Run({"context", "set", "--server", "https://new.example"});
+        const auto run = shell.Run(c.words);
 
-    EXPECT_EQ(run.ExitCode, 3);
-    EXPECT_EQ(run.Out, "");
-    EXPECT_EQ(run.Error,
-              "error: Can't change the server of context 'a': DUVRAN_KEYRING=off keeps this run out of the "
-              "keyring, so a key kept there for the context can't be removed.\n"
-              "       Run the command again without DUVRAN_KEYRING=off.\n");
-    EXPECT_EQ(ConfigText(shell), before);
-    EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:a")->Reveal(), "key");
+        EXPECT_EQ(run.ExitCode, 3);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Error, c.error);
+        EXPECT_EQ(ConfigText(shell), before);
+        EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:a"),
+                  c.inFile ? std::optional<ApiKey>(ApiKey(*c.inFile)) : std::nullopt);
+    }
 }
 
 // Ctrl+C while the keyring is asked to remove the key before a move, its answer lost: the key the
@@ -587,49 +610,27 @@ TEST(ContextRename, AKeyThatMayRemainUnderTheOldNameIsSaid) {
     EXPECT_EQ(ContextFile::Read(shell.ConfigDirectory()).Current, std::nullopt);
 }
 
-// Kept out of the keyring, a rename moves the file's key alone. A key in the file moved: what the
-// keyring may keep under the old name is no context's, and logout removes it; what it may keep under
-// the new one stands beside the moved key, and a login where the keyring answers replaces both. None
-// there: what the keyring may keep under the old name would be the renamed context's only key, which
-// the run can't move, so nothing is renamed.
-TEST(ContextRename, KeptOutOfTheKeyringTheKeyStaysWithTheContext) {
-    {
-        SCOPED_TRACE("the file's key moved");
-        TestShell shell;
-        shell.Variable("DUVRAN_KEYRING", "off");
-        StoreContexts(shell, {Context("a", "https://a.example")}, "a");
-        CredentialFile::Write(shell.ConfigDirectory(), "context:a", "ka");
+// Kept out of the keyring, a rename moves the file's key alone: what the keyring may keep under the
+// old name is no context's, and logout removes it; what it may keep under the new one stands beside
+// the moved key, and a login where the keyring answers replaces both.
+TEST(ContextRename, KeptOutOfTheKeyringTheFilesKeyMovesAndWhatMayRemainIsSaid) {
+    TestShell shell;
+    shell.Variable("DUVRAN_KEYRING", "off");
+    StoreContexts(shell, {Context("a", "https://a.example")}, "a");
+    CredentialFile::Write(shell.ConfigDirectory(), "context:a", "ka");
 
-        const auto run = shell.Run({"context", "rename", "a", "b"});
+    const auto run = shell.Run({"context", "rename", "a", "b"});
 
-        EXPECT_EQ(run.ExitCode, 0) << run.Error;
-        EXPECT_EQ(run.Out,
-                  "Context 'a' renamed to 'b'.\n"
-                  "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'a' may remain in it.\n\n"
-                  "Remove it without DUVRAN_KEYRING=off with:\n  duvran logout a\n"
-                  "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'b' may remain in it. If it does, "
-                  "commands on context 'b' are refused until it's replaced.\n\n"
-                  "Log in again without DUVRAN_KEYRING=off to replace it:\n"
-                  "  duvran login https://a.example --name b\n");
-        EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:b"), ApiKey("ka"));
-    }
-    {
-        SCOPED_TRACE("no key in the file");
-        TestShell shell;
-        shell.Variable("DUVRAN_KEYRING", "off");
-        StoreContexts(shell, {Context("a", "https://a.example")}, "a");
-        const std::string before = ConfigText(shell);
-
-        const auto run = shell.Run({"context", "rename", "a", "b"});
-
-        EXPECT_EQ(run.ExitCode, 3);
-        EXPECT_EQ(run.Out, "");
-        EXPECT_EQ(run.Error,
-                  "error: Can't rename context 'a': DUVRAN_KEYRING=off keeps this run out of the keyring, so a "
-                  "key kept there for the context can't be moved.\n"
-                  "       Run the command again without DUVRAN_KEYRING=off.\n");
-        EXPECT_EQ(ConfigText(shell), before);
-    }
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(run.Out,
+              "Context 'a' renamed to 'b'.\n"
+              "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'a' may remain in it.\n\n"
+              "Remove it without DUVRAN_KEYRING=off with:\n  duvran logout a\n"
+              "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'b' may remain in it. If it does, "
+              "commands on context 'b' are refused until it's replaced.\n\n"
+              "Log in again without DUVRAN_KEYRING=off to replace it:\n"
+              "  duvran login https://a.example --name b\n");
+    EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:b"), ApiKey("ka"));
 }
 
 // A key the keyring keeps under the new name, which it can't remove (a locked keyring, one that
