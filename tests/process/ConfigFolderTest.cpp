@@ -226,7 +226,8 @@ TEST_F(ConfigFolder, ALoginWhoseKeyCantBeStoredChangesNoContext) {
 }
 
 TEST_F(ConfigFolder, CtrlCWhileALoginStoresItsKeyChangesNoContext) {
-    // The keyring is asked only once the key is proved; a stop there leaves the contexts as they were.
+    // The keyring is first asked what it holds under the name, before the hub is asked anything or a
+    // key is made; a stop there leaves the contexts as they were, and nothing went to the hub.
     TestHub hub;
     hub.Always("GET", "/api/v1/whoami", [](const RecordedRequest&) {
         return HubReply::Json(200, R"({"actor":{"kind":"api-key","id":"k1"},"email":"a@example.com"})");
@@ -245,7 +246,7 @@ TEST_F(ConfigFolder, CtrlCWhileALoginStoresItsKeyChangesNoContext) {
     program.Signal(SIGINT);
     EXPECT_EQ(program.Wait(std::chrono::seconds(5)), 130) << program.Error();
 
-    EXPECT_EQ(hub.Requests().size(), 1u);
+    EXPECT_EQ(hub.Requests().size(), 0u);
     EXPECT_EQ(files::ReadAllBytes(File("config.yaml")), before);
     EXPECT_FALSE(std::filesystem::exists(File("credentials")));
 }
@@ -275,7 +276,9 @@ TEST_F(ConfigFolder, AContextThatTakesANameNeverInheritsTheKeyStoredUnderIt) {
         return false;
     };
 
-    ASSERT_EQ(run({"login", hub.TypedUrl(), "--name", "x", "--project", "p"}, {"DUVRAN_API_KEY=key-of-x"}).first, 0);
+    ASSERT_EQ(
+        run({"login", hub.TypedUrl(), "--name", "x", "--project", "p"}, {"DUVRAN_API_KEY=key-of-x"}).first,
+        0);
     plant();
     const auto renamed = run({"context", "rename", "x", "newctx"});
     ASSERT_EQ(renamed.first, 0) << renamed.second;

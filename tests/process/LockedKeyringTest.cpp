@@ -851,7 +851,10 @@ TEST_P(LockedKeyring, AnotherCollectionLockedChangesNothingOfWhatTheCommandsDo) 
          {{"context", "set", "c1", "--server", "{X}"}, 0, "Its stored key for {A} was removed.\n"},
          {}},
         {"logout", ofC1, {{"logout", "c1"}, 0, "Logged out of context 'c1'.\n"}, {}},
-        {"context delete", ofC1, {{"context", "delete", "c1"}, 0, "Context 'c1' deleted with its key.\n"}, {}},
+        {"context delete",
+         ofC1,
+         {{"context", "delete", "c1"}, 0, "Context 'c1' deleted with its key.\n"},
+         {}},
         {"login onto a fresh name",
          ofC1,
          {{"login", "{X}", "--name", "newctx", "--project", "p"}, 0, "Context 'newctx' saved", kKeyOfX},
@@ -871,7 +874,8 @@ TEST_P(LockedKeyring, AnotherCollectionLockedChangesNothingOfWhatTheCommandsDo) 
         Lay(world, c.inKeyring, {});
         const Ran ran = RunIn(world, keyring, c.step.words, c.step.session, c.step.key);
         EXPECT_EQ(ran.code, c.step.exitCode) << ran.out << ran.error;
-        EXPECT_NE((ran.out + ran.error).find(world.Put(c.step.said)), std::string::npos) << ran.out << ran.error;
+        EXPECT_NE((ran.out + ran.error).find(world.Put(c.step.said)), std::string::npos)
+            << ran.out << ran.error;
         EXPECT_EQ((ran.out + ran.error).find("may remain"), std::string::npos) << ran.out << ran.error;
         EXPECT_EQ((ran.out + ran.error).find("didn't respond"), std::string::npos) << ran.out << ran.error;
         EXPECT_EQ(keyring.Keys(), c.keyringAfter);
@@ -892,7 +896,8 @@ TEST_P(LockedKeyring, CtrlCWhileAMoveRemovesTheKeyPutsItBack) {
     {
         RunningProgram program(
             {"context", "set", "c1", "--server", world.x.TypedUrl()},
-            {.environment = WithKeyring(world.home, keyring, {"DUVRAN_TEST_HOLD=keyring-delete-answered:context:c1"})});
+            {.environment =
+                 WithKeyring(world.home, keyring, {"DUVRAN_TEST_HOLD=keyring-delete-answered:context:c1"})});
         ASSERT_EQ(program.ReadLine(), "held keyring-delete-answered:context:c1") << program.Error();
         EXPECT_EQ(keyring.Keys(), Keys{}) << "the key is removed, the answer not yet given";
         program.Signal(SIGINT);

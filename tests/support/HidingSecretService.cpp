@@ -777,8 +777,8 @@ std::optional<std::string> LockAnotherCollectionOfTheDaemon(const std::string& a
     std::optional<std::string> failed;
     std::string session;
     std::string collection;
-    if (void* reply = call(kServiceInterface, "OpenSession", g.variantNew("(sv)", "plain", g.newString("")),
-                           "(vo)")) {
+    if (void* reply =
+            call(kServiceInterface, "OpenSession", g.variantNew("(sv)", "plain", g.newString("")), "(vo)")) {
         const char* path = nullptr;
         g.getChild(reply, 1, "&o", &path);
         session = path;
@@ -792,12 +792,12 @@ std::optional<std::string> LockAnotherCollectionOfTheDaemon(const std::string& a
         void* properties = g.builderEnd(builder);
         g.builderUnref(builder);
         constexpr std::string_view kPassword = "a password no start of the daemon is given";
-        void* secret = g.variantNew("(o@ay@ays)", session.c_str(), g.newFixedArray(Type("y"), nullptr, 0, 1),
-                                    g.newFixedArray(Type("y"), kPassword.data(), kPassword.size(), 1),
-                                    "text/plain");
-        if (void* reply = call("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
-                               "CreateWithMasterPassword", g.variantNew("(@a{sv}@(oayays))", properties, secret),
-                               "(o)")) {
+        void* secret =
+            g.variantNew("(o@ay@ays)", session.c_str(), g.newFixedArray(Type("y"), nullptr, 0, 1),
+                         g.newFixedArray(Type("y"), kPassword.data(), kPassword.size(), 1), "text/plain");
+        if (void* reply =
+                call("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface", "CreateWithMasterPassword",
+                     g.variantNew("(@a{sv}@(oayays))", properties, secret), "(o)")) {
             const char* path = nullptr;
             g.getChild(reply, 0, "&o", &path);
             collection = path;
@@ -808,7 +808,8 @@ std::optional<std::string> LockAnotherCollectionOfTheDaemon(const std::string& a
     }
     if (!failed) {
         const char* paths[] = {collection.c_str(), nullptr};
-        if (void* reply = call(kServiceInterface, "Lock", g.variantNew("(@ao)", g.newObjv(paths, 1)), "(aoo)")) {
+        if (void* reply =
+                call(kServiceInterface, "Lock", g.variantNew("(@ao)", g.newObjv(paths, 1)), "(aoo)")) {
             g.variantUnref(reply);
         } else {
             failed = "the daemon did not lock the collection";

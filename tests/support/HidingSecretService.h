@@ -1,10 +1,10 @@
 // A Secret Service of the test's own making, served from inside the test process on a session bus
 // the test gives it, as a password manager serves its database: the default collection, which lists
 // nothing while it is locked (no item in a search, none in its Items) and refuses to store, read or
-// remove while it is, and, once asked for, another collection of another application's, locked. Unlock requests are answered with nothing unlocked, as a
-// prompt no one answers would. GIO is loaded at run time, as the program loads libsecret, so
-// neither is needed to build the tests; where it is missing the service says why, for the test to
-// skip.
+// remove while it is, and, once asked for, another collection of another application's, locked.
+// Unlock requests are answered with nothing unlocked, as a prompt no one answers would. GIO is
+// loaded at run time, as the program loads libsecret, so neither is needed to build the tests; where
+// it is missing the service says why, for the test to skip.
 #pragma once
 
 #include <map>

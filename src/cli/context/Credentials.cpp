@@ -401,7 +401,7 @@ CliError Credentials::TwoKeys(const StoredContext& context) {
                                       LoginLine::For(context.Server, context.Name)}});
 }
 
-std::string Credentials::ReadBeforeTheNewKey(KeyringOutcome outcome, std::string_view contextName) {
+std::string Credentials::BesideTheNewKey(KeyringOutcome outcome, std::string_view contextName) {
     return MayRemain(outcome, contextName).value_or("") + " If it does, commands on context '" +
            std::string(contextName) + "' are refused until it's replaced.";
 }

@@ -94,7 +94,7 @@ struct Credentials {
     static std::optional<Fix> Replacement(KeyringOutcome outcome, std::string_view loginLine);
     // The sentence that the keyring may keep a key under a context's name beside the one the run
     // stored in the file (after that answer: NoAnswer, NotAsked), and what becomes of it.
-    static std::string ReadBeforeTheNewKey(KeyringOutcome outcome, std::string_view contextName);
+    static std::string BesideTheNewKey(KeyringOutcome outcome, std::string_view contextName);
 
     // The keyring out of reach and no key in the file: exit 3 and the login of this session.
     static CliError StoreOutOfReach(const StoredContext& context);

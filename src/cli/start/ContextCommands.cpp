@@ -74,8 +74,10 @@ void SayWhatMayRemain(Shell& shell, KeyringOutcome outcome, std::string_view nam
 // do to the key.
 CliError KeptOutOfTheKeyring(const std::string& lead, std::string_view done) {
     return CliError(ExitCodes::kAccess,
-                    lead + "DUVRAN_KEYRING=off keeps this run out of the keyring, so a key kept there for the "
-                           "context can't be " + std::string(done) + ".",
+                    lead +
+                        "DUVRAN_KEYRING=off keeps this run out of the keyring, so a key kept there for the "
+                        "context can't be " +
+                        std::string(done) + ".",
                     std::vector<std::string>{"Run the command again without DUVRAN_KEYRING=off."});
 }
 
@@ -209,8 +211,9 @@ int ContextCommands::ContextSetRun(const TreeOptions& options, Invocation& invoc
     CleanUps::Held change;
     if (!sameServer) {
         moving.emplace(shell, old.Name, true);
-        change = shell.OnAbandon.Add([&moving]() -> CleanUps::Step { return [&moving] { moving->TakeBack(); }; },
-                                     "the key of context '" + old.Name + "', removed before config.yaml was saved");
+        change = shell.OnAbandon.Add(
+            [&moving]() -> CleanUps::Step { return [&moving] { moving->TakeBack(); }; },
+            "the key of context '" + old.Name + "', removed before config.yaml was saved");
     }
     const auto save = [&] {
         if (moving) {
@@ -396,7 +399,7 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& op
             // What the keyring may hold under the name taken stands beside the key the file keeps
             // for the renamed context: a login where the keyring answers replaces both.
             if (auto stale = copy.Stale()) {
-                Say(shell, Credentials::ReadBeforeTheNewKey(*stale, to));
+                Say(shell, Credentials::BesideTheNewKey(*stale, to));
                 if (auto replacement = Credentials::Replacement(*stale, LoginLine::For(renamed.Server, to)))
                     shell.Suggest(shell.Out, replacement->LeadIn, {replacement->Command});
             }

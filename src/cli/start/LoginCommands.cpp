@@ -188,8 +188,9 @@ int LoginCommands::LoginRun(const TreeOptions& options, Shell& shell, const cmdl
     // Whatever the keyring keeps under a name no context holds would be read before the key this
     // login stores, and sent to this server once the keyring answers again: where the keyring can't
     // tell what it keeps there, nothing is saved, and the refusal comes before the hub is asked
-    // anything or a key is made for the login. The login again, as given, keeping out of the
-    // keyring, keeps the key in the file; a key the keyring keeps beside it is then never read.
+    // anything or a key is made for the login. The login again as given, kept out of the keyring,
+    // keeps the key in the file: a key the keyring keeps beside it then makes the context's commands
+    // refuse until a login replaces both, and is never sent.
     KeyChange stored(shell, contextName, existing.has_value());
     const auto cantClear = [&] {
         std::string again = login;
@@ -271,7 +272,7 @@ int LoginCommands::LoginRun(const TreeOptions& options, Shell& shell, const cmdl
     // A key the keyring may keep under the name beside the one the file now holds: a later run
     // that reads both refuses the context until a login where the keyring answers replaces it.
     if (auto stale = stored.Stale()) {
-        const std::string remains = Credentials::ReadBeforeTheNewKey(*stale, contextName);
+        const std::string remains = Credentials::BesideTheNewKey(*stale, contextName);
         const auto replacement = Credentials::Replacement(*stale, login);
         if (*stale == KeyringOutcome::NoAnswer) {
             shell.Warn(remains, replacement ? std::vector<Fix>{*replacement} : std::vector<Fix>{});

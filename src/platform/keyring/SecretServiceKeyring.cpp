@@ -128,9 +128,9 @@ struct Library {
 
     bool Loaded() const {
         return store && service && attributes && search && itemLocked && itemLoad && itemSecret && value &&
-               valueUnref && itemDelete && forAlias && collectionLocked && errorFree &&
-               free && listFreeFull && hashTableUnref && ioErrorQuark && remoteError && cancellableNew &&
-               cancel && unref && setLogWriter;
+               valueUnref && itemDelete && forAlias && collectionLocked && errorFree && free &&
+               listFreeFull && hashTableUnref && ioErrorQuark && remoteError && cancellableNew && cancel &&
+               unref && setLogWriter;
     }
 };
 

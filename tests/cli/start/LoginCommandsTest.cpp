@@ -298,7 +298,8 @@ TEST(Login, AKeyTheKeyringCantRemoveUnderTheNameSavesNothing) {
         TestShell shell;
         shell.Variable("DUVRAN_API_KEY", "new-key");
         FakeKeyring& keyring = KeysIn(shell, {{"new", "another-servers-key"}});
-        if (kind != Keyring::Removes) keyring.DeleteAnswers = {{"context:new", keyring::KeyringOutcome::NoAnswer}};
+        if (kind != Keyring::Removes)
+            keyring.DeleteAnswers = {{"context:new", keyring::KeyringOutcome::NoAnswer}};
         if (kind == Keyring::CantTell) keyring.ReadAnswer = keyring::KeyringOutcome::NoAnswer;
         const std::string before = ConfigText(shell);
 
@@ -393,13 +394,14 @@ TEST(Login, LoggingInAgainKeptOutOfTheKeyringSaysTheOldKeyMayRemain) {
     auto run = shell.Run({"login", hub.TypedUrl(), "--name", "mine"});
 
     EXPECT_EQ(run.ExitCode, 0) << run.Error;
-    EXPECT_EQ(run.Out,
-              "Context 'mine' updated and made current (project p kept).\n"
-              "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'mine' may remain in it. If it does, "
-              "commands on context 'mine' are refused until it's replaced.\n"
-              "\nLog in again without DUVRAN_KEYRING=off to replace it:\n"
-              "  duvran login " +
-                  hub.TypedUrl() + " --name mine\n");
+    EXPECT_EQ(
+        run.Out,
+        "Context 'mine' updated and made current (project p kept).\n"
+        "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'mine' may remain in it. If it does, "
+        "commands on context 'mine' are refused until it's replaced.\n"
+        "\nLog in again without DUVRAN_KEYRING=off to replace it:\n"
+        "  duvran login " +
+            hub.TypedUrl() + " --name mine\n");
     EXPECT_EQ(run.Error, "");
     EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:mine"), ApiKey("new-key"));
 }
