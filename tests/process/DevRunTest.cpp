@@ -22,6 +22,7 @@
 #include "process/RunningProgram.h"
 #include "process/TerminalProgram.h"
 #include "support/Corpus.h"
+#include "support/SystemWaits.h"
 #include "support/TempDir.h"
 #include "support/TestHub.h"
 
@@ -259,10 +260,15 @@ TEST(DevRun, ASecondSignalEndsTheRunAtOnceWithNothingLeftBehind) {
         EXPECT_NE(testing::ReadFile(run.out / "properties").find("secret.pw=hunter2\n"), std::string::npos);
 
         run.program->Signal(c.first);
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const auto first = std::chrono::steady_clock::now();
+        // The second is a signal of its own only once the program has taken the first: sent while
+        // the first still waits, the two would be one.
+        ASSERT_TRUE(testing::Eventually([&] { return !testing::Pending(run.program->Pid(), c.first); }));
         run.program->Signal(c.second);
-        // Well before the launcher's grace of 5 s would have ended the run.
-        EXPECT_EQ(run.program->Wait(std::chrono::seconds(3)), c.exitCode) << run.program->Error();
+        // Well before the launcher's grace of 5 s from the first would have ended the run.
+        const auto graceEnds = first + std::chrono::seconds(4) - std::chrono::steady_clock::now();
+        EXPECT_EQ(run.program->Wait(std::chrono::duration_cast<std::chrono::milliseconds>(graceEnds)), c.exitCode)
+            << run.program->Error();
         EXPECT_TRUE(GoneOrKilled(run.child));
         EXPECT_TRUE(GoneOrKilled(run.started));
         EXPECT_EQ(RunFoldersIn(run.temporary.Path()), std::vector<std::string>{});
@@ -335,17 +341,37 @@ TEST(DevRun, RunLocalCutAtOnceLeavesNothingBehind) {
 }
 
 // The launcher ends by itself and the run goes on to remove its folder, thousands of files, when
-// Ctrl+\ or the hang-up comes, a moment later or during the removal.
+// Ctrl+\ or the hang-up comes, a moment later or during the removal. Where the build has its test
+// hooks, the run is held during the removal for the signal, and the folder needs few files; else
+// thousands make the removal last.
 TEST(DevRun, TheSignalWhileTheRunRemovesItsFolderLeavesNothingBehind) {
+#ifdef DUVRAN_TEST_HOOKS
+    constexpr std::string_view kRemoving = "removing the run's folder";
+    for (const AtOnce& c : kAtOnce) {
+        SCOPED_TRACE(std::string(c.name) + ", while the run removes its folder");
+        StubbornRun run = OrdinaryRun(true, {"FAKE_END=exit", "FAKE_FILES=30",
+                                             "DUVRAN_TEST_HOLD=" + std::string(kRemoving)});
+        ASSERT_TRUE(run.terminal->WaitFor("held " + std::string(kRemoving))) << run.Said();
+        c.On(*run.terminal);
+        // Held, the run can't have ended by itself first.
+        EXPECT_EQ(run.Wait(), c.exitCode) << run.Said();
+        ExpectNothingLeft(run);
+    }
+    const std::string files = "FAKE_FILES=30";
+#else
+    const std::string files = "FAKE_FILES=3000";
+#endif
     for (const AtOnce& c : kAtOnce) {
         for (int after : {0, 1, 2, 4, 7, 12, 20}) {
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(after) + " ms after the launcher ended");
-            StubbornRun run = OrdinaryRun(true, {"FAKE_END=exit", "FAKE_FILES=3000"});
+            StubbornRun run = OrdinaryRun(true, {"FAKE_END=exit", files});
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (!Exists(run.out / "ended") && std::chrono::steady_clock::now() < until) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             ASSERT_TRUE(Exists(run.out / "ended")) << run.Said();
+            // The moment of the cut is what the cases vary: from the launcher's end on, through
+            // the removal of its folder.
             std::this_thread::sleep_for(std::chrono::milliseconds(after));
             c.On(*run.terminal);
             const auto code = run.Wait();

@@ -27,6 +27,7 @@
 #include "process/TerminalProgram.h"
 #include "support/Corpus.h"
 #include "support/PrivateSecretService.h"
+#include "support/SystemWaits.h"
 #include "support/TempDir.h"
 #include "support/TestHub.h"
 
@@ -41,14 +42,23 @@ using testing::TempDir;
 using testing::TerminalProgram;
 using testing::TestHub;
 
-// Within the second a person waits, with room for a loaded machine, and far from the 15 s of grace
-// a run that does not look at its stop gets.
-constexpr auto kAtOnce = std::chrono::seconds(3);
+using testing::kAtOnce;
 // A terminal that reads slowly (a remote session): 1 KiB every 10 ms.
 constexpr std::size_t kSlowly = 1024;
 
-// A configuration file of 15 MB (or `bytes`) of contexts, "c0" current.
-std::string ManyContexts(std::size_t bytes = 15'000'000) {
+// Where the build has its test hooks, a run is held at the moment a test cuts it: it stands still
+// there until the signal comes, as the real code would be there when it came. Without them the
+// moment is made wide with a configuration file of megabytes that takes its while to read.
+#ifdef DUVRAN_TEST_HOOKS
+constexpr bool kHeld = true;
+#else
+constexpr bool kHeld = false;
+#endif
+// The point where a change of config.yaml holds the folder's lock, about to read the file again.
+constexpr std::string_view kSaving = "saving config.yaml";
+
+// A configuration file of `bytes` of contexts, "c0" current.
+std::string ManyContexts(std::size_t bytes) {
     std::string contexts = "current: c0\ncontexts:\n";
     for (std::size_t i = 0; contexts.size() < bytes; ++i) {
         const std::string n = std::to_string(i);
@@ -56,6 +66,10 @@ std::string ManyContexts(std::size_t bytes = 15'000'000) {
     }
     return contexts;
 }
+
+// The contexts of a table far longer than a pipe holds, and than a terminal that reads slowly takes
+// in the second before the Ctrl+C (about 1.3 MB of rows, some 13 s of its reading).
+constexpr std::size_t kLongTable = 2'000'000;
 
 // 20,000 projects in one page, "p0" first.
 HubReply ManyProjects() {
@@ -101,7 +115,7 @@ TEST_P(OutputNotTaken, EndsOnTheFirstCtrlC) {
         hub.Always("GET", "/api/v1/projects", [](const testing::RecordedRequest&) { return ManyProjects(); });
         environment.insert(environment.end(), {"DUVRAN_SERVER=" + hub.Url(), "DUVRAN_API_KEY=k"});
     } else {
-        home.Write("duvran/config.yaml", ManyContexts());
+        home.Write("duvran/config.yaml", ManyContexts(kLongTable));
     }
     std::optional<int> code;
     Clock::duration took{};
@@ -116,20 +130,19 @@ TEST_P(OutputNotTaken, EndsOnTheFirstCtrlC) {
         took = Clock::now() - typed;
         // Output cut short mid-row has its row ended before the shell's prompt comes; the terminal's
         // echo of the Ctrl+C may stand anywhere.
-        program.Read(std::chrono::milliseconds(500));
+        EXPECT_TRUE(program.ReadToTheEnd());
         std::string shown = program.Shown();
         for (auto at = shown.find("^C"); at != std::string::npos; at = shown.find("^C")) shown.erase(at, 2);
         EXPECT_TRUE(shown.ends_with("\n")) << shown.substr(shown.size() - std::min<std::size_t>(shown.size(), 200));
     } else {
         RunningProgram program(c.words, {.environment = environment});
-        const auto until = Clock::now() + std::chrono::seconds(60);
-        // The pipe is full: the program waits for a reader that never comes.
-        while (program.OutputWaiting() < 60'000 && Clock::now() < until &&
-               !program.Wait(std::chrono::milliseconds(0))) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        // The pipe is full: the program waits in the system for a reader that never comes.
+        const auto waitsForAReader = [&] {
+            return program.OutputWaiting() >= 60'000 && program.WaitsOnOutput();
+        };
+        testing::Eventually([&] { return waitsForAReader() || program.Wait(std::chrono::milliseconds(0)); });
         ASSERT_GE(program.OutputWaiting(), 60'000u) << program.Error();
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ASSERT_TRUE(waitsForAReader()) << "the program doesn't wait on its output";
         program.Signal(SIGINT);
         const auto signalled = Clock::now();
         code = program.Wait(std::chrono::seconds(30));
@@ -168,13 +181,21 @@ TEST(FirstInterrupt, AFifoOrStandardInputWhoseWriterIsSilentEndsAtOnce) {
             ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
             path = "/dev/stdin";
         }
+        struct stat source {};
+        ASSERT_EQ(c.source == Source::StandardInputPipe ? ::fstat(input[0], &source) : ::stat(fifo.c_str(), &source),
+                  0);
         std::optional<RunningProgram> program;
         program.emplace(std::vector<std::string>{"validate", "-f", path},
                         testing::ProgramOptions{.environment = OnTheirOwn(home, {"DUVRAN_KEYRING=off"}),
                                                 .input = input[0]});
-        // Waiting for the writer by now.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // The signal is the program's to take, and it waits in the system for the writer.
+        const pid_t pid = program->Pid();
+        const auto waitsForTheWriter = [&] {
+            return testing::Catches(pid, c.signal) && testing::PollsOn(pid, 0, source);
+        };
+        testing::Eventually([&] { return waitsForTheWriter() || program->Wait(std::chrono::milliseconds(0)); });
         ASSERT_FALSE(program->Wait(std::chrono::milliseconds(0)).has_value()) << program->Error();
+        ASSERT_TRUE(waitsForTheWriter()) << "the program doesn't wait for the writer";
         program->Signal(c.signal);
         const auto signalled = Clock::now();
         EXPECT_EQ(program->Wait(std::chrono::seconds(30)), 130);
@@ -226,8 +247,8 @@ TEST(FirstInterrupt, CtrlCWhileAChangeReadsConfigAgainChangesNothing) {
         // The name a key is stored under before config.yaml is saved, when the signal comes only
         // once it is there; else the signal comes as soon as the lock is taken.
         const char* keyStored;
-        // A login reads the file once more than a change of the contexts does: a smaller one keeps
-        // the window as wide.
+        // Without the hooks: a login reads the file once more than a change of the contexts does,
+        // so a smaller one keeps the window as wide.
         std::size_t bytes = 15'000'000;
     };
     const Case cases[] = {
@@ -244,15 +265,20 @@ TEST(FirstInterrupt, CtrlCWhileAChangeReadsConfigAgainChangesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir home;
-        const std::string contexts = ManyContexts(c.bytes);
+        const std::string contexts = ManyContexts(kHeld ? 1'000 : c.bytes);
         const std::string file = home.Write("duvran/config.yaml", contexts);
         const std::string keys = home.Write("duvran/credentials", kKeys);
         ASSERT_EQ(::chmod(keys.c_str(), 0600), 0);
         const std::string lock = home.Write("duvran/.lock", "");
-        RunningProgram program(c.words,
-                               {.environment = OnTheirOwn(home, {"DUVRAN_KEYRING=off", "DUVRAN_API_KEY=key-given"})});
-        // The first read takes a while; the lock is taken for the second (or, once a key is stored
-        // for the change, for its store just before it: the signal must undo that one too).
+        std::vector<std::string> environment = OnTheirOwn(home, {"DUVRAN_KEYRING=off", "DUVRAN_API_KEY=key-given"});
+        if (kHeld) environment.push_back("DUVRAN_TEST_HOLD=" + std::string(kSaving));
+        RunningProgram program(c.words, {.environment = environment});
+        // Held where the lock is taken for the second read; else the first read takes a while, and
+        // the lock is taken for the second (or, once a key is stored for the change, for its store
+        // just before it). Once a key is stored, the signal must undo that one too.
+        if (kHeld) {
+            ASSERT_EQ(program.ReadLine(), "held " + std::string(kSaving)) << program.Error();
+        }
         ASSERT_TRUE(HoldsTheLock(program, lock, [&] {
             return c.keyStored == nullptr || testing::ReadFile(keys).find(c.keyStored) != std::string::npos;
         })) << program.Error();
@@ -345,14 +371,8 @@ TEST(FirstInterrupt, AKeyringChangeCutAtAnyMomentLeavesNoKeyUnderANameNoContextH
                         {"a termination request", SIGTERM, 130},
                         {"a hang-up", SIGHUP, 129},
                         {"Ctrl+\\", SIGQUIT, 131}};
-    constexpr std::string_view kSaving = "saving config.yaml";
-    // The keyring's calls are held by a test hook of the build; without the hooks only the save is
-    // cut.
-#ifdef DUVRAN_TEST_HOOKS
-    constexpr bool kHeld = true;
-#else
-    constexpr bool kHeld = false;
-#endif
+    // The keyring's calls and the save are held by a test hook of the build; without the hooks only
+    // the save is cut.
     for (const Change& change : changes) {
         for (const std::string& moment : change.moments) {
             if (!kHeld && moment != kSaving) continue;
@@ -364,10 +384,10 @@ TEST(FirstInterrupt, AKeyringChangeCutAtAnyMomentLeavesNoKeyUnderANameNoContextH
                     keyring.Plant("context:c0", "key-of-c0");
                     if (stray) keyring.Plant(std::string("context:") + change.taken, "key-of-another-server");
                     TempDir home;
-                    // Large enough that config.yaml is still being read again under its lock when
-                    // the signal comes.
+                    // Without the hooks, large enough that config.yaml is still being read again
+                    // under its lock when the signal comes.
                     const std::string contexts =
-                        moment == kSaving
+                        moment == kSaving && !kHeld
                             ? ManyContexts(4'000'000)
                             : "current: c0\ncontexts:\n- name: c0\n  server: https://hub0.example.com\n";
                     const std::string file = home.Write("duvran/config.yaml", contexts);
@@ -376,10 +396,11 @@ TEST(FirstInterrupt, AKeyringChangeCutAtAnyMomentLeavesNoKeyUnderANameNoContextH
                         OnTheirOwn(home, {"DUVRAN_API_KEY=key-given", "DUVRAN_TEST_HOLD=" + moment});
                     for (const auto& variable : keyring.Environment()) environment.push_back(variable);
                     RunningProgram program(change.words, {.environment = environment});
+                    if (kHeld) {
+                        ASSERT_EQ(program.ReadLine(), "held " + moment) << program.Error();
+                    }
                     if (moment == kSaving) {
                         ASSERT_TRUE(HoldsTheLock(program, lock)) << program.Error();
-                    } else {
-                        ASSERT_EQ(program.ReadLine(), "held " + moment) << program.Error();
                     }
                     program.Signal(way.signal);
                     const auto code = program.Wait(std::chrono::seconds(30));
@@ -397,7 +418,9 @@ TEST(FirstInterrupt, AKeyringChangeCutAtAnyMomentLeavesNoKeyUnderANameNoContextH
                     // The take-back is bounded: on a loaded machine the keyring may not answer it in
                     // time, and the key it was to remove stays. The run then says so, with the command
                     // that removes it, and that command does; whatever else is left is judged after it.
-                    for (const auto& [entry, key] : keyring.Keys()) {
+                    std::map<std::string, std::string> keys = keyring.Keys();
+                    bool removed = false;
+                    for (const auto& [entry, key] : keys) {
                         const std::string name = entry.substr(entry.find(':') + 1);
                         if (holds(name)) continue;
                         const auto removal = testing::RemovalNamedFor(said, name);
@@ -406,6 +429,7 @@ TEST(FirstInterrupt, AKeyringChangeCutAtAnyMomentLeavesNoKeyUnderANameNoContextH
                         for (const auto& variable : keyring.Environment()) plain.push_back(variable);
                         RunningProgram removing(*removal, {.environment = plain});
                         EXPECT_EQ(removing.Wait(std::chrono::seconds(30)), 0) << removing.Error();
+                        removed = true;
                     }
                     const bool saved =
                         holds(change.taken) && (change.given == nullptr || !holds(change.given));
@@ -417,7 +441,7 @@ TEST(FirstInterrupt, AKeyringChangeCutAtAnyMomentLeavesNoKeyUnderANameNoContextH
                     } else {
                         EXPECT_EQ(config, contexts) << "config.yaml changed";
                     }
-                    std::map<std::string, std::string> keys = keyring.Keys();
+                    if (removed) keys = keyring.Keys();
                     const std::string credentials = home / "duvran/credentials";
                     std::set<std::string> seen;
                     for (const auto& [entry, key] : keys) {

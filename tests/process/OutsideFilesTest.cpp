@@ -23,6 +23,7 @@
 
 #include "process/RunningProgram.h"
 #include "support/CertificateOptions.h"
+#include "support/SystemWaits.h"
 #include "support/TempDir.h"
 #include "support/TestHub.h"
 
@@ -277,13 +278,17 @@ TEST(OutsideFiles, TheFirstInterruptEndsTheDigestOfALargeFile) {
     ASSERT_LT(held.st_blocks, 1024) << "the file isn't sparse";
     RunningProgram program({"validate", "-f", work / "d"},
                            {.environment = OnTheirOwn(home, {"DUVRAN_KEYRING=off"})});
-    std::this_thread::sleep_for(1s);
+    // Taking the digest: the file open, the interrupt the program's to take.
+    const auto digesting = [&] {
+        return testing::Catches(program.Pid(), SIGINT) && testing::HoldsOpen(program.Pid(), held);
+    };
+    testing::Eventually([&] { return digesting() || program.Wait(0ms); });
     ASSERT_EQ(program.Wait(0ms), std::nullopt) << program.Error();
+    ASSERT_TRUE(digesting());
     program.Signal(SIGINT);
     const auto signalled = std::chrono::steady_clock::now();
     const auto code = program.Wait(60s);
-    // Within the second a person waits, with room for a loaded machine; the grace is 15 s.
-    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 3s);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, testing::kAtOnce);
     EXPECT_EQ(code, 130);
     EXPECT_EQ(program.Output(), "");
     EXPECT_EQ(program.Error(), "");

@@ -1,6 +1,7 @@
 // The built program run as a process: its exit codes, a reader that goes away, Ctrl+C once and twice.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 
 #include "process/RunningProgram.h"
 #include "support/SilentBus.h"
+#include "support/SystemWaits.h"
 #include "support/TempDir.h"
 #include "support/TestHub.h"
 
@@ -168,7 +170,7 @@ TEST(Program, CtrlCWhileTheKeyringWaitsEndsWith130) {
                     {.environment = OnTheirOwn(home, {"DBUS_SESSION_BUS_ADDRESS=" + bus.Address()})});
     ASSERT_TRUE(bus.WaitForConnection(10)) << program.Error();
     program.Signal(SIGINT);
-    EXPECT_EQ(program.Wait(std::chrono::seconds(1)), 130);
+    EXPECT_EQ(program.Wait(testing::kAtOnce), 130);
     EXPECT_EQ(program.Error(), "");
 }
 
@@ -193,13 +195,16 @@ TEST(Program, LongLocalWorkStopsOnTheFirstInterrupt) {
     for (const auto& words : commands) {
         SCOPED_TRACE(words.front());
         Program program(words, {.environment = OnTheirOwn(home, {"DUVRAN_KEYRING=off"})});
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // Under way once the file is read and the interrupt is the program's to take.
+        testing::Eventually([&] {
+            return (testing::Catches(program.Pid(), SIGINT) && testing::BytesRead(program.Pid()) >= kBytes) ||
+                   program.Wait(std::chrono::milliseconds(0));
+        });
         if (program.Wait(std::chrono::milliseconds(0))) GTEST_SKIP() << "the work ended before the interrupt";
         program.Signal(SIGINT);
         const auto signalled = std::chrono::steady_clock::now();
         const auto code = program.Wait(std::chrono::seconds(60));
-        // Within the second a person waits, with room for a loaded machine.
-        EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(3));
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, testing::kAtOnce);
         EXPECT_EQ(code, 130);
         EXPECT_EQ(program.Output(), "");
         EXPECT_EQ(program.Error(), "");
@@ -214,7 +219,7 @@ TEST(Program, CtrlCEndsAWaitingRunWith130AndNothingPrinted) {
         ASSERT_EQ(program.ReadLine(), "waiting");
         program.Signal(signal);
         // An action that ends on the cancellation ends the run with 130, whichever signal came.
-        EXPECT_EQ(program.Wait(std::chrono::seconds(1)), 130);
+        EXPECT_EQ(program.Wait(testing::kAtOnce), 130);
         EXPECT_EQ(program.Error(), "");
     }
 }
@@ -252,6 +257,8 @@ TEST(Program, ASecondSignalEndsARunThatIsStuckAtOnce) {
         ASSERT_EQ(program.ReadLine(), "paused");
         program.Signal(c.signal);
         EXPECT_EQ(program.Wait(std::chrono::milliseconds(200)), std::nullopt) << "the first signal ended it";
+        // Sent while the first still waits to be taken, the second would be the same signal.
+        ASSERT_TRUE(testing::Eventually([&] { return !testing::Pending(program.Pid(), c.signal); }));
         program.Signal(c.signal);
         EXPECT_EQ(program.Wait(std::chrono::seconds(60)), c.code);
         EXPECT_EQ(program.Error(), "");
@@ -268,8 +275,10 @@ TEST(Program, ALongLocalReadStopsOnTheFirstInterrupt) {
         const std::string piece(4096, 'x');
         ::fcntl(fifo.Writer(), F_SETFL, O_NONBLOCK);
         while (feeding) {
-            if (::write(fifo.Writer(), piece.data(), piece.size()) < 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (::write(fifo.Writer(), piece.data(), piece.size()) >= 0) continue;
+            // Full: on again once the program has taken some, or to see whether to go on at all.
+            pollfd room{fifo.Writer(), POLLOUT, 0};
+            ::poll(&room, 1, 100);
         }
     });
     program.Signal(SIGINT);

@@ -304,9 +304,8 @@ TEST(PtyQuestions, EveryKindOfQuestionAnsweredOnATerminal) {
         const auto took = Clock::now() - typed;
 
         EXPECT_EQ(exitCode, c.exitCode);
-        // The answer (or the Ctrl+C) ends the question at once: well within the bound of a second
-        // that a person notices, with room for a loaded machine.
-        EXPECT_LT(took, std::chrono::seconds(3));
+        // The answer (or the Ctrl+C) ends the question at once.
+        EXPECT_LT(took, testing::kAtOnce);
         const std::vector<std::string> sent = Sent(hub);
         EXPECT_EQ(sent, c.requests);
         EXPECT_EQ(Replaced(program.Shown(), hub.Url(), "<hub>"), c.shown);
@@ -649,8 +648,7 @@ TEST(PtyQuestions, AHangUpEndsAHiddenPromptStoppedInTheBackground) {
     const auto code = WaitForLine(ended, std::chrono::seconds(10));
     const auto took = Clock::now() - sent;
     EXPECT_EQ(code, "129\n") << shell.Shown();
-    // Within the second a person waits, with room for a loaded machine.
-    EXPECT_LT(took, std::chrono::seconds(3));
+    EXPECT_LT(took, testing::kAtOnce);
     const termios after = shell.Mode();
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
@@ -695,8 +693,7 @@ TEST(PtyQuestions, AQuestionInAnOrphanedProcessGroupEndsAsInputThatEnded) {
         ASSERT_TRUE(shell.WaitFor(c.prompt)) << shell.Shown();
         const auto asked = Clock::now();
         EXPECT_TRUE(WaitForState(program, std::nullopt, std::chrono::seconds(10))) << shell.Shown();
-        // Within the second a person waits, with room for a loaded machine.
-        EXPECT_LT(Clock::now() - asked, std::chrono::seconds(3));
+        EXPECT_LT(Clock::now() - asked, testing::kAtOnce);
         EXPECT_TRUE(shell.WaitFor(c.said)) << shell.Shown();
         for (const auto& request : hub.Requests()) EXPECT_EQ(request.method, "GET") << request.target;
         shell.Type("exit\r");
@@ -740,7 +737,7 @@ TEST(PtyQuestions, CtrlBackslashEndsTheRunWithTheTerminalPutBack) {
         program.Type(kCtrlBackslash);
         const auto typed = Clock::now();
         EXPECT_EQ(program.Wait(), 131);
-        EXPECT_LT(Clock::now() - typed, std::chrono::seconds(3));
+        EXPECT_LT(Clock::now() - typed, testing::kAtOnce);
         EXPECT_TRUE(program.WaitForMode(ECHO | ICANON, true, std::chrono::milliseconds(0)));
         EXPECT_TRUE(program.Shown().ends_with(c.ends)) << program.Shown();
         EXPECT_FALSE(SecretSent(hub));
@@ -787,7 +784,7 @@ TEST(PtyQuestions, CtrlBackslashDuringTheAnimationShowsTheCursorAgain) {
         hidden = !CursorShown(program.Shown());
         const auto typed = Clock::now();
         EXPECT_EQ(program.Wait(), 131);
-        EXPECT_LT(Clock::now() - typed, std::chrono::seconds(3));
+        EXPECT_LT(Clock::now() - typed, testing::kAtOnce);
         EXPECT_TRUE(program.WaitForMode(ECHO | ICANON, true, std::chrono::milliseconds(0)));
         EXPECT_TRUE(CursorShown(program.Shown())) << program.Shown();
     }

@@ -4,13 +4,18 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -22,6 +27,7 @@
 
 #include "support/BuildPaths.h"
 #include "support/ProgramEnvironment.h"
+#include "support/SystemWaits.h"
 #include "support/TempDir.h"
 #include "support/Unprivileged.h"
 
@@ -35,6 +41,12 @@ inline constexpr bool kPeakMemoryTells = false;
 #else
 inline constexpr bool kPeakMemoryTells = true;
 #endif
+
+// A run ends at once on the signal (or the answer) that ends it; one that doesn't look at its stop
+// is ended by its grace, 15 s after the first signal. This bound tells an end from that one, and
+// from a hang, however loaded the machine is: how soon a person sees the end is the benchmarks' to
+// measure, not the tests'.
+inline constexpr std::chrono::seconds kAtOnce{10};
 
 // Where the program's standard error goes when it is not the pipe the test reads.
 enum class ErrorEnd { Pipe, Closed, Full, PipeWithoutReader };
@@ -147,6 +159,7 @@ class RunningProgram {
         }
         if (out_ >= 0) ::close(out_);
         if (error_ >= 0) ::close(error_);
+        if (ends_ >= 0) ::close(ends_);
     }
 
     RunningProgram(const RunningProgram&) = delete;
@@ -167,6 +180,15 @@ class RunningProgram {
 
     void Signal(int signal) { ::kill(pid_, signal); }
 
+    pid_t Pid() const { return pid_; }
+
+    // Whether the program waits in the system for its standard output to be taken: in a poll of the
+    // pipe, through whichever descriptor of it.
+    bool WaitsOnOutput() const {
+        struct stat pipe {};
+        return out_ >= 0 && ::fstat(out_, &pipe) == 0 && PollsOn(pid_, 0, pipe);
+    }
+
     // The bytes standard output holds that nobody has read yet.
     std::size_t OutputWaiting() const {
         int waiting = 0;
@@ -175,9 +197,11 @@ class RunningProgram {
     }
 
     // The exit code, or none when the program has not ended by the deadline (or ended by a signal,
-    // given as 128 + its number). The deadline only keeps a broken program from holding the test.
+    // given as 128 + its number). The deadline only keeps a broken program from holding the test:
+    // the wait is on the program's end itself, which the system tells through a descriptor of it.
     std::optional<int> Wait(std::chrono::milliseconds within = std::chrono::seconds(10)) {
         const auto deadline = Clock::now() + within;
+        if (ends_ < 0 && !status_) ends_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
         while (!status_) {
             int status = 0;
             pid_t ended = ::wait4(pid_, &status, WNOHANG, &usage_);
@@ -185,8 +209,15 @@ class RunningProgram {
                 status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
                 break;
             }
-            if (Clock::now() >= deadline) return std::nullopt;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) return std::nullopt;
+            if (ends_ >= 0) {
+                pollfd end{ends_, POLLIN, 0};
+                ::poll(&end, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60'000)));
+            } else {
+                // A system without descriptors of processes: looked at again shortly.
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
         }
         return status_;
     }
@@ -212,6 +243,7 @@ class RunningProgram {
     pid_t pid_ = -1;
     int out_ = -1;
     int error_ = -1;
+    int ends_ = -1;  // the program's own descriptor, readable once it has ended
     std::optional<int> status_;
     rusage usage_{};
 };

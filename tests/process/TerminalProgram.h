@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -26,6 +27,7 @@
 
 #include "process/RunningProgram.h"
 #include "support/BuildPaths.h"
+#include "support/SystemWaits.h"
 
 namespace duvran::testing {
 
@@ -70,6 +72,13 @@ class TerminalProgram {
 
     // Sends keys as if typed on the keyboard: "\r" is Enter, "\x03" Ctrl+C.
     void Type(std::string_view keys) {
+        // Who is to read them: the terminal's foreground job (the program, or the job a shell runs
+        // it as), whose reads are counted from here on.
+        const pid_t reader = ::tcgetpgrp(master_);
+        if (reader > 0 && reader != typed_.reader) typed_ = {reader, BytesRead(reader), 0};
+        typed_.count += keys.size();
+        typed_.last = keys;
+        typed_.shownAt = shown_.size();
         while (!keys.empty()) {
             const ssize_t wrote = ::write(master_, keys.data(), keys.size());
             if (wrote < 0) {
@@ -110,6 +119,14 @@ class TerminalProgram {
         while (Clock::now() < until) Step(slowly);
     }
 
+    // Takes what the terminal shows until nothing is left on it to show: every process on its
+    // program's side gone, their last output taken. False when that hasn't come by the deadline.
+    bool ReadToTheEnd(std::chrono::milliseconds within = std::chrono::seconds(20)) {
+        const auto deadline = Clock::now() + within;
+        while (!closed_ && Clock::now() < deadline) Take(50);
+        return closed_;
+    }
+
     // The exit code, or none when the program has not ended by the deadline (or ended by a signal,
     // given as 128 + its number). What it showed until then is kept, read as slowly as WaitFor.
     std::optional<int> Wait(std::chrono::milliseconds within = std::chrono::seconds(20),
@@ -131,16 +148,25 @@ class TerminalProgram {
 
     // Whether the program has read every key typed, by the deadline: a key still waiting is lost
     // when the terminal's next signal key (Ctrl+Z) empties the queue.
+    // The keys reach the program's side of the terminal a moment after they are typed, where a
+    // line not yet ended waits for its Enter and the rest is read: they are there once the terminal
+    // has echoed the last keys typed (when it echoes), or once the job that reads them has read as
+    // many bytes since; and none wait there unread.
     bool WaitUntilKeysAreTaken(std::chrono::milliseconds within = std::chrono::seconds(20)) {
         const int terminal = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (terminal < 0) return false;
-        // The system hands what was typed on to the program's side a moment later.
-        Read(std::chrono::milliseconds(200));
         const auto deadline = Clock::now() + within;
         int waiting = 0;
-        while (::ioctl(terminal, TIOCINQ, &waiting) == 0 && waiting > 0 && Clock::now() < deadline) Take(5);
+        const auto taken = [&] {
+            const bool echoed = (Mode().c_lflag & ECHO) != 0 && !typed_.last.empty() &&
+                                shown_.find(typed_.last, typed_.shownAt) != std::string::npos;
+            const bool read = typed_.reader > 0 && BytesRead(typed_.reader) >= typed_.before + typed_.count;
+            return (echoed || read) && ::ioctl(terminal, TIOCINQ, &waiting) == 0 && waiting == 0;
+        };
+        bool done = false;
+        while (!(done = taken()) && Clock::now() < deadline) Take(1);
         ::close(terminal);
-        return waiting == 0;
+        return done;
     }
 
     // The terminal's mode as the program sets it (seen through the keyboard's side).
@@ -198,8 +224,18 @@ class TerminalProgram {
         return true;
     }
 
+    // The keys typed since the job that reads them last changed, and what it had read before.
+    struct Typed {
+        pid_t reader = -1;
+        std::uint64_t before = 0;
+        std::size_t count = 0;
+        std::string last;  // the last keys typed, and where the terminal showed them from
+        std::size_t shownAt = 0;
+    };
+
     pid_t pid_ = -1;
     int master_ = -1;
+    Typed typed_;
     std::string shown_;
     bool closed_ = false;
     std::optional<int> status_;

@@ -272,7 +272,11 @@ struct TestHub::Impl {
     bool stopping = false;
     bool stopped = false;
     std::set<int> open;  // accepted sockets not yet closed
-    std::vector<std::thread> connections;
+    // The thread of each connection, by its number; those whose connection has ended are joined as
+    // the next one is accepted, so a hub that serves many runs holds only its open connections.
+    std::map<std::uint64_t, std::thread> connections;
+    std::uint64_t accepted = 0;
+    std::vector<std::uint64_t> ended;
     std::vector<Route> routes;
     std::map<std::string, HubHandler, std::less<>> otherwise;
     std::vector<RecordedRequest> requests;
@@ -296,19 +300,29 @@ struct TestHub::Impl {
                 if (errno == EINTR || errno == ECONNABORTED) continue;
                 return;  // the listener was shut down
             }
-            std::lock_guard lock(mutex);
-            if (stopping) {
-                ::close(fd);
-                return;
+            std::vector<std::thread> done;
+            {
+                std::lock_guard lock(mutex);
+                if (stopping) {
+                    ::close(fd);
+                    return;
+                }
+                int on = 1;  // replies go out in several writes; none should wait for an acknowledgement
+                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+                open.insert(fd);
+                const std::uint64_t number = accepted++;
+                connections.emplace(number, std::thread([this, fd, number] { Serve(fd, number); }));
+                for (std::uint64_t each : ended) {
+                    done.push_back(std::move(connections.at(each)));
+                    connections.erase(each);
+                }
+                ended.clear();
             }
-            int on = 1;  // replies go out in several writes; none should wait for an acknowledgement
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-            open.insert(fd);
-            connections.emplace_back([this, fd] { Serve(fd); });
+            for (std::thread& thread : done) thread.join();
         }
     }
 
-    void Serve(int fd) {
+    void Serve(int fd, std::uint64_t number) {
         SSL* ssl = nullptr;
         bool ready = true;
         if (tls) {
@@ -334,6 +348,7 @@ struct TestHub::Impl {
         std::lock_guard lock(mutex);
         open.erase(fd);
         ::close(fd);
+        ended.push_back(number);
     }
 
     Route& RouteOf(std::string method, std::string target) {
@@ -534,9 +549,23 @@ void TestHub::Stop() {
     impl.acceptor.join();
     {
         std::lock_guard lock(impl.mutex);
-        connections.swap(impl.connections);
+        for (auto& [number, connection] : impl.connections) connections.push_back(std::move(connection));
+        impl.connections.clear();
+        impl.ended.clear();
     }
     for (auto& connection : connections) connection.join();
+}
+
+void TestHub::Reset() {
+    Impl& impl = *impl_;
+    std::lock_guard lock(impl.mutex);
+    // A connection kept alive by an earlier client would carry nothing of its own into the next
+    // run, but its thread might still be reading: closing it makes the hub as new.
+    for (int fd : impl.open) ::shutdown(fd, SHUT_RDWR);
+    impl.routes.clear();
+    impl.otherwise.clear();
+    impl.requests.clear();
+    impl.unscripted.clear();
 }
 
 int TestHub::Port() const {

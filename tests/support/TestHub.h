@@ -108,6 +108,10 @@ class TestHub {
     // Queued replies no request has taken yet.
     std::size_t Unused() const;
 
+    // Forgets every route, reply and request, and closes the connections still open, so that one
+    // hub serves many runs as a new one would; it keeps its address.
+    void Reset();
+
     // Stops listening, releases hanging and delayed replies, closes open connections and waits for
     // the server's threads. Called by the destructor; safe to call twice.
     void Stop();

@@ -3,10 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "platform/console/ConsoleColour.h"
+#include "support/Corpus.h"
+#include "support/FakeKeyring.h"
 
 namespace duvran::testing {
 
@@ -38,7 +44,7 @@ std::string Folder(const TempDir& root, std::string_view name) {
     return path;
 }
 
-void Unmade(const std::unique_ptr<cli::Shell>& shell) {
+void Unmade(const std::optional<cli::Shell>& shell) {
     if (shell) throw std::logic_error("set the test shell up before its first use");
 }
 
@@ -122,9 +128,16 @@ TestShell& TestShell::WaitClock(cli::animation::IWaitClock& clock) {
     return *this;
 }
 
-cli::Shell& TestShell::Shell() {
-    if (shell_) return *shell_;
-    cli::ShellParts parts = std::move(parts_);
+cli::ShellParts TestShell::MakeParts() {
+    cli::ShellParts parts;
+    parts.Variables = parts_.Variables;
+    if (keyringOfEachRun_) {
+        parts.SecretStore = std::make_unique<FakeKeyring>(static_cast<const FakeKeyring&>(*keyringOfEachRun_));
+    } else {
+        parts.SecretStore = std::move(parts_.SecretStore);
+    }
+    out_ = nullptr;
+    error_ = nullptr;
     if (brokenOut_) {
         parts.Out = std::move(brokenOut_);
     } else {
@@ -166,7 +179,12 @@ cli::Shell& TestShell::Shell() {
     parts.ColorError = colours.Error;
     parts.Clock = &clock_;
     parts.Wait = wait_;
-    shell_ = std::make_unique<cli::Shell>(std::move(parts));
+    return parts;
+}
+
+cli::Shell& TestShell::Shell() {
+    if (shell_) return *shell_;
+    shell_.emplace(MakeParts());
     // The real one ends the process; a test wants to know.
     shell_->Abandon = [this](int exitCode) { abandoned_.store(exitCode); };
     return *shell_;
@@ -189,6 +207,116 @@ RunResult TestShell::Run(const std::vector<std::string>& arguments,
     cli::Shell& shell = Shell();
     const int code = cli::Client::Run(arguments, shell, extend);
     return RunResult{code, Out(), Error(), shell.TypedLine};
+}
+
+// A folder or file of the world as it was kept for the runs anew: a file's text, its mode, and
+// what tells whether a run replaced or changed it.
+struct TestShell::KeptFile {
+    std::string path;
+    bool folder = false;
+    std::string content;
+    struct stat identity {};
+};
+
+namespace {
+
+bool SameFile(const struct stat& one, const struct stat& other) {
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino && one.st_size == other.st_size &&
+           one.st_mtim.tv_sec == other.st_mtim.tv_sec && one.st_mtim.tv_nsec == other.st_mtim.tv_nsec &&
+           one.st_mode == other.st_mode;
+}
+
+std::filesystem::perms ModeOf(const struct stat& identity) {
+    return static_cast<std::filesystem::perms>(identity.st_mode & 07777);
+}
+
+}  // namespace
+
+void TestShell::KeepWorld() {
+    world_.clear();
+    const auto keep = [this](const std::string& path) {
+        KeptFile kept{path};
+        if (::lstat(path.c_str(), &kept.identity) != 0) throw std::runtime_error("stat failed: " + path);
+        kept.folder = S_ISDIR(kept.identity.st_mode);
+        if (!kept.folder && !S_ISREG(kept.identity.st_mode))
+            throw std::logic_error("a world kept for runs anew holds folders and files only: " + path);
+        if (!kept.folder) kept.content = ReadFile(path);
+        world_.push_back(std::move(kept));
+    };
+    keep(root_.Path());
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_.Path())) keep(entry.path().string());
+}
+
+void TestShell::PutWorldBack() {
+    // What a run added goes; what it took away, replaced or changed is made again as it was.
+    std::vector<bool> standing(world_.size(), false);
+    const auto keptAt = [this](const std::string& path) {
+        for (std::size_t at = 0; at < world_.size(); ++at)
+            if (world_[at].path == path) return at;
+        return world_.size();
+    };
+    standing[0] = true;
+    std::vector<std::filesystem::path> added;
+    for (auto entry = std::filesystem::recursive_directory_iterator(
+             root_.Path(), std::filesystem::directory_options::skip_permission_denied);
+         entry != std::filesystem::recursive_directory_iterator(); ++entry) {
+        const std::string path = entry->path().string();
+        const std::size_t at = keptAt(path);
+        struct stat now {};
+        if (::lstat(path.c_str(), &now) != 0) continue;
+        const bool folder = S_ISDIR(now.st_mode);
+        if (at == world_.size() || world_[at].folder != folder || (!folder && !S_ISREG(now.st_mode))) {
+            added.push_back(entry->path());
+            if (folder) entry.disable_recursion_pending();
+            continue;
+        }
+        standing[at] = folder ? ModeOf(now) == ModeOf(world_[at].identity) : SameFile(now, world_[at].identity);
+    }
+    for (const auto& path : added) std::filesystem::remove_all(path);
+    for (std::size_t at = 0; at < world_.size(); ++at) {
+        if (standing[at]) continue;
+        KeptFile& kept = world_[at];
+        if (kept.folder) {
+            std::filesystem::create_directories(kept.path);
+        } else {
+            std::filesystem::remove(kept.path);
+            std::ofstream out(kept.path, std::ios::binary);
+            out.write(kept.content.data(), static_cast<std::streamsize>(kept.content.size()));
+            if (!out) throw std::runtime_error("the world's file could not be put back: " + kept.path);
+        }
+        std::filesystem::permissions(kept.path, ModeOf(kept.identity));
+        if (!kept.folder && ::lstat(kept.path.c_str(), &kept.identity) != 0)
+            throw std::runtime_error("stat failed: " + kept.path);
+    }
+}
+
+void TestShell::KeepForRunsAnew() {
+    if (kept_) return;
+    if (shell_) throw std::logic_error("a shell that has run runs anew only from its first run");
+    if (keys_) throw std::logic_error("keys typed in advance are typed once");
+    if (parts_.SecretStore) {
+        const auto* fake = dynamic_cast<const FakeKeyring*>(parts_.SecretStore.get());
+        if (fake == nullptr) throw std::logic_error("a run anew copies a FakeKeyring only");
+        keyringOfEachRun_ = std::make_unique<FakeKeyring>(*fake);
+    }
+    KeepWorld();
+    kept_ = true;
+}
+
+RunResult TestShell::RunAnew(const std::vector<std::string>& arguments) {
+    KeepForRunsAnew();
+    if (shell_) {
+        // The tree's actions hold the shell by its place: the new one takes the same place.
+        shell_.reset();
+        shell_.emplace(MakeParts());
+        shell_->Abandon = [this](int exitCode) { abandoned_.store(exitCode); };
+    } else {
+        Shell();
+    }
+    const int code = cli::Client::Run(arguments, *shell_, tree_);
+    RunResult result{code, Out(), Error(), shell_->TypedLine};
+    PutWorldBack();
+    return result;
 }
 
 RunResult RunInProcess(const std::vector<std::string>& arguments, const cli::Client::TreeExtension& extend) {

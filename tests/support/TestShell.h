@@ -20,6 +20,7 @@
 
 #include "cli/base/Shell.h"
 #include "cli/core/Client.h"
+#include "cli/core/CommandTree.h"
 #include "platform/console/ConsoleStreams.h"
 #include "platform/time/Clock.h"
 #include "support/TempDir.h"
@@ -102,7 +103,25 @@ class TestShell {
     // The command line run in-process through the real runner against this shell.
     RunResult Run(const std::vector<std::string>& arguments, const cli::Client::TreeExtension& extend = {});
 
+    // The command line run as a run of its own, for tests that run thousands of lines in one world:
+    // each gets a new shell (its streams, input and flags as set up, a copy of the keyring as it
+    // stood before the first run) in the place of the last one, on the folders and files of this
+    // shell's world as they stood before the first run (whatever a run added or changed is put
+    // back after it), and on one command tree, built for that place by the first run. What a run prints and
+    // ends with is what a fresh shell's run would.
+    RunResult RunAnew(const std::vector<std::string>& arguments);
+    // Keeps the world as it stands now for the runs anew, whatever is written into it before the
+    // first of them (a file one run needs is put there for that run and taken away after it). The
+    // first run anew keeps it when this wasn't called.
+    void KeepForRunsAnew();
+
   private:
+    cli::ShellParts MakeParts();
+    // The files of the world before the first run anew, and putting them back after each.
+    struct KeptFile;
+    void KeepWorld();
+    void PutWorldBack();
+
     TempDir root_;
     std::string config_;
     std::string work_;
@@ -123,7 +142,12 @@ class TestShell {
     std::atomic<int> abandoned_{-1};
     std::unique_ptr<cli::animation::IAnimationTerminal> terminal_;
     cli::animation::IWaitClock* wait_ = nullptr;
-    std::unique_ptr<cli::Shell> shell_;
+    // In one place for as long as this lives: the command tree of the runs anew refers to it.
+    std::optional<cli::Shell> shell_;
+    cli::BuiltTree tree_;
+    std::unique_ptr<keyring::IKeyring> keyringOfEachRun_;
+    std::vector<KeptFile> world_;
+    bool kept_ = false;
 };
 
 // A whole command line run in-process against a fresh TestShell.

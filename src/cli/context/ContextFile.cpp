@@ -62,6 +62,13 @@ void ContextFile::Change(const std::string& configurationDirectory, const std::s
     *this = std::move(now);
 }
 
+void ContextFile::Change(Shell& shell, const std::function<void(ContextFile&)>& change) {
+    // Held before the point, so that a run a test holds there holds the lock as the change does.
+    ConfigLock lock(shell.ConfigDirectory);
+    if (shell.HoldAt) shell.HoldAt("saving config.yaml");
+    Change(shell.ConfigDirectory, shell.Stop(), change);
+}
+
 std::string ContextFile::Text() const {
     json::Value::Object root;
     SetWhenPresent(root, "current", Current);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/base/Shell.h"
 #include "cli/context/ConfigFiles.h"
 #include "cli/context/StoredContext.h"
 
@@ -38,6 +39,8 @@ class ContextFile {
     // point before the file is replaced means nothing changed. Throws what Read and Write throw.
     void Change(const std::string& configurationDirectory, const std::stop_token& stop,
                 const std::function<void(ContextFile&)>& change);
+    // The same for a command: in the run's configuration folder, ended by the run's stop.
+    void Change(Shell& shell, const std::function<void(ContextFile&)>& change);
     // The file's text: "current" when set, then "contexts" (an empty list as "[]").
     std::string Text() const;
 

@@ -100,10 +100,17 @@ int OutOfMemory(Shell& shell) {
 
 int Client::Run(const std::vector<std::string>& arguments, Shell& shell, const TreeExtension& extend) {
     BuiltTree tree;
+    return Run(arguments, shell, tree, extend);
+}
+
+int Client::Run(const std::vector<std::string>& arguments, Shell& shell, BuiltTree& tree,
+                const TreeExtension& extend) {
     std::optional<cmdline::ParseResult> parse;
     try {
-        tree = CommandTree::Build(shell);
-        if (extend) extend(*tree.Root, *tree.Options, shell);
+        if (!tree.Root) {
+            tree = CommandTree::Build(shell);
+            if (extend) extend(*tree.Root, *tree.Options, shell);
+        }
         parse.emplace(cmdline::Parser::Parse(*tree.Root, arguments));
         return RunCommand(*parse, *tree.Options, shell);
     } catch (const console::WriteStopped&) {

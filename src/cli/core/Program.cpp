@@ -85,13 +85,16 @@ int NeverRename(const char*, const char*) {
 // can read a long list through the built program.
 void AddTestHooks(cmdline::Command& root, TreeOptions& options, Shell& shell) {
     // DUVRAN_TEST_HOLD=<point>: the run says "held <point>" on standard output when it comes to
-    // that point of a command, and stands still there until it is abandoned; a point inside a hub
-    // request ("bundle-answered": a write's status in, its body not yet) until the run's stop too,
-    // as the request itself would be.
+    // that point of a command, and stands still there until it is abandoned; a point where the
+    // command looks at the run's stop next until the stop too, as the command would end there: inside
+    // a hub request ("bundle-answered": a write's status in, its body not yet), and a change of
+    // config.yaml with the folder's lock held ("saving config.yaml": the file read again, then
+    // replaced unless the run was stopped).
     if (auto point = shell.Variable("DUVRAN_TEST_HOLD")) {
         shell.HoldAt = [&shell, point = *point](std::string_view at) {
             if (at != point) return;
-            if (at != "bundle-answered") return HeldAt(point, shell.OnAbandon.Abandoning());
+            if (at != "bundle-answered" && at != "saving config.yaml")
+                return HeldAt(point, shell.OnAbandon.Abandoning());
             std::stop_source either;
             const auto end = [&either] { either.request_stop(); };
             const std::stop_callback stopped(shell.Stop(), end);

@@ -393,6 +393,7 @@ void LocalRun::Delete(Shell& shell, const std::string& folder) {
     std::error_code error;
     for (const std::string& path :
          {folder + "/" + std::string(kPropertiesFile), folder + "/" + std::string(kSecretsFolder), folder}) {
+        if (path == folder && shell.HoldAt) shell.HoldAt("removing the run's folder");
         std::error_code failed;
         std::filesystem::remove_all(path, failed);
         if (failed && !error) error = failed;

@@ -119,8 +119,7 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextList(TreeOptions& opti
 std::shared_ptr<cmdline::Command> ContextCommands::ContextUse(TreeOptions& options, Shell& shell) {
     return OnStoredContext(Verb::Named("use", "Make a context current."), "The context to make current.",
                            options, shell, [&shell](ContextFile& file, const std::string& name) {
-                               file.Change(shell.ConfigDirectory, shell.Stop(),
-                                           [&name](ContextFile& now) { now.Current = name; });
+                               file.Change(shell, [&name](ContextFile& now) { now.Current = name; });
                                shell.ChangeSaved = true;
                                Say(shell, "Context '" + name + "' is now current.");
                            });
@@ -238,7 +237,7 @@ int ContextCommands::ContextSetRun(const TreeOptions& options, Invocation& invoc
         }
         // The change goes onto the context as the file holds it now, so what another run changed
         // since this one read the file stays.
-        file.Change(shell.ConfigDirectory, shell.Stop(), [&](ContextFile& now) {
+        file.Change(shell, [&](ContextFile& now) {
             const StoredContext* current = now.Find(old.Name);
             StoredContext changed = current != nullptr ? *current : old;
             if (server) changed.Server = *server;
@@ -365,7 +364,7 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& op
                     kept = true;
                     return;
                 }
-                file.Change(shell.ConfigDirectory, shell.Stop(), [&](ContextFile& now) {
+                file.Change(shell, [&](ContextFile& now) {
                     const StoredContext* current = now.Find(from);
                     StoredContext moved = current != nullptr ? *current : renamed;
                     const bool wasCurrent = now.Current == from;
@@ -412,7 +411,7 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextDelete(TreeOptions& op
         Verb::Named("delete", "Delete a context and its stored key."), "The context to delete.", options,
         shell, [&shell](ContextFile& file, const std::string& name) {
             const KeyRemoval removal = Credentials::Delete(shell, name);
-            file.Change(shell.ConfigDirectory, shell.Stop(), [&name](ContextFile& now) { now.Remove(name); });
+            file.Change(shell, [&name](ContextFile& now) { now.Remove(name); });
             shell.ChangeSaved = true;
             if (Credentials::MayRemain(removal.Keyring, name)) {
                 Say(shell, "Context '" + name + "' deleted.");

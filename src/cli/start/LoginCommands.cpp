@@ -249,7 +249,7 @@ int LoginCommands::LoginRun(const TreeOptions& options, Shell& shell, const cmdl
         if (trust.Certificate && trust.Fingerprint)
             AuthorityFiles::Write(shell.ConfigDirectory, *trust.Fingerprint, *trust.Certificate);
         // Read again under the lock: a context another run saved during the round trip stays.
-        file.Change(shell.ConfigDirectory, shell.Stop(), [&](ContextFile& now) {
+        file.Change(shell, [&](ContextFile& now) {
             now.Put(StoredContext{contextName, std::string(server), project, environment, trust.Fingerprint});
             now.Current = contextName;
         });

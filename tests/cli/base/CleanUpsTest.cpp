@@ -6,6 +6,7 @@
 #include "cli/base/CleanUps.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -16,12 +17,30 @@
 #include <thread>
 
 #include "cli/base/Cancellation.h"
+#include "support/SystemWaits.h"
 #include "support/TestShell.h"
 
 namespace duvran::cli {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The thread of an abandon, which says who it is when it begins and when it has ended.
+struct AbandonThread {
+    std::atomic<pid_t> thread{0};
+    std::atomic<bool> ended{false};
+
+    void Run(CleanUps& cleanUps) {
+        thread = testing::ThisThread();
+        cleanUps.RunAll();
+        ended = true;
+    }
+    // Until it waits for what the run is busy with (or, wrongly, has ended without waiting).
+    void UntilItWaits() const {
+        EXPECT_TRUE(testing::Eventually(
+            [&] { return ended || (thread != 0 && testing::WaitsOnALock(::getpid(), thread)); }));
+    }
+};
 
 CleanUps::Held Record(CleanUps& cleanUps, std::string& done, char step) {
     return cleanUps.Add([&done, step] { return CleanUps::Step([&done, step] { done.push_back(step); }); });
@@ -112,10 +131,11 @@ TEST(CleanUps, TheAbandonWaitsForAStepTheRunIsBusyWith) {
         std::atomic<bool> signalled{false};
         std::promise<void> release;
         auto go = release.get_future().share();
+        AbandonThread abandoning;
         const auto work = [&] {
             if (!signalled.exchange(true)) inside.set_value();
             go.wait();
-            std::this_thread::sleep_for(20ms);  // the abandon is waiting by now
+            abandoning.UntilItWaits();
             done.push_back('w');
         };
         const auto step = [&] {
@@ -145,7 +165,7 @@ TEST(CleanUps, TheAbandonWaitsForAStepTheRunIsBusyWith) {
             }
         });
         inside.get_future().wait();
-        std::thread abandon([&] { cleanUps.RunAll(); });
+        std::thread abandon([&] { abandoning.Run(cleanUps); });
         release.set_value();
         abandon.join();
         run.join();
@@ -260,11 +280,12 @@ TEST(CleanUps, ASecondAbandonWaitsForTheFirst) {
     });
     std::thread first([&] { cleanUps.RunAll(); });
     inside.get_future().wait();
+    AbandonThread waiting;
     std::thread second([&] {
-        cleanUps.RunAll();
+        waiting.Run(cleanUps);
         EXPECT_TRUE(finished.load());
     });
-    std::this_thread::sleep_for(20ms);
+    waiting.UntilItWaits();
     release.set_value();
     first.join();
     second.join();

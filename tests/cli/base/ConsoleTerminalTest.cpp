@@ -122,7 +122,7 @@ std::size_t Count(std::string_view text, std::string_view part) {
 }
 
 // An 80 by 24 pseudo-terminal with the console terminal over it, and its modes before the run.
-class OnAPseudoTerminal : public testing::Test {
+class OnAPseudoTerminal : public ::testing::Test {
   protected:
     std::unique_ptr<StartupAnimation> Start(bool wakeUp) {
         return StartupAnimation::TryStart(&terminal, true, {{"TERM", "xterm-256color"}}, false, "", false,

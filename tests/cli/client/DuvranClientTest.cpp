@@ -12,6 +12,7 @@
 #include "platform/files/Files.h"
 #include "platform/text/Regex.h"
 #include "platform/time/Iso8601.h"
+#include "support/SystemWaits.h"
 #include "support/TempDir.h"
 #include "support/TestHub.h"
 
@@ -742,10 +743,9 @@ TEST(DuvranClient, TheRunsCancellationEndsAWaitingRequest) {
     hub.On("GET", "/hang", HubReply::Hang());
     DuvranClient client(For(hub.Url()));
     std::stop_source stop;
-    std::thread canceller([&] {
-        std::this_thread::sleep_for(100ms);
-        stop.request_stop();
-    });
+    // Once the request is in and its answer waited for.
+    std::jthread canceller = testing::OnceItPolls([&] { stop.request_stop(); },
+                                                  [&](const auto&) { return !hub.Requests().empty(); });
     try {
         (void)client.Get("hang", stop.get_token());
         ADD_FAILURE() << "the request ended without the cancellation";

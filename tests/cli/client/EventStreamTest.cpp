@@ -9,6 +9,7 @@
 #include "cli/base/Cancellation.h"
 #include "cli/client/ApiFailure.h"
 #include "cli/client/HubClientFixture.h"
+#include "support/SystemWaits.h"
 
 namespace duvran::cli {
 namespace {
@@ -193,10 +194,9 @@ TEST(EventStream, CancellingWhileItWaitsEndsTheRunNotTheConnection) {
         TestHub hub;
         hub.On("GET", "/api/v1/logs/follow", Stream({{0ms, "data: a\n\n"}, {10s, "data: b\n\n"}}));
         std::stop_source run;
-        std::jthread interrupt([&run] {
-            std::this_thread::sleep_for(200ms);
-            run.request_stop();
-        });
+        // Once the stream is open and its next event waited for.
+        std::jthread interrupt = testing::OnceItPolls([&run] { run.request_stop(); },
+                                                      [&hub](const auto&) { return !hub.Requests().empty(); });
         try {
             Follow(hub, bound, run.get_token());
             ADD_FAILURE() << "the stream was read on after the run was cancelled";

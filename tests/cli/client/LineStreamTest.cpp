@@ -7,6 +7,7 @@
 #include "cli/base/Cancellation.h"
 #include "cli/client/ApiFailure.h"
 #include "cli/client/HubClientFixture.h"
+#include "support/SystemWaits.h"
 
 namespace duvran::cli {
 namespace {
@@ -145,10 +146,9 @@ TEST(LineStream, CancellingWhileItWaitsEndsTheRun) {
     TestHub hub;
     hub.On("GET", "/api/v1/logs", HubReply::Chunked("text/plain", {{0ms, "a\n"}, {10s, "b\n"}}));
     std::stop_source run;
-    std::jthread interrupt([&run] {
-        std::this_thread::sleep_for(200ms);
-        run.request_stop();
-    });
+    // Once the stream is open and its next line waited for.
+    std::jthread interrupt = testing::OnceItPolls([&run] { run.request_stop(); },
+                                                  [&hub](const auto&) { return !hub.Requests().empty(); });
     EXPECT_THROW(ReadAll(hub, run.get_token()), OperationCancelled);
 }
 

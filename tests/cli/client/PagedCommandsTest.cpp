@@ -2,7 +2,7 @@
 // runner: what the user sees and the exit code.
 #include <gtest/gtest.h>
 
-#include <future>
+#include <atomic>
 #include <thread>
 
 #include "cli/client/EventStream.h"
@@ -10,6 +10,7 @@
 #include "cli/client/Pages.h"
 #include "cli/options/Verb.h"
 #include "cli/output/JsonRows.h"
+#include "support/SystemWaits.h"
 #include "support/TestShell.h"
 
 namespace duvran::cli {
@@ -139,14 +140,13 @@ TEST(PagedCommands, CtrlCWhileTheFollowWaitsEndsWith130) {
     hub.On("GET", "/api/v1/events/follow",
            HubReply::Chunked("text/event-stream", {{0ms, "data: a\n\n"}, {10s, "data: b\n\n"}}));
     TestShell shell;
-    std::promise<void> firstEvent;
-    std::thread interrupt([&] {
-        firstEvent.get_future().wait();
-        std::this_thread::sleep_for(100ms);
-        shell.Shell().Cancellation.Request(RunCancellation::Reason::Interrupt);
-    });
+    // Once the first event is in and the next one waited for.
+    std::atomic<bool> firstEvent{false};
+    std::jthread interrupt =
+        testing::OnceItPolls([&] { shell.Shell().Cancellation.Request(RunCancellation::Reason::Interrupt); },
+                             [&](const auto&) { return firstEvent.load(); });
 
-    auto run = shell.Run({"events", "follow"}, EventCommands(hub, {15s, [&] { firstEvent.set_value(); }}));
+    auto run = shell.Run({"events", "follow"}, EventCommands(hub, {15s, [&] { firstEvent = true; }}));
     interrupt.join();
 
     EXPECT_EQ(run.ExitCode, 130);

@@ -1,6 +1,7 @@
 #include "cli/client/Pages.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -10,6 +11,7 @@
 #include "cli/output/Records.h"
 #include "contracts/api/FileRef.h"
 #include "platform/cmdline/Parser.h"
+#include "support/SystemWaits.h"
 
 namespace duvran::cli {
 namespace {
@@ -162,11 +164,12 @@ TEST(PagesReadAll, CancellingDuringTheThrottlingWaitEndsTheRead) {
     hub.On("GET", "/api/v1/events?after=1", HubReply::Json(429, "").With("Retry-After", "60"));
     DuvranClient client = ClientFor(hub);
     std::stop_source run;
-    // Cancelled once the throttled page has been asked for, however long a loaded machine takes
-    // to get there.
-    std::jthread interrupt([&run, &hub] {
-        for (int i = 0; i < 2000 && hub.Requests().size() < 2; ++i) std::this_thread::sleep_for(5ms);
-        std::this_thread::sleep_for(50ms);
+    // Cancelled once the throttled page has been asked for and its wait begun, however long a
+    // loaded machine takes to get there.
+    const pid_t reading = testing::ThisThread();
+    std::jthread interrupt([&run, &hub, reading] {
+        testing::Eventually(
+            [&] { return hub.Requests().size() >= 2 && testing::WaitsOnALock(::getpid(), reading); });
         run.request_stop();
     });
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "platform/files/Files.h"
+#include "support/SystemWaits.h"
 #include "support/TempDir.h"
 
 namespace duvran::cli {
@@ -159,8 +161,13 @@ TEST(PositionFile, WaitsForAnotherRunThenGoesOnWithoutTheFile) {
 
     {
         OtherRun other(path);
+        // Let go once the read waits for it, between two tries at the lock.
+        const pid_t reading = testing::ThisThread();
         std::thread release([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            testing::Eventually([&] {
+                const auto call = testing::SleepingIn(::getpid(), reading);
+                return call && (call->number == SYS_clock_nanosleep || call->number == SYS_nanosleep);
+            });
             other.Release();
         });
         EXPECT_EQ(PositionFile::Read(dir.Path(), kServer), 20);

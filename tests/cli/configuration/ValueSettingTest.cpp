@@ -170,16 +170,19 @@ TEST(ValueSetting, AValueFileThatIsNoRegularFileIsRefusedByTheRuleForSuchFiles) 
 TEST(ValueSetting, EachKameletIsSentAsItsExactBytes) {
     const auto kamelets = testing::CorpusFiles("kamelets");
     ASSERT_FALSE(kamelets.empty());
+    // One hub and one world for every file, each run as a fresh shell's with the file put there.
+    OnValues on;
+    on.shell.KeepForRunsAnew();
     for (const auto& path : kamelets) {
         SCOPED_TRACE(path.string());
         const std::string bytes = testing::ReadFile(path);
         if (bytes.size() > 131072) continue;
-        OnValues on;
+        on.hub.Reset();
         on.NoEnvironments();
         on.shell.WriteFile("k", bytes);
         on.hub.On("GET", "/api/v1/projects/shop/secrets/k", HubReply::Json(404, "{}"));
         on.hub.On("PUT", "/api/v1/projects/shop/secrets/k", HubReply::Json(200, R"({"name":"k"})"));
-        const auto run = on.Run({"secret", "set", "shop/k", "--as-file", "--from-file", "k"});
+        const auto run = on.shell.RunAnew({"secret", "set", "shop/k", "--as-file", "--from-file", "k"});
         ASSERT_EQ(run.ExitCode, 0) << run.Error;
         const json::Value body = json::Parse(on.Of("PUT").at(0).body);
         const json::Value* value = body.AsObject().Find("value");

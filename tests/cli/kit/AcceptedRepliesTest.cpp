@@ -288,7 +288,7 @@ HubReads RepliesOf(const PrintingCommand& c) {
     return replies;
 }
 
-class AcceptedReplies : public ::testing::TestWithParam<PrintingCommand> {};
+class AcceptedReplies : public ::testing::TestWithParam<testing::SharedRow<PrintingCommand>> {};
 
 }  // namespace
 
@@ -623,13 +623,13 @@ TEST(AcceptedReplies, EachCaseFoundEndsAsItsRuleSays) {
     }
 }
 
-std::string TestName(const ::testing::TestParamInfo<PrintingCommand>& info) {
+std::string TestName(const ::testing::TestParamInfo<testing::SharedRow<PrintingCommand>>& info) {
     std::string name;
-    for (char ch : info.param.name) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    for (char ch : info.param->name) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPrintingCommand, AcceptedReplies, ::testing::ValuesIn(PrintingCommands()), TestName);
+INSTANTIATE_TEST_SUITE_P(EveryPrintingCommand, AcceptedReplies, ::testing::ValuesIn(PrintingRows()), TestName);
 
 }  // namespace
 }  // namespace duvran::cli

@@ -64,10 +64,8 @@ struct Outcome {
 };
 
 Outcome Run(const Command& c, const Odd& odd, const char* format) {
-    TestHub hub;
-    TestShell shell;
-    OnHub(shell, hub);
-    WriteRowFiles(shell);
+    static RowWorld world;
+    TestHub& hub = world.Fresh();
     AnswerReads(hub, c.reads);
     for (const char* method : {"POST", "PUT", "PATCH", "DELETE"})
         hub.Otherwise(method, [&odd](const RecordedRequest&) { return odd.reply(); });
@@ -78,7 +76,7 @@ Outcome Run(const Command& c, const Odd& odd, const char* format) {
     });
     std::vector<std::string> words = c.words;
     if (std::string_view(format) != "table") words.insert(words.end(), {"-o", format});
-    const auto run = shell.Run(words);
+    const auto run = world.Run(words);
     Outcome outcome{run.ExitCode, run.Out, run.Error, 0, hub.Url()};
     for (const auto& request : hub.Requests())
         if (Writes(request) && !IsPlannedRead(c, request)) ++outcome.writes;

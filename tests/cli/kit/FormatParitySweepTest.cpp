@@ -298,7 +298,7 @@ bool ReadApart(const PrintingCommand& c, const std::string& reply) {
                        [&](const Apart& apart) { return c.name == apart.row && reply == apart.reply; });
 }
 
-class FormatParity : public ::testing::TestWithParam<PrintingCommand> {};
+class FormatParity : public ::testing::TestWithParam<testing::SharedRow<PrintingCommand>> {};
 
 }  // namespace
 
@@ -469,13 +469,13 @@ TEST(FormatParityCases, EachReplyReadsAsItsRecordSaysInEveryFormat) {
     }
 }
 
-std::string TestName(const ::testing::TestParamInfo<PrintingCommand>& info) {
+std::string TestName(const ::testing::TestParamInfo<testing::SharedRow<PrintingCommand>>& info) {
     std::string name;
-    for (char ch : info.param.name) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    for (char ch : info.param->name) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPrintingCommand, FormatParity, ::testing::ValuesIn(PrintingCommands()),
+INSTANTIATE_TEST_SUITE_P(EveryPrintingCommand, FormatParity, ::testing::ValuesIn(PrintingRows()),
                          TestName);
 
 }  // namespace

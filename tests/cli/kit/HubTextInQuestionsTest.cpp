@@ -18,6 +18,7 @@
 #include "cli/base/TerminalText.h"
 #include "cli/kit/CommandsOnHub.h"
 #include "cli/kit/WritingCommands.h"
+#include "support/SharedRows.h"
 #include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 #include "platform/json/Writer.h"
@@ -127,12 +128,11 @@ struct Outcome {
 
 // The run on a terminal, the question declined, every read answered as given, every write taken.
 Outcome Asked(const WritingCommand& c, const HubReads& reads) {
-    TestHub hub;
-    TestShell shell;
-    shell.Variable("NO_COLOR", "1").Terminals(true, true, true).Input("n\nn\n");
-    OnHub(shell, hub);
-    WriteRowFiles(shell);
-    shell.WriteFile("a.pem", "-----BEGIN CERTIFICATE-----\nQQ==\n-----END CERTIFICATE-----\n");
+    static RowWorld world([](TestShell& shell) {
+        shell.Variable("NO_COLOR", "1").Terminals(true, true, true).Input("n\nn\n");
+        shell.WriteFile("a.pem", "-----BEGIN CERTIFICATE-----\nQQ==\n-----END CERTIFICATE-----\n");
+    });
+    TestHub& hub = world.Fresh();
     for (const auto& [target, body] : reads) {
         const std::size_t space = target.find(' ');
         const std::string method = space == std::string::npos ? "GET" : target.substr(0, space);
@@ -142,7 +142,7 @@ Outcome Asked(const WritingCommand& c, const HubReads& reads) {
         });
     }
     TakeEveryWrite(hub);
-    const auto run = shell.Run(c.words);
+    const auto run = world.Run(c.words);
     return {run.ExitCode, run.Out, run.Error};
 }
 
@@ -183,7 +183,7 @@ static void PrintTo(const WritingCommand& c, std::ostream* out) {
 
 namespace {
 
-class HubTextInQuestions : public ::testing::TestWithParam<WritingCommand> {};
+class HubTextInQuestions : public ::testing::TestWithParam<testing::SharedRow<WritingCommand>> {};
 
 std::vector<WritingCommand> Rows() {
     std::vector<WritingCommand> rows = WritingInvocations();
@@ -201,7 +201,7 @@ TEST_P(HubTextInQuestions, NothingRawReachesTheTerminal) {
     const WritingCommand c = Unanswered(GetParam());
     const std::vector<WritingCommand> rows = Asking();
     const bool asking = std::any_of(rows.begin(), rows.end(), [&](const WritingCommand& row) {
-        return std::string_view(row.name) == GetParam().name;
+        return std::string_view(row.name) == GetParam()->name;
     });
     bool asked = false;
     for (const bool production : {false, true}) {
@@ -269,11 +269,11 @@ TEST(HubTextInQuestions, AQuestionShowsTheHubsTextWrittenOutAndStillAsks) {
     }
 }
 
-std::string NameOf(const ::testing::TestParamInfo<WritingCommand>& info) {
-    return TestNameOf(info.param.name);
+std::string NameOf(const ::testing::TestParamInfo<testing::SharedRow<WritingCommand>>& info) {
+    return TestNameOf(info.param->name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tree, HubTextInQuestions, ::testing::ValuesIn(Rows()), NameOf);
+INSTANTIATE_TEST_SUITE_P(Tree, HubTextInQuestions, ::testing::ValuesIn(testing::SharedRows(Rows())), NameOf);
 
 }  // namespace
 }  // namespace duvran::cli

@@ -248,13 +248,11 @@ struct WritingRun {
     std::vector<std::string> sent;
 };
 WritingRun RunWritingRow(const WritingCommand& row, const Words& words, const std::string& answer = "{}") {
-    TestHub hub;
-    TestShell shell;
-    OnHub(shell, hub);
-    WriteRowFiles(shell);
+    static RowWorld world;
+    TestHub& hub = world.Fresh();
     AnswerReads(hub, row.reads);
     TakeEveryWrite(hub, answer);
-    WritingRun ran{shell.Run(words), {}, {}};
+    WritingRun ran{world.Run(words), {}, {}};
     for (const auto& request : hub.Requests())
         if (request.method != "GET" && !IsPlannedRead(row, request)) ran.writes.push_back(request);
     ran.sent = Sent(hub);
@@ -263,10 +261,9 @@ WritingRun RunWritingRow(const WritingCommand& row, const Words& words, const st
 
 // The line run whole is refused as the word it ends with, and sends nothing.
 void ExpectRefused(const Words& words, const std::string& word) {
-    TestHub hub;
-    TestShell shell;
-    OnHub(shell, hub, "p");
-    const auto run = shell.Run(words);
+    static RowWorld world({}, "p");
+    const TestHub& hub = world.Fresh();
+    const auto run = world.Run(words);
     EXPECT_EQ(run.ExitCode, ExitCodes::kUsage) << run.Error;
     EXPECT_TRUE(run.Error.starts_with("error: " + cmdline::Parser::Unrecognized(word) + "\n")) << run.Error;
     EXPECT_EQ(run.Out, "");
@@ -596,10 +593,8 @@ TEST(MistypedOptions, EveryPlaceOfTheTreeReadsAWordByWhatItTakes) {
     for (const auto& option : tree.Root->Options())
         if (cmdline::IsHelpOption(*option)) help = option->GetAction().get();
     ASSERT_NE(help, nullptr);
-    // One shell on one hub for every run: a refused line changes nothing either holds.
-    TestHub hub;
-    TestShell shell;
-    OnHub(shell, hub, "p");
+    // One world for every run: each is a fresh shell's on a fresh hub.
+    RowWorld world({}, "p");
     std::size_t runs = 0;
     for (const PlaceOf& at : PlacesOf(*tree.Root)) {
         const KindWords words = WordsOf(at, bareNames);
@@ -660,16 +655,14 @@ TEST(MistypedOptions, EveryPlaceOfTheTreeReadsAWordByWhatItTakes) {
                 }
                 ranWhole[way][derived] = true;
 
-                const std::size_t before = hub.Requests().size();
-                const std::size_t out = shell.Out().size();
-                const std::size_t error = shell.Error().size();
-                const auto run = shell.Run(line);
-                const std::string said = run.Error.substr(error);
+                world.Fresh();
+                const auto run = world.Run(line);
+                const std::string& said = run.Error;
                 ++runs;
                 EXPECT_EQ(run.ExitCode, ExitCodes::kUsage) << said;
                 EXPECT_TRUE(said.starts_with("error: " + cmdline::Parser::Unrecognized(word) + "\n")) << said;
-                EXPECT_EQ(run.Out.size(), out);
-                EXPECT_EQ(hub.Requests().size(), before);
+                EXPECT_EQ(run.Out, "");
+                EXPECT_EQ(world.Hub().Requests().size(), 0u);
                 const auto fix = AsWrittenFix(said);
                 if (!hasForm) {
                     EXPECT_EQ(fix, std::nullopt) << said;

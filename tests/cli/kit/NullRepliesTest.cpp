@@ -256,11 +256,9 @@ struct Outcome {
 Outcome RunOnHub(const std::vector<std::string>& words, const HubReads& reads, const HubReads& writes,
                  std::string_view answer, const std::string* nulled, std::string_view body,
                  const std::vector<std::pair<std::string, std::string>>& files = {}) {
-    TestHub hub;
-    TestShell shell;
-    OnHub(shell, hub);
-    WriteRowFiles(shell);
-    for (const auto& [path, text] : files) shell.WriteFile(path, text);
+    static RowWorld world;
+    TestHub& hub = world.Fresh();
+    for (const auto& [path, text] : files) world.Shell().WriteFile(path, text);
     AnswerReads(hub, reads);
     // The reply made null, a common read among them, answered last so that it stands.
     if (nulled != nullptr && !nulled->empty()) {
@@ -283,7 +281,7 @@ Outcome RunOnHub(const std::vector<std::string>& words, const HubReads& reads, c
     hub.Otherwise("GET", [](const RecordedRequest&) {
         return HubReply::Json(404, R"({"code":"not_found","detail":"Not found."})");
     });
-    const auto run = shell.Run(words);
+    const auto run = world.Run(words);
     const auto unplaced = [&hub](std::string text) {
         const std::string url = hub.Url();
         for (std::size_t at = text.find(url); at != std::string::npos; at = text.find(url, at))
@@ -358,7 +356,7 @@ TEST(NullReplies, APruneReplyOfNothingAddsNoRowsAndNoNotes) {
 
 // The walk of the tree, in every format: each reply of each command of the sweep, made null, is
 // read as the reply that does not read at all would be, unless the table holds it in that format.
-class NullReplyWalk : public ::testing::TestWithParam<PrintingCommand> {};
+class NullReplyWalk : public ::testing::TestWithParam<testing::SharedRow<PrintingCommand>> {};
 
 TEST_P(NullReplyWalk, ANullReplyReadsAsNoneOnlyWhereTheTableSaysSo) {
     const PrintingCommand& c = GetParam();
@@ -385,13 +383,13 @@ TEST_P(NullReplyWalk, ANullReplyReadsAsNoneOnlyWhereTheTableSaysSo) {
     }
 }
 
-std::string TestName(const ::testing::TestParamInfo<PrintingCommand>& info) {
+std::string TestName(const ::testing::TestParamInfo<testing::SharedRow<PrintingCommand>>& info) {
     std::string name;
-    for (char c : info.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    for (char c : info.param->name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCommandThatReadsAReply, NullReplyWalk, ::testing::ValuesIn(PrintingCommands()),
+INSTANTIATE_TEST_SUITE_P(EveryCommandThatReadsAReply, NullReplyWalk, ::testing::ValuesIn(PrintingRows()),
                          TestName);
 
 }  // namespace

@@ -712,6 +712,11 @@ std::vector<PrintingCommand> PrintingCommands() {
     return all;
 }
 
+const std::vector<testing::SharedRow<PrintingCommand>>& PrintingRows() {
+    static const std::vector<testing::SharedRow<PrintingCommand>> rows = testing::SharedRows(PrintingCommands());
+    return rows;
+}
+
 bool SameReply(const std::string& one, const std::string& other) {
     const auto asked = [](const std::string& target) {
         const std::size_t mark = target.find('?');
@@ -732,10 +737,8 @@ bool SameReply(const std::string& one, const std::string& other) {
 PrintedRun RunPrinting(const PrintingCommand& c, const std::string& reply, const std::string* replaced,
                        const std::vector<std::string>& format, int status) {
     const std::string failure = R"({"code":"internal","detail":"It broke."})";
-    testing::TestHub hub;
-    testing::TestShell shell;
-    OnHub(shell, hub);
-    WriteRowFiles(shell);
+    static RowWorld world;
+    testing::TestHub& hub = world.Fresh();
     const auto answered = [&](const std::string& target, const std::string& good) {
         if (!SameReply(target, reply)) return HubReply::Json(200, good);
         if (status != 200) return HubReply::Json(status, failure);
@@ -766,7 +769,7 @@ PrintedRun RunPrinting(const PrintingCommand& c, const std::string& reply, const
     });
     std::vector<std::string> words = c.words;
     words.insert(words.end(), format.begin(), format.end());
-    const auto run = shell.Run(words);
+    const auto run = world.Run(words);
     const auto placed = [url = hub.Url()](std::string text) {
         for (std::size_t at = text.find(url); at != std::string::npos; at = text.find(url, at))
             text.replace(at, url.size(), "<hub>");

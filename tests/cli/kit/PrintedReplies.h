@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/kit/WritingCommands.h"
+#include "support/SharedRows.h"
 
 namespace duvran::cli {
 
@@ -38,6 +39,8 @@ struct PrintingCommand {
 // Every command that prints a reply of the hub: the writers of WritingCommands() and the commands
 // that only ask with POST (AskingReads()) with the answers their requests need, and the readers.
 std::vector<PrintingCommand> PrintingCommands();
+// The same, made once for the process, as the parameters of the sweeps' tests.
+const std::vector<testing::SharedRow<PrintingCommand>>& PrintingRows();
 
 // Whether two of a row's reply targets ("route" or "METHOD target") name one reply: the same method
 // and route, and the same query pairs in any order (a format may ask with its own order).

@@ -24,6 +24,7 @@
 
 #include "cli/kit/CommandsOnHub.h"
 #include "cli/kit/WritingCommands.h"
+#include "support/SharedRows.h"
 #include "platform/json/JsonError.h"
 #include "platform/json/Parser.h"
 #include "platform/json/Writer.h"
@@ -475,11 +476,10 @@ enum class KeyFrom { File, Variable };
 Outcome Sweep(const WritingCommand& c, const std::string& oddRead = {}, const std::string& oddBody = {},
               Phase phase = Phase::Every, int status = 200, KeyFrom key = KeyFrom::File) {
     const HubReads reads = ReadsOf(c);
-    TestHub hub;
-    TestShell shell;
-    OnHub(shell, hub);
-    if (key == KeyFrom::Variable) shell.Variable("DUVRAN_API_KEY", "k");
-    WriteRowFiles(shell);
+    static RowWorld keyInFile;
+    static RowWorld keyInVariable([](TestShell& shell) { shell.Variable("DUVRAN_API_KEY", "k"); });
+    RowWorld& world = key == KeyFrom::Variable ? keyInVariable : keyInFile;
+    TestHub& hub = world.Fresh();
     auto wrote = std::make_shared<bool>(false);
     auto sent = std::make_shared<std::size_t>(0);
     auto unbounded = std::make_shared<bool>(false);
@@ -505,7 +505,7 @@ Outcome Sweep(const WritingCommand& c, const std::string& oddRead = {}, const st
             return HubReply::Json(200, "{}").With("ETag", "\"4\"");
         });
     }
-    const auto run = shell.Run(c.words);
+    const auto run = world.Run(c.words);
     // The hub's address differs run to run; what is said of it doesn't.
     std::string out = run.Out;
     for (std::size_t at = out.find(hub.Url()); at != std::string::npos; at = out.find(hub.Url(), at))
@@ -606,7 +606,7 @@ static void PrintTo(const WritingCommand& c, std::ostream* out) {
 
 namespace {
 
-class ReadsBeforeWrites : public ::testing::TestWithParam<WritingCommand> {};
+class ReadsBeforeWrites : public ::testing::TestWithParam<testing::SharedRow<WritingCommand>> {};
 
 TEST_P(ReadsBeforeWrites, AReadThatDidNotReadStartsNoWrite) {
     const WritingCommand& c = GetParam();
@@ -825,11 +825,11 @@ TEST_P(ReadsBeforeWrites, TheWayOnAfterAWriteOutlivesARefusedKey) {
     }
 }
 
-std::string NameOf(const ::testing::TestParamInfo<WritingCommand>& info) {
-    return TestNameOf(info.param.name);
+std::string NameOf(const ::testing::TestParamInfo<testing::SharedRow<WritingCommand>>& info) {
+    return TestNameOf(info.param->name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tree, ReadsBeforeWrites, ::testing::ValuesIn(WritingInvocations()), NameOf);
+INSTANTIATE_TEST_SUITE_P(Tree, ReadsBeforeWrites, ::testing::ValuesIn(testing::SharedRows(WritingInvocations())), NameOf);
 
 TEST(ReadsBeforeWrites, EveryWritingCommandOfTheTreeIsSwept) {
     std::set<std::string> swept;

@@ -399,10 +399,8 @@ struct Outcome {
 };
 
 Outcome RunOnHub(const PrintingCommand& c, const Row& row, const char* format) {
-    TestHub hub;
-    TestShell shell;
-    OnHub(shell, hub);
-    WriteRowFiles(shell);
+    static RowWorld world;
+    TestHub& hub = world.Fresh();
     int planted = 0;
     const auto deeper = [&row](const std::string& target) {
         std::vector<std::string> paths;
@@ -436,7 +434,7 @@ Outcome RunOnHub(const PrintingCommand& c, const Row& row, const char* format) {
     TakeEveryWrite(hub, plant("", c.answer, {}));
     std::vector<std::string> words = c.words;
     words.insert(words.end(), {"-o", format});
-    const auto run = shell.Run(words);
+    const auto run = world.Run(words);
     return {run.ExitCode, run.Out, run.Error, planted};
 }
 
@@ -460,7 +458,7 @@ bool PrintsNoRecord(const PrintingCommand& c) {
     return false;
 }
 
-class RecordOptionSets : public ::testing::TestWithParam<PrintingCommand> {};
+class RecordOptionSets : public ::testing::TestWithParam<testing::SharedRow<PrintingCommand>> {};
 
 }  // namespace
 
@@ -485,9 +483,9 @@ TEST_P(RecordOptionSets, AMemberANewerHubAddsIsPrintedAsTheCommandsRecordsAreWri
     }
 }
 
-std::string TestName(const ::testing::TestParamInfo<PrintingCommand>& info) {
+std::string TestName(const ::testing::TestParamInfo<testing::SharedRow<PrintingCommand>>& info) {
     std::string name;
-    for (char c : info.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    for (char c : info.param->name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     return name;
 }
 
@@ -498,7 +496,7 @@ std::vector<PrintingCommand> PrintingRecords() {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCommandThatPrintsRecords, RecordOptionSets,
-                         ::testing::ValuesIn(PrintingRecords()), TestName);
+                         ::testing::ValuesIn(testing::SharedRows(PrintingRecords())), TestName);
 
 TEST(RecordOptionSetsTable, HoldsEveryCommandOfTheTreeThatPrintsRecords) {
     std::set<std::string> commands;

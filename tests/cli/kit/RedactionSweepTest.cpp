@@ -393,11 +393,14 @@ std::vector<std::string> BodiesOf(const PrintingCommand& c) {
     return bodies;
 }
 
+// The world every run of the sweep stands in.
+RowWorld& World() {
+    static RowWorld world;
+    return world;
+}
+
 Outcome RunOnHub(const PrintingCommand& c, const Planter& planter, const char* format) {
-    TestHub hub;
-    TestShell shell;
-    OnHub(shell, hub);
-    WriteRowFiles(shell);
+    TestHub& hub = World().Fresh();
     std::size_t place = 0;
     HubReads reads = c.reads;
     for (auto& [target, body] : reads) body = planter(place++, target, body);
@@ -416,7 +419,7 @@ Outcome RunOnHub(const PrintingCommand& c, const Planter& planter, const char* f
     });
     std::vector<std::string> words = c.words;
     if (std::string_view(format) != "table") words.insert(words.end(), {"-o", format});
-    const auto run = shell.Run(words);
+    const auto run = World().Run(words);
     return {run.ExitCode, run.Out, run.Error, hub.Requests()};
 }
 
@@ -467,7 +470,7 @@ bool RefusedAlike(const Outcome& table, const Outcome& run) {
     return run.code == table.code && (!table.out.empty() || run.out.empty());
 }
 
-class RedactionSweep : public ::testing::TestWithParam<PrintingCommand> {};
+class RedactionSweep : public ::testing::TestWithParam<testing::SharedRow<PrintingCommand>> {};
 
 }  // namespace
 
@@ -1085,10 +1088,7 @@ TEST_P(RedactionSweep, OrdinaryNamesArePrintedWhereverUndeclaredMembersAre) {
 
 // A refusal whose words hold private keys of every form: its detail and its details.
 Outcome RunRefused(const PrintingCommand& c, int status, bool readsAnswered) {
-    TestHub hub;
-    TestShell shell;
-    OnHub(shell, hub);
-    WriteRowFiles(shell);
+    TestHub& hub = World().Fresh();
     if (readsAnswered) AnswerReads(hub, c.reads);
     json::Object refusal;
     refusal.Append("code", json::Value::String("invalid"));
@@ -1107,7 +1107,7 @@ Outcome RunRefused(const PrintingCommand& c, int status, bool readsAnswered) {
     for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"})
         hub.Otherwise(method,
                       [status, body](const RecordedRequest&) { return HubReply::Json(status, body); });
-    const auto run = shell.Run(c.words);
+    const auto run = World().Run(c.words);
     return {run.ExitCode, run.Out, run.Error};
 }
 
@@ -1215,15 +1215,15 @@ TEST_P(RedactionSweep, AReplyTheTableRefusesIsRefusedAlikeInEveryFormat) {
     }
 }
 
-std::string TestName(const ::testing::TestParamInfo<PrintingCommand>& info) {
+std::string TestName(const ::testing::TestParamInfo<testing::SharedRow<PrintingCommand>>& info) {
     std::string name;
-    for (char c : info.param.name) {
+    for (char c : info.param->name) {
         name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     }
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPrintingCommand, RedactionSweep, ::testing::ValuesIn(PrintingCommands()),
+INSTANTIATE_TEST_SUITE_P(EveryPrintingCommand, RedactionSweep, ::testing::ValuesIn(PrintingRows()),
                          TestName);
 
 TEST(RedactionSweepTable, HoldsEveryCommandOfTheTree) {

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "cli/core/CommandTree.h"
+#include "cli/kit/CommandsOnHub.h"
 #include "platform/text/PercentEncoding.h"
 
 namespace duvran::cli {
@@ -471,6 +472,22 @@ void WriteRowFiles(testing::TestShell& shell) {
                     "apiVersion: duvran/v1\nkind: integration\nmetadata:\n  name: orders\n  project: shop\n"
                     "spec:\n  camelVersion: \"4.8\"\n");
     shell.WriteFile("orders/route.camel.yaml", "- from:\n    uri: timer:tick\n    steps:\n      - log: hi\n");
+}
+
+RowWorld::RowWorld(const std::function<void(testing::TestShell&)>& more, std::optional<std::string> project) {
+    OnHub(shell_, hub_, std::move(project));
+    WriteRowFiles(shell_);
+    if (more) more(shell_);
+    shell_.KeepForRunsAnew();
+}
+
+testing::TestHub& RowWorld::Fresh() {
+    hub_.Reset();
+    return hub_;
+}
+
+testing::RunResult RowWorld::Run(const std::vector<std::string>& words) {
+    return shell_.RunAnew(words);
 }
 
 void AnswerReads(testing::TestHub& hub, const HubReads& reads) {

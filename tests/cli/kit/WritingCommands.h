@@ -124,6 +124,28 @@ const HubReads& CommonReads();
 // The files the rows name (a value file, a document, an integration directory "orders").
 void WriteRowFiles(testing::TestShell& shell);
 
+// The hub and the shell the rows run on, made once and kept for every run: the shell's current
+// context on the hub with its key (OnHub, in `project` when given), the rows' files, and what `more` sets up beside them.
+// Each run on it is as a fresh shell's on a fresh hub: Fresh() forgets what the last run scripted
+// and sent, and Run runs the line anew (testing::TestShell::RunAnew). A sweep keeps one world for
+// each set-up its rows run in.
+class RowWorld {
+  public:
+    explicit RowWorld(const std::function<void(testing::TestShell&)>& more = {},
+                      std::optional<std::string> project = std::nullopt);
+    RowWorld(const RowWorld&) = delete;
+    RowWorld& operator=(const RowWorld&) = delete;
+
+    testing::TestHub& Fresh();
+    testing::RunResult Run(const std::vector<std::string>& words);
+    const testing::TestHub& Hub() const { return hub_; }
+    const testing::TestShell& Shell() const { return shell_; }
+
+  private:
+    testing::TestHub hub_;
+    testing::TestShell shell_;
+};
+
 // Answers each read of the list (and the common reads) on the hub with its body, an ETag beside it.
 void AnswerReads(testing::TestHub& hub, const HubReads& reads);
 

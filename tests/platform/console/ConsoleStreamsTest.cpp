@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "support/PseudoTerminal.h"
+#include "support/SystemWaits.h"
 
 namespace duvran::console {
 namespace {
@@ -84,6 +87,13 @@ struct OpenPipe {
         if (ends[1] >= 0) ::close(ends[1]);
         ends[1] = -1;
     }
+    // Once the reader has taken every byte written.
+    bool Taken() const {
+        return testing::Eventually([&] {
+            int unread = 0;
+            return ::ioctl(ends[0], FIONREAD, &unread) == 0 && unread == 0;
+        });
+    }
     int ends[2] = {-1, -1};
 };
 
@@ -140,7 +150,7 @@ TEST(ConsoleStreams, ALineIsGivenAsSoonAsItsLineEndArrives) {
         LinesRead read(reader);
         for (const Write& write : c.writes) {
             pipe.Write(write.bytes);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the read takes the write alone
+            ASSERT_TRUE(pipe.Taken());  // by the read alone, before the next write
             EXPECT_EQ(read.Once(write.lines.size()), write.lines);
         }
         pipe.Close();
@@ -151,8 +161,13 @@ TEST(ConsoleStreams, TheStopEndsAReadThatWaits) {
     OpenPipe pipe;
     StreamReader reader(pipe.ends[0]);
     std::stop_source stop;
-    auto line = std::async(std::launch::async, [&] { return reader.ReadLine(stop.get_token()); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::atomic<pid_t> reading{0};
+    auto line = std::async(std::launch::async, [&] {
+        reading = testing::ThisThread();
+        return reader.ReadLine(stop.get_token());
+    });
+    // Once the read waits for the line.
+    EXPECT_TRUE(testing::Eventually([&] { return reading != 0 && !testing::PolledBy(::getpid(), reading).empty(); }));
     stop.request_stop();
     ASSERT_EQ(line.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_THROW(line.get(), ReadStopped);
@@ -307,10 +322,7 @@ TEST(StreamWriter, AWaitForTheOutputEndsOnTheStop) {
             StreamWriter writer(terminal ? screen.Terminal() : ends[1]);
             std::stop_source stop;
             writer.StopWith(stop.get_token());
-            std::thread interrupt([&] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                stop.request_stop();
-            });
+            std::jthread interrupt = testing::OnceItPolls([&] { stop.request_stop(); });
             EXPECT_THROW(writer.Write(std::string(4 << 20, 'x')), WriteStopped);
             interrupt.join();
         }

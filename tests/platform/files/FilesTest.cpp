@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "support/SystemWaits.h"
 #include "support/TempDir.h"
 
 namespace duvran::files {
@@ -197,8 +198,8 @@ TEST(Files, PipesAreReadAsTheirWritersGiveThemAndTheirWaitsEndOnTheStop) {
     TempDir dir;
     const std::string fifo = dir / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::thread late([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The writer comes once the read waits for one.
+    std::jthread late = testing::OnceItPolls([&] {
         const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
         ASSERT_GE(writer, 0);
         EXPECT_EQ(::write(writer, "abc", 3), 3);
@@ -218,10 +219,7 @@ TEST(Files, PipesAreReadAsTheirWritersGiveThemAndTheirWaitsEndOnTheStop) {
         SCOPED_TRACE(withWriter ? "a silent writer" : "no writer");
         const int writer = withWriter ? ::open(fifo.c_str(), O_RDWR | O_CLOEXEC) : -1;
         std::stop_source stop;
-        std::thread interrupt([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            stop.request_stop();
-        });
+        std::jthread interrupt = testing::OnceItPolls([&] { stop.request_stop(); });
         EXPECT_THROW(ReadAllBytes(fifo, 10, stop.get_token()), ReadStopped);
         interrupt.join();
         if (writer >= 0) ::close(writer);

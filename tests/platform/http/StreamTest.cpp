@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "platform/http/Client.h"
+#include "support/SystemWaits.h"
 #include "support/TestHub.h"
 
 namespace duvran::http {
@@ -141,10 +142,7 @@ TEST(HttpStream, CancellationEndsAWaitingRead) {
     std::string line;
     ASSERT_EQ(opened.Value().ReadLine(line, std::nullopt, stop.get_token()).status, ReadStatus::Data);
     ASSERT_EQ(opened.Value().ReadLine(line, std::nullopt, stop.get_token()).status, ReadStatus::Data);
-    std::thread watcher([&] {
-        std::this_thread::sleep_for(50ms);
-        stop.request_stop();
-    });
+    std::jthread watcher = testing::OnceItPolls([&] { stop.request_stop(); });
     ReadResult waited = opened.Value().ReadLine(line, 20000ms, stop.get_token());
     watcher.join();
     EXPECT_EQ(waited.status, ReadStatus::Cancelled);

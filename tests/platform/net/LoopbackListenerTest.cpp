@@ -4,10 +4,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <thread>
+#include <vector>
+
+#include "support/SystemWaits.h"
 
 namespace duvran::net {
 namespace {
@@ -45,6 +49,15 @@ private:
     int fd_;
 };
 
+// Whether the descriptors a poll waits on hold nothing that was sent and not yet read.
+bool NothingUnread(const std::vector<int>& polled) {
+    for (int fd : polled) {
+        int unread = 0;
+        if (::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0) return false;
+    }
+    return true;
+}
+
 LoopbackConnection AcceptOk(LoopbackListener& listener) {
     WaitEnd end{};
     auto connection = listener.Accept(In(10s), {}, end);
@@ -62,11 +75,9 @@ TEST(LoopbackListenerTest, ReadsTheWholeHeadAndAnswers) {
     // "é" split between two sends stays one character once the head is whole.
     std::string request = "GET /?code=k%C3%A9y&state=\xC3\xA9t\xC3\xA9 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     std::size_t split = request.find("\xC3\xA9") + 1;
-    std::jthread sender([&] {
-        client.Send(request.substr(0, split));
-        std::this_thread::sleep_for(30ms);
-        client.Send(request.substr(split));
-    });
+    client.Send(request.substr(0, split));
+    // The rest once the first part is read and the head waits for more.
+    std::jthread sender = testing::OnceItPolls([&] { client.Send(request.substr(split)); }, NothingUnread);
     std::string head;
     ASSERT_EQ(connection.ReadHead(head, In(10s), {}), LoopbackConnection::ReadEnd::Head);
     EXPECT_EQ(head, request);
@@ -128,10 +139,7 @@ TEST(LoopbackListenerTest, WaitsEndOnTheDeadlineOrTheStop) {
     EXPECT_EQ(end, WaitEnd::TimedOut);
 
     std::stop_source stop;
-    std::jthread stopper([&] {
-        std::this_thread::sleep_for(50ms);
-        stop.request_stop();
-    });
+    std::jthread stopper = testing::OnceItPolls([&] { stop.request_stop(); });
     EXPECT_FALSE(listener.Accept(std::nullopt, stop.get_token(), end));
     EXPECT_EQ(end, WaitEnd::Stopped);
 

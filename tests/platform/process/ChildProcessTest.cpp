@@ -2,6 +2,7 @@
 
 #include "platform/process/Descendants.h"
 
+#include "support/SystemWaits.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -184,10 +185,7 @@ TEST(ChildProcessTest, WaitsEndOnTheDeadlineOrTheStop) {
     EXPECT_EQ(child.ReadLine(line, std::chrono::steady_clock::now() + 50ms, {}), ChildProcess::ReadEnd::TimedOut);
 
     std::stop_source stop;
-    std::jthread stopper([&] {
-        std::this_thread::sleep_for(50ms);
-        stop.request_stop();
-    });
+    std::jthread stopper = testing::OnceItPolls([&] { stop.request_stop(); });
     EXPECT_EQ(child.Wait(std::nullopt, stop.get_token()), WaitEnd::Stopped);
     EXPECT_EQ(child.ReadLine(line, std::nullopt, stop.get_token()), ChildProcess::ReadEnd::Stopped);
     EXPECT_FALSE(child.Status());
