@@ -327,6 +327,33 @@ TEST(Login, AKeyTheKeyringCantRemoveUnderTheNameSavesNothing) {
     }
 }
 
+// Where the keyring can't tell what it holds under a fresh name, the login is refused before a
+// browser sign-in would mint a key for it: no browser opens and the hub is asked nothing, so no key
+// is made that the refusal would throw away.
+TEST(Login, ARefusalWhereTheKeyringCantTellComesBeforeABrowserSignIn) {
+    TestHub hub;
+    hub.On("POST", "/api/v1/auth/cli-login/_start",
+           HubReply::Json(200, R"({"requestId":"r","redeemSecret":"s","expiresAt":"2024-01-02T03:09:05Z",)"
+                               R"("pageUrl":"https://hub.example/approve"})"));
+    testing::ScriptedBrowser browser;
+    browser.Plan("right");
+    TestShell shell;
+    shell.Variable("DUVRAN_BROWSER", browser.Program()).Input("\n");
+    FakeKeyring& keyring = KeysIn(shell, {});
+    keyring.ReadAnswer = keyring::KeyringOutcome::NoAnswer;
+    keyring.DeleteAnswer = keyring::KeyringOutcome::NoAnswer;
+
+    auto run = shell.Run({"login", hub.TypedUrl(), "--name", "new"});
+
+    EXPECT_EQ(run.ExitCode, 3);
+    EXPECT_TRUE(run.Error.starts_with("error: Can't save context 'new': the keyring may hold a key under "
+                                      "its name that couldn't be removed.\n"))
+        << run.Error;
+    EXPECT_FALSE(browser.Ran());
+    EXPECT_TRUE(hub.Requests().empty());
+    EXPECT_EQ(ConfigText(shell), "(none)");
+}
+
 // Logging in again to a context whose key the keyring keeps: a keyring that answers takes the new
 // key in place of the old. One that can't (it didn't answer the read, or answered it and took no
 // key) leaves the old key beside the new one the file keeps, and the context's commands refuse to
