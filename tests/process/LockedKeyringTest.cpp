@@ -520,8 +520,8 @@ TEST_P(LockedKeyring, EveryWayOnRunAsPrintedKeepsEachContextsKeyAndRemovesTheOne
           Session::OutOfReach},
          bystander,
          {}},
-        // The old server's key the keyring keeps would go to the new server: the move is refused, and
-        // the context keeps its server and its key.
+        // The old server's key the keyring keeps would go to the new server once a run reaches it:
+        // the move is refused, and the context keeps its server and its key.
         {"context set --server, the keyring off",
          false,
          both,
@@ -542,13 +542,16 @@ TEST_P(LockedKeyring, EveryWayOnRunAsPrintedKeepsEachContextsKeyAndRemovesTheOne
          both,
          {},
          {{"context", "set", "c1", "--server", "{X}"},
-          0,
-          "Keyring out of reach: a key for context 'c1' may remain in it.",
+          3,
+          "error: Can't change the server of context 'c1': this session can't use the keyring to remove "
+          "its key.\n"
+          "       Run the command again in a session that can use the keyring.\n",
           {},
           Session::OutOfReach},
-         bystander,
+         both,
          {},
-         {{"whoami", "--context", "c1"}, 3, "There is no API key for this context."}},
+         {{"whoami", "--context", "c1"}, 0, "context c1"},
+         kKeyOfA},
         // No key in the file: the keyring may keep the context's only key, which the run can't move.
         {"context rename kept out of the keyring, no key in the file",
          false,

@@ -314,26 +314,22 @@ std::optional<KeyringOutcome> KeyChange::Stale() const {
 KeyringOutcome Credentials::DeleteBeforeMove(Shell& shell, std::string_view contextName, bool& removed) {
     removed = false;
     const std::string entry = EntryName(contextName);
-    KeyringOutcome left = KeyringOutcome::NotFound;
+    // Whatever the keyring may still keep under the name would be read for the new server by a
+    // later run that reaches it: unless it is known to be gone, nothing else is touched.
     if (shell.SecretStore != nullptr) {
         const KeyringOutcome deleted = Asked(shell, shell.SecretStore->Delete(entry, shell.Stop()));
-        if (deleted == KeyringOutcome::NoAnswer) return deleted;
-        if (deleted == KeyringOutcome::OutOfReach) {
-            left = deleted;
-        } else {
-            std::string key;
-            const KeyringOutcome after = Asked(shell, shell.SecretStore->Read(entry, key, shell.Stop()));
-            if ((after == KeyringOutcome::Done && !key.empty()) || after == KeyringOutcome::NoAnswer)
-                return after;
-            if (after == KeyringOutcome::OutOfReach) left = after;
-            removed = deleted == KeyringOutcome::Done;
-        }
+        if (deleted == KeyringOutcome::NoAnswer || deleted == KeyringOutcome::OutOfReach) return deleted;
+        std::string key;
+        const KeyringOutcome after = Asked(shell, shell.SecretStore->Read(entry, key, shell.Stop()));
+        if ((after == KeyringOutcome::Done && !key.empty()) || after == KeyringOutcome::NoAnswer ||
+            after == KeyringOutcome::OutOfReach)
+            return after;
+        removed = deleted == KeyringOutcome::Done;
     } else if (StoreAnswer(shell) == KeyringOutcome::NotAsked) {
-        // The keyring may keep the old server's key, which a later run would read for the new one.
         return KeyringOutcome::NotAsked;
     }
     if (DeleteEntry(shell, entry)) removed = true;
-    return left;
+    return KeyringOutcome::NotFound;
 }
 
 std::optional<std::string> Credentials::MayRemain(KeyringOutcome outcome, std::string_view contextName) {

@@ -71,10 +71,9 @@ struct Credentials {
     // milliseconds, and the user who stopped the run is waiting.
     static constexpr std::chrono::milliseconds kTakeBackBound{2000};
     // Before a context moves to another server: NotFound once no key for it is left in either
-    // store (`removed` says whether one was there). A keyring out of reach (OutOfReach) can't be
-    // cleared from this run: the file's key is removed all the same and that answer given, for the
-    // caller to say a key may remain there. A keyring not asked, that kept the key or that didn't
-    // answer (NotAsked, Done, NoAnswer) leaves both stores as they are.
+    // store (`removed` says whether one was there). A keyring not asked, out of reach, that kept
+    // the key or that didn't answer (NotAsked, OutOfReach, Done, NoAnswer) leaves both stores as
+    // they are, for the caller to refuse the move.
     static KeyringOutcome DeleteBeforeMove(Shell& shell, std::string_view contextName, bool& removed);
 
     // The sentence that a key may remain in the keyring after that answer; none when nothing can

@@ -201,7 +201,6 @@ int ContextCommands::ContextSetRun(const TreeOptions& options, Invocation& invoc
 
     const bool sameServer = !server || ServerAddress::Same(*server, old.Server);
     bool removed = false;
-    std::optional<KeyringOutcome> mayRemain;
     std::optional<CliError> refused;
     const std::string refusedLead = "Can't change the server of context '" + old.Name + "': ";
     // A move cut before config.yaml is saved puts back the key it removed: the context stays on its
@@ -216,13 +215,17 @@ int ContextCommands::ContextSetRun(const TreeOptions& options, Invocation& invoc
     }
     const auto save = [&] {
         if (moving) {
-            switch (const KeyringOutcome left = moving->RemoveBeforeMove(removed)) {
+            switch (moving->RemoveBeforeMove(removed)) {
                 case KeyringOutcome::NotFound:
                     break;
                 case KeyringOutcome::OutOfReach:
-                    // This run can't clear the keyring: as logout and delete do, say what may be left.
-                    mayRemain = left;
-                    break;
+                    // A session that can reach the keyring would read the old server's key there for
+                    // the new one.
+                    refused = CliError(ExitCodes::kAccess,
+                                       refusedLead + "this session can't use the keyring to remove its key.",
+                                       std::vector<std::string>{
+                                           "Run the command again in a session that can use the keyring."});
+                    return;
                 case KeyringOutcome::NotAsked:
                     // Nothing was asked or removed: nothing to put back.
                     change.GiveUp();
@@ -270,9 +273,6 @@ int ContextCommands::ContextSetRun(const TreeOptions& options, Invocation& invoc
     note("environment", environment);
     Say(shell, "Context '" + old.Name + "' updated (" + changes + ").");
     if (removed) Say(shell, "Its stored key for " + Shown(old.Server) + " was removed.");
-    // The old server's key the keyring may keep would be read for the new server: the context's
-    // key in the file is gone already, so logout takes that one alone.
-    if (mayRemain) SayWhatMayRemain(shell, *mayRemain, old.Name);
     if (removed) {
         shell.Suggest(shell.Out, "To log in to " + Shown(*server) + ", run:",
                       {Invocation::LoginCommand(*server, old.Name)});

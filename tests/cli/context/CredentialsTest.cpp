@@ -297,7 +297,7 @@ TEST(Credentials, DeleteBeforeMoveClearsWhatThisRunCanReach) {
         {"removed from the keyring", true, false, std::nullopt, false, Outcome::NotFound, true, false},
         {"still in the keyring after the delete", true, false, std::nullopt, true, Outcome::Done, false,
          true},
-        {"out of reach", true, false, Outcome::OutOfReach, false, Outcome::OutOfReach, true, false},
+        {"out of reach", true, false, Outcome::OutOfReach, false, Outcome::OutOfReach, false, true},
         {"no answer", true, false, Outcome::NoAnswer, false, Outcome::NoAnswer, false, true},
         {"only in the file", true, false, Outcome::NotFound, false, Outcome::NotFound, true, false},
     };

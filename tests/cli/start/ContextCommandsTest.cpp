@@ -308,17 +308,32 @@ TEST(ContextSet, ANewServerRemovesTheKeyAndThePin) {
               Context("a", "https://new.example", "p"));
 }
 
-TEST(ContextSet, ANewServerIsRefusedWhileTheKeyringKeepsTheOldKey) {
+// A keyring that may still keep the old server's key after the removal (it kept it, didn't answer,
+// or this session can't reach it) would hand it to a later run for the new server: the move is
+// refused, and the context keeps its server and the file its key. Nothing goes to the new server.
+TEST(ContextSet, ANewServerIsRefusedWhileTheKeyringMayKeepTheOldKey) {
     using Outcome = keyring::KeyringOutcome;
     struct Case {
         const char* name;
         std::optional<Outcome> deleteAnswer;
         bool keepsDeletedKeys;
+        std::string error;
     };
-    const Case cases[] = {{"still there", std::nullopt, true}, {"no answer", Outcome::NoAnswer, false}};
+    const std::string cantRemove =
+        "error: Can't change the server of context 'a': its stored key couldn't be removed.\n"
+        "       Unlock the keyring if it's locked, then run the command again.\n";
+    const Case cases[] = {
+        {"still there", std::nullopt, true, cantRemove},
+        {"no answer", Outcome::NoAnswer, false, cantRemove},
+        {"out of reach", Outcome::OutOfReach, false,
+         "error: Can't change the server of context 'a': this session can't use the keyring to remove its "
+         "key.\n"
+         "       Run the command again in a session that can use the keyring.\n"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestShell shell;
+        TestHub hub;
         FakeKeyring& keyring = KeysIn(shell, {{"a", "key"}});
         keyring.DeleteAnswer = c.deleteAnswer;
         keyring.KeepsDeletedKeys = c.keepsDeletedKeys;
@@ -326,55 +341,14 @@ TEST(ContextSet, ANewServerIsRefusedWhileTheKeyringKeepsTheOldKey) {
         CredentialFile::Write(shell.ConfigDirectory(), "context:a", "key");
         const std::string before = ConfigText(shell);
 
-        const auto run = shell.Run({"context", "set", "--server", "https://new.example"});
-
-        EXPECT_EQ(run.ExitCode, 3);
-        EXPECT_EQ(run.Error,
-                  "error: Can't change the server of context 'a': its stored key couldn't be removed.\n"
-                  "       Unlock the keyring if it's locked, then run the command again.\n");
-        EXPECT_EQ(ConfigText(shell), before);
-        EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:a")->Reveal(), "key");
-    }
-}
-
-// A keyring this run can't reach doesn't strand the context on its old server: the file's key
-// goes, the server changes, and what may be left in the keyring is said.
-TEST(ContextSet, ANewServerWithoutTheKeyringRemovesTheFilesKeyAndSaysWhatMayRemain) {
-    struct Case {
-        const char* name;
-        std::string remains;
-    };
-    const Case cases[] = {
-        {"out of reach",
-         "Keyring out of reach: a key for context 'a' may remain in it.\n\n"
-         "Remove it in a session that can use the keyring with:\n  duvran logout a\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TestShell shell;
-        KeysIn(shell, {}).DeleteAnswer = keyring::KeyringOutcome::OutOfReach;
-        TestHub hub;
-        StoreContexts(shell, {Context("a", "https://old.example", "p", std::nullopt, std::string(64, 'd'))},
-                      "a");
-        CredentialFile::Write(shell.ConfigDirectory(), "context:a", "key");
-
         const auto run = shell.Run({"context", "set", "--server", hub.Url()});
 
-        EXPECT_EQ(run.ExitCode, 0) << run.Error;
-        EXPECT_EQ(run.Out, "Context 'a' updated (server " + hub.Url() +
-                               ").\n"
-                               "Its stored key for https://old.example was removed.\n" +
-                               c.remains +
-                               "\n"
-                               "To log in to " +
-                               hub.Url() +
-                               ", run:\n"
-                               "  duvran login " +
-                               hub.Url() + " --name a\n");
-        EXPECT_EQ(run.Error, "");
-        EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:a"), std::nullopt);
-        EXPECT_EQ(ContextFile::Read(shell.ConfigDirectory()).Contexts.at(0), Context("a", hub.Url(), "p"));
-        EXPECT_TRUE(hub.Requests().empty());  // nothing, the key least of all, went to the new server
+        EXPECT_EQ(run.ExitCode, 3);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Error, c.error);
+        EXPECT_EQ(ConfigText(shell), before);
+        EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:a")->Reveal(), "key");
+        EXPECT_TRUE(hub.Requests().empty());
     }
 }
 
