@@ -35,6 +35,7 @@ using testing::RunningProgram;
 using testing::TempDir;
 using testing::TestHub;
 using Kind = PrivateSecretService::Kind;
+using Collection = PrivateSecretService::Collection;
 using Keys = std::map<std::string, std::string>;
 
 constexpr std::string_view kKeyOfA = "key-of-a";
@@ -221,7 +222,7 @@ TEST_P(LockedKeyring, ACommandRefusesOrWarnsAndNoKeyReachesAServerItWasNotMadeFo
         "keys for it.\n"
         "       To replace both with a new key, log in again:\n"
         "         duvran login {A} --name c1\n";
-    const std::vector<Row> rows = {
+    std::vector<Row> rows = {
         {"whoami",
          {{"context:c1", std::string(kKeyOfA)}},
          {},
@@ -366,6 +367,17 @@ TEST_P(LockedKeyring, ACommandRefusesOrWarnsAndNoKeyReachesAServerItWasNotMadeFo
           {{"whoami"}, 0, "context newctx"}},
          {{"context:newctx", std::string(kKeyOfA)}}},
     };
+    // A keyring that lists what its locked collection holds has told that nothing is kept under a
+    // fresh name: the login goes on, its key kept in the file, and it is that server's once the
+    // keyring is open again.
+    if (GetParam() == Kind::ListsLockedItems) {
+        rows.push_back({"login onto a fresh name over a locked keyring that lists its items",
+                        {{"context:c1", std::string(kKeyOfA)}},
+                        {},
+                        {{"login", "{X}", "--name", "newctx"}, 0, "Context 'newctx' saved", kKeyOfX},
+                        {{{"whoami", "--context", "newctx"}, 0, "context newctx"}, {{"whoami"}, 0, "context newctx"}},
+                        {{"context:c1", std::string(kKeyOfA)}}});
+    }
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         World world;
@@ -763,6 +775,9 @@ TEST_P(LockedKeyring, AtATerminalTheRefusalOrWarningIsAllThatShows) {
          0},
     };
     for (const Case& c : cases) {
+        // The daemon lists c1's locked item, so it tells that nothing is kept under the fresh name:
+        // that login goes on (a row of the first table shows it).
+        if (c.exitCode == 3 && c.key == kKeyOfX && GetParam() == Kind::ListsLockedItems) continue;
         SCOPED_TRACE(c.name);
         World world;
         TempDir work;
@@ -889,29 +904,223 @@ TEST_P(LockedKeyring, AnotherCollectionLockedChangesNothingOfWhatTheCommandsDo) 
 
 // Ctrl+C while the keyring removes a context's key before a move to another server, its answer cut
 // short once the key is gone: the key is put back, the context stays on its server, and the next
-// run sends that server its own key, and the other server nothing.
+// run sends that server its own key, and the other server nothing. A keyring that doesn't answer
+// the put back within its bound (held still) leaves the key in the credentials file, where the run
+// put it first, and the run says so: never that a key may remain, of the key it holds.
 TEST_P(LockedKeyring, CtrlCWhileAMoveRemovesTheKeyPutsItBack) {
 #ifndef DUVRAN_TEST_HOOKS
     GTEST_SKIP() << "this build has no test hooks to hold the keyring's call";
 #endif
-    World world;
-    const std::string config = Lay(world, {{"context:c1", std::string(kKeyOfA)}}, {});
-    {
-        RunningProgram program(
-            {"context", "set", "c1", "--server", world.x.TypedUrl()},
-            {.environment =
-                 WithKeyring(world.home, keyring, {"DUVRAN_TEST_HOLD=keyring-delete-answered:context:c1"})});
-        ASSERT_EQ(program.ReadLine(), "held keyring-delete-answered:context:c1") << program.Error();
-        EXPECT_EQ(keyring.Keys(), Keys{}) << "the key is removed, the answer not yet given";
-        program.Signal(SIGINT);
-        EXPECT_EQ(program.Wait(std::chrono::seconds(30)), 130) << program.Error();
+    const std::string keptInTheFile =
+        "warning: Keyring didn't take the key of context 'c1' back: it's kept in the credentials file.\n";
+    for (const bool stillKeyring : {false, true}) {
+        SCOPED_TRACE(stillKeyring ? "the keyring held still" : "the keyring answering");
+        World world;
+        const std::string config = Lay(world, {{"context:c1", std::string(kKeyOfA)}}, {});
+        std::string said;
+        {
+            RunningProgram program({"context", "set", "c1", "--server", world.x.TypedUrl()},
+                                   {.environment = WithKeyring(world.home, keyring,
+                                                               {"DUVRAN_TEST_HOLD=keyring-delete-answered:context:c1"})});
+            ASSERT_EQ(program.ReadLine(), "held keyring-delete-answered:context:c1") << program.Error();
+            EXPECT_EQ(keyring.Keys(), Keys{}) << "the key is removed, the answer not yet given";
+            if (stillKeyring) keyring.Pause();
+            program.Signal(SIGINT);
+            EXPECT_EQ(program.Wait(std::chrono::seconds(30)), 130) << program.Error();
+            if (stillKeyring) keyring.Resume();
+            said = program.Error();
+        }
+        EXPECT_EQ(testing::ReadFile(world.Folder() + "/config.yaml"), config);
+        EXPECT_EQ(said.find("may remain"), std::string::npos) << said;
+        if (stillKeyring) {
+            EXPECT_NE(said.find(keptInTheFile), std::string::npos) << said;
+            EXPECT_EQ(world.InFile(), (Keys{{"context:c1", std::string(kKeyOfA)}}));
+        } else {
+            EXPECT_EQ(said.find(keptInTheFile), std::string::npos) << said;
+            EXPECT_EQ(keyring.Keys(), (Keys{{"context:c1", std::string(kKeyOfA)}}));
+            EXPECT_EQ(world.InFile(), Keys{});
+        }
+        const Ran ran = RunIn(world, keyring, {"whoami"}, Session::WithKeyring, {});
+        EXPECT_EQ(ran.code, 0) << ran.out << ran.error;
+        EXPECT_EQ(KeysSentTo(world.a), std::vector<std::string>{Bearer(kKeyOfA)});
+        EXPECT_EQ(KeysSentTo(world.x), std::vector<std::string>{});
     }
+}
+
+// c1's key in a collection beside the default one, open, while the default one is locked and lists
+// nothing: a move to another server removes the key, then can't tell that none is left (the locked
+// collection may hide one), and is refused. The key goes back to the collection it lay in, no copy
+// is left in the file, nothing is said of a key that may remain, and once the default collection is
+// open the move goes on and removes it.
+TEST_P(LockedKeyring, ARefusedMovePutsTheKeyBackInTheCollectionItLayIn) {
+    World world;
+    const std::string config = Lay(world, {}, {});
+    const Keys ofC1 = {{"context:c1", std::string(kKeyOfA)}};
+    keyring.Plant("context:c1", kKeyOfA, Collection::Beside);
+    keyring.Lock();
+    const Ran refused = RunIn(world, keyring, {"context", "set", "c1", "--server", "{X}"}, Session::WithKeyring, {});
+    EXPECT_EQ(refused.code, 3) << refused.out << refused.error;
+    EXPECT_EQ(refused.error,
+              "error: Can't change the server of context 'c1': its stored key couldn't be removed.\n"
+              "       Unlock the keyring if it's locked, then run the command again.\n");
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(keyring.Keys(Collection::Beside), ofC1);
+    EXPECT_EQ(world.InFile(), Keys{});
     EXPECT_EQ(testing::ReadFile(world.Folder() + "/config.yaml"), config);
-    EXPECT_EQ(keyring.Keys(), (Keys{{"context:c1", std::string(kKeyOfA)}}));
-    const Ran ran = RunIn(world, keyring, {"whoami"}, Session::WithKeyring, {});
-    EXPECT_EQ(ran.code, 0) << ran.out << ran.error;
+
+    ASSERT_TRUE(keyring.Unlock());
+    EXPECT_EQ(keyring.Keys(Collection::Default), Keys{});
+    const Ran before = RunIn(world, keyring, {"whoami"}, Session::WithKeyring, {});
+    EXPECT_EQ(before.code, 0) << before.out << before.error;
+    const Ran moved = RunIn(world, keyring, {"context", "set", "c1", "--server", "{X}"}, Session::WithKeyring, {});
+    EXPECT_EQ(moved.code, 0) << moved.out << moved.error;
+    EXPECT_NE(moved.out.find(world.Put("Its stored key for {A} was removed.\n")), std::string::npos) << moved.out;
+    const Ran after = RunIn(world, keyring, {"whoami"}, Session::WithKeyring, {});
+    EXPECT_EQ(after.code, 3) << after.out << after.error;
+    EXPECT_EQ(keyring.Keys(), Keys{});
     EXPECT_EQ(KeysSentTo(world.a), std::vector<std::string>{Bearer(kKeyOfA)});
     EXPECT_EQ(KeysSentTo(world.x), std::vector<std::string>{});
+}
+
+// c1's key, and a key of hub A's left under newctx, in a locked collection beside the default one,
+// which is open: the test's own service lists nothing of it, the daemon lists its items, locked.
+// Either way no run can tell what is kept under those names: a read and a move are refused as for a
+// keyring that didn't respond, logout warns, and a login onto newctx is refused before it is saved.
+// Once the collection is open, hub A is sent c1's key and hub X never is.
+TEST_P(LockedKeyring, AKeyInALockedCollectionBesideTheDefaultIsNoAnswerNeverNone) {
+    World world;
+    const std::string config = Lay(world, {}, {});
+    const Keys kept = {{"context:c1", std::string(kKeyOfA)}, {"context:newctx", std::string(kKeyOfA)}};
+    for (const auto& [entry, key] : kept) keyring.Plant(entry, key, Collection::Beside);
+    keyring.Lock(Collection::Beside, true);
+    const std::string noAnswer = "error: Couldn't read the API key: the keyring didn't respond.\n";
+    const Step steps[] = {
+        {{"whoami"}, 3, noAnswer},
+        {{"context", "show", "c1"}, 3, noAnswer},
+        {{"context", "set", "c1", "--server", "{X}"},
+         3,
+         "error: Can't change the server of context 'c1': its stored key couldn't be removed.\n"},
+        {{"login", "{X}", "--name", "newctx"},
+         3,
+         "error: Can't save context 'newctx': the keyring may hold a key under its name that couldn't be "
+         "removed.\n",
+         kKeyOfX},
+        {{"logout", "c1"}, 0, "warning: Keyring didn't respond: a key for context 'c1' may remain in it."},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.words.front() + " " + step.words[1]);
+        const Ran ran = RunIn(world, keyring, step.words, step.session, step.key);
+        EXPECT_EQ(ran.code, step.exitCode) << ran.out << ran.error;
+        EXPECT_NE((ran.out + ran.error).find(world.Put(step.said)), std::string::npos) << ran.out << ran.error;
+        EXPECT_EQ(testing::ReadFile(world.Folder() + "/config.yaml"), config);
+    }
+    EXPECT_EQ(world.InFile(), Keys{});
+    EXPECT_EQ(KeysSentTo(world.a), std::vector<std::string>{});
+    EXPECT_EQ(KeysSentTo(world.x), std::vector<std::string>{});
+
+    ASSERT_TRUE(keyring.Unlock(Collection::Beside));
+    EXPECT_EQ(keyring.Keys(), kept);
+    const Ran read = RunIn(world, keyring, {"whoami"}, Session::WithKeyring, {});
+    EXPECT_EQ(read.code, 0) << read.out << read.error;
+    const Ran other = RunIn(world, keyring, {"whoami", "--context", "newctx"}, Session::WithKeyring, {});
+    EXPECT_EQ(other.code, 2) << other.out << other.error;
+    EXPECT_EQ(KeysSentTo(world.a), std::vector<std::string>{Bearer(kKeyOfA)});
+    EXPECT_EQ(KeysSentTo(world.x), std::vector<std::string>{});
+}
+
+// Another application's collection, locked for good, that lists nothing of what it holds (the test's
+// own service alone can): a key found in the open default collection is read, but nothing found
+// under a fresh name can be told empty, so a login onto it is refused before it is saved.
+TEST_P(LockedKeyring, AnotherCollectionThatHidesItsItemsLeavesAFreshNameUntold) {
+    if (GetParam() != Kind::HidesLockedItems) GTEST_SKIP() << "the keyring daemon lists a locked collection's items";
+    const auto failed = keyring.LockAnother(true);
+    ASSERT_EQ(failed, std::nullopt) << *failed;
+    World world;
+    const std::string config = Lay(world, {{"context:c1", std::string(kKeyOfA)}}, {});
+    const Ran read = RunIn(world, keyring, {"whoami"}, Session::WithKeyring, {});
+    EXPECT_EQ(read.code, 0) << read.out << read.error;
+    const Ran login = RunIn(world, keyring, {"login", "{X}", "--name", "newctx"}, Session::WithKeyring, kKeyOfX);
+    EXPECT_EQ(login.code, 3) << login.out << login.error;
+    EXPECT_NE(login.error.find("error: Can't save context 'newctx': the keyring may hold a key under its name"),
+              std::string::npos)
+        << login.error;
+    EXPECT_EQ(testing::ReadFile(world.Folder() + "/config.yaml"), config);
+    EXPECT_EQ(KeysSentTo(world.x), std::vector<std::string>{});
+    EXPECT_EQ(keyring.Keys(), (Keys{{"context:c1", std::string(kKeyOfA)}}));
+}
+
+// A login again stores the new key in the default collection and takes the old one out of every
+// collection it can change. An old key in a locked collection stays: the daemon, which lists it,
+// makes the login warn and the context's commands refuse; the test's own service hides it, and the
+// new key is read until the collection opens. Once it is open, the two keys are refused, the login
+// the refusal names replaces both, and the old key is never sent.
+TEST_P(LockedKeyring, ALoginAgainReplacesTheOldKeyInEveryCollectionItCanChange) {
+    const std::string newer = "newer-key-of-a";
+    const std::string newest = "newest-key-of-a";
+    World world;
+    Lay(world, {}, {});
+    keyring.Plant("context:c1", kOldKeyOfA, Collection::Beside);
+    const Ran replaced = RunIn(world, keyring, {"login", "{A}", "--name", "c1"}, Session::WithKeyring, kKeyOfA);
+    EXPECT_EQ(replaced.code, 0) << replaced.out << replaced.error;
+    EXPECT_EQ((replaced.out + replaced.error).find("may remain"), std::string::npos) << replaced.out << replaced.error;
+    EXPECT_EQ(keyring.Keys(Collection::Beside), Keys{});
+    EXPECT_EQ(keyring.Keys(Collection::Default), (Keys{{"context:c1", std::string(kKeyOfA)}}));
+
+    keyring.Plant("context:c1", kOldKeyOfA, Collection::Beside);
+    keyring.Lock(Collection::Beside, true);
+    const bool listed = GetParam() == Kind::ListsLockedItems;
+    const Ran again = RunIn(world, keyring, {"login", "{A}", "--name", "c1"}, Session::WithKeyring, newer);
+    EXPECT_EQ(again.code, 0) << again.out << again.error;
+    const std::string warning = world.Put(
+        "warning: Keyring didn't respond: a key for context 'c1' may remain in it. If it does, commands on "
+        "context 'c1' are refused until it's replaced.\n"
+        "         Unlock the keyring if it's locked, then log in again to replace it:\n"
+        "           duvran login {A} --name c1\n");
+    EXPECT_EQ(again.error.find(warning) != std::string::npos, listed) << again.error;
+    const Ran whileLocked = RunIn(world, keyring, {"whoami"}, Session::WithKeyring, {});
+    EXPECT_EQ(whileLocked.code, listed ? 3 : 0) << whileLocked.out << whileLocked.error;
+
+    ASSERT_TRUE(keyring.Unlock(Collection::Beside));
+    const Ran twoKeys = RunIn(world, keyring, {"whoami"}, Session::WithKeyring, {});
+    EXPECT_EQ(twoKeys.code, 3) << twoKeys.out << twoKeys.error;
+    EXPECT_EQ(twoKeys.error, world.Put("error: Couldn't read the key of context 'c1': the keyring holds different "
+                                       "keys for it.\n"
+                                       "       To replace both with a new key, log in again:\n"
+                                       "         duvran login {A} --name c1\n"));
+    const Ran asPrinted = RunIn(world, keyring, {"login", "{A}", "--name", "c1"}, Session::WithKeyring, newest);
+    EXPECT_EQ(asPrinted.code, 0) << asPrinted.out << asPrinted.error;
+    EXPECT_EQ((asPrinted.out + asPrinted.error).find("may remain"), std::string::npos) << asPrinted.error;
+    const std::size_t sentBefore = KeysSentTo(world.a).size();
+    const Ran read = RunIn(world, keyring, {"whoami"}, Session::WithKeyring, {});
+    EXPECT_EQ(read.code, 0) << read.out << read.error;
+    const auto sent = KeysSentTo(world.a);
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + static_cast<std::ptrdiff_t>(sentBefore), sent.end()),
+              std::vector<std::string>{Bearer(newest)});
+    for (const std::string& each : sent) EXPECT_NE(each, Bearer(kOldKeyOfA));
+    EXPECT_EQ(keyring.Keys(), (Keys{{"context:c1", newest}}));
+}
+
+// A credentials file that doesn't read is refused before any store is changed: the command fails
+// with the file's refusal, the keyring keeps the context's key, and config.yaml is as it was.
+TEST_P(LockedKeyring, AMalformedCredentialsFileLeavesBothStoresAsTheyWere) {
+    const std::string malformed = "context:c1: [unclosed\n";
+    const std::vector<std::vector<std::string>> commands = {
+        {"logout", "c1"},
+        {"context", "delete", "c1"},
+        {"context", "set", "c1", "--server", "{X}"},
+        {"context", "rename", "c1", "c2"},
+    };
+    for (const auto& words : commands) {
+        SCOPED_TRACE(words.front() + " " + words[1]);
+        World world;
+        const std::string config = Lay(world, {{"context:c1", std::string(kKeyOfA)}}, {});
+        world.home.Write("duvran/credentials", malformed);
+        const Ran ran = RunIn(world, keyring, words, Session::WithKeyring, {});
+        EXPECT_EQ(ran.code, 8) << ran.out << ran.error;
+        EXPECT_EQ(keyring.Keys(), (Keys{{"context:c1", std::string(kKeyOfA)}}));
+        EXPECT_EQ(testing::ReadFile(world.Folder() + "/config.yaml"), config);
+        EXPECT_EQ(testing::ReadFile(world.Folder() + "/credentials"), malformed);
+    }
 }
 
 }  // namespace

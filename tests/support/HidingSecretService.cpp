@@ -179,8 +179,11 @@ const void* Type(const char* text) {
 constexpr const char* kServicePath = "/org/freedesktop/secrets";
 constexpr const char* kCollectionPath = "/org/freedesktop/secrets/collection/login";
 constexpr const char* kAliasPath = "/org/freedesktop/secrets/aliases/default";
+// A collection beside the default one, where the program's keys may lie too (a user's second
+// database), listed from the start.
+constexpr const char* kBesidePath = "/org/freedesktop/secrets/collection/second";
 // A collection beside the default one, holding nothing of the program's: a database of another
-// application's.
+// application's, listed once it is made.
 constexpr const char* kOtherPath = "/org/freedesktop/secrets/collection/other";
 constexpr const char* kSessionPath = "/org/freedesktop/secrets/session/s1";
 constexpr const char* kNoPrompt = "/";
@@ -264,11 +267,24 @@ constexpr const char* kIntrospection = R"xml(<node>
 using Attributes = std::map<std::string, std::string>;
 
 struct Item {
+    std::size_t shelf = 0;  // the collection it lies in
     std::string label;
     Attributes attributes;
     std::string secret;
     unsigned registration = 0;
 };
+
+// One collection, and what it shows while it is locked.
+struct Shelf {
+    const char* path;
+    const char* label;
+    bool listed;
+    bool locked = false;
+    bool hides = true;  // while locked, it lists nothing, in a search or in its Items
+    bool Hidden() const { return locked && hides; }
+};
+
+using Collection = HidingSecretService::Collection;
 
 }  // namespace
 
@@ -284,10 +300,8 @@ struct HidingSecretService::Impl {
     // Touched on the service's own thread only.
     std::map<int, Item> items;
     int nextItem = 1;
-    bool locked = false;
-    // The other collection, listed once it is made.
-    bool another = false;
-    bool anotherLocked = false;
+    // By Collection: the default one, the one beside it, another application's.
+    Shelf shelves[3] = {{kCollectionPath, "Login", true}, {kBesidePath, "Second", true}, {kOtherPath, "Other", false}};
 
     std::mutex pauseMutex;
     std::condition_variable resumed;
@@ -295,19 +309,34 @@ struct HidingSecretService::Impl {
 
     explicit Impl(const Gio& gio) : g(gio) {}
 
-    static std::string ItemPath(int id) { return std::string(kCollectionPath) + "/" + std::to_string(id); }
+    std::string ItemPath(int id) const {
+        const auto found = items.find(id);
+        const std::size_t shelf = found != items.end() ? found->second.shelf : 0;
+        return std::string(shelves[shelf].path) + "/" + std::to_string(id);
+    }
+
+    // The collection a collection's path (or the default alias) names, or none.
+    Shelf* ShelfAt(std::string_view path) {
+        if (path == kAliasPath) return &shelves[0];
+        for (Shelf& shelf : shelves) {
+            if (path == shelf.path) return &shelf;
+        }
+        return nullptr;
+    }
+    std::size_t IndexOf(const Shelf& shelf) const { return static_cast<std::size_t>(&shelf - shelves); }
 
     // The item a path names, or none.
     Item* Find(std::string_view path, int* id = nullptr) {
-        const std::string prefix = std::string(kCollectionPath) + "/";
-        if (!path.starts_with(prefix)) return nullptr;
-        const std::string number(path.substr(prefix.size()));
+        const auto slash = path.rfind('/');
+        if (slash == std::string_view::npos) return nullptr;
+        const std::string number(path.substr(slash + 1));
         if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return nullptr;
         const auto found = items.find(std::stoi(number));
-        if (found == items.end()) return nullptr;
+        if (found == items.end() || ItemPath(found->first) != path) return nullptr;
         if (id != nullptr) *id = found->first;
         return &found->second;
     }
+    const Shelf& ShelfOf(const Item& item) const { return shelves[item.shelf]; }
 
     // Runs `work` on the service's thread and waits for it.
     void Run(std::function<void()> work) {
@@ -373,11 +402,15 @@ struct HidingSecretService::Impl {
         return paths;
     }
 
-    // What a locked collection hides: everything.
-    std::vector<std::string> Matching(const Attributes& wanted) const {
+    // The items that match, in the collection given or in every listed one, locked or not, less
+    // what a locked collection hides: everything it holds.
+    std::vector<std::string> Matching(const Attributes& wanted, bool locked,
+                                      const Shelf* only = nullptr) const {
         std::vector<std::string> found;
-        if (locked) return found;
         for (const auto& [id, item] : items) {
+            const Shelf& shelf = ShelfOf(item);
+            if ((only != nullptr && &shelf != only) || !shelf.listed || shelf.Hidden() || shelf.locked != locked)
+                continue;
             bool matches = true;
             for (const auto& [name, value] : wanted) {
                 const auto at = item.attributes.find(name);
@@ -402,10 +435,10 @@ struct HidingSecretService::Impl {
         return value;
     }
 
-    int Store(std::string label, Attributes attributes, std::string secret, bool replace) {
+    int Store(std::size_t shelf, std::string label, Attributes attributes, std::string secret, bool replace) {
         if (replace) {
             for (auto& [id, item] : items) {
-                if (item.attributes == attributes) {
+                if (item.shelf == shelf && item.attributes == attributes) {
                     item.label = std::move(label);
                     item.secret = std::move(secret);
                     return id;
@@ -414,6 +447,7 @@ struct HidingSecretService::Impl {
         }
         const int id = nextItem++;
         Item& item = items[id];
+        item.shelf = shelf;
         item.label = std::move(label);
         item.attributes = std::move(attributes);
         item.secret = std::move(secret);
@@ -449,22 +483,32 @@ struct HidingSecretService::Impl {
         }
         if (method == "SearchItems") {
             void* wanted = g.childValue(parameters, 0);
-            const auto found = Matching(AttributesOf(wanted));
+            const Attributes attributes = AttributesOf(wanted);
             g.variantUnref(wanted);
-            return g.returnValue(invocation, g.variantNew("(@ao@ao)", Paths(found), Paths({})));
+            return g.returnValue(invocation, g.variantNew("(@ao@ao)", Paths(Matching(attributes, false)),
+                                                          Paths(Matching(attributes, true))));
         }
         if (method == "Unlock" || method == "Lock") {
             void* objects = g.childValue(parameters, 0);
             const auto paths = PathsOf(objects);
             g.variantUnref(objects);
+            // The collection a path names, itself or an item of it.
+            const auto shelfOf = [this](const std::string& path) -> Shelf* {
+                if (Shelf* shelf = ShelfAt(path)) return shelf;
+                const Item* item = Find(path);
+                return item != nullptr ? &shelves[item->shelf] : nullptr;
+            };
             if (method == "Lock") {
-                for (const auto& path : paths) (path == kOtherPath ? anotherLocked : locked) = true;
+                for (const auto& path : paths) {
+                    if (Shelf* shelf = shelfOf(path)) shelf->locked = true;
+                }
                 return g.returnValue(invocation, g.variantNew("(@aoo)", Paths(paths), kNoPrompt));
             }
             // No one is there to answer an unlock prompt: what is locked stays locked.
             std::vector<std::string> open;
             for (const auto& path : paths) {
-                if (!(path == kOtherPath ? anotherLocked : locked)) open.push_back(path);
+                const Shelf* shelf = shelfOf(path);
+                if (shelf != nullptr && !shelf->locked) open.push_back(path);
             }
             return g.returnValue(invocation, g.variantNew("(@aoo)", Paths(open), kNoPrompt));
         }
@@ -475,7 +519,7 @@ struct HidingSecretService::Impl {
             void* builder = g.builderNew(Type("a{o(oayays)}"));
             for (const auto& path : paths) {
                 const Item* item = Find(path);
-                if (item == nullptr || locked) continue;
+                if (item == nullptr || ShelfOf(*item).locked) continue;
                 g.builderAdd(builder, "{o@(oayays)}", path.c_str(), SecretValue(item->secret));
             }
             void* secrets = g.builderEnd(builder);
@@ -493,19 +537,18 @@ struct HidingSecretService::Impl {
 
     void CollectionCall(const std::string& path, std::string_view method, void* parameters,
                         void* invocation) {
-        if (path == kOtherPath) {
-            if (method == "SearchItems") return g.returnValue(invocation, g.variantNew("(@ao)", Paths({})));
-            if (anotherLocked) return g.returnError(invocation, kIsLocked, "the collection is locked");
-            return g.returnError(invocation, kNotSupported, "not served here");
-        }
+        Shelf* shelf = ShelfAt(path);
+        if (shelf == nullptr) return g.returnError(invocation, kNoSuchObject, "no such collection");
         if (method == "SearchItems") {
             void* wanted = g.childValue(parameters, 0);
-            const auto found = Matching(AttributesOf(wanted));
+            const Attributes attributes = AttributesOf(wanted);
             g.variantUnref(wanted);
+            auto found = Matching(attributes, false, shelf);
+            for (auto& each : Matching(attributes, true, shelf)) found.push_back(std::move(each));
             return g.returnValue(invocation, g.variantNew("(@ao)", Paths(found)));
         }
         if (method == "CreateItem") {
-            if (locked) return g.returnError(invocation, kIsLocked, "the collection is locked");
+            if (shelf->locked) return g.returnError(invocation, kIsLocked, "the collection is locked");
             void* properties = g.childValue(parameters, 0);
             Attributes attributes;
             if (void* given =
@@ -524,7 +567,8 @@ struct HidingSecretService::Impl {
             g.variantUnref(secret);
             int replace = 0;
             g.getChild(parameters, 2, "b", &replace);
-            const int id = Store(std::move(label), std::move(attributes), std::move(value), replace != 0);
+            const int id =
+                Store(IndexOf(*shelf), std::move(label), std::move(attributes), std::move(value), replace != 0);
             return g.returnValue(invocation, g.variantNew("(oo)", ItemPath(id).c_str(), kNoPrompt));
         }
         g.returnError(invocation, kNotSupported, "not served here");
@@ -534,7 +578,7 @@ struct HidingSecretService::Impl {
         int id = 0;
         Item* item = Find(path, &id);
         if (item == nullptr) return g.returnError(invocation, kNoSuchObject, "no such item");
-        if (locked) return g.returnError(invocation, kIsLocked, "the collection is locked");
+        if (ShelfOf(*item).locked) return g.returnError(invocation, kIsLocked, "the collection is locked");
         if (method == "Delete") {
             Remove(id);
             return g.returnValue(invocation, g.variantNew("(o)", kNoPrompt));
@@ -553,23 +597,30 @@ struct HidingSecretService::Impl {
 
     void* Property(const std::string& path, std::string_view interface, std::string_view property) {
         if (interface == kServiceInterface) {
-            if (another) return Paths({kCollectionPath, kOtherPath});
-            return Paths({kCollectionPath});
+            std::vector<std::string> listed;
+            for (const Shelf& shelf : shelves) {
+                if (shelf.listed) listed.emplace_back(shelf.path);
+            }
+            return Paths(listed);
         }
-        if (property == "Locked") return g.newBoolean((path == kOtherPath ? anotherLocked : locked) ? 1 : 0);
         if (property == "Created" || property == "Modified") return g.newUint64(0);
-        if (path == kOtherPath) return property == "Items" ? Paths({}) : g.newString("Other");
         if (interface == kCollectionInterface) {
+            const Shelf* shelf = ShelfAt(path);
+            if (shelf == nullptr) return nullptr;
+            if (property == "Locked") return g.newBoolean(shelf->locked ? 1 : 0);
             if (property == "Items") {
                 std::vector<std::string> listed;
-                if (!locked) {
-                    for (const auto& [id, item] : items) listed.push_back(ItemPath(id));
+                if (!shelf->Hidden()) {
+                    for (const auto& [id, item] : items) {
+                        if (&ShelfOf(item) == shelf) listed.push_back(ItemPath(id));
+                    }
                 }
                 return Paths(listed);
             }
-            return g.newString("Login");
+            return g.newString(shelf->label);
         }
         const Item* item = Find(path);
+        if (property == "Locked") return g.newBoolean(item != nullptr && ShelfOf(*item).locked ? 1 : 0);
         if (property == "Attributes")
             return AttributesValue(item != nullptr ? item->attributes : Attributes{});
         return g.newString(item != nullptr ? item->label.c_str() : "");
@@ -611,6 +662,7 @@ struct HidingSecretService::Impl {
         const std::pair<const char*, const char*> objects[] = {{kServicePath, kServiceInterface},
                                                                {kCollectionPath, kCollectionInterface},
                                                                {kAliasPath, kCollectionInterface},
+                                                               {kBesidePath, kCollectionInterface},
                                                                {kOtherPath, kCollectionInterface},
                                                                {kSessionPath, kSessionInterface}};
         for (const auto& [path, interface] : objects) {
@@ -690,11 +742,14 @@ HidingSecretService::~HidingSecretService() {
     impl_->thread.join();
 }
 
-std::map<std::string, std::string> HidingSecretService::Keys() const {
+std::map<std::string, std::string> HidingSecretService::Keys(std::optional<Collection> in) const {
     std::map<std::string, std::string> keys;
     if (!impl_) return keys;
     impl_->Run([&] {
         for (const auto& [id, item] : impl_->items) {
+            if (in && item.shelf != static_cast<std::size_t>(*in)) continue;
+            if (item.attributes.count("application") == 0 || item.attributes.at("application") != "duvran")
+                continue;
             const auto entry = item.attributes.find("entry");
             if (entry != item.attributes.end()) keys[entry->second] = item.secret;
         }
@@ -702,11 +757,11 @@ std::map<std::string, std::string> HidingSecretService::Keys() const {
     return keys;
 }
 
-void HidingSecretService::Plant(std::string_view entry, std::string_view key) {
+void HidingSecretService::Plant(std::string_view entry, std::string_view key, Collection in) {
     if (!impl_) return;
     impl_->Run([&] {
         impl_->Store(
-            "duvran:" + std::string(entry),
+            static_cast<std::size_t>(in), "duvran:" + std::string(entry),
             {{"application", "duvran"}, {"entry", std::string(entry)}, {"xdg:schema", "duvran.ApiKey"}},
             std::string(key), true);
     });
@@ -716,24 +771,39 @@ void HidingSecretService::Clear() {
     if (!impl_) return;
     impl_->Run([&] {
         std::vector<int> all;
-        for (const auto& [id, item] : impl_->items) all.push_back(id);
+        for (const auto& [id, item] : impl_->items) {
+            const auto application = item.attributes.find("application");
+            if (application != item.attributes.end() && application->second == "duvran") all.push_back(id);
+        }
         for (int id : all) impl_->Remove(id);
     });
 }
 
-void HidingSecretService::Lock() {
-    if (impl_) impl_->Run([&] { impl_->locked = true; });
+void HidingSecretService::Lock(Collection which, bool hides) {
+    if (impl_) {
+        impl_->Run([&] {
+            Shelf& shelf = impl_->shelves[static_cast<std::size_t>(which)];
+            shelf.locked = true;
+            shelf.hides = hides;
+        });
+    }
 }
 
-void HidingSecretService::Unlock() {
-    if (impl_) impl_->Run([&] { impl_->locked = false; });
+void HidingSecretService::Unlock(Collection which) {
+    if (impl_) impl_->Run([&] { impl_->shelves[static_cast<std::size_t>(which)].locked = false; });
 }
 
-void HidingSecretService::LockAnother() {
+void HidingSecretService::LockAnother(bool hides) {
     if (!impl_) return;
     impl_->Run([&] {
-        impl_->another = true;
-        impl_->anotherLocked = true;
+        Shelf& other = impl_->shelves[static_cast<std::size_t>(Collection::Another)];
+        if (!other.listed) {
+            impl_->Store(static_cast<std::size_t>(Collection::Another), "a password of another application's",
+                         {{"application", "another"}}, "not the program's", false);
+        }
+        other.listed = true;
+        other.locked = true;
+        other.hides = hides;
     });
 }
 
@@ -752,72 +822,203 @@ void HidingSecretService::Resume() {
     impl_->resumed.notify_all();
 }
 
-std::optional<std::string> LockAnotherCollectionOfTheDaemon(const std::string& address) {
-    const Gio* gio = LoadGio();
-    if (gio == nullptr) return std::string("no GIO library (libgio-2.0.so.0) on this machine");
-    const Gio& g = *gio;
-    GError* error = nullptr;
-    // One connection for all three calls: the session the password travels in is this connection's.
-    void* connection =
-        g.connectionNew(address.c_str(), kConnectionClient | kConnectionMessageBus, nullptr, nullptr, &error);
-    if (connection == nullptr) {
-        if (error != nullptr) g.errorFree(error);
-        return std::string("the bus could not be reached");
-    }
-    const auto call = [&](const char* interface, const char* method, void* parameters,
-                          const char* replyType) -> void* {
-        void* reply = g.callSync(connection, "org.freedesktop.secrets", kServicePath, interface, method,
-                                 parameters, Type(replyType), 0, -1, nullptr, &error);
-        if (reply == nullptr && error != nullptr) {
-            g.errorFree(error);
-            error = nullptr;
+namespace {
+
+constexpr const char* kDaemonInterface = "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface";
+
+// One connection to a keyring daemon with a plain session open on it: a password given over it
+// travels in that session.
+class DaemonSession {
+  public:
+    explicit DaemonSession(const std::string& address) : g_(LoadGio()) {
+        if (g_ == nullptr) {
+            failed_ = "no GIO library (libgio-2.0.so.0) on this machine";
+            return;
         }
-        return reply;
-    };
-    std::optional<std::string> failed;
-    std::string session;
-    std::string collection;
-    if (void* reply =
-            call(kServiceInterface, "OpenSession", g.variantNew("(sv)", "plain", g.newString("")), "(vo)")) {
-        const char* path = nullptr;
-        g.getChild(reply, 1, "&o", &path);
-        session = path;
-        g.variantUnref(reply);
-    } else {
-        failed = "the daemon opened no session";
+        GError* error = nullptr;
+        connection_ = g_->connectionNew(address.c_str(), kConnectionClient | kConnectionMessageBus, nullptr,
+                                        nullptr, &error);
+        if (connection_ == nullptr) {
+            if (error != nullptr) g_->errorFree(error);
+            failed_ = "the bus could not be reached";
+            return;
+        }
+        if (void* reply = Call(kServicePath, kServiceInterface, "OpenSession",
+                               g_->variantNew("(sv)", "plain", g_->newString("")), "(vo)")) {
+            const char* path = nullptr;
+            g_->getChild(reply, 1, "&o", &path);
+            session_ = path;
+            g_->variantUnref(reply);
+        } else {
+            failed_ = "the daemon opened no session";
+        }
     }
-    if (!failed) {
+    ~DaemonSession() {
+        if (connection_ == nullptr) return;
+        g_->closeSync(connection_, nullptr, nullptr);
+        g_->objectUnref(connection_);
+    }
+    DaemonSession(const DaemonSession&) = delete;
+    DaemonSession& operator=(const DaemonSession&) = delete;
+
+    const std::optional<std::string>& Failed() const { return failed_; }
+    const Gio& G() const { return *g_; }
+    const std::string& SessionPath() const { return session_; }
+
+    // The reply, or none when the call failed.
+    void* Call(const char* path, const char* interface, const char* method, void* parameters,
+               const char* replyType) {
+        GError* error = nullptr;
+        void* reply = g_->callSync(connection_, "org.freedesktop.secrets", path, interface, method, parameters,
+                                   Type(replyType), 0, -1, nullptr, &error);
+        if (reply == nullptr && error != nullptr) g_->errorFree(error);
+        return reply;
+    }
+    bool Done(const char* path, const char* interface, const char* method, void* parameters,
+              const char* replyType) {
+        void* reply = Call(path, interface, method, parameters, replyType);
+        if (reply == nullptr) return false;
+        g_->variantUnref(reply);
+        return true;
+    }
+    // A secret of this session.
+    void* Secret(std::string_view value) const {
+        return g_->variantNew("(o@ay@ays)", session_.c_str(), g_->newFixedArray(Type("y"), nullptr, 0, 1),
+                              g_->newFixedArray(Type("y"), value.data(), value.size(), 1), "text/plain");
+    }
+
+  private:
+    const Gio* g_;
+    void* connection_ = nullptr;
+    std::string session_;
+    std::optional<std::string> failed_;
+};
+
+}  // namespace
+
+std::optional<std::string> MakeCollectionOfTheDaemon(const std::string& address, std::string_view label,
+                                                     std::string_view password, std::string& path) {
+    DaemonSession daemon(address);
+    if (daemon.Failed()) return daemon.Failed();
+    const Gio& g = daemon.G();
+    void* builder = g.builderNew(Type("a{sv}"));
+    g.builderAdd(builder, "{sv}", "org.freedesktop.Secret.Collection.Label", g.newString(std::string(label).c_str()));
+    void* properties = g.builderEnd(builder);
+    g.builderUnref(builder);
+    void* reply = daemon.Call(kServicePath, kDaemonInterface, "CreateWithMasterPassword",
+                              g.variantNew("(@a{sv}@(oayays))", properties, daemon.Secret(password)), "(o)");
+    if (reply == nullptr) return std::string("the daemon made no collection");
+    const char* made = nullptr;
+    g.getChild(reply, 0, "&o", &made);
+    path = made;
+    g.variantUnref(reply);
+    return std::nullopt;
+}
+
+std::optional<std::string> UnlockCollectionOfTheDaemon(const std::string& address, const std::string& path,
+                                                       std::string_view password) {
+    DaemonSession daemon(address);
+    if (daemon.Failed()) return daemon.Failed();
+    const Gio& g = daemon.G();
+    if (!daemon.Done(kServicePath, kDaemonInterface, "UnlockWithMasterPassword",
+                     g.variantNew("(o@(oayays))", path.c_str(), daemon.Secret(password)), "()")) {
+        return std::string("the daemon did not unlock ") + path;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> LockCollectionOfTheDaemon(const std::string& address, const std::string& path) {
+    DaemonSession daemon(address);
+    if (daemon.Failed()) return daemon.Failed();
+    const char* paths[] = {path.c_str(), nullptr};
+    if (!daemon.Done(kServicePath, kServiceInterface, "Lock",
+                     daemon.G().variantNew("(@ao)", daemon.G().newObjv(paths, 1)), "(aoo)")) {
+        return std::string("the daemon did not lock ") + path;
+    }
+    return std::nullopt;
+}
+
+std::map<std::string, std::string> KeysInCollectionOfTheDaemon(const std::string& address,
+                                                               const std::string& path) {
+    std::map<std::string, std::string> keys;
+    DaemonSession daemon(address);
+    if (daemon.Failed()) return keys;
+    const Gio& g = daemon.G();
+    // The value of one property, or none.
+    const auto property = [&](const std::string& at, const char* interface, const char* name) -> void* {
+        void* reply = daemon.Call(at.c_str(), "org.freedesktop.DBus.Properties", "Get",
+                                  g.variantNew("(ss)", interface, name), "(v)");
+        if (reply == nullptr) return nullptr;
+        void* value = nullptr;
+        g.getChild(reply, 0, "v", &value);
+        g.variantUnref(reply);
+        return value;
+    };
+    void* items = property(path, kCollectionInterface, "Items");
+    if (items == nullptr) return keys;
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < g.children(items); ++i) {
+        const char* item = nullptr;
+        g.getChild(items, i, "&o", &item);
+        paths.emplace_back(item);
+    }
+    g.variantUnref(items);
+    for (const std::string& item : paths) {
+        void* attributes = property(item, kItemInterface, "Attributes");
+        if (attributes == nullptr) continue;
+        std::string application;
+        std::string entry;
+        for (std::size_t i = 0; i < g.children(attributes); ++i) {
+            const char* name = nullptr;
+            const char* value = nullptr;
+            g.getChild(attributes, i, "{&s&s}", &name, &value);
+            if (std::string_view(name) == "application") application = value;
+            if (std::string_view(name) == "entry") entry = value;
+        }
+        g.variantUnref(attributes);
+        if (application != "duvran") continue;
+        // A locked item gives no secret.
+        void* reply = daemon.Call(item.c_str(), kItemInterface, "GetSecret",
+                                  g.variantNew("(o)", daemon.SessionPath().c_str()), "((oayays))");
+        if (reply == nullptr) continue;
+        void* secret = g.childValue(reply, 0);
+        void* bytes = g.childValue(secret, 2);
+        std::size_t count = 0;
+        const void* data = g.getFixedArray(bytes, &count, 1);
+        keys[entry] = std::string(static_cast<const char*>(data), count);
+        g.variantUnref(bytes);
+        g.variantUnref(secret);
+        g.variantUnref(reply);
+    }
+    return keys;
+}
+
+std::optional<std::string> LockAnotherCollectionOfTheDaemon(const std::string& address) {
+    std::string path;
+    constexpr std::string_view kPassword = "a password no start of the daemon is given";
+    if (auto failed = MakeCollectionOfTheDaemon(address, "other", kPassword, path)) return failed;
+    {
+        // A password of its own, which the daemon lists once the collection is locked.
+        DaemonSession daemon(address);
+        if (daemon.Failed()) return daemon.Failed();
+        const Gio& g = daemon.G();
+        void* attributes = g.builderNew(Type("a{ss}"));
+        g.builderAdd(attributes, "{ss}", "application", "another");
+        void* attributesValue = g.builderEnd(attributes);
+        g.builderUnref(attributes);
         void* builder = g.builderNew(Type("a{sv}"));
-        g.builderAdd(builder, "{sv}", "org.freedesktop.Secret.Collection.Label", g.newString("other"));
+        g.builderAdd(builder, "{sv}", "org.freedesktop.Secret.Item.Label",
+                     g.newString("a password of another application's"));
+        g.builderAdd(builder, "{sv}", "org.freedesktop.Secret.Item.Attributes", attributesValue);
         void* properties = g.builderEnd(builder);
         g.builderUnref(builder);
-        constexpr std::string_view kPassword = "a password no start of the daemon is given";
-        void* secret =
-            g.variantNew("(o@ay@ays)", session.c_str(), g.newFixedArray(Type("y"), nullptr, 0, 1),
-                         g.newFixedArray(Type("y"), kPassword.data(), kPassword.size(), 1), "text/plain");
-        if (void* reply =
-                call("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface", "CreateWithMasterPassword",
-                     g.variantNew("(@a{sv}@(oayays))", properties, secret), "(o)")) {
-            const char* path = nullptr;
-            g.getChild(reply, 0, "&o", &path);
-            collection = path;
-            g.variantUnref(reply);
-        } else {
-            failed = "the daemon made no collection";
+        if (!daemon.Done(path.c_str(), kCollectionInterface, "CreateItem",
+                         g.variantNew("(@a{sv}@(oayays)b)", properties, daemon.Secret("not the program's"), 1),
+                         "(oo)")) {
+            return std::string("the daemon stored nothing in the other collection");
         }
     }
-    if (!failed) {
-        const char* paths[] = {collection.c_str(), nullptr};
-        if (void* reply =
-                call(kServiceInterface, "Lock", g.variantNew("(@ao)", g.newObjv(paths, 1)), "(aoo)")) {
-            g.variantUnref(reply);
-        } else {
-            failed = "the daemon did not lock the collection";
-        }
-    }
-    g.closeSync(connection, nullptr, nullptr);
-    g.objectUnref(connection);
-    return failed;
+    return LockCollectionOfTheDaemon(address, path);
 }
 
 }  // namespace duvran::testing

@@ -22,6 +22,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kPassword = "keyring-of-the-test";
+constexpr std::string_view kBesidePassword = "second-keyring-of-the-test";
+constexpr std::string_view kDefaultPath = "/org/freedesktop/secrets/collection/login";
 constexpr std::string_view kApplication = "duvran";
 // The label and the schema the program's keyring gives each key it stores.
 constexpr std::string_view kLabel = "duvran:";
@@ -211,39 +213,39 @@ std::optional<std::string> PrivateSecretService::StartKeyring() {
     }
 }
 
-void PrivateSecretService::Lock() const {
-    if (hiding_) return hiding_->Lock();
-    // The keyring unlocked at start is the login collection, which is also the default one.
-    std::vector<std::string> words{*OnPath("dbus-send"),
-                                   "--session",
-                                   "--print-reply",
-                                   "--dest=org.freedesktop.secrets",
-                                   "/org/freedesktop/secrets",
-                                   "org.freedesktop.Secret.Service.Lock",
-                                   "array:objpath:/org/freedesktop/secrets/collection/login"};
-    Pipe out;
-    const pid_t pid = Start(words, Environment(), nullptr, &out);
-    out.CloseWrite();
-    if (pid >= 0) {
-        ReadAll(out.read);
-        WaitFor(pid);
+std::string PrivateSecretService::PathOf(Collection which) const {
+    if (which == Collection::Default) return std::string(kDefaultPath);
+    if (beside_.empty()) {
+        std::string path;
+        if (!MakeCollectionOfTheDaemon(address_, "second", kBesidePassword, path)) beside_ = path;
     }
+    return beside_;
 }
 
-bool PrivateSecretService::Unlock() {
+void PrivateSecretService::Lock(Collection which, bool hides) const {
+    if (hiding_) return hiding_->Lock(which, hides);
+    // The keyring unlocked at start is the login collection, which is also the default one.
+    [[maybe_unused]] auto failed = LockCollectionOfTheDaemon(address_, PathOf(which));
+}
+
+bool PrivateSecretService::Unlock(Collection which) {
     if (hiding_) {
-        hiding_->Unlock();
+        hiding_->Unlock(which);
         return true;
     }
+    const std::string path = PathOf(which);
+    if (!UnlockCollectionOfTheDaemon(address_, path, which == Collection::Default ? kPassword : kBesidePassword))
+        return true;
+    if (which != Collection::Default) return false;
     // Its keyring file holds what was stored; a daemon started with the password opens it unlocked.
     Stop(keyring_);
     return !StartKeyring().has_value();
 }
 
-std::optional<std::string> PrivateSecretService::LockAnother() {
+std::optional<std::string> PrivateSecretService::LockAnother(bool hides) {
     if (anotherLocked_) return std::nullopt;
     if (hiding_) {
-        hiding_->LockAnother();
+        hiding_->LockAnother(hides);
     } else if (auto failed = LockAnotherCollectionOfTheDaemon(address_)) {
         return failed;
     }
@@ -309,10 +311,15 @@ PrivateSecretService::Ran PrivateSecretService::Tool(const std::vector<std::stri
     return ran;
 }
 
-std::map<std::string, std::string> PrivateSecretService::Keys() const {
-    if (hiding_) return hiding_->Keys();
+std::map<std::string, std::string> PrivateSecretService::Keys(std::optional<Collection> in) const {
+    if (hiding_) return hiding_->Keys(in);
     // Each item is a block of lines: its path in brackets, then "label = ...", "secret = ..." and
-    // the rest (the attributes go to standard error). The label names the entry.
+    // the rest (the attributes go to standard error). The label names the entry; the keys of one
+    // collection are asked of the daemon itself, which secret-tool doesn't tell them apart by.
+    if (in) {
+        if (*in != Collection::Default && beside_.empty()) return {};
+        return KeysInCollectionOfTheDaemon(address_, *in == Collection::Default ? std::string(kDefaultPath) : beside_);
+    }
     std::map<std::string, std::string> keys;
     std::istringstream lines(Tool({"search", "--all", "application", std::string(kApplication)}).out);
     std::string entry;
@@ -329,11 +336,14 @@ std::map<std::string, std::string> PrivateSecretService::Keys() const {
     return keys;
 }
 
-void PrivateSecretService::Plant(std::string_view entry, std::string_view key) const {
-    if (hiding_) return hiding_->Plant(entry, key);
-    Tool({"store", "--label=" + std::string(kLabel) + std::string(entry), "application",
-          std::string(kApplication), "entry", std::string(entry), "xdg:schema", std::string(kSchema)},
-         key);
+void PrivateSecretService::Plant(std::string_view entry, std::string_view key, Collection in) const {
+    if (hiding_) return hiding_->Plant(entry, key, in);
+    std::vector<std::string> words{"store", "--label=" + std::string(kLabel) + std::string(entry)};
+    if (in != Collection::Default) words.push_back("--collection=" + PathOf(in));
+    for (const auto& word : {std::string("application"), std::string(kApplication), std::string("entry"),
+                             std::string(entry), std::string("xdg:schema"), std::string(kSchema)})
+        words.push_back(word);
+    Tool(words, key);
 }
 
 void PrivateSecretService::Clear() const {

@@ -49,23 +49,31 @@ class PrivateSecretService {
     // runtime folder of its own (where no other bus lies) and no display to start one through.
     std::vector<std::string> Environment() const;
 
-    // Every key the program's keyring holds, by entry name ("context:prod").
-    std::map<std::string, std::string> Keys() const;
-    // Stores a key as the program's keyring does.
-    void Plant(std::string_view entry, std::string_view key) const;
+    // The default collection, where the program stores its keys; one beside it, which a user may
+    // keep them in too (the daemon's is made on first use, with a password the test knows).
+    using Collection = HidingSecretService::Collection;
+
+    // Every key the program's keyring holds (in one collection, or in all), by entry name
+    // ("context:prod").
+    std::map<std::string, std::string> Keys(std::optional<Collection> in = std::nullopt) const;
+    // Stores a key as the program's keyring does, in the collection given.
+    void Plant(std::string_view entry, std::string_view key, Collection in = Collection::Default) const;
     // Removes every key of the program.
     void Clear() const;
-    // Locks the keyring, as a session whose keyring was never unlocked has it: the keyring daemon's
-    // items are listed, the test's own service's are not; their secrets can't be read, and the
-    // prompt to unlock them is dismissed at once (no one is there to answer it).
-    void Lock() const;
-    // Unlocks it again, with everything it held: the daemon started anew with its password. False
-    // when it did not come back.
-    [[nodiscard]] bool Unlock();
-    // Makes a collection beside the default one, holding nothing of the program's, and locks it for
-    // good: another application's database the user keeps closed, which neither Lock nor Unlock
-    // touches. Why not, when it can't; none when it did (or had done so before).
-    std::optional<std::string> LockAnother();
+    // Locks a collection, as a session whose keyring was never unlocked has it: the keyring daemon's
+    // items are listed, the test's own service's are not (unless `hides` is false); their secrets
+    // can't be read, and the prompt to unlock them is dismissed at once (no one is there to answer
+    // it).
+    void Lock(Collection which = Collection::Default, bool hides = true) const;
+    // Unlocks it again, with everything it held, as its owner's password does. False when it did not
+    // come back.
+    [[nodiscard]] bool Unlock(Collection which = Collection::Default);
+    // Makes a collection beside the default one, holding a password of another application's and
+    // nothing of the program's, and locks it for good: another application's database the user keeps
+    // closed, which neither Lock nor Unlock touches. The test's own service hides what it holds while
+    // locked (`hides`), or lists it, as the daemon does. Why not, when it can't; none when it did (or
+    // had done so before).
+    std::optional<std::string> LockAnother(bool hides = false);
     // Stops the keyring daemon where it stands, and lets it go on: a keyring that doesn't answer
     // until told, and then answers what it was asked meanwhile.
     void Pause() const;
@@ -79,6 +87,8 @@ class PrivateSecretService {
     Ran Tool(const std::vector<std::string>& arguments, std::string_view input = {}) const;
     // Starts the keyring daemon unlocked and waits until it takes a key; why not, when it doesn't.
     std::optional<std::string> StartKeyring();
+    // The daemon's object path of a collection; the one beside the default one made on first use.
+    std::string PathOf(Collection which) const;
     void Stop(pid_t& group);
 
     Kind kind_;
@@ -89,6 +99,7 @@ class PrivateSecretService {
     pid_t bus_ = -1;  // each is the leader of a process group of its own
     pid_t keyring_ = -1;
     bool anotherLocked_ = false;
+    mutable std::string beside_;  // the daemon's collection beside the default one, once made
 };
 
 }  // namespace duvran::testing

@@ -85,6 +85,23 @@ class Deadline {
     std::jthread timer_;  // last: it stops before passed_ goes
 };
 
+// Whether a keyring call gave its answer within kTakeBackBound; a call that throws gave none.
+template <class Call>
+bool AnsweredWithin(const Call& call) noexcept {
+    try {
+        const Deadline bound(Credentials::kTakeBackBound);
+        return call(bound.Token());
+    } catch (...) {
+        return false;
+    }
+}
+
+// Reads the credentials file, refusing it as every reader does when it doesn't read, before a
+// removal asks the keyring: a file that can't be changed must not leave the keyring changed alone.
+void CheckFile(const Shell& shell) {
+    ConfigFiles::Read(shell.ConfigDirectory, CredentialFile::kFileName);
+}
+
 // Whether nothing is left under the name in the keyring once it answered a removal.
 bool Gone(KeyringOutcome outcome) {
     return outcome == KeyringOutcome::Done || outcome == KeyringOutcome::NotFound ||
@@ -98,13 +115,7 @@ bool Gone(KeyringOutcome outcome) {
 // keeps its own context's key, which a later login replaces.
 template <class Call>
 void TakenBack(Shell& shell, std::string_view contextName, bool held, const Call& call) noexcept {
-    bool answered = false;
-    try {
-        const Deadline bound(Credentials::kTakeBackBound);
-        answered = call(bound.Token());
-    } catch (...) {
-    }
-    if (answered) return;
+    if (AnsweredWithin(call)) return;
     try {
         std::vector<Fix> fixes;
         if (!held) fixes.push_back(Credentials::Removal(KeyringOutcome::NoAnswer, contextName));
@@ -155,10 +166,15 @@ std::optional<ApiKey> Credentials::Read(Shell& shell, const StoredContext& conte
     std::optional<ApiKey> inKeyring;
     if (shell.SecretStore != nullptr) {
         std::string key;
-        outcome = Asked(shell, shell.SecretStore->Read(EntryName(context.Name), key, shell.Stop()));
+        keyring::IKeyring::Found found;
+        outcome = Asked(shell, shell.SecretStore->ReadFound(EntryName(context.Name), key, found, shell.Stop()));
         // An empty secret is no key, whatever the keyring called it.
         if (outcome == KeyringOutcome::Done) {
-            if (!key.empty()) inKeyring.emplace(std::move(key));
+            ApiKey read(std::move(key));
+            // Two keys under one name in the keyring itself: an old one a login couldn't clear
+            // (locked then) beside the new one.
+            if (found.Differs) throw CliException(TwoKeys(context, true));
+            if (!read.Empty()) inKeyring.emplace(std::move(read));
             outcome = KeyringOutcome::NotFound;
         }
     }
@@ -167,7 +183,7 @@ std::optional<ApiKey> Credentials::Read(Shell& shell, const StoredContext& conte
         // A key the keyring takes leaves the file, so a different one there was written while the
         // keyring kept this one: a login it couldn't clear, or one kept out of it. The keyring's may
         // be an old key, or another server's; the run can't tell which is the context's.
-        if (inFile && !(*inFile == *inKeyring)) throw CliException(TwoKeys(context));
+        if (inFile && !(*inFile == *inKeyring)) throw CliException(TwoKeys(context, false));
         return inKeyring;
     }
     if (inFile) return inFile;
@@ -188,6 +204,7 @@ void Credentials::Write(Shell& shell, std::string_view contextName, std::string_
 KeyRemoval Credentials::Delete(Shell& shell, std::string_view contextName) {
     KeyRemoval removal;
     const std::string entry = EntryName(contextName);
+    CheckFile(shell);
     removal.Keyring = shell.SecretStore != nullptr
                           ? Asked(shell, shell.SecretStore->Delete(entry, shell.Stop()))
                           : StoreAnswer(shell);
@@ -212,16 +229,22 @@ KeyChange::KeyChange(Shell& shell, std::string_view contextName, bool held)
     if (!held_) return;
     if (shell_.SecretStore != nullptr) {
         std::string key;
-        const KeyringOutcome read = Asked(shell_, shell_.SecretStore->Read(entry_, key, shell_.Stop()));
+        keyring::IKeyring::Found found;
+        const KeyringOutcome read =
+            Asked(shell_, shell_.SecretStore->ReadFound(entry_, key, found, shell_.Stop()));
         read_ = read;
         keyringKnown_ = read == KeyringOutcome::Done || read == KeyringOutcome::NotFound;
-        if (read == KeyringOutcome::Done && !key.empty()) inKeyring_.emplace(std::move(key));
+        if (read == KeyringOutcome::Done && !key.empty()) {
+            inKeyring_.emplace(std::move(key));
+            place_ = std::move(found.Place);
+        }
     }
     inFile_ = CredentialFile::Read(shell_.ConfigDirectory, entry_);
 }
 
 bool KeyChange::Clear() {
     if (held_) return true;
+    CheckFile(shell_);
     if (shell_.SecretStore == nullptr) {
         cleared_ = Credentials::StoreAnswer(shell_);
     } else {
@@ -259,6 +282,7 @@ bool KeyChange::Store(std::string_view key) {
     if (!Clear()) return false;
     if (shell_.SecretStore != nullptr) {
         keyringChanged_ = true;
+        storedInKeyring_ = true;
         const bool stored = shell_.SecretStore->TryWrite(entry_, key, shell_.Stop());
         ThrowIfCancelled(shell_.Stop());
         if (stored) {
@@ -275,13 +299,34 @@ bool KeyChange::Store(std::string_view key) {
 }
 
 void KeyChange::TakeBack() noexcept {
-    if (keyringChanged_ && shell_.SecretStore != nullptr && (!held_ || keyringKnown_)) {
-        TakenBack(shell_, name_, held_, [this](std::stop_token bound) {
-            if (inKeyring_) return shell_.SecretStore->TryWrite(entry_, inKeyring_->Reveal(), bound);
-            return Gone(shell_.SecretStore->Delete(entry_, bound));
-        });
+    const bool askKeyring = keyringChanged_ && shell_.SecretStore != nullptr && (!held_ || keyringKnown_);
+    // The context's own key, which this change may have taken from the keyring: it goes to the file
+    // first, where it stays if the keyring doesn't take it back (a run cut short can't wait long for
+    // a slow keyring), then back where it was read. The same key in both stores reads as one.
+    const bool putBack = askKeyring && inKeyring_.has_value();
+    bool wroteFile = false;
+    bool inFileNow = putBack && inFile_ && *inFile_ == *inKeyring_;
+    if (putBack && !inFileNow) {
+        try {
+            CredentialFile::Write(shell_.ConfigDirectory, entry_, inKeyring_->Reveal());
+            wroteFile = true;
+            inFileNow = true;
+        } catch (...) {
+        }
     }
-    if (fileChanged_) {
+    bool answered = true;
+    if (putBack) {
+        answered = AnsweredWithin([this](std::stop_token bound) {
+            // A key this change stored goes first, wherever the old one lay.
+            if (storedInKeyring_) shell_.SecretStore->Delete(entry_, bound);
+            return shell_.SecretStore->TryPutBack(entry_, inKeyring_->Reveal(), place_, bound);
+        });
+    } else if (askKeyring && storedInKeyring_) {
+        answered = AnsweredWithin(
+            [this](std::stop_token bound) { return Gone(shell_.SecretStore->Delete(entry_, bound)); });
+    }
+    const bool keptInFile = putBack && !answered && inFileNow;
+    if ((fileChanged_ || wroteFile) && !keptInFile) {
         try {
             if (inFile_) {
                 CredentialFile::Write(shell_.ConfigDirectory, entry_, inFile_->Reveal());
@@ -291,17 +336,33 @@ void KeyChange::TakeBack() noexcept {
         } catch (...) {
         }
     }
+    if (answered) return;
+    try {
+        if (keptInFile) {
+            shell_.Warn(Credentials::KeptInTheFile(name_));
+        } else if (putBack) {
+            shell_.Warn("Couldn't put back the key of context '" + name_ +
+                        "': neither the keyring nor the credentials file took it.");
+        } else {
+            // What may remain is a key this change stored, never the context's own.
+            std::vector<Fix> fixes;
+            if (!held_) fixes.push_back(Credentials::Removal(KeyringOutcome::NoAnswer, name_));
+            shell_.Warn(Credentials::DidNotAnswer(name_), fixes);
+        }
+    } catch (...) {
+    }
 }
 
 std::optional<KeyringOutcome> KeyChange::Stale() const {
     if (held_) {
-        // The context's old key, which the new one stored in the file didn't replace.
-        if (!storedInFile_) return std::nullopt;
         if (shell_.SecretStore == nullptr) {
-            if (Credentials::KeptOut(shell_)) return KeyringOutcome::NotAsked;
+            if (storedInFile_ && Credentials::KeptOut(shell_)) return KeyringOutcome::NotAsked;
             return std::nullopt;
         }
-        if (read_ == KeyringOutcome::NoAnswer || (read_ == KeyringOutcome::Done && inKeyring_))
+        // The context's old key, which the new one stored in the file didn't replace; or one the
+        // keyring couldn't tell of (locked, or in a locked collection that lists nothing), which
+        // stays wherever the new key went.
+        if (read_ == KeyringOutcome::NoAnswer || (storedInFile_ && read_ == KeyringOutcome::Done && inKeyring_))
             return KeyringOutcome::NoAnswer;
         return std::nullopt;
     }
@@ -314,6 +375,7 @@ std::optional<KeyringOutcome> KeyChange::Stale() const {
 KeyringOutcome Credentials::DeleteBeforeMove(Shell& shell, std::string_view contextName, bool& removed) {
     removed = false;
     const std::string entry = EntryName(contextName);
+    CheckFile(shell);
     // Whatever the keyring may still keep under the name would be read for the new server by a
     // later run that reaches it: unless it is known to be gone, nothing else is touched.
     if (shell.SecretStore != nullptr) {
@@ -356,6 +418,11 @@ std::string Credentials::DidNotAnswer(std::string_view contextName) {
     return Sentence("Keyring didn't respond", contextName);
 }
 
+std::string Credentials::KeptInTheFile(std::string_view contextName) {
+    return "Keyring didn't take the key of context '" + std::string(contextName) +
+           "' back: it's kept in the credentials file.";
+}
+
 std::string Credentials::NotAsked(std::string_view contextName) {
     return Sentence("Keyring not asked (DUVRAN_KEYRING=off)", contextName);
 }
@@ -388,10 +455,11 @@ CliError Credentials::StoreOutOfReach(const StoredContext& context) {
                         {"To log in from this session, run:", LoginLine::For(context.Server, context.Name)}});
 }
 
-CliError Credentials::TwoKeys(const StoredContext& context) {
+CliError Credentials::TwoKeys(const StoredContext& context, bool inTheKeyring) {
     return CliError(ExitCodes::kAccess,
-                    "Couldn't read the key of context '" + context.Name +
-                        "': the keyring and the credentials file hold different keys for it.",
+                    "Couldn't read the key of context '" + context.Name + "': " +
+                        (inTheKeyring ? "the keyring holds different keys for it."
+                                      : "the keyring and the credentials file hold different keys for it."),
                     std::nullopt,
                     std::vector<Fix>{{"To replace both with a new key, log in again:",
                                       LoginLine::For(context.Server, context.Name)}});

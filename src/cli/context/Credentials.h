@@ -82,6 +82,8 @@ struct Credentials {
     static std::string KeptInTheStore(std::string_view contextName);
     static std::string DidNotAnswer(std::string_view contextName);
     static std::string NotAsked(std::string_view contextName);
+    // A key a change took from the keyring and couldn't put back there: the file keeps it.
+    static std::string KeptInTheFile(std::string_view contextName);
     // The way to remove what may remain after that answer (OutOfReach, NoAnswer, NotAsked): logout,
     // which takes a name no context holds too. Printed only where what may remain is no context's
     // key after the run: logout removes the file's key under the name as well.
@@ -99,10 +101,11 @@ struct Credentials {
     static CliError StoreOutOfReach(const StoredContext& context);
     // The keyring didn't answer and no key in the file: exit 3 and three ways on.
     static const CliError& NoAnswer();
-    // The keyring and the file hold different keys for the context: exit 3 and the login that
-    // replaces both. The file's was written while the keyring kept its own (a login it couldn't
-    // clear, or one kept out of it), so the keyring's may be an old key or another server's.
-    static CliError TwoKeys(const StoredContext& context);
+    // The keyring and the file (or the keyring alone, `inTheKeyring`) hold different keys for the
+    // context: exit 3 and the login that replaces both. The newer was written while the keyring kept
+    // the other (a login it couldn't clear, or one kept out of it), so that one may be an old key or
+    // another server's.
+    static CliError TwoKeys(const StoredContext& context, bool inTheKeyring);
     // A change refused because the keyring keeps a key it can't remove, or can't tell whether it
     // keeps one (`message` says which): exit 3 and the way on, with the `more` ways given.
     static CliError KeptKey(std::string message, std::vector<Fix> more = {});
@@ -143,12 +146,15 @@ class KeyChange {
     [[nodiscard]] bool Store(std::string_view key);
     // Puts back, in each store this change asked, what it held before. Never throws, never ends on
     // the run's stop: it is what a stop or an abandon runs. The keyring is given kTakeBackBound, as
-    // Credentials::TakeBack gives it.
+    // Credentials::TakeBack gives it. A key of the context's read from the keyring goes back to the
+    // place it was read from; the credentials file keeps it (written first, so that a run that can't
+    // wait for the keyring leaves it there) where the keyring doesn't take it, and the run says so.
     void TakeBack() noexcept;
     // Why the keyring may still keep a key under the name beside what this change stored: NotAsked
     // when DUVRAN_KEYRING=off kept it out (of a name no context held, or of a held one whose new
-    // key went to the file), NoAnswer when a held name's old key was locked or the keyring took
-    // no new one. None otherwise, and for a keyring out of reach.
+    // key went to the file), NoAnswer when a held name's old key was locked or hidden (wherever
+    // the new key went) or the keyring took no new one. None otherwise, and for a keyring out of
+    // reach.
     std::optional<KeyringOutcome> Stale() const;
 
   private:
@@ -159,6 +165,8 @@ class KeyChange {
     // What each store held before; none for nothing. The keyring's is known only when its read
     // answered (found or not found): what it didn't say is never put back, nor taken away.
     std::optional<ApiKey> inKeyring_;
+    // Where the keyring keeps inKeyring_.
+    std::string place_;
     bool keyringKnown_ = false;
     // What the keyring answered when a held name's key was read; none when it wasn't asked.
     std::optional<KeyringOutcome> read_;
@@ -166,6 +174,8 @@ class KeyChange {
     bool storedInFile_ = false;
     std::optional<ApiKey> inFile_;
     bool keyringChanged_ = false;
+    // The keyring was asked to store a key: it may hold this change's key.
+    bool storedInKeyring_ = false;
     bool fileChanged_ = false;
     // What the keyring answered when the name was cleared there.
     std::optional<KeyringOutcome> cleared_;

@@ -47,7 +47,8 @@ done
 # A store of the test's own that lists nothing of a locked collection, on a private bus the test
 # starts itself: only dbus-daemon is needed around it.
 for test in StoresReadsReplacesAndClearsKeys ACallAskedAfterTheStopIsNeverSent \
-    AStoreThatHidesALockedCollectionIsNoAnswerNeverNothing AnotherCollectionLockedTellsNothingOfTheProgramsKeys; do
+    AStoreThatHidesALockedCollectionIsNoAnswerNeverNothing AnotherCollectionLockedTellsNothingOfTheProgramsKeys \
+    KeysInTwoCollectionsAreToldAsTheCollectionsShowThem; do
     rm -rf "$work/hiding"
     run hiding "$test" env
 done
