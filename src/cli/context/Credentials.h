@@ -55,7 +55,7 @@ struct Credentials {
     // command as OperationCancelled.
     // The keyring's key, else the file's; none when neither has one. Throws the refusal
     // (CliException, exit 3) when neither has one and the keyring was out of reach or didn't
-    // answer, and TwoKeys when the two hold different keys for the context.
+    // answer, and TwoKeys when the two (or the keyring alone) hold different keys for the context.
     static std::optional<ApiKey> Read(Shell& shell, const StoredContext& context);
     // Into the keyring, removing an older copy from the file; into the file when the keyring
     // can't take it.
