@@ -305,8 +305,9 @@ void KeyChange::TakeBack() noexcept {
     // a slow keyring), then back where it was read. The same key in both stores reads as one.
     const bool putBack = askKeyring && inKeyring_.has_value();
     bool wroteFile = false;
-    bool inFileNow = putBack && inFile_ && *inFile_ == *inKeyring_;
-    if (putBack && !inFileNow) {
+    bool inFileNow = false;
+    // A different key the file held for the context stays as it was: it is the newer of the two.
+    if (putBack && (!inFile_ || *inFile_ == *inKeyring_)) {
         try {
             CredentialFile::Write(shell_.ConfigDirectory, entry_, inKeyring_->Reveal());
             wroteFile = true;
@@ -340,6 +341,9 @@ void KeyChange::TakeBack() noexcept {
     try {
         if (keptInFile) {
             shell_.Warn(Credentials::KeptInTheFile(name_));
+        } else if (putBack && inFile_ && !(*inFile_ == *inKeyring_)) {
+            shell_.Warn("Keyring didn't take the key of context '" + name_ +
+                        "' back: the credentials file keeps the context's other key.");
         } else if (putBack) {
             shell_.Warn("Couldn't put back the key of context '" + name_ +
                         "': neither the keyring nor the credentials file took it.");
