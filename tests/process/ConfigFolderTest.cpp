@@ -226,7 +226,8 @@ TEST_F(ConfigFolder, ALoginWhoseKeyCantBeStoredChangesNoContext) {
 }
 
 TEST_F(ConfigFolder, CtrlCWhileALoginStoresItsKeyChangesNoContext) {
-    // The keyring is asked only once the key is proved; a stop there leaves the contexts as they were.
+    // The keyring is first asked what it holds under the name, before the hub is asked anything or a
+    // key is made; a stop there leaves the contexts as they were, and nothing went to the hub.
     TestHub hub;
     hub.Always("GET", "/api/v1/whoami", [](const RecordedRequest&) {
         return HubReply::Json(200, R"({"actor":{"kind":"api-key","id":"k1"},"email":"a@example.com"})");
@@ -245,14 +246,16 @@ TEST_F(ConfigFolder, CtrlCWhileALoginStoresItsKeyChangesNoContext) {
     program.Signal(SIGINT);
     EXPECT_EQ(program.Wait(std::chrono::seconds(5)), 130) << program.Error();
 
-    EXPECT_EQ(hub.Requests().size(), 1u);
+    EXPECT_EQ(hub.Requests().size(), 0u);
     EXPECT_EQ(files::ReadAllBytes(File("config.yaml")), before);
     EXPECT_FALSE(std::filesystem::exists(File("credentials")));
 }
 
 // A key left under a name that no context holds (by a run killed part way, or planted) never goes
-// to a context that takes the name: a rename of a context without a key, and a login under it,
-// bring their own key or none, and the server of the renamed context is never sent the other.
+// to a context that takes the name: a rename and a login under it bring their own key, and the
+// server of the renamed context is never sent the other. A rename of a context this run finds no
+// key for, kept out of the keyring, is refused: the keyring may keep the context's key, which the
+// run can't move.
 TEST_F(ConfigFolder, AContextThatTakesANameNeverInheritsTheKeyStoredUnderIt) {
     TestHub hub;
     hub.Always("GET", "/api/v1/whoami", [](const RecordedRequest&) {
@@ -273,14 +276,23 @@ TEST_F(ConfigFolder, AContextThatTakesANameNeverInheritsTheKeyStoredUnderIt) {
         return false;
     };
 
-    ASSERT_EQ(run({"login", hub.TypedUrl(), "--name", "x", "--project", "p"}, {"DUVRAN_API_KEY=key-of-x"}).first, 0);
-    ASSERT_EQ(run({"logout", "x"}).first, 0);
+    ASSERT_EQ(
+        run({"login", hub.TypedUrl(), "--name", "x", "--project", "p"}, {"DUVRAN_API_KEY=key-of-x"}).first,
+        0);
     plant();
     const auto renamed = run({"context", "rename", "x", "newctx"});
     ASSERT_EQ(renamed.first, 0) << renamed.second;
-    EXPECT_FALSE(cli::CredentialFile::Read(Folder(), "context:newctx").has_value());
-    const auto asked = run({"whoami"});
-    EXPECT_NE(asked.first, 0) << asked.second;
+    EXPECT_EQ(cli::CredentialFile::Read(Folder(), "context:newctx")->Reveal(), "key-of-x");
+    ASSERT_EQ(run({"whoami"}).first, 0);
+    EXPECT_TRUE(keyed("key-of-x"));
+    EXPECT_FALSE(keyed("planted-key"));
+
+    ASSERT_EQ(run({"logout", "newctx"}).first, 0);
+    cli::CredentialFile::Write(Folder(), "context:x", "planted-key");
+    const std::string before = files::ReadAllBytes(File("config.yaml"));
+    const auto refused = run({"context", "rename", "newctx", "x"});
+    EXPECT_EQ(refused.first, 3) << refused.second;
+    EXPECT_EQ(files::ReadAllBytes(File("config.yaml")), before);
     EXPECT_FALSE(keyed("planted-key"));
 
     // A login under a name whose stray key is still there stores its own in its place.
@@ -319,7 +331,12 @@ TEST_F(ConfigFolder, AContextThatTakesANameSaysTheKeyringNotAskedMayHoldAKeyUnde
     };
     const auto sentence = [](std::string_view name) {
         return "Keyring not asked (DUVRAN_KEYRING=off): a key for context '" + std::string(name) +
-               "' may remain in it.\n";
+               "' may remain in it.";
+    };
+    // Under the name taken, beside the key the file now keeps.
+    const auto beside = [&sentence](std::string_view name) {
+        return sentence(name) + " If it does, commands on context '" + std::string(name) +
+               "' are refused until it's replaced.\n";
     };
     struct Case {
         const char* name;
@@ -332,11 +349,11 @@ TEST_F(ConfigFolder, AContextThatTakesANameSaysTheKeyringNotAskedMayHoldAKeyUnde
          {},
          {"login", hub.TypedUrl(), "--name", "newctx", "--project", "p"},
          {"Context 'newctx' saved and made current (server " + hub.TypedUrl() + ", project p).\n" +
-          sentence("newctx")}},
-        {"a rename to the name, after a logout",
-         {{"login", hub.TypedUrl(), "--name", "x", "--project", "p"}, {"logout", "x"}},
+          beside("newctx")}},
+        {"a rename to the name",
+         {{"login", hub.TypedUrl(), "--name", "x", "--project", "p"}},
          {"context", "rename", "x", "newctx"},
-         {"Context 'x' renamed to 'newctx'.\n", sentence("x"), sentence("newctx")}},
+         {"Context 'x' renamed to 'newctx'.\n", sentence("x") + "\n", beside("newctx")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,8 +5,11 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/keyring/Keyring.h"
 
@@ -25,6 +28,11 @@ class FakeKeyring final : public keyring::IKeyring {
     // Given for a delete of that entry alone, before DeleteAnswer.
     std::map<std::string, Outcome, std::less<>> DeleteAnswers;
     bool TakesWrites = true;
+    // Entries whose read finds another key under the name beside the stored one.
+    std::set<std::string, std::less<>> Differing;
+    // A put back is taken (into Keys), and noted with its place.
+    bool TakesPutBacks = true;
+    std::vector<std::pair<std::string, std::string>> PutBacks;
     // The deletes leave the key where it is (a keyring that says Done and keeps it).
     bool KeepsDeletedKeys = false;
     int Calls = 0;
@@ -45,6 +53,25 @@ class FakeKeyring final : public keyring::IKeyring {
         if (found == Keys.end()) return Outcome::NotFound;
         key = found->second;
         return Outcome::Done;
+    }
+    // A key is found at "place of " and its entry.
+    Outcome ReadFound(std::string_view entry, std::string& key, Found& found, std::stop_token stop) override {
+        found = {};
+        const Outcome outcome = Read(entry, key, std::move(stop));
+        if (outcome == Outcome::Done) {
+            found.Place = "place of " + std::string(entry);
+            found.Differs = Differing.contains(entry);
+        }
+        return outcome;
+    }
+    bool TryPutBack(std::string_view entry, std::string_view key, std::string_view place,
+                    std::stop_token stop) override {
+        ++Calls;
+        if (WhileAsked) WhileAsked();
+        if (!TakesPutBacks) return false;
+        PutBacks.emplace_back(entry, place);
+        Keys.insert_or_assign(std::string(entry), std::string(key));
+        return !Cut(stop);
     }
     bool TryWrite(std::string_view entry, std::string_view key, std::stop_token stop) override {
         ++Calls;

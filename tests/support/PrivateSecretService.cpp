@@ -22,6 +22,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kPassword = "keyring-of-the-test";
+constexpr std::string_view kBesidePassword = "second-keyring-of-the-test";
+constexpr std::string_view kDefaultPath = "/org/freedesktop/secrets/collection/login";
 constexpr std::string_view kApplication = "duvran";
 // The label and the schema the program's keyring gives each key it stores.
 constexpr std::string_view kLabel = "duvran:";
@@ -125,8 +127,12 @@ int WaitFor(pid_t pid) {
 
 }  // namespace
 
-PrivateSecretService::PrivateSecretService() {
-    for (const char* program : {"dbus-daemon", "dbus-send", "gnome-keyring-daemon", "secret-tool"}) {
+PrivateSecretService::PrivateSecretService(Kind kind) : kind_(kind) {
+    const std::vector<const char*> programs =
+        kind_ == Kind::ListsLockedItems
+            ? std::vector<const char*>{"dbus-daemon", "dbus-send", "gnome-keyring-daemon", "secret-tool"}
+            : std::vector<const char*>{"dbus-daemon"};
+    for (const char* program : programs) {
         if (!OnPath(program)) {
             missing_ = std::string("no ") + program + " on this machine (scripts/install-deps installs it)";
             return;
@@ -169,6 +175,11 @@ PrivateSecretService::PrivateSecretService() {
         missing_ = "dbus-daemon gave no address";
         return;
     }
+    if (kind_ == Kind::HidesLockedItems) {
+        hiding_ = std::make_unique<HidingSecretService>(address_);
+        missing_ = hiding_->Missing();
+        return;
+    }
     if (auto failed = StartKeyring()) missing_ = *failed;
 }
 
@@ -202,39 +213,58 @@ std::optional<std::string> PrivateSecretService::StartKeyring() {
     }
 }
 
-void PrivateSecretService::Lock() const {
-    // The keyring unlocked at start is the login collection, which is also the default one.
-    std::vector<std::string> words{*OnPath("dbus-send"),
-                                   "--session",
-                                   "--print-reply",
-                                   "--dest=org.freedesktop.secrets",
-                                   "/org/freedesktop/secrets",
-                                   "org.freedesktop.Secret.Service.Lock",
-                                   "array:objpath:/org/freedesktop/secrets/collection/login"};
-    Pipe out;
-    const pid_t pid = Start(words, Environment(), nullptr, &out);
-    out.CloseWrite();
-    if (pid >= 0) {
-        ReadAll(out.read);
-        WaitFor(pid);
+std::string PrivateSecretService::PathOf(Collection which) const {
+    if (which == Collection::Default) return std::string(kDefaultPath);
+    if (beside_.empty()) {
+        std::string path;
+        if (!MakeCollectionOfTheDaemon(address_, "second", kBesidePassword, path)) beside_ = path;
     }
+    return beside_;
 }
 
-bool PrivateSecretService::Unlock() {
+void PrivateSecretService::Lock(Collection which, bool hides) const {
+    if (hiding_) return hiding_->Lock(which, hides);
+    // The keyring unlocked at start is the login collection, which is also the default one.
+    [[maybe_unused]] auto failed = LockCollectionOfTheDaemon(address_, PathOf(which));
+}
+
+bool PrivateSecretService::Unlock(Collection which) {
+    if (hiding_) {
+        hiding_->Unlock(which);
+        return true;
+    }
+    const std::string path = PathOf(which);
+    if (!UnlockCollectionOfTheDaemon(address_, path, which == Collection::Default ? kPassword : kBesidePassword))
+        return true;
+    if (which != Collection::Default) return false;
     // Its keyring file holds what was stored; a daemon started with the password opens it unlocked.
     Stop(keyring_);
     return !StartKeyring().has_value();
 }
 
+std::optional<std::string> PrivateSecretService::LockAnother(bool hides) {
+    if (anotherLocked_) return std::nullopt;
+    if (hiding_) {
+        hiding_->LockAnother(hides);
+    } else if (auto failed = LockAnotherCollectionOfTheDaemon(address_)) {
+        return failed;
+    }
+    anotherLocked_ = true;
+    return std::nullopt;
+}
+
 void PrivateSecretService::Pause() const {
+    if (hiding_) return hiding_->Pause();
     if (keyring_ > 0) ::kill(-keyring_, SIGSTOP);
 }
 
 void PrivateSecretService::Resume() const {
+    if (hiding_) return hiding_->Resume();
     if (keyring_ > 0) ::kill(-keyring_, SIGCONT);
 }
 
 PrivateSecretService::~PrivateSecretService() {
+    hiding_.reset();
     Stop(keyring_);
     Stop(bus_);
 }
@@ -281,9 +311,15 @@ PrivateSecretService::Ran PrivateSecretService::Tool(const std::vector<std::stri
     return ran;
 }
 
-std::map<std::string, std::string> PrivateSecretService::Keys() const {
+std::map<std::string, std::string> PrivateSecretService::Keys(std::optional<Collection> in) const {
+    if (hiding_) return hiding_->Keys(in);
     // Each item is a block of lines: its path in brackets, then "label = ...", "secret = ..." and
-    // the rest (the attributes go to standard error). The label names the entry.
+    // the rest (the attributes go to standard error). The label names the entry; the keys of one
+    // collection are asked of the daemon itself, which secret-tool doesn't tell them apart by.
+    if (in) {
+        if (*in != Collection::Default && beside_.empty()) return {};
+        return KeysInCollectionOfTheDaemon(address_, *in == Collection::Default ? std::string(kDefaultPath) : beside_);
+    }
     std::map<std::string, std::string> keys;
     std::istringstream lines(Tool({"search", "--all", "application", std::string(kApplication)}).out);
     std::string entry;
@@ -300,13 +336,18 @@ std::map<std::string, std::string> PrivateSecretService::Keys() const {
     return keys;
 }
 
-void PrivateSecretService::Plant(std::string_view entry, std::string_view key) const {
-    Tool({"store", "--label=" + std::string(kLabel) + std::string(entry), "application",
-          std::string(kApplication), "entry", std::string(entry), "xdg:schema", std::string(kSchema)},
-         key);
+void PrivateSecretService::Plant(std::string_view entry, std::string_view key, Collection in) const {
+    if (hiding_) return hiding_->Plant(entry, key, in);
+    std::vector<std::string> words{"store", "--label=" + std::string(kLabel) + std::string(entry)};
+    if (in != Collection::Default) words.push_back("--collection=" + PathOf(in));
+    for (const auto& word : {std::string("application"), std::string(kApplication), std::string("entry"),
+                             std::string(entry), std::string("xdg:schema"), std::string(kSchema)})
+        words.push_back(word);
+    Tool(words, key);
 }
 
 void PrivateSecretService::Clear() const {
+    if (hiding_) return hiding_->Clear();
     Tool({"clear", "application", std::string(kApplication)});
 }
 

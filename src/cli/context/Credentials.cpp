@@ -85,6 +85,23 @@ class Deadline {
     std::jthread timer_;  // last: it stops before passed_ goes
 };
 
+// Whether a keyring call gave its answer within kTakeBackBound; a call that throws gave none.
+template <class Call>
+bool AnsweredWithin(const Call& call) noexcept {
+    try {
+        const Deadline bound(Credentials::kTakeBackBound);
+        return call(bound.Token());
+    } catch (...) {
+        return false;
+    }
+}
+
+// Reads the credentials file, refusing it as every reader does when it doesn't read, before a
+// removal asks the keyring: a file that can't be changed must not leave the keyring changed alone.
+void CheckFile(const Shell& shell) {
+    ConfigFiles::Read(shell.ConfigDirectory, CredentialFile::kFileName);
+}
+
 // Whether nothing is left under the name in the keyring once it answered a removal.
 bool Gone(KeyringOutcome outcome) {
     return outcome == KeyringOutcome::Done || outcome == KeyringOutcome::NotFound ||
@@ -98,13 +115,7 @@ bool Gone(KeyringOutcome outcome) {
 // keeps its own context's key, which a later login replaces.
 template <class Call>
 void TakenBack(Shell& shell, std::string_view contextName, bool held, const Call& call) noexcept {
-    bool answered = false;
-    try {
-        const Deadline bound(Credentials::kTakeBackBound);
-        answered = call(bound.Token());
-    } catch (...) {
-    }
-    if (answered) return;
+    if (AnsweredWithin(call)) return;
     try {
         std::vector<Fix> fixes;
         if (!held) fixes.push_back(Credentials::Removal(KeyringOutcome::NoAnswer, contextName));
@@ -152,16 +163,30 @@ bool CredentialFile::Delete(const std::string& configurationDirectory, std::stri
 
 std::optional<ApiKey> Credentials::Read(Shell& shell, const StoredContext& context) {
     KeyringOutcome outcome = KeyringOutcome::Absent;
+    std::optional<ApiKey> inKeyring;
     if (shell.SecretStore != nullptr) {
         std::string key;
-        outcome = Asked(shell, shell.SecretStore->Read(EntryName(context.Name), key, shell.Stop()));
+        keyring::IKeyring::Found found;
+        outcome = Asked(shell, shell.SecretStore->ReadFound(EntryName(context.Name), key, found, shell.Stop()));
         // An empty secret is no key, whatever the keyring called it.
         if (outcome == KeyringOutcome::Done) {
-            if (!key.empty()) return ApiKey(std::move(key));
+            ApiKey read(std::move(key));
+            // Two keys under one name in the keyring itself: an old one a login couldn't clear
+            // (locked then) beside the new one.
+            if (found.Differs) throw CliException(TwoKeys(context, true));
+            if (!read.Empty()) inKeyring.emplace(std::move(read));
             outcome = KeyringOutcome::NotFound;
         }
     }
-    if (auto key = CredentialFile::Read(shell.ConfigDirectory, EntryName(context.Name))) return key;
+    auto inFile = CredentialFile::Read(shell.ConfigDirectory, EntryName(context.Name));
+    if (inKeyring) {
+        // A key the keyring takes leaves the file, so a different one there was written while the
+        // keyring kept this one: a login it couldn't clear, or one kept out of it. The keyring's may
+        // be an old key, or another server's; the run can't tell which is the context's.
+        if (inFile && !(*inFile == *inKeyring)) throw CliException(TwoKeys(context, false));
+        return inKeyring;
+    }
+    if (inFile) return inFile;
     if (outcome == KeyringOutcome::OutOfReach) throw CliException(StoreOutOfReach(context));
     if (outcome == KeyringOutcome::NoAnswer) throw CliException(NoAnswer());
     return std::nullopt;
@@ -179,6 +204,7 @@ void Credentials::Write(Shell& shell, std::string_view contextName, std::string_
 KeyRemoval Credentials::Delete(Shell& shell, std::string_view contextName) {
     KeyRemoval removal;
     const std::string entry = EntryName(contextName);
+    CheckFile(shell);
     removal.Keyring = shell.SecretStore != nullptr
                           ? Asked(shell, shell.SecretStore->Delete(entry, shell.Stop()))
                           : StoreAnswer(shell);
@@ -203,15 +229,22 @@ KeyChange::KeyChange(Shell& shell, std::string_view contextName, bool held)
     if (!held_) return;
     if (shell_.SecretStore != nullptr) {
         std::string key;
-        const KeyringOutcome read = Asked(shell_, shell_.SecretStore->Read(entry_, key, shell_.Stop()));
+        keyring::IKeyring::Found found;
+        const KeyringOutcome read =
+            Asked(shell_, shell_.SecretStore->ReadFound(entry_, key, found, shell_.Stop()));
+        read_ = read;
         keyringKnown_ = read == KeyringOutcome::Done || read == KeyringOutcome::NotFound;
-        if (read == KeyringOutcome::Done && !key.empty()) inKeyring_.emplace(std::move(key));
+        if (read == KeyringOutcome::Done && !key.empty()) {
+            inKeyring_.emplace(std::move(key));
+            place_ = std::move(found.Place);
+        }
     }
     inFile_ = CredentialFile::Read(shell_.ConfigDirectory, entry_);
 }
 
 bool KeyChange::Clear() {
     if (held_) return true;
+    CheckFile(shell_);
     if (shell_.SecretStore == nullptr) {
         cleared_ = Credentials::StoreAnswer(shell_);
     } else {
@@ -230,10 +263,26 @@ bool KeyChange::Clear() {
     return true;
 }
 
+bool KeyChange::CanClear() {
+    if (held_ || shell_.SecretStore == nullptr) return true;
+    std::string key;
+    const KeyringOutcome read = Asked(shell_, shell_.SecretStore->Read(entry_, key, shell_.Stop()));
+    const ApiKey dropped(std::move(key));
+    return read != KeyringOutcome::NoAnswer;
+}
+
+KeyringOutcome KeyChange::RemoveBeforeMove(bool& removed) {
+    // Noted before either store is asked: a removal the run's stop cut short may have been done.
+    keyringChanged_ = shell_.SecretStore != nullptr;
+    fileChanged_ = true;
+    return Credentials::DeleteBeforeMove(shell_, name_, removed);
+}
+
 bool KeyChange::Store(std::string_view key) {
     if (!Clear()) return false;
     if (shell_.SecretStore != nullptr) {
         keyringChanged_ = true;
+        storedInKeyring_ = true;
         const bool stored = shell_.SecretStore->TryWrite(entry_, key, shell_.Stop());
         ThrowIfCancelled(shell_.Stop());
         if (stored) {
@@ -245,17 +294,40 @@ bool KeyChange::Store(std::string_view key) {
     ThrowIfCancelled(shell_.Stop());
     fileChanged_ = true;
     WriteEntry(shell_, entry_, key);
+    storedInFile_ = true;
     return true;
 }
 
 void KeyChange::TakeBack() noexcept {
-    if (keyringChanged_ && shell_.SecretStore != nullptr && (!held_ || keyringKnown_)) {
-        TakenBack(shell_, name_, held_, [this](std::stop_token bound) {
-            if (inKeyring_) return shell_.SecretStore->TryWrite(entry_, inKeyring_->Reveal(), bound);
-            return Gone(shell_.SecretStore->Delete(entry_, bound));
-        });
+    const bool askKeyring = keyringChanged_ && shell_.SecretStore != nullptr && (!held_ || keyringKnown_);
+    // The context's own key, which this change may have taken from the keyring: it goes to the file
+    // first, where it stays if the keyring doesn't take it back (a run cut short can't wait long for
+    // a slow keyring), then back where it was read. The same key in both stores reads as one.
+    const bool putBack = askKeyring && inKeyring_.has_value();
+    bool wroteFile = false;
+    bool inFileNow = false;
+    // A different key the file held for the context stays as it was: it is the newer of the two.
+    if (putBack && (!inFile_ || *inFile_ == *inKeyring_)) {
+        try {
+            CredentialFile::Write(shell_.ConfigDirectory, entry_, inKeyring_->Reveal());
+            wroteFile = true;
+            inFileNow = true;
+        } catch (...) {
+        }
     }
-    if (fileChanged_) {
+    bool answered = true;
+    if (putBack) {
+        answered = AnsweredWithin([this](std::stop_token bound) {
+            // A key this change stored goes first, wherever the old one lay.
+            if (storedInKeyring_) shell_.SecretStore->Delete(entry_, bound);
+            return shell_.SecretStore->TryPutBack(entry_, inKeyring_->Reveal(), place_, bound);
+        });
+    } else if (askKeyring && storedInKeyring_) {
+        answered = AnsweredWithin(
+            [this](std::stop_token bound) { return Gone(shell_.SecretStore->Delete(entry_, bound)); });
+    }
+    const bool keptInFile = putBack && !answered && inFileNow;
+    if ((fileChanged_ || wroteFile) && !keptInFile) {
         try {
             if (inFile_) {
                 CredentialFile::Write(shell_.ConfigDirectory, entry_, inFile_->Reveal());
@@ -265,37 +337,65 @@ void KeyChange::TakeBack() noexcept {
         } catch (...) {
         }
     }
+    if (answered) return;
+    try {
+        if (keptInFile) {
+            shell_.Warn(Credentials::KeptInTheFile(name_));
+        } else if (putBack && inFile_ && !(*inFile_ == *inKeyring_)) {
+            shell_.Warn("Keyring didn't take the key of context '" + name_ +
+                        "' back: the credentials file keeps the context's other key.");
+        } else if (putBack) {
+            shell_.Warn("Couldn't put back the key of context '" + name_ +
+                        "': neither the keyring nor the credentials file took it.");
+        } else {
+            // What may remain is a key this change stored, never the context's own.
+            std::vector<Fix> fixes;
+            if (!held_) fixes.push_back(Credentials::Removal(KeyringOutcome::NoAnswer, name_));
+            shell_.Warn(Credentials::DidNotAnswer(name_), fixes);
+        }
+    } catch (...) {
+    }
 }
 
-std::optional<std::string> KeyChange::MayRemain() const {
+std::optional<KeyringOutcome> KeyChange::Stale() const {
+    if (held_) {
+        if (shell_.SecretStore == nullptr) {
+            if (storedInFile_ && Credentials::KeptOut(shell_)) return KeyringOutcome::NotAsked;
+            return std::nullopt;
+        }
+        // The context's old key, which the new one stored in the file didn't replace; or one the
+        // keyring couldn't tell of (locked, or in a locked collection that lists nothing), which
+        // stays wherever the new key went.
+        if (read_ == KeyringOutcome::NoAnswer || (storedInFile_ && read_ == KeyringOutcome::Done && inKeyring_))
+            return KeyringOutcome::NoAnswer;
+        return std::nullopt;
+    }
     // A keyring out of reach is left unsaid: a session without a bus (a pipeline's) would hear it at
     // every login, and no later run of it can read what such a keyring holds.
-    if (!cleared_ || *cleared_ == KeyringOutcome::OutOfReach) return std::nullopt;
-    return Credentials::MayRemain(*cleared_, name_);
+    if (cleared_ == KeyringOutcome::NotAsked) return cleared_;
+    return std::nullopt;
 }
 
 KeyringOutcome Credentials::DeleteBeforeMove(Shell& shell, std::string_view contextName, bool& removed) {
     removed = false;
     const std::string entry = EntryName(contextName);
-    KeyringOutcome left = KeyringOutcome::NotFound;
+    CheckFile(shell);
+    // Whatever the keyring may still keep under the name would be read for the new server by a
+    // later run that reaches it: unless it is known to be gone, nothing else is touched.
     if (shell.SecretStore != nullptr) {
         const KeyringOutcome deleted = Asked(shell, shell.SecretStore->Delete(entry, shell.Stop()));
-        if (deleted == KeyringOutcome::NoAnswer) return deleted;
-        if (deleted == KeyringOutcome::OutOfReach) {
-            left = deleted;
-        } else {
-            std::string key;
-            const KeyringOutcome after = Asked(shell, shell.SecretStore->Read(entry, key, shell.Stop()));
-            if ((after == KeyringOutcome::Done && !key.empty()) || after == KeyringOutcome::NoAnswer)
-                return after;
-            if (after == KeyringOutcome::OutOfReach) left = after;
-            removed = deleted == KeyringOutcome::Done;
-        }
+        if (deleted == KeyringOutcome::NoAnswer || deleted == KeyringOutcome::OutOfReach) return deleted;
+        std::string key;
+        const KeyringOutcome after = Asked(shell, shell.SecretStore->Read(entry, key, shell.Stop()));
+        if ((after == KeyringOutcome::Done && !key.empty()) || after == KeyringOutcome::NoAnswer ||
+            after == KeyringOutcome::OutOfReach)
+            return after;
+        removed = deleted == KeyringOutcome::Done;
     } else if (StoreAnswer(shell) == KeyringOutcome::NotAsked) {
-        left = KeyringOutcome::NotAsked;
+        return KeyringOutcome::NotAsked;
     }
     if (DeleteEntry(shell, entry)) removed = true;
-    return left;
+    return KeyringOutcome::NotFound;
 }
 
 std::optional<std::string> Credentials::MayRemain(KeyringOutcome outcome, std::string_view contextName) {
@@ -322,6 +422,11 @@ std::string Credentials::DidNotAnswer(std::string_view contextName) {
     return Sentence("Keyring didn't respond", contextName);
 }
 
+std::string Credentials::KeptInTheFile(std::string_view contextName) {
+    return "Keyring didn't take the key of context '" + std::string(contextName) +
+           "' back: it's kept in the credentials file.";
+}
+
 std::string Credentials::NotAsked(std::string_view contextName) {
     return Sentence("Keyring not asked (DUVRAN_KEYRING=off)", contextName);
 }
@@ -333,6 +438,18 @@ Fix Credentials::Removal(KeyringOutcome outcome, std::string_view contextName) {
     return Fix{std::move(lead), ShellWords::Line({"duvran", "logout", std::string(contextName)})};
 }
 
+std::optional<Fix> Credentials::Replacement(KeyringOutcome outcome, std::string_view loginLine) {
+    switch (outcome) {
+        case KeyringOutcome::NoAnswer:
+            return Fix{"Unlock the keyring if it's locked, then log in again to replace it:",
+                       std::string(loginLine)};
+        case KeyringOutcome::NotAsked:
+            return Fix{"Log in again without DUVRAN_KEYRING=off to replace it:", std::string(loginLine)};
+        default:
+            return std::nullopt;
+    }
+}
+
 CliError Credentials::StoreOutOfReach(const StoredContext& context) {
     return CliError(ExitCodes::kAccess,
                     "Couldn't read the key of context '" + context.Name +
@@ -340,6 +457,21 @@ CliError Credentials::StoreOutOfReach(const StoredContext& context) {
                     std::nullopt,
                     std::vector<Fix>{
                         {"To log in from this session, run:", LoginLine::For(context.Server, context.Name)}});
+}
+
+CliError Credentials::TwoKeys(const StoredContext& context, bool inTheKeyring) {
+    return CliError(ExitCodes::kAccess,
+                    "Couldn't read the key of context '" + context.Name + "': " +
+                        (inTheKeyring ? "the keyring holds different keys for it."
+                                      : "the keyring and the credentials file hold different keys for it."),
+                    std::nullopt,
+                    std::vector<Fix>{{"To replace both with a new key, log in again:",
+                                      LoginLine::For(context.Server, context.Name)}});
+}
+
+std::string Credentials::BesideTheNewKey(KeyringOutcome outcome, std::string_view contextName) {
+    return MayRemain(outcome, contextName).value_or("") + " If it does, commands on context '" +
+           std::string(contextName) + "' are refused until it's replaced.";
 }
 
 const CliError& Credentials::NoAnswer() {
@@ -352,10 +484,15 @@ const CliError& Credentials::NoAnswer() {
     return refusal;
 }
 
-CliError Credentials::KeptKey(std::string message) {
+CliError Credentials::KeptKey(std::string message, std::vector<Fix> more) {
     return CliError(
         ExitCodes::kAccess, std::move(message),
-        std::vector<std::string>{"Unlock the keyring if it's locked, then run the command again."});
+        std::vector<std::string>{"Unlock the keyring if it's locked, then run the command again."},
+        more.empty() ? std::nullopt : std::optional<std::vector<Fix>>(std::move(more)));
+}
+
+bool Credentials::KeptOut(const Shell& shell) {
+    return shell.SecretStore == nullptr && StoreAnswer(shell) == KeyringOutcome::NotAsked;
 }
 
 KeyringOutcome Credentials::StoreAnswer(const Shell& shell) {

@@ -166,16 +166,27 @@ class HeldKeyring final : public keyring::IKeyring {
         : keyring_(std::move(keyring)), point_(std::move(point)) {}
 
     keyring::KeyringOutcome Read(std::string_view entry, std::string& key, std::stop_token stop) override {
+        Found found;
+        return ReadFound(entry, key, found, std::move(stop));
+    }
+    keyring::KeyringOutcome ReadFound(std::string_view entry, std::string& key, Found& found,
+                                      std::stop_token stop) override {
         Hold("read", "asked", entry, stop);
-        const keyring::KeyringOutcome outcome = keyring_->Read(entry, key, stop);
+        const keyring::KeyringOutcome outcome = keyring_->ReadFound(entry, key, found, stop);
         if (!Hold("read", "answered", entry, stop)) return outcome;
         key.clear();
+        found = {};
         return keyring::KeyringOutcome::NoAnswer;
     }
     bool TryWrite(std::string_view entry, std::string_view key, std::stop_token stop) override {
         Hold("write", "asked", entry, stop);
         const bool written = keyring_->TryWrite(entry, key, stop);
         return Hold("write", "answered", entry, stop) ? false : written;
+    }
+    // Never held: a key is put back after the run's stop, which a hold waits for.
+    bool TryPutBack(std::string_view entry, std::string_view key, std::string_view place,
+                    std::stop_token stop) override {
+        return keyring_->TryPutBack(entry, key, place, std::move(stop));
     }
     keyring::KeyringOutcome Delete(std::string_view entry, std::stop_token stop) override {
         Hold("delete", "asked", entry, stop);

@@ -10,6 +10,7 @@
 #include "cli/client/Url.h"
 #include "cli/context/ContextFile.h"
 #include "cli/context/Credentials.h"
+#include "cli/context/LoginLine.h"
 #include "cli/context/ServerAddress.h"
 #include "cli/options/CommonOptions.h"
 #include "cli/options/Verb.h"
@@ -58,13 +59,26 @@ std::shared_ptr<cmdline::Command> OnStoredContext(std::shared_ptr<cmdline::Comma
         });
 }
 
-// A key the keyring may still keep under the name, with the command that removes it.
+// A key the keyring may still keep under a name no context holds after the run, with the command
+// that removes it.
 void SayWhatMayRemain(Shell& shell, KeyringOutcome outcome, std::string_view name) {
     const auto remains = Credentials::MayRemain(outcome, name);
     if (!remains) return;
     Say(shell, *remains);
-    const Fix removal = Credentials::Removal(outcome, name);
-    shell.Suggest(shell.Out, removal.LeadIn, {removal.Command});
+    const Fix fix = Credentials::Removal(outcome, name);
+    shell.Suggest(shell.Out, fix.LeadIn, {fix.Command});
+}
+
+// A change refused because DUVRAN_KEYRING=off keeps the run from the key the keyring may keep for
+// the context, which the change would leave behind: `lead` says which change, `done` what it would
+// do to the key.
+CliError KeptOutOfTheKeyring(const std::string& lead, std::string_view done) {
+    return CliError(ExitCodes::kAccess,
+                    lead +
+                        "DUVRAN_KEYRING=off keeps this run out of the keyring, so a key kept there for the "
+                        "context can't be " +
+                        std::string(done) + ".",
+                    std::vector<std::string>{"Run the command again without DUVRAN_KEYRING=off."});
 }
 
 json::Value TextOrNull(const std::optional<std::string>& value) {
@@ -187,34 +201,66 @@ int ContextCommands::ContextSetRun(const TreeOptions& options, Invocation& invoc
 
     const bool sameServer = !server || ServerAddress::Same(*server, old.Server);
     bool removed = false;
-    std::optional<KeyringOutcome> mayRemain;
+    std::optional<CliError> refused;
+    const std::string refusedLead = "Can't change the server of context '" + old.Name + "': ";
+    // A move cut before config.yaml is saved puts back the key it removed: the context stays on its
+    // server, with its key. What the stores held is read first, to be put back.
+    std::optional<KeyChange> moving;
+    CleanUps::Held change;
     if (!sameServer) {
-        switch (const KeyringOutcome left = Credentials::DeleteBeforeMove(shell, old.Name, removed)) {
-            case KeyringOutcome::NotFound:
-                break;
-            case KeyringOutcome::NotAsked:
-            case KeyringOutcome::OutOfReach:
-                // This run can't clear the keyring: as logout and delete do, say what may be left.
-                mayRemain = left;
-                break;
-            default:
-                return shell.Fail(Credentials::KeptKey("Can't change the server of context '" + old.Name +
-                                                       "': its stored key couldn't be removed."));
-        }
+        moving.emplace(shell, old.Name, true);
+        change = shell.OnAbandon.Add(
+            [&moving]() -> CleanUps::Step { return [&moving] { moving->TakeBack(); }; },
+            "the key of context '" + old.Name + "', removed before config.yaml was saved");
     }
-
-    // The change goes onto the context as the file holds it now, so what another run changed since
-    // this one read the file stays.
-    file.Change(shell, [&](ContextFile& now) {
-        const StoredContext* current = now.Find(old.Name);
-        StoredContext changed = current != nullptr ? *current : old;
-        if (server) changed.Server = *server;
-        if (project) changed.Project = project;
-        if (environment) changed.Environment = environment;
-        if (!sameServer) changed.AuthorityFingerprint.reset();
-        now.Put(std::move(changed));
-    });
-    shell.ChangeSaved = true;
+    const auto save = [&] {
+        if (moving) {
+            switch (moving->RemoveBeforeMove(removed)) {
+                case KeyringOutcome::NotFound:
+                    break;
+                case KeyringOutcome::OutOfReach:
+                    // A session that can reach the keyring would read the old server's key there for
+                    // the new one.
+                    refused = CliError(ExitCodes::kAccess,
+                                       refusedLead + "this session can't use the keyring to remove its key.",
+                                       std::vector<std::string>{
+                                           "Run the command again in a session that can use the keyring."});
+                    return;
+                case KeyringOutcome::NotAsked:
+                    // Nothing was asked or removed: nothing to put back.
+                    change.GiveUp();
+                    refused = KeptOutOfTheKeyring(refusedLead, "removed");
+                    return;
+                default:
+                    // The key may have gone all the same (removed, then not read again): the held
+                    // step puts it back.
+                    refused = Credentials::KeptKey(refusedLead + "its stored key couldn't be removed.");
+                    return;
+            }
+        }
+        // The change goes onto the context as the file holds it now, so what another run changed
+        // since this one read the file stays.
+        file.Change(shell, [&](ContextFile& now) {
+            const StoredContext* current = now.Find(old.Name);
+            StoredContext changed = current != nullptr ? *current : old;
+            if (server) changed.Server = *server;
+            if (project) changed.Project = project;
+            if (environment) changed.Environment = environment;
+            if (!sameServer) changed.AuthorityFingerprint.reset();
+            now.Put(std::move(changed));
+        });
+        shell.ChangeSaved = true;
+        if (change) change.GiveUp();
+    };
+    if (change) {
+        if (!change.While(save)) throw OperationCancelled();
+    } else {
+        save();
+    }
+    if (refused) {
+        change.Run();
+        return shell.Fail(*refused);
+    }
 
     std::string changes;
     const auto note = [&changes](std::string_view what, const std::optional<std::string>& value) {
@@ -227,9 +273,6 @@ int ContextCommands::ContextSetRun(const TreeOptions& options, Invocation& invoc
     note("environment", environment);
     Say(shell, "Context '" + old.Name + "' updated (" + changes + ").");
     if (removed) Say(shell, "Its stored key for " + Shown(old.Server) + " was removed.");
-    // The old server's key the keyring may keep would be read for the new server: the context's
-    // key in the file is gone already, so logout takes that one alone.
-    if (mayRemain) SayWhatMayRemain(shell, *mayRemain, old.Name);
     if (removed) {
         shell.Suggest(shell.Out, "To log in to " + Shown(*server) + ", run:",
                       {Invocation::LoginCommand(*server, old.Name)});
@@ -287,6 +330,12 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& op
             if (auto refusal = NotAName(to)) return shell.Fail(*refusal);
             const StoredContext renamed = *found;
             const auto key = Credentials::Read(shell, renamed);
+            // Kept out of the keyring, a run that finds no key in the file can't tell whether the
+            // keyring keeps the context's: it would move none, and leave the context's only key under
+            // a name no context holds.
+            if (!key && Credentials::KeptOut(shell)) {
+                return shell.Fail(KeptOutOfTheKeyring("Can't rename context '" + from + "': ", "moved"));
+            }
 
             // A rename ended part way leaves no key under a name no context holds: before
             // config.yaml is saved, the copy stored under the new name is taken back; after it,
@@ -331,9 +380,10 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& op
             // What the keyring keeps under the new name would be read before the context's own key,
             // and sent to its server once the keyring answers again: nothing is renamed.
             if (kept) {
-                return shell.Fail(Credentials::KeptKey("Can't rename context '" + from + "' to '" + to +
-                                                       "': the keyring holds a key under the new name that "
-                                                       "couldn't be removed."));
+                return shell.Fail(
+                    Credentials::KeptKey("Can't rename context '" + from + "' to '" + to +
+                                         "': the keyring may hold a key under the new name that "
+                                         "couldn't be removed."));
             }
             KeyRemoval removal;
             const bool removed = change.While([&] {
@@ -342,9 +392,16 @@ std::shared_ptr<cmdline::Command> ContextCommands::ContextRename(TreeOptions& op
             });
             if (!removed) throw OperationCancelled();
             Say(shell, "Context '" + from + "' renamed to '" + to + "'.");
+            // The key moved with the context (or none was stored), so what the keyring may keep
+            // under the old name is no context's.
             SayWhatMayRemain(shell, removal.Keyring, from);
-            // What the keyring may hold under the name taken would go to the renamed context's server.
-            if (auto remains = copy.MayRemain()) Say(shell, *remains);
+            // What the keyring may hold under the name taken stands beside the key the file keeps
+            // for the renamed context: a login where the keyring answers replaces both.
+            if (auto stale = copy.Stale()) {
+                Say(shell, Credentials::BesideTheNewKey(*stale, to));
+                if (auto replacement = Credentials::Replacement(*stale, LoginLine::For(renamed.Server, to)))
+                    shell.Suggest(shell.Out, replacement->LeadIn, {replacement->Command});
+            }
             return ExitCodes::kSuccess;
         });
 }

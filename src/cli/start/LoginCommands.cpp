@@ -185,6 +185,28 @@ int LoginCommands::LoginRun(const TreeOptions& options, Shell& shell, const cmdl
                               "duvran context delete " + ShellWords::Word(contextName)}}));
     }
 
+    // Whatever the keyring keeps under a name no context holds would be read before the key this
+    // login stores, and sent to this server once the keyring answers again: where the keyring can't
+    // tell what it keeps there, nothing is saved, and the refusal comes before the hub is asked
+    // anything or a key is made for the login. The login again as given, kept out of the keyring,
+    // keeps the key in the file: a key the keyring keeps beside it then makes the context's commands
+    // refuse until a login replaces both, and is never sent.
+    KeyChange stored(shell, contextName, existing.has_value());
+    const auto cantClear = [&] {
+        std::string again = login;
+        for (const auto& [option, value] :
+             {std::pair{"--project", &projectOption}, std::pair{"--env", &environmentOption},
+              std::pair{"--authority-fingerprint", &fingerprint}}) {
+            if (*value) again += " " + std::string(option) + " " + ShellWords::Word(**value);
+        }
+        return shell.Fail(
+            Credentials::KeptKey("Can't save context '" + contextName +
+                                     "': the keyring may hold a key under its name that couldn't be removed.",
+                                 {Fix{"Or keep the key in the credentials file, out of the keyring, with:",
+                                      "DUVRAN_KEYRING=off " + again}}));
+    };
+    if (!stored.CanClear()) return cantClear();
+
     const AuthorityLogin::Trust trust =
         AuthorityLogin::TrustFor(shell, server, contextName, fingerprint, existing ? &*existing : nullptr);
     if (trust.Stopped) return *trust.Stopped;
@@ -215,7 +237,6 @@ int LoginCommands::LoginRun(const TreeOptions& options, Shell& shell, const cmdl
     // while it is asked, a file that can't be written): a login that stops there leaves the
     // configuration as it was, not a current context without a key. Until config.yaml holds the
     // context, the key stored is taken back on every way out, an abandon's included.
-    KeyChange stored(shell, contextName, existing.has_value());
     CleanUps::Held change = shell.OnAbandon.Add(
         [&stored]() -> CleanUps::Step { return [&stored] { stored.TakeBack(); }; },
         "the key stored for context '" + contextName + "' before config.yaml was saved");
@@ -236,13 +257,8 @@ int LoginCommands::LoginRun(const TreeOptions& options, Shell& shell, const cmdl
         change.GiveUp();
     });
     if (!saved) throw OperationCancelled();
-    // Whatever the keyring keeps under the name would be read before the key just given, and sent
-    // to this server once the keyring answers again: nothing is saved.
-    if (kept) {
-        return shell.Fail(Credentials::KeptKey("Can't save context '" + contextName +
-                                               "': the keyring holds a key under its name that couldn't be "
-                                               "removed."));
-    }
+    // The keyring answered the look before the key was made, and not the removal now.
+    if (kept) return cantClear();
 
     if (trust.Newly)
         Tell(shell, "Context '" + contextName + "' trusts platform authority " + *trust.Fingerprint + ".");
@@ -253,8 +269,18 @@ int LoginCommands::LoginRun(const TreeOptions& options, Shell& shell, const cmdl
         Tell(shell, "Context '" + contextName + "' saved and made current (server " + shown +
                        Describe(project, environment) + ").");
     }
-    // A key this run couldn't clear from the keyring would be sent to this server by a later run.
-    if (auto remains = stored.MayRemain()) Tell(shell, *remains);
+    // A key the keyring may keep under the name beside the one the file now holds: a later run
+    // that reads both refuses the context until a login where the keyring answers replaces it.
+    if (auto stale = stored.Stale()) {
+        const std::string remains = Credentials::BesideTheNewKey(*stale, contextName);
+        const auto replacement = Credentials::Replacement(*stale, login);
+        if (*stale == KeyringOutcome::NoAnswer) {
+            shell.Warn(remains, replacement ? std::vector<Fix>{*replacement} : std::vector<Fix>{});
+        } else {
+            Tell(shell, remains);
+            if (replacement) shell.Suggest(shell.Out, replacement->LeadIn, {replacement->Command});
+        }
+    }
     if (!project) GiveProjectHints(shell, server, login, key, trust.Certificate, *checked.WhoAmI);
     return ExitCodes::kSuccess;
 }
@@ -332,15 +358,20 @@ std::shared_ptr<cmdline::Command> LoginCommands::Logout(TreeOptions& options, Sh
                 case KeyringOutcome::NotAsked:
                     if (removal.InFile)
                         Tell(shell, "Key of context '" + *name + "' removed from the credentials file.");
+                    // Each followed by the logout it asks for, naming the context: logout alone
+                    // would take the current one.
                     if (removal.Keyring == KeyringOutcome::NoAnswer) {
-                        shell.Warn(Credentials::DidNotAnswer(*name) +
-                                   " Unlock the keyring and run logout again.");
-                    } else if (removal.Keyring == KeyringOutcome::NotAsked) {
-                        Tell(shell,
-                            Credentials::NotAsked(*name) + " Run logout again without DUVRAN_KEYRING=off.");
+                        shell.Labelled(
+                            Shell::kWarning,
+                            Credentials::DidNotAnswer(*name) + " Unlock the keyring and run logout again.",
+                            {Credentials::Removal(removal.Keyring, *name).Command}, {}, {});
                     } else {
-                        Tell(shell, Credentials::KeptInTheStore(*name) +
-                                       " Run logout again in a session that can use the keyring.");
+                        Tell(shell, removal.Keyring == KeyringOutcome::NotAsked
+                                        ? Credentials::NotAsked(*name) +
+                                              " Run logout again without DUVRAN_KEYRING=off."
+                                        : Credentials::KeptInTheStore(*name) +
+                                              " Run logout again in a session that can use the keyring.");
+                        Tell(shell, "  " + Credentials::Removal(removal.Keyring, *name).Command);
                     }
                     break;
                 default:

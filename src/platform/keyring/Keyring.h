@@ -8,6 +8,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace duvran::keyring {
 
@@ -29,11 +30,35 @@ enum class KeyringOutcome {
 // asks.
 class IKeyring {
   public:
+    // What a read found beside the key: where it lies, to put it back there after a removal, and
+    // whether another item under the name holds another key.
+    struct Found {
+        // The keyring's own name of the place (a collection); empty where it has only one.
+        std::string Place;
+        // The keyring can't tell which of its keys is the entry's.
+        bool Differs = false;
+    };
+
     virtual ~IKeyring() = default;
-    // Done with `key` set, or NotFound, Absent, OutOfReach, NoAnswer with `key` empty.
+    // Done with `key` set (the first key found), or NotFound, Absent, OutOfReach, NoAnswer with `key`
+    // empty.
     virtual KeyringOutcome Read(std::string_view entry, std::string& key, std::stop_token stop) = 0;
-    // Whether the key was stored.
+    // Read, and what it found beside the key (empty unless Done).
+    virtual KeyringOutcome ReadFound(std::string_view entry, std::string& key, Found& found,
+                                     std::stop_token stop) {
+        found = {};
+        return Read(entry, key, std::move(stop));
+    }
+    // Whether the key was stored. It replaces what the entry holds in every place the keyring can
+    // change; a place it can't (locked) keeps what it holds.
     virtual bool TryWrite(std::string_view entry, std::string_view key, std::stop_token stop) = 0;
+    // Puts a key back in the place a read found it (an empty place: where TryWrite stores), touching
+    // nothing else; whether it was stored.
+    virtual bool TryPutBack(std::string_view entry, std::string_view key, std::string_view place,
+                            std::stop_token stop) {
+        (void)place;
+        return TryWrite(entry, key, std::move(stop));
+    }
     // Done, NotFound, Absent, OutOfReach or NoAnswer.
     virtual KeyringOutcome Delete(std::string_view entry, std::stop_token stop) = 0;
 };
@@ -41,10 +66,15 @@ class IKeyring {
 // The Secret Service of the user's session (GNOME Keyring, KWallet and the like) over D-Bus,
 // through libsecret loaded at run time, so that the program runs where neither is installed.
 // Each key is one item of the default collection, labelled "duvran:" + entry name, with the
-// attributes application = "duvran" and entry = the entry name. A read or a removal that meets an
-// item under the name still locked answers NoAnswer, never NotFound: a read first lets the service
-// unlock it (a desktop asks its user), a removal does not. A call that has no answer within the
-// answer bound is ended as NoAnswer (or no write).
+// attributes application = "duvran" and entry = the entry name; a write removes the entry's items
+// from the other collections it can change. A store answers NotFound only when it can tell that it
+// holds nothing under the name: a read or a removal that meets an item under the name still locked,
+// or finds none while a locked collection lists no items at all (a service that lists nothing of a
+// locked collection, as a password manager's locked database), answers NoAnswer; a locked
+// collection that lists its items has answered. A removal that found the items and removed them is
+// Done, whatever else is locked. A read first lets the service unlock the items it found (a desktop
+// asks its user), a removal does not. A call that has no answer within the answer bound is ended as
+// NoAnswer (or no write).
 class SecretServiceKeyring final : public IKeyring {
   public:
     static constexpr std::chrono::milliseconds kAnswerBound = std::chrono::seconds(30);
@@ -53,7 +83,12 @@ class SecretServiceKeyring final : public IKeyring {
         : answerBound_(answerBound) {}
 
     KeyringOutcome Read(std::string_view entry, std::string& key, std::stop_token stop) override;
+    // The place is the collection's object path.
+    KeyringOutcome ReadFound(std::string_view entry, std::string& key, Found& found,
+                             std::stop_token stop) override;
     bool TryWrite(std::string_view entry, std::string_view key, std::stop_token stop) override;
+    bool TryPutBack(std::string_view entry, std::string_view key, std::string_view place,
+                    std::stop_token stop) override;
     KeyringOutcome Delete(std::string_view entry, std::stop_token stop) override;
 
   private:

@@ -74,6 +74,12 @@ struct LogField;
 constexpr int kLogWriterHandled = 1;
 
 constexpr int kServiceOpenSession = 1 << 1;
+constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
+constexpr const char* kServiceInterface = "org.freedesktop.Secret.Service";
+constexpr const char* kCollectionInterface = "org.freedesktop.Secret.Collection";
+// The collections looked at when a search finds nothing: a service listing more than this many
+// can't be told to hold nothing.
+constexpr std::size_t kMaxCollections = 256;
 constexpr int kSearchAll = 1 << 1;
 constexpr int kSearchUnlock = 1 << 2;
 
@@ -89,6 +95,8 @@ struct Library {
     using ItemSecretFn = void* (*)(void* item);
     using ValueFn = const char* (*)(void* value, std::size_t* length);
     using ItemDeleteFn = int (*)(void* item, void* cancellable, GError** error);
+    using ForAliasFn = void* (*)(void* service, const char* alias, int flags, void* cancellable,
+                                 GError** error);
     using ErrorFreeFn = void (*)(GError*);
     using FreeFn = void (*)(void*);
     using ListFreeFullFn = void (*)(GList*, void (*)(void*));
@@ -99,6 +107,18 @@ struct Library {
     using UnrefFn = void (*)(void*);
     using LogWriterFn = int (*)(int level, const LogField* fields, std::size_t count, void* data);
     using SetLogWriterFn = void (*)(LogWriterFn, void* data, void (*)(void*));
+    using ProxyTextFn = const char* (*)(void* proxy);
+    using ProxyConnectionFn = void* (*)(void* proxy);
+    using CallSyncFn = void* (*)(void* connection, const char* bus, const char* path, const char* interface,
+                                 const char* method, void* parameters, const void* replyType, int flags,
+                                 int timeout, void* cancellable, GError** error);
+    using VariantNewFn = void* (*)(const char* format, ...);
+    using ChildValueFn = void* (*)(void* value, std::size_t index);
+    using VariantFn = void* (*)(void* value);
+    using LookupValueFn = void* (*)(void* dictionary, const char* key, const void* type);
+    using BooleanFn = int (*)(void* value);
+    using ChildrenFn = std::size_t (*)(void* value);
+    using StringFn = const char* (*)(void* value, std::size_t* length);
 
     StoreFn store = nullptr;
     ServiceFn service = nullptr;
@@ -110,6 +130,7 @@ struct Library {
     ValueFn value = nullptr;
     UnrefFn valueUnref = nullptr;
     ItemDeleteFn itemDelete = nullptr;
+    ForAliasFn forAlias = nullptr;
     ErrorFreeFn errorFree = nullptr;
     FreeFn free = nullptr;
     ListFreeFullFn listFreeFull = nullptr;
@@ -120,11 +141,25 @@ struct Library {
     CancelFn cancel = nullptr;
     UnrefFn unref = nullptr;
     SetLogWriterFn setLogWriter = nullptr;
+    ProxyTextFn proxyPath = nullptr;
+    ProxyTextFn proxyName = nullptr;
+    ProxyConnectionFn proxyConnection = nullptr;
+    CallSyncFn callSync = nullptr;
+    VariantNewFn variantNew = nullptr;
+    ChildValueFn childValue = nullptr;
+    VariantFn variantOf = nullptr;
+    LookupValueFn lookupValue = nullptr;
+    BooleanFn boolean = nullptr;
+    ChildrenFn children = nullptr;
+    StringFn string = nullptr;
+    UnrefFn variantUnref = nullptr;
 
     bool Loaded() const {
         return store && service && attributes && search && itemLocked && itemLoad && itemSecret && value &&
-               valueUnref && itemDelete && errorFree && free && listFreeFull && hashTableUnref &&
-               ioErrorQuark && remoteError && cancellableNew && cancel && unref && setLogWriter;
+               valueUnref && itemDelete && forAlias && errorFree && free &&
+               listFreeFull && hashTableUnref && ioErrorQuark && remoteError && cancellableNew && cancel &&
+               unref && setLogWriter && proxyPath && proxyName && proxyConnection && callSync && variantNew &&
+               childValue && variantOf && lookupValue && boolean && children && string && variantUnref;
     }
 };
 
@@ -157,6 +192,7 @@ const Library* Load() {
         Bind(handle, "secret_value_get", lib.value);
         Bind(handle, "secret_value_unref", lib.valueUnref);
         Bind(handle, "secret_item_delete_sync", lib.itemDelete);
+        Bind(handle, "secret_collection_for_alias_sync", lib.forAlias);
         Bind(handle, "g_error_free", lib.errorFree);
         Bind(handle, "g_free", lib.free);
         Bind(handle, "g_list_free_full", lib.listFreeFull);
@@ -167,6 +203,18 @@ const Library* Load() {
         Bind(handle, "g_cancellable_cancel", lib.cancel);
         Bind(handle, "g_object_unref", lib.unref);
         Bind(handle, "g_log_set_writer_func", lib.setLogWriter);
+        Bind(handle, "g_dbus_proxy_get_object_path", lib.proxyPath);
+        Bind(handle, "g_dbus_proxy_get_name", lib.proxyName);
+        Bind(handle, "g_dbus_proxy_get_connection", lib.proxyConnection);
+        Bind(handle, "g_dbus_connection_call_sync", lib.callSync);
+        Bind(handle, "g_variant_new", lib.variantNew);
+        Bind(handle, "g_variant_get_child_value", lib.childValue);
+        Bind(handle, "g_variant_get_variant", lib.variantOf);
+        Bind(handle, "g_variant_lookup_value", lib.lookupValue);
+        Bind(handle, "g_variant_get_boolean", lib.boolean);
+        Bind(handle, "g_variant_n_children", lib.children);
+        Bind(handle, "g_variant_get_string", lib.string);
+        Bind(handle, "g_variant_unref", lib.variantUnref);
         // Before the first call: GLib takes a writer once per process.
         if (lib.Loaded()) lib.setLogWriter(&DropLogMessage, nullptr, nullptr);
         return lib;
@@ -264,27 +312,61 @@ const Library* Usable(KeyringOutcome& outcome) {
     return lib;
 }
 
+// A GVariant of a reply, released when it goes.
+class Variant {
+  public:
+    Variant(const Library& lib, void* value) : lib_(lib), value_(value) {}
+    ~Variant() {
+        if (value_ != nullptr) lib_.variantUnref(value_);
+    }
+    Variant(const Variant&) = delete;
+    Variant& operator=(const Variant&) = delete;
+    void* get() const { return value_; }
+    explicit operator bool() const { return value_ != nullptr; }
+
+  private:
+    const Library& lib_;
+    void* value_;
+};
+
+// A GVariantType is its type string.
+const void* TypeOf(const char* text) {
+    return text;
+}
+
+// The collection an item lies in: its object path, whose last step names the item.
+std::string PlaceOf(const Library& lib, void* item) {
+    const char* path = lib.proxyPath(item);
+    if (path == nullptr) return {};
+    const std::string_view full(path);
+    const auto slash = full.rfind('/');
+    return slash == std::string_view::npos || slash == 0 ? std::string() : std::string(full.substr(0, slash));
+}
+
 // The items of the program that carry the entry's name, in every collection, locked ones among
-// them (a service lists what it holds under a locked collection without its secret): a locked
-// keyring is no empty one. One search on the run's shared connection to the service; `flags` say
-// whether locked items are to be unlocked (the service may ask the user) and secrets loaded.
+// them: a keyring daemon lists what a locked collection holds, without its secret. Not every
+// service does: a password manager's locked database lists nothing at all. So a search that finds
+// nothing tells nothing while a locked collection lists no items (it may hide the name's); one that
+// lists its items has answered. One search on the run's shared connection to the service; `flags`
+// say whether locked items are to be unlocked (the service may ask the user) and secrets loaded.
 class Items {
   public:
     Items(const Library& lib, std::string_view entry, int serviceFlags, int searchFlags, void* cancellable)
         : lib_(lib) {
         const std::string name(entry);
-        void* service = lib.service(serviceFlags, cancellable, &error_);
-        if (service == nullptr) return;
+        service_ = lib.service(serviceFlags, cancellable, &error_);
+        if (service_ == nullptr) return;
         void* attributes = lib.attributes(&kSchema, "application", kApplication, "entry", name.c_str(),
                                           static_cast<char*>(nullptr));
         if (attributes != nullptr) {
-            list_ = lib.search(service, &kSchema, attributes, kSearchAll | searchFlags, cancellable, &error_);
+            list_ =
+                lib.search(service_, &kSchema, attributes, kSearchAll | searchFlags, cancellable, &error_);
             lib.hashTableUnref(attributes);
         }
-        lib.unref(service);
     }
     ~Items() {
         if (list_ != nullptr) lib_.listFreeFull(list_, lib_.unref);
+        if (service_ != nullptr) lib_.unref(service_);
         if (error_ != nullptr) lib_.errorFree(error_);
     }
     Items(const Items&) = delete;
@@ -301,33 +383,106 @@ class Items {
         for (GList* at = list_; at != nullptr; at = at->next) each(at->data);
     }
 
+    // Whether the service can't tell that it holds nothing beyond what the search found: NoAnswer
+    // while a locked collection lists no items at all, what asking failed with; none when every
+    // locked collection lists what it holds. Asked of the service itself, not of what the library
+    // kept of an earlier call, which a lock or an unlock since would have left behind.
+    std::optional<KeyringOutcome> Untold(void* cancellable) const {
+        GError* error = nullptr;
+        const auto properties = [&](const char* path, const char* method, void* parameters, const char* reply) {
+            return lib_.callSync(lib_.proxyConnection(service_), lib_.proxyName(service_), path,
+                                 kPropertiesInterface, method, parameters, TypeOf(reply), 0, -1, cancellable,
+                                 &error);
+        };
+        const Variant listed(lib_, properties(lib_.proxyPath(service_), "Get",
+                                              lib_.variantNew("(ss)", kServiceInterface, "Collections"), "(v)"));
+        if (!listed) return error != nullptr ? OutcomeOf(lib_, error) : KeyringOutcome::NoAnswer;
+        const Variant boxed(lib_, lib_.childValue(listed.get(), 0));
+        const Variant paths(lib_, lib_.variantOf(boxed.get()));
+        const std::size_t count = lib_.children(paths.get());
+        if (count > kMaxCollections) return KeyringOutcome::NoAnswer;
+        for (std::size_t i = 0; i < count; ++i) {
+            const Variant path(lib_, lib_.childValue(paths.get(), i));
+            const Variant reply(lib_, properties(lib_.string(path.get(), nullptr), "GetAll",
+                                                 lib_.variantNew("(s)", kCollectionInterface), "(a{sv})"));
+            if (!reply) return error != nullptr ? OutcomeOf(lib_, error) : KeyringOutcome::NoAnswer;
+            const Variant all(lib_, lib_.childValue(reply.get(), 0));
+            const Variant locked(lib_, lib_.lookupValue(all.get(), "Locked", TypeOf("b")));
+            // A collection that doesn't say it is open is taken as locked.
+            if (locked && lib_.boolean(locked.get()) == 0) continue;
+            const Variant items(lib_, lib_.lookupValue(all.get(), "Items", TypeOf("ao")));
+            if (!items || lib_.children(items.get()) == 0) return KeyringOutcome::NoAnswer;
+        }
+        return std::nullopt;
+    }
+
+    // The object path of the default collection, where a write stores; none when it can't be told.
+    std::optional<std::string> Default(void* cancellable) const {
+        GError* error = nullptr;
+        void* collection = lib_.forAlias(service_, "default", 0, cancellable, &error);
+        std::optional<std::string> path;
+        if (collection != nullptr && error == nullptr) {
+            if (const char* at = lib_.proxyPath(collection)) path = at;
+        }
+        if (collection != nullptr) lib_.unref(collection);
+        if (error != nullptr) lib_.errorFree(error);
+        return path;
+    }
+
   private:
     const Library& lib_;
     GError* error_ = nullptr;
+    void* service_ = nullptr;
     GList* list_ = nullptr;
 };
 
+// Stores the key in `collection` (an object path), else the default collection.
+bool Store(const Library& lib, std::string_view entryName, std::string_view key, const char* collection,
+           void* cancellable) {
+    std::string entry(entryName);
+    std::string label = "duvran:" + entry;
+    std::string secret(key);
+    GError* error = nullptr;
+    const bool stored = lib.store(&kSchema, collection, label.c_str(), secret.c_str(), cancellable, &error,
+                                  "application", kApplication, "entry", entry.c_str(),
+                                  static_cast<char*>(nullptr)) != 0;
+    ::explicit_bzero(secret.data(), secret.size());
+    if (error) {
+        OutcomeOf(lib, error);
+        return false;
+    }
+    return stored;
+}
+
 }  // namespace
+
+KeyringOutcome SecretServiceKeyring::Read(std::string_view entry, std::string& key, std::stop_token stop) {
+    Found found;
+    return ReadFound(entry, key, found, std::move(stop));
+}
 
 // A call is never sent once the run's stop has come: whatever moment the stop names, a request
 // that had not left by then does not leave.
-KeyringOutcome SecretServiceKeyring::Read(std::string_view entry, std::string& key, std::stop_token stop) {
+KeyringOutcome SecretServiceKeyring::ReadFound(std::string_view entry, std::string& key, Found& found,
+                                               std::stop_token stop) {
     key.clear();
+    found = {};
     KeyringOutcome outcome{};
     const Library* lib = Usable(outcome);
     if (!lib) return outcome;
     if (stop.stop_requested()) return KeyringOutcome::NoAnswer;
     BoundedCall call(*lib, answerBound_, std::move(stop));
     // Locked items are unlocked as the service allows (a desktop asks its user); what stays
-    // locked holds a key that can't be read, which is no answer, not nothing. Each secret is
-    // loaded on the call's own cancellable, so that the bound holds for it too.
+    // locked holds a key that can't be read, which is no answer, not nothing, beside a key found
+    // too: it may be another key for the name. Each secret is loaded on the call's own cancellable,
+    // so that the bound holds for it too.
     Items items(*lib, entry, kServiceOpenSession, kSearchUnlock, call.Cancellable());
     if (auto failed = items.Failed()) return *failed;
     bool locked = false;
     bool unread = false;
     std::optional<KeyringOutcome> failed;
     items.ForEach([&](void* item) {
-        if (!key.empty() || failed) return;
+        if (failed) return;
         if (lib->itemLocked(item) != 0) {
             locked = true;
             return;
@@ -346,36 +501,57 @@ KeyringOutcome SecretServiceKeyring::Read(std::string_view entry, std::string& k
         std::size_t length = 0;
         const char* bytes = lib->value(value, &length);
         // An empty secret is no key.
-        if (bytes != nullptr && length > 0) key.assign(bytes, length);
+        if (bytes != nullptr && length > 0) {
+            const std::string_view secret(bytes, length);
+            if (key.empty()) {
+                key.assign(secret);
+                found.Place = PlaceOf(*lib, item);
+            } else if (secret != key) {
+                found.Differs = true;
+            }
+        }
         lib->valueUnref(value);
     });
+    if (failed || locked || unread) {
+        ::explicit_bzero(key.data(), key.size());
+        key.clear();
+        found = {};
+        return failed ? *failed : KeyringOutcome::NoAnswer;
+    }
     if (!key.empty()) return KeyringOutcome::Done;
-    if (failed) return *failed;
-    if (locked || unread) return KeyringOutcome::NoAnswer;
+    if (auto untold = items.Untold(call.Cancellable())) return *untold;
     return KeyringOutcome::NotFound;
 }
 
-bool SecretServiceKeyring::TryWrite(std::string_view entryName, std::string_view key, std::stop_token stop) {
+bool SecretServiceKeyring::TryWrite(std::string_view entry, std::string_view key, std::stop_token stop) {
     KeyringOutcome outcome{};
     const Library* lib = Usable(outcome);
     if (!lib || stop.stop_requested()) return false;
-    std::string entry(entryName);
-    std::string label = "duvran:" + entry;
-    std::string secret(key);
-    GError* error = nullptr;
-    bool stored = false;
-    {
-        BoundedCall call(*lib, answerBound_, std::move(stop));
-        stored =
-            lib->store(&kSchema, nullptr, label.c_str(), secret.c_str(), call.Cancellable(), &error,
-                       "application", kApplication, "entry", entry.c_str(), static_cast<char*>(nullptr)) != 0;
-    }
-    ::explicit_bzero(secret.data(), secret.size());
-    if (error) {
-        OutcomeOf(*lib, error);
-        return false;
-    }
-    return stored;
+    BoundedCall call(*lib, answerBound_, std::move(stop));
+    if (!Store(*lib, entry, key, nullptr, call.Cancellable())) return false;
+    // The key replaces the entry's items in the other collections as well: an older key left there
+    // would be read beside this one. A locked one stays, and a later read says it can't tell.
+    Items items(*lib, entry, 0, 0, call.Cancellable());
+    if (items.Failed()) return true;
+    const auto home = items.Default(call.Cancellable());
+    if (!home) return true;
+    items.ForEach([&](void* item) {
+        if (lib->itemLocked(item) != 0 || PlaceOf(*lib, item) == *home) return;
+        GError* error = nullptr;
+        lib->itemDelete(item, call.Cancellable(), &error);
+        if (error != nullptr) lib->errorFree(error);
+    });
+    return true;
+}
+
+bool SecretServiceKeyring::TryPutBack(std::string_view entry, std::string_view key, std::string_view place,
+                                      std::stop_token stop) {
+    KeyringOutcome outcome{};
+    const Library* lib = Usable(outcome);
+    if (!lib || stop.stop_requested()) return false;
+    BoundedCall call(*lib, answerBound_, std::move(stop));
+    const std::string collection(place);
+    return Store(*lib, entry, key, collection.empty() ? nullptr : collection.c_str(), call.Cancellable());
 }
 
 KeyringOutcome SecretServiceKeyring::Delete(std::string_view entry, std::stop_token stop) {
@@ -401,8 +577,12 @@ KeyringOutcome SecretServiceKeyring::Delete(std::string_view entry, std::stop_to
         if (error != nullptr) failed = OutcomeOf(*lib, error);
     });
     if (failed) return *failed;
+    // A locked item under the name stays, and is read later once unlocked.
     if (locked) return KeyringOutcome::NoAnswer;
-    return removed ? KeyringOutcome::Done : KeyringOutcome::NotFound;
+    if (removed) return KeyringOutcome::Done;
+    // Nothing found: a locked collection that lists nothing may hide an item under the name.
+    if (auto untold = items.Untold(call.Cancellable())) return *untold;
+    return KeyringOutcome::NotFound;
 }
 
 }  // namespace duvran::keyring

@@ -150,6 +150,17 @@ TEST(Credentials, ReadByWhatTheKeyringAnswers) {
             "Unlock the keyring if it's locked, then run the command again.",
             "In a session that can't reach it, such as one over SSH, set DUVRAN_API_KEY instead.",
             "Or log in there with DUVRAN_KEYRING=off to keep the key in the credentials file."});
+    const CliError twoKeys(
+        3,
+        "Couldn't read the key of context 'prod': the keyring and the credentials file hold different keys "
+        "for it.",
+        std::nullopt,
+        std::vector<Fix>{
+            {"To replace both with a new key, log in again:", "duvran login https://hub.ex --name prod"}});
+    const CliError twoInTheKeyring(
+        3, "Couldn't read the key of context 'prod': the keyring holds different keys for it.", std::nullopt,
+        std::vector<Fix>{
+            {"To replace both with a new key, log in again:", "duvran login https://hub.ex --name prod"}});
     const Case cases[] = {
         {"out of reach, no file entry", Outcome::OutOfReach, std::nullopt, std::nullopt, std::nullopt,
          outOfReach},
@@ -157,17 +168,24 @@ TEST(Credentials, ReadByWhatTheKeyringAnswers) {
          std::nullopt},
         {"no answer, no file entry", Outcome::NoAnswer, std::nullopt, std::nullopt, std::nullopt, noAnswer},
         {"no answer, a file entry", Outcome::NoAnswer, std::nullopt, "file-key", "file-key", std::nullopt},
-        {"in both stores", std::nullopt, "ring-key", "file-key", "ring-key", std::nullopt},
+        {"in the keyring alone", std::nullopt, "ring-key", std::nullopt, "ring-key", std::nullopt},
+        {"the same key in both stores", std::nullopt, "ring-key", "ring-key", "ring-key", std::nullopt},
+        // The file's was written while the keyring kept its own: which one is the context's can't be
+        // told, and the keyring's may be another server's.
+        {"different keys in the two stores", std::nullopt, "ring-key", "file-key", std::nullopt, twoKeys},
         {"an empty stored secret, a file entry", std::nullopt, "", "file-key", "file-key", std::nullopt},
         {"an empty stored secret, no file entry", std::nullopt, "", std::nullopt, std::nullopt, std::nullopt},
         {"in neither", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
         {"absent, a file entry", Outcome::Absent, std::nullopt, "file-key", "file-key", std::nullopt},
+        // An old key a login couldn't clear (locked then) beside the new one, in the keyring itself.
+        {"different keys in the keyring", std::nullopt, "ring-key", std::nullopt, std::nullopt, twoInTheKeyring},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto fake = std::make_unique<FakeKeyring>();
         fake->ReadAnswer = c.answer;
         if (c.stored) fake->Keys["context:prod"] = *c.stored;
+        if (std::string_view(c.name) == "different keys in the keyring") fake->Differing.insert("context:prod");
         TestShell shell;
         shell.Keyring(std::move(fake));
         if (c.inFile) CredentialFile::Write(shell.ConfigDirectory(), "context:prod", *c.inFile);
@@ -267,8 +285,8 @@ TEST(Credentials, DeleteRemovesFromBothStoresWhateverTheKeyringSays) {
     }
 }
 
-// A keyring this run can't clear (off, out of reach) still lets the file's key go; one that kept
-// the key or didn't answer leaves both stores as they are.
+// A keyring out of reach still lets the file's key go; one not asked, that kept the key or didn't
+// answer leaves both stores as they are.
 TEST(Credentials, DeleteBeforeMoveClearsWhatThisRunCanReach) {
     struct Case {
         const char* name;
@@ -281,12 +299,12 @@ TEST(Credentials, DeleteBeforeMoveClearsWhatThisRunCanReach) {
         bool fileKept;
     };
     const Case cases[] = {
-        {"keyring off", false, true, std::nullopt, false, Outcome::NotAsked, true, false},
+        {"keyring off", false, true, std::nullopt, false, Outcome::NotAsked, false, true},
         {"no keyring on this machine", false, false, std::nullopt, false, Outcome::NotFound, true, false},
         {"removed from the keyring", true, false, std::nullopt, false, Outcome::NotFound, true, false},
         {"still in the keyring after the delete", true, false, std::nullopt, true, Outcome::Done, false,
          true},
-        {"out of reach", true, false, Outcome::OutOfReach, false, Outcome::OutOfReach, true, false},
+        {"out of reach", true, false, Outcome::OutOfReach, false, Outcome::OutOfReach, false, true},
         {"no answer", true, false, Outcome::NoAnswer, false, Outcome::NoAnswer, false, true},
         {"only in the file", true, false, Outcome::NotFound, false, Outcome::NotFound, true, false},
     };
@@ -307,6 +325,59 @@ TEST(Credentials, DeleteBeforeMoveClearsWhatThisRunCanReach) {
         EXPECT_EQ(Credentials::DeleteBeforeMove(shell.Shell(), "prod", removed), c.outcome);
         EXPECT_EQ(removed, c.removed);
         EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:prod").has_value(), c.fileKept);
+    }
+}
+
+// A move that removed the context's key from the keyring and is not saved puts the key back where
+// it was read. Where the keyring doesn't take it back, the credentials file keeps it (written there
+// first), or keeps the other key it held for the context, and the run says which: never that a key
+// may remain, of the key the run holds.
+TEST(Credentials, AKeyAMoveTookIsPutBackWhereItLayElseTheFileKeepsIt) {
+    struct Case {
+        const char* name;
+        bool takesPutBacks;
+        std::optional<std::string> inFile;
+        std::optional<std::string> keyringAfter;
+        std::optional<std::string> fileAfter;
+        std::string warning;
+    };
+    const std::string kept =
+        "warning: Keyring didn't take the key of context 'prod' back: it's kept in the credentials file.\n";
+    const Case cases[] = {
+        {"taken back", true, std::nullopt, "ring-key", std::nullopt, ""},
+        {"taken back, the same key in the file", true, "ring-key", "ring-key", "ring-key", ""},
+        {"not taken back", false, std::nullopt, std::nullopt, "ring-key", kept},
+        {"not taken back, the same key in the file", false, "ring-key", std::nullopt, "ring-key", kept},
+        {"not taken back, another key in the file", false, "file-key", std::nullopt, "file-key",
+         "warning: Keyring didn't take the key of context 'prod' back: the credentials file keeps the "
+         "context's other key.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto fake = std::make_unique<FakeKeyring>();
+        FakeKeyring& keyring = *fake;
+        keyring.Keys["context:prod"] = "ring-key";
+        keyring.TakesPutBacks = c.takesPutBacks;
+        TestShell shell;
+        shell.Keyring(std::move(fake));
+        if (c.inFile) CredentialFile::Write(shell.ConfigDirectory(), "context:prod", *c.inFile);
+        {
+            KeyChange change(shell.Shell(), "prod", true);
+            bool removed = false;
+            change.RemoveBeforeMove(removed);
+            EXPECT_TRUE(removed);
+            change.TakeBack();
+        }
+        const auto inKeyring = keyring.Keys.find("context:prod");
+        EXPECT_EQ(inKeyring != keyring.Keys.end() ? std::optional(inKeyring->second) : std::nullopt,
+                  c.keyringAfter);
+        if (c.takesPutBacks) {
+            EXPECT_EQ(keyring.PutBacks, (std::vector<std::pair<std::string, std::string>>{
+                                            {"context:prod", "place of context:prod"}}));
+        }
+        EXPECT_EQ(Revealed(CredentialFile::Read(shell.ConfigDirectory(), "context:prod")), c.fileAfter);
+        EXPECT_EQ(shell.Error(), c.warning);
+        EXPECT_EQ(shell.Error().find("may remain"), std::string::npos);
     }
 }
 

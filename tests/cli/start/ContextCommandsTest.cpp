@@ -308,17 +308,32 @@ TEST(ContextSet, ANewServerRemovesTheKeyAndThePin) {
               Context("a", "https://new.example", "p"));
 }
 
-TEST(ContextSet, ANewServerIsRefusedWhileTheKeyringKeepsTheOldKey) {
+// A keyring that may still keep the old server's key after the removal (it kept it, didn't answer,
+// or this session can't reach it) would hand it to a later run for the new server: the move is
+// refused, and the context keeps its server and the file its key. Nothing goes to the new server.
+TEST(ContextSet, ANewServerIsRefusedWhileTheKeyringMayKeepTheOldKey) {
     using Outcome = keyring::KeyringOutcome;
     struct Case {
         const char* name;
         std::optional<Outcome> deleteAnswer;
         bool keepsDeletedKeys;
+        std::string error;
     };
-    const Case cases[] = {{"still there", std::nullopt, true}, {"no answer", Outcome::NoAnswer, false}};
+    const std::string cantRemove =
+        "error: Can't change the server of context 'a': its stored key couldn't be removed.\n"
+        "       Unlock the keyring if it's locked, then run the command again.\n";
+    const Case cases[] = {
+        {"still there", std::nullopt, true, cantRemove},
+        {"no answer", Outcome::NoAnswer, false, cantRemove},
+        {"out of reach", Outcome::OutOfReach, false,
+         "error: Can't change the server of context 'a': this session can't use the keyring to remove its "
+         "key.\n"
+         "       Run the command again in a session that can use the keyring.\n"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestShell shell;
+        TestHub hub;
         FakeKeyring& keyring = KeysIn(shell, {{"a", "key"}});
         keyring.DeleteAnswer = c.deleteAnswer;
         keyring.KeepsDeletedKeys = c.keepsDeletedKeys;
@@ -326,63 +341,95 @@ TEST(ContextSet, ANewServerIsRefusedWhileTheKeyringKeepsTheOldKey) {
         CredentialFile::Write(shell.ConfigDirectory(), "context:a", "key");
         const std::string before = ConfigText(shell);
 
-        const auto run = shell.Run({"context", "set", "--server", "https://new.example"});
+        const auto run = shell.Run({"context", "set", "--server", hub.Url()});
 
         EXPECT_EQ(run.ExitCode, 3);
-        EXPECT_EQ(run.Error,
-                  "error: Can't change the server of context 'a': its stored key couldn't be removed.\n"
-                  "       Unlock the keyring if it's locked, then run the command again.\n");
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Error, c.error);
         EXPECT_EQ(ConfigText(shell), before);
         EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:a")->Reveal(), "key");
+        EXPECT_TRUE(hub.Requests().empty());
     }
 }
 
-// A keyring this run can't reach doesn't strand the context on its old server: the file's key
-// goes, the server changes, and what may be left in the keyring is said.
-TEST(ContextSet, ANewServerWithoutTheKeyringRemovesTheFilesKeyAndSaysWhatMayRemain) {
+// Kept out of the keyring, a change that would leave behind the key the keyring may keep for the
+// context is refused and changes nothing: a move to another server (a later run with the keyring
+// would send the old server's key to the new one), and a rename that finds no key in the file (the
+// keyring may keep the context's only key, which the run can't move).
+TEST(ContextCommands, KeptOutOfTheKeyringAChangeThatWouldLeaveItsKeyBehindIsRefused) {
     struct Case {
         const char* name;
-        bool off;  // else out of reach
-        std::string remains;
+        std::vector<std::string> words;
+        std::optional<std::string> inFile;
+        std::string error;
     };
     const Case cases[] = {
-        {"keyring off", true,
-         "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'a' may remain in it.\n\n"
-         "Remove it without DUVRAN_KEYRING=off with:\n  duvran logout a\n"},
-        {"out of reach", false,
-         "Keyring out of reach: a key for context 'a' may remain in it.\n\n"
-         "Remove it in a session that can use the keyring with:\n  duvran logout a\n"},
+        {"context set --server",
+         {"context", "set", "--server", "https://new.example"},
+         "key",
+         "error: Can't change the server of context 'a': DUVRAN_KEYRING=off keeps this run out of the "
+         "keyring, so a key kept there for the context can't be removed.\n"
+         "       Run the command again without DUVRAN_KEYRING=off.\n"},
+        {"context rename, no key in the file",
+         {"context", "rename", "a", "b"},
+         std::nullopt,
+         "error: Can't rename context 'a': DUVRAN_KEYRING=off keeps this run out of the keyring, so a key "
+         "kept there for the context can't be moved.\n"
+         "       Run the command again without DUVRAN_KEYRING=off.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestShell shell;
-        if (c.off) {
-            shell.Variable("DUVRAN_KEYRING", "off");
-        } else {
-            KeysIn(shell, {}).DeleteAnswer = keyring::KeyringOutcome::OutOfReach;
-        }
-        TestHub hub;
+        shell.Variable("DUVRAN_KEYRING", "off");
         StoreContexts(shell, {Context("a", "https://old.example", "p", std::nullopt, std::string(64, 'd'))},
                       "a");
-        CredentialFile::Write(shell.ConfigDirectory(), "context:a", "key");
+        if (c.inFile) CredentialFile::Write(shell.ConfigDirectory(), "context:a", *c.inFile);
+        const std::string before = ConfigText(shell);
 
-        const auto run = shell.Run({"context", "set", "--server", hub.Url()});
+        const auto run = shell.Run(c.words);
 
-        EXPECT_EQ(run.ExitCode, 0) << run.Error;
-        EXPECT_EQ(run.Out, "Context 'a' updated (server " + hub.Url() +
-                               ").\n"
-                               "Its stored key for https://old.example was removed.\n" +
-                               c.remains +
-                               "\n"
-                               "To log in to " +
-                               hub.Url() +
-                               ", run:\n"
-                               "  duvran login " +
-                               hub.Url() + " --name a\n");
-        EXPECT_EQ(run.Error, "");
-        EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:a"), std::nullopt);
-        EXPECT_EQ(ContextFile::Read(shell.ConfigDirectory()).Contexts.at(0), Context("a", hub.Url(), "p"));
-        EXPECT_TRUE(hub.Requests().empty());  // nothing, the key least of all, went to the new server
+        EXPECT_EQ(run.ExitCode, 3);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Error, c.error);
+        EXPECT_EQ(ConfigText(shell), before);
+        EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:a"),
+                  c.inFile ? std::optional<ApiKey>(ApiKey(*c.inFile)) : std::nullopt);
+    }
+}
+
+// Ctrl+C while the keyring is asked to remove the key before a move, its answer lost: the key the
+// removal may have taken is put back, and the context stays on its server with it.
+TEST(ContextSet, ACtrlCWhileTheKeyIsRemovedPutsItBack) {
+    struct Case {
+        const char* name;
+        int call;  // the keyring's calls: the key read first, its removal, the read after it
+        bool inFile;
+    };
+    const Case cases[] = {
+        {"while it is removed", 2, false},
+        {"while it is read again", 3, false},
+        {"while it is removed, a copy in the file too", 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestShell shell;
+        FakeKeyring& keyring = KeysIn(shell, {{"a", "ka"}});
+        keyring.LosesCutAnswers = true;
+        keyring.WhileAsked = [&shell, &c, asked = 0]() mutable {
+            if (++asked == c.call) shell.Shell().Cancellation.Request(RunCancellation::Reason::Interrupt);
+        };
+        StoreContexts(shell, {Context("a", "https://old.example")}, "a");
+        if (c.inFile) CredentialFile::Write(shell.ConfigDirectory(), "context:a", "ka");
+        const std::string before = ConfigText(shell);
+
+        const auto run = shell.Run({"context", "set", "--server", "https://new.example"});
+
+        EXPECT_EQ(run.ExitCode, 130) << run.Error;
+        keyring.WhileAsked = nullptr;
+        EXPECT_EQ(ConfigText(shell), before);
+        EXPECT_EQ(keyring.Keys, (std::map<std::string, std::string, std::less<>>{{"context:a", "ka"}}));
+        EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:a"),
+                  c.inFile ? std::optional<ApiKey>(ApiKey("ka")) : std::nullopt);
     }
 }
 
@@ -537,6 +584,29 @@ TEST(ContextRename, AKeyThatMayRemainUnderTheOldNameIsSaid) {
     EXPECT_EQ(ContextFile::Read(shell.ConfigDirectory()).Current, std::nullopt);
 }
 
+// Kept out of the keyring, a rename moves the file's key alone: what the keyring may keep under the
+// old name is no context's, and logout removes it; what it may keep under the new one stands beside
+// the moved key, and a login where the keyring answers replaces both.
+TEST(ContextRename, KeptOutOfTheKeyringTheFilesKeyMovesAndWhatMayRemainIsSaid) {
+    TestShell shell;
+    shell.Variable("DUVRAN_KEYRING", "off");
+    StoreContexts(shell, {Context("a", "https://a.example")}, "a");
+    CredentialFile::Write(shell.ConfigDirectory(), "context:a", "ka");
+
+    const auto run = shell.Run({"context", "rename", "a", "b"});
+
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(run.Out,
+              "Context 'a' renamed to 'b'.\n"
+              "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'a' may remain in it.\n\n"
+              "Remove it without DUVRAN_KEYRING=off with:\n  duvran logout a\n"
+              "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'b' may remain in it. If it does, "
+              "commands on context 'b' are refused until it's replaced.\n\n"
+              "Log in again without DUVRAN_KEYRING=off to replace it:\n"
+              "  duvran login https://a.example --name b\n");
+    EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:b"), ApiKey("ka"));
+}
+
 // A key the keyring keeps under the new name, which it can't remove (a locked keyring, one that
 // doesn't answer), would be read before the context's own key once the keyring answers again: the
 // rename changes nothing and says why, whether the context's key is in the keyring or the file.
@@ -560,10 +630,11 @@ TEST(ContextRename, AKeyTheKeyringCantRemoveUnderTheNewNameRenamesNothing) {
 
         EXPECT_EQ(run.ExitCode, 3);
         EXPECT_EQ(run.Out, "");
-        EXPECT_EQ(run.Error,
-                  "error: Can't rename context 'a' to 'b': the keyring holds a key under the new name that "
-                  "couldn't be removed.\n"
-                  "       Unlock the keyring if it's locked, then run the command again.\n");
+        EXPECT_EQ(
+            run.Error,
+            "error: Can't rename context 'a' to 'b': the keyring may hold a key under the new name that "
+            "couldn't be removed.\n"
+            "       Unlock the keyring if it's locked, then run the command again.\n");
         EXPECT_EQ(ConfigText(shell), before);
         EXPECT_EQ(keyring.Keys, held);
         EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:b"), std::nullopt);

@@ -187,8 +187,9 @@ TEST(Login, AKeyThatCantBeStoredLeavesTheConfigurationAsItWas) {
         const std::string credentials = shell.ConfigDirectory() + "/credentials";
         if (c.keyring) {
             FakeKeyring& keyring = KeysIn(shell, {});
-            keyring.WhileAsked = [&shell] {
-                shell.Shell().Cancellation.Request(RunCancellation::Reason::Interrupt);
+            // Past the look at what the name holds, which comes before the key is proved.
+            keyring.WhileAsked = [&shell, asked = 0]() mutable {
+                if (++asked >= 2) shell.Shell().Cancellation.Request(RunCancellation::Reason::Interrupt);
             };
         } else {
             shell.Variable("DUVRAN_KEYRING", "off");
@@ -251,10 +252,10 @@ TEST(Login, AKeyStoredIsTakenBackWhenConfigYamlIsNotSaved) {
         keyring.LosesCutAnswers = c.cut == Cut::CtrlCAnswerLost;
         const std::string config = shell.ConfigDirectory() + "/config.yaml";
         const std::string before = ConfigText(shell);
-        // The keyring is asked first for what the name holds (a read of a context's key, or the
-        // removal of what a name no context holds), then to take the key.
+        // The keyring is asked first for what the name holds (a read of a context's key, or of what
+        // a name no context holds, then its removal), then to take the key.
         keyring.WhileAsked = [&, asked = 0]() mutable {
-            if (++asked != 2) return;
+            if (++asked != (c.existing ? 2 : 3)) return;
             if (c.cut == Cut::SaveFails) {
                 // config.yaml can't be read again to be changed.
                 std::filesystem::remove(config);
@@ -282,36 +283,154 @@ TEST(Login, AKeyStoredIsTakenBackWhenConfigYamlIsNotSaved) {
 
 // A key under the name that the keyring can't remove (a locked keyring, one that doesn't answer)
 // would be read before the key given, and sent to this server once the keyring answers again: the
-// login saves nothing and says why. A key it can remove goes, as an accepting twin.
+// login saves nothing and says why, with the login kept out of the keyring as it was given. A
+// keyring that can't tell what it holds there is refused before the hub is asked anything or a key
+// is made. A key it can remove goes, as an accepting twin.
 TEST(Login, AKeyTheKeyringCantRemoveUnderTheNameSavesNothing) {
     using Keys = std::map<std::string, std::string, std::less<>>;
-    for (const bool removable : {false, true}) {
-        SCOPED_TRACE(removable ? "the keyring removes it" : "the keyring can't remove it");
+    enum class Keyring { Removes, CantRemove, CantTell };
+    for (const Keyring kind : {Keyring::Removes, Keyring::CantRemove, Keyring::CantTell}) {
+        SCOPED_TRACE(kind == Keyring::Removes      ? "the keyring removes it"
+                     : kind == Keyring::CantRemove ? "the keyring can't remove it"
+                                                   : "the keyring can't tell what it holds");
         TestHub hub;
         hub.On("GET", "/api/v1/whoami", HubReply::Json(200, kGrantsOnBAndA));
         TestShell shell;
         shell.Variable("DUVRAN_API_KEY", "new-key");
         FakeKeyring& keyring = KeysIn(shell, {{"new", "another-servers-key"}});
-        if (!removable) keyring.DeleteAnswers = {{"context:new", keyring::KeyringOutcome::NoAnswer}};
+        if (kind != Keyring::Removes)
+            keyring.DeleteAnswers = {{"context:new", keyring::KeyringOutcome::NoAnswer}};
+        if (kind == Keyring::CantTell) keyring.ReadAnswer = keyring::KeyringOutcome::NoAnswer;
         const std::string before = ConfigText(shell);
 
-        auto run = shell.Run({"login", hub.TypedUrl(), "--name", "new", "--project", "a"});
+        auto run = shell.Run({"login", hub.TypedUrl(), "--name", "new", "--project", "a", "--env", "dev x"});
 
-        if (removable) {
+        if (kind == Keyring::Removes) {
             EXPECT_EQ(run.ExitCode, 0) << run.Error;
             EXPECT_EQ(keyring.Keys, (Keys{{"context:new", "new-key"}}));
             continue;
         }
         EXPECT_EQ(run.ExitCode, 3);
         EXPECT_EQ(run.Out, "");
-        EXPECT_EQ(run.Error,
-                  "error: Can't save context 'new': the keyring holds a key under its name that couldn't be "
-                  "removed.\n"
-                  "       Unlock the keyring if it's locked, then run the command again.\n");
+        EXPECT_EQ(
+            run.Error,
+            "error: Can't save context 'new': the keyring may hold a key under its name that couldn't be "
+            "removed.\n"
+            "       Unlock the keyring if it's locked, then run the command again.\n"
+            "       Or keep the key in the credentials file, out of the keyring, with:\n"
+            "         DUVRAN_KEYRING=off duvran login " +
+                hub.TypedUrl() + " --name new --project a --env \"dev x\"\n");
+        EXPECT_EQ(WhoAmIReads(hub).size(), kind == Keyring::CantTell ? 0u : 1u);
         EXPECT_EQ(ConfigText(shell), before);
         EXPECT_EQ(keyring.Keys, (Keys{{"context:new", "another-servers-key"}}));
         EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:new"), std::nullopt);
     }
+}
+
+// Where the keyring can't tell what it holds under a fresh name, the login is refused before a
+// browser sign-in would mint a key for it: no browser opens and the hub is asked nothing, so no key
+// is made that the refusal would throw away.
+TEST(Login, ARefusalWhereTheKeyringCantTellComesBeforeABrowserSignIn) {
+    TestHub hub;
+    hub.On("POST", "/api/v1/auth/cli-login/_start",
+           HubReply::Json(200, R"({"requestId":"r","redeemSecret":"s","expiresAt":"2024-01-02T03:09:05Z",)"
+                               R"("pageUrl":"https://hub.example/approve"})"));
+    testing::ScriptedBrowser browser;
+    browser.Plan("right");
+    TestShell shell;
+    shell.Variable("DUVRAN_BROWSER", browser.Program()).Input("\n");
+    FakeKeyring& keyring = KeysIn(shell, {});
+    keyring.ReadAnswer = keyring::KeyringOutcome::NoAnswer;
+    keyring.DeleteAnswer = keyring::KeyringOutcome::NoAnswer;
+
+    auto run = shell.Run({"login", hub.TypedUrl(), "--name", "new"});
+
+    EXPECT_EQ(run.ExitCode, 3);
+    EXPECT_TRUE(run.Error.starts_with("error: Can't save context 'new': the keyring may hold a key under "
+                                      "its name that couldn't be removed.\n"))
+        << run.Error;
+    EXPECT_FALSE(browser.Ran());
+    EXPECT_TRUE(hub.Requests().empty());
+    EXPECT_EQ(ConfigText(shell), "(none)");
+}
+
+// Logging in again to a context whose key the keyring keeps: a keyring that answers takes the new
+// key in place of the old. One that can't (it didn't answer the read, or answered it and took no
+// key) leaves the old key beside the new one the file keeps, and the context's commands refuse to
+// choose between them: the login says so, with the login that replaces it once the keyring answers.
+TEST(Login, LoggingInAgainWhereTheKeyringKeepsTheOldKeySaysSo) {
+    using Outcome = keyring::KeyringOutcome;
+    struct Case {
+        const char* name;
+        std::optional<Outcome> readAnswer;
+        bool takesWrites;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"the keyring answers", std::nullopt, true, false},
+        {"the keyring doesn't answer", Outcome::NoAnswer, false, true},
+        {"the keyring reads but takes no key", std::nullopt, false, true},
+        {"the keyring out of reach", Outcome::OutOfReach, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHub hub;
+        hub.On("GET", "/api/v1/whoami", HubReply::Json(200, kGrantsOnBAndA));
+        TestShell shell;
+        // Piped in: a later run of the shell reads the key from the stores.
+        shell.Input("new-key\n");
+        FakeKeyring& keyring = KeysIn(shell, {{"mine", "old-key"}});
+        keyring.ReadAnswer = c.readAnswer;
+        keyring.TakesWrites = c.takesWrites;
+        StoreContexts(shell, {StoredContext{"mine", hub.Url(), "p", std::nullopt, std::nullopt}},
+                      std::nullopt);
+
+        auto run = shell.Run({"login", hub.TypedUrl(), "--name", "mine"});
+
+        EXPECT_EQ(run.ExitCode, 0) << run.Error;
+        EXPECT_EQ(run.Out, "Context 'mine' updated and made current (project p kept).\n");
+        EXPECT_EQ(run.Error,
+                  c.warned
+                      ? "warning: Keyring didn't respond: a key for context 'mine' may remain in it. If it "
+                        "does, commands on context 'mine' are refused until it's replaced.\n"
+                        "         Unlock the keyring if it's locked, then log in again to replace it:\n"
+                        "           duvran login " +
+                            hub.TypedUrl() + " --name mine\n"
+                      : "");
+        EXPECT_EQ(keyring.Keys.at("context:mine"), c.takesWrites ? "new-key" : "old-key");
+        EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:mine"),
+                  c.takesWrites ? std::nullopt : std::optional<ApiKey>(ApiKey("new-key")));
+        if (c.readAnswer || c.takesWrites) continue;
+        // Where the keyring answers again, the old key is never taken for the context's.
+        keyring.ReadAnswer.reset();
+        auto after = shell.Run({"whoami"});
+        EXPECT_EQ(after.ExitCode, 3);
+        EXPECT_EQ(WhoAmIReads(hub).size(), 1u) << "only the login's own read";
+    }
+}
+
+// Kept out of the keyring, a login again to a context the keyring may keep an old key for stores
+// the new key in the file and says that the old one may remain, with the login that replaces it.
+TEST(Login, LoggingInAgainKeptOutOfTheKeyringSaysTheOldKeyMayRemain) {
+    TestHub hub;
+    hub.On("GET", "/api/v1/whoami", HubReply::Json(200, kGrantsOnBAndA));
+    TestShell shell;
+    shell.Variable("DUVRAN_API_KEY", "new-key").Variable("DUVRAN_KEYRING", "off");
+    StoreContexts(shell, {StoredContext{"mine", hub.Url(), "p", std::nullopt, std::nullopt}}, std::nullopt);
+
+    auto run = shell.Run({"login", hub.TypedUrl(), "--name", "mine"});
+
+    EXPECT_EQ(run.ExitCode, 0) << run.Error;
+    EXPECT_EQ(
+        run.Out,
+        "Context 'mine' updated and made current (project p kept).\n"
+        "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'mine' may remain in it. If it does, "
+        "commands on context 'mine' are refused until it's replaced.\n"
+        "\nLog in again without DUVRAN_KEYRING=off to replace it:\n"
+        "  duvran login " +
+            hub.TypedUrl() + " --name mine\n");
+    EXPECT_EQ(run.Error, "");
+    EXPECT_EQ(CredentialFile::Read(shell.ConfigDirectory(), "context:mine"), ApiKey("new-key"));
 }
 
 TEST(Login, TheVariablesKeyIsUsedAndStoredWithoutReadingInput) {
@@ -326,7 +445,11 @@ TEST(Login, TheVariablesKeyIsUsedAndStoredWithoutReadingInput) {
     EXPECT_EQ(run.Out,
               "Context 'ci' saved and made current (server " + hub.Url() +
                   ", project a).\n"
-                  "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'ci' may remain in it.\n");
+                  "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'ci' may remain in it. If it "
+                  "does, commands on context 'ci' are refused until it's replaced.\n"
+                  "\nLog in again without DUVRAN_KEYRING=off to replace it:\n"
+                  "  duvran login " +
+                  hub.Url() + " --name ci\n");
     EXPECT_EQ(WhoAmIReads(hub).at(0).Header("Authorization"), "Bearer env-key");
     EXPECT_EQ(FileText(shell.ConfigDirectory() + "/credentials"), "context:ci: env-key\n");
 }
@@ -807,17 +930,20 @@ TEST(Logout, WhatTheKeyStoresAnswerIsSaid) {
         {"keyring off", std::nullopt, true,
          "Key of context 'x' removed from the credentials file.\n"
          "Keyring not asked (DUVRAN_KEYRING=off): a key for context 'x' may remain in it. Run logout again "
-         "without DUVRAN_KEYRING=off.\n",
+         "without DUVRAN_KEYRING=off.\n"
+         "  duvran logout x\n",
          ""},
         {"keyring out of reach", Outcome::OutOfReach, false,
          "Keyring out of reach: a key for context 'x' may remain in it. Run logout again in a session that "
          "can "
-         "use the keyring.\n",
+         "use the keyring.\n"
+         "  duvran logout x\n",
          ""},
         {"keyring not answering", Outcome::NoAnswer, false, "",
          "warning: Keyring didn't respond: a key for context 'x' may remain in it. Unlock the keyring and "
          "run "
-         "logout again.\n"},
+         "logout again.\n"
+         "           duvran logout x\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -861,7 +987,8 @@ TEST(Logout, ANameNoContextHoldsHasWhatItKeepsRemoved) {
         {"in the file", false, true, std::nullopt, 0, "Logged out of context 'gone'.\n", ""},
         {"the keyring not answering", true, false, Outcome::NoAnswer, 0, "",
          "warning: Keyring didn't respond: a key for context 'gone' may remain in it. Unlock the keyring and "
-         "run logout again.\n"},
+         "run logout again.\n"
+         "           duvran logout gone\n"},
         {"nowhere", false, false, std::nullopt, 2, "",
          "error: There is no context 'gone'.\n"
          "       List the contexts with:\n"

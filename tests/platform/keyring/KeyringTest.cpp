@@ -4,11 +4,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
 
+#include "support/PrivateSecretService.h"
 #include "support/SilentBus.h"
 
 namespace duvran::keyring {
@@ -73,8 +75,40 @@ bool Situation(const char* expected) {
     return situation && std::string(situation) == expected;
 }
 
+// Under "hiding": the test's own Secret Service, whose locked collection lists nothing, on a private
+// bus of its own, which this process's keyring is pointed at before it is first asked. Its
+// situation has no daemon around it: the test serves it.
+class ServiceOfTheSituation {
+  public:
+    ServiceOfTheSituation() {
+        if (!Situation("hiding")) return;
+        service_.emplace(testing::PrivateSecretService::Kind::HidesLockedItems);
+        if (service_->Missing()) return;
+        for (const std::string& variable : service_->Environment()) {
+            const auto equals = variable.find('=');
+            if (equals == std::string::npos) {
+                ::unsetenv(variable.c_str());
+            } else {
+                ::setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
+            }
+        }
+    }
+    // Why the situation's service isn't there; none when it is, or when the situation has none.
+    std::optional<std::string> Missing() const { return service_ ? service_->Missing() : std::nullopt; }
+    testing::PrivateSecretService* operator->() { return &*service_; }
+
+  private:
+    std::optional<testing::PrivateSecretService> service_;
+};
+
+bool WithAService() {
+    return Situation("session") || Situation("hiding");
+}
+
 TEST(LiveSecretService, StoresReadsReplacesAndClearsKeys) {
-    if (!Situation("session")) GTEST_SKIP() << "run by secret-service-test.sh";
+    if (!WithAService()) GTEST_SKIP() << "run by secret-service-test.sh";
+    ServiceOfTheSituation service;
+    ASSERT_EQ(service.Missing(), std::nullopt);
     SecretServiceKeyring keyring;
     std::string key = "left over";
     EXPECT_EQ(keyring.Read("prod", key, {}), KeyringOutcome::NotFound);
@@ -106,7 +140,9 @@ TEST(LiveSecretService, StoresReadsReplacesAndClearsKeys) {
 // A call asked once the run's stop has come is never sent: the write stores nothing, the removal
 // leaves the key.
 TEST(LiveSecretService, ACallAskedAfterTheStopIsNeverSent) {
-    if (!Situation("session")) GTEST_SKIP() << "run by secret-service-test.sh";
+    if (!WithAService()) GTEST_SKIP() << "run by secret-service-test.sh";
+    ServiceOfTheSituation service;
+    ASSERT_EQ(service.Missing(), std::nullopt);
     SecretServiceKeyring keyring;
     std::stop_source stopped;
     stopped.request_stop();
@@ -123,7 +159,8 @@ TEST(LiveSecretService, ACallAskedAfterTheStopIsNeverSent) {
 }
 
 // A locked keyring is no empty one: the item it keeps under the name can't be read or removed, which
-// is no answer, never nothing there. A name under which it keeps nothing is still nothing there.
+// is no answer, never nothing there. The daemon lists what its locked collection holds, so a name
+// under which its search finds nothing holds nothing there; it takes no key while locked.
 TEST(LiveSecretService, ALockedItemIsNoAnswerNeverNothing) {
     if (!Situation("session")) GTEST_SKIP() << "run by secret-service-test.sh";
     SecretServiceKeyring keyring;
@@ -137,7 +174,117 @@ TEST(LiveSecretService, ALockedItemIsNoAnswerNeverNothing) {
     EXPECT_EQ(key, "");
     EXPECT_EQ(keyring.Delete("prod", {}), KeyringOutcome::NoAnswer);
     EXPECT_EQ(keyring.Read("other", key, {}), KeyringOutcome::NotFound);
+    EXPECT_EQ(key, "");
     EXPECT_EQ(keyring.Delete("other", {}), KeyringOutcome::NotFound);
+    EXPECT_FALSE(keyring.TryWrite("other", "dvk_other", {})) << "a locked keyring takes no key";
+}
+
+// Another collection locked (another application's database the user keeps closed) that lists what
+// it holds says nothing of the program's keys, which live in the default one, open: a key there is
+// read and removed (Done), a name under which it holds nothing is NotFound, and a key is taken.
+TEST(LiveSecretService, AnotherCollectionLockedTellsNothingOfTheProgramsKeys) {
+    if (!WithAService()) GTEST_SKIP() << "run by secret-service-test.sh";
+    ServiceOfTheSituation service;
+    ASSERT_EQ(service.Missing(), std::nullopt);
+    SecretServiceKeyring keyring;
+    ASSERT_TRUE(keyring.TryWrite("prod", "dvk_open", {}));
+    if (Situation("hiding")) {
+        ASSERT_EQ(service->LockAnother(false), std::nullopt);
+    } else {
+        const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        ASSERT_NE(bus, nullptr);
+        ASSERT_EQ(testing::LockAnotherCollectionOfTheDaemon(bus), std::nullopt);
+    }
+    std::string key;
+    EXPECT_EQ(keyring.Read("prod", key, {}), KeyringOutcome::Done);
+    EXPECT_EQ(key, "dvk_open");
+    EXPECT_EQ(keyring.Read("other", key, {}), KeyringOutcome::NotFound);
+    EXPECT_EQ(key, "");
+    EXPECT_EQ(keyring.Delete("other", {}), KeyringOutcome::NotFound);
+    EXPECT_EQ(keyring.Delete("prod", {}), KeyringOutcome::Done) << "a key found and removed is gone";
+    EXPECT_EQ(keyring.Read("prod", key, {}), KeyringOutcome::NotFound);
+    EXPECT_EQ(keyring.Delete("prod", {}), KeyringOutcome::NotFound);
+    EXPECT_TRUE(keyring.TryWrite("staging", "dvk_staging", {}));
+    EXPECT_EQ(keyring.Delete("staging", {}), KeyringOutcome::Done);
+}
+
+// A store that lists nothing of a locked collection, as a password manager's locked database: its
+// search finds nothing under any name, and that is no answer, never nothing there; it takes no key
+// either. Locked before this process first asks it, as a run of the program meets it. Once it is
+// open again, what it kept is there, and was never removed.
+TEST(LiveSecretService, AStoreThatHidesALockedCollectionIsNoAnswerNeverNothing) {
+    if (!Situation("hiding")) GTEST_SKIP() << "run by secret-service-test.sh";
+    ServiceOfTheSituation service;
+    ASSERT_EQ(service.Missing(), std::nullopt);
+    service->Plant("prod", "dvk_hidden");
+    service->Lock();
+    SecretServiceKeyring keyring;
+    std::string key = "left over";
+    for (const char* entry : {"prod", "other"}) {
+        SCOPED_TRACE(entry);
+        EXPECT_EQ(keyring.Read(entry, key, {}), KeyringOutcome::NoAnswer);
+        EXPECT_EQ(key, "");
+        EXPECT_EQ(keyring.Delete(entry, {}), KeyringOutcome::NoAnswer);
+    }
+    EXPECT_FALSE(keyring.TryWrite("other", "dvk_other", {}));
+    ASSERT_TRUE(service->Unlock());
+    EXPECT_EQ(keyring.Read("prod", key, {}), KeyringOutcome::Done);
+    EXPECT_EQ(key, "dvk_hidden");
+    EXPECT_EQ(service->Keys(), (std::map<std::string, std::string>{{"prod", "dvk_hidden"}}));
+}
+
+// The program's keys in more than one collection, as a user who keeps two databases has them:
+// - a locked collection that lists nothing, beside an open default one, leaves a name found nowhere
+//   untold (NoAnswer), whatever it holds; one that lists its items, locked, has answered;
+// - a key read from the collection beside is put back there, and read from there;
+// - a write replaces the name's items in every open collection; one left in a locked collection
+//   makes the name's read no answer, and once it is open the two keys read as different.
+TEST(LiveSecretService, KeysInTwoCollectionsAreToldAsTheCollectionsShowThem) {
+    if (!Situation("hiding")) GTEST_SKIP() << "run by secret-service-test.sh";
+    ServiceOfTheSituation service;
+    ASSERT_EQ(service.Missing(), std::nullopt);
+    using Collection = testing::PrivateSecretService::Collection;
+    using Keys = std::map<std::string, std::string>;
+    SecretServiceKeyring keyring;
+    std::string key;
+    IKeyring::Found found;
+
+    service->Plant("prod", "dvk_second", Collection::Beside);
+    EXPECT_EQ(keyring.ReadFound("prod", key, found, {}), KeyringOutcome::Done);
+    EXPECT_EQ(key, "dvk_second");
+    EXPECT_EQ(found.Place, "/org/freedesktop/secrets/collection/second");
+    EXPECT_FALSE(found.Differs);
+    EXPECT_EQ(keyring.Delete("prod", {}), KeyringOutcome::Done);
+    EXPECT_TRUE(keyring.TryPutBack("prod", key, found.Place, {}));
+    EXPECT_EQ(service->Keys(Collection::Beside), (Keys{{"prod", "dvk_second"}}));
+    EXPECT_EQ(service->Keys(Collection::Default), Keys{});
+
+    for (const bool hides : {true, false}) {
+        SCOPED_TRACE(hides ? "the collection beside hides its items" : "it lists them");
+        service->Lock(Collection::Beside, hides);
+        const KeyringOutcome untold = hides ? KeyringOutcome::NoAnswer : KeyringOutcome::NotFound;
+        EXPECT_EQ(keyring.Read("staging", key, {}), untold);
+        EXPECT_EQ(keyring.Delete("staging", {}), untold);
+        EXPECT_EQ(keyring.Read("prod", key, {}), KeyringOutcome::NoAnswer) << "its own item is locked";
+        ASSERT_TRUE(service->Unlock(Collection::Beside));
+    }
+
+    ASSERT_TRUE(keyring.TryWrite("prod", "dvk_new", {}));
+    EXPECT_EQ(service->Keys(Collection::Beside), Keys{}) << "the older key goes from every open collection";
+    EXPECT_EQ(service->Keys(Collection::Default), (Keys{{"prod", "dvk_new"}}));
+
+    service->Plant("prod", "dvk_old", Collection::Beside);
+    service->Lock(Collection::Beside, false);
+    ASSERT_TRUE(keyring.TryWrite("prod", "dvk_newer", {}));
+    EXPECT_EQ(keyring.Read("prod", key, {}), KeyringOutcome::NoAnswer) << "a locked older key stays beside";
+    ASSERT_TRUE(service->Unlock(Collection::Beside));
+    EXPECT_EQ(keyring.ReadFound("prod", key, found, {}), KeyringOutcome::Done);
+    EXPECT_TRUE(found.Differs);
+    ASSERT_TRUE(keyring.TryWrite("prod", "dvk_newest", {}));
+    EXPECT_EQ(keyring.ReadFound("prod", key, found, {}), KeyringOutcome::Done);
+    EXPECT_EQ(key, "dvk_newest");
+    EXPECT_FALSE(found.Differs);
+    EXPECT_EQ(service->Keys(), (Keys{{"prod", "dvk_newest"}}));
 }
 
 TEST(LiveSecretService, WithoutASessionBusTheKeyringIsOutOfReach) {

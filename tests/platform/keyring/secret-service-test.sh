@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs the LiveSecretService tests of the platform test binary against real D-Bus set-ups: an
-# unlocked keyring daemon on a private session bus (which one test locks), a bus without any keyring
-# service, and no bus at all. Each gets its own HOME and XDG_RUNTIME_DIR. A missing tool is a failure,
-# never a skip.
+# unlocked keyring daemon on a private session bus (which one test locks), a store of the test's own
+# that hides a locked collection's items, a bus without any keyring service, and no bus at all. Each
+# gets its own HOME and XDG_RUNTIME_DIR. A missing tool is a failure, never a skip.
 # Usage: secret-service-test.sh PATH-TO-duvran_platform_tests
 set -eu
 binary=$1
@@ -37,10 +37,20 @@ run() {
 }
 
 # A keyring daemon unlocked with a throw-away password, so that it stores without asking anyone.
-for test in StoresReadsReplacesAndClearsKeys ACallAskedAfterTheStopIsNeverSent ALockedItemIsNoAnswerNeverNothing; do
+for test in StoresReadsReplacesAndClearsKeys ACallAskedAfterTheStopIsNeverSent ALockedItemIsNoAnswerNeverNothing \
+    AnotherCollectionLockedTellsNothingOfTheProgramsKeys; do
     rm -rf "$work/session"
     run session "$test" \
         dbus-run-session -- sh -c 'printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null; exec "$@"' sh
+done
+
+# A store of the test's own that lists nothing of a locked collection, on a private bus the test
+# starts itself: only dbus-daemon is needed around it.
+for test in StoresReadsReplacesAndClearsKeys ACallAskedAfterTheStopIsNeverSent \
+    AStoreThatHidesALockedCollectionIsNoAnswerNeverNothing AnotherCollectionLockedTellsNothingOfTheProgramsKeys \
+    KeysInTwoCollectionsAreToldAsTheCollectionsShowThem; do
+    rm -rf "$work/hiding"
+    run hiding "$test" env
 done
 
 # A session bus that can start no service at all.
