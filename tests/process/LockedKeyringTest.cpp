@@ -1008,7 +1008,7 @@ TEST_P(LockedKeyring, AKeyInALockedCollectionBesideTheDefaultIsNoAnswerNeverNone
         {{"logout", "c1"}, 0, "warning: Keyring didn't respond: a key for context 'c1' may remain in it."},
     };
     for (const Step& step : steps) {
-        SCOPED_TRACE(step.words.front() + " " + step.words[1]);
+        SCOPED_TRACE(step.words.front() + (step.words.size() > 1 ? " " + step.words[1] : ""));
         const Ran ran = RunIn(world, keyring, step.words, step.session, step.key);
         EXPECT_EQ(ran.code, step.exitCode) << ran.out << ran.error;
         EXPECT_NE((ran.out + ran.error).find(world.Put(step.said)), std::string::npos) << ran.out << ran.error;

@@ -322,7 +322,8 @@ void KeyChange::TakeBack() noexcept {
             if (storedInKeyring_) shell_.SecretStore->Delete(entry_, bound);
             return shell_.SecretStore->TryPutBack(entry_, inKeyring_->Reveal(), place_, bound);
         });
-    } else if (askKeyring && storedInKeyring_) {
+    } else if (askKeyring && (storedInKeyring_ || !held_)) {
+        // A name no context holds keeps nothing, whatever it held before the change cleared it.
         answered = AnsweredWithin(
             [this](std::stop_token bound) { return Gone(shell_.SecretStore->Delete(entry_, bound)); });
     }
