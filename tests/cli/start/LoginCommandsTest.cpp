@@ -39,6 +39,13 @@ std::string ConfigText(const TestShell& shell) {
     return FileText(shell.ConfigDirectory() + "/config.yaml");
 }
 
+// The hub's answer to a browser sign-in's start, for tests that go no further than the browser.
+void AnswerSignInStart(TestHub& hub) {
+    hub.On("POST", "/api/v1/auth/cli-login/_start",
+           HubReply::Json(200, R"({"requestId":"r","redeemSecret":"s","expiresAt":"2024-01-02T03:09:05Z",)"
+                               R"("pageUrl":"https://hub.example/approve"})"));
+}
+
 constexpr const char* kGrantsOnBAndA =
     R"({"actor":{"kind":"api-key","id":"k1"},"email":"ann@example.com","platformAdmin":false,)"
     R"("grants":[{"project":"b","role":"viewer"},{"project":"a","role":"editor"},{"project":"b","role":"x"}]})";
@@ -332,9 +339,7 @@ TEST(Login, AKeyTheKeyringCantRemoveUnderTheNameSavesNothing) {
 // is made that the refusal would throw away.
 TEST(Login, ARefusalWhereTheKeyringCantTellComesBeforeABrowserSignIn) {
     TestHub hub;
-    hub.On("POST", "/api/v1/auth/cli-login/_start",
-           HubReply::Json(200, R"({"requestId":"r","redeemSecret":"s","expiresAt":"2024-01-02T03:09:05Z",)"
-                               R"("pageUrl":"https://hub.example/approve"})"));
+    AnswerSignInStart(hub);
     testing::ScriptedBrowser browser;
     browser.Plan("right");
     TestShell shell;
@@ -608,9 +613,7 @@ TEST(Login, WithoutAProjectTheHintsFollowWhatTheKeyMayDo) {
 
 TEST(Login, NoKeyFromInputTheBrowserOrThePromptIsRefused) {
     TestHub hub;
-    hub.On("POST", "/api/v1/auth/cli-login/_start",
-           HubReply::Json(200, R"({"requestId":"r","redeemSecret":"s","expiresAt":"2024-01-02T03:09:05Z",)"
-                               R"("pageUrl":"https://hub.example/approve"})"));
+    AnswerSignInStart(hub);
     testing::ScriptedBrowser browser;
     browser.Plan("fail");
     TestShell shell;
